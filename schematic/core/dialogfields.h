@@ -1,0 +1,24 @@
+// Numeric edit fields of dialogs: engineering-notation reals and integers.
+#pragma once
+#include "platform/wintypes.h"
+
+struct NumberField {
+  int controlId;
+  int significantDigits;
+  int reserved;
+  int changed;
+  double value;
+};
+
+struct IntegerField {
+  int controlId;
+  int hasValue;
+  int changed;
+  int value;
+};
+
+int ShowNumberField(HWND dialog, NumberField* field);
+int ReadNumberField(HWND dialog, NumberField* field);
+int ReadNumberFieldKeepModified(HWND dialog, NumberField* field, int clear);
+int ShowIntegerField(HWND dialog, IntegerField* field);
+int ReadIntegerField(HWND dialog, IntegerField* field);

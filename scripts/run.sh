@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the suite and starts one of its programs: scripts/run.sh [PROGRAM] [FILE...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup-deps.sh"
+cd "$top"
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)"
+prog=DrelmoEdX
+case "${1:-}" in
+  DrelmoEdX|PravikX|VelnorEdX|QuorvellX|Lisdorn|Orvantis) prog=$1; shift ;;
+esac
+exec "$top/build/default/bin/$prog" "$@"
