@@ -11,6 +11,8 @@ void* AllocateMemory(int size, int code);
 void* AllocateLocalMemory(int size, int code);
 void* ReallocateMemory(void* block, int newSize, int code);
 void** AllocatePointerArray(int count);
+// Room for count doubles; null after the out-of-memory report (code 0).
+double* AllocateValueArray(int count);
 void FreeIfNotNull(void* block);
 void FreeBlockIfNotNull(void* block);
 void FreeObjectIfNotNull(void* block);
@@ -23,4 +25,11 @@ int ShowDialogFailedMessage();
 int AskWarningQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int AskQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int ShowDebugMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Question kinds of AskQuestion / AskWarningQuestion: 0 Yes/No, 1 OK/Cancel, 2 Yes/No/Cancel,
+// 10 (AskQuestion only) Yes/No with the information icon; any other kind OK/Cancel.
+// Answers: 1 Yes or OK, 0 No, -1 anything else.
+
+// The exponential-source dialog procedure belongs to the parts code, which registers it here at
+// start; until it does, the launcher reports that the dialog cannot be shown.
+extern DLGPROC gExpSourceSetupProc;
 int ShowExpSourceSetupDialog(HWND owner);
