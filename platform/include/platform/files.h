@@ -25,10 +25,14 @@ DWORD GetFileAttributes(LPCSTR path);
 // and returns 1, or copies path unchanged and returns 0.
 int FindFileNoCase(LPCSTR path, LPSTR out, DWORD size);
 
-// LZ copy as a plain file copy.
+// LZ copy as a plain file copy: no compressed format is expanded. Only regular files are opened.
 #define OF_READ 0x0000
 #define OF_CREATE 0x1000
 struct OFSTRUCT { BYTE cBytes; BYTE fFixedDisk; WORD nErrCode; WORD reserved1; WORD reserved2; char szPathName[128]; };
+#define LZERROR_BADINHANDLE (-1)
+#define LZERROR_BADOUTHANDLE (-2)
+#define LZERROR_READ (-3)
+#define LZERROR_WRITE (-4)
 int LZOpenFile(LPCSTR path, OFSTRUCT* info, WORD style);  // handle >= 0, negative on failure
 LONG LZCopy(int source, int target);                      // bytes copied, negative on failure
 void LZClose(int handle);

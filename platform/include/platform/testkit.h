@@ -24,6 +24,7 @@ struct DialogAction { std::string verb; int id = 0; std::string arg; };
 std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templateName);
 
 // Transcript lines: box|<caption>|<text, newlines as \n>|<answer>[|default], dialog|..., file|...
+// The Answer functions record nothing: the caller records the outcome, answered or default.
 void RecordBox(const std::string& caption, const std::string& text, const std::string& answer, bool isDefault);
 void RecordDialog(const std::string& templateName, const std::string& answer, bool isDefault);
 void RecordFile(const std::string& title, const std::string& answer, bool isDefault);
@@ -33,11 +34,24 @@ struct DriveLine { std::string verb; std::vector<std::string> args; int lineNumb
 std::vector<DriveLine> TakeDriveLines();
 
 // In-process hook for GoogleTest: it sees every box (kind "box", "file" or "dialog") and answers.
+// The answer is written as in a script line: a box answer ("IDYES"), a file answer ("<path>
+// [<filter-index>]" or "CANCEL"), or dialog actions ("set 101 text; press 1"). nullopt means the
+// default. While a hook is set the script is not asked. For "dialog", caption holds the template.
 struct Request { std::string kind; std::string caption; std::string text; UINT style = 0; bool save = false; };
 using Hook = std::function<std::optional<std::string>(const Request&)>;
 void SetHook(Hook hook);  // an empty hook removes it
 // Everything recorded in this process, newest last (the same lines as the transcript).
 const std::vector<std::string>& Transcript();
 void ClearTranscript();
+
+// Loads a script now, replacing the one read from ORVANTIS_TEST_SCRIPT (or loaded before); an empty
+// path unloads it. False when the file cannot be read. Lines that cannot be understood are skipped
+// and listed by ScriptProblems() (also written to standard error).
+bool LoadScript(const std::string& path);
+const std::vector<std::string>& ScriptProblems();
+// "IDOK", "IDCANCEL", "IDYES", "IDNO", "IDABORT", "IDRETRY", "IDIGNORE" and their ids; a plain
+// number is accepted as the id.
+std::string AnswerName(int id);
+std::optional<int> AnswerFromName(const std::string& name);
 
 }  // namespace plat::testkit

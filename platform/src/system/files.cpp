@@ -1,0 +1,480 @@
+// Files and folders: the current folder, the configuration folder, temporary files, full paths,
+// delete, copy, move, attributes, case-insensitive lookup and the LZ copy functions (a plain copy:
+// no compressed format is expanded).
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "system/pathutil.h"
+#include "system/textutil.h"
+
+namespace plat::sys {
+
+std::string NormalizeSeparators(const std::string& path) {
+  std::string out = path;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  if (out.size() >= 3 && out[1] == ':' && out[2] == '/' &&
+      ((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z'))) {
+    out.erase(0, 2);
+  }
+  return out;
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name matches name without regard to case (the first in byte order).
+bool MatchInFolder(const std::string& folder, const std::string& name, std::string* match) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (EqualNoCase(candidate, name) && (!found || candidate < *match)) {
+      *match = candidate;
+      found = true;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies everything from one descriptor to another; the count, or -1 on a read error and -2 on a
+// write error.
+long long CopyFd(int from, int to) {
+  char buffer[65536];
+  long long total = 0;
+  for (;;) {
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) return total;
+    if (!WriteAll(to, buffer, static_cast<size_t>(n))) return -2;
+    total += n;
+  }
+}
+
+// Opens an existing regular file for reading; a FIFO or device is refused instead of blocking.
+int OpenRegularForRead(const std::string& path, struct stat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (struct passwd* pw = ::getpwuid(::getuid())) {
+    if (pw->pw_dir) return pw->pw_dir;
+  }
+  return std::string();
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Windows-style return of a text into a caller's buffer: the length without the terminator, or the
+// size needed (with the terminator) when it does not fit, leaving the buffer alone.
+DWORD ReturnText(const std::string& text, char* buffer, DWORD size) {
+  if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+bool FindNoCase(const std::string& path, std::string* found) {
+  std::string p = NormalizeSeparators(path);
+  if (p.empty()) return false;
+  if (Exists(p)) {
+    *found = p;
+    return true;
+  }
+  std::string current = p[0] == '/' ? "/" : "";
+  size_t i = 0;
+  bool first = true;
+  while (i < p.size()) {
+    size_t slash = p.find('/', i);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(i, slash - i);
+    i = slash + 1;
+    if (part.empty()) continue;
+    std::string prefix = current;
+    if (!first && !prefix.empty() && prefix.back() != '/') prefix += '/';
+    std::string candidate = prefix + part;
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      std::string match;
+      if (!MatchInFolder(current, part, &match)) return false;
+      candidate = prefix + match;
+    }
+    current = candidate;
+    first = false;
+  }
+  if (!p.empty() && p.back() == '/' && current.back() != '/') current += '/';
+  *found = current;
+  return true;
+}
+
+bool MakeFolders(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = FolderOf(path);
+  if (parent != path && parent != "." && parent != "/" && !MakeFolders(parent, mode)) return false;
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ConfigFolder() {
+  std::string folder;
+  const char* own = std::getenv("ORVANTIS_CONFIG_DIR");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (own && *own) {
+    folder = own;
+  } else if (xdg && xdg[0] == '/') {
+    folder = std::string(xdg) + "/orvantis";
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    folder = home + "/.config/orvantis";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!MakeFolders(folder, 0700)) return std::string();
+  return folder;
+}
+
+unsigned CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode) {
+  std::string real = target;
+  struct stat st;
+  bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // Keep a symbolic link a link: replace the file it points to.
+    if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+      real = resolved;
+      std::free(resolved);
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    mode &= ~CurrentUmask();
+  }
+  std::string temp = real + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(name.data(), real.c_str()) == 0) return true;
+  ::unlink(name.data());
+  return false;
+}
+
+}  // namespace plat::sys
+
+using namespace plat::sys;
+
+DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {
+  std::vector<char> cwd(PATH_MAX + 1);
+  while (!::getcwd(cwd.data(), cwd.size())) {
+    if (errno != ERANGE) return 0;
+    cwd.resize(cwd.size() * 2);
+  }
+  return ReturnText(cwd.data(), buffer, size);
+}
+
+BOOL SetCurrentDirectory(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  return ::chdir(path) == 0 ? TRUE : FALSE;
+}
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+  std::string folder = ConfigFolder();
+  if (folder.empty()) return 0;
+  return ReturnText(folder, buffer, size);
+}
+
+DWORD GetTempPath(DWORD size, LPSTR buffer) {
+  std::string folder = "/tmp";
+  const char* tmpdir = std::getenv("TMPDIR");
+  struct stat st;
+  if (tmpdir && tmpdir[0] == '/' && ::stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode)) folder = tmpdir;
+  if (folder.back() != '/') folder += '/';
+  return ReturnText(folder, buffer, size);
+}
+
+UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
+  if (!folder || !out) return 0;
+  std::string base = folder;
+  if (base.empty()) base = ".";
+  if (base.back() != '/' && base.back() != '\\') base += '/';
+  std::string pre = prefix ? std::string(prefix).substr(0, 3) : std::string();
+  auto nameFor = [&](unsigned number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", number);
+    return base + pre + hex + ".TMP";
+  };
+  if (unique != 0) {
+    std::string name = nameFor(unique & 0xFFFF);
+    if (name.size() >= MAX_PATH) return 0;
+    CopyOut(name, out, MAX_PATH);
+    return unique;
+  }
+  // Created here with O_EXCL, so two processes never get the same name.
+  unsigned start = (static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr))) & 0xFFFF;
+  for (unsigned i = 0; i < 0xFFFF; ++i) {
+    unsigned number = ((start + i) % 0xFFFF) + 1;
+    std::string name = nameFor(number);
+    if (name.size() >= MAX_PATH) return 0;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      CopyOut(name, out, MAX_PATH);
+      return number;
+    }
+    if (errno != EEXIST) return 0;
+  }
+  return 0;
+}
+
+DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  if (filePart) *filePart = nullptr;
+  if (!path || !*path) return 0;
+  std::string p = NormalizeSeparators(path);
+  if (p.empty()) return 0;
+  if (p[0] != '/') {
+    std::vector<char> cwd(PATH_MAX + 1);
+    if (!::getcwd(cwd.data(), cwd.size())) return 0;
+    p = std::string(cwd.data()) + "/" + p;
+  }
+  bool trailing = p.back() == '/';
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t slash = p.find('/', i);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(i, slash - i);
+    i = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string full;
+  for (const std::string& part : parts) full += "/" + part;
+  if (full.empty() || trailing) full += "/";
+  DWORD result = ReturnText(full, buffer, size);
+  if (result == full.size() && filePart && full.back() != '/') {
+    *filePart = buffer + full.rfind('/') + 1;
+  }
+  return result;
+}
+
+BOOL DeleteFile(LPCSTR path) {
+  if (!path) return FALSE;
+  struct stat st;
+  if (::lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+  return ::unlink(path) == 0 ? TRUE : FALSE;
+}
+
+BOOL CopyFile(LPCSTR source, LPCSTR target, BOOL failIfExists) {
+  if (!source || !target) return FALSE;
+  struct stat src;
+  int in = OpenRegularForRead(source, &src);
+  if (in < 0) return FALSE;
+  struct stat dst;
+  bool targetExists = ::stat(target, &dst) == 0;
+  bool ok = false;
+  if (targetExists && (failIfExists || (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) ||
+                       !S_ISREG(dst.st_mode) || ::access(target, W_OK) != 0)) {
+    ok = false;
+  } else if (failIfExists) {
+    int out = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out >= 0) {
+      ok = CopyFd(in, out) >= 0 && ::fchmod(out, src.st_mode & 0777) == 0;
+      ok = (::close(out) == 0) && ok;
+      if (!ok) ::unlink(target);
+    }
+  } else {
+    std::string data;
+    char buffer[65536];
+    ok = true;
+    for (;;) {
+      ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      data.append(buffer, static_cast<size_t>(n));
+    }
+    // The old target stays whole until the new copy is complete.
+    ok = ok && ReplaceFileAtomically(target, data, src.st_mode & 0777);
+  }
+  ::close(in);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL MoveFile(LPCSTR source, LPCSTR target) {
+  if (!source || !target) return FALSE;
+  struct stat st;
+  if (::lstat(source, &st) != 0) return FALSE;
+  if (std::strcmp(source, target) == 0) return TRUE;
+  // As on Windows, an existing target is not replaced.
+  if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return TRUE;
+  if (errno == EINVAL || errno == ENOSYS) {
+    struct stat existing;
+    if (::lstat(target, &existing) == 0) return FALSE;
+    if (::rename(source, target) == 0) return TRUE;
+  }
+  if (errno != EXDEV || !S_ISREG(st.st_mode)) return FALSE;
+  // Another filesystem: copy, then remove the source; undo the copy when the source must stay.
+  if (!CopyFile(source, target, TRUE)) return FALSE;
+  if (::unlink(source) != 0) {
+    ::unlink(target);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributes(LPCSTR path) {
+  if (!path) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (::stat(path, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (::access(path, W_OK) != 0) return FILE_ATTRIBUTE_READONLY;
+  return FILE_ATTRIBUTE_NORMAL;
+}
+
+int FindFileNoCase(LPCSTR path, LPSTR out, DWORD size) {
+  if (!path) {
+    CopyOut(std::string(), out, size);
+    return 0;
+  }
+  std::string found;
+  if (FindNoCase(path, &found) && out && found.size() < size) {
+    CopyOut(found, out, size);
+    return 1;
+  }
+  CopyOut(path, out, size);
+  return 0;
+}
+
+// ---- LZ functions: plain copies between descriptors that LZOpenFile handed out ----------------
+
+namespace {
+std::mutex gLzMutex;
+std::set<int>& LzHandles() {
+  static std::set<int> handles;
+  return handles;
+}
+bool IsLzHandle(int handle) {
+  std::lock_guard lock(gLzMutex);
+  return LzHandles().count(handle) != 0;
+}
+}  // namespace
+
+int LZOpenFile(LPCSTR path, OFSTRUCT* info, WORD style) {
+  if (info) {
+    std::memset(info, 0, sizeof *info);
+    info->cBytes = static_cast<BYTE>(sizeof *info);
+    info->fFixedDisk = 1;
+  }
+  if (!path || !*path) return LZERROR_BADINHANDLE;
+  int fd = -1;
+  struct stat st;
+  if (style & OF_CREATE) {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+      ::close(fd);
+      fd = -1;
+      errno = EINVAL;
+    }
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  } else {
+    fd = OpenRegularForRead(path, &st);
+  }
+  if (info) {
+    info->nErrCode = static_cast<WORD>(fd < 0 ? (errno ? errno : EINVAL) : 0);
+    char full[sizeof info->szPathName];
+    if (GetFullPathName(path, sizeof full, full, nullptr) < sizeof full) {
+      CopyOut(full, info->szPathName, sizeof info->szPathName);
+    } else {
+      CopyOut(path, info->szPathName, sizeof info->szPathName);
+    }
+  }
+  if (fd < 0) return (style & OF_CREATE) ? LZERROR_BADOUTHANDLE : LZERROR_BADINHANDLE;
+  std::lock_guard lock(gLzMutex);
+  LzHandles().insert(fd);
+  return fd;
+}
+
+LONG LZCopy(int source, int target) {
+  if (!IsLzHandle(source)) return LZERROR_BADINHANDLE;
+  if (!IsLzHandle(target)) return LZERROR_BADOUTHANDLE;
+  long long copied = CopyFd(source, target);
+  if (copied == -1) return LZERROR_READ;
+  if (copied == -2) return LZERROR_WRITE;
+  return copied > INT32_MAX ? INT32_MAX : static_cast<LONG>(copied);
+}
+
+void LZClose(int handle) {
+  std::lock_guard lock(gLzMutex);
+  if (LzHandles().erase(handle) != 0) ::close(handle);
+}

@@ -1,0 +1,28 @@
+// Path helpers shared by the system side of the layer.
+#pragma once
+#include <string>
+
+namespace plat::sys {
+
+// Backslashes become slashes and a leading drive letter ("C:\...") is dropped, so that paths kept in
+// files made on Windows can be used here.
+std::string NormalizeSeparators(const std::string& path);
+
+// The path itself when it exists, else the existing path whose components match without regard to
+// case; false when there is none.
+bool FindNoCase(const std::string& path, std::string* found);
+
+// The user's configuration folder, created when missing; empty when it cannot be had.
+std::string ConfigFolder();
+
+// Creates the folder and its missing parents (new ones with the given mode). True when it exists.
+bool MakeFolders(const std::string& path, unsigned mode);
+
+// Writes data to a new file beside target and renames it over target, so that target is either the
+// old or the new file, never a part. mode is used for a target that does not exist yet.
+bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode);
+
+// The process's file creation mask, read without changing it.
+unsigned CurrentUmask();
+
+}  // namespace plat::sys

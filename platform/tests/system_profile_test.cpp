@@ -1,0 +1,217 @@
+// Profile files: lookups, integers, lists, and writes that keep the rest of the file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("ORVANTIS_CONFIG_DIR", (dir_ + "/config").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Put(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string dir_;
+};
+
+const char* const kIni =
+    "; suite settings\r\n"
+    "[Orvantis]\r\n"
+    "  EditFileCommand = VelnorEdXd.exe \r\n"
+    "Quoted=\"  spaced value  \"\r\n"
+    "Single='x'\r\n"
+    "HalfQuote=\"abc\r\n"
+    "Empty=\r\n"
+    "Number=  -42xyz\r\n"
+    "Plus=+17\r\n"
+    "Word=abc\r\n"
+    "Big=99999999999\r\n"
+    "\r\n"
+    "[ schematic ]\r\n"
+    "AutoSaveTimer=15\r\n"
+    "; Hidden=comment\r\n";
+
+TEST_F(ProfileTest, ReadsValuesAsWindowsDoes) {
+  std::string ini = Put("a.ini", kIni);
+  struct Case { const char* section; const char* key; const char* def; const char* expected; };
+  const Case cases[] = {
+      {"orvantis", "editfilecommand", "d", "VelnorEdXd.exe"},  // case, blanks around key and value
+      {"Orvantis", "Quoted", "d", "  spaced value  "},           // one pair of quotes removed
+      {"Orvantis", "Single", "d", "x"},
+      {"Orvantis", "HalfQuote", "d", "\"abc"},
+      {"Orvantis", "Empty", "d", ""},                           // present but empty: not the default
+      {"Orvantis", "Missing", "dflt  ", "dflt"},                // default, trailing blanks dropped
+      {"Orvantis", "Missing", nullptr, ""},
+      {"Nowhere", "EditFileCommand", "d", "d"},
+      {"SCHEMATIC", "autosavetimer", "d", "15"},                // blanks inside the brackets
+      {"schematic", "; Hidden", "d", "d"},                      // comments are not keys
+      {"schematic", "Number", "d", "d"},                        // keys belong to their section
+  };
+  for (const Case& c : cases) {
+    char buffer[64] = "garbage";
+    DWORD n = GetPrivateProfileString(c.section, c.key, c.def, buffer, sizeof buffer, ini.c_str());
+    EXPECT_STREQ(buffer, c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(n, std::strlen(c.expected)) << c.section << "/" << c.key;
+  }
+  char buffer[8];
+  EXPECT_EQ(GetPrivateProfileString("x", "y", "d", buffer, sizeof buffer, (dir_ + "/none.ini").c_str()), 1u);
+  EXPECT_STREQ(buffer, "d");
+}
+
+TEST_F(ProfileTest, CutsValuesAndListsToTheBuffer) {
+  std::string ini = Put("a.ini", kIni);
+  char small[5];
+  EXPECT_EQ(GetPrivateProfileString("Orvantis", "EditFileCommand", "", small, sizeof small, ini.c_str()), 4u);
+  EXPECT_STREQ(small, "Veln");
+  char one[1] = {'x'};
+  EXPECT_EQ(GetPrivateProfileString("Orvantis", "EditFileCommand", "", one, 1, ini.c_str()), 0u);
+  EXPECT_EQ(one[0], '\0');
+
+  char list[256];
+  DWORD n = GetPrivateProfileString("ORVANTIS", nullptr, "", list, sizeof list, ini.c_str());
+  std::string keys(list, n + 1);
+  EXPECT_EQ(keys, std::string("EditFileCommand\0Quoted\0Single\0HalfQuote\0Empty\0Number\0Plus\0Word\0Big\0", 68));
+  EXPECT_EQ(list[n], '\0');
+
+  char cut[10];
+  n = GetPrivateProfileString("Orvantis", nullptr, "", cut, sizeof cut, ini.c_str());
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(std::string(cut, 10), std::string("EditFile\0\0", 10));
+
+  n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, ini.c_str());
+  EXPECT_EQ(std::string(list, n + 1), std::string("Orvantis\0schematic\0\0", 20));
+
+  n = GetPrivateProfileString("Nowhere", nullptr, "", list, sizeof list, ini.c_str());
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(list[0], '\0');
+  EXPECT_EQ(list[1], '\0');
+}
+
+TEST_F(ProfileTest, ParsesIntegersAsWindowsDoes) {
+  std::string ini = Put("a.ini", kIni);
+  struct Case { const char* key; int def; int expected; };
+  const Case cases[] = {
+      {"Number", 5, -42}, {"Plus", 5, 17},  {"Word", 5, 0},         {"Empty", 5, 5},
+      {"Missing", 7, 7},  {"Quoted", 3, 0}, {"Big", 0, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Orvantis", c.key, c.def, ini.c_str())), c.expected) << c.key;
+  }
+  EXPECT_EQ(GetPrivateProfileInt("Schematic", "AutoSaveTimer", 0, ini.c_str()), 15u);
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("Schematic", "AutoSaveTimer", -1, (dir_ + "/no.ini").c_str())), -1);
+}
+
+TEST_F(ProfileTest, FirstWriteCreatesTheFileWithLfLines) {
+  std::string ini = dir_ + "/new.ini";
+  ASSERT_TRUE(WritePrivateProfileString("JobStatus", "WorkType", "0", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Schematic", "RubberBandMode", "1", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("jobstatus", "LastPath", "/home/u/p q", ini.c_str()));
+  EXPECT_EQ(Slurp(ini), "[JobStatus]\nWorkType=0\nLastPath=/home/u/p q\n\n[Schematic]\nRubberBandMode=1\n");
+  // Deleting from a file that does not exist creates nothing.
+  std::string other = dir_ + "/other.ini";
+  EXPECT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, other.c_str()));
+  EXPECT_TRUE(WritePrivateProfileString("A", "k", nullptr, other.c_str()));
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(ProfileTest, WritesInPlaceKeepingCommentsOrderAndLineEnds) {
+  std::string ini = Put("a.ini",
+                        "; top comment\r\n"
+                        "[Orvantis]\r\n"
+                        "EditFileCommand=old\r\n"
+                        "; inner comment\r\n"
+                        "PartsFolder=/p\r\n"
+                        "\r\n"
+                        "[Schematic]\r\n"
+                        "AutoSaveMode=0\r\n"
+                        "RecentFile1=a.qvc\r\n"
+                        "\r\n"
+                        "[JobStatus]\r\n"
+                        "LastPath=/x\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("ORVANTIS", "editfilecommand", "new value", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Orvantis", "ExamplesPath", "/e", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Schematic", "RecentFile1", nullptr, ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("JobStatus", nullptr, nullptr, ini.c_str()));
+  EXPECT_EQ(Slurp(ini),
+            "; top comment\r\n"
+            "[Orvantis]\r\n"
+            "EditFileCommand=new value\r\n"
+            "; inner comment\r\n"
+            "PartsFolder=/p\r\n"
+            "ExamplesPath=/e\r\n"
+            "\r\n"
+            "[Schematic]\r\n"
+            "AutoSaveMode=0\r\n"
+            "\r\n");
+  char buffer[32];
+  GetPrivateProfileString("Orvantis", "EditFileCommand", "", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "new value");
+}
+
+TEST_F(ProfileTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  std::string ini = Put("a.ini", "[A]\nk=1\n");
+  chmod(ini.c_str(), 0640);
+  struct stat before;
+  ASSERT_EQ(stat(ini.c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", ini.c_str()));
+  struct stat after;
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
+  EXPECT_EQ(after.st_mode & 0777, 0640u);
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(Slurp(ini), "[A]\nk=2\n");
+}
+
+TEST_F(ProfileTest, RefusesLineBreaksThatWouldAddKeys) {
+  std::string ini = Put("a.ini", "[Orvantis]\nRecentFile1=a\n");
+  EXPECT_FALSE(WritePrivateProfileString("Orvantis", "RecentFile1", "x\nSimulationCommand=evil", ini.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("Orvantis", "A\rB", "1", ini.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("Orv]\n[X", "k", "1", ini.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString("Orvantis", "a=b", "1", ini.c_str()));
+  EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "1", ini.c_str()));
+  EXPECT_EQ(Slurp(ini), "[Orvantis]\nRecentFile1=a\n");
+}
+
+TEST_F(ProfileTest, BareNamesLiveInTheConfigFolderAndNamesMatchWithoutCase) {
+  ASSERT_TRUE(WritePrivateProfileString("Orvantis", "ProjectFolder", "/proj", "ORVANTIS.INI"));
+  EXPECT_EQ(Slurp(dir_ + "/config/ORVANTIS.INI"), "[Orvantis]\nProjectFolder=/proj\n");
+
+  std::string lower = Put("orvantis.ini", "[Orvantis]\nk=1\n");
+  std::string upper = dir_ + "/ORVANTIS.INI";
+  ASSERT_TRUE(WritePrivateProfileString("Orvantis", "k", "2", upper.c_str()));
+  EXPECT_FALSE(fs::exists(upper));
+  EXPECT_EQ(Slurp(lower), "[Orvantis]\nk=2\n");
+  std::string windowsStyle = dir_ + "\\ORVANTIS.ini";
+  EXPECT_EQ(GetPrivateProfileInt("orvantis", "K", 0, windowsStyle.c_str()), 2u);
+}
+
+}  // namespace
