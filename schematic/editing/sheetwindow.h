@@ -32,7 +32,9 @@ extern int gCursorWireOption;     // wire tool cursor choice, default 1
 bool RegisterSheetWindowClass(HINSTANCE instance);
 HWND CreateSheetWindow(const char* name);
 void ResizeSheetWindow(int frameWidth, int frameHeight);
-LRESULT CALLBACK SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Passes a button message to the running tool; 1 when no handler took it.
+int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point);
 void InvalidateSheetWindow();
 int RedrawPart(PartRecord* part);
 
@@ -64,12 +66,13 @@ void ZoomOut();
 void Zoom100();
 void ZoomAll();
 void ZoomFitPage();
-void ShowDrawingOptions();
+void ShowDrawingOptions(HWND owner);
 void ApplyDrawingDefaults();
 void ShowCursorCoordinates();
 
 // Drawing fonts
 void InitDefaultFont();
 void RestoreSavedFont();
-void ChooseDrawingFont();
+void ChooseDrawingFont(HWND owner);
 void ApplyDefaultFont();
+extern int gDefaultFontInUse;  // 1 while the default drawing font is in use
