@@ -64,3 +64,5 @@ int AssignDefaultSymbolPins();
 int AssignRemainingSymbolPins(int first);
 int SetSymbolDefinitionPinCount(int count);
 SymbolRecord* GenerateDefaultSymbol();
+// Keeps the pins of one side of a function shape inside its slots; returns the highest slot.
+int NormalizeShapePinPositions(SymbolDefinition* definition, int side, int limit);
