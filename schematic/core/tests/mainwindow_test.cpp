@@ -1,0 +1,409 @@
+// The editor's frame: every command of the menus reaches its handler, toggles follow their check
+// marks, menu states follow the editor's state, and the status bar, toolbar, sheet and auto-save
+// timer behave as the frame needs them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "core/autosave.h"
+#include "core/hierarchy.h"
+#include "core/mainwindow.h"
+#include "core/messages.h"
+#include "core/pages.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "editing/commands.h"
+#include "editing/editstate.h"
+#include "editing/sheetwindow.h"
+#include "netlist/blocks.h"
+#include "netlist/commands.h"
+#include "netlist/setup.h"
+#include "platform/commctrl.h"
+#include "platform/resources.h"
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+#include "probe/probe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Seen {
+  std::string kind;
+  std::string caption;
+  std::string text;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("orv-mainwindow-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "program");
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "bus");
+    setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
+    setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
+    setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
+    // Documents and links are "opened" by a program that does nothing.
+    setenv("ORVANTIS_OPEN_COMMAND", "true", 1);
+    plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
+      seen_.push_back({request.kind, request.caption, request.text});
+      auto answer = answers_.find(request.caption);
+      if (answer != answers_.end()) return answer->second;
+      return std::nullopt;
+    });
+    char commandLine[] = "";
+    main_ = StartEditor(GetModuleHandle(nullptr), commandLine, SW_SHOWNORMAL, nullptr);
+    ASSERT_NE(main_, nullptr);
+    seen_.clear();
+  }
+  void TearDown() override {
+    plat::testkit::SetHook(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void Command(int id) {
+    SendMessage(main_, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main_)), 0);
+    SendMessage(main_, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  }
+  UINT MenuState(int id) {
+    SendMessage(main_, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main_)), 0);
+    return GetMenuState(GetMenu(main_), static_cast<UINT>(id), MF_BYCOMMAND);
+  }
+  bool Checked(int id) { return (MenuState(id) & MF_CHECKED) != 0; }
+  bool Grey(int id) { return (MenuState(id) & MF_GRAYED) != 0; }
+  std::string MenuText(int id) {
+    char text[128] = "";
+    GetMenuString(GetMenu(main_), static_cast<UINT>(id), text, sizeof text, MF_BYCOMMAND);
+    return text;
+  }
+
+  fs::path root_;
+  HWND main_ = nullptr;
+  std::vector<Seen> seen_;
+  std::map<std::string, std::string> answers_;
+};
+
+void CollectMenuIds(HMENU menu, std::set<int>* ids) {
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      CollectMenuIds(sub, ids);
+      continue;
+    }
+    int id = static_cast<int>(GetMenuItemID(menu, i));
+    if (id > 0) ids->insert(id);
+  }
+}
+
+std::set<int> TableIds() {
+  int count = 0;
+  const CommandEntry* table = GetCommandTable(&count);
+  std::set<int> ids;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_TRUE(ids.insert(table[i].id).second) << "twice in the table: " << table[i].id;
+    EXPECT_NE(table[i].handler, nullptr) << table[i].id;
+  }
+  return ids;
+}
+
+TEST_F(MainWindowTest, CommandTableAndResourcesHoldTheSameCommands) {
+  std::set<int> table = TableIds();
+  std::set<int> menu;
+  CollectMenuIds(GetMenu(main_), &menu);
+  HMENU context = LoadMenu(GetModuleHandle(nullptr), "CONTEXT_POPUP");
+  ASSERT_NE(context, nullptr);
+  std::set<int> contextIds;
+  CollectMenuIds(context, &contextIds);
+  DestroyMenu(context);
+  const plat::res::AccelTableDef* keys = plat::res::FindAccelerators("DRELMOED");
+  ASSERT_NE(keys, nullptr);
+
+  EXPECT_GT(menu.size(), 150u);
+  for (int id : menu) EXPECT_TRUE(table.count(id)) << "menu item without handler: " << id;
+  for (int id : contextIds) EXPECT_TRUE(table.count(id)) << "context item without handler: " << id;
+  for (int i = 0; i < keys->count; ++i) EXPECT_TRUE(table.count(keys->entries[i].cmd)) << keys->entries[i].cmd;
+  // Only the U logic symbol, the toolbar's probe buttons and the recent documents have no item.
+  const std::set<int> withoutItem = {145, 325, 326, 115, 116, 117, 118, 119};
+  for (int id : table)
+    if (!withoutItem.count(id)) {
+      EXPECT_TRUE(menu.count(id)) << "handler without menu item: " << id;
+    }
+}
+
+TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
+  // Commands whose own subsystem speaks to the user even now.
+  const std::set<int> speaks = {224, 195, 909, 901, 902, 903, 913, 905, 906};
+  for (int id : TableIds()) {
+    if (id == 108 || id == 109) continue;  // they close the editor: see below
+    seen_.clear();
+    Command(id);
+    if (!speaks.count(id)) {
+      EXPECT_TRUE(seen_.empty()) << "command " << id << " showed " << seen_.front().kind << " "
+                                 << seen_.front().text;
+    }
+    ASSERT_TRUE(IsWindow(main_)) << id;
+  }
+  seen_.clear();
+  Command(224);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].text, "No subcircuits");
+  seen_.clear();
+  Command(195);
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].kind, "dialog");
+  EXPECT_EQ(seen_[0].caption, "AUTOSAVE_DLG");
+
+  // Quit posts the close; the loop then ends with 0 after the settings were written.
+  Command(109);
+  MSG msg{};
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_FALSE(IsWindow(main_));
+  EXPECT_TRUE(fs::exists(root_ / "config" / "ORVANTIS.INI"));
+}
+
+TEST_F(MainWindowTest, TogglesTakeTheirStateFromTheCheckMark) {
+  struct Toggle {
+    int id;
+    int* value;
+  };
+  const Toggle toggles[] = {{194, &gAutoJunctionMode}, {198, &gRubberBandMode}, {177, &gShowBiasVoltage},
+                            {179, &gShowBiasCurrent}, {182, &gShowBiasPower}};
+  for (const Toggle& t : toggles) {
+    *t.value = 0;
+    EXPECT_FALSE(Checked(t.id)) << t.id;
+    Command(t.id);
+    EXPECT_EQ(*t.value, 1) << t.id;
+    EXPECT_TRUE(Checked(t.id)) << t.id;
+    Command(t.id);
+    EXPECT_EQ(*t.value, 0) << t.id;
+    EXPECT_FALSE(Checked(t.id)) << t.id;
+  }
+
+  gNodeNameMode = 0;
+  gRenumberAllBlocks = 0;
+  Command(176);
+  EXPECT_EQ(gNodeNameMode, 1);
+  EXPECT_EQ(gRenumberAllBlocks, 1);
+  EXPECT_TRUE(Checked(176));
+  Command(176);
+  EXPECT_EQ(gNodeNameMode, 0);
+
+  // The bias annotation stays while one of voltages and currents is still shown.
+  Command(177);
+  EXPECT_EQ(gNodeNameMode, 2);
+  Command(179);
+  Command(177);
+  EXPECT_EQ(gNodeNameMode, 2);
+  Command(179);
+  EXPECT_EQ(gNodeNameMode, 0);
+
+  // Choosing a background item that is already checked switches to the other one.
+  gBackgroundColor = -1;
+  EXPECT_TRUE(Checked(323));
+  Command(323);
+  EXPECT_EQ(gBackgroundColor, 1);
+  EXPECT_TRUE(Checked(324));
+  EXPECT_FALSE(Checked(323));
+  Command(324);
+  EXPECT_EQ(gBackgroundColor, 0);
+  EXPECT_TRUE(Checked(323));
+
+  Command(222);
+  EXPECT_EQ(gSelectionMode, SELECT_GROUP);
+  EXPECT_TRUE(Checked(222));
+  EXPECT_FALSE(Checked(221));
+  Command(221);
+  EXPECT_EQ(gSelectionMode, SELECT_OBJECT);
+
+  snprintf(gLtspiceCommand, sizeof gLtspiceCommand, "%s", "ltspice-run");
+  gLtspiceEnabled = 1;
+  Command(210);
+  EXPECT_EQ(gSimulatorEngine, 2);
+  EXPECT_STREQ(gSimulatorProgram, "ltspice-run");
+  EXPECT_TRUE(Checked(210));
+  EXPECT_FALSE(Checked(208));
+  Command(208);
+  EXPECT_STREQ(gSimulatorProgram, "vezeZu.exe");
+}
+
+TEST_F(MainWindowTest, MenuStatesFollowTheEditorState) {
+  EXPECT_TRUE(Grey(121));
+  // Nothing selected: clear selection greys, move stays available until a placement runs.
+  EXPECT_TRUE(Grey(226));
+  EXPECT_TRUE(Grey(237));
+  EXPECT_FALSE(Grey(230));
+  gPlacementActive = 1;
+  EXPECT_TRUE(Grey(230));
+  EXPECT_TRUE(Grey(240));
+  gPlacementActive = 0;
+
+  // One page: no previous, next or first page.
+  EXPECT_TRUE(Grey(112));
+  EXPECT_TRUE(Grey(113));
+  EXPECT_FALSE(Grey(110));
+  EXPECT_FALSE(Grey(111));
+  gPageCount = 3;
+  gCurrentPage = 1;
+  EXPECT_FALSE(Grey(112));
+  EXPECT_FALSE(Grey(113));
+  gCurrentPage = 2;
+  EXPECT_TRUE(Grey(113));
+  gPageCount = MAX_PAGES;
+  EXPECT_TRUE(Grey(110));
+  gPageCount = 1;
+  gCurrentPage = 0;
+
+  // Multiple runs: grey before any run, numbered afterwards.
+  gParallelRunCount = -1;
+  EXPECT_TRUE(Grey(213));
+  gParallelRunCount = 0;
+  EXPECT_FALSE(Grey(213));
+  EXPECT_EQ(MenuText(213), "Run Multiple/Parallel Simulation (#2)\tCtrl+F9");
+
+  gSimulatorEngine = 2;
+  gLtspiceBatchMode = 1;
+  MenuState(204);
+  EXPECT_EQ(MenuText(204), "RUN &Simulation (LTspice batch)\tF10");
+  gSimulatorEngine = 1;
+  MenuState(204);
+  EXPECT_EQ(MenuText(204), "Run &Simulation (XSPICE)\tF9");
+  gSimulatorEngine = 0;
+  MenuState(204);
+  EXPECT_EQ(MenuText(204), "Run &Simulation\tF9 (Alt+S)");
+
+  gStartOptions |= START_SECOND_INSTANCE;
+  EXPECT_TRUE(Grey(124));
+  gIsHierarchyDocument = 1;
+  EXPECT_TRUE(Grey(204));
+  EXPECT_FALSE(Grey(296));
+  gIsHierarchyDocument = 0;
+  EXPECT_FALSE(Grey(204));
+  EXPECT_TRUE(Grey(296));
+  gDocumentReady = 0;
+  EXPECT_TRUE(Grey(103));
+  gDocumentReady = 1;
+  EXPECT_FALSE(Grey(103));
+}
+
+TEST_F(MainWindowTest, SuiteMessages) {
+  gIgnoreNextTaskDone = 1;
+  SendMessage(main_, gTaskDoneMessage, 300, 0);
+  EXPECT_EQ(gIgnoreNextTaskDone, 0);
+  EXPECT_EQ(SendMessage(main_, gSimulationDoneMessage, 0, 0), 0);
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(MainWindowTest, StatusPanesShowBlockLevelAndPage) {
+  RefreshStatusPanes();
+  EXPECT_STREQ(GetStatusPaneText(2), " Edit");
+  char bar[300] = "";
+  SendMessage(gStatusBarWindow, SB_GETTEXT, 2, reinterpret_cast<LPARAM>(bar));
+  EXPECT_STREQ(bar, " Page 1 of 1");
+
+  CircuitBlock* sub = NewCircuitBlock();
+  ASSERT_NE(sub, nullptr);
+  snprintf(sub->name, sizeof sub->name, "%s", "FILTER1");
+  gCurrentBlock = sub;
+  RefreshStatusPanes();
+  EXPECT_STREQ(GetStatusPaneText(1), " SUBCIRCUIT OPEN:  FILTER1");
+  CloseSubcircuitBlock(main_);
+  EXPECT_EQ(gCurrentBlock, gBlockList);
+
+  gHierarchyLevel = 2;
+  RefreshStatusPanes();
+  EXPECT_STREQ(GetStatusPaneText(2), " View only");
+  EXPECT_STREQ(GetStatusPaneText(3), " [-2]  Page 1 of 1");
+  gSelectionMode = SELECT_GROUP;
+  RefreshStatusPanes();
+  EXPECT_STREQ(GetStatusPaneText(2), " Select group");
+  gHierarchyLevel = 0;
+  gSelectionMode = SELECT_OBJECT;
+
+  std::string longText(300, 'p');
+  SetStatusPaneText(1, longText.c_str(), -1);
+  EXPECT_EQ(std::string(GetStatusPaneText(1)), std::string(255, 'p'));
+  SendMessage(gStatusBarWindow, SB_GETTEXT, 4, reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(std::string(bar), std::string(255, 'p'));
+}
+
+TEST_F(MainWindowTest, ToolbarButtonsAndTips) {
+  ASSERT_NE(gToolbarWindow, nullptr);
+  EXPECT_EQ(SendMessage(gToolbarWindow, TB_BUTTONCOUNT, 0, 0), 30);
+  EXPECT_GT(gToolbarHeight, 0);
+  char tip[80] = "";
+  struct Tip {
+    int command;
+    const char* text;
+  };
+  for (const Tip& t : {Tip{204, "Run simulation"}, Tip{170, "Zoom in"}, Tip{903, "Display help"},
+                       Tip{200, "Simulation setup"}, Tip{205, "Plot waveforms"}}) {
+    GetToolbarButtonTip(gToolbarWindow, t.command, tip, sizeof tip);
+    EXPECT_STREQ(tip, t.text) << t.command;
+  }
+}
+
+TEST_F(MainWindowTest, SheetPaintsItsBackgroundOnceTheDocumentIsReady) {
+  ASSERT_EQ(gDocumentReady, 1);
+  auto pixel = [] {
+    InvalidateRect(gSheetWindow, nullptr, TRUE);
+    UpdateWindow(gSheetWindow);
+    HDC dc = GetDC(gSheetWindow);
+    COLORREF colour = GetPixel(dc, 20, 20);
+    ReleaseDC(gSheetWindow, dc);
+    return colour;
+  };
+  gBackgroundColor = 0;
+  EXPECT_EQ(pixel(), RGB(255, 255, 255));
+  gBackgroundColor = 1;
+  EXPECT_EQ(pixel(), RGB(230, 230, 230));
+}
+
+TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
+  gAutoSaveMode = 1;
+  gAutoSaveInterval = 250;
+  StartAutoSaveTimer(main_);
+  EXPECT_EQ(gAutoSaveInterval, 100);
+  EXPECT_EQ(gAutoSaveTimerWindow, main_);
+  StopAutoSaveTimer(main_);
+  EXPECT_EQ(gAutoSaveTimerWindow, nullptr);
+
+  gAutoSaveInterval = -5;
+  RestartAutoSaveTimer(main_);
+  EXPECT_EQ(gAutoSaveTimerWindow, nullptr);
+
+  // A tick while a tool runs only marks the save; the idle state then runs it.
+  gDocumentModified = 1;
+  gEditState = 1;
+  EXPECT_EQ(HandleAutoSaveTimer(main_, AUTOSAVE_TIMER_ID), 1);
+  EXPECT_EQ(gAutoSavePending, 1);
+  SetEditStateIdle();
+  EXPECT_EQ(gAutoSavePending, 0);
+  EXPECT_EQ(HandleAutoSaveTimer(main_, 7), 0);
+  gDocumentModified = 0;
+  EXPECT_EQ(HandleAutoSaveTimer(main_, AUTOSAVE_TIMER_ID), 0);
+
+  // The dialog: on, 250 minutes, save before runs; the timer runs with 100.
+  gAutoSaveMode = 0;
+  gAutoSaveInterval = 15;
+  answers_["AUTOSAVE_DLG"] = "check 1009 1; set 1012 250; check 1014 1; press 1";
+  EXPECT_EQ(ShowAutoSaveDialog(main_), 1);
+  EXPECT_EQ(gAutoSaveMode, 1);
+  EXPECT_EQ(gAutoSaveBeforeRun, 1);
+  EXPECT_EQ(gAutoSaveInterval, 100);
+  EXPECT_EQ(gAutoSaveTimerWindow, main_);
+  // Switching it off kills the timer.
+  answers_["AUTOSAVE_DLG"] = "check 1009 0; press 1";
+  EXPECT_EQ(ShowAutoSaveDialog(main_), 1);
+  EXPECT_EQ(gAutoSaveTimerWindow, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Start-up of the editor: the command line as the editor reads it, and the main window it shows.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "core/documents.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "editing/sheetwindow.h"
+#include "platform/testkit.h"
+#include "platform/winuser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs with its own empty program and configuration folders and records every box.
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("orv-startup-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root_ / "program");
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "bus");
+    setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
+    setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
+    setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
+    boxes_.clear();
+    plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
+      if (request.kind == "box") boxes_.push_back(request.text);
+      return std::nullopt;
+    });
+    gDocumentPath[0] = '\0';
+    gStartOptions = 0;
+  }
+  void TearDown() override {
+    plat::testkit::SetHook(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  int CountBoxes(const std::string& text) const {
+    int n = 0;
+    for (const std::string& box : boxes_) n += box == text ? 1 : 0;
+    return n;
+  }
+
+  fs::path root_;
+  std::vector<std::string> boxes_;
+};
+
+std::vector<std::string> Split(const char* line) {
+  static char tokens[8][512];
+  int count = SplitCommandLine(line, tokens, 8);
+  return std::vector<std::string>(tokens, tokens + count);
+}
+
+TEST(CommandLineTokens, SplitAsTheEditorReadsThem) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"amp.qvc", {"amp.qvc"}},
+      {"\"/home/ann/my circuits/amp 1.qvc\" -showMax", {"/home/ann/my circuits/amp 1.qvc", "-showMax"}},
+      {"  a.qvc    -foo  ", {"a.qvc", "-foo"}},
+      {"\"\" a.qvc", {}},                      // an empty quoted token ends the line
+      {"a.qvc \"\" b.qvc", {"a.qvc"}},
+      {"\"no closing quote", {"no closing quote"}},
+      {"\"x\"y z", {"x", "y", "z"}},           // the closing quote ends the token
+  };
+  for (const Case& c : cases) EXPECT_EQ(Split(c.line), c.tokens) << "line: " << c.line;
+}
+
+TEST(CommandLineTokens, LongTokenKeepsItsFirst511Characters) {
+  std::string line = std::string(600, 'x') + " next";
+  std::vector<std::string> tokens = Split(line.c_str());
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0], std::string(511, 'x'));
+  EXPECT_EQ(tokens[1], "next");
+}
+
+TEST_F(StartupTest, QuotedPathWithBlanksAndShowMaxInAnyCase) {
+  InitPathsAndCommandLine("\"/tmp/my circuits/amp 1.qvc\" -SHOWMAX");
+  EXPECT_STREQ(gDocumentPath, "/tmp/my circuits/amp 1.qvc");
+  EXPECT_TRUE(gStartOptions & START_MAXIMIZED);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(StartupTest, OptionsSetTheirFlagsAndUnknownOnesAreIgnoredSilently) {
+  InitPathsAndCommandLine("-qvs -foo -MultiRun");
+  EXPECT_EQ(gStartOptions & (START_BY_LAUNCHER | START_SECOND_INSTANCE | START_MAXIMIZED),
+            START_BY_LAUNCHER | START_SECOND_INSTANCE);
+  EXPECT_STREQ(gDocumentPath, "");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(StartupTest, TwoFilesOpenTheFirstAndWarnOnce) {
+  InitPathsAndCommandLine("first.qvc second.qvc third.qvc");
+  EXPECT_STREQ(gDocumentPath, "first.qvc");
+  EXPECT_EQ(CountBoxes("Invalid command line option(s) ignored"), 1);
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(StartupTest, EmptyQuotedTokenBeforeAFileOpensNothing) {
+  InitPathsAndCommandLine("\"\" amp.qvc");
+  EXPECT_STREQ(gDocumentPath, "");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
+  HACCEL accelerators = nullptr;
+  char commandLine[] = "";
+  HWND main = StartEditor(GetModuleHandle(nullptr), commandLine, SW_SHOWNORMAL, &accelerators);
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(accelerators, nullptr);
+  char title[256] = "";
+  GetWindowText(main, title, sizeof title);
+  EXPECT_STREQ(title, "Orvantis Schematic - untitled.sch");
+  EXPECT_EQ(CountBoxes("Default symbols not available"), 1);
+  EXPECT_EQ(CountBoxes("Error loading menu shortcut keys table"), 0);
+  EXPECT_EQ(gDocumentReady, 1);
+
+  // The class names other programs and the test script find the windows by.
+  ASSERT_NE(gSheetWindow, nullptr);
+  char name[64] = "";
+  GetClassName(gSheetWindow, name, sizeof name);
+  EXPECT_STREQ(name, "ONET_SHEET_CHILD");
+  GetWindowText(gSheetWindow, name, sizeof name);
+  EXPECT_STREQ(name, "SHEET 0");
+  EXPECT_NE(GetMenu(main), nullptr);
+  EXPECT_NE(gToolbarWindow, nullptr);
+  EXPECT_NE(gStatusBarWindow, nullptr);
+  EXPECT_NE(gTaskDoneMessage, 0u);
+  EXPECT_NE(gSimulationDoneMessage, 0u);
+  EXPECT_STREQ(GetStatusPaneText(3), " Page 1 of 1");
+  EXPECT_STREQ(GetStatusPaneText(2), " Edit");
+
+  // The sheet lies between the toolbar and the status bar and fills the width.
+  RECT frame, sheet;
+  GetClientRect(main, &frame);
+  GetClientRect(gSheetWindow, &sheet);
+  EXPECT_EQ(sheet.right, frame.right);
+  EXPECT_EQ(sheet.bottom, frame.bottom - gToolbarHeight - gStatusBarHeight);
+
+  // Closing writes the settings and ends the loop with 0.
+  SendMessage(main, WM_CLOSE, 0, 0);
+  MSG msg{};
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_TRUE(fs::exists(root_ / "config" / "ORVANTIS.INI"));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The sheet window: the child of the frame between the toolbar and the status bar that shows the
+// current page and routes the mouse and keys to the running editing tool.
+#include "editing/sheetwindow.h"
+#include "core/mainwindow.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "editing/commands.h"
+#include "editing/editstate.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+#include "probe/probe.h"
+
+HWND gSheetWindow = nullptr;
+int gDocumentReady = 0;
+POINT gCursorPos{0, 0};
+int gSelectionColor = 12;
+int gDisabledColor = 8;
+DefaultColors gDefaultColors{};
+int gGridStep[2] = {8, 8};
+int gSheetScale = 1;
+int gAutoScrollEnabled = 0;
+int gAutoScrollEdge = 0;
+
+namespace {
+
+constexpr UINT_PTR AUTOSCROLL_TIMER_ID = 1;
+int gContextMenuAllowed = 1;
+
+// Colour of the empty sheet: white, or light grey with the grey-background setting.
+COLORREF SheetBackgroundColor() { return gBackgroundColor > 0 ? RGB(230, 230, 230) : RGB(255, 255, 255); }
+
+void PaintSheet(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (dc && gDocumentReady) {
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(SheetBackgroundColor());
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+  }
+  EndPaint(window, &paint);
+}
+
+void SetCursorOf(int which) {
+  if (which >= 0 && which < EDITOR_CURSOR_COUNT && gEditorCursors[which]) SetCursor(gEditorCursors[which]);
+}
+
+// Ends a running auto-scroll timer; in the idle state the arrow comes back.
+void StopAutoScroll(HWND window) {
+  if (gAutoScrollEdge != 0) KillTimer(window, AUTOSCROLL_TIMER_ID);
+  gAutoScrollEdge = 0;
+  if (gEditState == -1) SetCursorOf(CURSOR_ARROW);
+}
+
+void TrackMouse(HWND /*window*/, LPARAM /*point*/) {
+  // The cursor shape of the idle state; the tools' shapes come with the tools.
+  if (gEditState == -1 && gAutoScrollEdge == 0) {
+    bool selectShape = gSelectionMode == SELECT_GROUP || gSelectionMode == SELECT_SUBCIRCUIT ||
+                       gSelectionMode == SELECT_NODE_NET;
+    SetCursorOf(selectShape ? CURSOR_SELECT : CURSOR_ARROW);
+  } else if (gEditState == 50 || gEditState == 51) {
+    SetCursorOf(CURSOR_PROBE);
+  }
+}
+
+void SendScroll(HWND window, UINT message, int code) { SendMessage(window, message, static_cast<WPARAM>(code), 0); }
+
+}  // namespace
+
+int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point) {
+  int taken = 0;
+  switch (gEditState) {
+    case 50: taken = HandleProbeMouse(window, message, keyFlags, point); break;
+    case 51: taken = HandleBiasProbeMouse(window, message, keyFlags, point); break;
+    case -1: taken = HandleSelectionClick(window, message, keyFlags, point); break;
+    default: taken = 0; break;  // the tools' handlers come with the tools
+  }
+  return taken ? 0 : 1;
+}
+
+LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  gSheetWindow = window;
+  switch (message) {
+    case WM_PAINT:
+      PaintSheet(window);
+      return 0;
+    case WM_CONTEXTMENU:
+      if (!gContextMenuAllowed) {
+        gContextMenuAllowed = 1;
+        return 0;
+      }
+      if (ShowContextMenu(lParam)) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_RBUTTONDOWN:
+      gContextMenuAllowed = 0;
+      if (DispatchSheetMouse(window, message, wParam, lParam) == 0) return 0;
+      gContextMenuAllowed = 1;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      if (DispatchSheetMouse(window, message, wParam, lParam) == 0) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+      TrackMouse(window, lParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam != AUTOSCROLL_TIMER_ID) return DefWindowProc(window, message, wParam, lParam);
+      // The edge test needs the view of the sheet; until then a tick ends the auto-scroll.
+      StopAutoScroll(window);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      int keys = LOWORD(wParam);
+      int delta = static_cast<short>(HIWORD(wParam));
+      if (delta == 0) return DefWindowProc(window, message, wParam, lParam);
+      bool control = (keys & MK_CONTROL) != 0;
+      bool shift = (keys & MK_SHIFT) != 0;
+      if (control && !shift) {
+        if (delta > 0) ZoomIn(); else ZoomOut();
+      } else if (shift && !control) {
+        SendScroll(window, WM_HSCROLL, delta > 0 ? SB_LINELEFT : SB_LINERIGHT);
+      } else {
+        SendScroll(window, WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_TAB:
+          SendScroll(window, WM_HSCROLL, (GetKeyState(VK_SHIFT) < 0) ? SB_PAGERIGHT : SB_PAGELEFT);
+          return 0;
+        case VK_PRIOR: SendScroll(window, WM_VSCROLL, SB_PAGEUP); return 0;
+        case VK_NEXT: SendScroll(window, WM_VSCROLL, SB_PAGEDOWN); return 0;
+        case VK_LEFT: SendScroll(window, WM_HSCROLL, SB_LINELEFT); return 0;
+        case VK_RIGHT: SendScroll(window, WM_HSCROLL, SB_LINERIGHT); return 0;
+        case VK_UP: SendScroll(window, WM_VSCROLL, SB_LINEUP); return 0;
+        case VK_DOWN: SendScroll(window, WM_VSCROLL, SB_LINEDOWN); return 0;
+        case VK_ESCAPE: {
+          POINT at = gCursorPos;
+          LPARAM point = MAKELPARAM(at.x, at.y);
+          if (gEditState == 50 && HandleProbeMouse(window, message, wParam, point)) return 0;
+          if (gEditState == 51 && HandleBiasProbeMouse(window, message, wParam, point)) return 0;
+          if (DispatchSheetMouse(window, WM_RBUTTONDOWN, 0, point) != 0) ClearSelectionAndRedraw();
+          return 0;
+        }
+        default: return DefWindowProc(window, message, wParam, lParam);
+      }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      // The view does not scroll yet (the sheet's view and scroll state come with the zoom).
+      return DefWindowProc(window, message, wParam, lParam);
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+bool RegisterSheetWindowClass(HINSTANCE instance) {
+  WNDCLASS wc{};
+  wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = SheetWindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = nullptr;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNSHADOW);
+  wc.lpszClassName = "ONET_SHEET_CHILD";
+  return RegisterClass(&wc) != 0;
+}
+
+HWND CreateSheetWindow(const char* name) {
+  if (!gMainWindow) return nullptr;
+  RECT client;
+  GetClientRect(gMainWindow, &client);
+  int height = client.bottom - gToolbarHeight - gStatusBarHeight;
+  if (height < 0) height = 0;
+  HWND sheet = CreateWindowEx(0, "ONET_SHEET_CHILD", name, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0,
+                              gToolbarHeight, client.right, height, gMainWindow, nullptr, gInstance, nullptr);
+  if (!sheet) return nullptr;
+  gSheetWindow = sheet;
+  ShowWindow(sheet, SW_SHOW);
+  EnableWindow(sheet, TRUE);
+  return sheet;
+}
+
+void ResizeSheetWindow(int frameWidth, int frameHeight) {
+  if (!gSheetWindow) return;
+  int height = frameHeight - gToolbarHeight - gStatusBarHeight;
+  if (height < 0) height = 0;
+  MoveWindow(gSheetWindow, 0, gToolbarHeight, frameWidth, height, TRUE);
+}
+
+void InvalidateSheetWindow() {
+  if (gSheetWindow) InvalidateRect(gSheetWindow, nullptr, TRUE);
+}
+
+// Immediate drawing of a single part needs the drawing layer; nothing is drawn yet.
+int RedrawPart(PartRecord* /*part*/) { return 0; }

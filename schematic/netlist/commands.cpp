@@ -1,0 +1,47 @@
+// Netlist, simulation and subcircuit commands. The netlist writer, the simulator start, the
+// setup dialogs and the subcircuit editing come later: until then their entry points are reached
+// from the menus and do nothing. Closing a subcircuit block already returns to the top-level
+// circuit, since the status panes and the pending auto-save depend on it.
+#include "netlist/commands.h"
+#include "core/autosave.h"
+#include "editing/sheetwindow.h"
+#include "netlist/blocks.h"
+
+int gRenumberAllBlocks = 0;
+int gSubcircuitOpen = 0;
+int gIgnoreNextTaskDone = 0;
+int gParallelRunCount = -1;
+
+void NewSubcircuit(HWND /*window*/) {}
+void OpenSubcircuitBlock(HWND /*window*/) {}
+
+void CloseSubcircuitBlock(HWND /*window*/) {
+  if (gCurrentBlock && gCurrentBlock != gBlockList) gCurrentBlock = gBlockList;
+  gSubcircuitOpen = 0;
+  RefreshStatusPanes();
+  RunPendingAutoSave();
+}
+
+void EditSubcircuitOptions(HWND /*window*/) {}
+void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}
+void SaveSubcircuitAsModel(HWND /*window*/) {}
+void SaveSubcircuitAsUserPart(HWND /*window*/) {}
+void SaveSchematicAsUserPart(HWND /*window*/) {}
+
+// Not built yet: nothing is written, so the compile reports failure to its callers.
+int CompileNetlist(int /*mode*/) { return -1; }
+void RunSimulation(int /*mode*/) {}
+void RunNextParallelSimulation() {}
+void DeleteSimulatorTempFiles() {}
+void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}
+void ExportNetlistAs(HWND /*window*/) {}
+void RunFlatNetlistUtility() {}
+void ShowNetlistOptionsDialog(HWND /*window*/) {}
+void ShowSimulationSetupDialog(HWND /*window*/) {}
+void EditUserCommandsFile() {}
+void ViewNetlistFile() {}
+void ViewCrossReferenceMap() {}
+void PlotSimulationResults() {}
+void BrowseSimulationListing() {}
+void DeleteSimulationOutputFiles(HWND /*window*/) {}
+void StartModelDatabaseProgram() {}

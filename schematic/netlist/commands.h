@@ -1,0 +1,37 @@
+// Netlist, simulation and subcircuit commands of the editor's menus, and the state they share
+// with the editor core.
+#pragma once
+#include "platform/wintypes.h"
+
+extern int gRenumberAllBlocks;   // the next node numbering renumbers every block
+extern int gSubcircuitOpen;      // 1 while a subcircuit block is open for editing
+extern int gIgnoreNextTaskDone;  // set after another program was started
+extern int gParallelRunCount;    // negative before any run, 0 after a normal run, n after parallel run n
+
+// Subcircuit blocks
+void NewSubcircuit(HWND window);
+void OpenSubcircuitBlock(HWND window);
+void CloseSubcircuitBlock(HWND window);
+void EditSubcircuitOptions(HWND window);
+void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id);
+void SaveSubcircuitAsModel(HWND window);
+void SaveSubcircuitAsUserPart(HWND window);
+void SaveSchematicAsUserPart(HWND window);
+
+// Netlist and simulation
+int CompileNetlist(int mode);
+void RunSimulation(int mode);
+void RunNextParallelSimulation();
+void DeleteSimulatorTempFiles();
+void SavePictureThroughConverter(HWND window, int captureFlag, int mode);
+void ExportNetlistAs(HWND window);
+void RunFlatNetlistUtility();
+void ShowNetlistOptionsDialog(HWND window);
+void ShowSimulationSetupDialog(HWND window);
+void EditUserCommandsFile();
+void ViewNetlistFile();
+void ViewCrossReferenceMap();
+void PlotSimulationResults();
+void BrowseSimulationListing();
+void DeleteSimulationOutputFiles(HWND window);
+void StartModelDatabaseProgram();

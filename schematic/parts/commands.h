@@ -1,0 +1,27 @@
+// The part, user-part, model and symbol commands the editor's menus open, and the model database
+// reader's start and end.
+#pragma once
+#include "platform/wintypes.h"
+
+struct PartRecord;
+
+int ChoosePartToPlace(HWND window, PartRecord* part);
+int ChooseAmmeterPart(HWND window);
+int ChooseULogicSymbolPart(HWND window);
+void EditSelectedPartAttributes(HWND window);
+void CreateUserPart(HWND window);
+void OpenAndEditUserPart(HWND window);
+void ImportModelAsUserPart(HWND window);
+void ImportSParameterFile(HWND window);
+void ImportIbisModel(HWND window);
+void OpenModelFileInTextEditor(HWND window);
+void PromptEncryptModelFile(HWND window);
+void ShowSymbolUtilities(HWND window);
+void RenumberAllParts();
+void WritePartListFile(HWND window);
+
+// Model database reader
+void ResetModelDatabaseReader();
+void CloseModelDatabase();
+// Deletes the model hand-over file "KRBSELMODEL.INF" in folder when it is there.
+void DeleteModelSelectionFile(const char* folder);
