@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/autosave.h"
+#include "core/hierarchy.h"
 #include "core/messages.h"
 #include "core/pages.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "core/titleblock.h"
+#include "netlist/commands.h"
+#include "parts/commands.h"
 #include "platform/files.h"
 #include "platform/winuser.h"
 
@@ -95,6 +99,7 @@ int SetDocumentName(const char* path) {
     }
     EnsureTrailingSeparator(gDocumentFolder, sizeof gDocumentFolder);
     FormCompanionNames(parts);
+    DeleteModelSelectionFile(gDocumentFolder);  // a stale model hand-over file of that folder
     if (gStartOptions & START_SECOND_INSTANCE)
       std::snprintf(title, sizeof title, "%s - %s%s", parts.name, gProgramTitle, parts.extension);
     else if (std::strlen(gDocumentPath) < 96)
@@ -213,6 +218,8 @@ void UpdateRecentDocumentsMenu(HMENU menu) {
 }
 
 int QuerySaveDocument(HWND window) {
+  if (gHierarchyLevel > 0) GoToTopLevel();
+  CloseSubcircuitBlock(window);
   // An empty user-commands file left by the simulation setup is not kept.
   if (gCompanionNames.userCommands[0] != '\0') {
     char commands[1100];
@@ -222,7 +229,10 @@ int QuerySaveDocument(HWND window) {
   int result = 1;
   if (gDocumentModified != 0) {
     result = AskQuestion(2, "Schematic has been modified. Do you want to save?");
-    if (result == 1 && !SaveCurrentDocument(window)) {
+    if (result == 1 && gIsHierarchyDocument) EnsureHierarchySymbol(window);
+    if (result == 1 && SaveCurrentDocument(window)) {
+      RestartAutoSaveTimer(window);
+    } else if (result == 1) {
       if (AskWarningQuestion(0,
                              "Error saving schematic to file.\nThe changes to the schematic has not been saved.\n\n"
                              "Do you want to exit anyway?") != 1)
@@ -232,13 +242,16 @@ int QuerySaveDocument(HWND window) {
       result = 0;  // accepted to leave without the changes: nothing was saved
     }
   }
+  DeleteSimulatorTempFiles();
   return result;
 }
 
-// The schematic writer comes with the file commands; until then nothing can be saved and the
-// caller takes its save-failed path.
+// Saves under the document's name (Save As when it has none), at the top level with no
+// subcircuit open. The schematic writer comes with the file commands; until then nothing can be
+// saved and the caller takes its save-failed path.
 int SaveCurrentDocument(HWND window) {
-  (void)window;
+  if (gHierarchyLevel > 0) GoToTopLevel();
+  CloseSubcircuitBlock(window);
   return 0;
 }
 

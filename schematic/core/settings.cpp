@@ -17,17 +17,16 @@
 
 char gIniPath[512];
 
-// Sibling programs are named by their program names, which the process layer finds in the
-// program folder before the search path (never in the document's folder).
-char gBrowseFileCommand[256] = "Lisdorn";
-char gEditFileCommand[256] = "VelnorEdX";
+// The process layer finds the suite's own programs in the program folder under these names.
+char gBrowseFileCommand[256] = "lisdorn.exe";
+char gEditFileCommand[256] = "VelnorEdXd.exe";
 char gSimulationCommand[256] = "";
 char gXspiceCommand[256] = "dizaze32.exe";
 int gXspiceEnabled = 0;
 char gLtspiceCommand[256] = "C:\\Program Files\\LTC\\LTspiceXVII\\XVIIx64.exe";
 int gLtspiceEnabled = 0;
 int gLtspiceBatchMode = 0;
-char gPostProcessorCommand[256] = "PravikX";
+char gPostProcessorCommand[256] = "PravikXd.exe";
 int gSimulatorEngine = 0;
 int gAutoJunctionMode = 1;
 int gRubberBandMode = 1;
