@@ -42,11 +42,13 @@ bool StartsWithNoCase(const char* line, const char* key) {
   return strncasecmp(line, key, std::strlen(key)) == 0;
 }
 
-// Items of a key line, separated by blanks, "[", "]" and ",".
-int SplitKeyItems(const char* line, char items[][64], int max) {
+// Items of a key line, separated by "[", "]" and ",", and by blanks unless the items are texts.
+int SplitKeyItems(const char* line, char items[][64], int max, bool texts = false) {
   int n = 0;
   const char* s = line;
-  auto separator = [](char c) { return c == ' ' || c == '[' || c == ']' || c == ',' || c == '\t'; };
+  auto separator = [texts](char c) {
+    return c == '[' || c == ']' || c == ',' || (!texts && (c == ' ' || c == '\t'));
+  };
   while (*s && n < max) {
     while (*s && separator(*s)) s++;
     if (!*s) break;
@@ -194,7 +196,7 @@ int ParseEntry(FILE* stream, SymbolRecord* record, const char* name, const char*
       const int n = SplitKeyItems(line + 3, items, 2);
       SetDrawOriginOffset(n >= 1 ? std::atoi(items[0]) : 0, n >= 2 ? std::atoi(items[1]) : 0);
     } else if (StartsWith(line, "V[")) {
-      if (SplitKeyItems(line + 1, items, 1) == 1) CopyText(record->value, items[0], sizeof(record->value));
+      if (SplitKeyItems(line + 1, items, 1, true) == 1) CopyText(record->value, items[0], sizeof(record->value));
     } else if (StartsWith(line, "ML[")) {
       char text[SYMBOL_LINE_SIZE];
       TextUpToLastBracket(line, 3, text, sizeof(text));
@@ -205,11 +207,11 @@ int ParseEntry(FILE* stream, SymbolRecord* record, const char* name, const char*
         record->linkKind = std::strstr(text, ".LIB") ? 0 : 1;
       }
     } else if (StartsWith(line, "RP[")) {
-      if (SplitKeyItems(line + 2, items, 1) == 1) CopyText(record->referencePrefix, items[0], 2);
+      if (SplitKeyItems(line + 2, items, 1, true) == 1) CopyText(record->referencePrefix, items[0], 2);
     } else if (StartsWith(line, "SD[")) {
-      if (SplitKeyItems(line + 2, items, 1) == 1) CopyText(record->spiceLetter, items[0], 2);
+      if (SplitKeyItems(line + 2, items, 1, true) == 1) CopyText(record->spiceLetter, items[0], 2);
     } else if (StartsWith(line, "PK[")) {
-      if (SplitKeyItems(line + 2, items, 1) == 1) CopyText(record->package, items[0], sizeof(record->package));
+      if (SplitKeyItems(line + 2, items, 1, true) == 1) CopyText(record->package, items[0], sizeof(record->package));
     } else if (StartsWith(line, "VIEW[")) {
       if (line[5] == 'R') viewKind = 1;
       if (line[5] == 'A') viewKind = 2;
