@@ -28,6 +28,8 @@ std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templat
 void RecordBox(const std::string& caption, const std::string& text, const std::string& answer, bool isDefault);
 void RecordDialog(const std::string& templateName, const std::string& answer, bool isDefault);
 void RecordFile(const std::string& title, const std::string& answer, bool isDefault);
+// script|<drive line>|<outcome>: a drive line that could not run as written (e.g. "no window").
+void RecordScript(const std::string& line, const std::string& outcome);
 
 // The driving lines of the script (command, post, click, drag, key, idle, grab, close), in order.
 struct DriveLine { std::string verb; std::vector<std::string> args; int lineNumber = 0; };

@@ -409,6 +409,10 @@ void RecordDialog(const std::string& templateName, const std::string& answer, bo
   Record("dialog|" + templateName + "|" + Escape(answer) + (isDefault ? "|default" : ""));
 }
 
+void RecordScript(const std::string& line, const std::string& outcome) {
+  Record("script|" + Escape(line) + "|" + outcome);
+}
+
 void RecordFile(const std::string& title, const std::string& answer, bool isDefault) {
   Record("file|" + Escape(title) + "|" + Escape(answer) + (isDefault ? "|default" : ""));
 }

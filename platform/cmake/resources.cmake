@@ -1,0 +1,32 @@
+# orvantis_add_resources(<target> <script>): compiles a resource script with orvrc into a source
+# that registers the script's tables at start-up, and adds it to the target. For a static library
+# the tables go into an object library that every user of the library links, so that the linker
+# cannot drop them.
+function(orvantis_add_resources target script)
+  get_filename_component(abs ${script} ABSOLUTE)
+  get_filename_component(name ${script} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}_resources.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND orvrc ${abs} ${out} ${out}.d
+    DEPENDS orvrc ${abs}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${script}"
+    VERBATIM)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set(objects ${target}_${name}_resources)
+    add_library(${objects} OBJECT ${out})
+    target_include_directories(${objects} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
+    target_sources(${target} INTERFACE $<TARGET_OBJECTS:${objects}>)
+  else()
+    target_sources(${target} PRIVATE ${out})
+  endif()
+endfunction()
+
+# The window-layer tests read a script of their own; their targets exist only at the end of the
+# platform folder, hence deferred.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../tests/gui_resource_test.cpp)
+  cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/.. CALL
+    orvantis_add_resources platform_gui_resource_test ${CMAKE_CURRENT_LIST_DIR}/../tests/fixtures/gui_test.rc)
+endif()

@@ -1,0 +1,390 @@
+// Bootstrap, text conversion, the process's message queue, timers and registered messages.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include "gui/gui_internal.h"
+#include "platform/bus.h"
+#include "platform/testkit.h"
+
+namespace plat::gui {
+
+namespace {
+// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
+const char16_t kHighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct QueueState {
+  std::deque<MSG> posted;
+  bool quitPending = false;
+  int quitCode = 0;
+  std::map<std::string, UINT> registeredByName;  // upper-case name -> id
+  std::map<UINT, std::string> registeredById;
+  UINT nextRegistered = 0xC000;
+  bool modifiersCtrl = false, modifiersShift = false, modifiersAlt = false;
+  std::map<UINT, QString> keyText;
+};
+
+QueueState& Q() {
+  static QueueState state;
+  return state;
+}
+
+struct TimerRec {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  TIMERPROC proc = nullptr;
+  QTimer* timer = nullptr;
+  bool pending = false;
+};
+std::vector<std::unique_ptr<TimerRec>>& Timers() {
+  static std::vector<std::unique_ptr<TimerRec>> timers;
+  return timers;
+}
+
+bool MatchesFilter(const MSG& m, HWND hwnd, UINT minMsg, UINT maxMsg) {
+  if (hwnd != nullptr) {
+    HWND w = m.hwnd;
+    bool inside = false;
+    while (w != nullptr && IsLive(w)) {
+      if (w == hwnd) { inside = true; break; }
+      if (!(w->style & WS_CHILD)) break;
+      w = w->parent;
+    }
+    if (!inside) return false;
+  }
+  if (minMsg == 0 && maxMsg == 0) return true;
+  return m.message >= minMsg && m.message <= maxMsg;
+}
+
+void FillTimeAndPoint(MSG* m) {
+  m->time = GetTickCount();
+  QPoint p = QCursor::pos();
+  m->pt = POINT{p.x(), p.y()};
+}
+
+void OnBusMessage(const std::string& name, WPARAM w, LPARAM l) {
+  UINT id = RegisterWindowMessage(name.c_str());
+  if (id == 0) return;
+  for (HWND top : TopLevelWindows()) Post(top, id, w, l);
+}
+}  // namespace
+
+QString ToQ(const char* text) {
+  QString out;
+  if (text == nullptr) return out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p >= 0x80 && *p < 0xA0) out.append(QChar(kHighTable[*p - 0x80]));
+    else out.append(QChar(static_cast<char16_t>(*p)));
+  }
+  return out;
+}
+
+QString ToQ(const std::string& text) { return ToQ(text.c_str()); }
+
+std::string FromQ(const QString& text) {
+  std::string out;
+  out.reserve(static_cast<size_t>(text.size()));
+  for (QChar c : text) {
+    char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+      out.push_back(static_cast<char>(u));
+      continue;
+    }
+    char mapped = '?';
+    for (int i = 0; i < 32; ++i) {
+      if (kHighTable[i] == u) { mapped = static_cast<char>(0x80 + i); break; }
+    }
+    out.push_back(mapped);
+  }
+  return out;
+}
+
+int CopyOut(const std::string& text, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  int n = std::min(static_cast<int>(text.size()), size - 1);
+  std::copy_n(text.data(), n, buffer);
+  buffer[n] = '\0';
+  return n;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+QFont DefaultFont(int pointSize) {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPointSize(pointSize);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+void EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "orvantis";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  QApplication::setFont(DefaultFont(8));
+  QApplication::setQuitOnLastWindowClosed(false);
+  plat::bus::StartListening(OnBusMessage);
+}
+
+void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  MSG m{hwnd, msg, w, l, 0, {0, 0}};
+  FillTimeAndPoint(&m);
+  Q().posted.push_back(m);
+}
+
+bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPending; }
+
+namespace {
+int gHandlerDepth = 0;
+}
+
+void PumpOnce(bool wait) {
+  EnsureApplication();
+  QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+  if (gHandlerDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
+  auto& q = Q();
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!MatchesFilter(*it, hwnd, minMsg, maxMsg)) continue;
+    *msg = *it;
+    if (remove) q.posted.erase(it);
+    return true;
+  }
+  if (q.quitPending && hwnd == nullptr && ((minMsg == 0 && maxMsg == 0) || (minMsg <= WM_QUIT && WM_QUIT <= maxMsg))) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, 0, {0, 0}};
+    FillTimeAndPoint(msg);
+    if (remove) q.quitPending = false;
+    return true;
+  }
+  for (HWND w : AllWindows()) {
+    if (w->dirty.isEmpty() || w->destroyed) continue;
+    MSG m{w, WM_PAINT, 0, 0, 0, {0, 0}};
+    if (!MatchesFilter(m, hwnd, minMsg, maxMsg)) continue;
+    *msg = m;
+    FillTimeAndPoint(msg);
+    return true;  // WM_PAINT stays until the window is validated
+  }
+  for (auto& t : Timers()) {
+    if (!t->pending) continue;
+    MSG m{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), 0, {0, 0}};
+    if (!MatchesFilter(m, hwnd, minMsg, maxMsg)) continue;
+    *msg = m;
+    FillTimeAndPoint(msg);
+    if (remove) t->pending = false;
+    return true;
+  }
+  return false;
+}
+
+void SetModifierState(bool ctrl, bool shift, bool alt) {
+  Q().modifiersCtrl = ctrl;
+  Q().modifiersShift = shift;
+  Q().modifiersAlt = alt;
+}
+
+void RememberKeyText(UINT vk, const QString& text) { Q().keyText[vk] = text; }
+
+}  // namespace plat::gui
+
+using namespace plat::gui;
+
+namespace plat::gui {
+// Marks a Qt event handler on the stack so widgets are not deleted under it.
+void EnterHandler() { ++gHandlerDepth; }
+void LeaveHandler() { --gHandlerDepth; }
+}  // namespace plat::gui
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  EnsureApplication();
+  for (;;) {
+    PumpOnce(false);
+    if (TakeMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (plat::testkit::IsScripted() && RunNextDriveLine()) continue;
+    PumpOnce(true);
+  }
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  EnsureApplication();
+  PumpOnce(false);
+  return TakeMessage(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage() {
+  EnsureApplication();
+  MSG m;
+  while (!TakeMessage(&m, nullptr, 0, 0, false)) PumpOnce(true);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  UINT vk = static_cast<UINT>(msg->wParam);
+  auto& q = Q();
+  int ch = -1;
+  auto it = q.keyText.find(vk);
+  if (it != q.keyText.end() && it->second.size() == 1) {
+    std::string s = FromQ(it->second);
+    ch = static_cast<unsigned char>(s[0]);
+  } else {
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (vk >= 'A' && vk <= 'Z') ch = ctrl ? static_cast<int>(vk - 'A' + 1) : static_cast<int>(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !shift) ch = static_cast<int>(vk);
+    else if (vk == VK_SPACE) ch = ' ';
+    else if (vk == VK_RETURN) ch = '\r';
+    else if (vk == VK_BACK) ch = 8;
+    else if (vk == VK_TAB) ch = 9;
+    else if (vk == VK_ESCAPE) ch = 27;
+    else if (vk == VK_ADD || (vk == VK_OEM_PLUS && shift)) ch = '+';
+    else if (vk == VK_OEM_PLUS) ch = '=';
+    else if (vk == VK_SUBTRACT || vk == VK_OEM_MINUS) ch = shift && vk == VK_OEM_MINUS ? '_' : '-';
+    else if (vk == VK_MULTIPLY || (vk == '8' && shift)) ch = '*';
+  }
+  if (ch < 0) return FALSE;
+  Post(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (msg->hwnd == nullptr || !IsLive(msg->hwnd)) return 0;
+  HWND hwnd = msg->hwnd;
+  LRESULT r = SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
+  if (msg->message == WM_PAINT && IsLive(hwnd)) {
+    // A procedure that paints without BeginPaint would otherwise be asked again and again.
+    hwnd->dirty = QRegion();
+    hwnd->erasePending = false;
+  }
+  return r;
+}
+
+void PostQuitMessage(int exitCode) {
+  Q().quitPending = true;
+  Q().quitCode = exitCode;
+}
+
+UINT RegisterWindowMessage(LPCSTR name) {
+  if (name == nullptr || *name == '\0') return 0;
+  auto& q = Q();
+  std::string key = Upper(name);
+  auto it = q.registeredByName.find(key);
+  if (it != q.registeredByName.end()) return it->second;
+  if (q.nextRegistered > 0xFFFF) return 0;
+  UINT id = q.nextRegistered++;
+  q.registeredByName[key] = id;
+  q.registeredById[id] = name;
+  return id;
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  EnsureApplication();
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND top : TopLevelWindows()) Post(top, msg, wParam, lParam);
+    auto it = Q().registeredById.find(msg);
+    if (it != Q().registeredById.end()) plat::bus::Broadcast(it->second, wParam, lParam);
+    return TRUE;
+  }
+  if (hwnd != nullptr && !IsLive(hwnd)) return FALSE;
+  Post(hwnd, msg, wParam, lParam);
+  return TRUE;
+}
+
+DWORD GetTickCount() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return static_cast<DWORD>(clock.elapsed() + 1000);
+}
+
+short GetKeyState(int virtualKey) {
+  auto& q = Q();
+  bool down = false;
+  switch (virtualKey) {
+    case VK_CONTROL: down = q.modifiersCtrl; break;
+    case VK_SHIFT: down = q.modifiersShift; break;
+    case VK_MENU: down = q.modifiersAlt; break;
+    case VK_LBUTTON: down = (QApplication::mouseButtons() & Qt::LeftButton) != 0; break;
+    case VK_RBUTTON: down = (QApplication::mouseButtons() & Qt::RightButton) != 0; break;
+    default: break;
+  }
+  return down ? static_cast<short>(0x8000) : 0;
+}
+
+short GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+  EnsureApplication();
+  if (hwnd != nullptr && !IsLive(hwnd)) return 0;
+  auto& timers = Timers();
+  TimerRec* rec = nullptr;
+  if (hwnd != nullptr) {
+    for (auto& t : timers)
+      if (t->hwnd == hwnd && t->id == id) rec = t.get();
+  } else {
+    static UINT_PTR nextId = 0x7F00;
+    id = ++nextId;
+  }
+  if (rec == nullptr) {
+    timers.push_back(std::make_unique<TimerRec>());
+    rec = timers.back().get();
+    rec->hwnd = hwnd;
+    rec->id = id;
+    rec->timer = new QTimer();
+    QTimer* qt = rec->timer;
+    QObject::connect(qt, &QTimer::timeout, [rec]() { rec->pending = true; });
+  }
+  rec->proc = proc;
+  rec->pending = false;
+  rec->timer->start(static_cast<int>(std::max<UINT>(elapseMs, 10)));
+  return hwnd != nullptr ? (id != 0 ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto& timers = Timers();
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if ((*it)->hwnd == hwnd && (*it)->id == id) {
+      (*it)->timer->stop();
+      (*it)->timer->deleteLater();
+      timers.erase(it);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+namespace plat::gui {
+void KillWindowTimers(HWND hwnd) {
+  auto& timers = Timers();
+  for (auto it = timers.begin(); it != timers.end();) {
+    if ((*it)->hwnd == hwnd) {
+      (*it)->timer->stop();
+      (*it)->timer->deleteLater();
+      it = timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+void DropPostedFor(HWND hwnd) {
+  auto& posted = Q().posted;
+  posted.erase(std::remove_if(posted.begin(), posted.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+               posted.end());
+}
+}  // namespace plat::gui

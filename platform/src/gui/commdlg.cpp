@@ -1,0 +1,164 @@
+// Open and save dialogs over Qt's own file dialog, with the checks and the change of current
+// folder the programs expect; answered from the test kit in scripted runs.
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+#include "gui/gui_internal.h"
+#include "platform/commdlg.h"
+#include "platform/testkit.h"
+
+namespace plat::gui {
+
+namespace {
+DWORD gLastError = 0;
+
+struct Filter { std::string name; std::vector<std::string> patterns; };
+
+std::vector<Filter> ParseFilters(LPCSTR spec) {
+  std::vector<Filter> out;
+  if (spec == nullptr) return out;
+  const char* p = spec;
+  for (int guard = 0; *p != '\0' && guard < 256; ++guard) {
+    Filter f;
+    f.name = p;
+    p += std::strlen(p) + 1;
+    if (*p == '\0') break;
+    std::string pats = p;
+    p += std::strlen(p) + 1;
+    size_t start = 0;
+    while (start <= pats.size()) {
+      size_t end = pats.find(';', start);
+      if (end == std::string::npos) end = pats.size();
+      std::string one = pats.substr(start, end - start);
+      while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+      if (!one.empty()) f.patterns.push_back(one);
+      start = end + 1;
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+// The extension a name gets when it has none: the chosen filter's own extension when it names
+// one exactly (*.png), otherwise the program's default extension.
+std::string ExtensionFor(const std::vector<Filter>& filters, DWORD index, LPCSTR defExt) {
+  if (defExt == nullptr) return std::string();
+  if (index >= 1 && index <= filters.size()) {
+    const auto& pats = filters[index - 1].patterns;
+    if (!pats.empty() && pats[0].rfind("*.", 0) == 0) {
+      std::string ext = pats[0].substr(2);
+      if (!ext.empty() && ext.find_first_of("*?") == std::string::npos) return ext;
+    }
+  }
+  return defExt;
+}
+
+bool Run(OPENFILENAME* ofn, bool save) {
+  gLastError = 0;
+  EnsureApplication();
+  if (ofn == nullptr || ofn->lStructSize < sizeof(OPENFILENAME)) {
+    gLastError = CDERR_STRUCTSIZE;
+    return false;
+  }
+  if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) {
+    gLastError = CDERR_INITIALIZATION;
+    return false;
+  }
+  std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
+  std::vector<Filter> filters = ParseFilters(ofn->lpstrFilter);
+  bool scripted = plat::testkit::IsScripted();
+  std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+  for (;;) {
+    std::string path;
+    DWORD index = ofn->nFilterIndex;
+    if (scripted) {
+      std::optional<plat::testkit::FileAnswer> answer = plat::testkit::AnswerFile(title, save);
+      if (!answer) {
+        plat::testkit::RecordFile(title, "CANCEL", true);
+        return false;
+      }
+      path = answer->path;
+      if (answer->filterIndex > 0) index = static_cast<DWORD>(answer->filterIndex);
+    } else {
+      QWidget* parent = IsLive(ofn->hwndOwner) && ofn->hwndOwner->frame ? ofn->hwndOwner->frame->window() : nullptr;
+      QFileDialog dialog(parent, ToQ(title));
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+      dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+      dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+      QStringList names;
+      for (const auto& f : filters) {
+        QStringList pats;
+        for (const auto& p : f.patterns) pats << ToQ(p);
+        names << ToQ(f.name) + QStringLiteral(" (") + pats.join(QLatin1Char(' ')) + QLatin1Char(')');
+      }
+      if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        if (index >= 1 && index <= static_cast<DWORD>(names.size())) dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
+      }
+      QString folder = ofn->lpstrInitialDir ? ToQ(ofn->lpstrInitialDir) : QString();
+      QFileInfo init(ToQ(initial));
+      if (!initial.empty() && init.isAbsolute()) folder = init.absolutePath();
+      if (!folder.isEmpty()) dialog.setDirectory(folder);
+      if (!initial.empty()) dialog.selectFile(init.fileName());
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+      path = FromQ(dialog.selectedFiles().front());
+      index = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
+      if (index == 0) index = ofn->nFilterIndex;
+    }
+    QFileInfo info(ToQ(path));
+    std::string ext = ExtensionFor(filters, index, ofn->lpstrDefExt);
+    if (!ext.empty() && info.suffix().isEmpty() && !info.fileName().endsWith(QLatin1Char('.'))) path += "." + ext;
+    info = QFileInfo(ToQ(path));
+    QString full = info.absoluteFilePath();
+    path = FromQ(full);
+    std::string retry;
+    if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !QFileInfo(info.absolutePath()).isDir()) {
+      MessageBox(ofn->hwndOwner, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+      retry = "path";
+    } else if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !info.isFile()) {
+      MessageBox(ofn->hwndOwner, (path + "\nFile not found.\nCheck the file name and try again.").c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+      retry = "file";
+    } else if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
+      std::string q = FromQ(info.fileName()) + " already exists.\nDo you want to replace it?";
+      if (MessageBox(ofn->hwndOwner, q.c_str(), "Confirm Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) retry = "replace";
+    }
+    if (!retry.empty()) {
+      // A person would choose again; a script has given its one answer.
+      if (scripted) {
+        plat::testkit::RecordFile(title, path, false);
+        return false;
+      }
+      continue;
+    }
+    if (path.size() + 1 > ofn->nMaxFile) {
+      gLastError = FNERR_BUFFERTOOSMALL;
+      if (ofn->nMaxFile >= 2) {
+        WORD need = static_cast<WORD>(std::min<size_t>(path.size() + 1, 0xFFFF));
+        std::memcpy(ofn->lpstrFile, &need, sizeof need);
+      }
+      if (scripted) plat::testkit::RecordFile(title, path, false);
+      return false;
+    }
+    CopyOut(path, ofn->lpstrFile, static_cast<int>(ofn->nMaxFile));
+    size_t slash = path.rfind('/');
+    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    ofn->nFileOffset = static_cast<WORD>(nameAt);
+    ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot > nameAt ? dot + 1 : path.size());
+    if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0)
+      CopyOut(path.substr(nameAt), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+    ofn->nFilterIndex = index;
+    if (!(ofn->Flags & OFN_NOCHANGEDIR)) QDir::setCurrent(info.absolutePath());
+    if (scripted) plat::testkit::RecordFile(title, path, false);
+    return true;
+  }
+}
+}  // namespace
+
+}  // namespace plat::gui
+
+BOOL GetOpenFileName(OPENFILENAME* ofn) { return plat::gui::Run(ofn, false) ? TRUE : FALSE; }
+BOOL GetSaveFileName(OPENFILENAME* ofn) { return plat::gui::Run(ofn, true) ? TRUE : FALSE; }
+DWORD CommDlgExtendedError() { return plat::gui::gLastError; }

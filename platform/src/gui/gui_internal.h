@@ -1,0 +1,222 @@
+// Shared state of the window layer: the objects behind HWND, HMENU, HACCEL, HCURSOR and HDC, the
+// message queue and the conversions between 8-bit Windows-1252 text and Qt strings.
+#pragma once
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/commctrl.h"
+#include "platform/resources.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+
+class QMenuBar;
+class QScrollBar;
+class QTimer;
+
+namespace plat::gui {
+
+// Text: the suite keeps Windows-1252 bytes; Qt sees Unicode.
+QString ToQ(const char* text);
+QString ToQ(const std::string& text);
+std::string FromQ(const QString& text);
+// Copies text into a caller's buffer of size bytes (always terminated when size > 0); returns the
+// count of characters written, without the terminator.
+int CopyOut(const std::string& text, char* buffer, int size);
+std::string Upper(std::string text);
+
+// Makes sure a QApplication exists (created on first use, without command line).
+void EnsureApplication();
+
+enum class Kind {
+  Custom,      // a registered class: events become messages for its procedure
+  Dialog,      // a dialog made from a template
+  Button, Edit, Static, ListBox, ComboBox, ScrollBar,
+  TrackBar, UpDown, ListView, TreeView, RichEdit,
+  StatusBar, ToolBar
+};
+
+struct ClassInfo {
+  std::string name;  // as registered
+  WNDCLASS wc{};
+  std::string menuName;  // lpszMenuName kept as a string (or "#id")
+  bool intMenu = false;
+};
+
+class FrameWidget;
+class ClientWidget;
+
+}  // namespace plat::gui
+
+namespace plat {
+
+struct Window {
+  gui::Kind kind = gui::Kind::Custom;
+  std::string className;
+  WNDPROC proc = nullptr;
+  DLGPROC dlgProc = nullptr;
+  HWND parent = nullptr;  // parent (child windows) or owner (top-level)
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int id = 0;
+  std::intptr_t userData = 0;
+  std::intptr_t msgResult = 0;  // DWLP_MSGRESULT of dialogs
+  HBRUSH background = nullptr;
+  HCURSOR classCursor = nullptr;
+  HMENU menu = nullptr;
+  bool destroyed = false;  // DestroyWindow has begun
+  bool createDone = false;
+  std::string text;        // window text of registered-class windows and dialogs
+  QSize lastClientSize{-1, -1};
+  QPoint lastClientPos{-100000, -100000};
+  // Widgets: frame is the outer widget (geometry of the window), client the drawing surface; for
+  // controls both are the Qt control.
+  QPointer<QWidget> frame;
+  QPointer<QWidget> client;
+  QPointer<QMenuBar> menuBar;
+  QPointer<QScrollBar> hScroll;
+  QPointer<QScrollBar> vScroll;
+  SCROLLINFO scroll[2]{};
+  bool scrollShown[2]{false, false};
+  // Drawing
+  QImage backing;
+  QRegion dirty;
+  bool erasePending = false;
+  std::vector<HDC> openDCs;
+  // Dialog state
+  bool dialogEnded = false;
+  INT_PTR dialogResult = 0;
+  int defaultId = IDOK;
+  bool modal = false;
+  std::string templateName;
+  int baseX = 6, baseY = 13;  // dialog base units (pixels per 4 horizontal and 8 vertical units)
+  // Control state
+  int checkState = 0;
+  bool editModified = false;
+  bool suppressNotify = false;
+  std::vector<LPARAM> itemData;  // list and combo item data
+  std::vector<int> statusEdges;  // status bar part right edges
+  std::vector<std::string> statusTexts;
+  void* extra = nullptr;  // per-kind state owned by the control's code
+  std::function<void()> freeExtra;
+};
+
+struct Menu {
+  struct Item {
+    UINT id = 0;
+    std::string text;
+    UINT state = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED
+    bool separator = false;
+    bool radio = false;
+    HMENU sub = nullptr;
+  };
+  bool isBar = false;
+  std::vector<Item> items;
+  HWND ownerWindow = nullptr;  // the window whose bar shows it
+};
+
+struct AcceleratorTable {
+  std::vector<res::AccelDef> entries;
+};
+
+struct Cursor {
+  QCursor cursor;
+  bool system = false;
+};
+
+struct Icon {
+  QIcon icon;
+  QImage image;
+};
+
+}  // namespace plat
+
+namespace plat::gui {
+
+// Window registry
+bool IsLive(HWND hwnd);
+const ClassInfo* FindClass(const std::string& name);
+std::vector<HWND> TopLevelWindows();
+std::vector<HWND> AllWindows();
+void NoteWindowCreated(HWND hwnd);
+void NoteWindowGone(HWND hwnd);
+HWND FindChildByClass(HWND parent, const std::string& className);
+HWND FindWindowByClassDeep(const std::string& className);
+
+// Qt widget <-> window
+HWND WindowOf(const QWidget* widget);
+void Attach(QWidget* widget, HWND hwnd);
+
+// Queue
+void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+bool HasPostedMessages();
+// Runs Qt events once: waiting when wait is set and nothing is pending.
+void PumpOnce(bool wait);
+// Takes the next message the way GetMessage does, without waiting; false when there is none.
+bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove);
+// Key state kept from the input that was posted.
+void SetModifierState(bool ctrl, bool shift, bool alt);
+void RememberKeyText(UINT vk, const QString& text);
+UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
+
+// Painting
+void EnsureBacking(HWND hwnd);
+void Repaint(HWND hwnd);  // the widget shows the backing image again
+void Invalidate(HWND hwnd, const QRect& rect, bool erase);
+HBRUSH ClassBrush(HWND hwnd);
+QColor ToColor(COLORREF c);
+COLORREF FromColor(const QColor& c);
+QFont DefaultFont(int pointSize = 8);
+void FillWithBrush(QImage& image, const QRect& rect, HBRUSH brush);
+
+// Layout of a window's frame: menu bar, scroll bars and client area; SyncGeometry also sends
+// WM_SIZE and WM_MOVE when the client area changed.
+void LayoutFrame(HWND hwnd);
+void SyncGeometry(HWND hwnd);
+// Creates the widgets of a registered-class window or dialog frame.
+void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel);
+HWND NewWindow();
+void SetFocusRecord(HWND hwnd);
+
+// Menus
+void AttachMenuBar(HWND hwnd);
+void InitMenuFor(HWND hwnd, HMENU menu);
+Menu::Item* FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner = nullptr);
+
+// Controls (dialog.cpp / controls.cpp)
+HWND CreateControl(Kind kind, const std::string& className, const std::string& text, DWORD style, DWORD exStyle,
+                   const QRect& rect, HWND parent, int id);
+bool IsControlClass(const std::string& className, Kind* kind);
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+LRESULT ToolBarProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+QWidget* MakeCommonControl(Kind kind, HWND hwnd, QWidget* parent);
+void Notify(HWND control, WORD code);
+
+// Cursors
+void ApplyCursor(HWND hwnd);
+
+// Handler depth: widgets are not deleted while one of our Qt event handlers runs.
+void EnterHandler();
+void LeaveHandler();
+struct HandlerGuard {
+  HandlerGuard() { EnterHandler(); }
+  ~HandlerGuard() { LeaveHandler(); }
+  HandlerGuard(const HandlerGuard&) = delete;
+  HandlerGuard& operator=(const HandlerGuard&) = delete;
+};
+void KillWindowTimers(HWND hwnd);
+void DropPostedFor(HWND hwnd);
+
+// Script driver: runs one drive line when the program is idle; true when one ran.
+bool RunNextDriveLine();
+
+}  // namespace plat::gui

@@ -1,0 +1,437 @@
+// Menus (a model of items shown through Qt's menu bar and popup menus) and accelerator tables.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include "gui/gui_internal.h"
+#include "platform/testkit.h"
+
+using plat::Menu;
+
+namespace plat::gui {
+
+namespace {
+std::unordered_set<HMENU>& Menus() {
+  static std::unordered_set<HMENU> menus;
+  return menus;
+}
+
+HMENU NewMenu(bool bar) {
+  auto* m = new Menu;
+  m->isBar = bar;
+  Menus().insert(m);
+  return m;
+}
+
+bool ValidMenu(HMENU m) { return m != nullptr && Menus().count(m) != 0; }
+
+Menu::Item* FindByCommand(HMENU menu, UINT id, HMENU* owner, int depth) {
+  if (depth > 16) return nullptr;
+  for (auto& item : menu->items) {
+    if (item.sub != nullptr) {
+      if (ValidMenu(item.sub)) {
+        Menu::Item* found = FindByCommand(item.sub, id, owner, depth + 1);
+        if (found != nullptr) return found;
+      }
+      continue;
+    }
+    if (!item.separator && item.id == id) {
+      if (owner) *owner = menu;
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+void Populate(QMenu* qmenu, HMENU menu, HWND owner);
+
+void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
+  for (const auto& item : menu->items) {
+    if (item.separator) {
+      if (qmenu) qmenu->addSeparator();
+      else bar->addSeparator();
+      continue;
+    }
+    QString text = ToQ(item.text);
+    bool enabled = !(item.state & (MF_GRAYED | MF_DISABLED));
+    if (item.sub != nullptr && ValidMenu(item.sub)) {
+      QMenu* sub = qmenu ? qmenu->addMenu(text) : bar->addMenu(text);
+      sub->setEnabled(enabled);
+      HMENU subMenu = item.sub;
+      HMENU parentMenu = menu;
+      bool top = bar != nullptr;
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, parentMenu, owner, top]() {
+        HandlerGuard guard;
+        if (!IsLive(owner) || !ValidMenu(subMenu)) return;
+        if (top) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(parentMenu), 0);
+        int pos = 0;
+        for (size_t i = 0; i < parentMenu->items.size(); ++i)
+          if (parentMenu->items[i].sub == subMenu) pos = static_cast<int>(i);
+        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(subMenu), MAKELPARAM(pos, 0));
+        Populate(sub, subMenu, owner);
+      });
+      continue;
+    }
+    QAction* a = qmenu ? qmenu->addAction(text) : bar->addAction(text);
+    a->setEnabled(enabled);
+    if (item.state & MF_CHECKED) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    UINT id = item.id;
+    QObject::connect(a, &QAction::triggered, [owner, id]() {
+      if (IsLive(owner)) Post(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    });
+  }
+}
+
+void Populate(QMenu* qmenu, HMENU menu, HWND owner) {
+  qmenu->clear();
+  AddItems(qmenu, nullptr, menu, owner);
+}
+
+void MenuChanged(HMENU menu) {
+  if (ValidMenu(menu) && menu->isBar && IsLive(menu->ownerWindow)) AttachMenuBar(menu->ownerWindow);
+}
+
+HMENU BuildFromDef(const plat::res::MenuDef* def) {
+  HMENU bar = NewMenu(true);
+  std::vector<HMENU> stack{bar};
+  for (int i = 0; i < def->count; ++i) {
+    const auto& line = def->lines[i];
+    HMENU cur = stack.back();
+    Menu::Item item;
+    switch (line.kind) {
+      case plat::res::kMenuItem:
+        item.id = static_cast<UINT>(line.id);
+        item.text = line.text ? line.text : "";
+        item.state = line.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        cur->items.push_back(item);
+        break;
+      case plat::res::kMenuSeparator:
+        item.separator = true;
+        cur->items.push_back(item);
+        break;
+      case plat::res::kMenuPopup:
+        item.text = line.text ? line.text : "";
+        item.state = line.flags & (MF_GRAYED | MF_DISABLED);
+        item.sub = NewMenu(false);
+        cur->items.push_back(item);
+        stack.push_back(item.sub);
+        break;
+      case plat::res::kMenuEnd:
+        if (stack.size() > 1) stack.pop_back();
+        break;
+      default:
+        break;
+    }
+  }
+  return bar;
+}
+
+UINT StateOf(const Menu::Item& item) {
+  if (item.separator) return MF_SEPARATOR;
+  UINT s = item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  if (item.sub != nullptr) s |= MF_POPUP | (static_cast<UINT>(ValidMenu(item.sub) ? item.sub->items.size() : 0) << 8);
+  return s;
+}
+
+Menu::Item MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
+  Menu::Item item;
+  if (flags & MF_SEPARATOR) {
+    item.separator = true;
+    return item;
+  }
+  if (flags & MF_POPUP) item.sub = reinterpret_cast<HMENU>(id);
+  else item.id = static_cast<UINT>(id);
+  item.text = text ? text : "";
+  item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  return item;
+}
+}  // namespace
+
+Menu::Item* FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner) {
+  if (!ValidMenu(menu)) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (item >= menu->items.size()) return nullptr;
+    if (owner) *owner = menu;
+    return &menu->items[item];
+  }
+  return FindByCommand(menu, item, owner, 0);
+}
+
+void AttachMenuBar(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return;
+  if (hwnd->menu == nullptr) {
+    if (hwnd->menuBar != nullptr) delete hwnd->menuBar.data();
+    SyncGeometry(hwnd);
+    return;
+  }
+  if (hwnd->menuBar == nullptr) {
+    hwnd->menuBar = new QMenuBar(hwnd->frame);
+    hwnd->menuBar->show();
+  }
+  hwnd->menuBar->clear();
+  AddItems(nullptr, hwnd->menuBar, hwnd->menu, hwnd);
+  SyncGeometry(hwnd);
+}
+
+void InitMenuFor(HWND hwnd, HMENU menu) { SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0); }
+
+}  // namespace plat::gui
+
+using namespace plat::gui;
+
+HMENU LoadMenu(HINSTANCE, LPCSTR name) {
+  const plat::res::MenuDef* def = plat::res::FindMenu(name);
+  return def ? BuildFromDef(def) : nullptr;
+}
+
+HMENU GetMenu(HWND hwnd) { return IsLive(hwnd) && !(hwnd->style & WS_CHILD) ? hwnd->menu : nullptr; }
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  if (!IsLive(hwnd) || (hwnd->style & WS_CHILD)) return FALSE;
+  if (menu != nullptr && !ValidMenu(menu)) return FALSE;
+  if (hwnd->menu != nullptr && hwnd->menu->ownerWindow == hwnd) hwnd->menu->ownerWindow = nullptr;
+  hwnd->menu = menu;
+  if (menu != nullptr) {
+    menu->isBar = true;
+    menu->ownerWindow = hwnd;
+  }
+  AttachMenuBar(hwnd);
+  return TRUE;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+  if (!ValidMenu(menu) || position < 0 || position >= static_cast<int>(menu->items.size())) return nullptr;
+  return menu->items[static_cast<size_t>(position)].sub;
+}
+
+int GetMenuItemCount(HMENU menu) { return ValidMenu(menu) ? static_cast<int>(menu->items.size()) : -1; }
+
+UINT GetMenuItemID(HMENU menu, int position) {
+  if (!ValidMenu(menu) || position < 0 || position >= static_cast<int>(menu->items.size())) return static_cast<UINT>(-1);
+  const auto& item = menu->items[static_cast<size_t>(position)];
+  if (item.sub != nullptr) return static_cast<UINT>(-1);
+  return item.separator ? 0 : item.id;
+}
+
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
+  Menu::Item* it = FindItem(menu, item, flags);
+  if (it == nullptr) return 0;
+  if (buffer == nullptr || size <= 0) return static_cast<int>(it->text.size());
+  return CopyOut(it->text, buffer, size);
+}
+
+BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR newId, LPCSTR text) {
+  HMENU owner = nullptr;
+  Menu::Item* it = FindItem(menu, item, flags, &owner);
+  if (it == nullptr) return FALSE;
+  *it = MakeItem(flags, newId, text);
+  MenuChanged(owner);
+  MenuChanged(menu);
+  return TRUE;
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+  HMENU owner = nullptr;
+  Menu::Item* it = FindItem(menu, item, flags, &owner);
+  if (it == nullptr) return -1;
+  UINT old = it->state & (MF_GRAYED | MF_DISABLED);
+  it->state = (it->state & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  if (old != (it->state & (MF_GRAYED | MF_DISABLED))) MenuChanged(owner);
+  return static_cast<BOOL>(old);
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+  Menu::Item* it = FindItem(menu, item, flags);
+  if (it == nullptr) return static_cast<DWORD>(-1);
+  DWORD old = it->state & MF_CHECKED;
+  it->state = (it->state & ~static_cast<UINT>(MF_CHECKED)) | (flags & MF_CHECKED);
+  it->radio = false;
+  return old;
+}
+
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
+  HMENU owner = nullptr;
+  if (FindItem(menu, check, flags, &owner) == nullptr || owner == nullptr) return FALSE;
+  for (size_t i = 0; i < owner->items.size(); ++i) {
+    auto& item = owner->items[i];
+    if (item.separator || item.sub != nullptr) continue;
+    UINT key = (flags & MF_BYPOSITION) ? static_cast<UINT>(i) : item.id;
+    if (key < first || key > last) continue;
+    if (key == check) {
+      item.state |= MF_CHECKED;
+      item.radio = true;
+    } else {
+      item.state &= ~static_cast<UINT>(MF_CHECKED);
+    }
+  }
+  return TRUE;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+  Menu::Item* it = FindItem(menu, item, flags);
+  if (it == nullptr) return static_cast<UINT>(-1);
+  return StateOf(*it);
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+  if (!ValidMenu(menu)) return FALSE;
+  menu->items.push_back(MakeItem(flags, id, text));
+  MenuChanged(menu);
+  return TRUE;
+}
+
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text) {
+  if (!ValidMenu(menu)) return FALSE;
+  HMENU owner = menu;
+  size_t index = menu->items.size();
+  if (flags & MF_BYPOSITION) {
+    if (position < menu->items.size()) index = position;
+  } else {
+    Menu::Item* it = FindItem(menu, position, MF_BYCOMMAND, &owner);
+    if (it == nullptr) return FALSE;
+    index = static_cast<size_t>(it - owner->items.data());
+  }
+  owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), MakeItem(flags & ~static_cast<UINT>(MF_BYPOSITION), id, text));
+  MenuChanged(owner);
+  return TRUE;
+}
+
+namespace {
+BOOL Remove(HMENU menu, UINT item, UINT flags, bool destroy) {
+  HMENU owner = nullptr;
+  Menu::Item* it = FindItem(menu, item, flags, &owner);
+  if (it == nullptr) return FALSE;
+  HMENU sub = it->sub;
+  owner->items.erase(owner->items.begin() + (it - owner->items.data()));
+  if (destroy && sub != nullptr) DestroyMenu(sub);
+  MenuChanged(owner);
+  return TRUE;
+}
+}  // namespace
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags, true); }
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags, false); }
+HMENU CreateMenu() { return NewMenu(true); }
+HMENU CreatePopupMenu() { return NewMenu(false); }
+
+BOOL DestroyMenu(HMENU menu) {
+  if (!ValidMenu(menu)) return FALSE;
+  for (auto& item : menu->items)
+    if (item.sub != nullptr) DestroyMenu(item.sub);
+  if (IsLive(menu->ownerWindow) && menu->ownerWindow->menu == menu) {
+    menu->ownerWindow->menu = nullptr;
+    AttachMenuBar(menu->ownerWindow);
+  }
+  Menus().erase(menu);
+  delete menu;
+  return TRUE;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+  if (!IsLive(hwnd)) return FALSE;
+  AttachMenuBar(hwnd);
+  return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  if (!ValidMenu(menu) || !IsLive(owner)) return FALSE;
+  SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  // Scripted runs never wait on a popup: it is dismissed without a choice.
+  if (plat::testkit::IsScripted() || !IsLive(owner)) return FALSE;
+  QMenu popup;
+  for (const auto& item : menu->items) {
+    if (item.separator) {
+      popup.addSeparator();
+      continue;
+    }
+    if (item.sub != nullptr) {
+      QMenu* sub = popup.addMenu(ToQ(item.text));
+      HMENU subMenu = item.sub;
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, owner]() {
+        if (!IsLive(owner)) return;
+        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(subMenu), 0);
+        sub->clear();
+        for (const auto& s : subMenu->items) {
+          if (s.separator) { sub->addSeparator(); continue; }
+          QAction* a = sub->addAction(ToQ(s.text));
+          a->setData(s.id);
+          a->setEnabled(!(s.state & (MF_GRAYED | MF_DISABLED)));
+          a->setCheckable((s.state & MF_CHECKED) != 0);
+          a->setChecked((s.state & MF_CHECKED) != 0);
+        }
+      });
+      continue;
+    }
+    QAction* a = popup.addAction(ToQ(item.text));
+    a->setData(item.id);
+    a->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+    a->setCheckable((item.state & MF_CHECKED) != 0);
+    a->setChecked((item.state & MF_CHECKED) != 0);
+  }
+  QAction* chosen = popup.exec(QPoint(x, y));
+  UINT id = chosen ? chosen->data().toUInt() : 0;
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
+  if (id != 0 && IsLive(owner)) Post(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return TRUE;
+}
+
+// ---- Accelerators ------------------------------------------------------------------------
+namespace {
+std::unordered_set<HACCEL>& Tables() {
+  static std::unordered_set<HACCEL> tables;
+  return tables;
+}
+}  // namespace
+
+HACCEL LoadAccelerators(HINSTANCE, LPCSTR name) {
+  const plat::res::AccelTableDef* def = plat::res::FindAccelerators(name);
+  if (def == nullptr) return nullptr;
+  static std::map<const plat::res::AccelTableDef*, HACCEL> cache;
+  auto it = cache.find(def);
+  if (it != cache.end() && Tables().count(it->second)) return it->second;
+  auto* t = new plat::AcceleratorTable;
+  t->entries.assign(def->entries, def->entries + def->count);
+  Tables().insert(t);
+  cache[def] = t;
+  return t;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table) {
+  // Tables loaded from resources are shared and live for the whole run, as on the original system.
+  return table != nullptr && Tables().count(table) ? TRUE : FALSE;
+}
+
+int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
+  if (!IsLive(hwnd) || table == nullptr || Tables().count(table) == 0 || msg == nullptr) return 0;
+  UINT m = msg->message;
+  if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_CHAR && m != WM_SYSCHAR) return 0;
+  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || m == WM_SYSKEYDOWN || m == WM_SYSCHAR;
+  for (const auto& e : table->entries) {
+    bool hit;
+    if (e.flags & FVIRTKEY) {
+      hit = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && msg->wParam == e.key && ctrl == ((e.flags & FCONTROL) != 0) &&
+            shift == ((e.flags & FSHIFT) != 0) && alt == ((e.flags & FALT) != 0);
+    } else {
+      hit = (m == WM_CHAR || m == WM_SYSCHAR) && msg->wParam == e.key && ((e.flags & FALT) != 0) == (m == WM_SYSCHAR);
+    }
+    if (!hit) continue;
+    HMENU menu = GetMenu(hwnd);
+    bool disabled = false;
+    if (menu != nullptr) {
+      SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+      Menu::Item* item = IsLive(hwnd) ? FindItem(menu, e.cmd, MF_BYCOMMAND) : nullptr;
+      disabled = item != nullptr && (item->state & (MF_GRAYED | MF_DISABLED));
+    }
+    if (!disabled && IsLive(hwnd)) SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(e.cmd, 1), 0);
+    return 1;
+  }
+  return 0;
+}

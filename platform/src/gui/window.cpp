@@ -1,0 +1,1004 @@
+// Windows of registered classes: a frame widget holding an optional menu bar, scroll bars and the
+// client widget whose Qt events become messages for the window procedure.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+#include "gui/gui_internal.h"
+#include "platform/testkit.h"
+
+namespace plat::gui {
+
+namespace {
+std::vector<std::unique_ptr<plat::Window>>& Store() {
+  static std::vector<std::unique_ptr<plat::Window>> store;
+  return store;
+}
+std::vector<HWND>& LiveList() {
+  static std::vector<HWND> live;
+  return live;
+}
+std::map<std::string, ClassInfo>& Classes() {
+  static std::map<std::string, ClassInfo> classes;
+  return classes;
+}
+HWND gFocus = nullptr;
+HWND gCapture = nullptr;
+HWND gCursorWindow = nullptr;
+const char* kHwndProperty = "orvantisWindow";
+
+DWORD MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  DWORD mk = 0;
+  if (buttons & Qt::LeftButton) mk |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) mk |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) mk |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) mk |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) mk |= MK_CONTROL;
+  return mk;
+}
+
+void NoteModifiers(Qt::KeyboardModifiers mods) {
+  SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0);
+}
+}  // namespace
+
+class ClientWidget : public QWidget {
+ public:
+  explicit ClientWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Backtab) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    QPainter p(this);
+    if (hwnd->backing.isNull()) p.fillRect(rect(), Qt::white);
+    else p.drawImage(0, 0, hwnd->backing);
+  }
+  void MouseMessage(QMouseEvent* e, UINT msg) {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    HandlerGuard guard;
+    NoteModifiers(e->modifiers());
+    QPoint p = e->position().toPoint();
+    Post(hwnd, msg, MouseKeyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()));
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    MouseMessage(e, msg);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    UINT msg = e->button() == Qt::RightButton ? WM_RBUTTONUP : e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+    MouseMessage(e, msg);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    HWND hwnd = WindowOf(this);
+    const ClassInfo* ci = hwnd ? FindClass(hwnd->className) : nullptr;
+    bool dbl = ci != nullptr && (ci->wc.style & CS_DBLCLKS);
+    UINT msg;
+    if (e->button() == Qt::RightButton) msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+    else if (e->button() == Qt::MiddleButton) msg = WM_MBUTTONDOWN;
+    else msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    MouseMessage(e, msg);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    gCursorWindow = hwnd;
+    {
+      HandlerGuard guard;
+      SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(1, WM_MOUSEMOVE));
+    }
+    MouseMessage(e, WM_MOUSEMOVE);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    NoteModifiers(e->modifiers());
+    QPoint g = e->globalPosition().toPoint();
+    int delta = e->angleDelta().y();
+    Post(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(e->buttons(), e->modifiers()), static_cast<short>(delta)),
+         MAKELPARAM(g.x(), g.y()));
+  }
+  void KeyMessage(QKeyEvent* e, bool down) {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    NoteModifiers(e->modifiers());
+    UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
+    if (vk == 0) return;
+    if (down) RememberKeyText(vk, e->text());
+    bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_F10;
+    UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM l = 1;
+    if (e->isAutoRepeat()) l |= 1 << 30;
+    if (!down) l |= static_cast<LPARAM>(0xC0000000u);
+    Post(hwnd, msg, vk, l);
+  }
+  void keyPressEvent(QKeyEvent* e) override { KeyMessage(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { KeyMessage(e, false); }
+  void focusInEvent(QFocusEvent*) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd != nullptr && gFocus != hwnd) {
+      HandlerGuard guard;
+      SetFocusRecord(hwnd);
+    }
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
+};
+
+class FrameWidget : public QWidget {
+ public:
+  FrameWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    HandlerGuard guard;
+    SyncGeometry(hwnd);
+  }
+  void moveEvent(QMoveEvent*) override {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr) return;
+    HandlerGuard guard;
+    SyncGeometry(hwnd);
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+      HWND hwnd = WindowOf(this);
+      if (hwnd == nullptr) return;
+      HandlerGuard guard;
+      hwnd->lastClientSize = QSize(-1, -1);
+      SyncGeometry(hwnd);
+    }
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr || hwnd->destroyed) return;
+    HandlerGuard guard;
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+};
+
+bool IsLive(HWND hwnd) {
+  if (hwnd == nullptr) return false;
+  auto& live = LiveList();
+  return std::find(live.begin(), live.end(), hwnd) != live.end();
+}
+
+const ClassInfo* FindClass(const std::string& name) {
+  auto it = Classes().find(Upper(name));
+  return it == Classes().end() ? nullptr : &it->second;
+}
+
+std::vector<HWND> AllWindows() { return LiveList(); }
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  for (HWND w : LiveList())
+    if (!(w->style & WS_CHILD) && !w->destroyed) out.push_back(w);
+  return out;
+}
+
+HWND NewWindow() {
+  Store().push_back(std::make_unique<plat::Window>());
+  return Store().back().get();
+}
+
+void NoteWindowCreated(HWND hwnd) { LiveList().push_back(hwnd); }
+
+void NoteWindowGone(HWND hwnd) {
+  auto& live = LiveList();
+  live.erase(std::remove(live.begin(), live.end(), hwnd), live.end());
+  if (gFocus == hwnd) gFocus = nullptr;
+  if (gCapture == hwnd) gCapture = nullptr;
+  if (gCursorWindow == hwnd) gCursorWindow = nullptr;
+}
+
+HWND FindChildByClass(HWND parent, const std::string& className) {
+  std::string key = Upper(className);
+  for (HWND w : LiveList())
+    if (w->parent == parent && (w->style & WS_CHILD) && Upper(w->className) == key) return w;
+  for (HWND w : LiveList()) {
+    if (w->parent == parent && (w->style & WS_CHILD)) {
+      HWND found = FindChildByClass(w, className);
+      if (found != nullptr) return found;
+    }
+  }
+  return nullptr;
+}
+
+HWND FindWindowByClassDeep(const std::string& className) {
+  std::string key = Upper(className);
+  for (HWND w : TopLevelWindows())
+    if (Upper(w->className) == key || Upper(w->templateName) == key) return w;
+  for (HWND w : TopLevelWindows()) {
+    HWND found = FindChildByClass(w, className);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+HWND WindowOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    QVariant v = w->property(kHwndProperty);
+    if (v.isValid()) {
+      HWND hwnd = reinterpret_cast<HWND>(v.value<quintptr>());
+      return IsLive(hwnd) ? hwnd : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void Attach(QWidget* widget, HWND hwnd) {
+  widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(hwnd)));
+}
+
+void SetFocusRecord(HWND hwnd) {
+  HWND old = gFocus;
+  if (old == hwnd) return;
+  gFocus = hwnd;
+  if (old != nullptr && IsLive(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd != nullptr && IsLive(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
+void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
+  Qt::WindowFlags flags = topLevel ? (hwnd->kind == Kind::Dialog ? Qt::Dialog : Qt::Window) : Qt::Widget;
+  auto* frame = new FrameWidget(parentWidget, flags);
+  Attach(frame, hwnd);
+  hwnd->frame = frame;
+  auto* client = new ClientWidget(frame);
+  hwnd->client = client;
+  for (int bar = 0; bar < 2; ++bar) {
+    DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+    hwnd->scroll[bar] = SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
+    if (!(hwnd->style & flag)) continue;
+    auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, frame);
+    sb->setRange(0, 100);
+    hwnd->scrollShown[bar] = true;
+    (bar == SB_HORZ ? hwnd->hScroll : hwnd->vScroll) = sb;
+    QObject::connect(sb, &QAbstractSlider::actionTriggered, [hwnd, sb, bar](int action) {
+      if (!IsLive(hwnd)) return;
+      HandlerGuard guard;
+      int code = -1;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: break;
+      }
+      if (code < 0) return;
+      int pos = code == SB_THUMBTRACK ? sb->sliderPosition() : 0;
+      hwnd->scroll[bar].nTrackPos = sb->sliderPosition();
+      SendMessage(hwnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
+      if (code != SB_THUMBTRACK && IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
+    });
+    QObject::connect(sb, &QAbstractSlider::sliderReleased, [hwnd, sb, bar]() {
+      if (!IsLive(hwnd)) return;
+      HandlerGuard guard;
+      UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+      SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, sb->sliderPosition()), 0);
+      SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+      if (IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
+    });
+  }
+}
+
+void LayoutFrame(HWND hwnd) {
+  if (hwnd->frame == nullptr || hwnd->client == nullptr || hwnd->frame == hwnd->client) return;
+  int w = hwnd->frame->width(), h = hwnd->frame->height();
+  int top = 0;
+  if (hwnd->menuBar != nullptr) {
+    int mh = hwnd->menuBar->sizeHint().height();
+    hwnd->menuBar->setGeometry(0, 0, w, mh);
+    top = mh;
+  }
+  int sbw = GetSystemMetrics(SM_CXVSCROLL);
+  bool v = hwnd->vScroll != nullptr && hwnd->scrollShown[SB_VERT];
+  bool hz = hwnd->hScroll != nullptr && hwnd->scrollShown[SB_HORZ];
+  int cw = std::max(0, w - (v ? sbw : 0));
+  int ch = std::max(0, h - top - (hz ? sbw : 0));
+  hwnd->client->setGeometry(0, top, cw, ch);
+  if (hwnd->vScroll != nullptr) {
+    hwnd->vScroll->setVisible(v);
+    hwnd->vScroll->setGeometry(cw, top, sbw, ch);
+  }
+  if (hwnd->hScroll != nullptr) {
+    hwnd->hScroll->setVisible(hz);
+    hwnd->hScroll->setGeometry(0, top + ch, cw, sbw);
+  }
+}
+
+void SyncGeometry(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->destroyed) return;
+  LayoutFrame(hwnd);
+  if (!hwnd->createDone || hwnd->client == nullptr) return;
+  QSize size = hwnd->client->size();
+  if (size != hwnd->lastClientSize) {
+    hwnd->lastClientSize = size;
+    EnsureBacking(hwnd);
+    Invalidate(hwnd, QRect(QPoint(0, 0), size), true);
+    WPARAM kind = SIZE_RESTORED;
+    if (hwnd->frame->isMinimized()) kind = SIZE_MINIMIZED;
+    else if (hwnd->frame->isMaximized()) kind = SIZE_MAXIMIZED;
+    SendMessage(hwnd, WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : MAKELPARAM(size.width(), size.height()));
+  }
+  if (!IsLive(hwnd) || hwnd->client == nullptr) return;
+  QPoint pos = hwnd->client->pos();
+  if (hwnd->frame->isWindow()) pos += hwnd->frame->pos();
+  else pos += hwnd->frame->pos();
+  if (pos != hwnd->lastClientPos) {
+    hwnd->lastClientPos = pos;
+    SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(pos.x(), pos.y()));
+  }
+}
+
+UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
+  bool keypad = (mods & Qt::KeypadModifier) != 0;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>(key);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? static_cast<UINT>(VK_NUMPAD0 + (key - Qt::Key_0)) : static_cast<UINT>(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<UINT>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<UINT>('8');
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Slash: return keypad ? VK_DIVIDE : 0xBF;
+    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    default: return 0;
+  }
+}
+
+void ApplyCursor(HWND hwnd) { (void)hwnd; }
+
+HWND CursorWindow() { return gCursorWindow; }
+
+}  // namespace plat::gui
+
+using namespace plat::gui;
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+  if (wc == nullptr || wc->lpszClassName == nullptr || wc->lpfnWndProc == nullptr) return 0;
+  std::string key = Upper(wc->lpszClassName);
+  if (key.empty() || Classes().count(key) != 0) return 0;
+  ClassInfo info;
+  info.name = wc->lpszClassName;
+  info.wc = *wc;
+  if (wc->lpszMenuName != nullptr) {
+    info.intMenu = IS_INTRESOURCE(wc->lpszMenuName);
+    info.menuName = info.intMenu ? std::to_string(reinterpret_cast<std::uintptr_t>(wc->lpszMenuName)) : wc->lpszMenuName;
+  }
+  info.wc.lpszClassName = nullptr;
+  info.wc.lpszMenuName = nullptr;
+  Classes()[key] = info;
+  static ATOM next = 0xC000;
+  return next++;
+}
+
+BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
+  if (className == nullptr) return FALSE;
+  return Classes().erase(Upper(className)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param) {
+  EnsureApplication();
+  if (className == nullptr) return nullptr;
+  if ((style & WS_CHILD) && !IsLive(parent)) return nullptr;
+  if (parent != nullptr && !IsLive(parent)) return nullptr;
+  Kind kind;
+  if (IsControlClass(className, &kind)) {
+    QRect r(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, width == CW_USEDEFAULT ? 100 : width,
+            height == CW_USEDEFAULT ? 20 : height);
+    return CreateControl(kind, className, windowName ? windowName : "", style, exStyle, r, parent,
+                         static_cast<int>(reinterpret_cast<std::intptr_t>(menuOrId)));
+  }
+  const ClassInfo* ci = FindClass(className);
+  if (ci == nullptr) return nullptr;
+  HWND hwnd = NewWindow();
+  hwnd->kind = Kind::Custom;
+  hwnd->className = ci->name;
+  hwnd->proc = ci->wc.lpfnWndProc;
+  hwnd->parent = parent;
+  hwnd->style = style;
+  hwnd->exStyle = exStyle;
+  hwnd->background = ci->wc.hbrBackground;
+  hwnd->classCursor = ci->wc.hCursor;
+  hwnd->text = windowName ? windowName : "";
+  bool child = (style & WS_CHILD) != 0;
+  if (child) hwnd->id = static_cast<int>(reinterpret_cast<std::intptr_t>(menuOrId));
+  NoteWindowCreated(hwnd);
+  QWidget* parentWidget = child ? parent->client.data() : (parent ? parent->frame.data() : nullptr);
+  BuildFrame(hwnd, parentWidget, !child);
+  hwnd->frame->setWindowTitle(ToQ(hwnd->text));
+  if (!child) {
+    HMENU menu = menuOrId;
+    if (menu == nullptr && !ci->menuName.empty()) {
+      menu = LoadMenu(instance, ci->intMenu ? MAKEINTRESOURCE(std::stoi(ci->menuName)) : ci->menuName.c_str());
+    }
+    if (menu != nullptr) SetMenu(hwnd, menu);
+  }
+  QRect avail = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (x == CW_USEDEFAULT) { x = child ? 0 : avail.x() + 20; y = child ? 0 : avail.y() + 20; }
+  if (width == CW_USEDEFAULT) { width = avail.width() * 3 / 4; height = avail.height() * 3 / 4; }
+  hwnd->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  LayoutFrame(hwnd);
+  EnsureBacking(hwnd);
+  if (style & WS_DISABLED) hwnd->frame->setEnabled(false);
+  CREATESTRUCT cs{param, instance, hwnd->menu, parent, height, width, y, x, static_cast<LONG>(style), windowName, className, exStyle};
+  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsLive(hwnd)) return nullptr;
+  hwnd->createDone = true;
+  SyncGeometry(hwnd);
+  if (IsLive(hwnd) && (style & WS_VISIBLE)) ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+  return IsLive(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->destroyed) return FALSE;
+  hwnd->destroyed = true;
+  if (hwnd->frame != nullptr) hwnd->frame->hide();
+  SendMessage(hwnd, WM_DESTROY, 0, 0);
+  for (HWND w : AllWindows())
+    if (w->parent == hwnd && !w->destroyed) DestroyWindow(w);
+  SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  KillWindowTimers(hwnd);
+  DropPostedFor(hwnd);
+  if (hwnd->menu != nullptr && hwnd->menu->ownerWindow == hwnd) hwnd->menu->ownerWindow = nullptr;
+  if (hwnd->freeExtra) {
+    hwnd->freeExtra();
+    hwnd->freeExtra = nullptr;
+  }
+  NoteWindowGone(hwnd);
+  if (hwnd->frame != nullptr) {
+    hwnd->frame->setProperty(kHwndProperty, QVariant());
+    hwnd->frame->deleteLater();
+  }
+  hwnd->backing = QImage();
+  hwnd->dirty = QRegion();
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return IsLive(hwnd) ? TRUE : FALSE; }
+BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && hwnd->frame && hwnd->frame->isVisible() ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) { return IsLive(hwnd) && hwnd->frame && hwnd->frame->isMinimized() ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return IsLive(hwnd) && hwnd->frame && hwnd->frame->isMaximized() ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  BOOL was = hwnd->frame->isVisible() || !hwnd->frame->isHidden() ? TRUE : FALSE;
+  QWidget* f = hwnd->frame;
+  if (cmd == SW_HIDE) {
+    if (was) SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    f->hide();
+    hwnd->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    return was;
+  }
+  if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+  if (!IsLive(hwnd)) return was;
+  hwnd->style |= WS_VISIBLE;
+  if (!f->isWindow()) {
+    f->show();
+  } else if (cmd == SW_SHOWMAXIMIZED) {
+    f->showMaximized();
+  } else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) {
+    f->showMinimized();
+  } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
+    f->showNormal();
+  } else {
+    f->show();
+  }
+  if (IsLive(hwnd)) SyncGeometry(hwnd);
+  return was;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!IsLive(hwnd)) return FALSE;
+  if (!hwnd->dirty.isEmpty()) {
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    if (IsLive(hwnd)) {
+      hwnd->dirty = QRegion();
+      hwnd->erasePending = false;
+    }
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  hwnd->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  SyncGeometry(hwnd);
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  (void)after;
+  QRect g = hwnd->frame->geometry();
+  if (hwnd->frame->isWindow()) g = hwnd->frame->frameGeometry().isValid() ? QRect(hwnd->frame->pos(), hwnd->frame->size()) : g;
+  if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
+  if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+  hwnd->frame->setGeometry(g);
+  SyncGeometry(hwnd);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  if (!IsLive(hwnd) || rect == nullptr || hwnd->frame == nullptr) return FALSE;
+  QPoint tl = hwnd->frame->isWindow() ? hwnd->frame->pos() : hwnd->frame->mapToGlobal(QPoint(0, 0));
+  QSize s = hwnd->frame->size();
+  *rect = RECT{tl.x(), tl.y(), tl.x() + s.width(), tl.y() + s.height()};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  if (!IsLive(hwnd) || rect == nullptr || hwnd->client == nullptr) return FALSE;
+  *rect = RECT{0, 0, hwnd->client->width(), hwnd->client->height()};
+  return TRUE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
+  if (!IsLive(hwnd) || wp == nullptr || hwnd->frame == nullptr) return FALSE;
+  QRect n = hwnd->frame->isWindow() ? hwnd->frame->normalGeometry() : hwnd->frame->geometry();
+  if (!n.isValid()) n = hwnd->frame->geometry();
+  wp->length = sizeof(WINDOWPLACEMENT);
+  wp->flags = 0;
+  wp->showCmd = IsZoomed(hwnd) ? SW_SHOWMAXIMIZED : IsIconic(hwnd) ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+  wp->ptMinPosition = POINT{-1, -1};
+  wp->ptMaxPosition = POINT{-1, -1};
+  wp->rcNormalPosition = RECT{n.left(), n.top(), n.left() + n.width(), n.top() + n.height()};
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
+  if (!IsLive(hwnd) || wp == nullptr) return FALSE;
+  const RECT& r = wp->rcNormalPosition;
+  if (IsZoomed(hwnd) || IsIconic(hwnd)) hwnd->frame->showNormal();
+  MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  if (IsWindowVisible(hwnd) || wp->showCmd == SW_SHOWMAXIMIZED || wp->showCmd == SW_SHOWMINIMIZED)
+    ShowWindow(hwnd, static_cast<int>(wp->showCmd));
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* p) {
+  if (!IsLive(hwnd) || p == nullptr || hwnd->client == nullptr) return FALSE;
+  QPoint g = hwnd->client->mapToGlobal(QPoint(p->x, p->y));
+  *p = POINT{g.x(), g.y()};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* p) {
+  if (!IsLive(hwnd) || p == nullptr || hwnd->client == nullptr) return FALSE;
+  QPoint c = hwnd->client->mapFromGlobal(QPoint(p->x, p->y));
+  *p = POINT{c.x(), c.y()};
+  return TRUE;
+}
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text) {
+  if (!IsLive(hwnd)) return FALSE;
+  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+int GetWindowText(HWND hwnd, LPSTR buffer, int size) {
+  if (!IsLive(hwnd) || buffer == nullptr || size <= 0) return 0;
+  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) {
+  if (!IsLive(hwnd)) return 0;
+  return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int GetClassName(HWND hwnd, LPSTR buffer, int size) {
+  if (!IsLive(hwnd)) return 0;
+  return CopyOut(hwnd->className, buffer, size);
+}
+
+HWND GetParent(HWND hwnd) {
+  if (!IsLive(hwnd)) return nullptr;
+  return hwnd->parent;
+}
+
+HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+  for (HWND w : TopLevelWindows()) {
+    if (className != nullptr && Upper(w->className) != Upper(className)) continue;
+    if (windowName != nullptr && w->text != windowName) continue;
+    return w;
+  }
+  return nullptr;
+}
+
+HWND GetForegroundWindow() {
+  QWidget* active = QApplication::activeWindow();
+  if (active != nullptr) {
+    HWND w = WindowOf(active);
+    if (w != nullptr) return w;
+  }
+  auto tops = TopLevelWindows();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if (IsWindowVisible(*it)) return *it;
+  return nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  QWidget* top = hwnd->frame->window();
+  top->raise();
+  top->activateWindow();
+  return TRUE;
+}
+
+HWND SetFocus(HWND hwnd) {
+  HWND old = gFocus;
+  if (hwnd != nullptr && !IsLive(hwnd)) return nullptr;
+  SetFocusRecord(hwnd);
+  if (hwnd != nullptr && hwnd->client != nullptr) hwnd->client->setFocus(Qt::OtherFocusReason);
+  return old;
+}
+
+HWND GetFocus() { return IsLive(gFocus) ? gFocus : nullptr; }
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = gCapture;
+  gCapture = IsLive(hwnd) ? hwnd : nullptr;
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = gCapture;
+  gCapture = nullptr;
+  if (IsLive(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return IsLive(gCapture) ? gCapture : nullptr; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  BOOL wasDisabled = hwnd->frame->isEnabled() ? FALSE : TRUE;
+  hwnd->frame->setEnabled(enable != FALSE);
+  if (enable) hwnd->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else hwnd->style |= WS_DISABLED;
+  if ((wasDisabled != FALSE) == (enable != FALSE)) SendMessage(hwnd, WM_ENABLE, enable, 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) { return IsLive(hwnd) && hwnd->frame && hwnd->frame->isEnabled() ? TRUE : FALSE; }
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (hwnd == nullptr) {
+    for (HWND w : TopLevelWindows()) InvalidateRect(w, rect, erase);
+    return TRUE;
+  }
+  if (!IsLive(hwnd) || hwnd->client == nullptr) return FALSE;
+  QRect all(QPoint(0, 0), hwnd->client->size());
+  QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)) : all;
+  Invalidate(hwnd, r & all, erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  if (!IsLive(hwnd)) return FALSE;
+  if (rect == nullptr) {
+    hwnd->dirty = QRegion();
+    hwnd->erasePending = false;
+  } else {
+    hwnd->dirty -= QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+  }
+  return TRUE;
+}
+
+std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
+  if (!IsLive(hwnd)) return 0;
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<std::intptr_t>(hwnd->proc);
+    case GWLP_ID: return hwnd->id;
+    case GWL_STYLE: return static_cast<LONG>(hwnd->style);
+    case GWLP_USERDATA: return hwnd->userData;
+    case GWLP_HINSTANCE: return 0;
+    case DWLP_MSGRESULT: return hwnd->kind == Kind::Dialog ? hwnd->msgResult : 0;
+    case DWLP_USER: return hwnd->kind == Kind::Dialog ? hwnd->userData : 0;
+    default: return 0;
+  }
+}
+
+std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
+  if (!IsLive(hwnd)) return 0;
+  std::intptr_t old = GetWindowLongPtr(hwnd, index);
+  switch (index) {
+    case GWLP_WNDPROC: hwnd->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GWLP_ID: hwnd->id = static_cast<int>(value); break;
+    case GWL_STYLE: hwnd->style = static_cast<DWORD>(value); break;
+    case GWLP_USERDATA: hwnd->userData = value; break;
+    case DWLP_MSGRESULT: if (hwnd->kind == Kind::Dialog) hwnd->msgResult = value; break;
+    case DWLP_USER: if (hwnd->kind == Kind::Dialog) hwnd->userData = value; break;
+    default: break;
+  }
+  return old;
+}
+
+LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
+LONG SetWindowLong(HWND hwnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtr(hwnd, index, value)); }
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND top : TopLevelWindows()) SendMessage(top, msg, wParam, lParam);
+    return 0;
+  }
+  if (!IsLive(hwnd) || hwnd->proc == nullptr) return 0;
+  return hwnd->proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!IsLive(hwnd)) return 0;
+  switch (msg) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = ClassBrush(hwnd);
+      if (brush == nullptr) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
+      return 1;
+    }
+    case WM_SETTEXT:
+      hwnd->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if (hwnd->frame) hwnd->frame->setWindowTitle(ToQ(hwnd->text));
+      return TRUE;
+    case WM_GETTEXT:
+      return CopyOut(hwnd->text, reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(hwnd->text.size());
+    case WM_RBUTTONUP: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL:
+      if ((hwnd->style & WS_CHILD) && IsLive(hwnd->parent)) return SendMessage(hwnd->parent, msg, wParam, lParam);
+      return 0;
+    case WM_SETCURSOR:
+      if (hwnd->classCursor != nullptr) {
+        SetCursor(hwnd->classCursor);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return 0;
+  }
+}
+
+HINSTANCE GetModuleHandle(LPCSTR) { return nullptr; }
+
+int GetSystemMetrics(int index) {
+  EnsureApplication();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  QRect a = screen ? screen->availableGeometry() : g;
+  switch (index) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
+      return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CYCAPTION: return 23;
+    case SM_CYMENU: return 20;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXFULLSCREEN: case SM_CXMAXIMIZED: return a.width();
+    case SM_CYFULLSCREEN: case SM_CYMAXIMIZED: return a.height();
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    default: return 0;
+  }
+}
+
+DWORD GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: case COLOR_HIGHLIGHTTEXT: case COLOR_BTNHIGHLIGHT: case COLOR_MENU: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: case COLOR_3DLIGHT: case COLOR_SCROLLBAR: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: case COLOR_GRAYTEXT: return RGB(160, 160, 160);
+    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_APPWORKSPACE: return RGB(171, 171, 171);
+    case COLOR_BACKGROUND: return RGB(0, 0, 0);
+    case COLOR_INFOBK: return RGB(255, 255, 225);
+    default: return RGB(0, 0, 0);
+  }
+}
+
+BOOL MessageBeep(UINT) {
+  if (!plat::testkit::IsScripted()) QApplication::beep();
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* p) {
+  if (p == nullptr) return FALSE;
+  QPoint q = QCursor::pos();
+  *p = POINT{q.x(), q.y()};
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  QCursor::setPos(x, y);
+  return TRUE;
+}
+
+// ---- Scroll bars of a window ---------------------------------------------------------
+namespace {
+void ApplyScroll(HWND hwnd, int bar) {
+  QScrollBar* sb = bar == SB_HORZ ? hwnd->hScroll.data() : hwnd->vScroll.data();
+  if (sb == nullptr) return;
+  const SCROLLINFO& si = hwnd->scroll[bar];
+  int page = static_cast<int>(si.nPage);
+  int maxPos = std::max(si.nMin, si.nMax - std::max(page - 1, 0));
+  QSignalBlocker block(sb);
+  sb->setRange(si.nMin, maxPos);
+  sb->setPageStep(std::max(page, 1));
+  sb->setSingleStep(1);
+  sb->setValue(si.nPos);
+}
+
+int ClampPos(const SCROLLINFO& si, int pos) {
+  int page = static_cast<int>(si.nPage);
+  int maxPos = std::max(si.nMin, si.nMax - std::max(page - 1, 0));
+  return std::clamp(pos, si.nMin, maxPos);
+}
+
+bool NeedsBar(const SCROLLINFO& si) { return si.nMax > si.nMin && (si.nPage == 0 || static_cast<int>(si.nPage) <= si.nMax - si.nMin); }
+
+bool HasBar(HWND hwnd, int bar) { return bar == SB_HORZ ? hwnd->hScroll != nullptr : bar == SB_VERT ? hwnd->vScroll != nullptr : false; }
+}  // namespace
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL) {
+  if (!IsLive(hwnd) || info == nullptr) return 0;
+  if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(info)));
+  if (bar != SB_HORZ && bar != SB_VERT) return 0;
+  SCROLLINFO& si = hwnd->scroll[bar];
+  if (info->fMask & SIF_RANGE) { si.nMin = info->nMin; si.nMax = info->nMax; }
+  if (info->fMask & SIF_PAGE) si.nPage = info->nPage;
+  if (info->fMask & SIF_POS) si.nPos = info->nPos;
+  si.nPos = ClampPos(si, si.nPos);
+  if (HasBar(hwnd, bar)) {
+    ApplyScroll(hwnd, bar);
+    bool want = NeedsBar(si);
+    if (want != hwnd->scrollShown[bar] && (info->fMask & (SIF_RANGE | SIF_PAGE))) {
+      hwnd->scrollShown[bar] = want;
+      SyncGeometry(hwnd);
+    }
+  }
+  return si.nPos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+  if (!IsLive(hwnd) || info == nullptr) return FALSE;
+  if (bar == SB_CTL) return static_cast<BOOL>(SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+  if (bar != SB_HORZ && bar != SB_VERT) return FALSE;
+  const SCROLLINFO& si = hwnd->scroll[bar];
+  if (info->fMask & SIF_RANGE) { info->nMin = si.nMin; info->nMax = si.nMax; }
+  if (info->fMask & SIF_PAGE) info->nPage = si.nPage;
+  if (info->fMask & SIF_POS) info->nPos = si.nPos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = si.nTrackPos;
+  return TRUE;
+}
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+  if (!IsLive(hwnd)) return 0;
+  if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+  if (bar != SB_HORZ && bar != SB_VERT) return 0;
+  int old = hwnd->scroll[bar].nPos;
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
+  SetScrollInfo(hwnd, bar, &si, redraw);
+  return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+  if (!IsLive(hwnd)) return 0;
+  if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0));
+  if (bar != SB_HORZ && bar != SB_VERT) return 0;
+  return hwnd->scroll[bar].nPos;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
+  if (!IsLive(hwnd)) return FALSE;
+  if (bar == SB_CTL) return static_cast<BOOL>(SendMessage(hwnd, SBM_SETRANGE, static_cast<WPARAM>(minPos), maxPos));
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, minPos, maxPos, 0, 0, 0};
+  SetScrollInfo(hwnd, bar, &si, redraw);
+  return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  if (!IsLive(hwnd)) return FALSE;
+  if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
+  for (int b = 0; b < 2; ++b) {
+    if (!(bar == SB_BOTH || bar == b)) continue;
+    if (!HasBar(hwnd, b)) {
+      if (!show) continue;
+      // A window created without the bar gets one when asked to show it.
+      auto* sb = new QScrollBar(b == SB_HORZ ? Qt::Horizontal : Qt::Vertical, hwnd->frame);
+      (b == SB_HORZ ? hwnd->hScroll : hwnd->vScroll) = sb;
+      ApplyScroll(hwnd, b);
+    }
+    hwnd->scrollShown[b] = show != FALSE;
+  }
+  SyncGeometry(hwnd);
+  return TRUE;
+}

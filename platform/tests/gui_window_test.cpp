@@ -1,0 +1,281 @@
+// Windows and the message queue: the messages a procedure sees, queue order, WM_QUIT, nested
+// sends, timers, registered messages, scroll bars and painting into the backing image.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+
+namespace {
+
+struct Seen { HWND hwnd; UINT msg; WPARAM w; LPARAM l; };
+std::vector<Seen> gSeen;
+void* gCreateParam = nullptr;
+int gCreateCx = 0;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  gSeen.push_back({hwnd, msg, w, l});
+  switch (msg) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(l);
+      gCreateParam = cs->lpCreateParams;
+      gCreateCx = cs->cx;
+      return 0;
+    }
+    case WM_USER:  // nested send: the inner call completes before the outer one returns
+      SendMessage(hwnd, WM_USER + 1, w + 1, 0);
+      gSeen.push_back({hwnd, WM_USER + 2, w, 0});
+      return 42;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      RECT r{10, 10, 30, 20};
+      FillRect(dc, &r, red);
+      DeleteObject(red);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, msg, w, l);
+  }
+}
+
+const char* kClass = "GUI_TEST_WINDOW";
+
+class GuiWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = RecordingProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
+    wc.lpszClassName = kClass;
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void SetUp() override {
+    gSeen.clear();
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {}
+  }
+  std::vector<UINT> Messages(HWND hwnd) {
+    std::vector<UINT> out;
+    for (const auto& s : gSeen)
+      if (s.hwnd == hwnd) out.push_back(s.msg);
+    return out;
+  }
+};
+
+TEST_F(GuiWindowTest, CreateSizeAndCloseSequence) {
+  int param = 5;
+  HWND w = CreateWindowEx(0, kClass, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr, &param);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gCreateParam, &param);
+  EXPECT_EQ(gCreateCx, 400);
+  std::vector<UINT> m = Messages(w);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[0], static_cast<UINT>(WM_CREATE));
+  EXPECT_EQ(m[1], static_cast<UINT>(WM_SIZE));
+  EXPECT_EQ(m[2], static_cast<UINT>(WM_MOVE));
+  RECT rc;
+  ASSERT_TRUE(GetClientRect(w, &rc));
+  EXPECT_EQ(rc.right, 400);
+  EXPECT_EQ(rc.bottom, 300);
+  EXPECT_EQ(RegisterClass(nullptr), 0);
+  EXPECT_EQ(CreateWindowEx(0, "NO_SUCH_CLASS", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+
+  gSeen.clear();
+  MoveWindow(w, 0, 0, 250, 120, TRUE);
+  bool sized = false;
+  for (const auto& s : gSeen)
+    if (s.msg == WM_SIZE) sized = LOWORD(s.l) == 250 && HIWORD(s.l) == 120;
+  EXPECT_TRUE(sized);
+
+  // A child window lives in the parent's client coordinates and dies with it.
+  HWND child = CreateWindowEx(0, kClass, "child", WS_CHILD | WS_VISIBLE, 5, 6, 50, 40, w, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(GetParent(child), w);
+  EXPECT_EQ(GetWindowLong(child, GWLP_ID), 7);
+
+  gSeen.clear();
+  SendMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+  std::vector<UINT> closing = Messages(w);
+  ASSERT_GE(closing.size(), 4u);
+  EXPECT_EQ(closing[0], static_cast<UINT>(WM_SYSCOMMAND));
+  EXPECT_EQ(closing[1], static_cast<UINT>(WM_CLOSE));
+  EXPECT_EQ(closing[2], static_cast<UINT>(WM_DESTROY));
+  EXPECT_EQ(closing.back(), static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_EQ(Messages(child).front(), static_cast<UINT>(WM_DESTROY));
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 0);
+}
+
+TEST_F(GuiWindowTest, PostedMessagesKeepOrderAndQuitEndsTheLoop) {
+  HWND w = CreateWindowEx(0, kClass, "q", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ValidateRect(w, nullptr);
+  PostMessage(w, WM_USER + 10, 1, 0);
+  PostMessage(w, WM_USER + 11, 2, 0);
+  PostQuitMessage(7);
+  PostMessage(w, WM_USER + 12, 3, 0);
+  std::vector<UINT> order;
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    order.push_back(msg.message);
+    DispatchMessage(&msg);
+  }
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+  // Posted messages come before the quit that was asked for between them.
+  std::vector<UINT> want{WM_USER + 10, WM_USER + 11, WM_USER + 12};
+  EXPECT_EQ(order, want);
+  DestroyWindow(w);
+}
+
+TEST_F(GuiWindowTest, SendMessageIsReentrant) {
+  HWND w = CreateWindowEx(0, kClass, "s", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  gSeen.clear();
+  EXPECT_EQ(SendMessage(w, WM_USER, 10, 0), 42);
+  ASSERT_EQ(gSeen.size(), 3u);
+  EXPECT_EQ(gSeen[0].msg, static_cast<UINT>(WM_USER));
+  EXPECT_EQ(gSeen[1].msg, static_cast<UINT>(WM_USER + 1));
+  EXPECT_EQ(gSeen[1].w, 11u);
+  EXPECT_EQ(gSeen[2].msg, static_cast<UINT>(WM_USER + 2));
+  DestroyWindow(w);
+}
+
+TEST_F(GuiWindowTest, TimersFireUntilKilled) {
+  HWND w = CreateWindowEx(0, kClass, "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ValidateRect(w, nullptr);
+  ASSERT_EQ(SetTimer(w, 3, 15, nullptr), 3u);
+  int ticks = 0;
+  MSG msg;
+  while (ticks < 2 && GetMessage(&msg, nullptr, 0, 0)) {
+    if (msg.message == WM_TIMER && msg.hwnd == w && msg.wParam == 3) ++ticks;
+    DispatchMessage(&msg);
+  }
+  EXPECT_EQ(ticks, 2);
+  EXPECT_TRUE(KillTimer(w, 3));
+  EXPECT_FALSE(KillTimer(w, 3));
+  DWORD until = GetTickCount() + 60;
+  bool more = false;
+  while (GetTickCount() < until) {
+    if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) more = more || msg.message == WM_TIMER;
+  }
+  EXPECT_FALSE(more);
+  DestroyWindow(w);
+}
+
+TEST_F(GuiWindowTest, RegisteredMessagesAndBroadcast) {
+  UINT a = RegisterWindowMessage("QV_TASKDONENOTIFY");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessage("qv_taskdonenotify"), a);
+  EXPECT_NE(RegisterWindowMessage("QVM_SIMULATION"), a);
+  HWND one = CreateWindowEx(0, kClass, "1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND two = CreateWindowEx(0, kClass, "2", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND kid = CreateWindowEx(0, kClass, "c", WS_CHILD, 0, 0, 10, 10, one, nullptr, nullptr, nullptr);
+  PostMessage(HWND_BROADCAST, a, 100, 0);
+  gSeen.clear();
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  int toOne = 0, toTwo = 0, toKid = 0;
+  for (const auto& s : gSeen) {
+    if (s.msg != a) continue;
+    EXPECT_EQ(s.w, 100u);
+    toOne += s.hwnd == one;
+    toTwo += s.hwnd == two;
+    toKid += s.hwnd == kid;
+  }
+  EXPECT_EQ(toOne, 1);
+  EXPECT_EQ(toTwo, 1);
+  EXPECT_EQ(toKid, 0);
+  DestroyWindow(one);
+  DestroyWindow(two);
+}
+
+TEST_F(GuiWindowTest, KeysTranslateToCharactersAndScrollInfoClamps) {
+  HWND w = CreateWindowEx(0, kClass, "k", WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  ValidateRect(w, nullptr);
+  MSG down{w, WM_KEYDOWN, 'A', 1, 0, {0, 0}};
+  EXPECT_TRUE(TranslateMessage(&down));
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('a'));
+  MSG f9{w, WM_KEYDOWN, VK_F9, 1, 0, {0, 0}};
+  EXPECT_FALSE(TranslateMessage(&f9));
+
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};
+  EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), 90);  // the last position shows the last page
+  SCROLLINFO back{sizeof back, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &back));
+  EXPECT_EQ(back.nMax, 99);
+  EXPECT_EQ(back.nPage, 10u);
+  EXPECT_EQ(back.nPos, 90);
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, -4, TRUE), 90);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  // The bar takes its width from the client area.
+  RECT rc;
+  GetClientRect(w, &rc);
+  EXPECT_EQ(rc.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
+  DestroyWindow(w);
+}
+
+TEST_F(GuiWindowTest, PaintAndDrawingReachTheBackingImage) {
+  HWND w = CreateWindowEx(0, kClass, "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+  UpdateWindow(w);
+  HDC dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 15, 15), RGB(255, 0, 0));        // painted by WM_PAINT
+  EXPECT_EQ(GetPixel(dc, 60, 60), GetSysColor(COLOR_WINDOW));  // erased with the class brush
+  EXPECT_EQ(GetPixel(dc, 500, 5), CLR_INVALID);
+
+  // Lines leave out their last pixel, so an XOR polyline drawn twice restores every pixel,
+  // joints included.
+  SetROP2(dc, R2_XORPEN);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(dc, pen);
+  COLORREF before[3] = {GetPixel(dc, 40, 40), GetPixel(dc, 70, 40), GetPixel(dc, 70, 60)};
+  for (int pass = 0; pass < 2; ++pass) {
+    MoveToEx(dc, 40, 40, nullptr);
+    LineTo(dc, 70, 40);
+    LineTo(dc, 70, 60);
+    if (pass == 0) {
+      EXPECT_NE(GetPixel(dc, 40, 40), before[0]);
+      EXPECT_EQ(GetPixel(dc, 70, 40), RGB(0, 0, 0));  // joint inverted once: white ^ white
+      EXPECT_EQ(GetPixel(dc, 70, 60), before[2]);     // end point left out
+    }
+  }
+  EXPECT_EQ(GetPixel(dc, 40, 40), before[0]);
+  EXPECT_EQ(GetPixel(dc, 70, 40), before[1]);
+  SetROP2(dc, R2_COPYPEN);
+  SelectObject(dc, old);
+  EXPECT_TRUE(DeleteObject(pen));
+
+  // A memory bitmap copied in with BitBlt.
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 8, 8);
+  SelectObject(mem, bmp);
+  SetPixel(mem, 2, 3, RGB(0, 128, 0));
+  BitBlt(dc, 90, 10, 8, 8, mem, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(dc, 92, 13), RGB(0, 128, 0));
+  EXPECT_EQ(GetPixel(dc, 90, 10), RGB(0, 0, 0));
+  DeleteDC(mem);
+  DeleteObject(bmp);
+
+  // Rectangle: outline with the pen, inside with the brush, right and bottom edges excluded.
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  SelectObject(dc, blue);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  Rectangle(dc, 5, 40, 25, 60);
+  EXPECT_EQ(GetPixel(dc, 5, 40), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 24, 59), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 15, 50), RGB(0, 0, 255));
+  EXPECT_NE(GetPixel(dc, 25, 50), RGB(0, 0, 0));
+  ReleaseDC(w, dc);
+  DeleteObject(blue);
+  DestroyWindow(w);
+}
+
+}  // namespace
