@@ -1,0 +1,59 @@
+#include "data/columns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/store.h"
+
+bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points) {
+  dataClass_ = dataClass;
+  specs_ = std::move(specs);
+  points_ = points;
+  done_ = 0;
+  positions_.assign(specs_.size(), -1);
+  std::int64_t total = 0;
+  for (const ColumnSpec& s : specs_) total += points * s.width * 8;
+  std::int64_t base = ReserveClassFileSpace(dataClass, total);
+  if (base < 0) return false;
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    positions_[k] = base;
+    base += points * specs_[k].width * 8;
+  }
+  return true;
+}
+
+std::int64_t ColumnSink::RowsPerBlock(std::size_t rowBytes, std::size_t budget) {
+  if (rowBytes == 0) return 1;
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(budget / rowBytes));
+}
+
+bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows) {
+  if (nRows <= 0) return true;
+  if (done_ + nRows > points_) return false;
+  std::size_t totalWidth = 0;
+  for (const ColumnSpec& s : specs_) totalWidth += static_cast<std::size_t>(s.width);
+  buffer_.resize(totalWidth * static_cast<std::size_t>(nRows));
+  // One pass over the rows fills every column's stretch of the buffer.
+  std::vector<double*> outs(specs_.size());
+  double* p = buffer_.data();
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    outs[k] = p;
+    p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
+  }
+  for (std::int64_t i = 0; i < nRows; ++i) {
+    const unsigned char* row = rows + static_cast<std::size_t>(i) * rowBytes;
+    for (std::size_t k = 0; k < specs_.size(); ++k) {
+      const ColumnSpec& s = specs_[k];
+      std::memcpy(outs[k], row + static_cast<std::size_t>(s.offset) * 8, static_cast<std::size_t>(s.width) * 8);
+      outs[k] += s.width;
+    }
+  }
+  p = buffer_.data();
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    std::int64_t bytes = nRows * specs_[k].width * 8;
+    if (!WriteClassFileAt(dataClass_, positions_[k] + done_ * specs_[k].width * 8, p, bytes)) return false;
+    p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
+  }
+  done_ += nRows;
+  return true;
+}

@@ -1,0 +1,77 @@
+#include "data/directives.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "data/listing.h"
+#include "viewer/text.h"
+
+int gCommentCaptureRequested = 0;
+int gCommentCaptureStart = 1;
+int gCommentCaptureLength = 125;
+
+namespace {
+
+std::vector<HandedDirective>& Handed() {
+  static std::vector<HandedDirective> list;
+  return list;
+}
+
+void Hand(int kind, const char* upper, const char* written) {
+  HandedDirective d{};
+  d.kind = kind;
+  CopyText(d.upperLine, sizeof d.upperLine, upper);
+  CopyText(d.writtenLine, sizeof d.writtenLine, written);
+  Handed().push_back(d);
+}
+
+}  // namespace
+
+int DispatchDirective(char* upperLine, char* writtenLine, int length) {
+  (void)length;
+  if (StartsWith(upperLine, "#AUTOPLOT ")) {
+    ReplaceTabsWithBlanks(upperLine);
+    return ParseAutoplotDirective(upperLine, writtenLine);
+  }
+  if (StartsWith(upperLine, "#COMMENT")) {
+    // Optional start column and length of the next line's text to take.
+    int start = 1, count = 125;
+    std::sscanf(upperLine + 8, "%d %d", &start, &count);
+    gCommentCaptureStart = start < 1 ? 1 : start;
+    gCommentCaptureLength = count < 1 || count > 125 ? 125 : count;
+    gCommentCaptureRequested = 1;
+    return 1;
+  }
+  if (StartsWith(upperLine, "#REVISION:")) {
+    char text[512];
+    CopyText(text, sizeof text, writtenLine + 10);
+    TrimLeadingBlanks(text);
+    CopyText(gListingInfo.revisionText, sizeof gListingInfo.revisionText, text);
+    return 1;
+  }
+  if (StartsWith(upperLine, "#CALC") || StartsWith(upperLine, "#MEASURE") || StartsWith(upperLine, "#DATA")) {
+    Hand(DIRECTIVE_QUEUED, upperLine, writtenLine);
+    return 1;
+  }
+  if (StartsWith(upperLine, "#PARAM")) {
+    Hand(DIRECTIVE_PARAM, upperLine, writtenLine);
+    return 1;
+  }
+  Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+  return 1;
+}
+
+int ParseAutoplotDirective(const char* upperLine, const char* writtenLine) {
+  Hand(DIRECTIVE_AUTOPLOT, upperLine, writtenLine);
+  return 1;
+}
+
+int HandedDirectiveCount() { return static_cast<int>(Handed().size()); }
+
+const HandedDirective* GetHandedDirective(int index) {
+  if (index < 0 || index >= HandedDirectiveCount()) return nullptr;
+  return &Handed()[static_cast<std::size_t>(index)];
+}
+
+void ClearHandedDirectives() { Handed().clear(); }

@@ -1,0 +1,27 @@
+// The '#' directives and .WATCH requests a listing hands on to the viewer. The listing reader
+// acts on #COMMENT and #REVISION: itself; the others wait here, in the order met, until the
+// viewer's directive and autoplot code takes them.
+#pragma once
+
+enum DirectiveKind {
+  DIRECTIVE_AUTOPLOT,  // #AUTOPLOT lines and .WATCH requests
+  DIRECTIVE_QUEUED,    // #CALC, #MEASURE, #DATA: run after the load
+  DIRECTIVE_PARAM,     // #PARAM
+  DIRECTIVE_OTHER,     // #TABULATE, #SUBTITLE, #RUNSCRIPT, #WRITEDATA and unknown ones
+};
+
+struct HandedDirective {
+  int kind;
+  char upperLine[512];
+  char writtenLine[512];
+};
+
+extern int gCommentCaptureRequested;
+extern int gCommentCaptureStart;   // column of the first character taken (from 1)
+extern int gCommentCaptureLength;  // characters taken, at most 125
+
+int DispatchDirective(char* upperLine, char* writtenLine, int length);
+int ParseAutoplotDirective(const char* upperLine, const char* writtenLine);
+int HandedDirectiveCount();
+const HandedDirective* GetHandedDirective(int index);
+void ClearHandedDirectives();

@@ -1,0 +1,32 @@
+// What the data side asks of the viewer's plot side. The viewer sets these when it starts;
+// while one is unset (the data side running on its own, as in tests) the step is skipped.
+#pragma once
+#include <cstdio>
+#include "platform/wintypes.h"
+
+struct ViewerHooks {
+  void (*clearTraceList)();
+  void (*clearPlot)();
+  void (*clearPostprocessorState)();
+  void (*freeChartSetupList)();
+  void (*resetPlotWindowState)(HWND window);
+  void (*applyAutoplotSettings)();
+  int (*selectAnalysis)(int mode);
+  void (*newProbePlot)(HWND window);
+  void (*loadAutoplotAndDraw)(int mode);
+  void (*openViewStatusDialog)(HWND window);
+  void (*browseOutputFile)(const char* fileName);
+  void (*resetUserParameters)();
+  void (*resetRunTable)();
+  int (*readUserParameterTable)(std::FILE* listing);  // end-of-file result: -1
+  void (*runTabulateDirectives)();
+  int (*runQueuedDirectives)();
+  void (*runScriptFile)();
+  void (*runWriteDataDirectives)();
+  // Reads the rest of a SPICE3 or XSPICE listing; its result says which data file follows.
+  int (*readSpice3ListingBody)(std::FILE* listing);
+};
+extern ViewerHooks gViewerHooks;
+extern void (*gClearTraceListHook)();
+extern int gPlotLoaded;
+extern int gTraceCount;

@@ -1,0 +1,506 @@
+#include "data/raw.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/listing.h"
+#include "data/names.h"
+#include "data/store.h"
+#include "viewer/messages.h"
+#include "viewer/status.h"
+#include "viewer/text.h"
+
+namespace {
+
+struct RawTexts {
+  const char* cannotOpen;
+  const char* reading;
+  const char* varNames;
+  const char* data;
+  const char* load;
+  const char* save;
+  const char* readError;  // with %s, or with %d and %s when codes is set
+  bool codes;
+  const char* noScratch;
+  const char* invalid;
+};
+
+const RawTexts kSpice3Texts = {
+    "Cannot open SPICE3 RAW data file:\n%s",
+    "Reading SPICE3 RAW data file...",
+    "Reading SPICE3 RAW file var. names...\nVars=%d  Data points=%lu",
+    "Reading SPICE3 RAW file data...\nVars=%d  Data points=%lu",
+    "Reading SPICE3 RAW file...\nVars=%d  Data points=%lu\nLoad data %d%%",
+    "Reading SPICE3 RAW file...\nVars=%d  Data points=%lu\nSave var# %d",
+    "Error reading SPICE3 RAW data file:\n%s",
+    false,
+    "Cannot create temporary SPICE3 RAW data file",
+    "SPICE3 RAW data file: %s\ncontains %d invalid or out of range numbers",
+};
+
+const RawTexts kRawTexts = {
+    "Cannot open RAW data file:\n%s",
+    "Reading RAW data file...",
+    "Reading RAW file var. names...\nVars=%d  Data points=%lu",
+    "Reading RAW file data...\nVars=%d  Data points=%lu",
+    "Reading RAW file...\nVars=%d  Data points=%lu\nLoad data %d%%",
+    "Reading RAW file...\nVars=%d  Data points=%lu\nSave var# %d",
+    "Error code %d reading RAW data file:\n%s",
+    true,
+    "Cannot create temporary RAW data file",
+    "RAW data file: %s\ncontains %d invalid or out of range numbers",
+};
+
+// Variables a plot may name: far more than any simulator writes, and each needs a line.
+constexpr long long kMaxVariables = 4000000;
+
+void ReportReadError(const RawTexts& tx, int code, const char* fileName) {
+  if (tx.codes) ShowViewerInfo(tx.readError, code, fileName);
+  else ShowViewerInfo(tx.readError, fileName);
+}
+
+// The whole number after the line's ':' (or -1 when there is none).
+long long NumberAfterColon(const char* line) {
+  const char* colon = std::strchr(line, ':');
+  if (!colon) return -1;
+  const char* p = colon + 1;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return -1;
+  long long n = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p))) {
+    n = n * 10 + (*p - '0');
+    if (n > (1LL << 50)) return -1;
+    ++p;
+  }
+  return n;
+}
+
+int PlotAnalysisType(const char* line) {
+  std::string u(line);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (u.find("DC") != std::string::npos) return 1;
+  if (u.find("TRANSIENT") != std::string::npos) return 2;
+  if (u.find("AC") != std::string::npos) return 3;
+  if (u.find("NOISE") != std::string::npos) return 4;
+  if (u.find("DISTORTION") != std::string::npos) return 5;
+  if (u.find("POLE-ZERO") != std::string::npos) return 6;
+  if (u.find("OPERATING POINT") != std::string::npos) return 8;
+  if (u.find("TRANSFER FUNCTION") != std::string::npos) return 8;
+  return 0;
+}
+
+int SplitFields(char* line, char* fields[], int maxFields) {
+  int n = 0;
+  char* p = line;
+  while (n < maxFields) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    fields[n++] = p;
+    while (*p && *p != ' ' && *p != '\t') ++p;
+    if (*p) *p++ = '\0';
+  }
+  return n;
+}
+
+// A read-only view of a stretch of the file.
+struct Mapping {
+  void* base = MAP_FAILED;
+  std::size_t length = 0;
+  const unsigned char* data = nullptr;
+  bool Map(int fd, std::int64_t offset, std::int64_t bytes) {
+    long page = sysconf(_SC_PAGESIZE);
+    std::int64_t aligned = offset - offset % page;
+    length = static_cast<std::size_t>(bytes + (offset - aligned));
+    if (length == 0) return false;
+    base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, aligned);
+    if (base == MAP_FAILED) return false;
+    madvise(base, length, MADV_SEQUENTIAL);
+    data = static_cast<const unsigned char*>(base) + (offset - aligned);
+    return true;
+  }
+  ~Mapping() {
+    if (base != MAP_FAILED) munmap(base, length);
+  }
+};
+
+struct Tokenizer {
+  const char* p;
+  const char* end;
+  bool Next(const char** start, std::size_t* len) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    if (p >= end) return false;
+    *start = p;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    *len = static_cast<std::size_t>(p - *start);
+    return true;
+  }
+};
+
+bool ParseDouble(const char* s, std::size_t n, double* v) {
+  if (n > 0 && *s == '+') { ++s; --n; }
+  if (n == 0) return false;
+  auto r = std::from_chars(s, s + n, *v);
+  return r.ec == std::errc() && r.ptr == s + n;
+}
+
+bool ParseIndex(const char* s, std::size_t n, long long* v) {
+  auto r = std::from_chars(s, s + n, *v);
+  return r.ec == std::errc() && r.ptr == s + n;
+}
+
+struct PlotState {
+  int type = 0;
+  bool complex = false;
+  long long nVars = 0;
+  long long nPoints = 0;
+  std::vector<std::string> names;
+};
+
+// Why a plot's values stopped being read.
+enum class ValuesResult { Done, ReadError, OutOfSync, WriteError };
+
+struct Progress {
+  const RawTexts& tx;
+  const PlotState& plot;
+  int lastPercent = -1;
+  void Update(long long done) {
+    int percent = plot.nPoints > 0 ? static_cast<int>(done * 100 / plot.nPoints) : 100;
+    if (percent > lastPercent) {
+      lastPercent = percent;
+      UpdateStatusText(tx.load, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints), percent);
+    }
+  }
+};
+
+std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
+  std::vector<ColumnSpec> specs;
+  int w = plot.complex ? 2 : 1;
+  for (long long j = 0; j < plot.nVars; ++j) {
+    int at = static_cast<int>(j) * w;
+    if (plot.type == 6 && plot.complex) {
+      specs.push_back({at, 1});
+      specs.push_back({at + 1, 1});
+    } else if (j == 0 || !plot.complex) {
+      specs.push_back({at, 1});
+    } else {
+      specs.push_back({at, 2});
+    }
+  }
+  return specs;
+}
+
+ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink, Progress& progress) {
+  std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
+  std::int64_t bytes = plot.nPoints * static_cast<std::int64_t>(rowBytes);
+  Mapping map;
+  if (!map.Map(fd, offset, bytes)) return ValuesResult::ReadError;
+  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes);
+  for (std::int64_t r = 0; r < plot.nPoints; r += block) {
+    std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
+    if (!sink.Put(map.data + static_cast<std::size_t>(r) * rowBytes, rowBytes, n)) return ValuesResult::WriteError;
+    progress.Update(r + n);
+  }
+  return ValuesResult::Done;
+}
+
+ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, const PlotState& plot,
+                            ColumnSink& sink, Progress& progress, int* invalid, std::int64_t* endOffset,
+                            long long* badIndex) {
+  Mapping map;
+  std::int64_t bytes = fileSize - offset;
+  if (bytes <= 0 || !map.Map(fd, offset, bytes)) return ValuesResult::ReadError;
+  Tokenizer tok{reinterpret_cast<const char*>(map.data), reinterpret_cast<const char*>(map.data) + bytes};
+  int w = plot.complex ? 2 : 1;
+  std::size_t rowDoubles = static_cast<std::size_t>(plot.nVars) * static_cast<std::size_t>(w);
+  std::int64_t block = ColumnSink::RowsPerBlock(rowDoubles * 8);
+  std::vector<double> rows(rowDoubles * static_cast<std::size_t>(std::min<std::int64_t>(block, static_cast<std::int64_t>(plot.nPoints))));
+  std::int64_t inBlock = 0;
+  const char* s;
+  std::size_t n;
+  for (long long point = 0; point < plot.nPoints; ++point) {
+    long long index = -1;
+    if (!tok.Next(&s, &n) || !ParseIndex(s, n, &index)) return ValuesResult::ReadError;
+    if (index != point) {
+      *badIndex = point;
+      return ValuesResult::OutOfSync;
+    }
+    double* row = rows.data() + static_cast<std::size_t>(inBlock) * rowDoubles;
+    for (long long j = 0; j < plot.nVars; ++j) {
+      double re = 0, im = 0;
+      if (!tok.Next(&s, &n)) return ValuesResult::ReadError;
+      if (plot.complex) {
+        const char* comma = static_cast<const char*>(std::memchr(s, ',', n));
+        bool ok;
+        if (comma && comma + 1 < s + n) {
+          ok = ParseDouble(s, static_cast<std::size_t>(comma - s), &re) &&
+               ParseDouble(comma + 1, static_cast<std::size_t>(s + n - comma - 1), &im);
+        } else if (comma) {  // "re," then the imaginary part as the next word
+          ok = ParseDouble(s, n - 1, &re);
+          const char* s2;
+          std::size_t n2;
+          ok = tok.Next(&s2, &n2) && ParseDouble(s2, n2, &im) && ok;
+        } else {
+          ok = false;
+        }
+        if (!ok) {
+          ++*invalid;
+          re = im = 0;
+        }
+        row[2 * j] = re;
+        row[2 * j + 1] = im;
+      } else {
+        if (!ParseDouble(s, n, &re)) {
+          ++*invalid;
+          re = 0;
+        }
+        row[j] = re;
+      }
+    }
+    if (++inBlock == block || point + 1 == plot.nPoints) {
+      if (!sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), rowDoubles * 8, inBlock))
+        return ValuesResult::WriteError;
+      inBlock = 0;
+      progress.Update(point + 1);
+    }
+  }
+  *endOffset = offset + (tok.p - reinterpret_cast<const char*>(map.data));
+  return ValuesResult::Done;
+}
+
+void TakeDateLine(const std::string& dateLine) {
+  std::string text = dateLine.size() > 5 ? dateLine.substr(5) : std::string();
+  std::size_t colon = text.find(':');
+  if (colon != std::string::npos && colon >= 2)
+    CopyText(gListingInfo.timeText, sizeof gListingInfo.timeText, text.substr(colon - 2, 8).c_str());
+  char date[32];
+  if (text.find('-') != std::string::npos) {
+    CopySubstring(date, text.c_str(), 1, 11);
+  } else {
+    char a[16], b[16];
+    CopySubstring(a, text.c_str(), 5, 11);
+    CopySubstring(b, text.c_str(), 21, 25);
+    std::snprintf(date, sizeof date, "%s%s", a, b);
+  }
+  CopyText(gListingInfo.dateText, sizeof gListingInfo.dateText, date);
+}
+
+int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool refuseBinary) {
+  std::FILE* f = fileName ? std::fopen(fileName, "rb") : nullptr;
+  if (!f) {
+    ShowViewerError(0, tx.cannotOpen, fileName ? fileName : "");
+    return 0;
+  }
+  struct stat st {};
+  fstat(fileno(f), &st);
+  const std::int64_t fileSize = st.st_size;
+  ShowStatusText("%s", tx.reading);
+
+  int added = 0;
+  int invalid = 0;
+  double lastTemperature = 27;
+  int temperatureChanges = 0;
+  std::string dateLine;
+  PlotState plot;
+  char line[256];
+  int len;
+  bool stop = false;
+  while (!stop && (len = ReadRawFileLine(f, line, sizeof line)) >= 0) {
+    if (len == 0) continue;
+    if (StartsWithNoCase(line, "title:")) {
+      if (takeInfo && added == 0) CopySubstring(gListingInfo.titleLine, line, 7, 85);
+    } else if (StartsWithNoCase(line, "date:")) {
+      if (takeInfo && added == 0) dateLine = line;
+    } else if (StartsWithNoCase(line, "plotname:")) {
+      plot.type = PlotAnalysisType(line);
+    } else if (StartsWithNoCase(line, "flags:")) {
+      std::string u(line);
+      for (char& c : u) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      plot.complex = u.find("complex") != std::string::npos;
+    } else if (StartsWithNoCase(line, "no. variables:")) {
+      plot.nVars = NumberAfterColon(line);
+    } else if (StartsWithNoCase(line, "no. points:")) {
+      plot.nPoints = NumberAfterColon(line);
+    } else if (StartsWithNoCase(line, "command:")) {
+      if (takeInfo) {
+        const char* lt = std::strstr(line, "LTspice");
+        if (lt) CopyText(gListingInfo.versionText, sizeof gListingInfo.versionText, lt);
+        else CopySubstring(gListingInfo.versionText, line, 10, 27);
+      }
+    } else if (StartsWithNoCase(line, "source:")) {
+      if (takeInfo) {
+        char text[64];
+        CopySubstring(text, line, 8, 40);
+        CopyText(gListingInfo.versionText, sizeof gListingInfo.versionText, text);
+      }
+    } else if (StartsWithNoCase(line, "temperature:")) {
+      if (takeInfo && len > 13) {
+        double value = 0;
+        if (ReadNumberField(line + 13, &value, 0) || std::sscanf(line + 13, "%lf", &value) == 1) {
+          if (value != lastTemperature) ++temperatureChanges;
+          lastTemperature = value;
+          if (temperatureChanges >= 2) {
+            gListingInfo.temperatureText[0] = '\0';
+          } else if (value != 27) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Temp=%g C", value);
+            CopyText(gListingInfo.temperatureText, sizeof gListingInfo.temperatureText, text);
+          }
+        }
+      }
+    } else if (StartsWithNoCase(line, "variables:")) {
+      UpdateStatusText(tx.varNames, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints));
+      // Each variable needs a line of at least a few characters: a count beyond what the file
+      // can hold is damage, not a reason to allocate.
+      std::int64_t remaining = fileSize - ftell(f);
+      if (plot.nVars <= 0 || plot.nVars > kMaxVariables || plot.nVars > remaining / 4 + 1) {
+        ReportReadError(tx, 120, fileName);
+        stop = true;
+        break;
+      }
+      plot.names.assign(static_cast<std::size_t>(plot.nVars), std::string());
+      char fieldsLine[256];
+      CopyText(fieldsLine, sizeof fieldsLine, line + 10);
+      char* fields[4];
+      long long j = 0;
+      int nf = SplitFields(fieldsLine, fields, 4);
+      bool bad = false;
+      auto take = [&](int count) {
+        if (count < 3) return false;
+        char name[64];
+        UpperCase(fields[1]);
+        UpperCase(fields[2]);
+        ConvertSpice3VariableName(fields[1], fields[2], plot.type, name);
+        plot.names[static_cast<std::size_t>(j++)] = name;
+        return true;
+      };
+      if (nf >= 3) take(nf);
+      while (j < plot.nVars) {
+        if (ReadRawFileLine(f, fieldsLine, sizeof fieldsLine) < 0) { bad = true; break; }
+        nf = SplitFields(fieldsLine, fields, 4);
+        if (!take(nf)) { bad = true; break; }
+      }
+      if (bad) {
+        ReportReadError(tx, 120, fileName);
+        stop = true;
+      }
+    } else if (StartsWithNoCase(line, "values:") || StartsWithNoCase(line, "binary:")) {
+      bool binary = std::toupper(static_cast<unsigned char>(line[0])) != 'V';
+      if (binary && refuseBinary) {
+        ShowViewerInfo("LTspice compressed binary RAW file not supported.\nSelect the ASCII output option");
+        break;
+      }
+      UpdateStatusText(tx.data, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints));
+      if (plot.nVars <= 0 || plot.nPoints <= 0) continue;
+      if (static_cast<long long>(plot.names.size()) != plot.nVars) {  // no variable list before the values
+        ReportReadError(tx, 120, fileName);
+        break;
+      }
+      std::int64_t offset = ftell(f);
+      std::int64_t remaining = fileSize - offset;
+      std::int64_t rowBytes = plot.nVars * (plot.complex ? 16 : 8);
+      // Every point takes at least rowBytes (binary) or two characters a value (text).
+      std::int64_t leastRow = binary ? rowBytes : plot.nVars * (plot.complex ? 4 : 2);
+      if (remaining <= 0 || plot.nPoints > remaining / leastRow || plot.nPoints > 0x7fffffffLL) {
+        ReportReadError(tx, 210, fileName);
+        break;
+      }
+      ColumnSink sink;
+      if (!sink.Begin(0, PlotColumns(plot), plot.nPoints)) {
+        ShowViewerError(0, "%s", tx.noScratch);
+        break;
+      }
+      Progress progress{tx, plot};
+      ValuesResult result;
+      std::int64_t endOffset = offset + plot.nPoints * rowBytes;
+      long long badIndex = 0;
+      if (binary) {
+        result = ReadBinaryValues(fileno(f), offset, plot, sink, progress);
+      } else {
+        result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
+      }
+      if (result == ValuesResult::OutOfSync) {
+        ShowViewerError(0, "RAW data index out of sync:\nType=%d  Index=%lld", plot.type, badIndex);
+        ReportReadError(tx, 210, fileName);
+        break;
+      }
+      if (result != ValuesResult::Done) {
+        ReportReadError(tx, result == ValuesResult::WriteError ? 230 : 210, fileName);
+        break;
+      }
+      // Register the plot's vectors in order; the first is the sweep.
+      int points = static_cast<int>(plot.nPoints);
+      DataVector* sweep = nullptr;
+      bool failed = false;
+      int column = 0;
+      for (long long j = 0; j < plot.nVars && !failed; ++j) {
+        if ((j & 255) == 0 || j + 1 == plot.nVars)
+          UpdateStatusText(tx.save, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints),
+                           static_cast<int>(j));
+        const char* name = plot.names[static_cast<std::size_t>(j)].c_str();
+        if (plot.type == 6 && plot.complex) {
+          char rname[64];
+          std::snprintf(rname, sizeof rname, "R[%s]", name);
+          DataVector* r = AddStoredDataVector(sink.Position(column++), points, rname, 0, 6,
+                                              ClassifyVariableName(6, "OMEGA"), 0, nullptr);
+          DataVector* i = r ? AddStoredDataVector(sink.Position(column++), points, name, 0, 6,
+                                                  ClassifyVariableName(6, name), 0, r)
+                            : nullptr;
+          if (!r || !i) failed = true;
+          else added += 2;
+          continue;
+        }
+        bool isComplex = plot.complex && j > 0;
+        DataVector* v = AddStoredDataVector(sink.Position(column++), points, name, 0, plot.type,
+                                            ClassifyVariableName(plot.type, name), isComplex ? 1 : 0,
+                                            j == 0 ? nullptr : sweep);
+        if (!v) {
+          failed = true;
+        } else {
+          ++added;
+          if (j == 0) sweep = v;
+        }
+      }
+      if (failed) {
+        ReportReadError(tx, 230, fileName);
+        break;
+      }
+      if (!dateLine.empty()) TakeDateLine(dateLine);
+      dateLine.clear();
+      std::fseek(f, static_cast<long>(endOffset), SEEK_SET);
+      plot = PlotState();
+    }
+  }
+  std::fclose(f);
+  if (invalid > 0) ShowViewerInfo(tx.invalid, fileName, invalid);
+  EndStatusText();
+  return added;
+}
+
+}  // namespace
+
+int ReadRawFileLine(std::FILE* file, char* buffer, int size) {
+  buffer[0] = '\0';
+  if (!file || size < 2 || !std::fgets(buffer, size, file)) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  CutAtCarriageReturn(buffer);
+  CutAtNewline(buffer);
+  TrimStringRight(buffer);
+  return static_cast<int>(std::strlen(buffer));
+}
+
+int ReadSpice3RawFile(const char* fileName, int takeInfo) {
+  return ReadRawCommon(fileName, takeInfo, kSpice3Texts, false);
+}
+
+int ReadRawFile(const char* fileName, int takeInfo) { return ReadRawCommon(fileName, takeInfo, kRawTexts, true); }

@@ -1,0 +1,7 @@
+// SPICE3 and LTspice raw files: text or binary values, real or complex, several plots a file.
+#pragma once
+#include <cstdio>
+
+int ReadSpice3RawFile(const char* fileName, int takeInfo);
+int ReadRawFile(const char* fileName, int takeInfo);
+int ReadRawFileLine(std::FILE* file, char* buffer, int size);

@@ -1,0 +1,623 @@
+#include "data/store.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "data/hooks.h"
+#include "data/probe.h"
+#include "viewer/messages.h"
+#include "viewer/text.h"
+
+DataClass gDataClasses[MAX_DATA_CLASSES];
+int gDataClassCount = 0;
+long long gDataVectorCount = 0;
+int gTempNameCounter = 0;
+char gDataFolder[260];
+char gViewerFolder[260];
+
+// Vectors of one class by upper-cased name, each list in the order of the class list. Run
+// numbering and lookups go through it, so registering n variables costs time in proportion to n.
+struct DataClassIndex {
+  std::unordered_map<std::string, std::vector<DataVector*>> byName;
+};
+
+namespace {
+
+std::string NameKey(const char* name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+bool ValidClass(int dataClass) { return dataClass >= 0 && dataClass < gDataClassCount; }
+
+void ResetCounters(DataClass& c) {
+  c.typeSlots = ANALYSIS_SLOTS;
+  c.typesPresent = 0;
+  for (int t = 0; t < ANALYSIS_SLOTS; ++t) {
+    c.typeCount[t] = 0;
+    c.maxRun[t] = 1;
+    c.maxPoints[t] = 0;
+  }
+}
+
+void FreeVector(DataVector* v) {
+  FreeDataVectorText(v);
+  std::free(v);
+}
+
+void FreeVectorList(DataClass& c) {
+  for (DataVector* v = c.head; v;) {
+    DataVector* next = v->next;
+    FreeVector(v);
+    v = next;
+  }
+  c.head = c.tail = nullptr;
+  c.count = 0;
+  if (c.index) c.index->byName.clear();
+}
+
+void FreeSourceNames(DataClass& c) {
+  if (c.sourceNames) {
+    for (int i = 0; i < c.sourceCapacity; ++i) std::free(c.sourceNames[i]);
+    std::free(c.sourceNames);
+  }
+  c.sourceNames = nullptr;
+  c.sourceCount = 0;
+  c.sourceCapacity = 0;
+  c.currentSource = 0;
+}
+
+void SetUpSourceTable(DataClass& c) {
+  c.currentSource = 0;
+  c.sourceCount = 1;
+  c.sourceNames = static_cast<char**>(std::calloc(128, sizeof(char*)));
+  c.sourceCapacity = c.sourceNames ? 128 : 0;
+}
+
+void CloseClassFile(DataClass& c) {
+  if (c.file >= 0) close(c.file);
+  c.file = -1;
+}
+
+void Unlink(DataClass& c, DataVector* v) {
+  if (v->prev) v->prev->next = v->next;
+  else c.head = v->next;
+  if (v->next) v->next->prev = v->prev;
+  else c.tail = v->prev;
+  if (c.index) {
+    auto it = c.index->byName.find(NameKey(v->name));
+    if (it != c.index->byName.end()) {
+      auto& list = it->second;
+      list.erase(std::remove(list.begin(), list.end(), v), list.end());
+      if (list.empty()) c.index->byName.erase(it);
+    }
+  }
+  // No vector may keep pointing at a freed X vector.
+  for (DataVector* o = c.head; o; o = o->next)
+    if (o->xVector == v) o->xVector = nullptr;
+}
+
+bool InList(const DataClass& c, const DataVector* v) {
+  if (!c.index) return false;
+  auto it = c.index->byName.find(NameKey(v->name));
+  if (it == c.index->byName.end()) return false;
+  return std::find(it->second.begin(), it->second.end(), v) != it->second.end();
+}
+
+bool WriteAll(int fd, const void* data, std::int64_t bytes, std::int64_t position) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
+    if (n <= 0) return false;
+    p += n;
+    bytes -= n;
+    position += n;
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::int64_t bytes, std::int64_t position) {
+  char* p = static_cast<char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pread(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
+    if (n <= 0) return false;
+    p += n;
+    bytes -= n;
+    position += n;
+  }
+  return true;
+}
+
+enum class ValueSource { Append, None, Stored };
+
+DataVector* AddVector(const double* values, std::int64_t storedPos, ValueSource mode, int pointCount,
+                      const char* name, int dataClass, int analysisType, int subKind, int complex,
+                      DataVector* xVector, std::int64_t sourceOffset) {
+  if (!ValidClass(dataClass)) {
+    ShowViewerError(0, "Invalid data class index %d", dataClass);
+    return nullptr;
+  }
+  DataClass& c = gDataClasses[dataClass];
+  if (analysisType < 0 || analysisType >= ANALYSIS_SLOTS || pointCount < 0 || !name) return nullptr;
+  if (c.vectorLimit > 0 && c.count >= c.vectorLimit) {
+    ShowViewerError(0, "Number of data vectors exceed limit of %d", c.vectorLimit);
+    return nullptr;
+  }
+  auto* v = static_cast<DataVector*>(AllocateMemory(sizeof(DataVector), 0));
+  if (!v) {
+    ShowViewerWarning("Data variables read %lld - rest ignored", gDataVectorCount);
+    return nullptr;
+  }
+  std::memset(v, 0, sizeof *v);
+  CopyText(v->name, sizeof v->name, name);
+  v->sourceOffset = sourceOffset;
+  v->analysisType = analysisType;
+  v->subKind = subKind;
+  v->dataClass = dataClass;
+  v->complex = complex;
+  v->run = 1;
+  v->sourceIndex = c.currentSource;
+  v->pointCount = pointCount;
+  v->xVector = xVector;
+  v->prev = c.tail;
+  v->filePos = -1;
+
+  if (mode == ValueSource::Append) {
+    int count = complex ? 2 * pointCount : pointCount;
+    if (complex && pointCount > (1 << 30)) count = 0;
+    if (count == 0 || AppendVectorData(values, count, dataClass, v) != count) {
+      ShowViewerError(0, "Cannot save waveform data to temporary file");
+      std::free(v);
+      c.vectorLimit = c.count;
+      return nullptr;
+    }
+  } else if (mode == ValueSource::Stored) {
+    v->filePos = storedPos;
+  } else {
+    v->filePos = -static_cast<std::int64_t>(std::max(gProbeSourceCount, 1));
+  }
+
+  if (c.tail) c.tail->next = v;
+  else c.head = v;
+  c.tail = v;
+  v->next = nullptr;
+  ++c.count;
+
+  if (!c.index) c.index = new DataClassIndex;
+  auto& list = c.index->byName[NameKey(v->name)];
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    DataVector* o = *it;
+    if (o->analysisType == analysisType && o->subKind == subKind) {
+      v->run = o->run + 1;
+      if (xVector && c.maxRun[analysisType] < v->run) c.maxRun[analysisType] = v->run;
+      break;
+    }
+  }
+  list.push_back(v);
+
+  if (c.typeCount[analysisType] == 0) ++c.typesPresent;
+  ++c.typeCount[analysisType];
+  if (c.maxPoints[analysisType] < pointCount) c.maxPoints[analysisType] = pointCount;
+  ++gDataVectorCount;
+  return v;
+}
+
+}  // namespace
+
+const char* AnalysisTypeName(int type) {
+  static const char* const names[] = {"OTHER", "DC SWEEP", "TRANSIENT", "AC", "NOISE", "DISTORTION", "PZ", "FOURIER", "DC OP"};
+  return type >= 0 && type <= 8 ? names[type] : "";
+}
+
+int SetDataClassCount(int n) {
+  DestroyAllDataClasses();
+  if (n <= 0) return 1;
+  if (n > MAX_DATA_CLASSES) {
+    ShowViewerError(0, "Too many data classes specified: %d", n);
+    n = MAX_DATA_CLASSES;
+  }
+  gDataClassCount = n;
+  for (int i = 0; i < n; ++i) {
+    DataClass& c = gDataClasses[i];
+    c.head = c.tail = nullptr;
+    c.count = 0;
+    c.typesPresent = 0;
+    c.file = -1;
+    c.fileEnd = 0;
+    c.tempFileName[0] = '\0';
+    c.currentSource = 0;
+    c.sourceCount = 0;
+    c.sourceCapacity = 0;
+    c.sourceNames = nullptr;
+    c.index = nullptr;
+  }
+  return 1;
+}
+
+int InitDataClass(int dataClass, int vectorLimit) {
+  if (!ValidClass(dataClass)) {
+    ShowViewerError(0, "Invalid data class index");
+    return 0;
+  }
+  DataClass& c = gDataClasses[dataClass];
+  // A class set up again gives up its old vectors and file first.
+  FreeVectorList(c);
+  CloseClassFile(c);
+  if (c.tempFileName[0]) unlink(c.tempFileName);
+  c.tempFileName[0] = '\0';
+  FreeSourceNames(c);
+  c.vectorLimit = vectorLimit;
+  c.count = 0;
+  c.fileEnd = 0;
+  ResetCounters(c);
+
+  char path[260];
+  char folder[260];
+  bool made = false;
+  auto tryFolder = [&](const char* dir) {
+    if (made || !dir || !*dir) return;
+    if (MakeTempFileIn(dir, path, sizeof path)) {
+      CopyText(c.tempFileName, sizeof c.tempFileName, path);
+      if (OpenDataClassFile(dataClass, 0)) made = true;
+      else { unlink(path); c.tempFileName[0] = '\0'; }
+    }
+  };
+  tryFolder(gDataFolder);
+  if (GetSystemTempFolder(folder, sizeof folder)) tryFolder(folder);
+  tryFolder(gViewerFolder);
+  if (GetUserConfigFolder(folder, sizeof folder)) tryFolder(folder);
+  if (getcwd(folder, sizeof folder)) tryFolder(folder);
+  if (!made) {
+    if (!GetSystemTempFolder(folder, sizeof folder)) CopyText(folder, sizeof folder, "/tmp/");
+    std::size_t n = std::strlen(folder);
+    char name[32];
+    std::snprintf(name, sizeof name, "KVW$DATA#%4d.TMP", gTempNameCounter++);
+    std::string last = std::string(folder) + (n && folder[n - 1] == '/' ? "" : "/") + name;
+    CopyText(c.tempFileName, sizeof c.tempFileName, last.c_str());
+    if (!OpenDataClassFile(dataClass, 1)) {
+      c.tempFileName[0] = '\0';
+      return 0;
+    }
+  }
+  SetUpSourceTable(c);
+  return 1;
+}
+
+int ClearDataClass(int dataClass) {
+  if (!ValidClass(dataClass)) {
+    ShowViewerError(0, "Invalid data class index");
+    return 0;
+  }
+  DataClass& c = gDataClasses[dataClass];
+  gDataVectorCount -= c.count;
+  FreeVectorList(c);
+  ResetCounters(c);
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 1)) return 0;
+  // The values of the old vectors are dead: give their space back, so reloading a file again
+  // and again does not make the file grow.
+  if (c.file >= 0 && ftruncate(c.file, 0) == 0) c.fileEnd = 0;
+  FreeSourceNames(c);
+  SetUpSourceTable(c);
+  return 1;
+}
+
+void DestroyAllDataClasses() {
+  for (int i = 0; i < gDataClassCount; ++i) {
+    DataClass& c = gDataClasses[i];
+    FreeVectorList(c);
+    CloseClassFile(c);
+    if (c.tempFileName[0]) unlink(c.tempFileName);
+    c.tempFileName[0] = '\0';
+    FreeSourceNames(c);
+    delete c.index;
+    c.index = nullptr;
+    c.count = 0;
+    c.fileEnd = 0;
+  }
+  gDataClassCount = 0;
+  gDataVectorCount = 0;
+}
+
+void DestroyAllWaveformData() {
+  if (gClearTraceListHook) gClearTraceListHook();
+  SetDataClassCount(-1);
+  gRunTag[0] = '\0';
+}
+
+DataVector* AddDataVector(const double* values, int pointCount, const char* name, int dataClass, int analysisType,
+                          int subKind, int complex, DataVector* xVector, std::int64_t sourceOffset) {
+  return AddVector(values, 0, values ? ValueSource::Append : ValueSource::None, pointCount, name, dataClass,
+                   analysisType, subKind, complex, xVector, sourceOffset);
+}
+
+DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
+                                int analysisType, int subKind, int complex, DataVector* xVector) {
+  return AddVector(nullptr, filePos, ValueSource::Stored, pointCount, name, dataClass, analysisType, subKind,
+                   complex, xVector, -1);
+}
+
+int SplitRunSuffix(const char* name, char* out) {
+  CopyText(out, 64, name);
+  char* at = std::strrchr(out, '@');
+  if (!at) return 0;
+  *at = '\0';
+  const char* p = at + 1;
+  long long n = 0;
+  bool any = false;
+  while (*p >= '0' && *p <= '9') {
+    n = n * 10 + (*p - '0');
+    any = true;
+    if (n > 10000) return 0;
+    ++p;
+  }
+  if (!any) return 0;
+  return static_cast<int>(n);
+}
+
+DataVector* FindDataVector(const char* name, int dataClass, int analysisType, int subKind, int complex, int run) {
+  if (!name || !ValidClass(dataClass)) return nullptr;
+  DataClass& c = gDataClasses[dataClass];
+  if (!c.index) return nullptr;
+  char base[64];
+  if (run <= 0) {
+    run = SplitRunSuffix(name, base);
+  } else {
+    CopyText(base, sizeof base, name);
+  }
+  auto it = c.index->byName.find(NameKey(base));
+  if (it == c.index->byName.end()) return nullptr;
+  for (DataVector* v : it->second) {
+    if (analysisType >= 0) {
+      if (analysisType == ANALYSIS_AC) {
+        if (v->analysisType != 3 && v->analysisType != 4 && v->analysisType != 5 && v->analysisType != 0) continue;
+      } else if (v->analysisType != analysisType && v->analysisType != 0) {
+        continue;
+      }
+    }
+    if (complex >= 0 && v->complex != complex) continue;
+    if (subKind >= 0 && v->subKind != subKind) continue;
+    if (run != 0 && v->run != run) continue;
+    return v;
+  }
+  return nullptr;
+}
+
+DataVector* FindVectorForRun(const DataVector* like, int run) {
+  if (!like || !ValidClass(like->dataClass)) return nullptr;
+  DataClass& c = gDataClasses[like->dataClass];
+  if (!c.index) return nullptr;
+  auto it = c.index->byName.find(NameKey(like->name));
+  if (it == c.index->byName.end()) return nullptr;
+  for (DataVector* v : it->second)
+    if (v->analysisType == like->analysisType && v->complex == like->complex && v->subKind == like->subKind &&
+        v->run == run)
+      return v;
+  return nullptr;
+}
+
+DataVector* FindNextSameNameVector(const DataVector* like, const DataVector* after) {
+  if (!like || !ValidClass(like->dataClass)) return nullptr;
+  DataClass& c = gDataClasses[like->dataClass];
+  if (!c.index) return nullptr;
+  auto it = c.index->byName.find(NameKey(like->name));
+  if (it == c.index->byName.end()) return nullptr;
+  bool passed = after == nullptr;
+  for (DataVector* v : it->second) {
+    if (v->analysisType != like->analysisType || v->complex != like->complex || v->subKind != like->subKind)
+      continue;
+    if (passed) return v;
+    if (v == after) passed = true;
+  }
+  return nullptr;
+}
+
+int FindRunOfSourceFile(int dataClass, int analysisType, const char* sourceName) {
+  if (!ValidClass(dataClass) || !sourceName) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  int slot = 0;
+  for (int i = 1; i < c.sourceCount && i < c.sourceCapacity; ++i)
+    if (c.sourceNames[i] && EqualNoCase(c.sourceNames[i], sourceName)) { slot = i; break; }
+  if (slot == 0) return 0;
+  for (DataVector* v = c.head; v; v = v->next)
+    if (v->analysisType == analysisType && v->xVector && v->sourceIndex == slot) return v->run;
+  return 0;
+}
+
+int FindAnalysisDataClass(int analysisType) {
+  if (analysisType < 0 || analysisType >= ANALYSIS_SLOTS) return 0;
+  if (gDataClassCount > 0 && gDataClasses[0].typeCount[analysisType] > 0) return 1;
+  if (gDataClassCount > 1 && gDataClasses[1].typeCount[analysisType] > 0) return 2;
+  return 0;
+}
+
+const char* GetVectorSourceName(const DataVector* vector) {
+  if (!vector || !ValidClass(vector->dataClass)) return nullptr;
+  const DataClass& c = gDataClasses[vector->dataClass];
+  if (vector->sourceIndex <= 0 || vector->sourceIndex >= c.sourceCount || vector->sourceIndex >= c.sourceCapacity ||
+      !c.sourceNames)
+    return nullptr;
+  return c.sourceNames[vector->sourceIndex];
+}
+
+int ReadVectorData(DataVector* vector, double* out) {
+  if (!vector || !ValidClass(vector->dataClass)) return 0;
+  if (vector->filePos < 0) {
+    if (vector->dataClass != 0 || !LoadProbeVector(vector, nullptr)) return 0;
+  }
+  DataClass& c = gDataClasses[vector->dataClass];
+  if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
+  if (vector->pointCount <= 0 ||
+      !ReadAll(c.file, out, static_cast<std::int64_t>(vector->pointCount) * 8, vector->filePos)) {
+    ShowViewerError(0, "Cannot read data from scratch file");
+    return 0;
+  }
+  return vector->pointCount;
+}
+
+int ReadComplexVectorData(const DataVector* vector, double* re, double* im) {
+  if (!vector || !ValidClass(vector->dataClass) || vector->filePos < 0) return 0;
+  DataClass& c = gDataClasses[vector->dataClass];
+  if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
+  constexpr int kChunk = 32768;
+  std::vector<double> pairs(2 * static_cast<std::size_t>(std::min(kChunk, std::max(vector->pointCount, 1))));
+  for (int done = 0; done < vector->pointCount;) {
+    int n = std::min(kChunk, vector->pointCount - done);
+    if (!ReadAll(c.file, pairs.data(), static_cast<std::int64_t>(n) * 16,
+                 vector->filePos + static_cast<std::int64_t>(done) * 16))
+      return 0;
+    for (int i = 0; i < n; ++i) {
+      re[done + i] = pairs[2 * static_cast<std::size_t>(i)];
+      im[done + i] = pairs[2 * static_cast<std::size_t>(i) + 1];
+    }
+    done += n;
+  }
+  return vector->pointCount;
+}
+
+int DeleteVectorsOfAnalysis(int dataClass, int analysisType) {
+  if (!ValidClass(dataClass)) {
+    ShowViewerError(0, "Invalid data class index");
+    return 0;
+  }
+  if (analysisType < 0 || analysisType >= ANALYSIS_SLOTS) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  int removed = 0;
+  for (DataVector* v = c.head; v;) {
+    DataVector* next = v->next;
+    if (v->analysisType == analysisType) {
+      Unlink(c, v);
+      FreeVector(v);
+      --c.count;
+      ++removed;
+    }
+    v = next;
+  }
+  gDataVectorCount -= c.typeCount[analysisType];
+  if (c.typeCount[analysisType] > 0) --c.typesPresent;
+  c.typeCount[analysisType] = 0;
+  c.maxRun[analysisType] = 1;
+  c.maxPoints[analysisType] = 0;
+  if (c.count == 0 && c.file < 0) OpenDataClassFile(dataClass, 0);
+  return removed;
+}
+
+int DeleteDataVector(DataVector* vector) {
+  if (!vector || !ValidClass(vector->dataClass)) return 0;
+  DataClass& c = gDataClasses[vector->dataClass];
+  if (!InList(c, vector)) return 0;
+  if (c.typeCount[vector->analysisType] == 1) {
+    DeleteVectorsOfAnalysis(vector->dataClass, vector->analysisType);
+    return 0;
+  }
+  if (c.count <= 1) return 0;
+  Unlink(c, vector);
+  --c.typeCount[vector->analysisType];
+  FreeVector(vector);
+  --c.count;
+  --gDataVectorCount;
+  return 1;
+}
+
+void FreeDataVectorText(DataVector* vector) {
+  if (!vector) return;
+  std::free(vector->expression);
+  vector->expression = nullptr;
+}
+
+int AddSourceFileName(const char* name, int dataClass) {
+  if (!ValidClass(dataClass)) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  c.currentSource = 0;
+  if (!name || !*name || !c.sourceNames || c.sourceCapacity == 0) return 0;
+  for (int i = 1; i < c.sourceCount; ++i)
+    if (c.sourceNames[i] && EqualNoCase(c.sourceNames[i], name)) {
+      c.currentSource = i;
+      return i;
+    }
+  if (c.sourceCount >= c.sourceCapacity) {
+    auto** grown = static_cast<char**>(std::realloc(c.sourceNames, sizeof(char*) * (c.sourceCapacity + 128)));
+    if (!grown) {
+      FreeSourceNames(c);
+      return 0;
+    }
+    for (int i = c.sourceCapacity; i < c.sourceCapacity + 128; ++i) grown[i] = nullptr;
+    c.sourceNames = grown;
+    c.sourceCapacity += 128;
+  }
+  char* copy = DuplicateString(name);
+  if (!copy) return 0;
+  c.sourceNames[c.sourceCount] = copy;
+  c.currentSource = c.sourceCount++;
+  return c.currentSource;
+}
+
+void SetCurrentSource(int dataClass, int index) {
+  if (ValidClass(dataClass)) gDataClasses[dataClass].currentSource = index;
+}
+
+void ResetCurrentSource(int dataClass) { SetCurrentSource(dataClass, 0); }
+
+int OpenDataClassFile(int dataClass, int report) {
+  if (!ValidClass(dataClass)) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file >= 0) return 1;
+  int fd = c.tempFileName[0] ? open(c.tempFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
+  if (fd < 0) {
+    if (report) ShowViewerError(0, "Cannot open temporary data file:\n%s", c.tempFileName);
+    return 0;
+  }
+  c.file = fd;
+  off_t end = lseek(fd, 0, SEEK_END);
+  c.fileEnd = end > 0 ? end : 0;
+  return 1;
+}
+
+int AppendVectorData(const double* values, int count, int dataClass, DataVector* vector) {
+  if (!ValidClass(dataClass) || count <= 0 || !values) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
+  std::int64_t pos = c.fileEnd;
+  if (!WriteAll(c.file, values, static_cast<std::int64_t>(count) * 8, pos)) return 0;
+  c.fileEnd = pos + static_cast<std::int64_t>(count) * 8;
+  if (vector) vector->filePos = pos;
+  return count;
+}
+
+std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes) {
+  if (!ValidClass(dataClass) || bytes < 0) return -1;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return -1;
+  std::int64_t pos = c.fileEnd;
+  c.fileEnd += bytes;
+  return pos;
+}
+
+int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes) {
+  if (!ValidClass(dataClass) || position < 0) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
+  return WriteAll(c.file, data, bytes, position) ? 1 : 0;
+}
+
+int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes) {
+  if (!ValidClass(dataClass) || position < 0) return 0;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
+  return ReadAll(c.file, data, bytes, position) ? 1 : 0;
+}
+
+std::int64_t DataClassFileSize(int dataClass) {
+  if (!ValidClass(dataClass)) return -1;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0) return -1;
+  off_t end = lseek(c.file, 0, SEEK_END);
+  return end;
+}

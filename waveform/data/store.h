@@ -1,0 +1,120 @@
+// The data store: every waveform is a DataVector whose values lie in the temporary data file
+// of its data class; only the headers stay in memory.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int MAX_DATA_CLASSES = 9;
+constexpr int ANALYSIS_SLOTS = 10;
+
+enum AnalysisType {
+  ANALYSIS_OTHER = 0,
+  ANALYSIS_DC_SWEEP = 1,
+  ANALYSIS_TRANSIENT = 2,
+  ANALYSIS_AC = 3,
+  ANALYSIS_NOISE = 4,
+  ANALYSIS_DISTORTION = 5,
+  ANALYSIS_PZ = 6,
+  ANALYSIS_FOURIER = 7,
+  ANALYSIS_DC_OP = 8,
+};
+const char* AnalysisTypeName(int type);
+
+struct DataVector {
+  char name[64];
+  char* expression;
+  int dataClass;
+  int complex;
+  int analysisType;
+  int run;
+  int subKind;
+  int sourceIndex;
+  int pointCount;
+  std::int64_t sourceOffset;
+  std::int64_t filePos;
+  DataVector* xVector;
+  DataVector* next;
+  DataVector* prev;
+};
+
+struct DataClassIndex;  // name index that keeps run numbering and lookups linear
+
+struct DataClass {
+  DataVector* head;
+  DataVector* tail;
+  int vectorLimit;
+  int count;
+  int typeSlots;
+  int typesPresent;
+  int typeCount[ANALYSIS_SLOTS];
+  int maxRun[ANALYSIS_SLOTS];
+  int maxPoints[ANALYSIS_SLOTS];
+  int file;                 // descriptor of the open temporary data file, -1 when closed
+  std::int64_t fileEnd;     // bytes in use in the temporary data file
+  char tempFileName[256];
+  int currentSource;
+  int sourceCount;
+  int sourceCapacity;
+  char** sourceNames;
+  DataClassIndex* index;
+};
+
+extern DataClass gDataClasses[MAX_DATA_CLASSES];
+extern int gDataClassCount;
+extern long long gDataVectorCount;
+extern int gTempNameCounter;
+extern char gDataFolder[260];
+extern char gViewerFolder[260];
+
+// Class set-up and teardown
+int SetDataClassCount(int n);
+int InitDataClass(int dataClass, int vectorLimit);
+int ClearDataClass(int dataClass);
+void DestroyAllDataClasses();
+void DestroyAllWaveformData();
+
+// Vectors
+DataVector* AddDataVector(const double* values, int pointCount, const char* name, int dataClass, int analysisType,
+                          int subKind, int complex, DataVector* xVector, std::int64_t sourceOffset);
+DataVector* FindDataVector(const char* name, int dataClass, int analysisType, int subKind, int complex, int run);
+DataVector* FindVectorForRun(const DataVector* like, int run);
+DataVector* FindNextSameNameVector(const DataVector* like, const DataVector* after);
+int FindRunOfSourceFile(int dataClass, int analysisType, const char* sourceName);
+int FindAnalysisDataClass(int analysisType);
+int SplitRunSuffix(const char* name, char* out);
+const char* GetVectorSourceName(const DataVector* vector);
+int ReadVectorData(DataVector* vector, double* out);
+int ReadComplexVectorData(const DataVector* vector, double* re, double* im);
+int DeleteDataVector(DataVector* vector);
+int DeleteVectorsOfAnalysis(int dataClass, int analysisType);
+void FreeDataVectorText(DataVector* vector);
+
+// Source names
+int AddSourceFileName(const char* name, int dataClass);
+void SetCurrentSource(int dataClass, int index);
+void ResetCurrentSource(int dataClass);
+
+// Temporary files
+int OpenDataClassFile(int dataClass, int report);
+int AppendVectorData(const double* values, int count, int dataClass, DataVector* vector);
+// Bulk loading for the readers: reserve room for values written later at known positions, write
+// them there, and register a vector whose values already lie in the class file.
+std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes);
+int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes);
+int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes);
+DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
+                                int analysisType, int subKind, int complex, DataVector* xVector);
+std::int64_t DataClassFileSize(int dataClass);
+
+// Reader scratch files (slots 0 and 1)
+extern char gScratchFolders[2][260];
+extern char gScratchFileNames[2][260];
+extern std::FILE* gScratchFiles[2];
+std::FILE* CreateScratchFile(int slot);
+void DeleteScratchFile(int slot);
+int ReserveTemporaryCopyName(const char* fileName, char* out, int size = 260);
+void DeleteProbeTempCopies();
+int GetSystemTempFolder(char* out, int size);  // with a trailing separator; 0 when none
+int GetUserConfigFolder(char* out, int size);
+// Makes a uniquely named empty file "KVWxxxx.TMP" in folder; 1 with its path in out, else 0.
+int MakeTempFileIn(const char* folder, char* out, int size);

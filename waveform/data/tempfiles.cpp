@@ -1,0 +1,100 @@
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/store.h"
+#include "platform/files.h"
+#include "viewer/messages.h"
+#include "viewer/text.h"
+
+char gScratchFolders[2][260];
+char gScratchFileNames[2][260];
+std::FILE* gScratchFiles[2];
+
+int GetSystemTempFolder(char* out, int size) {
+  char folder[260];
+  DWORD n = GetTempPath(sizeof folder, folder);
+  if (n == 0 || n >= sizeof folder) return 0;
+  return CopyText(out, static_cast<std::size_t>(size), folder) > 0 ? 1 : 0;
+}
+
+int GetUserConfigFolder(char* out, int size) {
+  char folder[260];
+  UINT n = GetWindowsDirectory(folder, sizeof folder);
+  if (n == 0 || n >= sizeof folder) return 0;
+  return CopyText(out, static_cast<std::size_t>(size), folder) > 0 ? 1 : 0;
+}
+
+int MakeTempFileIn(const char* folder, char* out, int size) {
+  if (!folder || !*folder || size < 260) return 0;
+  char path[260] = "";
+  if (GetTempFileName(folder, "KVW", 0, path) == 0 || !path[0]) return 0;
+  CopyText(out, static_cast<std::size_t>(size), path);
+  return 1;
+}
+
+std::FILE* CreateScratchFile(int slot) {
+  if (slot < 0 || slot > 1) return nullptr;
+  DeleteScratchFile(slot);
+  char path[260];
+  auto attempt = [&](const char* folder) -> bool {
+    if (!folder || !*folder || !MakeTempFileIn(folder, path, sizeof path)) return false;
+    std::FILE* f = std::fopen(path, "w+b");
+    if (!f) {
+      unlink(path);
+      return false;
+    }
+    gScratchFiles[slot] = f;
+    CopyText(gScratchFileNames[slot], 260, path);
+    return true;
+  };
+  char folder[260];
+  if (gScratchFolders[slot][0] && attempt(gScratchFolders[slot])) return gScratchFiles[slot];
+  if (gDataFolder[0] && attempt(gDataFolder)) {
+    CopyText(gScratchFolders[slot], 260, gDataFolder);
+    return gScratchFiles[slot];
+  }
+  if (GetSystemTempFolder(folder, sizeof folder) && attempt(folder)) {
+    CopyText(gScratchFolders[slot], 260, folder);
+    return gScratchFiles[slot];
+  }
+  if (gViewerFolder[0] && attempt(gViewerFolder)) return gScratchFiles[slot];
+  if (GetUserConfigFolder(folder, sizeof folder) && attempt(folder)) {
+    CopyText(gScratchFolders[slot], 260, folder);
+    return gScratchFiles[slot];
+  }
+  if (getcwd(folder, sizeof folder) && attempt(folder)) {
+    CopyText(gScratchFolders[slot], 260, folder);
+    return gScratchFiles[slot];
+  }
+  ShowViewerError(0, "Cannot create temporary data file");
+  gScratchFolders[slot][0] = '\0';
+  gScratchFileNames[slot][0] = '\0';
+  return nullptr;
+}
+
+void DeleteScratchFile(int slot) {
+  if (slot < 0 || slot > 1) return;
+  if (gScratchFiles[slot]) std::fclose(gScratchFiles[slot]);
+  gScratchFiles[slot] = nullptr;
+  if (gScratchFileNames[slot][0]) unlink(gScratchFileNames[slot]);
+  gScratchFileNames[slot][0] = '\0';
+}
+
+int ReserveTemporaryCopyName(const char* fileName, char* out, int size) {
+  char name[600];
+  for (int n = 0; n < 100; ++n) {
+    int len = std::snprintf(name, sizeof name, "%s.%d.TMP", fileName, n);
+    if (len <= 0 || len >= size) break;
+    struct stat st {};
+    if (stat(name, &st) == 0) continue;
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    close(fd);
+    CopyText(out, static_cast<std::size_t>(size), name);
+    return 1;
+  }
+  ShowViewerError(0, "Cannot create temporary copy of .SAV data file");
+  return 0;
+}

@@ -1,0 +1,253 @@
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "data/names.h"
+#include "data/raw.h"
+#include "test_support.h"
+
+namespace {
+
+// What ngspice itself prints for the vectors of one analysis: columns by upper-cased name.
+struct Printed {
+  std::vector<std::string> names;
+  std::map<std::string, std::vector<double>> re, im;
+};
+
+Printed ReadPrinted(const std::string& path) {
+  Printed p;
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> header;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> t;
+    for (std::string w; words >> w;) t.push_back(w);
+    if (t.empty()) continue;
+    auto upper = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return s;
+    };
+    if (t[0] == "Index") {
+      header.assign(t.begin() + 1, t.end());
+      for (auto& h : header) h = upper(h);
+      if (p.names.empty()) {
+        for (const auto& h : header)
+          if (std::find(p.names.begin(), p.names.end(), h) == p.names.end()) p.names.push_back(h);
+      }
+    } else if (t.size() == 3 && t[1] == "=") {  // a scalar: "v(d) = 1.0e+00"
+      std::string name = upper(t[0]);
+      p.names.push_back(name);
+      p.re[name].push_back(std::stod(t[2]));
+    } else if (std::isdigit(static_cast<unsigned char>(t[0][0])) && !header.empty()) {
+      std::size_t k = 1;
+      std::vector<std::string> taken;
+      for (const std::string& name : header) {
+        if (k >= t.size()) break;
+        std::string w = t[k++];
+        bool pair = !w.empty() && w.back() == ',';
+        double re = std::stod(pair ? w.substr(0, w.size() - 1) : w);
+        double im = pair && k < t.size() ? std::stod(t[k++]) : NAN;
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;  // printed twice
+        taken.push_back(name);
+        p.re[name].push_back(re);
+        if (pair) p.im[name].push_back(im);
+      }
+    }
+  }
+  return p;
+}
+
+struct Circuit {
+  const char* name;
+  const char* elements;
+  std::vector<std::string> analyses;  // ngspice commands; each also becomes a dot card
+  std::vector<int> types;             // the plot type each analysis gives
+};
+
+const Circuit kCircuits[] = {
+    {"rc_tran", "V1 in 0 PULSE(0 1 0 1n 1n 5u 10u)\nR1 in out 1k\nC1 out 0 1n\n", {"tran 0.2u 20u"}, {2}},
+    {"diode_dc", "V1 a 0 DC 1\nR1 a d 100\nD1 d 0 dmod\n.model dmod D(IS=1e-14 N=1.2)\n", {"dc V1 0 1 0.05"}, {1}},
+    {"rc_ac", "V1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\nR2 out 0 10k\n", {"ac dec 5 10 100k"}, {3}},
+    {"divider_op", "V1 in 0 DC 3\nR1 in out 1k\nR2 out 0 2k\n", {"op"}, {8}},
+    {"two_plots", "V1 in 0 DC 1\nR1 in out 1k\nR2 out 0 2k\nC1 out 0 1n\n", {"op", "tran 0.5u 4u"}, {8, 2}},
+};
+
+class NgspiceRawTest : public StoreTest, public ::testing::WithParamInterface<Circuit> {
+ protected:
+  // Runs ngspice three times on the circuit: binary raw, ASCII raw, and the printed values.
+  void Simulate(const Circuit& c) {
+    std::string cards;
+    for (const auto& a : c.analyses) cards += "." + a + "\n";
+    Write(std::string(c.name) + ".cir", std::string(c.name) + "\n" + c.elements + cards + ".end\n");
+    std::string control = std::string(c.name) + "\n" + c.elements +
+                          ".control\nset numdgt=16\nset width=2000\nset nobreak\n";
+    for (std::size_t i = 0; i < c.analyses.size(); ++i)
+      control += c.analyses[i] + "\nprint all > " + Path("print" + std::to_string(i) + ".txt") + "\n";
+    control += ".endc\n.end\n";
+    Write(std::string(c.name) + "_print.cir", control);
+    std::string cd = "cd '" + dir.string() + "' && ";
+    std::string base = std::string(c.name);
+    ASSERT_EQ(std::system((cd + "ngspice -b -r " + base + "_b.raw " + base + ".cir > b.log 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system((cd + "SPICE_ASCIIRAWFILE=1 ngspice -b -r " + base + "_a.raw " + base + ".cir > a.log 2>&1").c_str()), 0);
+    // This run only prints, so ngspice reports that no simulation ran; the printed files count.
+    std::system((cd + "ngspice -b " + base + "_print.cir > p.log 2>&1").c_str());
+    for (std::size_t i = 0; i < c.analyses.size(); ++i)
+      ASSERT_TRUE(fs::exists(Path("print" + std::to_string(i) + ".txt")));
+  }
+
+  // Every vector ngspice printed for analysis i matches the loaded vector of that plot.
+  void CompareWithPrinted(const Circuit& c, std::size_t i, bool binary) {
+    Printed p = ReadPrinted(Path("print" + std::to_string(i) + ".txt"));
+    ASSERT_FALSE(p.names.empty());
+    int type = c.types[i];
+    DataVector* sweep = nullptr;
+    for (DataVector* v = gDataClasses[0].head; v; v = v->next)
+      if (v->analysisType == type && !v->xVector) sweep = v;
+    ASSERT_NE(sweep, nullptr) << "no sweep of type " << type;
+    for (const std::string& name : p.names) {
+      SCOPED_TRACE(name + (binary ? " binary" : " ascii"));
+      // ngspice prints node names bare (out, v1#branch); the sweep under its own name.
+      char ours[64];
+      ConvertSpice3VariableName(name.c_str(), "U", type, ours);
+      DataVector* v = nullptr;
+      for (DataVector* o = gDataClasses[0].head; o; o = o->next)
+        if (o->analysisType == type && EqualNoCase(o->name, ours)) v = o;
+      if (type != 8 && name == p.names.front()) v = sweep;
+      ASSERT_NE(v, nullptr) << boxes.All();
+      const auto& re = p.re[name];
+      ASSERT_EQ(static_cast<std::size_t>(v->pointCount), re.size());
+      if (v != sweep && type != 8) {
+        EXPECT_EQ(v->xVector, sweep);
+      }
+      auto near = [](double expected, double got) {
+        return std::fabs(expected - got) <= 1e-13 * std::fabs(expected) + 1e-300;
+      };
+      if (v->complex) {
+        auto z = ComplexValues(v);
+        const auto& im = p.im[name];
+        ASSERT_EQ(im.size(), z.size());
+        for (std::size_t k = 0; k < z.size(); ++k) {
+          EXPECT_PRED2(near, re[k], z[k].first) << k;
+          EXPECT_PRED2(near, im[k], z[k].second) << k;
+        }
+      } else {
+        auto got = Values(v);
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_PRED2(near, re[k], got[k]) << k;
+      }
+    }
+  }
+};
+
+TEST_P(NgspiceRawTest, LoadsEveryValueNgspicePrints) {
+  const Circuit& c = GetParam();
+  Simulate(c);
+  for (bool binary : {false, true}) {
+    std::string file = Path(std::string(c.name) + (binary ? "_b.raw" : "_a.raw"));
+    int added = ReadSpice3RawFile(file.c_str(), 1);
+    EXPECT_GT(added, 0) << boxes.All();
+    for (std::size_t i = 0; i < c.analyses.size(); ++i) CompareWithPrinted(c, i, binary);
+    for (int t = 0; t < ANALYSIS_SLOTS; ++t) {
+      bool expected = std::find(c.types.begin(), c.types.end(), t) != c.types.end();
+      EXPECT_EQ(gDataClasses[0].typeCount[t] > 0, expected) << t;
+    }
+    EXPECT_EQ(std::string(gListingInfo.titleLine), c.name);
+    ASSERT_EQ(ClearDataClass(0), 1);
+  }
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, NgspiceRawTest, ::testing::ValuesIn(kCircuits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RawFileTest : public StoreTest {};
+
+const char kTextHeader[] =
+    "Title: made by hand\nDate: Sun Mar 24 23:01:44 2024\nPlotname: Transient Analysis\nFlags: real\n"
+    "No. Variables: 3\nNo. Points: 3\nVariables:\n\t0\ttime\ttime\n\t1\tout\tvoltage\n\t2\tv1#branch\tcurrent\n"
+    "Values:\n";
+
+TEST_F(RawFileTest, TextValuesInvalidNumbersAndTakenTexts) {
+  Write("t.raw", std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1e-6\n\tjunk\n\t-2\n 2\t2e-6\n\t3\n\t-3\n");
+  EXPECT_EQ(ReadSpice3RawFile(Path("t.raw").c_str(), 1), 3);
+  DataVector* out = FindDataVector("V(OUT)", 0, 2, -1, -1, 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(Values(out), (std::vector<double>{1, 0, 3}));
+  EXPECT_EQ(Values(FindDataVector("I(V1)", 0, 2, -1, -1, 0)), (std::vector<double>{-1, -2, -3}));
+  EXPECT_TRUE(boxes.Saw("contains 1 invalid or out of range numbers"));
+  EXPECT_STREQ(gListingInfo.titleLine, "made by hand");
+  EXPECT_STREQ(gListingInfo.timeText, "23:01:44");
+  EXPECT_STREQ(gListingInfo.dateText, "Mar 24 2024");
+
+  // Following a listing, the raw file's texts leave the listing's alone.
+  ResetListingInfo();
+  CopyText(gListingInfo.titleLine, sizeof gListingInfo.titleLine, "listing title");
+  EXPECT_EQ(ReadSpice3RawFile(Path("t.raw").c_str(), 0), 3);
+  EXPECT_STREQ(gListingInfo.titleLine, "listing title");
+  EXPECT_EQ(FindDataVector("V(OUT)", 0, 2, -1, -1, 0)->next->next->next->run, 2);
+}
+
+TEST_F(RawFileTest, DamagedFilesStopWithTheirMessage) {
+  struct Case { const char* what; std::string body; const char* message; int added; bool ltspice; };
+  const std::string good = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
+  std::string badIndex = good;
+  badIndex.replace(badIndex.find(" 1\t1\n"), 5, " 5\t1\n");
+  std::string hugeCounts = std::string(kTextHeader);
+  hugeCounts.replace(hugeCounts.find("No. Variables: 3"), 16, "No. Variables: 999999999");
+  std::string hugePoints = good;
+  hugePoints.replace(hugePoints.find("No. Points: 3"), 13, "No. Points: 4000000000");
+  std::string binary = std::string(kTextHeader);
+  binary.replace(binary.find("Values:"), 7, "Binary:");
+  std::string shortBinary = binary + std::string(40, '\0');
+  const Case cases[] = {
+      {"index out of sync", badIndex, "RAW data index out of sync:\nType=2  Index=1", 0, false},
+      {"too many variables", hugeCounts, "Error reading SPICE3 RAW data file", 0, false},
+      {"more points than bytes", hugePoints, "Error reading SPICE3 RAW data file", 0, false},
+      {"short binary", shortBinary, "Error reading SPICE3 RAW data file", 0, false},
+      {"truncated values", good.substr(0, good.size() - 8), "Error reading SPICE3 RAW data file", 0, false},
+      {"LTspice binary", binary + std::string(72, '\0'), "LTspice compressed binary RAW file not supported", 0, true},
+      {"LTspice index", badIndex, "Error code 210 reading RAW data file", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.seen.clear();
+    Write("bad.raw", c.body);
+    int added = c.ltspice ? ReadRawFile(Path("bad.raw").c_str(), 1) : ReadSpice3RawFile(Path("bad.raw").c_str(), 1);
+    EXPECT_EQ(added, c.added);
+    EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    EXPECT_EQ(gDataClasses[0].count, 0);
+  }
+  EXPECT_EQ(ReadSpice3RawFile(Path("missing.raw").c_str(), 1), 0);
+  EXPECT_TRUE(boxes.Saw("Cannot open SPICE3 RAW data file:\n"));
+}
+
+TEST_F(RawFileTest, PoleZeroPlotsGiveRealAndImaginaryVectors) {
+  std::string text =
+      "Title: pz\nPlotname: Pole-Zero Analysis\nFlags: complex\nNo. Variables: 2\nNo. Points: 2\n"
+      "Variables:\n\t0\tpole(1)\tpole\n\t1\tzero(1)\tzero\nValues:\n"
+      " 0\t-1.0,2.0\n\t-3.0,4.0\n 1\t-5.0,6.0\n\t-7.0,8.0\n";
+  Write("pz.raw", text);
+  EXPECT_EQ(ReadSpice3RawFile(Path("pz.raw").c_str(), 1), 4);
+  DataVector* r = FindDataVector("R[pole(1)]", 0, 6, -1, -1, 0);
+  DataVector* i = FindDataVector("pole(1)", 0, 6, -1, -1, 0);
+  ASSERT_TRUE(r && i);
+  EXPECT_EQ(i->xVector, r);
+  EXPECT_EQ(Values(r), (std::vector<double>{-1, -5}));
+  EXPECT_EQ(Values(i), (std::vector<double>{2, 6}));
+  EXPECT_EQ(Values(FindDataVector("zero(1)", 0, 6, -1, -1, 0)), (std::vector<double>{4, 8}));
+}
+
+TEST_F(RawFileTest, ReloadingTheSameFileDoesNotGrowTheTemporaryFile) {
+  Write("t.raw", std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n");
+  std::int64_t first = -1;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(ClearDataClass(0), 1);
+    ASSERT_EQ(ReadSpice3RawFile(Path("t.raw").c_str(), 1), 3);
+    std::int64_t size = DataClassFileSize(0);
+    if (i == 0) first = size;
+    EXPECT_EQ(size, first);
+  }
+  EXPECT_EQ(first, 9 * 8);
+}
+
+}  // namespace

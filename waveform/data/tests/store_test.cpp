@@ -1,0 +1,238 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+std::int64_t FileBytes(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 ? st.st_size : -1;
+}
+
+class DataStoreTest : public StoreTest {};
+
+TEST_F(DataStoreTest, RunsNumberSameNamesAndLookupsHonourSuffixCaseAndTypes) {
+  const double a[] = {1, 2}, b[] = {3, 4}, c[] = {5, 6};
+  DataVector* r1 = AddDataVector(a, 2, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, nullptr, -1);
+  DataVector* r2 = AddDataVector(b, 2, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, nullptr, -1);
+  DataVector* r3 = AddDataVector(c, 2, "v(1)", 0, ANALYSIS_TRANSIENT, 1, 0, nullptr, -1);
+  DataVector* other = AddDataVector(c, 2, "V(1)", 0, ANALYSIS_TRANSIENT, 2, 0, nullptr, -1);  // other sub-kind
+  ASSERT_TRUE(r1 && r2 && r3 && other);
+  EXPECT_EQ(r1->run, 1);
+  EXPECT_EQ(r2->run, 2);
+  EXPECT_EQ(r3->run, 3);
+  EXPECT_EQ(other->run, 1);
+  EXPECT_EQ(FindDataVector("V(1)@2", 0, -1, -1, -1, 0), r2);
+  EXPECT_EQ(FindDataVector("v(1)", 0, -1, -1, -1, 0), r1);
+  EXPECT_EQ(FindDataVector("V(1)", 0, -1, -1, -1, 3), r3);
+  EXPECT_EQ(FindVectorForRun(r1, 3), r3);
+  EXPECT_EQ(FindNextSameNameVector(r1, nullptr), r1);
+  EXPECT_EQ(FindNextSameNameVector(r1, r1), r2);
+  EXPECT_EQ(FindNextSameNameVector(r1, r3), nullptr);
+  EXPECT_EQ(FindNextSameNameVector(r1, other), nullptr);  // not one of them
+  EXPECT_EQ(Values(r2), (std::vector<double>{3, 4}));
+
+  // Type 0 is found by any search; AC also finds NOISE and DISTORTION.
+  DataVector* any = AddDataVector(a, 2, "RUN#", 0, ANALYSIS_OTHER, 0, 0, nullptr, -1);
+  DataVector* noise = AddDataVector(a, 2, "ONOISE", 0, ANALYSIS_NOISE, 1, 0, nullptr, -1);
+  DataVector* disto = AddDataVector(a, 2, "HD2", 0, ANALYSIS_DISTORTION, 1, 0, nullptr, -1);
+  EXPECT_EQ(FindDataVector("RUN#", 0, ANALYSIS_AC, -1, -1, 0), any);
+  EXPECT_EQ(FindDataVector("ONOISE", 0, ANALYSIS_AC, -1, -1, 0), noise);
+  EXPECT_EQ(FindDataVector("HD2", 0, ANALYSIS_AC, -1, -1, 0), disto);
+  EXPECT_EQ(FindDataVector("HD2", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+  EXPECT_EQ(FindDataVector("V(1)", 0, ANALYSIS_TRANSIENT, 1, 1, 0), nullptr);  // complex filter
+
+  std::string longName(70, 'N');
+  DataVector* cut = AddDataVector(a, 2, longName.c_str(), 0, 2, 0, 0, nullptr, -1);
+  EXPECT_EQ(std::string(cut->name), longName.substr(0, 63));
+  EXPECT_EQ(gDataClasses[0].typesPresent, 4);
+  EXPECT_EQ(gDataVectorCount, 8);
+}
+
+TEST_F(DataStoreTest, MaxRunCountsOnlyVectorsWithAnXVector) {
+  const double v[] = {0, 1};
+  for (int run = 0; run < 3; ++run) {
+    DataVector* x = AddDataVector(v, 2, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    AddDataVector(v, 2, "V(OUT)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+  }
+  EXPECT_EQ(gDataClasses[0].maxRun[ANALYSIS_TRANSIENT], 3);
+  EXPECT_EQ(gDataClasses[0].maxPoints[ANALYSIS_TRANSIENT], 2);
+  EXPECT_EQ(gDataClasses[0].maxRun[ANALYSIS_AC], 1);
+}
+
+TEST_F(DataStoreTest, SplitRunSuffixCases) {
+  struct Case { const char* name; int run; const char* base; };
+  const Case cases[] = {{"I(R1)@10001", 0, "I(R1)"}, {"N1@2@7", 7, "N1@2"}, {"V(OUT)@3", 3, "V(OUT)"},
+                        {"V(OUT)", 0, "V(OUT)"},     {"X@", 0, "X"},        {"X@-2", 0, "X"}};
+  for (const Case& c : cases) {
+    char out[64];
+    EXPECT_EQ(SplitRunSuffix(c.name, out), c.run) << c.name;
+    EXPECT_STREQ(out, c.base) << c.name;
+  }
+}
+
+TEST_F(DataStoreTest, ComplexValuesRoundTripAndSourceNames) {
+  const double pairs[] = {1, -1, 2, -2, 3, -3};
+  EXPECT_EQ(AddSourceFileName("run A", 0), 1);
+  DataVector* z = AddDataVector(pairs, 3, "V(2)", 0, ANALYSIS_AC, 1, 1, nullptr, -1);
+  EXPECT_EQ(AddSourceFileName("RUN a", 0), 1);  // same name, any case
+  EXPECT_EQ(AddSourceFileName("run B", 0), 2);
+  DataVector* y = AddDataVector(pairs, 1, "V(3)", 0, ANALYSIS_AC, 1, 0, nullptr, -1);
+  AddSourceFileName("", 0);
+  DataVector* none = AddDataVector(pairs, 1, "V(4)", 0, ANALYSIS_AC, 1, 0, nullptr, -1);
+  ASSERT_TRUE(z && y && none);
+  EXPECT_EQ(ComplexValues(z), (std::vector<std::pair<double, double>>{{1, -1}, {2, -2}, {3, -3}}));
+  EXPECT_STREQ(GetVectorSourceName(z), "run A");
+  EXPECT_STREQ(GetVectorSourceName(y), "run B");
+  EXPECT_EQ(GetVectorSourceName(none), nullptr);
+  EXPECT_EQ(FindRunOfSourceFile(0, ANALYSIS_AC, "run b"), 0);  // no vector with an X vector
+  // Growing past 128 names keeps every earlier slot.
+  for (int i = 0; i < 300; ++i) AddSourceFileName(("S" + std::to_string(i)).c_str(), 1);
+  EXPECT_EQ(AddSourceFileName("S5", 1), 6);
+  EXPECT_EQ(gDataClasses[1].sourceCapacity, 384);
+}
+
+TEST_F(DataStoreTest, TooManyClassesAreCutToNine) {
+  EXPECT_EQ(SetDataClassCount(12), 1);
+  EXPECT_EQ(gDataClassCount, 9);
+  EXPECT_TRUE(boxes.Saw("Too many data classes specified: 12"));
+  EXPECT_EQ(InitDataClass(9, 0), 0);
+  EXPECT_TRUE(boxes.Saw("Invalid data class index"));
+  EXPECT_EQ(AddDataVector(nullptr, 1, "X", 9, 0, 0, 0, nullptr, -1), nullptr);
+  const double v[] = {1};
+  EXPECT_EQ(AddDataVector(v, 1, "X", 0, 0, 0, 0, nullptr, -1), nullptr);  // class without its file yet
+  EXPECT_TRUE(boxes.Saw("Cannot save waveform data to temporary file"));
+  EXPECT_EQ(InitDataClass(0, 0), 1);
+  // An analysis type outside the counters is refused, not counted past the table.
+  EXPECT_EQ(AddDataVector(v, 1, "X", 0, 10, 0, 0, nullptr, -1), nullptr);
+  EXPECT_EQ(AddDataVector(v, 1, "X", 0, -1, 0, 0, nullptr, -1), nullptr);
+}
+
+TEST_F(DataStoreTest, ClearingEmptiesCountersAndGivesTheFileSpaceBack) {
+  std::vector<double> big(100000, 1.5);
+  DataVector* x = AddDataVector(big.data(), 100000, "TIME", 0, 2, 0, 0, nullptr, -1);
+  AddDataVector(big.data(), 100000, "V(1)", 0, 2, 1, 0, x, -1);
+  std::string file = gDataClasses[0].tempFileName;
+  EXPECT_EQ(FileBytes(file.c_str()), 1600000);
+  ASSERT_EQ(ClearDataClass(0), 1);
+  EXPECT_EQ(gDataClasses[0].count, 0);
+  EXPECT_EQ(gDataVectorCount, 0);
+  EXPECT_EQ(gDataClasses[0].typesPresent, 0);
+  for (int t = 0; t < ANALYSIS_SLOTS; ++t) {
+    EXPECT_EQ(gDataClasses[0].typeCount[t], 0);
+    EXPECT_EQ(gDataClasses[0].maxRun[t], 1);
+    EXPECT_EQ(gDataClasses[0].maxPoints[t], 0);
+  }
+  EXPECT_EQ(FileBytes(file.c_str()), 0);  // the file stays, empty
+  const double again[] = {7, 8};
+  DataVector* v = AddDataVector(again, 2, "V(1)", 0, 2, 1, 0, nullptr, -1);
+  EXPECT_EQ(v->run, 1);
+  EXPECT_EQ(Values(v), (std::vector<double>{7, 8}));
+  EXPECT_EQ(FileBytes(file.c_str()), 16);
+}
+
+TEST_F(DataStoreTest, DeletingKeepsListsAndCountersConsistent) {
+  const double v[] = {1, 2};
+  DataVector* x = AddDataVector(v, 2, "FREQ", 0, ANALYSIS_AC, 0, 0, nullptr, -1);
+  DataVector* a = AddDataVector(v, 2, "V(1)", 0, ANALYSIS_AC, 1, 0, x, -1);
+  DataVector* t = AddDataVector(v, 2, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+  EXPECT_EQ(DeleteDataVector(a), 1);
+  EXPECT_EQ(gDataClasses[0].typeCount[ANALYSIS_AC], 1);
+  EXPECT_EQ(gDataClasses[0].count, 2);
+  EXPECT_EQ(FindDataVector("V(1)", 0, -1, -1, -1, 0), nullptr);
+  EXPECT_EQ(x->next, t);
+  EXPECT_EQ(t->prev, x);
+  // The only AC vector left goes through the analysis removal: result 0, type gone.
+  EXPECT_EQ(DeleteDataVector(x), 0);
+  EXPECT_EQ(gDataClasses[0].typeCount[ANALYSIS_AC], 0);
+  EXPECT_EQ(gDataClasses[0].typesPresent, 1);
+  EXPECT_EQ(gDataClasses[0].head, t);
+  EXPECT_EQ(gDataClasses[0].tail, t);
+  EXPECT_EQ(t->prev, nullptr);
+  EXPECT_EQ(gDataVectorCount, 1);
+  EXPECT_EQ(DeleteDataVector(nullptr), 0);
+  // The class's last vector is the only one of its type: it goes with its type.
+  EXPECT_EQ(DeleteDataVector(t), 0);
+  EXPECT_EQ(gDataClasses[0].count, 0);
+  EXPECT_EQ(gDataClasses[0].head, nullptr);
+}
+
+TEST_F(DataStoreTest, AFailedValueWriteCapsTheClass) {
+  const double v[] = {1, 2};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(AddDataVector(v, 2, "V", 1, 2, 1, 0, nullptr, -1));
+  // The class file can no longer be written (as on a full disk): swap in a read-only handle.
+  DataClass& c = gDataClasses[1];
+  int readOnly = open(c.tempFileName, O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  close(c.file);
+  c.file = readOnly;
+  EXPECT_EQ(AddDataVector(v, 2, "W", 1, 2, 1, 0, nullptr, -1), nullptr);
+  EXPECT_TRUE(boxes.Saw("Cannot save waveform data to temporary file"));
+  EXPECT_EQ(c.count, 5);
+  EXPECT_EQ(AddDataVector(v, 2, "W", 1, 2, 1, 0, nullptr, -1), nullptr);
+  EXPECT_TRUE(boxes.Saw("Number of data vectors exceed limit of 5"));
+}
+
+TEST_F(DataStoreTest, ShortReadsAreFailuresNotValues) {
+  const double v[] = {1, 2, 3};
+  DataVector* a = AddDataVector(v, 3, "A", 0, 2, 1, 0, nullptr, -1);
+  ASSERT_EQ(ftruncate(gDataClasses[0].file, 16), 0);  // the file lost its last value
+  std::vector<double> out(3, -1);
+  EXPECT_EQ(ReadVectorData(a, out.data()), 0);
+  EXPECT_TRUE(boxes.Saw("Cannot read data from scratch file"));
+}
+
+TEST_F(DataStoreTest, TemporaryFilesAreGoneAfterRelease) {
+  const double v[] = {1, 2};
+  AddDataVector(v, 2, "A", 0, 2, 1, 0, nullptr, -1);
+  std::vector<std::string> files;
+  for (int c = 0; c < gDataClassCount; ++c) {
+    files.push_back(gDataClasses[c].tempFileName);
+    EXPECT_EQ(files.back().rfind(dir.string(), 0), 0u) << "class files go to the data folder first";
+    EXPECT_GE(FileBytes(files.back().c_str()), 0);
+  }
+  ASSERT_NE(CreateScratchFile(0), nullptr);
+  std::string scratch = gScratchFileNames[0];
+  DeleteScratchFile(0);
+  EXPECT_LT(FileBytes(scratch.c_str()), 0);
+  DestroyAllWaveformData();
+  EXPECT_EQ(gDataClassCount, 0);
+  for (const auto& f : files) EXPECT_LT(FileBytes(f.c_str()), 0) << f;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(DataStoreTest, WithoutADataFolderClassFilesGoToTheSystemTemporaryFolder) {
+  gDataFolder[0] = '\0';
+  ASSERT_EQ(InitDataClass(2, 0), 1);
+  char temp[260];
+  ASSERT_TRUE(GetSystemTempFolder(temp, sizeof temp));
+  EXPECT_EQ(std::string(gDataClasses[2].tempFileName).rfind(temp, 0), 0u);
+}
+
+TEST_F(DataStoreTest, ManyVariablesRegisterWithRunsAndLookupsIntact) {
+  // 100,000 names, each twice: the second of each is run 2 and is found by its suffix.
+  const double v[] = {0, 1};
+  DataVector* x = AddDataVector(v, 2, "TIME", 0, 2, 0, 0, nullptr, -1);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < 100000; ++i)
+      ASSERT_TRUE(AddDataVector(nullptr, 2, ("V(N" + std::to_string(i) + ")").c_str(), 0, 2, 1, 0, x, 0));
+  DataVector* second = FindDataVector("v(n99999)@2", 0, 2, -1, -1, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->run, 2);
+  EXPECT_EQ(gDataClasses[0].maxRun[2], 2);
+  EXPECT_EQ(gDataClasses[0].count, 200001);
+  EXPECT_EQ(FindDataVector("V(N5)", 0, 2, -1, -1, 0)->run, 1);
+}
+
+TEST_F(DataStoreTest, ReservedCopyNamesSkipExistingFiles) {
+  std::string base = Path("run.SAV");
+  Write("run.SAV.0.TMP", "x");
+  char name[600];
+  ASSERT_EQ(ReserveTemporaryCopyName(base.c_str(), name, sizeof name), 1);
+  EXPECT_EQ(std::string(name), base + ".1.TMP");
+  EXPECT_EQ(FileBytes(name), 0);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Shared by the data tests: every message box is recorded and answered (never shown), and each
+// test gets a fresh store with the four classes the viewer sets up, in a folder of its own.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "data/directives.h"
+#include "data/listing.h"
+#include "data/openfile.h"
+#include "data/probe.h"
+#include "data/store.h"
+#include "platform/testkit.h"
+#include "viewer/text.h"
+
+namespace fs = std::filesystem;
+
+struct BoxLog {
+  std::vector<plat::testkit::Request> seen;
+  std::vector<std::string> answers;  // taken in order; IDNO for questions, IDOK otherwise when empty
+  void Install() {
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      seen.push_back(r);
+      if (r.kind != "box") return std::nullopt;
+      if (!answers.empty()) {
+        std::string a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+      }
+      return (r.style & 0xF) == 0x4 ? std::string("IDNO") : std::string("IDOK");
+    });
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& r : seen)
+      if (r.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string s;
+    for (const auto& r : seen) s += r.caption + ": " + r.text + "\n";
+    return s;
+  }
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    boxes.Install();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("h5-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                                       std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CopyText(gDataFolder, sizeof gDataFolder, (dir.string() + "/").c_str());
+    ResetProbeSources();
+    ClearHandedDirectives();
+    ResetListingInfo();
+    ASSERT_EQ(SetDataClassCount(4), 1);
+    for (int c : {1, 0, 2, 3}) ASSERT_EQ(InitDataClass(c, 0), 1);
+  }
+  void TearDown() override {
+    DeleteProbeTempCopies();
+    DestroyAllWaveformData();
+    ResetProbeSources();
+    plat::testkit::SetHook(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+  static std::vector<double> Values(DataVector* v) {
+    std::vector<double> out(static_cast<std::size_t>(v ? v->pointCount : 0));
+    if (v && !out.empty()) {
+      EXPECT_EQ(ReadVectorData(v, out.data()), v->pointCount) << v->name;
+    }
+    return out;
+  }
+  static std::vector<std::pair<double, double>> ComplexValues(DataVector* v) {
+    std::vector<double> re(static_cast<std::size_t>(v->pointCount)), im(re.size());
+    EXPECT_EQ(ReadComplexVectorData(v, re.data(), im.data()), v->pointCount) << v->name;
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t i = 0; i < re.size(); ++i) out.emplace_back(re[i], im[i]);
+    return out;
+  }
+  BoxLog boxes;
+  fs::path dir;
+};
