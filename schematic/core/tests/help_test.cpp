@@ -1,0 +1,223 @@
+// Help menu commands with a fake PDF viewer and a fake desktop opener; version and system texts.
+#include "core/help.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/documents.h"
+#include "core/folders.h"
+#include "core/messages.h"
+#include "core/pages.h"
+#include "core/settings.h"
+#include "core/strings.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteScript(const std::string& path, const std::string& log) {
+  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << log << "'\n";
+  chmod(path.c_str(), 0755);
+}
+
+// The lines a detached fake program logged, waiting a little for it to run.
+std::vector<std::string> WaitForLog(const std::string& path, size_t lines) {
+  std::vector<std::string> result;
+  for (int i = 0; i < 100; ++i) {
+    result.clear();
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) result.push_back(line);
+    if (result.size() >= lines) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return result;
+}
+
+class HelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-help-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = fs::canonical(pattern).string();
+    program_ = root_ + "/program";
+    fs::create_directories(program_);
+    fs::create_directories(root_ + "/config");
+    setenv("ORVANTIS_PROGRAM_DIR", program_.c_str(), 1);
+    setenv("ORVANTIS_CONFIG_DIR", (root_ + "/config").c_str(), 1);
+    ASSERT_EQ(InitProgramFolders(), 1);
+    for (const char* manual : {"SchematicManual.pdf", "UsersGuide.pdf", "SimulatorReference.pdf", "KelvaneManual.pdf",
+                               "support.htm"})
+      std::ofstream(program_ + "/" + manual) << "x";
+    viewerLog_ = root_ + "/viewer.log";
+    openerLog_ = root_ + "/opener.log";
+    WriteScript(root_ + "/fake viewer.sh", viewerLog_);
+    WriteScript(root_ + "/opener.sh", openerLog_);
+    setenv("ORVANTIS_OPEN_COMMAND", (root_ + "/opener.sh").c_str(), 1);
+    gPdfViewCommand[0] = '\0';
+    gDocumentModified = 0;
+    plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
+      requests_.push_back(request.kind + "|" + request.caption + "|" + request.text);
+      if (request.kind == "file") return fileAnswer_;
+      return boxAnswer_;
+    });
+  }
+  void TearDown() override {
+    plat::testkit::SetHook({});
+    unsetenv("ORVANTIS_OPEN_COMMAND");
+    fs::remove_all(root_);
+  }
+
+  std::string root_, program_, viewerLog_, openerLog_;
+  std::vector<std::string> requests_;
+  std::optional<std::string> fileAnswer_;
+  std::string boxAnswer_ = "IDOK";
+};
+
+TEST_F(HelpTest, ManualsOpenInTheConfiguredViewer) {
+  std::snprintf(gPdfViewCommand, sizeof gPdfViewCommand, "\"%s/fake viewer.sh\"", root_.c_str());
+  struct Case { int id; const char* manual; };
+  const Case cases[] = {
+      {IDM_HELP_SCHEMATIC, "SchematicManual.pdf"},
+      {IDM_HELP_USERS_GUIDE, "UsersGuide.pdf"},
+      {IDM_HELP_SIMULATOR_REFERENCE, "SimulatorReference.pdf"},
+      {IDM_HELP_POSTPROCESSOR, "KelvaneManual.pdf"},
+  };
+  size_t n = 0;
+  for (const Case& c : cases) {
+    HandleHelpCommand(nullptr, c.id);
+    std::vector<std::string> lines = WaitForLog(viewerLog_, ++n);
+    ASSERT_EQ(lines.size(), n) << c.manual;
+    EXPECT_EQ(lines.back(), program_ + "/" + c.manual);
+  }
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_FALSE(fs::exists(openerLog_));
+}
+
+TEST_F(HelpTest, WithoutAViewerTheDesktopOpensTheManual) {
+  HandleHelpCommand(nullptr, IDM_HELP_SCHEMATIC);
+  std::vector<std::string> lines = WaitForLog(openerLog_, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], program_ + "/SchematicManual.pdf");
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(HelpTest, AFailingViewerWarnsAndFallsBackToTheDesktop) {
+  CopyText(gPdfViewCommand, "\"/no/such/viewer\"", sizeof gPdfViewCommand);
+  HandleHelpCommand(nullptr, IDM_HELP_USERS_GUIDE);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Warning|PDF view command failed:\n\"/no/such/viewer\" " + program_ +
+                              "/UsersGuide.pdf");
+  std::vector<std::string> lines = WaitForLog(openerLog_, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], program_ + "/UsersGuide.pdf");
+}
+
+TEST_F(HelpTest, AManualThatCannotBeOpenedIsReported) {
+  fs::remove(program_ + "/KelvaneManual.pdf");
+  HandleHelpCommand(nullptr, IDM_HELP_POSTPROCESSOR);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Error|Command: " + program_ +
+                              "/KelvaneManual.pdf failed.\n\nPDF Adobe Reader must be installed to access help manuals");
+}
+
+TEST_F(HelpTest, SupportAndOrderingPagesOpenInTheBrowser) {
+  HandleHelpCommand(nullptr, IDM_HELP_SUPPORT);
+  HandleHelpCommand(nullptr, IDM_HELP_ORDERING);
+  std::vector<std::string> lines = WaitForLog(openerLog_, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines[0], program_ + "/support.htm");
+  EXPECT_EQ(lines[1], ORDERING_PAGE_ADDRESS);
+  EXPECT_TRUE(requests_.empty());
+
+  fs::remove(program_ + "/support.htm");
+  EXPECT_EQ(OpenLinkInBrowser(nullptr, gProgramFolder, "support.htm"), -1);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0],
+            "box|Orvantis Schematic - Error|Cannot open default system browser for link:\n\n" + program_ + "/support.htm");
+  setenv("ORVANTIS_OPEN_COMMAND", "/no/such/opener", 1);
+  HandleHelpCommand(nullptr, IDM_HELP_ORDERING);
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[1], std::string("box|Orvantis Schematic - Error|Cannot open default system browser for link:\n\n") +
+                              ORDERING_PAGE_ADDRESS);
+}
+
+TEST_F(HelpTest, ExamplesAskToSaveFirstAndUseTheExamplesDialog) {
+  CopyText(gExamplesFolder, (root_ + "/Examples").c_str(), sizeof gExamplesFolder);
+  gDocumentModified = 2;
+  boxAnswer_ = "IDCANCEL";
+  HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
+  ASSERT_EQ(requests_.size(), 1u) << requests_.back();  // Cancel: no dialog
+  EXPECT_EQ(requests_[0], "box|Orvantis Schematic|Schematic has been modified. Do you want to save?");
+
+  requests_.clear();
+  gDocumentModified = 0;
+  for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) SetRecentDocumentEntry("", i);
+  CopyText(gDocumentPath, (root_ + "/left.qvc").c_str(), sizeof gDocumentPath);
+  fs::create_directories(root_ + "/Examples");
+  std::ofstream(root_ + "/Examples/filter.qvc") << "<VERSION 10.24a>\n";
+  fileAnswer_ = root_ + "/Examples/filter.qvc";
+  HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
+  ASSERT_EQ(requests_.size(), 1u) << requests_.back();
+  EXPECT_EQ(requests_[0], "file|Open Example Schematic File|");
+  EXPECT_EQ(std::string(gRecentDocuments[0]), root_ + "/left.qvc");  // the document left goes to the list
+
+  requests_.clear();
+  SetRecentDocumentEntry("", 0);
+  fileAnswer_.reset();  // Cancel
+  HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_STREQ(gRecentDocuments[0], "");
+
+  requests_.clear();
+  HandleHelpCommand(nullptr, 904);  // not a Help command
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST(HelpTexts, VersionBannerAndSystem) {
+  char version[16];
+  EXPECT_EQ(GetProgramVersionNumber(version), 1020);
+  EXPECT_STREQ(version, "10.24a");
+
+  char banner[80];
+  FormatEditorBanner(banner);
+  EXPECT_TRUE(std::regex_match(
+      banner, std::regex("Orvantis Schematic Editor 10\\.24a  [0-3][0-9]-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|"
+                         "Dec)-20[0-9][0-9]")))
+      << banner;
+
+  struct utsname name {};
+  ASSERT_EQ(uname(&name), 0);
+  char os[64];
+  GetWindowsVersionText(os);
+  EXPECT_EQ(std::string(os), std::string(name.sysname) + " " + name.release);
+
+  char cpu[49];
+  std::memset(cpu, 'x', sizeof cpu);
+  GetCpuBrandString(cpu);
+  size_t length = strnlen(cpu, sizeof cpu);
+  ASSERT_LT(length, sizeof cpu);  // terminated inside the 48 characters of the brand text
+  for (size_t i = 0; i < length; ++i) EXPECT_TRUE(cpu[i] >= 0x20 && cpu[i] < 0x7f) << i;
+#if defined(__x86_64__)
+  EXPECT_GT(length, 0u);  // every 64-bit x86 processor carries a brand text
+#elif !defined(__i386__)
+  EXPECT_EQ(length, 0u);  // no brand text to ask for elsewhere
+#endif
+}
+
+}  // namespace
