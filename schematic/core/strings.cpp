@@ -14,7 +14,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -67,7 +66,7 @@ char* DuplicateString(const char* text) {
 void TrimLeadingBlanks(char* text) {
   if (text == nullptr) return;
   size_t skip = 0;
-  while (IsBlank(text[skip])) ++skip;
+  while (text[skip] == ' ') ++skip;
   if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
 }
 

@@ -185,9 +185,12 @@ TEST(TextHelpers, TrimCutDeleteCopyInsert) {
   EXPECT_STREQ(lines, "ab");
   EXPECT_EQ(CutAtNewline(lines), -1);
 
-  char blanks[] = " \t x y";
+  char blanks[] = "   x y ";
   TrimLeadingBlanks(blanks);
-  EXPECT_STREQ(blanks, "x y");
+  EXPECT_STREQ(blanks, "x y ");
+  char tab[] = "\tx";
+  TrimLeadingBlanks(tab);
+  EXPECT_STREQ(tab, "\tx");  // only blanks are removed
 
   struct SubCase { int first, last; size_t size; const char* out; };
   const SubCase subs[] = {{1, 3, 0, "bcd"}, {4, 10, 0, "ef"}, {3, 2, 0, ""}, {0, 5, 4, "abc"}, {9, 12, 0, ""}};
