@@ -1,3 +1,10 @@
+# orvrc, the resource compiler, is built here so that any folder may use the function below.
+if(NOT TARGET orvrc)
+  add_executable(orvrc ${CMAKE_CURRENT_LIST_DIR}/../tools/orvrc.cpp)
+  target_include_directories(orvrc PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
+  set_target_properties(orvrc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/platform/tools)
+endif()
+
 # orvantis_add_resources(<target> <script>): compiles a resource script with orvrc into a source
 # that registers the script's tables at start-up, and adds it to the target. For a static library
 # the tables go into an object library that every user of the library links, so that the linker
@@ -25,8 +32,10 @@ function(orvantis_add_resources target script)
 endfunction()
 
 # The window-layer tests read a script of their own; their targets exist only at the end of the
-# platform folder, hence deferred.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../tests/gui_resource_test.cpp)
-  cmake_language(DEFER DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/.. CALL
-    orvantis_add_resources platform_gui_resource_test ${CMAKE_CURRENT_LIST_DIR}/../tests/fixtures/gui_test.rc)
+# platform folder, hence deferred (with the paths written out now, as the list folder changes).
+get_filename_component(_orvantis_platform_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+if(EXISTS ${_orvantis_platform_dir}/tests/gui_resource_test.cpp)
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY [[${_orvantis_platform_dir}]] CALL
+      orvantis_add_resources platform_gui_resource_test [[${_orvantis_platform_dir}/tests/fixtures/gui_test.rc]])")
 endif()

@@ -31,7 +31,7 @@ struct QueueState {
 };
 
 QueueState& Q() {
-  static QueueState state;
+  static auto& state = *new QueueState;
   return state;
 }
 
@@ -43,7 +43,7 @@ struct TimerRec {
   bool pending = false;
 };
 std::vector<std::unique_ptr<TimerRec>>& Timers() {
-  static std::vector<std::unique_ptr<TimerRec>> timers;
+  static auto& timers = *new std::vector<std::unique_ptr<TimerRec>>;
   return timers;
 }
 

@@ -46,11 +46,11 @@ namespace plat::gui {
 
 namespace {
 std::unordered_set<HGDIOBJ>& Objects() {
-  static std::unordered_set<HGDIOBJ> objects;
+  static auto& objects = *new std::unordered_set<HGDIOBJ>;
   return objects;
 }
 std::unordered_set<HDC>& DCs() {
-  static std::unordered_set<HDC> dcs;
+  static auto& dcs = *new std::unordered_set<HDC>;
   return dcs;
 }
 

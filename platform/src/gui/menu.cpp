@@ -14,7 +14,7 @@ namespace plat::gui {
 
 namespace {
 std::unordered_set<HMENU>& Menus() {
-  static std::unordered_set<HMENU> menus;
+  static auto& menus = *new std::unordered_set<HMENU>;
   return menus;
 }
 
@@ -384,7 +384,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 // ---- Accelerators ------------------------------------------------------------------------
 namespace {
 std::unordered_set<HACCEL>& Tables() {
-  static std::unordered_set<HACCEL> tables;
+  static auto& tables = *new std::unordered_set<HACCEL>;
   return tables;
 }
 }  // namespace
@@ -392,7 +392,7 @@ std::unordered_set<HACCEL>& Tables() {
 HACCEL LoadAccelerators(HINSTANCE, LPCSTR name) {
   const plat::res::AccelTableDef* def = plat::res::FindAccelerators(name);
   if (def == nullptr) return nullptr;
-  static std::map<const plat::res::AccelTableDef*, HACCEL> cache;
+  static auto& cache = *new std::map<const plat::res::AccelTableDef*, HACCEL>;
   auto it = cache.find(def);
   if (it != cache.end() && Tables().count(it->second)) return it->second;
   auto* t = new plat::AcceleratorTable;

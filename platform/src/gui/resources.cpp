@@ -16,7 +16,7 @@ struct Registry {
   std::map<std::string, const DialogDef*> dialogs;
 };
 Registry& R() {
-  static Registry registry;
+  static auto& registry = *new Registry;
   return registry;
 }
 
@@ -77,7 +77,7 @@ HCURSOR gCurrentCursor = nullptr;
 int gCursorShowCount = 0;
 
 HCURSOR SystemCursor(std::uintptr_t id) {
-  static std::map<std::uintptr_t, plat::Cursor*> cache;
+  static auto& cache = *new std::map<std::uintptr_t, plat::Cursor*>;
   auto it = cache.find(id);
   if (it != cache.end()) return it->second;
   Qt::CursorShape shape;
@@ -120,10 +120,16 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     if (IS_INTRESOURCE(name)) return SystemCursor(reinterpret_cast<std::uintptr_t>(name));
     return nullptr;
   }
+  // Cursors from resources are shared, as on the original system: one handle per resource.
+  static auto& shared = *new std::map<const plat::res::ImageDef*, plat::Cursor*>;
+  auto it = shared.find(def);
+  if (it != shared.end()) return it->second;
   QPixmap pm;
   if (!pm.loadFromData(def->data, static_cast<uint>(def->size))) return nullptr;
   auto* c = new plat::Cursor;
   c->cursor = QCursor(pm, def->hotX, def->hotY);
+  c->system = true;
+  shared[def] = c;
   return c;
 }
 
@@ -139,17 +145,15 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
-  if (cursor == nullptr || cursor->system) return FALSE;
-  if (gCurrentCursor == cursor) gCurrentCursor = nullptr;
-  delete cursor;
-  return TRUE;
+  // Every cursor handed out is shared and lives for the whole run.
+  return cursor != nullptr ? TRUE : FALSE;
 }
 
 HICON LoadIcon(HINSTANCE, LPCSTR name) {
   EnsureApplication();
   if (name == nullptr) return nullptr;
   const plat::res::ImageDef* def = plat::res::FindImage(name, plat::res::kImageIcon);
-  static std::map<const void*, plat::Icon*> cache;
+  static auto& cache = *new std::map<const void*, plat::Icon*>;
   const void* key = def != nullptr ? static_cast<const void*>(def) : static_cast<const void*>(name);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;

@@ -19,15 +19,15 @@ namespace plat::gui {
 
 namespace {
 std::vector<std::unique_ptr<plat::Window>>& Store() {
-  static std::vector<std::unique_ptr<plat::Window>> store;
+  static auto& store = *new std::vector<std::unique_ptr<plat::Window>>;
   return store;
 }
 std::vector<HWND>& LiveList() {
-  static std::vector<HWND> live;
+  static auto& live = *new std::vector<HWND>;
   return live;
 }
 std::map<std::string, ClassInfo>& Classes() {
-  static std::map<std::string, ClassInfo> classes;
+  static auto& classes = *new std::map<std::string, ClassInfo>;
   return classes;
 }
 HWND gFocus = nullptr;

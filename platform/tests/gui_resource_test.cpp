@@ -1,0 +1,426 @@
+// Compiled resources (fixtures/gui_test.rc): menus with their states, accelerators, strings,
+// images, and dialogs made from templates and answered through the test hook; the script driver.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "platform/commctrl.h"
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+
+namespace {
+
+std::vector<MSG> gSeen;
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_INITMENU || msg == WM_COMMAND || msg == WM_KEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ||
+      msg == WM_MOUSEMOVE || msg == WM_CHAR)
+    gSeen.push_back(MSG{hwnd, msg, w, l, 0, {0, 0}});
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+class GuiResourceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "GUI_RES_FRAME";
+    wc.lpszMenuName = "MAINMENU";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void SetUp() override {
+    gSeen.clear();
+    plat::testkit::ClearTranscript();
+  }
+  void TearDown() override { plat::testkit::SetHook(nullptr); }
+  // Runs the loop the programs run until the queue is empty.
+  static void Drain(HWND frame, HACCEL accel) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (accel && TranslateAccelerator(frame, accel, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  std::vector<UINT> Commands() {
+    std::vector<UINT> out;
+    for (const auto& m : gSeen)
+      if (m.message == WM_COMMAND) out.push_back(LOWORD(m.wParam));
+    return out;
+  }
+};
+
+TEST_F(GuiResourceTest, MenuStatesLabelsAndRadioChecks) {
+  HMENU menu = LoadMenu(nullptr, "mainmenu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(LoadMenu(nullptr, "NOSUCHMENU"), nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  HMENU file = GetSubMenu(menu, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 5);
+  char text[64];
+  GetMenuString(menu, 100, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&New\tCtrl+N");
+  EXPECT_EQ(GetMenuState(menu, 103, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(GetMenuState(menu, 100, MF_BYCOMMAND), 0u);
+  EXPECT_EQ(GetMenuState(menu, 120, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));  // nested popup
+  EXPECT_EQ(GetMenuState(file, 2, MF_BYPOSITION), static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuState(menu, 999, MF_BYCOMMAND), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuItemID(file, 3), static_cast<UINT>(-1));  // a popup
+
+  EXPECT_EQ(EnableMenuItem(menu, 103, MF_ENABLED), MF_GRAYED);
+  EXPECT_EQ(GetMenuState(menu, 103, MF_BYCOMMAND), 0u);
+  EXPECT_EQ(CheckMenuItem(menu, 176, MF_UNCHECKED), static_cast<DWORD>(MF_CHECKED));
+  EXPECT_EQ(GetMenuState(menu, 176, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  ASSERT_TRUE(ModifyMenu(menu, 204, MF_BYCOMMAND | MF_STRING, 204, "Run &Simulation (other)\tF10"));
+  GetMenuString(GetSubMenu(menu, 1), 204, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Run &Simulation (other)\tF10");
+  ASSERT_TRUE(CheckMenuRadioItem(menu, 208, 210, 209, MF_BYCOMMAND));
+  EXPECT_EQ(GetMenuState(menu, 208, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(menu, 209, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+  CheckMenuRadioItem(menu, 208, 210, 210, MF_BYCOMMAND);
+  EXPECT_EQ(GetMenuState(menu, 209, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  DestroyMenu(menu);
+}
+
+TEST_F(GuiResourceTest, StringsImagesAndCursors) {
+  char buf[64];
+  EXPECT_EQ(LoadString(nullptr, 2001, buf, sizeof buf), 13);
+  EXPECT_STREQ(buf, "Orvantis Test");
+  EXPECT_EQ(LoadString(nullptr, 3002, buf, sizeof buf), 20);
+  EXPECT_STREQ(buf, "Quote \" and tab\there");
+  EXPECT_EQ(LoadString(nullptr, 2001, buf, 5), 4);  // cut to the buffer
+  EXPECT_STREQ(buf, "Orva");
+  EXPECT_EQ(LoadString(nullptr, 9999, buf, sizeof buf), 0);
+  EXPECT_NE(LoadCursor(nullptr, IDC_CROSS), nullptr);
+  EXPECT_NE(LoadCursor(nullptr, "PENCURSOR"), nullptr);
+  EXPECT_EQ(LoadCursor(nullptr, "NOCURSOR"), nullptr);
+  EXPECT_NE(LoadIcon(nullptr, "APPICON"), nullptr);
+  HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(3000));
+  ASSERT_NE(strip, nullptr);
+  HDC mem = CreateCompatibleDC(nullptr);
+  SelectObject(mem, strip);
+  EXPECT_EQ(GetPixel(mem, 3, 3), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 20, 3), RGB(0, 0, 255));
+  DeleteDC(mem);
+  DeleteObject(strip);
+}
+
+TEST_F(GuiResourceTest, AcceleratorsTranslateKeysAndCharacters) {
+  HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HMENU menu = GetMenu(frame);
+  ASSERT_NE(menu, nullptr);  // the class menu
+  HACCEL accel = LoadAccelerators(nullptr, "MAINMENU");
+  ASSERT_NE(accel, nullptr);
+  EnableMenuItem(menu, 103, MF_ENABLED);
+  Drain(frame, accel);
+  gSeen.clear();
+
+  // Ctrl+S, F9 and "a" by the driver's key line, through the queue as typed keys.
+  ASSERT_TRUE(plat::gui::RunDriveLine("key GUI_RES_FRAME Ctrl+S"));
+  Drain(frame, accel);
+  ASSERT_TRUE(plat::gui::RunDriveLine("key GUI_RES_FRAME F9"));
+  Drain(frame, accel);
+  ASSERT_TRUE(plat::gui::RunDriveLine("key GUI_RES_FRAME a"));
+  Drain(frame, accel);
+  ASSERT_TRUE(plat::gui::RunDriveLine("key GUI_RES_FRAME Ctrl+C"));
+  Drain(frame, accel);
+  ASSERT_TRUE(plat::gui::RunDriveLine("key GUI_RES_FRAME Shift+Delete"));
+  Drain(frame, accel);
+  std::vector<UINT> want{103, 204, 231, 228, 237};
+  EXPECT_EQ(Commands(), want);
+  for (const auto& m : gSeen) {
+    if (m.message == WM_COMMAND) {
+      EXPECT_EQ(HIWORD(m.wParam), 1) << LOWORD(m.wParam);
+    }
+  }
+  // WM_INITMENU comes before each accelerator's command.
+  ASSERT_GE(gSeen.size(), 2u);
+  EXPECT_EQ(gSeen[0].message, static_cast<UINT>(WM_INITMENU));
+  EXPECT_EQ(reinterpret_cast<HMENU>(gSeen[0].wParam), menu);
+
+  // A key with the wrong modifiers is an ordinary key; a grey item takes no command.
+  gSeen.clear();
+  plat::gui::RunDriveLine("key GUI_RES_FRAME Ctrl+F9");
+  Drain(frame, accel);
+  EnableMenuItem(menu, 103, MF_GRAYED);
+  plat::gui::RunDriveLine("key GUI_RES_FRAME Ctrl+S");
+  Drain(frame, accel);
+  EXPECT_TRUE(Commands().empty());
+  bool keyReached = false;
+  for (const auto& m : gSeen) keyReached = keyReached || (m.message == WM_KEYDOWN && m.wParam == VK_F9);
+  EXPECT_TRUE(keyReached);
+  DestroyWindow(frame);
+}
+
+TEST_F(GuiResourceTest, DriverCommandsClicksGrabsAndMissingWindows) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) { return std::optional<std::string>(); });
+  HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  Drain(frame, nullptr);
+  gSeen.clear();
+  ASSERT_TRUE(plat::gui::RunDriveLine("command GUI_RES_FRAME 100"));
+  ASSERT_EQ(gSeen.size(), 2u);
+  EXPECT_EQ(gSeen[0].message, static_cast<UINT>(WM_INITMENU));
+  EXPECT_EQ(gSeen[1].message, static_cast<UINT>(WM_COMMAND));
+  EXPECT_EQ(gSeen[1].wParam, 100u);
+
+  gSeen.clear();
+  ASSERT_TRUE(plat::gui::RunDriveLine("click GUI_RES_FRAME 12 34"));
+  Drain(frame, nullptr);
+  bool down = false;
+  for (const auto& m : gSeen) down = down || (m.message == WM_LBUTTONDOWN && m.lParam == MAKELPARAM(12, 34) && (m.wParam & MK_LBUTTON));
+  EXPECT_TRUE(down);
+
+  HDC dc = GetDC(frame);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT r{0, 0, 10, 10};
+  FillRect(dc, &r, green);
+  ReleaseDC(frame, dc);
+  DeleteObject(green);
+  std::string png = ::testing::TempDir() + "gui_grab.png";
+  std::remove(png.c_str());
+  ASSERT_TRUE(plat::gui::RunDriveLine(("grab GUI_RES_FRAME " + png).c_str()));
+  QImage grabbed(QString::fromStdString(png));
+  ASSERT_FALSE(grabbed.isNull());
+  RECT client;
+  GetClientRect(frame, &client);
+  EXPECT_EQ(grabbed.width(), client.right);
+  EXPECT_EQ(QColor(grabbed.pixel(5, 5)), QColor(0, 255, 0));
+
+  EXPECT_FALSE(plat::gui::RunDriveLine("close NO_SUCH_CLASS"));
+  ASSERT_FALSE(plat::testkit::Transcript().empty());
+  EXPECT_EQ(plat::testkit::Transcript().back(), "script|close NO_SUCH_CLASS|no window");
+  ASSERT_TRUE(plat::gui::RunDriveLine("close GUI_RES_FRAME"));
+  EXPECT_FALSE(IsWindow(frame));
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+struct DialogLog {
+  LPARAM initParam = 0;
+  std::vector<std::pair<int, int>> notes;  // (id, code)
+  std::string name;
+  UINT bold = 0, manual = 0, second = 0;
+  BOOL modified = FALSE;
+  int listSel = -2;
+};
+DialogLog gLog;
+
+INT_PTR NameDialogProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      gLog.initParam = l;
+      SetDlgItemText(dlg, 101, "start");
+      SendDlgItemMessage(dlg, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("pear"));
+      SendDlgItemMessage(dlg, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Apple"));
+      SendDlgItemMessage(dlg, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("fig"));
+      CheckRadioButton(dlg, 103, 104, 103);
+      return TRUE;
+    case WM_COMMAND:
+      gLog.notes.emplace_back(LOWORD(w), HIWORD(w));
+      if (LOWORD(w) == 106 && HIWORD(w) == BN_CLICKED) CheckDlgButton(dlg, 106, !IsDlgButtonChecked(dlg, 106));
+      if (LOWORD(w) == IDOK) {
+        char buf[64];
+        GetDlgItemText(dlg, 101, buf, sizeof buf);
+        gLog.name = buf;
+        gLog.bold = IsDlgButtonChecked(dlg, 102);
+        gLog.manual = IsDlgButtonChecked(dlg, 106);
+        gLog.second = IsDlgButtonChecked(dlg, 104);
+        gLog.modified = static_cast<BOOL>(SendDlgItemMessage(dlg, 101, EM_GETMODIFY, 0, 0));
+        gLog.listSel = static_cast<int>(SendDlgItemMessage(dlg, 105, LB_GETCURSEL, 0, 0));
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(w) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+bool Noted(int id, int code) {
+  for (const auto& n : gLog.notes)
+    if (n.first == id && n.second == code) return true;
+  return false;
+}
+
+TEST_F(GuiResourceTest, DialogAnsweredByTheHook) {
+  gLog = DialogLog{};
+  std::vector<plat::testkit::Request> asked;
+  plat::testkit::SetHook([&asked](const plat::testkit::Request& r) -> std::optional<std::string> {
+    asked.push_back(r);
+    return std::string("set 101 Vout node; check 102 1; check 106 1; check 104 1; select 105 1; press 1");
+  });
+  INT_PTR result = DialogBoxParam(nullptr, "NAME_DLG", nullptr, NameDialogProc, 77);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, "dialog");
+  EXPECT_EQ(asked[0].caption, "NAME_DLG");
+  EXPECT_EQ(gLog.initParam, 77);
+  EXPECT_EQ(gLog.name, "Vout node");
+  EXPECT_TRUE(gLog.modified);
+  EXPECT_EQ(gLog.bold, static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(gLog.manual, static_cast<UINT>(BST_CHECKED));  // set by the procedure on BN_CLICKED
+  EXPECT_EQ(gLog.second, static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(gLog.listSel, 1);
+  EXPECT_TRUE(Noted(101, EN_CHANGE));
+  EXPECT_TRUE(Noted(102, BN_CLICKED));
+  EXPECT_TRUE(Noted(105, LBN_SELCHANGE));
+  EXPECT_TRUE(Noted(IDOK, BN_CLICKED));
+  ASSERT_FALSE(plat::testkit::Transcript().empty());
+  EXPECT_EQ(plat::testkit::Transcript().back(), "dialog|NAME_DLG|1");
+}
+
+TEST_F(GuiResourceTest, UnansweredDialogEndsAsEscapeAndUnknownTemplateFails) {
+  gLog = DialogLog{};
+  plat::testkit::SetHook([](const plat::testkit::Request&) { return std::optional<std::string>(); });
+  EXPECT_EQ(DialogBoxParam(nullptr, "NAME_DLG", nullptr, NameDialogProc, 0), IDCANCEL);
+  EXPECT_TRUE(Noted(IDCANCEL, BN_CLICKED));
+  EXPECT_EQ(plat::testkit::Transcript().back(), "dialog|NAME_DLG|2|default");
+  // A dialog whose procedure ignores IDCANCEL still never waits.
+  EXPECT_EQ(DialogBoxParam(nullptr, "EMPTY_DLG", nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0), IDCANCEL);
+  EXPECT_EQ(DialogBoxParam(nullptr, "NO_SUCH_DLG", nullptr, NameDialogProc, 0), -1);
+}
+
+TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {
+  HWND dlg = CreateDialogParam(nullptr, "NAME_DLG", nullptr, NameDialogProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = GetDlgItem(dlg, 101);
+  ASSERT_NE(edit, nullptr);
+  char buf[32];
+  GetWindowText(edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "start");
+  EXPECT_FALSE(SendMessage(edit, EM_GETMODIFY, 0, 0));  // set by the program: not modified
+  // Typing marks the text modified; setting it again clears the flag.
+  ShowWindow(dlg, SW_SHOW);
+  QLineEdit* line = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* le = qobject_cast<QLineEdit*>(w); le && le->isVisible() && le->text() == "start") line = le;
+  ASSERT_NE(line, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(line, &press);
+  EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+  SetDlgItemText(dlg, 101, "again");
+  EXPECT_FALSE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+  SendMessage(edit, EM_SETMODIFY, TRUE, 0);
+  EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+
+  // Sorted list box, searches and item data.
+  HWND list = GetDlgItem(dlg, 105);
+  char item[32];
+  SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, "Apple");
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("PE")), 2);
+  EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("fi")), LB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  SendMessage(list, LB_SETITEMDATA, 1, 1234);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 1234);
+  EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 0, 0), 2);
+
+  // Drop-down list: selection by program sends no notification.
+  HWND combo = GetDlgItem(dlg, 107);
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two"));
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  gLog.notes.clear();
+  EXPECT_EQ(SendMessage(combo, CB_SETCURSEL, 1, 0), 1);
+  EXPECT_FALSE(Noted(107, CBN_SELCHANGE));
+  GetWindowText(combo, item, sizeof item);
+  EXPECT_STREQ(item, "two");
+
+  // Integer fields.
+  BOOL ok = FALSE;
+  SetDlgItemText(dlg, 101, " -42 ");
+  EXPECT_EQ(static_cast<int>(GetDlgItemInt(dlg, 101, &ok, TRUE)), -42);
+  EXPECT_TRUE(ok);
+  GetDlgItemInt(dlg, 101, &ok, FALSE);
+  EXPECT_FALSE(ok);
+  SetDlgItemText(dlg, 101, "12a");
+  GetDlgItemInt(dlg, 101, &ok, TRUE);
+  EXPECT_FALSE(ok);
+
+  // Enter presses the default button, Esc is IDCANCEL.
+  gLog.notes.clear();
+  MSG enter{edit, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  EXPECT_TRUE(IsDialogMessage(dlg, &enter));
+  EXPECT_TRUE(Noted(IDOK, BN_CLICKED));
+  DestroyWindow(dlg);
+}
+
+TEST_F(GuiResourceTest, StatusBarAndToolbar) {
+  HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND status = CreateStatusWindow(WS_CHILD | WS_VISIBLE | WS_BORDER, "", frame, 201);
+  ASSERT_NE(status, nullptr);
+  int edges[5] = {100, 154, 268, 372, -1};
+  EXPECT_TRUE(SendMessage(status, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges)));
+  SendMessage(status, SB_SETTEXT, 3, reinterpret_cast<LPARAM>(" Edit"));
+  char buf[64];
+  LRESULT r = SendMessage(status, SB_GETTEXT, 3, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, " Edit");
+  EXPECT_EQ(LOWORD(r), 5);
+  EXPECT_FALSE(SendMessage(status, SB_SETTEXT, 7, reinterpret_cast<LPARAM>("x")));
+  MoveWindow(frame, 0, 0, 500, 350, TRUE);
+  SendMessage(status, WM_SIZE, 0, 0);
+  RECT client, bar;
+  GetClientRect(frame, &client);
+  GetWindowRect(status, &bar);
+  RECT frameRect;
+  GetWindowRect(frame, &frameRect);
+  EXPECT_EQ(bar.right - bar.left, client.right);
+  EXPECT_EQ(GetDlgCtrlID(status), 201);
+
+  TBBUTTON buttons[3] = {};
+  buttons[0] = TBBUTTON{0, 100, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, -1};
+  buttons[1] = TBBUTTON{0, 0, 0, TBSTYLE_SEP, {}, 0, -1};
+  buttons[2] = TBBUTTON{1, 204, TBSTATE_ENABLED, TBSTYLE_CHECK, {}, 0, reinterpret_cast<std::intptr_t>("Run")};
+  HWND tb = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, 202, 2, nullptr, 3000, buttons, 3, 16, 15, 16, 15, sizeof(TBBUTTON));
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(SendMessage(tb, TB_BUTTONCOUNT, 0, 0), 3);
+  EXPECT_FALSE(SendMessage(tb, TB_ISBUTTONCHECKED, 204, 0));
+  SendMessage(tb, TB_CHECKBUTTON, 204, MAKELPARAM(TRUE, 0));
+  EXPECT_TRUE(SendMessage(tb, TB_ISBUTTONCHECKED, 204, 0));
+  SendMessage(tb, TB_ENABLEBUTTON, 100, MAKELPARAM(FALSE, 0));
+  EXPECT_FALSE(SendMessage(tb, TB_ISBUTTONENABLED, 100, 0));
+  EXPECT_EQ(SendMessage(tb, TB_ISBUTTONCHECKED, 999, 0), -1);
+  // The tooltip comes from the button's own text when the parent does not answer.
+  char tip[80];
+  EXPECT_EQ(GetToolbarButtonTip(tb, 204, tip, sizeof tip), 3);
+  EXPECT_STREQ(tip, "Run");
+  EXPECT_EQ(GetToolbarButtonTip(tb, 100, tip, sizeof tip), 0);
+  DestroyWindow(frame);
+}
+
+LRESULT TipProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_NOTIFY) {
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(l);
+    if (info->hdr.code == TTN_GETDISPINFO && info->hdr.idFrom == 100) {
+      info->lpszText = const_cast<LPSTR>(MAKEINTRESOURCE(3001));
+      return 0;
+    }
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+TEST_F(GuiResourceTest, ToolbarTipAskedOfTheParent) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TipProc;
+  wc.lpszClassName = "GUI_TIP_FRAME";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND frame = CreateWindowEx(0, "GUI_TIP_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  TBBUTTON b{0, 100, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, -1};
+  HWND tb = CreateToolbarEx(frame, WS_CHILD | TBSTYLE_TOOLTIPS, 202, 1, nullptr, 3000, &b, 1, 16, 15, 16, 15, sizeof(TBBUTTON));
+  char tip[80];
+  GetToolbarButtonTip(tb, 100, tip, sizeof tip);
+  EXPECT_STREQ(tip, "New schematic");
+  DestroyWindow(frame);
+}
+
+}  // namespace
