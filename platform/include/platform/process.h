@@ -1,10 +1,23 @@
 // Starting programs and documents, and the program's own folder.
 #pragma once
+#include <string>
+#include <vector>
 #include "platform/wintypes.h"
 
 // Starts a program detached; 32 or more when started, 2 when the program was not found.
+// The suite's programs are found in the program folder by name (any case, with or without ".exe" or
+// a trailing "d"); other names as a path, else on PATH. No shell is involved.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
-// Opens a document, folder, web or mailto link with the desktop's handler; > 32 on success.
+// Opens a document, folder, web or mailto link with the desktop's handler (xdg-open, or the
+// program named by ORVANTIS_OPEN_COMMAND, given the target as its one argument); > 32 when the
+// handler was started, 2 when the file is missing, 31 when there is no handler. Only "open".
 HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand);
 // The program file's path (ORVANTIS_PROGRAM_DIR replaces its folder in tests).
 DWORD GetModuleFileName(HINSTANCE module, LPSTR buffer, DWORD size);
+
+namespace plat {
+// Splits a command line as Windows does: the program name ends at a blank or its closing quote;
+// in arguments quotes group blanks, backslashes before a quote escape it, "" inside quotes is one
+// quote.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+}  // namespace plat

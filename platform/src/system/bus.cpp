@@ -1,0 +1,284 @@
+// Registered messages between the suite's programs: one datagram socket per process, named by its
+// process id, in a folder only the user can enter. A datagram is "name\nwparam\nlparam" in decimal.
+#include "platform/bus.h"
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system/pathutil.h"
+
+namespace plat::bus {
+namespace {
+
+constexpr size_t kMaxName = 255;
+constexpr size_t kMaxDatagram = 512;
+
+struct Listener {
+  int fd = -1;
+  std::string path;
+  QSocketNotifier* notifier = nullptr;
+  Receiver receiver;
+  unsigned generation = 0;
+  int callbackDepth = 0;
+};
+
+Listener& L() {
+  static Listener* listener = new Listener;  // kept until exit, like the socket file it names
+  return *listener;
+}
+
+// What the exit handler removes; plain storage, since it runs after other objects are gone.
+char gExitPath[sizeof(sockaddr_un::sun_path)];
+pid_t gExitPid = 0;
+
+void RemoveSocketAtExit() {
+  if (gExitPath[0] && ::getpid() == gExitPid) ::unlink(gExitPath);
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxName) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un* address) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  if (path.size() >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool AllDigits(const char* text) {
+  if (!*text) return false;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+// A decimal number with an optional minus sign and nothing else; 64 bits at most.
+bool ParseNumber(const std::string& text, bool* negative, unsigned long long* magnitude) {
+  size_t i = 0;
+  *negative = false;
+  if (i < text.size() && text[i] == '-') {
+    *negative = true;
+    ++i;
+  }
+  if (i >= text.size() || text.size() - i > 20) return false;
+  unsigned long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (value > (~0ULL - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  *magnitude = value;
+  return true;
+}
+
+bool ParseDatagram(const char* data, size_t size, std::string* name, WPARAM* wParam, LPARAM* lParam) {
+  std::string text(data, size);
+  size_t first = text.find('\n');
+  if (first == std::string::npos) return false;
+  size_t second = text.find('\n', first + 1);
+  if (second == std::string::npos || text.find('\n', second + 1) != std::string::npos) return false;
+  *name = text.substr(0, first);
+  if (!ValidName(*name)) return false;
+  bool negative = false;
+  unsigned long long magnitude = 0;
+  // wParam: unsigned, but a sender may give a negative int as the programs do (-1 for "no data").
+  if (!ParseNumber(text.substr(first + 1, second - first - 1), &negative, &magnitude)) return false;
+  if (negative && magnitude > 0x8000000000000000ULL) return false;
+  *wParam = negative ? static_cast<WPARAM>(0ULL - magnitude) : static_cast<WPARAM>(magnitude);
+  if (!ParseNumber(text.substr(second + 1), &negative, &magnitude)) return false;
+  if (negative ? magnitude > 0x8000000000000000ULL : magnitude > 0x7fffffffffffffffULL) return false;
+  *lParam = negative ? static_cast<LPARAM>(0ULL - magnitude) : static_cast<LPARAM>(magnitude);
+  return true;
+}
+
+struct Message { std::string name; WPARAM wParam; LPARAM lParam; };
+
+// Reads every waiting datagram; only well-formed ones from this user are kept.
+std::vector<Message> ReadWaiting(int fd) {
+  std::vector<Message> messages;
+  for (;;) {
+    char data[kMaxDatagram];
+    iovec io{data, sizeof data};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr header{};
+    header.msg_iov = &io;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) continue;
+    bool sameUser = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+        ucred cred;
+        std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+        sameUser = cred.uid == ::geteuid();
+      }
+    }
+    Message m;
+    if (sameUser && ParseDatagram(data, static_cast<size_t>(n), &m.name, &m.wParam, &m.lParam)) {
+      messages.push_back(std::move(m));
+    }
+  }
+  return messages;
+}
+
+void Deliver() {
+  Listener& l = L();
+  if (l.fd < 0) return;
+  std::vector<Message> messages = ReadWaiting(l.fd);
+  unsigned generation = l.generation;
+  ++l.callbackDepth;
+  for (const Message& m : messages) {
+    // The receiver may stop listening (or start again) from inside; then the rest is dropped.
+    if (l.generation != generation || !l.receiver) break;
+    Receiver receiver = l.receiver;
+    receiver(m.name, m.wParam, m.lParam);
+  }
+  --l.callbackDepth;
+}
+
+}  // namespace
+
+std::string BusFolder() {
+  std::string folder;
+  const char* own = std::getenv("ORVANTIS_BUS_DIR");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (own && *own) {
+    folder = own;
+  } else if (runtime && runtime[0] == '/') {
+    folder = std::string(runtime) + "/orvantis-bus";
+  } else {
+    folder = "/tmp/orvantis-bus-" + std::to_string(::geteuid());
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) plat::sys::MakeFolders(folder, 0700);
+  // Anyone who could enter the folder could read or fake the messages: refuse a link, a folder of
+  // another user, or one that others may enter.
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0) {
+    return std::string();
+  }
+  return folder;
+}
+
+int Broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
+  if (!ValidName(name)) return 0;
+  std::string folder = BusFolder();
+  if (folder.empty()) return 0;
+  std::string datagram = name + "\n" + std::to_string(wParam) + "\n" + std::to_string(lParam);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  std::string own = std::to_string(::getpid());
+  int reached = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (!AllDigits(entry->d_name) || own == entry->d_name) continue;
+    std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    sockaddr_un address;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() ||
+        !MakeAddress(path, &address)) {
+      continue;
+    }
+    ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                            reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (sent == static_cast<ssize_t>(datagram.size())) {
+      ++reached;
+    } else if (sent < 0 && errno == ECONNREFUSED) {
+      ::unlink(path.c_str());  // left by a program that ended without removing it
+    }
+  }
+  ::closedir(dir);
+  ::close(fd);
+  return reached;
+}
+
+bool StartListening(Receiver onMessage) {
+  Listener& l = L();
+  if (l.fd >= 0) {
+    l.receiver = std::move(onMessage);
+    return true;
+  }
+  if (!QCoreApplication::instance()) return false;
+  std::string folder = BusFolder();
+  if (folder.empty()) return false;
+  std::string path = folder + "/" + std::to_string(::getpid());
+  sockaddr_un address;
+  if (!MakeAddress(path, &address)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int on = 1;
+  struct stat st;
+  // A socket under this process id can only be left over from an ended process.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::chmod(path.c_str(), 0600);
+  l.fd = fd;
+  l.path = path;
+  l.receiver = std::move(onMessage);
+  ++l.generation;
+  std::snprintf(gExitPath, sizeof gExitPath, "%s", path.c_str());
+  gExitPid = ::getpid();
+  static bool exitHandler = (std::atexit(RemoveSocketAtExit) == 0);
+  (void)exitHandler;
+  l.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+  QObject::connect(l.notifier, &QSocketNotifier::activated, [] { Deliver(); });
+  return true;
+}
+
+void StopListening() {
+  Listener& l = L();
+  if (l.fd < 0) return;
+  ++l.generation;
+  if (l.notifier) {
+    l.notifier->setEnabled(false);
+    if (l.callbackDepth > 0) {
+      l.notifier->deleteLater();
+    } else {
+      delete l.notifier;
+    }
+    l.notifier = nullptr;
+  }
+  ::close(l.fd);
+  ::unlink(l.path.c_str());
+  l.fd = -1;
+  l.path.clear();
+  l.receiver = nullptr;
+  gExitPath[0] = '\0';
+}
+
+}  // namespace plat::bus
