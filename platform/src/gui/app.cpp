@@ -133,6 +133,7 @@ void EnsureApplication() {
   new QApplication(argc, argv);
   QApplication::setFont(DefaultFont(8));
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallFocusTracking();
   plat::bus::StartListening(OnBusMessage);
 }
 

@@ -167,13 +167,8 @@ INT_PTR DialogBoxParam(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
   const plat::res::DialogDef* def = plat::res::FindDialog(templateName);
   if (def == nullptr) return -1;
   std::string name = def->name ? def->name : "";
-  bool ownerWasEnabled = IsLive(owner) && IsWindowEnabled(owner);
   HWND dlg = CreateFromTemplate(def, owner, proc, param, true);
-  if (dlg == nullptr) {
-    if (IsLive(owner)) EnableWindow(owner, TRUE);
-    return -1;
-  }
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  if (dlg == nullptr) return -1;
   INT_PTR result = 0;
   if (plat::testkit::IsScripted()) {
     bool byDefault = false;
@@ -194,6 +189,9 @@ INT_PTR DialogBoxParam(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
     result = dlg->dialogResult;
     plat::testkit::RecordDialog(name, std::to_string(result), byDefault);
   } else {
+    // The other windows take no input meanwhile (the owner's widgets hold the dialog, so the
+    // owner is blocked by modality rather than disabled).
+    dlg->frame->setWindowModality(Qt::ApplicationModal);
     ShowWindow(dlg, SW_SHOW);
     MSG msg;
     while (IsLive(dlg) && !dlg->dialogEnded) {
@@ -208,7 +206,6 @@ INT_PTR DialogBoxParam(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc,
     }
     result = dlg->dialogEnded ? dlg->dialogResult : IDCANCEL;
   }
-  if (ownerWasEnabled && IsLive(owner)) EnableWindow(owner, TRUE);
   DestroyWindow(dlg);
   if (IsLive(owner)) SetForegroundWindow(owner);
   return result;

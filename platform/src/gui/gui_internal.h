@@ -185,6 +185,10 @@ void SyncGeometry(HWND hwnd);
 void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel);
 HWND NewWindow();
 void SetFocusRecord(HWND hwnd);
+// Keeps GetFocus and WM_SETFOCUS/WM_KILLFOCUS in step with Qt's keyboard focus.
+void InstallFocusTracking();
+// A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.
+void MakeWindowScrollBar(HWND hwnd, int bar);
 
 // Menus
 void AttachMenuBar(HWND hwnd);

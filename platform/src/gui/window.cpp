@@ -277,39 +277,53 @@ void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
     DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
     hwnd->scroll[bar] = SCROLLINFO{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
     if (!(hwnd->style & flag)) continue;
-    auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, frame);
-    sb->setRange(0, 100);
+    MakeWindowScrollBar(hwnd, bar);
     hwnd->scrollShown[bar] = true;
-    (bar == SB_HORZ ? hwnd->hScroll : hwnd->vScroll) = sb;
-    QObject::connect(sb, &QAbstractSlider::actionTriggered, [hwnd, sb, bar](int action) {
-      if (!IsLive(hwnd)) return;
-      HandlerGuard guard;
-      int code = -1;
-      switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: break;
-      }
-      if (code < 0) return;
-      int pos = code == SB_THUMBTRACK ? sb->sliderPosition() : 0;
-      hwnd->scroll[bar].nTrackPos = sb->sliderPosition();
-      SendMessage(hwnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
-      if (code != SB_THUMBTRACK && IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
-    });
-    QObject::connect(sb, &QAbstractSlider::sliderReleased, [hwnd, sb, bar]() {
-      if (!IsLive(hwnd)) return;
-      HandlerGuard guard;
-      UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
-      SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, sb->sliderPosition()), 0);
-      SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
-      if (IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
-    });
   }
+}
+
+void MakeWindowScrollBar(HWND hwnd, int bar) {
+  auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, hwnd->frame);
+  sb->setRange(0, 100);
+  (bar == SB_HORZ ? hwnd->hScroll : hwnd->vScroll) = sb;
+  QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [hwnd, sb, bar](int action) {
+    if (!IsLive(hwnd)) return;
+    HandlerGuard guard;
+    int code = -1;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      default: break;
+    }
+    if (code < 0) return;
+    int pos = code == SB_THUMBTRACK ? sb->sliderPosition() : 0;
+    hwnd->scroll[bar].nTrackPos = sb->sliderPosition();
+    SendMessage(hwnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
+    // The position moves only when the procedure sets it, as with the original scroll bars.
+    if (code != SB_THUMBTRACK && IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
+  });
+  QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [hwnd, sb, bar]() {
+    if (!IsLive(hwnd)) return;
+    HandlerGuard guard;
+    UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+    SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, sb->sliderPosition()), 0);
+    SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    if (IsLive(hwnd)) sb->setSliderPosition(hwnd->scroll[bar].nPos);
+  });
+}
+
+void InstallFocusTracking() {
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+    HWND h = WindowOf(now);
+    if (h == nullptr || h == gFocus) return;
+    HandlerGuard guard;
+    SetFocusRecord(h);
+  });
 }
 
 void LayoutFrame(HWND hwnd) {
@@ -993,8 +1007,8 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     if (!HasBar(hwnd, b)) {
       if (!show) continue;
       // A window created without the bar gets one when asked to show it.
-      auto* sb = new QScrollBar(b == SB_HORZ ? Qt::Horizontal : Qt::Vertical, hwnd->frame);
-      (b == SB_HORZ ? hwnd->hScroll : hwnd->vScroll) = sb;
+      if (hwnd->kind != Kind::Custom && hwnd->kind != Kind::Dialog) continue;
+      MakeWindowScrollBar(hwnd, b);
       ApplyScroll(hwnd, b);
     }
     hwnd->scrollShown[b] = show != FALSE;
