@@ -200,6 +200,10 @@ unsigned CurrentUmask() {
 }
 
 bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode) {
+  return ReplaceFileWith(target, mode, [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
+}
+
+bool ReplaceFileWith(const std::string& target, unsigned mode, const std::function<bool(int fd)>& write) {
   std::string real = target;
   struct stat st;
   bool existed = ::stat(target.c_str(), &st) == 0;
@@ -219,7 +223,7 @@ bool ReplaceFileAtomically(const std::string& target, const std::string& data, u
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = write(fd) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(name.data(), real.c_str()) == 0) return true;
   ::unlink(name.data());
@@ -354,18 +358,8 @@ BOOL CopyFile(LPCSTR source, LPCSTR target, BOOL failIfExists) {
       if (!ok) ::unlink(target);
     }
   } else {
-    std::string data;
-    char buffer[65536];
-    ok = true;
-    for (;;) {
-      ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      data.append(buffer, static_cast<size_t>(n));
-    }
     // The old target stays whole until the new copy is complete.
-    ok = ok && ReplaceFileAtomically(target, data, src.st_mode & 0777);
+    ok = ReplaceFileWith(target, src.st_mode & 0777, [&](int out) { return CopyFd(in, out) >= 0; });
   }
   ::close(in);
   return ok ? TRUE : FALSE;

@@ -1,5 +1,6 @@
 // Path helpers shared by the system side of the layer.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace plat::sys {
@@ -21,6 +22,8 @@ bool MakeFolders(const std::string& path, unsigned mode);
 // Writes data to a new file beside target and renames it over target, so that target is either the
 // old or the new file, never a part. mode is used for a target that does not exist yet.
 bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode);
+// The same with the content written by write into the new file's descriptor.
+bool ReplaceFileWith(const std::string& target, unsigned mode, const std::function<bool(int fd)>& write);
 
 // The process's file creation mask, read without changing it.
 unsigned CurrentUmask();

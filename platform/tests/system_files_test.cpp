@@ -1,0 +1,231 @@
+// Files and folders: full paths, case-insensitive lookup, the configuration folder, temporary
+// names, copy, move and the LZ copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    unsetenv("ORVANTIS_CONFIG_DIR");
+    fs::remove_all(dir_);
+  }
+  std::string Put(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string dir_;
+  fs::path old_;
+};
+
+TEST_F(FilesTest, FullPathNamesResolveBothSeparatorsLexically) {
+  struct Case { const char* path; std::string expected; const char* file; };
+  const Case cases[] = {
+      {"a.qvc", dir_ + "/a.qvc", "a.qvc"},
+      {"sub\\..\\b\\.\\c.qvc", dir_ + "/b/c.qvc", "c.qvc"},
+      {"C:\\Orvantis\\Symbols\\", "/Orvantis/Symbols/", nullptr},
+      {"/x/../../y", "/y", "y"},
+      {"/", "/", nullptr},
+  };
+  for (const Case& c : cases) {
+    char buffer[MAX_PATH];
+    char* file = nullptr;
+    DWORD n = GetFullPathName(c.path, sizeof buffer, buffer, &file);
+    EXPECT_EQ(std::string(buffer), c.expected) << c.path;
+    EXPECT_EQ(n, c.expected.size()) << c.path;
+    if (c.file) {
+      ASSERT_NE(file, nullptr) << c.path;
+      EXPECT_STREQ(file, c.file);
+    } else {
+      EXPECT_EQ(file, nullptr) << c.path;
+    }
+  }
+  char small[4] = "abc";
+  EXPECT_EQ(GetFullPathName("/abcdef", sizeof small, small, nullptr), 8u);  // the size needed
+  EXPECT_STREQ(small, "abc");
+  EXPECT_EQ(GetFullPathName("", sizeof small, small, nullptr), 0u);
+
+  char cwd[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectory(sizeof cwd, cwd), dir_.size());
+  EXPECT_EQ(std::string(cwd), dir_);
+  EXPECT_EQ(GetCurrentDirectory(3, cwd), dir_.size() + 1);
+  fs::create_directories(dir_ + "/sub");
+  EXPECT_TRUE(SetCurrentDirectory((dir_ + "/sub").c_str()));
+  EXPECT_EQ(fs::current_path(), dir_ + "/sub");
+  EXPECT_FALSE(SetCurrentDirectory((dir_ + "/none").c_str()));
+}
+
+TEST_F(FilesTest, FindsFilesWhateverTheCaseOfEachPart) {
+  Put("Run/rc.raw", "data");
+  Put("Run/RC.OUT", "data");
+  char out[MAX_PATH];
+  struct Case { std::string query; int found; std::string expected; };
+  const Case cases[] = {
+      {dir_ + "/Run/rc.raw", 1, dir_ + "/Run/rc.raw"},
+      {dir_ + "/RUN/RC.RAW", 1, dir_ + "/Run/rc.raw"},
+      {dir_ + "\\run\\Rc.Out", 1, dir_ + "/Run/RC.OUT"},
+      {"run/rc.out", 1, "Run/RC.OUT"},
+      {dir_ + "/run/rc.lst", 0, dir_ + "/run/rc.lst"},
+      {dir_ + "/nowhere/rc.raw", 0, dir_ + "/nowhere/rc.raw"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindFileNoCase(c.query.c_str(), out, sizeof out), c.found) << c.query;
+    EXPECT_EQ(std::string(out), c.expected) << c.query;
+  }
+  char small[8];
+  EXPECT_EQ(FindFileNoCase((dir_ + "/RUN/RC.RAW").c_str(), small, sizeof small), 0);  // does not fit
+  EXPECT_EQ(std::strlen(small), 7u);
+}
+
+TEST_F(FilesTest, ConfigurationFolderIsChosenAndCreated) {
+  char buffer[MAX_PATH];
+  setenv("ORVANTIS_CONFIG_DIR", (dir_ + "/own/cfg/").c_str(), 1);
+  EXPECT_EQ(GetWindowsDirectory(buffer, sizeof buffer), dir_.size() + 8);
+  EXPECT_EQ(std::string(buffer), dir_ + "/own/cfg");
+  EXPECT_TRUE(fs::is_directory(dir_ + "/own/cfg"));
+  unsetenv("ORVANTIS_CONFIG_DIR");
+
+  std::string savedXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/xdg").c_str(), 1);
+  GetWindowsDirectory(buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer), dir_ + "/xdg/orvantis");
+  setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+  setenv("HOME", (dir_ + "/home").c_str(), 1);
+  GetWindowsDirectory(buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer), dir_ + "/home/.config/orvantis");
+  EXPECT_TRUE(fs::is_directory(buffer));
+  EXPECT_EQ(GetWindowsDirectory(buffer, 4), dir_.size() + 23);  // too small: the size needed
+  savedXdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(FilesTest, TemporaryFileNamesAreUniqueAndCreated) {
+  char first[MAX_PATH];
+  char second[MAX_PATH];
+  UINT a = GetTempFileName(dir_.c_str(), "qvwxyz", 0, first);
+  UINT b = GetTempFileName(dir_.c_str(), "qvw", 0, second);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_NE(std::string(first), std::string(second));
+  for (const char* name : {first, second}) {
+    struct stat st;
+    ASSERT_EQ(stat(name, &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(fs::path(name).parent_path(), dir_);
+    EXPECT_EQ(fs::path(name).filename().string().substr(0, 3), "qvw");
+    EXPECT_EQ(fs::path(name).extension(), ".TMP");
+  }
+  char fixed[MAX_PATH];
+  EXPECT_EQ(GetTempFileName((dir_ + "/").c_str(), "abc", 0x2BEEF, fixed), 0x2BEEFu);
+  EXPECT_EQ(std::string(fixed), dir_ + "/abcBEEF.TMP");
+  EXPECT_FALSE(fs::exists(fixed));  // a given number only names the file
+
+  char temp[MAX_PATH];
+  DWORD n = GetTempPath(sizeof temp, temp);
+  EXPECT_EQ(n, std::strlen(temp));
+  EXPECT_EQ(temp[n - 1], '/');
+}
+
+TEST_F(FilesTest, CopyMoveAndDelete) {
+  std::string a = Put("a.txt", "alpha");
+  std::string b = Put("b.txt", "beta");
+  EXPECT_FALSE(CopyFile(a.c_str(), b.c_str(), TRUE));
+  EXPECT_EQ(Slurp(b), "beta");
+  EXPECT_TRUE(CopyFile(a.c_str(), b.c_str(), FALSE));
+  EXPECT_EQ(Slurp(b), "alpha");
+  EXPECT_FALSE(CopyFile(a.c_str(), a.c_str(), FALSE));  // onto itself: refused, not emptied
+  EXPECT_EQ(Slurp(a), "alpha");
+  EXPECT_FALSE(CopyFile((dir_ + "/none").c_str(), b.c_str(), FALSE));
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(CopyFile((dir_ + "/fifo").c_str(), (dir_ + "/c.txt").c_str(), FALSE));  // would block
+  EXPECT_TRUE(CopyFile(a.c_str(), (dir_ + "/c.txt").c_str(), TRUE));
+  EXPECT_EQ(Slurp(dir_ + "/c.txt"), "alpha");
+
+  EXPECT_FALSE(MoveFile(a.c_str(), b.c_str()));  // an existing target stays
+  EXPECT_EQ(Slurp(b), "alpha");
+  EXPECT_TRUE(MoveFile(b.c_str(), (dir_ + "/b.bak").c_str()));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(Slurp(dir_ + "/b.bak"), "alpha");
+
+  // Across filesystems when this machine has a second one at hand.
+  struct stat tmp;
+  struct stat shm;
+  if (stat(dir_.c_str(), &tmp) == 0 && stat("/dev/shm", &shm) == 0 && tmp.st_dev != shm.st_dev &&
+      access("/dev/shm", W_OK) == 0) {
+    std::string far = "/dev/shm/orv-files-" + std::to_string(getpid());
+    EXPECT_TRUE(MoveFile((dir_ + "/b.bak").c_str(), far.c_str()));
+    EXPECT_FALSE(fs::exists(dir_ + "/b.bak"));
+    EXPECT_EQ(Slurp(far), "alpha");
+    fs::remove(far);
+  }
+
+  EXPECT_TRUE(DeleteFile(a.c_str()));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(DeleteFile(a.c_str()));
+  fs::create_directories(dir_ + "/folder");
+  EXPECT_FALSE(DeleteFile((dir_ + "/folder").c_str()));
+
+  EXPECT_EQ(GetFileAttributes((dir_ + "/folder").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributes((dir_ + "/c.txt").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributes(a.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, LzCopyIsAPlainCopyOfRegularFiles) {
+  std::string data(200000, 'x');
+  data[12345] = 'y';
+  std::string source = Put("model.lib", data);
+  OFSTRUCT in{};
+  OFSTRUCT out{};
+  int from = LZOpenFile(source.c_str(), &in, OF_READ);
+  ASSERT_GE(from, 0);
+  EXPECT_EQ(std::string(in.szPathName), source);
+  Put("copy.lib", "old content that is longer than nothing");
+  int to = LZOpenFile((dir_ + "/copy.lib").c_str(), &out, OF_CREATE);
+  ASSERT_GE(to, 0);
+  EXPECT_EQ(LZCopy(from, to), static_cast<LONG>(data.size()));
+  LZClose(from);
+  LZClose(to);
+  EXPECT_EQ(Slurp(dir_ + "/copy.lib"), data);
+
+  EXPECT_LT(LZOpenFile((dir_ + "/missing").c_str(), &in, OF_READ), 0);
+  EXPECT_NE(in.nErrCode, 0);
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  EXPECT_LT(LZOpenFile((dir_ + "/fifo").c_str(), &in, OF_READ), 0);
+  EXPECT_LT(LZOpenFile((dir_ + "/fifo").c_str(), &out, OF_CREATE), 0);
+  EXPECT_EQ(LZCopy(from, to), LZERROR_BADINHANDLE);  // closed handles are no longer ours
+  int reopened = LZOpenFile(source.c_str(), &in, OF_READ);
+  EXPECT_EQ(LZCopy(reopened, 0), LZERROR_BADOUTHANDLE);  // only handles LZOpenFile gave
+  LZClose(reopened);
+}
+
+}  // namespace
