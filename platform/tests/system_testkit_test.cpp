@@ -124,6 +124,9 @@ TEST_F(TestkitTest, DriveLinesInOrderAndBadLinesReported) {
   EXPECT_NE(problems[0].find("line 11"), std::string::npos);
   EXPECT_NE(problems[1].find("unknown verb"), std::string::npos);
   EXPECT_EQ(tk::AnswerDialog("X_DLG"), std::nullopt);
+  ASSERT_EQ(tk::Transcript().size(), 5u);
+  EXPECT_EQ(tk::Transcript()[0], "script|click ONET_SHEET_CHILD 10 twenty|wrong arguments for click");
+  EXPECT_EQ(TranscriptFile().substr(0, tk::Transcript()[0].size() + 1), tk::Transcript()[0] + "\n");
 }
 
 TEST_F(TestkitTest, HookAnswersInsteadOfTheScript) {
@@ -157,13 +160,15 @@ TEST_F(TestkitTest, TranscriptLinesInMemoryAndInTheFile) {
   tk::RecordBox("Orvantis Schematic", "Line one\nLine two\r\nend", tk::AnswerName(IDCANCEL), true);
   tk::RecordDialog("INSERT_PART_DLG", "IDOK", false);
   tk::RecordFile("Open Example Schematic File", "CANCEL", false);
+  tk::RecordScript("close NOWINDOW", "no window");
   const std::vector<std::string> expected = {
       "box|Orvantis Schematic|Line one\\nLine two\\nend|IDCANCEL|default",
       "dialog|INSERT_PART_DLG|IDOK",
       "file|Open Example Schematic File|CANCEL",
+      "script|close NOWINDOW|no window",
   };
   EXPECT_EQ(tk::Transcript(), expected);
-  EXPECT_EQ(TranscriptFile(), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
+  EXPECT_EQ(TranscriptFile(), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n" + expected[3] + "\n");
   tk::ClearTranscript();
   EXPECT_TRUE(tk::Transcript().empty());
 }

@@ -47,10 +47,15 @@ constexpr NamedAnswer kAnswers[] = {
     {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},     {"IDNO", IDNO},
 };
 
+void Record(const std::string& line);
+
+// A script line that cannot be used: reported on standard error and in the transcript, so that a
+// mistake in a script is seen instead of silently changing what the test does.
 void Problem(int lineNumber, const std::string& line, const std::string& why) {
   std::string text = "test script line " + std::to_string(lineNumber) + ": " + why + ": " + line;
   std::fprintf(stderr, "%s\n", text.c_str());
   S().problems.push_back(text);
+  Record("script|" + line + "|" + why);
 }
 
 // "IDOK" and friends, or a plain number, as a control id.
