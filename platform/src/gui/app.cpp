@@ -170,7 +170,8 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
     return true;
   }
   for (HWND w : AllWindows()) {
-    if (w->dirty.isEmpty() || w->destroyed) continue;
+    // Hidden windows keep their update region until they are shown, as on the original system.
+    if (w->dirty.isEmpty() || w->destroyed || w->frame == nullptr || !w->frame->isVisible()) continue;
     MSG m{w, WM_PAINT, 0, 0, 0, {0, 0}};
     if (!MatchesFilter(m, hwnd, minMsg, maxMsg)) continue;
     *msg = m;
@@ -187,6 +188,30 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
     return true;
   }
   return false;
+}
+
+// While a Qt dialog runs its own loop (message box, file dialog, popup menu), the program's
+// posted messages, timers and paints still reach their windows, as in a modal loop of the
+// original system.
+ForeignLoopPump::ForeignLoopPump() {
+  timer_ = new QTimer();
+  QObject::connect(timer_, &QTimer::timeout, []() {
+    MSG m;
+    while (TakeMessage(&m, nullptr, 0, 0, true)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  });
+  timer_->start(15);
+}
+
+ForeignLoopPump::~ForeignLoopPump() {
+  timer_->stop();
+  delete timer_;
 }
 
 void SetModifierState(bool ctrl, bool shift, bool alt) {

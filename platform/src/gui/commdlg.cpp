@@ -102,6 +102,7 @@ bool Run(OPENFILENAME* ofn, bool save) {
       if (!initial.empty() && init.isAbsolute()) folder = init.absolutePath();
       if (!folder.isEmpty()) dialog.setDirectory(folder);
       if (!initial.empty()) dialog.selectFile(init.fileName());
+      ForeignLoopPump pump;
       if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
       path = FromQ(dialog.selectedFiles().front());
       index = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);

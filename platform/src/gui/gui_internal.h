@@ -218,6 +218,16 @@ struct HandlerGuard {
   HandlerGuard& operator=(const HandlerGuard&) = delete;
 };
 void KillWindowTimers(HWND hwnd);
+class ForeignLoopPump {
+ public:
+  ForeignLoopPump();
+  ~ForeignLoopPump();
+  ForeignLoopPump(const ForeignLoopPump&) = delete;
+  ForeignLoopPump& operator=(const ForeignLoopPump&) = delete;
+
+ private:
+  QTimer* timer_;
+};
 void DropPostedFor(HWND hwnd);
 
 // Script driver: runs one drive line when the program is idle; true when one ran.

@@ -374,7 +374,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     a->setCheckable((item.state & MF_CHECKED) != 0);
     a->setChecked((item.state & MF_CHECKED) != 0);
   }
-  QAction* chosen = popup.exec(QPoint(x, y));
+  QAction* chosen = nullptr;
+  {
+    ForeignLoopPump pump;
+    chosen = popup.exec(QPoint(x, y));
+  }
   UINT id = chosen ? chosen->data().toUInt() : 0;
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
   if (id != 0 && IsLive(owner)) Post(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);

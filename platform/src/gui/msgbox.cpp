@@ -99,6 +99,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (hasCancel || buttons.size() == 1) box.setEscapeButton(made[hasCancel ? 0 : 0].first);
   for (auto& m : made)
     if (m.second == IDCANCEL) box.setEscapeButton(m.first);
+  ForeignLoopPump pump;
   box.exec();
   for (auto& m : made)
     if (box.clickedButton() == m.first) return m.second;

@@ -356,10 +356,13 @@ void SyncGeometry(HWND hwnd) {
   LayoutFrame(hwnd);
   if (!hwnd->createDone || hwnd->client == nullptr) return;
   QSize size = hwnd->client->size();
+  bool drawn = hwnd->kind == Kind::Custom || hwnd->kind == Kind::Dialog;  // controls paint themselves
   if (size != hwnd->lastClientSize) {
     hwnd->lastClientSize = size;
-    EnsureBacking(hwnd);
-    Invalidate(hwnd, QRect(QPoint(0, 0), size), true);
+    if (drawn) {
+      EnsureBacking(hwnd);
+      Invalidate(hwnd, QRect(QPoint(0, 0), size), true);
+    }
     WPARAM kind = SIZE_RESTORED;
     if (hwnd->frame->isMinimized()) kind = SIZE_MINIMIZED;
     else if (hwnd->frame->isMaximized()) kind = SIZE_MAXIMIZED;
