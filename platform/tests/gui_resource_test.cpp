@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,6 +87,34 @@ TEST_F(GuiResourceTest, MenuStatesLabelsAndRadioChecks) {
   CheckMenuRadioItem(menu, 208, 210, 210, MF_BYCOMMAND);
   EXPECT_EQ(GetMenuState(menu, 209, MF_BYCOMMAND) & MF_CHECKED, 0u);
   DestroyMenu(menu);
+}
+
+TEST_F(GuiResourceTest, MenuBarShowsTheMenuAndSendsItsCommands) {
+  HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  QMenuBar* bar = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* mb = qobject_cast<QMenuBar*>(w); mb && mb->window()->windowTitle() == "bar") bar = mb;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[0]->text(), "&File");
+  RECT client;
+  GetClientRect(frame, &client);
+  EXPECT_EQ(client.bottom, 200 - bar->height());  // the bar is outside the client area
+  Drain(frame, nullptr);
+  gSeen.clear();
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  emit file->aboutToShow();  // as when the person opens it
+  ASSERT_EQ(gSeen.size(), 1u);
+  EXPECT_EQ(gSeen[0].message, static_cast<UINT>(WM_INITMENU));
+  ASSERT_EQ(file->actions().size(), 5);
+  EXPECT_TRUE(file->actions()[0]->isEnabled());
+  EXPECT_FALSE(file->actions()[1]->isEnabled());  // Save is grey
+  EXPECT_TRUE(file->actions()[2]->isSeparator());
+  file->actions()[0]->trigger();
+  Drain(frame, nullptr);
+  EXPECT_EQ(Commands(), std::vector<UINT>{100});
+  DestroyWindow(frame);
 }
 
 TEST_F(GuiResourceTest, StringsImagesAndCursors) {

@@ -1,6 +1,8 @@
 // Windows and the message queue: the messages a procedure sees, queue order, WM_QUIT, nested
 // sends, timers, registered messages, scroll bars and painting into the backing image.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QWidget>
 #include <string>
 #include <vector>
 #include "platform/testkit.h"
@@ -110,6 +112,22 @@ TEST_F(GuiWindowTest, CreateSizeAndCloseSequence) {
   EXPECT_FALSE(IsWindow(w));
   EXPECT_FALSE(IsWindow(child));
   EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 0);
+}
+
+TEST_F(GuiWindowTest, CloseBoxAsksTheProcedure) {
+  HWND w = CreateWindowEx(0, kClass, "closebox", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  QWidget* top = nullptr;
+  for (QWidget* q : QApplication::topLevelWidgets())
+    if (q->windowTitle() == "closebox" && q->isVisible()) top = q;
+  ASSERT_NE(top, nullptr);
+  gSeen.clear();
+  top->close();
+  std::vector<UINT> m = Messages(w);
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[0], static_cast<UINT>(WM_SYSCOMMAND));
+  EXPECT_EQ(gSeen[0].w, static_cast<WPARAM>(SC_CLOSE));
+  EXPECT_EQ(m[1], static_cast<UINT>(WM_CLOSE));
+  EXPECT_FALSE(IsWindow(w));
 }
 
 TEST_F(GuiWindowTest, PostedMessagesKeepOrderAndQuitEndsTheLoop) {
