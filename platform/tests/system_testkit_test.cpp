@@ -105,7 +105,7 @@ TEST_F(TestkitTest, DriveLinesInOrderAndBadLinesReported) {
        "idle\n"
        "grab ONET_SHEET_CHILD /tmp/a.png\n"
        "close DRELMOED\n"
-       "click ONET_SHEET_CHILD 10 twenty\n"
+       "click ONET_SHEET_CHILD 10 20 middle\n"
        "jump DRELMOED\n"
        "answer box OnlyText\n"
        "answer dialog X_DLG check 5 2\n"
@@ -125,7 +125,7 @@ TEST_F(TestkitTest, DriveLinesInOrderAndBadLinesReported) {
   EXPECT_NE(problems[1].find("unknown verb"), std::string::npos);
   EXPECT_EQ(tk::AnswerDialog("X_DLG"), std::nullopt);
   ASSERT_EQ(tk::Transcript().size(), 5u);
-  EXPECT_EQ(tk::Transcript()[0], "script|click ONET_SHEET_CHILD 10 twenty|wrong arguments for click");
+  EXPECT_EQ(tk::Transcript()[0], "script|click ONET_SHEET_CHILD 10 20 middle|wrong arguments for click");
   EXPECT_EQ(TranscriptFile().substr(0, tk::Transcript()[0].size() + 1), tk::Transcript()[0] + "\n");
 }
 

@@ -188,8 +188,6 @@ void ParseAnswerLine(const std::string& rest, int lineNumber, const std::string&
   }
 }
 
-bool IsInteger(const std::string& text) { return ParseInt(text).has_value(); }
-
 void ParseDriveLine(const std::string& verbWord, const std::string& rest, int lineNumber, const std::string& line) {
   DriveLine drive;
   drive.verb = verbWord;
@@ -198,16 +196,16 @@ void ParseDriveLine(const std::string& verbWord, const std::string& rest, int li
   drive.lineNumber = lineNumber;
   const std::vector<std::string>& a = drive.args;
   const std::string& v = drive.verb;
+  // Only the shape is checked here; the numbers are read (and refused) where the line runs.
   bool ok = true;
   if (v == "command") {
-    ok = a.size() == 2 && IsInteger(a[1]);
+    ok = a.size() == 2;
   } else if (v == "post") {
     ok = a.size() == 4;
   } else if (v == "click") {
-    ok = (a.size() == 3 || a.size() == 4) && IsInteger(a[1]) && IsInteger(a[2]) &&
-         (a.size() == 3 || a[3] == "left" || a[3] == "right" || a[3] == "double");
+    ok = (a.size() == 3 || a.size() == 4) && (a.size() == 3 || a[3] == "left" || a[3] == "right" || a[3] == "double");
   } else if (v == "drag") {
-    ok = a.size() == 5 && IsInteger(a[1]) && IsInteger(a[2]) && IsInteger(a[3]) && IsInteger(a[4]);
+    ok = a.size() == 5;
   } else if (v == "key") {
     ok = a.size() == 2;
   } else if (v == "idle") {
