@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <unordered_set>
@@ -87,13 +88,27 @@ void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
   }
 }
 
+// Drops the Qt menus made for the popups of an earlier showing.
+void DropSubMenus(const QList<QAction*>& actions) {
+  for (QAction* a : actions)
+    if (a->menu() != nullptr) a->menu()->deleteLater();
+}
+
 void Populate(QMenu* qmenu, HMENU menu, HWND owner) {
+  DropSubMenus(qmenu->actions());
   qmenu->clear();
   AddItems(qmenu, nullptr, menu, owner);
 }
 
+// The bar is rebuilt once the current event is done: a change may come from a WM_INITMENU sent
+// while one of the bar's menus is opening.
 void MenuChanged(HMENU menu) {
-  if (ValidMenu(menu) && menu->isBar && IsLive(menu->ownerWindow)) AttachMenuBar(menu->ownerWindow);
+  if (!ValidMenu(menu) || !menu->isBar || !IsLive(menu->ownerWindow)) return;
+  HWND owner = menu->ownerWindow;
+  if (owner->menuBar == nullptr) return;
+  QTimer::singleShot(0, owner->menuBar, [owner]() {
+    if (IsLive(owner)) AttachMenuBar(owner);
+  });
 }
 
 HMENU BuildFromDef(const plat::res::MenuDef* def) {
@@ -173,6 +188,7 @@ void AttachMenuBar(HWND hwnd) {
     hwnd->menuBar = new QMenuBar(hwnd->frame);
     hwnd->menuBar->show();
   }
+  DropSubMenus(hwnd->menuBar->actions());
   hwnd->menuBar->clear();
   AddItems(nullptr, hwnd->menuBar, hwnd->menu, hwnd);
   SyncGeometry(hwnd);
