@@ -58,9 +58,12 @@ class DocumentsTest : public ::testing::Test {
     plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
       if (request.kind != "box") return std::nullopt;
       boxes_.push_back(request.caption + "|" + request.text);
-      if (answers_.empty()) return std::string("IDCANCEL");
-      std::string answer = answers_.front();
-      answers_.pop_front();
+      UINT buttons = request.style & 0x0f;
+      if (buttons == MB_OK) return std::string("IDOK");
+      questions_.push_back(request.caption + "|" + request.text);
+      if (questionAnswers_.empty()) return std::string("IDCANCEL");
+      std::string answer = questionAnswers_.front();
+      questionAnswers_.pop_front();
       return answer;
     });
   }
@@ -80,7 +83,8 @@ class DocumentsTest : public ::testing::Test {
   std::string folder_;
   std::string startFolder_;
   std::vector<std::string> boxes_;
-  std::deque<std::string> answers_;
+  std::vector<std::string> questions_;
+  std::deque<std::string> questionAnswers_;
 };
 
 TEST_F(DocumentsTest, NamingSetsFolderKindCompanionsAndTitle) {
@@ -258,24 +262,27 @@ TEST_F(DocumentsTest, SaveQuestionAnswers) {
     int modified;
     std::vector<std::string> answers;
     int result;
-    std::vector<std::string> boxes;
+    std::vector<std::string> questions;  // the questions asked, in order (reports of the failed save aside)
   };
   const Case cases[] = {
       {0, {}, 1, {}},
       {3, {"IDNO"}, 0, {question}},
       {3, {"IDCANCEL"}, -1, {question}},
-      // The save cannot be done yet, so Yes leads to the two questions about leaving anyway.
+      // The document's folder does not exist, so Yes cannot save and leads to the questions
+      // about leaving anyway; the writer's own reports are answered with OK.
       {3, {"IDYES", "IDNO"}, -1, {question, exitAnyway}},
       {3, {"IDYES", "IDYES", "IDNO"}, -1, {question, exitAnyway, lost}},
       {3, {"IDYES", "IDYES", "IDYES"}, 0, {question, exitAnyway, lost}},
   };
-  SetDocumentName((folder_ + "/amp.qvc").c_str());
+  SetDocumentName((folder_ + "/missing/amp.qvc").c_str());
   for (const Case& c : cases) {
     boxes_.clear();
-    answers_.assign(c.answers.begin(), c.answers.end());
+    questions_.clear();
+    questionAnswers_.assign(c.answers.begin(), c.answers.end());
     gDocumentModified = c.modified;
     EXPECT_EQ(QuerySaveDocument(gMainWindow), c.result) << c.answers.size();
-    EXPECT_EQ(boxes_, c.boxes);
+    EXPECT_EQ(questions_, c.questions);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/missing"));
   }
 }
 

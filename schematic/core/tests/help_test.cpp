@@ -173,15 +173,17 @@ TEST_F(HelpTest, ExamplesAskToSaveFirstAndUseTheExamplesDialog) {
   std::ofstream(root_ + "/Examples/filter.qvc") << "<VERSION 10.24a>\n";
   fileAnswer_ = root_ + "/Examples/filter.qvc";
   HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
-  ASSERT_EQ(requests_.size(), 1u) << requests_.back();
+  ASSERT_GE(requests_.size(), 1u);  // the reader may report on the example's contents after the dialog
   EXPECT_EQ(requests_[0], "file|Open Example Schematic File|");
   EXPECT_EQ(std::string(gRecentDocuments[0]), root_ + "/left.qvc");  // the document left goes to the list
 
   requests_.clear();
   SetRecentDocumentEntry("", 0);
+  gDocumentModified = 0;
   fileAnswer_.reset();  // Cancel
   HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
-  EXPECT_EQ(requests_.size(), 1u);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], "file|Open Example Schematic File|");
   EXPECT_STREQ(gRecentDocuments[0], "");
 
   requests_.clear();

@@ -88,9 +88,7 @@ class SettingsTest : public ::testing::Test {
     fs::remove_all(root_);
   }
   void CopyFixture(const std::string& target) {
-    const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    fs::copy_file(std::string(source) + "/schematic/core/tests/fixtures/settings/orvantis.ini", target);
+    fs::copy_file(fs::path(__FILE__).parent_path() / "fixtures/settings/orvantis.ini", target);
   }
   void WriteIniText(const std::string& text) {
     std::ofstream(config_ + "/ORVANTIS.INI") << text;
