@@ -179,6 +179,21 @@ TEST_F(BusTest, StaleSocketsAreRemovedAndToolTimesOut) {
   ASSERT_TRUE(listener.waitForFinished(20000));
   EXPECT_EQ(listener.exitCode(), 1);
   EXPECT_TRUE(listener.readAllStandardOutput().isEmpty());
+
+  // Stopped by a signal, the tool still removes its socket.
+  auto sockets = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) count += entry.is_socket() ? 1 : 0;
+    return count;
+  };
+  QProcess stopped;
+  StartListener(stopped, {"NOTHING"});
+  EXPECT_EQ(sockets(), 1);
+  stopped.terminate();
+  ASSERT_TRUE(stopped.waitForFinished(20000));
+  EXPECT_EQ(stopped.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(stopped.exitCode(), 1);
+  EXPECT_EQ(sockets(), 0);
 }
 
 TEST_F(BusTest, FoldersOthersCouldEnterAreRefused) {
