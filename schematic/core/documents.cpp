@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/autosave.h"
+#include "core/filecommands.h"
 #include "core/hierarchy.h"
 #include "core/messages.h"
 #include "core/pages.h"
@@ -247,17 +248,17 @@ int QuerySaveDocument(HWND window) {
 }
 
 // Saves under the document's name (Save As when it has none), at the top level with no
-// subcircuit open. The schematic writer comes with the file commands; until then nothing can be
-// saved and the caller takes its save-failed path.
+// subcircuit open.
 int SaveCurrentDocument(HWND window) {
+  if (gDocumentPath[0] == '\0') {
+    SaveSchematicAs(window);
+    return gDocumentModified == 0 ? 1 : 0;
+  }
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
-  return 0;
+  char path[512];
+  CopyText(path, gDocumentPath, sizeof path);
+  return SaveSchematicFile(path);
 }
 
-// The schematic readers come with the file commands; until then no file is opened.
-int OpenSchematicPath(const char* path, int kind) {
-  (void)path;
-  (void)kind;
-  return 0;
-}
+int OpenSchematicPath(const char* path, int kind) { return OpenSchematicFile(path, kind); }

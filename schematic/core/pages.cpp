@@ -4,17 +4,27 @@
 
 #include <cstring>
 
+#include "core/messages.h"
+#include "editing/sheetwindow.h"
+#include "probe/probe.h"
+
 PageRecord gPageTable[MAX_PAGES] = {};
 PageInfo gPageInfo[MAX_PAGES] = {};
 int gPageCount = 1;
 int gCurrentPage = 0;
 int gDocumentModified = 0;
+PageViewSettings gPageViewSettings = {DEFAULT_ZOOM_CODE, 1, 1, 1, 0, 1};
+int gFirstNodeNumber = 0;
+int gViewOrigin[2] = {0, 0};
+int gViewCentre[2] = {0, 0};
+int gViewCentrePending = 0;
 
 void MarkDocumentModified() { gDocumentModified++; }
 
 void InitPageTables() {
   for (int page = 0; page < MAX_PAGES; page++) {
     std::memset(&gPageTable[page], 0, sizeof(gPageTable[page]));
+    gPageTable[page].view = PageViewSettings{DEFAULT_ZOOM_CODE, 1, 1, 1, 0, 1};
     gPageInfo[page].firstNode = 1;
     gPageInfo[page].lastNode = -1;
     gPageInfo[page].renumbered = 1;
@@ -27,6 +37,8 @@ void InitPageTables() {
   gJunctionList = {};
   gLabelList = {};
   gTextList = {};
+  gGraphicsList = {};
+  gPictureList = {};
   gBlockList = nullptr;
   gBlockListTail = nullptr;
   gBlockCount = 0;
@@ -51,6 +63,8 @@ int SavePageLists(int page) {
   StoreList(record.junctions, gJunctionList);
   StoreList(record.labels, gLabelList);
   StoreList(record.texts, gTextList);
+  StoreList(record.graphics, gGraphicsList);
+  StoreList(record.pictures, gPictureList);
   if (gBlockCount <= 0) {
     gBlockList = nullptr;
     gBlockListTail = nullptr;
@@ -59,6 +73,13 @@ int SavePageLists(int page) {
   record.blocks.head = gBlockList;
   record.blocks.tail = gBlockListTail;
   record.blocks.count = gBlockCount;
+  record.firstNode = gFirstNodeNumber;
+  record.view = gPageViewSettings;
+  record.nodeNameMode = gNodeNameMode;
+  record.viewOrigin[0] = gViewCentrePending ? gViewCentre[0] : gViewOrigin[0];
+  record.viewOrigin[1] = gViewCentrePending ? gViewCentre[1] : gViewOrigin[1];
+  StampRevision();
+  record.titleBlock = gTitleBlock;
   if (page == gCurrentPage) {
     SaveDesignatorCountersToPage();
     RecomputeDesignatorCounters();
@@ -75,11 +96,19 @@ int LoadPageLists(int page) {
   gJunctionList = record.junctions;
   gLabelList = record.labels;
   gTextList = record.texts;
+  gGraphicsList = record.graphics;
+  gPictureList = record.pictures;
   gBlockList = record.blocks.head;
   gBlockListTail = record.blocks.tail;
   gBlockCount = record.blocks.count;
   gCurrentBlock = gBlockList;
   gCurrentPage = page;
+  gFirstNodeNumber = record.firstNode;
+  gPageViewSettings = record.view;
+  gNodeNameMode = static_cast<short>(record.nodeNameMode);
+  gViewOrigin[0] = record.viewOrigin[0];
+  gViewOrigin[1] = record.viewOrigin[1];
+  gTitleBlock = record.titleBlock;
   LoadDesignatorCountersFromPage();
   RecomputeDesignatorCounters();
   return 1;
@@ -94,4 +123,78 @@ void AdjustLaterPagesFirstNode() {
       gPageInfo[page].renumbered = 1;
     }
   }
+}
+
+void ForgetLiveLists() {
+  gPartList = {};
+  gWireList = {};
+  gJunctionList = {};
+  gLabelList = {};
+  gTextList = {};
+  gGraphicsList = {};
+  gPictureList = {};
+  gBlockList = nullptr;
+  gBlockListTail = nullptr;
+  gBlockCount = 0;
+  gCurrentBlock = nullptr;
+}
+
+void ResetLivePageState(int page) {
+  ForgetLiveLists();
+  gEditState = -1;
+  gPageViewSettings = PageViewSettings{DEFAULT_ZOOM_CODE, 1, 1, gPageViewSettings.title, gPageViewSettings.size,
+                                       gPageViewSettings.scale};
+  gNodeNameMode = 0;
+  gShowBiasVoltage = 0;
+  gViewOrigin[0] = gViewOrigin[1] = 0;
+  gViewCentrePending = 0;
+  if (page >= 0 && page < MAX_PAGES) gCurrentPage = page;
+  ClearTitleBlock();
+}
+
+void StartNewPageState(int page) {
+  ResetLivePageState(page);
+  ResetCircuitBlocks();
+}
+
+int FreePageObjects(int page) {
+  if (page < 0 || page >= MAX_PAGES || !gPageTable[page].inUse) return 0;
+  PageRecord& record = gPageTable[page];
+  // The block code stores the live block list into the current page's record: make page n current
+  // while its objects go, so that no other record is touched.
+  const int current = gCurrentPage;
+  gCurrentPage = page;
+  gPartList = record.parts;
+  gWireList = record.wires;
+  gJunctionList = record.junctions;
+  gLabelList = record.labels;
+  gTextList = record.texts;
+  gGraphicsList = record.graphics;
+  gPictureList = record.pictures;
+  gBlockList = record.blocks.head;
+  gBlockListTail = record.blocks.tail;
+  gBlockCount = record.blocks.count;
+  gCurrentBlock = gBlockList;
+  FreeAllParts();
+  FreeLiveObjectLists();
+  FreeCircuitBlocks();
+  ForgetLiveLists();
+  record.parts = {};
+  record.wires = {};
+  record.junctions = {};
+  record.labels = {};
+  record.texts = {};
+  record.graphics = {};
+  record.pictures = {};
+  record.blocks = {};
+  gCurrentPage = current;
+  return 1;
+}
+
+void ResetPageTables() {
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
+    FreeIfNotNull(gPageInfo[page].description);
+    gPageInfo[page].description = nullptr;
+  }
+  InitPageTables();
 }

@@ -1,0 +1,138 @@
+// The document context kept while another schematic is shown or read in the document's place.
+#include "core/context.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "core/documents.h"
+#include "core/filelinks_data.h"
+#include "core/hierarchy.h"
+#include "core/messages.h"
+#include "core/pages.h"
+#include "core/strings.h"
+#include "parts/symbols/symboltable.h"
+
+int gBlockFileDocument = 0;
+int gSetAsideHierarchyDocument = 0;
+char gHierarchyFilePath[512] = "";
+char gHierarchyBaseFolder[512] = "";
+
+namespace {
+
+struct DocumentContext {
+  int kept;
+  char path[512];
+  ObjectList<FileLink> links;
+  SymbolTable symbols;
+  int pageCount;
+  int currentPage;
+  PageInfo info[MAX_PAGES];
+  PageRecord records[MAX_PAGES];
+  int modified;
+};
+
+DocumentContext gContext = {};
+
+void SwapWithLive(DocumentContext& context) {
+  std::swap(context.links, gFileLinks);
+  std::swap(context.symbols, gSymbolTable);
+  std::swap(context.pageCount, gPageCount);
+  std::swap(context.currentPage, gCurrentPage);
+  for (int i = 0; i < MAX_PAGES; i++) {
+    std::swap(context.info[i], gPageInfo[i]);
+    std::swap(context.records[i], gPageTable[i]);
+  }
+  std::swap(context.modified, gDocumentModified);
+}
+
+}  // namespace
+
+int MakeHierarchyBasePath(const char* path, char* out, size_t size) {
+  if (gHierarchyBaseFolder[0] == '\0' || path == nullptr) return 0;
+  char name[512];
+  GetFileNameWithExtension(path, name, sizeof name);
+  std::snprintf(out, size, "%s%s", gHierarchyBaseFolder, name);
+  return 1;
+}
+
+void FreeLiveDocument() {
+  FreeFileLinks();
+  if (gPageCount > 0) SavePageLists(gCurrentPage);
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
+  InitSymbolTable(0);
+  ResetPageTables();
+}
+
+int SaveDocumentContext() {
+  if (gContext.kept) return 1;
+  PurgeUnusedSymbols();
+  PurgeUnusedFileLinks();
+  SavePageLists(gCurrentPage);
+  CopyText(gContext.path, gDocumentPath, sizeof gContext.path);
+  gContext.links = gFileLinks;
+  gContext.symbols = gSymbolTable;
+  gContext.pageCount = gPageCount;
+  gContext.currentPage = gCurrentPage;
+  for (int i = 0; i < MAX_PAGES; i++) {
+    gContext.info[i] = gPageInfo[i];
+    gContext.records[i] = gPageTable[i];
+  }
+  gContext.modified = gDocumentModified;
+  gContext.kept = 1;
+  gSetAsideHierarchyDocument = gIsHierarchyDocument;
+  return 1;
+}
+
+void ClearDocumentContext() {
+  gFileLinks = {};
+  gSymbolTable = SymbolTable{};
+  // The page descriptions belong to the kept context: forget them before the tables start again.
+  for (int i = 0; i < MAX_PAGES; i++) gPageInfo[i].description = nullptr;
+  InitPageTables();
+}
+
+int RestoreDocumentContext() {
+  if (!gContext.kept) return 0;
+  FreeLiveDocument();
+  FreeIfNotNull(gSymbolTable.entries);
+  gSymbolTable = SymbolTable{};
+  SwapWithLive(gContext);
+  gContext.kept = 0;
+  SetDocumentName(gContext.path);
+  gIsHierarchyDocument = gSetAsideHierarchyDocument;
+  gDocumentSetAside = 0;
+  const int page = gCurrentPage;
+  ResetLivePageState(page);
+  if (!LoadPageLists(page)) {
+    ResetLivePageState(0);
+    LoadPageLists(0);
+  }
+  return 1;
+}
+
+void ResetDocumentContext() {
+  if (gContext.kept) {
+    // Free the kept document: bring it live for a moment, free it, and put the live one back.
+    SwapWithLive(gContext);
+    for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
+    FreeFileLinks();
+    InitSymbolTable(0);
+    FreeIfNotNull(gSymbolTable.entries);
+    gSymbolTable = SymbolTable{};
+    for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreeIfNotNull(gPageInfo[page].description);
+    SwapWithLive(gContext);
+  }
+  gContext.kept = 0;
+  gContext.path[0] = '\0';
+  gContext.links = {};
+  gContext.symbols = SymbolTable{};
+  gContext.pageCount = 0;
+  gContext.modified = 0;
+  ResetHierarchyState();
+  gDocumentSetAside = 0;
+  gSetAsideHierarchyDocument = 0;
+  gBlockFileDocument = 0;
+}
+
+int IsDocumentContextKept() { return gContext.kept; }

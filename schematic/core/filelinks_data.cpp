@@ -1,0 +1,160 @@
+// The list of project file links and the rules that keep it tidy.
+#include "core/filelinks_data.h"
+
+#include <cstring>
+
+#include "core/documents.h"
+#include "core/messages.h"
+#include "core/pages.h"
+#include "core/strings.h"
+#include "parts/symbols/symboltable.h"
+
+ObjectList<FileLink> gFileLinks = {};
+
+void InitFileLink(FileLink* link) {
+  std::memset(static_cast<void*>(link), 0, sizeof *link);
+  link->index = -1;
+}
+
+FileLink* NewFileLink() {
+  auto* link = static_cast<FileLink*>(AllocateMemory(static_cast<int>(sizeof(FileLink)), 0));
+  if (link == nullptr) return nullptr;
+  InitFileLink(link);
+  if (gFileLinks.head == nullptr || gFileLinks.count <= 0) {
+    gFileLinks.head = link;
+    gFileLinks.count = 0;
+  } else {
+    gFileLinks.tail->next = link;
+  }
+  gFileLinks.tail = link;
+  gFileLinks.count++;
+  return link;
+}
+
+FileLink* FindOrAddFileLink(const char* path, int kind, int origin) {
+  if (path == nullptr || path[0] == '\0') return nullptr;
+  char relative[MAX_PATH * 2];
+  if (!MakePathRelativeToDocument(path, relative, sizeof relative)) CopyText(relative, path, sizeof relative);
+  for (FileLink* link = gFileLinks.head; link != nullptr; link = link->next) {
+    if (link->kind != kind) continue;
+    if (kind != FILE_LINK_HIERARCHY && link->origin != origin) continue;
+    if (link->path != nullptr && ComparePathsNoCase(link->path, relative) == 0) return link;
+  }
+  FileLink* link = NewFileLink();
+  if (link == nullptr) return nullptr;
+  link->kind = kind;
+  link->origin = origin;
+  link->path = DuplicateString(relative);
+  return link;
+}
+
+void FreeFileLinkPath(FileLink* link) {
+  FreeIfNotNull(link->path);
+  link->path = nullptr;
+}
+
+void CopyFileLink(FileLink* to, const FileLink* from) {
+  to->index = from->index;
+  to->kind = from->kind;
+  to->path = from->path != nullptr ? DuplicateString(from->path) : nullptr;
+  to->origin = from->origin;
+  to->reserved[0] = to->reserved[1] = 0;
+  to->next = nullptr;
+}
+
+int DeleteFileLink(FileLink* link) {
+  FileLink* previous = nullptr;
+  for (FileLink* walk = gFileLinks.head; walk != nullptr; previous = walk, walk = walk->next) {
+    if (walk != link) continue;
+    if (previous == nullptr) gFileLinks.head = walk->next;
+    else previous->next = walk->next;
+    if (gFileLinks.tail == walk) gFileLinks.tail = previous;
+    gFileLinks.count--;
+    FreeFileLinkPath(walk);
+    FreeIfNotNull(walk);
+    if (gFileLinks.count <= 0) gFileLinks = {};
+    return 1;
+  }
+  return 0;
+}
+
+void FreeFileLinks() {
+  FileLink* link = gFileLinks.head;
+  while (link != nullptr) {
+    FileLink* next = link->next;
+    FreeFileLinkPath(link);
+    FreeIfNotNull(link);
+    link = next;
+  }
+  gFileLinks = {};
+}
+
+FileLink* FindFileLinkByIndex(int n) {
+  if (n < 0 || n >= gFileLinks.count) return nullptr;
+  for (FileLink* link = gFileLinks.head; link != nullptr; link = link->next)
+    if (link->index == n) return link;
+  return nullptr;
+}
+
+namespace {
+
+// True when some part on some page uses the link as its model link.
+bool IsLinkUsedByParts(const FileLink* link) {
+  SavePageLists(gCurrentPage);
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
+    const ObjectList<PartRecord>& parts = page == gCurrentPage ? gPartList : gPageTable[page].parts;
+    const PartRecord* part = parts.head;
+    for (int i = 0; part != nullptr && i < parts.count; i++, part = part->next)
+      if (part->modelLink == link) return true;
+  }
+  return false;
+}
+
+bool IsLinkUsedBySymbols(const FileLink* link) {
+  for (int i = 0; i < gSymbolTable.count; i++) {
+    const SymbolUseEntry& entry = gSymbolTable.entries[i];
+    if (entry.symbol == nullptr) continue;
+    if (entry.kind <= SYMBOL_USE_MODEL_DATABASE && !entry.inUse) continue;
+    if (entry.symbol->linkKind == link->kind && entry.symbol->linkFile != nullptr &&
+        ComparePathsNoCase(entry.symbol->linkFile, link->path) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int PurgeUnusedFileLinks() {
+  int removed = 0;
+  FileLink* link = gFileLinks.head;
+  while (link != nullptr) {
+    FileLink* next = link->next;
+    bool keep;
+    if (link->path == nullptr || link->path[0] == '\0') keep = link->origin == 0;
+    else if (link->kind == FILE_LINK_HIERARCHY || link->origin == 0) keep = true;
+    else if (link->origin == 1) keep = IsLinkUsedBySymbols(link);
+    else keep = IsLinkUsedByParts(link);
+    if (!keep && DeleteFileLink(link)) removed++;
+    link = next;
+  }
+  return removed;
+}
+
+int PurgeUnusedHierarchyLinks() {
+  const int start = gFileLinks.count;
+  int removed = 0;
+  bool again = true;
+  while (again && removed < start) {
+    again = false;
+    for (FileLink* link = gFileLinks.head; link != nullptr; link = link->next) {
+      const bool empty = link->path == nullptr || link->path[0] == '\0';
+      if (empty || (link->kind == FILE_LINK_HIERARCHY && !IsLinkUsedByParts(link))) {
+        DeleteFileLink(link);
+        removed++;
+        again = true;
+        break;
+      }
+    }
+  }
+  return removed;
+}
