@@ -376,6 +376,14 @@ TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {
   SetDlgItemText(dlg, 101, "12a");
   GetDlgItemInt(dlg, 101, &ok, TRUE);
   EXPECT_FALSE(ok);
+  SetDlgItemText(dlg, 101, "4294967295");
+  EXPECT_EQ(GetDlgItemInt(dlg, 101, &ok, FALSE), 4294967295u);
+  EXPECT_TRUE(ok);
+  GetDlgItemInt(dlg, 101, &ok, TRUE);  // beyond a signed int
+  EXPECT_FALSE(ok);
+  SetDlgItemText(dlg, 101, "000000000000000000000000000000000000000000000000000000000000000000004294967296");
+  GetDlgItemInt(dlg, 101, &ok, FALSE);
+  EXPECT_FALSE(ok);
 
   // Enter presses the default button, Esc is IDCANCEL.
   gLog.notes.clear();

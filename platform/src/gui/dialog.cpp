@@ -299,9 +299,9 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
   if (translated) *translated = FALSE;
   HWND item = GetDlgItem(dialog, id);
   if (item == nullptr) return 0;
-  char text[64];
-  GetWindowText(item, text, sizeof text);
-  const char* p = text;
+  std::string text(static_cast<size_t>(std::max(GetWindowTextLength(item), 0)) + 1, '\0');
+  GetWindowText(item, text.data(), static_cast<int>(text.size()));
+  const char* p = text.c_str();
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' && isSigned) { negative = true; ++p; }
