@@ -2,6 +2,7 @@
 // sends, timers, registered messages, scroll bars and painting into the backing image.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QScrollBar>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -234,6 +235,18 @@ TEST_F(GuiWindowTest, KeysTranslateToCharactersAndScrollInfoClamps) {
   EXPECT_EQ(back.nPos, 90);
   EXPECT_EQ(SetScrollPos(w, SB_VERT, -4, TRUE), 90);
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  // A click on the bar asks the procedure; the thumb moves only when the procedure sets it.
+  QScrollBar* bar = nullptr;
+  for (QWidget* q : QApplication::allWidgets())
+    if (auto* sb = qobject_cast<QScrollBar*>(q); sb && sb->window()->windowTitle() == "k") bar = sb;
+  ASSERT_NE(bar, nullptr);
+  gSeen.clear();
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  ASSERT_EQ(Messages(w), std::vector<UINT>{WM_VSCROLL});
+  EXPECT_EQ(LOWORD(gSeen[0].w), SB_PAGEDOWN);
+  EXPECT_EQ(bar->value(), 0);
+  SetScrollPos(w, SB_VERT, 30, TRUE);
+  EXPECT_EQ(bar->value(), 30);
   // The bar takes its width from the client area.
   RECT rc;
   GetClientRect(w, &rc);
