@@ -23,6 +23,7 @@
 #include "netlist/commands.h"
 #include "netlist/setup.h"
 #include "parts/commands.h"
+#include "parts/designators.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/commctrl.h"

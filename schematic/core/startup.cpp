@@ -55,8 +55,7 @@ bool RegisterEditorClasses(HINSTANCE instance) {
   wc.lpszClassName = "DRELMOED";
   if (!RegisterClass(&wc)) return false;
   if (!RegisterSheetWindowClass(instance)) return false;
-  if (!RegisterViewerWindowClasses(instance)) return false;
-  return RegisterStatusMessageClass(instance);
+  return RegisterViewerWindowClasses(instance) != 0;
 }
 
 void LoadEditorCursors(HINSTANCE instance) {
@@ -229,6 +228,8 @@ HWND StartEditor(HINSTANCE instance, LPSTR commandLine, int showCommand, HACCEL*
   if (acceleratorsOut) *acceleratorsOut = nullptr;
   gInstance = instance;
   if (!RegisterEditorClasses(instance)) return nullptr;
+  // Without it only the progress window of long operations is missing.
+  RegisterStatusMessageClass(instance);
 
   if (LoadString(instance, 2001, gTitleText, sizeof gTitleText) <= 0)
     std::snprintf(gTitleText, sizeof gTitleText, "%s", "Orvantis Schematic");

@@ -87,6 +87,7 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       PaintSheet(window);
       return 0;
     case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) != window) return DefWindowProc(window, message, wParam, lParam);
       if (!gContextMenuAllowed) {
         gContextMenuAllowed = 1;
         return 0;

@@ -17,7 +17,6 @@ void ImportIbisModel(HWND window);
 void OpenModelFileInTextEditor(HWND window);
 void PromptEncryptModelFile(HWND window);
 void ShowSymbolUtilities(HWND window);
-void RenumberAllParts();
 void WritePartListFile(HWND window);
 
 // Model database reader

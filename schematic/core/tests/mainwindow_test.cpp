@@ -47,6 +47,7 @@ class MainWindowTest : public ::testing::Test {
     fs::create_directories(root_ / "program");
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "bus");
+    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
     setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
     setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
     setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
@@ -140,10 +141,12 @@ TEST_F(MainWindowTest, CommandTableAndResourcesHoldTheSameCommands) {
 
 TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // Commands whose own subsystem speaks to the user even now.
-  const std::set<int> speaks = {224, 195, 909, 901, 902, 903, 913, 905, 906};
+  // 262 and 266 ask for a symbol library file.
+  const std::set<int> speaks = {224, 195, 909, 901, 902, 903, 913, 905, 906, 262, 266};
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below
     seen_.clear();
+    SCOPED_TRACE(id);
     Command(id);
     if (!speaks.count(id)) {
       EXPECT_TRUE(seen_.empty()) << "command " << id << " showed " << seen_.front().kind << " "
@@ -161,10 +164,22 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   EXPECT_EQ(seen_[0].kind, "dialog");
   EXPECT_EQ(seen_[0].caption, "AUTOSAVE_DLG");
 
-  // Quit posts the close; the loop then ends with 0 after the settings were written.
+  // Quit (changes dropped) posts the close; the loop then ends with 0 after the settings were
+  // written.
+  answers_["Orvantis Schematic"] = "IDNO";
   Command(109);
   MSG msg{};
-  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  bool quit = false;
+  for (int round = 0; round < 1000 && !quit; ++round) {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        break;
+      }
+      DispatchMessage(&msg);
+    }
+  }
+  ASSERT_TRUE(quit);
   EXPECT_EQ(msg.wParam, 0u);
   EXPECT_FALSE(IsWindow(main_));
   EXPECT_TRUE(fs::exists(root_ / "config" / "ORVANTIS.INI"));
@@ -390,7 +405,9 @@ TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
   EXPECT_EQ(HandleAutoSaveTimer(main_, 7), 0);
   gDocumentModified = 0;
   EXPECT_EQ(HandleAutoSaveTimer(main_, AUTOSAVE_TIMER_ID), 0);
+}
 
+TEST_F(MainWindowTest, AutoSaveDialogSetsModeIntervalAndTimer) {
   // The dialog: on, 250 minutes, save before runs; the timer runs with 100.
   gAutoSaveMode = 0;
   gAutoSaveInterval = 15;
@@ -404,6 +421,13 @@ TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
   answers_["AUTOSAVE_DLG"] = "check 1009 0; press 1";
   EXPECT_EQ(ShowAutoSaveDialog(main_), 1);
   EXPECT_EQ(gAutoSaveTimerWindow, nullptr);
+  // Switching it on again without a new interval waits for the next restart.
+  answers_["AUTOSAVE_DLG"] = "check 1009 1; press 1";
+  EXPECT_EQ(ShowAutoSaveDialog(main_), 1);
+  EXPECT_EQ(gAutoSaveMode, 1);
+  EXPECT_EQ(gAutoSaveTimerWindow, nullptr);
+  RestartAutoSaveTimer(main_);
+  EXPECT_EQ(gAutoSaveTimerWindow, main_);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class StartupTest : public ::testing::Test {
     fs::create_directories(root_ / "program");
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "bus");
+    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
     setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
     setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
     setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
@@ -132,6 +133,12 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   GetWindowText(gSheetWindow, name, sizeof name);
   EXPECT_STREQ(name, "SHEET 0");
   EXPECT_NE(GetMenu(main), nullptr);
+  // The embedded waveform window's classes are there for the probes.
+  for (const char* viewerClass : {"KELVANE", "KV_CURSOR_CHILD"}) {
+    HWND viewer = CreateWindowEx(0, viewerClass, "", WS_CHILD, 0, 0, 10, 10, main, nullptr, nullptr, nullptr);
+    EXPECT_NE(viewer, nullptr) << viewerClass;
+    if (viewer) DestroyWindow(viewer);
+  }
   EXPECT_NE(gToolbarWindow, nullptr);
   EXPECT_NE(gStatusBarWindow, nullptr);
   EXPECT_NE(gTaskDoneMessage, 0u);
@@ -142,9 +149,11 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   // The sheet lies between the toolbar and the status bar and fills the width.
   RECT frame, sheet;
   GetClientRect(main, &frame);
-  GetClientRect(gSheetWindow, &sheet);
-  EXPECT_EQ(sheet.right, frame.right);
-  EXPECT_EQ(sheet.bottom, frame.bottom - gToolbarHeight - gStatusBarHeight);
+  GetWindowRect(gSheetWindow, &sheet);
+  EXPECT_EQ(sheet.right - sheet.left, frame.right);
+  EXPECT_EQ(sheet.bottom - sheet.top, frame.bottom - gToolbarHeight - gStatusBarHeight);
+  EXPECT_GT(gToolbarHeight, 0);
+  EXPECT_GT(gStatusBarHeight, 0);
 
   // Closing writes the settings and ends the loop with 0.
   SendMessage(main, WM_CLOSE, 0, 0);

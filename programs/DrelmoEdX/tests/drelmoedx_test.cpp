@@ -1,0 +1,185 @@
+// The schematic editor program run as a whole in scripted mode: what it shows and says at start,
+// how it ends, what it tells the other programs and what it leaves in the settings file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+  std::ofstream(path, std::ios::binary) << text;
+  if (executable) fs::permissions(path, fs::perms::owner_all);
+}
+
+// Waits until the file holds the text; programs started detached write a little later.
+bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class DrelmoEdXTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    bin_ = bin;
+    root_ = fs::temp_directory_path() / ("orv-drelmoedx-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    for (const char* folder : {"program", "config", "bus", "work"}) fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);  // the bus wants it private
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  std::vector<std::string> Environment() const {
+    return {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(), "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
+            "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(), "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
+            "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(), "QT_QPA_PLATFORM=offscreen"};
+  }
+
+  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
+              const fs::path& err = {}) {
+    std::vector<std::string> env = Environment();
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir((root_ / "work").c_str()) != 0) _exit(126);
+      for (const std::string& entry : env) putenv(strdup(entry.c_str()));
+      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
+      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Exit code of the process, or -1 when it had to be stopped.
+  static int Wait(pid_t pid, int seconds = 60) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  int RunEditor(const std::string& script, const std::vector<std::string>& args = {}) {
+    WriteFile(root_ / "script.txt", script);
+    return Wait(Start((bin_ / "DrelmoEdX").string(), args));
+  }
+
+  std::vector<std::string> TranscriptLinesWith(const std::string& text) const {
+    std::vector<std::string> found;
+    for (const std::string& line : ReadLines(root_ / "transcript.txt"))
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+  }
+
+  fs::path bin_;
+  fs::path root_;
+  std::vector<std::string> extraEnv_;
+};
+
+TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) {
+  // A listener plays another program of the suite.
+  pid_t listener = Start((bin_ / "orvbus").string(), {"listen", "QV_TASKDONENOTIFY", "--count", "1", "--timeout", "60"},
+                         root_ / "heard.txt", root_ / "listener.txt");
+  ASSERT_TRUE(WaitForText(root_ / "listener.txt", "ready"));
+
+  int code = RunEditor("grab DRELMOED " + (root_ / "frame.png").string() + "\nclose DRELMOED\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Wait(listener, 30), 0);
+  EXPECT_NE(ReadFile(root_ / "heard.txt").find("QV_TASKDONENOTIFY 100 0"), std::string::npos)
+      << ReadFile(root_ / "heard.txt");
+
+  auto warnings = TranscriptLinesWith("Default symbols not available");
+  ASSERT_EQ(warnings.size(), 1u) << ReadFile(root_ / "transcript.txt");
+  EXPECT_EQ(warnings[0].rfind("box|", 0), 0u);
+  EXPECT_TRUE(TranscriptLinesWith("|no window").empty()) << ReadFile(root_ / "transcript.txt");
+  EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty());
+  EXPECT_GT(fs::file_size(root_ / "frame.png"), 0u);
+
+  std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
+  for (const char* key : {"[Schematic]", "AutoJunctionMode=", "RubberBandMode=", "AutoSaveMode=", "AutoSaveTimer=",
+                          "AutoSaveRun=", "[Orvantis]", "SimulatorOption=", "[JobStatus]", "LastPath="})
+    EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
+}
+
+TEST_F(DrelmoEdXTest, CommandLineWarnsOnceForSurplusFilesAndNeverForUnknownOptions) {
+  EXPECT_EQ(RunEditor("close DRELMOED\n", {"first.qvc", "second.qvc", "third.qvc"}), 0);
+  EXPECT_EQ(TranscriptLinesWith("Invalid command line option(s) ignored").size(), 1u)
+      << ReadFile(root_ / "transcript.txt");
+
+  fs::remove(root_ / "transcript.txt");
+  EXPECT_EQ(RunEditor("close DRELMOED\n", {"-foo", "-SHOWMAX", "my amp.qvc"}), 0);
+  EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty()) << ReadFile(root_ / "transcript.txt");
+
+  fs::remove(root_ / "transcript.txt");
+  EXPECT_EQ(RunEditor("close DRELMOED\n", {"", "a.qvc", "b.qvc"}), 0);
+  EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
+TEST_F(DrelmoEdXTest, HelpOpensManualsAndPagesThroughTheDesktopAndTheViewer) {
+  fs::path program = root_ / "program";
+  for (const char* file : {"UsersGuide.pdf", "SchematicManual.pdf", "support.htm"}) WriteFile(program / file, "x");
+  fs::path openLog = root_ / "opened.txt";
+  WriteFile(root_ / "opener.sh", "#!/bin/sh\necho \"$@\" >> '" + openLog.string() + "'\n", true);
+  extraEnv_.push_back("ORVANTIS_OPEN_COMMAND=" + (root_ / "opener.sh").string());
+
+  // The menu item, the F1 key and the support page all go to the desktop's handler.
+  EXPECT_EQ(RunEditor("command DRELMOED 903\nkey DRELMOED F1\ncommand DRELMOED 905\nidle\nclose DRELMOED\n"), 0);
+  EXPECT_TRUE(WaitForText(openLog, (program / "UsersGuide.pdf").string()));
+  EXPECT_TRUE(WaitForText(openLog, (program / "SchematicManual.pdf").string()));
+  EXPECT_TRUE(WaitForText(openLog, (program / "support.htm").string()));
+  // No failure was reported for any of them.
+  for (const char* failure : {"failed", "Cannot open default system browser"})
+    EXPECT_TRUE(TranscriptLinesWith(failure).empty()) << ReadFile(root_ / "transcript.txt");
+
+  // With a viewer named in the settings the manual goes to it.
+  fs::path viewLog = root_ / "viewed.txt";
+  WriteFile(program / "viewer.sh", "#!/bin/sh\necho \"$@\" >> '" + viewLog.string() + "'\n", true);
+  WriteFile(root_ / "config" / "ORVANTIS.INI", "[Orvantis]\nPDFViewCommand=" + (program / "viewer.sh").string() + "\n");
+  EXPECT_EQ(RunEditor("command DRELMOED 902\nidle\nclose DRELMOED\n"), 0);
+  EXPECT_TRUE(WaitForText(viewLog, (program / "SimulatorReference.pdf").string())) << ReadFile(viewLog);
+}
+
+}  // namespace
