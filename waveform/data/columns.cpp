@@ -33,19 +33,27 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
   std::size_t totalWidth = 0;
   for (const ColumnSpec& s : specs_) totalWidth += static_cast<std::size_t>(s.width);
   buffer_.resize(totalWidth * static_cast<std::size_t>(nRows));
-  // One pass over the rows fills every column's stretch of the buffer.
+  // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
+  // tiles small enough to stay in the cache while each column's share of the tile is copied,
+  // so reads stay near and every column is written in order.
   std::vector<double*> outs(specs_.size());
   double* p = buffer_.data();
   for (std::size_t k = 0; k < specs_.size(); ++k) {
     outs[k] = p;
     p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
   }
-  for (std::int64_t i = 0; i < nRows; ++i) {
-    const unsigned char* row = rows + static_cast<std::size_t>(i) * rowBytes;
+  constexpr std::int64_t kTile = 64;
+  for (std::int64_t r0 = 0; r0 < nRows; r0 += kTile) {
+    std::int64_t r1 = std::min(nRows, r0 + kTile);
     for (std::size_t k = 0; k < specs_.size(); ++k) {
       const ColumnSpec& s = specs_[k];
-      std::memcpy(outs[k], row + static_cast<std::size_t>(s.offset) * 8, static_cast<std::size_t>(s.width) * 8);
-      outs[k] += s.width;
+      const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
+      double* to = outs[k] + r0 * s.width;
+      if (s.width == 1) {
+        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
+      } else {
+        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
+      }
     }
   }
   p = buffer_.data();

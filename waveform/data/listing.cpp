@@ -611,14 +611,16 @@ int ReadRozadAisting(const char* fileName) {
   }
   long long before = gDataVectorCount;
   if (kind == 2 && bodyResult != 0) {
+    // The tens count the .PRINT lines met after the data file's mention; the units say which
+    // data file follows, however many there were.
     int r = bodyResult;
-    if (r == 1 || r == 11) {
+    if (r % 10 == 1) {
       ReplaceFileExtension(gRawFileName, ".RAW");
       char found[260];
       FindFileNoCase(gRawFileName, found, sizeof found);
       CopyText(gRawFileName, sizeof gRawFileName, found);
       ReadSpice3RawFile(gRawFileName, 0);
-    } else if (r == 2 || r == 12) {
+    } else if (r % 10 == 2) {
       ReadProbeFile(gRawFileName);
     }
     if (r >= 10) ReadPrintTables();

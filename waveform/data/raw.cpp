@@ -199,14 +199,21 @@ std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
 }
 
 ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink, Progress& progress) {
+  // Blocks of whole rows are read into one buffer and turned into columns: the file is read
+  // once, in large pieces.
   std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
-  std::int64_t bytes = plot.nPoints * static_cast<std::int64_t>(rowBytes);
-  Mapping map;
-  if (!map.Map(fd, offset, bytes)) return ValuesResult::ReadError;
-  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes);
+  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 4u << 20);
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
   for (std::int64_t r = 0; r < plot.nPoints; r += block) {
     std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
-    if (!sink.Put(map.data + static_cast<std::size_t>(r) * rowBytes, rowBytes, n)) return ValuesResult::WriteError;
+    std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
+    std::size_t got = 0;
+    while (got < bytes) {
+      ssize_t k = pread(fd, buffer.data() + got, bytes - got, offset + r * static_cast<std::int64_t>(rowBytes) + static_cast<std::int64_t>(got));
+      if (k <= 0) return ValuesResult::ReadError;
+      got += static_cast<std::size_t>(k);
+    }
+    if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
     progress.Update(r + n);
   }
   return ValuesResult::Done;

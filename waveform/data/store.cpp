@@ -301,9 +301,14 @@ int ClearDataClass(int dataClass) {
   FreeVectorList(c);
   ResetCounters(c);
   if (c.file < 0 && !OpenDataClassFile(dataClass, 1)) return 0;
-  // The values of the old vectors are dead: give their space back, so reloading a file again
-  // and again does not make the file grow.
-  if (c.file >= 0 && ftruncate(c.file, 0) == 0) c.fileEnd = 0;
+  // The values of the old vectors are dead. Their space is written over by the next load (so
+  // loading a file again and again never makes the file grow), and whatever lies beyond what the
+  // data just cleared needed is given back now (so the file shrinks after a smaller load).
+  off_t size = lseek(c.file, 0, SEEK_END);
+  if (size > c.fileEnd && ftruncate(c.file, c.fileEnd) != 0) {
+    // The file keeps its length; its space is still reused from the start.
+  }
+  c.fileEnd = 0;
   FreeSourceNames(c);
   SetUpSourceTable(c);
   return 1;
@@ -621,3 +626,4 @@ std::int64_t DataClassFileSize(int dataClass) {
   off_t end = lseek(c.file, 0, SEEK_END);
   return end;
 }
+

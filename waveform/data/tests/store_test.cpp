@@ -125,11 +125,15 @@ TEST_F(DataStoreTest, ClearingEmptiesCountersAndGivesTheFileSpaceBack) {
     EXPECT_EQ(gDataClasses[0].maxRun[t], 1);
     EXPECT_EQ(gDataClasses[0].maxPoints[t], 0);
   }
-  EXPECT_EQ(FileBytes(file.c_str()), 0);  // the file stays, empty
+  // The next data are written over the old ones: the file does not grow.
   const double again[] = {7, 8};
   DataVector* v = AddDataVector(again, 2, "V(1)", 0, 2, 1, 0, nullptr, -1);
   EXPECT_EQ(v->run, 1);
+  EXPECT_EQ(v->filePos, 0);
   EXPECT_EQ(Values(v), (std::vector<double>{7, 8}));
+  EXPECT_EQ(FileBytes(file.c_str()), 1600000);
+  // Clearing again gives back what the small data did not need.
+  ASSERT_EQ(ClearDataClass(0), 1);
   EXPECT_EQ(FileBytes(file.c_str()), 16);
 }
 
