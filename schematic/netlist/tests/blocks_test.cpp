@@ -2,6 +2,7 @@
 // checks of top-level objects inside subcircuit areas.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Sheet : ::testing::Test {
   std::vector<NodeLabel*> labels;
 
   void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       boxes.push_back(r.text);
       return std::string("IDOK");
