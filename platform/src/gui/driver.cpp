@@ -128,6 +128,12 @@ bool Execute(const std::string& verb, const std::vector<std::string>& args) {
     plat::testkit::RecordScript(line, "no window");
     return false;
   }
+  if (verb == "click" || verb == "drag" || verb == "key") {
+    // A person brings the window to the front before using it.
+    HWND top = w;
+    while ((top->style & WS_CHILD) && IsLive(top->parent)) top = top->parent;
+    SetForegroundWindow(top);
+  }
   long long n[4] = {0, 0, 0, 0};
   auto numbers = [&](size_t from, size_t count) {
     if (args.size() < from + count) return false;
