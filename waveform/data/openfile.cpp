@@ -161,6 +161,8 @@ void ClearAllDataClasses() {
 int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFolder) {
   int oldDataCleared = 0;
   bool keepPlot = false;
+  // Whether the new file joins a data set that already exists (and so keeps its type).
+  bool joins = gDataVectorCount > 0;
   if (gPlotLoaded) {
     if (AskViewerQuestion(0, "Do you want to clear plot?") == 1) {
       if (gViewerHooks.clearPlot) gViewerHooks.clearPlot();
@@ -182,6 +184,7 @@ int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFo
         if (gViewerHooks.resetRunTable) gViewerHooks.resetRunTable();
         gCurrentRun = -1;
         oldDataCleared = 1;
+        joins = false;
       }
     }
     if (gViewerHooks.freeChartSetupList) gViewerHooks.freeChartSetupList();
@@ -193,7 +196,7 @@ int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFo
   int rememberedType = gDataFileType;
   gRunTag[0] = '\0';
   if (LoadDataFile(type, oldDataCleared) == 0) return 0;
-  if (!oldDataCleared) gDataFileType = rememberedType;
+  if (!oldDataCleared && joins) gDataFileType = rememberedType;
   if (gTraceCount == 0 && gViewerHooks.clearPlot) gViewerHooks.clearPlot();
   if (gPlotLoaded) return 1;
   if (gViewerHooks.resetPlotWindowState) gViewerHooks.resetPlotWindowState(window);
