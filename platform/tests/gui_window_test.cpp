@@ -153,6 +153,19 @@ TEST_F(GuiWindowTest, PostedMessagesKeepOrderAndQuitEndsTheLoop) {
   DestroyWindow(w);
 }
 
+TEST_F(GuiWindowTest, ForegroundWindowFollowsActivation) {
+  HWND a = CreateWindowEx(0, kClass, "a", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowEx(0, kClass, "b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  MSG m;
+  for (HWND front : {a, b, a}) {
+    SetForegroundWindow(front);
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    EXPECT_EQ(GetForegroundWindow(), front);
+  }
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
 TEST_F(GuiWindowTest, SendMessageIsReentrant) {
   HWND w = CreateWindowEx(0, kClass, "s", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   gSeen.clear();
