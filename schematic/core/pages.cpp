@@ -192,7 +192,8 @@ int FreePageObjects(int page) {
 }
 
 void ResetPageTables() {
-  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
+  // Rows beyond the page count may hold descriptions too (a file's sheet list can be longer).
+  for (int page = 0; page < MAX_PAGES; page++) {
     FreeIfNotNull(gPageInfo[page].description);
     gPageInfo[page].description = nullptr;
   }

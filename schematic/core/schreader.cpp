@@ -338,7 +338,6 @@ int ReadSymbolEntry(SymbolRecord* symbol, char* usedName, int usedNameSize, int*
       const bool rotated = TagIs("DRAWROT");
       int n = 0;
       if (TagValueCount() < 1 || gTagSlots[1].kind != TAG_INTEGER || (n = gTagSlots[1].ivalue) < 1 || n > MAX_DRAW_BLOCK) {
-        SetLineErrorCode(230);
         ReportReadError("Invalid symbol plot data found", 230, 1);
         return 1;
       }
@@ -416,7 +415,6 @@ int ReadSymbolsBlock() {
   int n = -1;
   if (TagValueCount() >= 1 && gTagSlots[1].kind == TAG_INTEGER) n = gTagSlots[1].ivalue;
   if (n < 0 || n > MAX_SYMBOL_BLOCK) {
-    SetLineErrorCode(210);
     ReportReadError("Invalid symbol block data found", 210, 1);
     return 0;
   }
@@ -463,7 +461,6 @@ int ReadFileLinksBlock() {
   int n = 0;
   if (TagValueCount() >= 1 && gTagSlots[1].kind == TAG_INTEGER) n = gTagSlots[1].ivalue;
   if (n < 1 || n > MAX_FILE_LINKS) {
-    SetLineErrorCode(118);
     ReportReadError("Invalid files link data found", 118, 1);
     return 0;
   }

@@ -83,7 +83,6 @@ int ReadObjectBlock(const char* blockTag, const char* entryTag, int countCode, c
   if (TagValueCount() >= 1 && gTagSlots[1].kind == TAG_INTEGER) n = gTagSlots[1].ivalue;
   if (n == 0 && zeroAllowedAsIgnore) return 0;  // the entries are read as lines of the SHEET
   if (n < 1 || n > MAX_BLOCK_ENTRIES) {
-    SetLineErrorCode(code);
     ReportReadError(message, code, 1);
     return 0;
   }
@@ -108,6 +107,7 @@ CircuitBlock* ResolveBlock(int m, int w) {
 // Skips an entry whose slot does not exist, then records its code (after the skip, so that the
 // entry's own reset does not hide it).
 int SkipEntry(const char* close, int code) {
+  const int line = gReaderState.lineNumber;
   int r = 0;
   for (;;) {
     r = ReadTagLine(0);
@@ -118,6 +118,7 @@ int SkipEntry(const char* close, int code) {
     }
   }
   SetLineErrorCode(code);
+  gReaderState.lineErrorLine = line;
   return r;
 }
 
@@ -290,7 +291,6 @@ int ReadSubcircuitsBlock() {
   int n = -1;
   if (TagValueCount() >= 1 && gTagSlots[1].kind == TAG_INTEGER) n = gTagSlots[1].ivalue;
   if (n < 1 || n > MAX_BLOCK_ENTRIES) {
-    SetLineErrorCode(426);
     ReportReadError("Invalid subcircuit block data found", 426, 1);
     return 0;
   }
