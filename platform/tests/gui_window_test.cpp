@@ -166,6 +166,32 @@ TEST_F(GuiWindowTest, ForegroundWindowFollowsActivation) {
   DestroyWindow(b);
 }
 
+TEST_F(GuiWindowTest, PlacementReadBackIsWhatWasSet) {
+  HWND w = CreateWindowEx(0, kClass, "place", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  MoveWindow(w, 30, 40, 200, 150, TRUE);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right, 230);
+  EXPECT_EQ(r.bottom, 190);
+  WINDOWPLACEMENT wp{};
+  ASSERT_TRUE(GetWindowPlacement(w, &wp));
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  EXPECT_EQ(wp.rcNormalPosition.right, 230);
+  wp.rcNormalPosition = RECT{50, 60, 350, 260};
+  ASSERT_TRUE(SetWindowPlacement(w, &wp));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.bottom, 260);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowPlacement(w, &wp);
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition.left, 50);  // the normal place is kept while maximised
+  DestroyWindow(w);
+}
+
 TEST_F(GuiWindowTest, SendMessageIsReentrant) {
   HWND w = CreateWindowEx(0, kClass, "s", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   gSeen.clear();

@@ -369,9 +369,7 @@ void SyncGeometry(HWND hwnd) {
     SendMessage(hwnd, WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : MAKELPARAM(size.width(), size.height()));
   }
   if (!IsLive(hwnd) || hwnd->client == nullptr) return;
-  QPoint pos = hwnd->client->pos();
-  if (hwnd->frame->isWindow()) pos += hwnd->frame->pos();
-  else pos += hwnd->frame->pos();
+  QPoint pos = hwnd->client->pos() + (hwnd->frame->isWindow() ? hwnd->frame->geometry().topLeft() : hwnd->frame->pos());
   if (pos != hwnd->lastClientPos) {
     hwnd->lastClientPos = pos;
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(pos.x(), pos.y()));
@@ -585,7 +583,6 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
   (void)after;
   QRect g = hwnd->frame->geometry();
-  if (hwnd->frame->isWindow()) g = hwnd->frame->frameGeometry().isValid() ? QRect(hwnd->frame->pos(), hwnd->frame->size()) : g;
   if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
   if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
   hwnd->frame->setGeometry(g);
@@ -596,7 +593,9 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (!IsLive(hwnd) || rect == nullptr || hwnd->frame == nullptr) return FALSE;
-  QPoint tl = hwnd->frame->isWindow() ? hwnd->frame->pos() : hwnd->frame->mapToGlobal(QPoint(0, 0));
+  // The geometry MoveWindow sets, without the desktop's decorations: a rectangle read back and
+  // set again does not move the window.
+  QPoint tl = hwnd->frame->isWindow() ? hwnd->frame->geometry().topLeft() : hwnd->frame->mapToGlobal(QPoint(0, 0));
   QSize s = hwnd->frame->size();
   *rect = RECT{tl.x(), tl.y(), tl.x() + s.width(), tl.y() + s.height()};
   return TRUE;
