@@ -210,6 +210,7 @@ void AttachSymbolToPart(PartRecord* part, SymbolRecord* symbol) {
   std::memcpy(part->region, symbol->region, sizeof(part->region));
   ScaleSymbolPoint(&part->region[0], &part->region[1]);
   ScaleSymbolPoint(&part->region[2], &part->region[3]);
+  FreeIfNotNull(part->pins);  // a part re-attached to a symbol keeps no stale pin array
   part->pins = NewPartPins(symbol);
   if (symbol->netlistTemplate) {
     FreeIfNotNull(part->syntax);

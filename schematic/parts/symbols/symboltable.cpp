@@ -41,9 +41,10 @@ void CountSameNames() {
   }
 }
 
+// Walks the parts of every page as the page records hold them (the caller has stored the live
+// lists with SavePageLists).
 template <class F>
 void ForEachPartOnAllPages(F f) {
-  SavePageLists(gCurrentPage);
   for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
     int n = 0;
     for (PartRecord* part = gPageTable[page].parts.head; part && n < gPageTable[page].parts.count;
