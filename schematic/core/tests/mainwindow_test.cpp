@@ -140,17 +140,18 @@ TEST_F(MainWindowTest, CommandTableAndResourcesHoldTheSameCommands) {
 }
 
 TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
-  // Commands whose own subsystem speaks to the user even now.
-  // 262 and 266 ask for a symbol library file.
-  const std::set<int> speaks = {224, 195, 909, 901, 902, 903, 913, 905, 906, 262, 266};
+  // Open and save dialogs and dialogs from templates are the commands' own; message boxes come
+  // only from the commands whose subsystem reports something even in an empty editor.
+  // Reloading the symbols marks the document modified, so later commands may ask to save it.
+  const std::set<int> speaks = {224, 901, 902, 903, 913, 905, 906};
+  const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below
     seen_.clear();
     SCOPED_TRACE(id);
     Command(id);
-    if (!speaks.count(id)) {
-      EXPECT_TRUE(seen_.empty()) << "command " << id << " showed " << seen_.front().kind << " "
-                                 << seen_.front().text;
+    for (const Seen& s : seen_) {
+      if (s.kind == "box" && s.text != saveQuestion && !speaks.count(id)) ADD_FAILURE() << "command " << id << " showed the box " << s.text;
     }
     ASSERT_TRUE(IsWindow(main_)) << id;
   }
