@@ -188,7 +188,9 @@ QWidget* MakeCommonControl(Kind kind, HWND hwnd, QWidget* parent) {
     delete Toolbar(hwnd);
     hwnd->extra = nullptr;
   };
-  return new ToolbarWidget(hwnd, parent);
+  auto* w = new ToolbarWidget(hwnd, parent);
+  w->setAutoFillBackground(true);
+  return w;
 }
 
 LRESULT StatusBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {

@@ -376,7 +376,10 @@ HWND CreateControl(Kind kind, const std::string& className, const std::string& t
   Attach(w, h);
   h->frame = w;
   h->client = w;
-  w->setGeometry(rect);
+  QRect place = rect;
+  // A combo box's height in a template includes its drop-down list; the box itself is one line.
+  if (kind == Kind::ComboBox) place.setHeight(std::min(rect.height(), w->sizeHint().height()));
+  w->setGeometry(place);
   if (style & WS_DISABLED) w->setEnabled(false);
   w->setFocusPolicy((style & WS_TABSTOP) || kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboBox ? Qt::StrongFocus : Qt::ClickFocus);
   if (kind == Kind::Button && ButtonType(h) == BS_GROUPBOX) w->lower();
