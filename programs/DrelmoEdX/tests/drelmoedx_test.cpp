@@ -125,7 +125,11 @@ TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) 
                          root_ / "heard.txt", root_ / "listener.txt");
   ASSERT_TRUE(WaitForText(root_ / "listener.txt", "ready"));
 
-  int code = RunEditor("grab DRELMOED " + (root_ / "frame.png").string() + "\nclose DRELMOED\n");
+  // A right click and Esc on the empty sheet, and a simulator that ends without data, change nothing.
+  int code = RunEditor("grab DRELMOED " + (root_ / "frame.png").string() + "\ngrab ONET_SHEET_CHILD " +
+                       (root_ / "sheet.png").string() +
+                       "\nclick ONET_SHEET_CHILD 40 40 right\nkey ONET_SHEET_CHILD Escape\n"
+                       "post DRELMOED QVM_SIMULATIONDONE 0 0\nidle\nclose DRELMOED\n");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Wait(listener, 30), 0);
   EXPECT_NE(ReadFile(root_ / "heard.txt").find("QV_TASKDONENOTIFY 100 0"), std::string::npos)
@@ -137,6 +141,9 @@ TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) 
   EXPECT_TRUE(TranscriptLinesWith("|no window").empty()) << ReadFile(root_ / "transcript.txt");
   EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty());
   EXPECT_GT(fs::file_size(root_ / "frame.png"), 0u);
+  EXPECT_GT(fs::file_size(root_ / "sheet.png"), 0u);
+  // The only boxes are about the symbol libraries the empty program folder lacks.
+  for (const std::string& line : TranscriptLinesWith("box|")) EXPECT_NE(line.find("ymbol"), std::string::npos) << line;
 
   std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
   for (const char* key : {"[Schematic]", "AutoJunctionMode=", "RubberBandMode=", "AutoSaveMode=", "AutoSaveTimer=",

@@ -344,11 +344,36 @@ TEST_F(MainWindowTest, StatusPanesShowBlockLevelAndPage) {
   gHierarchyLevel = 0;
   gSelectionMode = SELECT_OBJECT;
 
+  int edges[8] = {};
+  ASSERT_EQ(SendMessage(gStatusBarWindow, SB_GETPARTS, 8, reinterpret_cast<LPARAM>(edges)), 5);
+  EXPECT_EQ(std::vector<int>(edges, edges + 5), (std::vector<int>{100, 154, 268, 372, -1}));
+
   std::string longText(300, 'p');
   SetStatusPaneText(1, longText.c_str(), -1);
   EXPECT_EQ(std::string(GetStatusPaneText(1)), std::string(255, 'p'));
   SendMessage(gStatusBarWindow, SB_GETTEXT, 4, reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(std::string(bar), std::string(255, 'p'));
+}
+
+TEST_F(MainWindowTest, StatusMessageWindowShowsCutTextAndCloses) {
+  ShowStatusMessage("Compiling %s", "netlist");
+  ASSERT_NE(gStatusMessageWindow, nullptr);
+  HWND shown = gStatusMessageWindow;
+  char name[64] = "";
+  GetClassName(shown, name, sizeof name);
+  EXPECT_STREQ(name, "STATUS_MESSAGE_CHILD");
+  EXPECT_EQ(GetParent(shown), main_);
+  EXPECT_STREQ(gStatusMessageText, "Compiling netlist");
+  HDC dc = GetDC(shown);
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(192, 192, 192));
+  ReleaseDC(shown, dc);
+  // The same window shows the next text; a long one is cut to the buffer.
+  ShowStatusMessage("%s", std::string(300, 'x').c_str());
+  EXPECT_EQ(gStatusMessageWindow, shown);
+  EXPECT_EQ(std::string(gStatusMessageText), std::string(259, 'x'));
+  CloseStatusMessage();
+  EXPECT_EQ(gStatusMessageWindow, nullptr);
+  EXPECT_FALSE(IsWindow(shown));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsAndTips) {
