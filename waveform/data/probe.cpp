@@ -151,7 +151,7 @@ bool CopyScratchToClass(int slot, long long count, std::int64_t* position) {
   if (!f || std::fseek(f, 0, SEEK_SET) != 0) return false;
   std::int64_t pos = ReserveClassFileSpace(0, count * 8);
   if (pos < 0) return false;
-  std::vector<double> chunk(65536);
+  std::vector<double> chunk(static_cast<std::size_t>(std::min<long long>(65536, count)));
   for (long long done = 0; done < count;) {
     std::size_t n = static_cast<std::size_t>(std::min<long long>(65536, count - done));
     if (ReadDoubles(chunk.data(), n, f) != n) return false;
