@@ -7,6 +7,7 @@
 #include "netlist/blocks.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/drawcommands.h"
+#include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
 #include "testsupport.h"
 
@@ -143,6 +144,43 @@ TEST_F(Table, RepointingRebuildsPinsOnlyWhenTheCountChanges) {
   EXPECT_EQ(part->pins[0].node, -1);
   FreeSymbolRecord(source2);
   FreeSymbolRecord(source3);
+}
+
+TEST_F(Table, ReloadReplacesMatchingSymbolsAndAsksAboutTheOthers) {
+  testsupport::TempDir dir;
+  testsupport::UseProgramFolder(dir);
+  ResetSymbolLibraryState();
+  testsupport::Boxes boxes;
+  ASSERT_EQ(OpenDefaultSymbolLibrary(), 1);
+  SymbolRecord* resistor = FindOrLoadSymbol("R", 1);
+  SymbolRecord* capacitor = FindOrLoadSymbol("C", 1);
+  ASSERT_NE(resistor, nullptr);
+  ASSERT_NE(capacitor, nullptr);
+  CopyText(resistor->value, "47K", sizeof(resistor->value));  // customised, same pins
+  capacitor->pins[1].x = 56;                                   // pins moved
+  int index;
+  SymbolRecord* lost = Symbol("NOSUCH", "");
+  SymbolRecord* missing = AddSymbolToTable("NOSUCH", lost, SYMBOL_USE_LIBRARY, &index);
+  FreeSymbolRecord(lost);
+  PartRecord* r1 = NewPart();
+  r1->symbol = resistor;
+  PartRecord* c1 = NewPart();
+  c1->symbol = capacitor;
+  PartRecord* x1 = NewPart();
+  x1->symbol = missing;
+
+  boxes.rules = {{"possible pin mismatches", "IDNO"}, {"Do you want to keep old symbol?", "IDYES"}};
+  ReloadSymbolsFromLibraries();
+  EXPECT_NE(r1->symbol, resistor);
+  EXPECT_STREQ(r1->symbol->value, "1K");
+  EXPECT_EQ(c1->symbol, capacitor);
+  EXPECT_EQ(x1->symbol, missing);
+  EXPECT_TRUE(boxes.Saw("Symbol C: possible pin mismatches.\n\nDo you want to replace symbol?"));
+  EXPECT_TRUE(boxes.Saw("Symbol NOSUCH not found.\n\nDo you want to keep old symbol?"));
+  EXPECT_FALSE(boxes.Saw("Symbol R"));
+  EXPECT_EQ(gSymbolTable.count, 3);  // the replaced resistor was purged
+  EXPECT_GT(gDocumentModified, 0);
+  CloseSymbolLibrary();
 }
 
 }  // namespace

@@ -27,11 +27,14 @@ namespace fs = std::filesystem;
 struct Boxes {
   std::vector<std::string> texts;
   std::deque<std::string> answers;
+  std::vector<std::pair<std::string, std::string>> rules;  // text part -> answer, checked first
   std::string fallback = "IDOK";
 
   Boxes() {
     plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
       texts.push_back(request.text);
+      for (const auto& [part, answer] : rules)
+        if (request.text.find(part) != std::string::npos) return answer;
       if (!answers.empty()) {
         std::string answer = answers.front();
         answers.pop_front();
