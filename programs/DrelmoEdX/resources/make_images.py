@@ -3,6 +3,7 @@
 
 Run from this folder: python3 make_images.py
 """
+import math
 import struct
 import zlib
 
@@ -55,7 +56,6 @@ class Image:
 
     def circle(self, cx, cy, r, colour):
         for i in range(64):
-            import math
             a = 2 * math.pi * i / 64
             self.put(int(round(cx + r * math.cos(a))), int(round(cy + r * math.sin(a))), colour)
 
