@@ -49,3 +49,9 @@ if(EXISTS ${_orvantis_platform_dir}/tests/gui_orvrc_test.cpp)
   cmake_language(EVAL CODE "
     cmake_language(DEFER DIRECTORY [[${_orvantis_platform_dir}]] CALL _orvantis_orvrc_test platform_gui_orvrc_test)")
 endif()
+
+# The window layer's broadcast test talks to the bus tool.
+if(EXISTS ${_orvantis_platform_dir}/tests/gui_bus_test.cpp)
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY [[${_orvantis_platform_dir}]] CALL add_dependencies platform_gui_bus_test orvbus)")
+endif()
