@@ -1,0 +1,229 @@
+// The document life cycle with the file dialogs and boxes answered by the test hook: New, Open by
+// kind, Save with its backup, Save As, the save question, the recent list and failed saves.
+#include "schfile_support.h"
+
+using namespace schfile;
+
+namespace {
+
+class LifecycleTest : public DocumentTest {
+ protected:
+  // A small saved document named name in the scratch folder.
+  void MakeDocument(const std::string& name, const char* reference) {
+    NewSchematic();
+    SetDocumentName(Path(name).c_str());
+    gLegacyFormat = 0;
+    SymbolRecord* symbol = AddSymbol("RES");
+    AddPart(symbol, reference, 96, 96);
+    char path[512];
+    CopyText(path, Path(name).c_str(), sizeof path);
+    ASSERT_EQ(SaveSchematicFile(path), 1);
+  }
+  std::string FirstReference() const { return gPartList.head != nullptr ? gPartList.head->reference : ""; }
+};
+
+TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
+  WriteFile(Path("Circuit1.sch"), "old binary");
+  WriteFile(Path("Circuit2.QVC"), "someone's work");
+  NewSchematic();
+  EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
+  EXPECT_EQ(gLegacyFormat, 1);
+  EXPECT_EQ(gDocumentModified, 0);
+  // The first save writes the text format under the text extension, in capitals.
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_TRUE(fs::exists(Path("Circuit3.QVC")));
+  EXPECT_EQ(ReadFile(Path("Circuit2.QVC")), "someone's work");
+  EXPECT_EQ(ReadFile(Path("Circuit1.sch")), "old binary");
+  EXPECT_EQ(gLegacyFormat, 0);
+}
+
+TEST_F(LifecycleTest, OpenByTheChosenFilter) {
+  MakeDocument("block.hqvc", "RB");
+  MakeDocument("plain.qvc", "RP");
+  struct Case {
+    std::string answer;
+    const char* reference;
+    int hierarchy;
+  };
+  const Case cases[] = {{Path("block.hqvc") + " 1", "RB", 0},
+                        {Path("block.hqvc") + " 2", "RB", 1},
+                        {Path("plain.qvc") + " 3", "RP", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    hook_.fileAnswers.push_back(c.answer);
+    OpenSchematicCommand(nullptr);
+    EXPECT_EQ(FirstReference(), c.reference);
+    EXPECT_EQ(gIsHierarchyDocument, c.hierarchy);
+    EXPECT_EQ(gDocumentModified, 0);
+  }
+  // The open dialog was asked with its title and the document's name; Cancel changes nothing.
+  ASSERT_FALSE(hook_.seen.empty());
+  EXPECT_EQ(hook_.seen.back().kind, "file");
+  EXPECT_EQ(hook_.seen.back().caption, "Open Schematic File");
+  OpenSchematicCommand(nullptr);
+  EXPECT_EQ(FirstReference(), "RP");
+}
+
+TEST_F(LifecycleTest, RecentListHoldsTheDocumentsLeft) {
+  MakeDocument("a.qvc", "RA");
+  MakeDocument("b.qvc", "RB");
+  for (int i = 0; i < RECENT_DOCUMENT_COUNT; i++) SetRecentDocumentEntry("", i);
+  hook_.fileAnswers = {Path("a.qvc") + " 1", Path("b.qvc") + " 1", Path("a.qvc") + " 1"};
+  OpenSchematicCommand(nullptr);  // leaves b.qvc
+  OpenSchematicCommand(nullptr);  // leaves a.qvc
+  OpenSchematicCommand(nullptr);  // leaves b.qvc again: it moves to the top, never twice
+  char slot[256];
+  GetRecentDocumentEntry(slot, 0, sizeof slot);
+  EXPECT_EQ(std::string(slot), Path("b.qvc"));
+  GetRecentDocumentEntry(slot, 1, sizeof slot);
+  EXPECT_EQ(std::string(slot), Path("a.qvc"));
+  GetRecentDocumentEntry(slot, 2, sizeof slot);
+  EXPECT_STREQ(slot, "");
+  // Opening the recent entry swaps the two documents.
+  OpenRecentDocument(RECENT_DOCUMENT_FIRST_ID);
+  EXPECT_EQ(FirstReference(), "RB");
+  GetRecentDocumentEntry(slot, 0, sizeof slot);
+  EXPECT_EQ(std::string(slot), Path("a.qvc"));
+}
+
+TEST_F(LifecycleTest, SaveAsMovesTheCompanionsAndKeepsNoBackup) {
+  MakeDocument("old.qvc", "R1");
+  WriteFile(Path("old.MIS"), "* user commands");
+  WriteFile(Path("old.ALT"), ".alter");
+  ASSERT_EQ(OpenSchematicFile(Path("old.qvc").c_str(), 0), 1);
+  hook_.fileAnswers.push_back(Path("new.qvc") + " 1");
+  SaveSchematicAs(nullptr);
+  EXPECT_EQ(std::string(gDocumentPath), Path("new.qvc"));
+  EXPECT_TRUE(fs::exists(Path("new.qvc")));
+  EXPECT_FALSE(fs::exists(Path("new.qvc.bak")));
+  EXPECT_EQ(ReadFile(Path("new.MIS")), "* user commands");
+  EXPECT_EQ(ReadFile(Path("new.ALT")), ".alter");
+  EXPECT_FALSE(fs::exists(Path("new.PPD")));
+  EXPECT_EQ(hook_.seen.back().caption, "Save Schematic As");
+  EXPECT_TRUE(hook_.seen.back().save);
+  // The saved copy opens with the same part.
+  ASSERT_EQ(OpenSchematicFile(Path("new.qvc").c_str(), 0), 1);
+  EXPECT_EQ(FirstReference(), "R1");
+}
+
+TEST_F(LifecycleTest, SaveQuestionBeforeADocumentIsLeft) {
+  MakeDocument("q.qvc", "R1");
+  ASSERT_EQ(OpenSchematicFile(Path("q.qvc").c_str(), 0), 1);
+  const std::string saved = ReadFile(Path("q.qvc"));
+  EXPECT_EQ(QuerySaveDocument(nullptr), 1);  // nothing changed: no question
+  EXPECT_EQ(hook_.Count("Schematic has been modified"), 0);
+  CopyText(gPartList.head->reference, "R7", sizeof gPartList.head->reference);
+  MarkDocumentModified();
+  struct Case {
+    const char* answer;
+    int result;
+    bool written;
+  };
+  const Case cases[] = {{"IDCANCEL", -1, false}, {"IDNO", 0, false}, {"IDYES", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    hook_.Clear();
+    hook_.boxAnswers = {c.answer};
+    EXPECT_EQ(QuerySaveDocument(nullptr), c.result);
+    EXPECT_EQ(hook_.Count("Schematic has been modified. Do you want to save?"), 1);
+    EXPECT_EQ(ReadFile(Path("q.qvc")) != saved, c.written);
+  }
+  EXPECT_EQ(gDocumentModified, 0);
+  // The first save after the load kept the file as it was opened.
+  EXPECT_EQ(ReadFile(Path("q.qvc.bak")), saved);
+}
+
+// Runs f in a child process without the superuser's rights (tests may run as root), so that a
+// folder without write permission really refuses writes. Returns f's result.
+int RunWithoutPrivileges(const std::function<int()>& f) {
+  if (geteuid() != 0) return f();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(254);
+    _exit(f() & 0xff);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(LifecycleTest, AFailedSaveLeavesThePreviousFileWhole) {
+  fs::create_directories(Path("locked"));
+  MakeDocument("locked/doc.qvc", "R1");
+  ASSERT_EQ(OpenSchematicFile(Path("locked/doc.qvc").c_str(), 0), 1);
+  const std::string before = ReadFile(Path("locked/doc.qvc"));
+  CopyText(gPartList.head->reference, "R2", sizeof gPartList.head->reference);
+  MarkDocumentModified();
+  fs::permissions(folder_, fs::perms::all);
+  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const int outcome = RunWithoutPrivileges([&]() -> int {
+    hook_.Clear();
+    if (SaveSchematic(nullptr) != 0) return 1;
+    if (gDocumentModified == 0) return 2;
+    if (hook_.Count("Error writing to schematic file:\n" + Path("locked/doc.qvc")) != 1) return 3;
+    return 0;
+  });
+  fs::permissions(Path("locked"), fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(ReadFile(Path("locked/doc.qvc")), before);
+  EXPECT_FALSE(fs::exists(Path("locked/doc.qvc.bak")));
+  for (const auto& entry : fs::directory_iterator(Path("locked")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(LifecycleTest, WriterFailureIsReportedAndNothingReplaced) {
+  MakeDocument("full.qvc", "R1");
+  const std::string before = ReadFile(Path("full.qvc"));
+  // Every write fails (a full disk): the writer notices and says so.
+  hook_.Clear();
+  EXPECT_NE(WriteSchematicTextFileAs("/dev/full", Path("full.qvc").c_str()), 0);
+  EXPECT_EQ(hook_.Count("Error writing to schematic file:\n" + Path("full.qvc") + "\n\nSchematic not saved") +
+                hook_.Count("Cannot write to schematic file:\n" + Path("full.qvc")),
+            1);
+  EXPECT_EQ(ReadFile(Path("full.qvc")), before);
+}
+
+TEST_F(LifecycleTest, LegacyFilesAreNotReadYet) {
+  WriteFile(Path("old.sch"), "ORVSCH binary");
+  hook_.Clear();
+  EXPECT_EQ(OpenSchematicFile(Path("old.sch").c_str(), -1), 0);
+  EXPECT_EQ(hook_.Count("cannot be read yet"), 1);
+  EXPECT_EQ(gPartList.count, 0);
+  EXPECT_STRNE(gDocumentPath, Path("old.sch").c_str());
+  EXPECT_EQ(ReadFile(Path("old.sch")), "ORVSCH binary");
+  // A file that is not there: "Cannot open" and a new document.
+  hook_.Clear();
+  EXPECT_EQ(OpenSchematicFile(Path("none.qvc").c_str(), 0), 0);
+  EXPECT_EQ(hook_.Count("Cannot open " + Path("none.qvc")), 1);
+}
+
+TEST_F(LifecycleTest, LocateFindsMovedSchematics) {
+  fs::create_directories(Path("docs"));
+  WriteFile(Path("docs/sub.HQVC"), "x");
+  WriteFile(Path("here.qvc"), "x");
+  SetDocumentName(Path("docs/main.qvc").c_str());
+  ASSERT_EQ(chdir(folder_.c_str()), 0);  // the current directory is not the document folder
+  struct Case {
+    std::string path;
+    int search;
+    int rule;
+    std::string found;
+  };
+  const Case cases[] = {{Path("here.qvc"), 1, 1, Path("here.qvc")},
+                        {"/elsewhere/here.qvc", 1, 2, "here.qvc"},
+                        {"/elsewhere/sub.HQVC", 1, 3, Path("docs/") + "sub.HQVC"},
+                        {"/elsewhere/sub.hsc", 0, 6, Path("docs/") + "sub.HQVC"},
+                        {"/elsewhere/here.sch", 0, 0, "/elsewhere/here.sch"},
+                        {"/elsewhere/none.qvc", 1, 0, "/elsewhere/none.qvc"}};
+  for (const Case& c : cases) {
+    char path[512];
+    CopyText(path, c.path.c_str(), sizeof path);
+    EXPECT_EQ(LocateSchematicFile(path, 0, c.search), c.rule) << c.path;
+    EXPECT_EQ(std::string(path), c.found);
+  }
+}
+
+}  // namespace
