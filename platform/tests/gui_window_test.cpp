@@ -192,6 +192,17 @@ TEST_F(GuiWindowTest, PlacementReadBackIsWhatWasSet) {
   DestroyWindow(w);
 }
 
+TEST_F(GuiWindowTest, CursorHidesWhileTheCountIsNegative) {
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(GuiWindowTest, SendMessageIsReentrant) {
   HWND w = CreateWindowEx(0, kClass, "s", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   gSeen.clear();

@@ -205,9 +205,6 @@ LRESULT ToolBarProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 QWidget* MakeCommonControl(Kind kind, HWND hwnd, QWidget* parent);
 void Notify(HWND control, WORD code);
 
-// Cursors
-void ApplyCursor(HWND hwnd);
-
 // Handler depth: widgets are not deleted while one of our Qt event handlers runs.
 void EnterHandler();
 void LeaveHandler();

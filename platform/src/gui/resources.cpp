@@ -174,7 +174,13 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
   return icon;
 }
 
+// The cursor shows while the count is 0 or more.
 int ShowCursor(BOOL show) {
+  EnsureApplication();
+  bool wasShown = gCursorShowCount >= 0;
   gCursorShowCount += show ? 1 : -1;
+  bool shown = gCursorShowCount >= 0;
+  if (wasShown && !shown) QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+  if (!wasShown && shown) QGuiApplication::restoreOverrideCursor();
   return gCursorShowCount;
 }

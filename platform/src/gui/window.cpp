@@ -414,8 +414,6 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
   }
 }
 
-void ApplyCursor(HWND hwnd) { (void)hwnd; }
-
 HWND CursorWindow() { return gCursorWindow; }
 
 }  // namespace plat::gui
