@@ -139,6 +139,45 @@ TEST_F(MainWindowTest, CommandTableAndResourcesHoldTheSameCommands) {
     }
 }
 
+// One shortcut as "[Ctrl+][Shift+][Alt+]<key> <command>"; typed characters are quoted.
+std::string DescribeKey(const plat::res::AccelDef& key) {
+  std::string text;
+  if (key.flags & FCONTROL) text += "Ctrl+";
+  if (key.flags & FSHIFT) text += "Shift+";
+  if (key.flags & FALT) text += "Alt+";
+  if (!(key.flags & FVIRTKEY)) {
+    text += std::string("'") + static_cast<char>(key.key) + "'";
+  } else if (key.key >= VK_F1 && key.key <= VK_F12) {
+    text += "F" + std::to_string(key.key - VK_F1 + 1);
+  } else {
+    const std::map<int, std::string> names = {{VK_BACK, "Backspace"}, {VK_PRIOR, "PageUp"}, {VK_NEXT, "PageDown"},
+                                              {VK_HOME, "Home"},      {VK_END, "End"},      {VK_INSERT, "Insert"},
+                                              {VK_DELETE, "Delete"}};
+    auto name = names.find(key.key);
+    text += name != names.end() ? name->second : std::string(1, static_cast<char>(key.key));
+  }
+  return text + " " + std::to_string(key.cmd);
+}
+
+TEST(ShortcutKeys, TableHoldsExactlyTheEditorsShortcuts) {
+  const plat::res::AccelTableDef* keys = plat::res::FindAccelerators("DRELMOED");
+  ASSERT_NE(keys, nullptr);
+  std::multiset<std::string> actual;
+  for (int i = 0; i < keys->count; ++i) actual.insert(DescribeKey(keys->entries[i]));
+  const std::multiset<std::string> expected = {
+      "'A' 231", "'a' 231", "Alt+B 177", "Ctrl+C 228", "Ctrl+Shift+D 241", "Ctrl+E 242", "Ctrl+Shift+E 243",
+      "Ctrl+F 239", "'F' 236", "'f' 236", "'J' 142", "'j' 142", "'G' 143", "'g' 143", "'L' 146", "'l' 146",
+      "Ctrl+L 255", "'M' 235", "'m' 235", "Ctrl+M 230", "Ctrl+Shift+M 240", "Alt+N 176", "Ctrl+N 100",
+      "Ctrl+O 101", "'P' 148", "'p' 148", "'R' 234", "'r' 234", "Ctrl+R 204", "Ctrl+P 105", "Ctrl+S 103",
+      "'T' 147", "'t' 147", "'V' 144", "'v' 144", "Ctrl+V 229", "'W' 141", "'w' 141", "Ctrl+W 108",
+      "Ctrl+X 227", "Alt+X 109", "Alt+Z 204", "'+' 170", "'-' 171", "'*' 180", "F1 901", "F2 222", "F3 223",
+      "F4 224", "F5 281", "Ctrl+F5 282", "F8 200", "Ctrl+F8 201", "F9 204", "Ctrl+F9 213", "F11 205", "F12 206",
+      "Alt+Backspace 238", "Ctrl+PageUp 112", "Ctrl+PageDown 113", "Ctrl+Home 114", "Alt+PageUp 291",
+      "Alt+PageDown 290", "Alt+Home 292", "Alt+End 293", "Insert 149", "Ctrl+Insert 228", "Shift+Insert 229",
+      "Delete 237", "Shift+Delete 227"};
+  EXPECT_EQ(actual, expected);
+}
+
 TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // Open and save dialogs and dialogs from templates are the commands' own; message boxes come
   // only from the commands whose subsystem reports something even in an empty editor.
