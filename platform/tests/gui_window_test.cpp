@@ -192,6 +192,25 @@ TEST_F(GuiWindowTest, PlacementReadBackIsWhatWasSet) {
   DestroyWindow(w);
 }
 
+TEST_F(GuiWindowTest, TextIntoAMemoryBitmapWithoutAnyWindow) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 60, 30);
+  ASSERT_NE(SelectObject(mem, bmp), nullptr);
+  SetTextColor(mem, RGB(255, 255, 255));
+  SetBkMode(mem, TRANSPARENT);
+  ASSERT_TRUE(TextOut(mem, 2, 2, "Hi", 2));
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32(mem, "Hi", 2, &size));
+  EXPECT_GT(size.cx, 4);
+  int lit = 0;
+  for (int x = 0; x < 60; ++x)
+    for (int y = 0; y < 30; ++y) lit += GetPixel(mem, x, y) == RGB(255, 255, 255);
+  EXPECT_GT(lit, 5);
+  EXPECT_EQ(GetPixel(mem, 2 + size.cx + 2, 15), RGB(0, 0, 0));  // nothing beyond the text
+  DeleteDC(mem);
+  DeleteObject(bmp);
+}
+
 TEST_F(GuiWindowTest, CursorHidesWhileTheCountIsNegative) {
   EXPECT_EQ(ShowCursor(FALSE), -1);
   ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);

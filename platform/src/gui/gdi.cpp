@@ -79,6 +79,7 @@ HGDIOBJ Stock(int index) {
     case BLACK_PEN: table[index] = MakeStock(GdiObject::Pen, RGB(0, 0, 0), false); break;
     case NULL_PEN: table[index] = MakeStock(GdiObject::Pen, 0, false, PS_NULL); break;
     case SYSTEM_FONT: case DEFAULT_GUI_FONT: {
+      EnsureApplication();
       auto* f = static_cast<GdiObject*>(MakeStock(GdiObject::Font, 0, false));
       f->font = DefaultFont(index == SYSTEM_FONT ? 10 : 8);
       if (index == SYSTEM_FONT) f->font.setBold(true);
@@ -131,6 +132,7 @@ struct DcPainter {
   QPainter p;
   bool ok = false;
   DcPainter(HDC dc, bool useRop) {
+    EnsureApplication();  // fonts need the application even for memory bitmaps
     QImage* img = Target(dc);
     if (img == nullptr || img->isNull()) return;
     ok = p.begin(img);
@@ -567,6 +569,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
 
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
   if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || size == nullptr || length < 0) return FALSE;
+  EnsureApplication();
   QString s = ToQ(std::string(text, strnlen(text, static_cast<size_t>(length))));
   QImage probe(1, 1, QImage::Format_RGB32);
   probe.setDotsPerMeterX(3780);
