@@ -125,7 +125,7 @@ int LoadSchematicByFormat(const char* path, int report, int mode) {
   if (gLegacyFormat) {
     // The older binary formats cannot be read yet: say so plainly and keep a new document.
     ShowErrorMessage(0, "The schematic file format of\n%s\ncannot be read yet.", path);
-    NewSchematic();
+    if (mode != 2) NewSchematic();
     return 0;
   }
   return ReadSchematicTextFile(path, report, mode) > 0 ? 1 : 0;
@@ -272,12 +272,17 @@ int SaveSchematicFile(char* path) {
   if (::stat(path, &old) == 0) ::chmod(temporary, old.st_mode & 07777);
   else ::chmod(temporary, static_cast<mode_t>(0666) & ~CurrentUmask());
   if (gSaveBackupPending) {
+    // The backup is a second name of the previous file, so that the document's own name never
+    // goes missing: the new file then replaces it in one step.
     char backup[600];
     std::snprintf(backup, sizeof backup, "%s.bak", path);
-    if (FileExists(path) && std::rename(path, backup) != 0) {
-      std::remove(temporary);
-      ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
-      return 0;
+    if (FileExists(path)) {
+      std::remove(backup);
+      if (::link(path, backup) != 0 && ExpandCopyFile(path, backup) <= 0) {
+        std::remove(temporary);
+        ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
+        return 0;
+      }
     }
     gSaveBackupPending = 0;
   }

@@ -607,7 +607,9 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   if (file == nullptr) {
     if (reportOpenFailure) {
       ShowInfoMessage("Cannot open %s", path);
-      NewSchematic();
+      // A temporary read leaves the set-aside document to its caller, which brings it back; a
+      // new document here would throw it away.
+      if (mode != 2) NewSchematic();
     }
     return 0;
   }

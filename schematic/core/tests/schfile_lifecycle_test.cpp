@@ -25,6 +25,7 @@ class LifecycleTest : public DocumentTest {
 TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   WriteFile(Path("Circuit1.sch"), "old binary");
   WriteFile(Path("Circuit2.QVC"), "someone's work");
+  SetRecentDocumentEntry("left-before.qvc", 0);
   NewSchematic();
   EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
   EXPECT_EQ(gLegacyFormat, 1);
@@ -35,6 +36,38 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_EQ(ReadFile(Path("Circuit2.QVC")), "someone's work");
   EXPECT_EQ(ReadFile(Path("Circuit1.sch")), "old binary");
   EXPECT_EQ(gLegacyFormat, 0);
+  // The documents left before stay in the recent list (the open one is never there).
+  char slot[256];
+  GetRecentDocumentEntry(slot, 0, sizeof slot);
+  EXPECT_STREQ(slot, "doc.qvc");
+  GetRecentDocumentEntry(slot, 1, sizeof slot);
+  EXPECT_STREQ(slot, "left-before.qvc");
+}
+
+// Only the block symbol of a hierarchy schematic is read; the open document stays as it is.
+TEST_F(LifecycleTest, HierarchyPartFileGivesItsBlockSymbol) {
+  fs::copy_file(FixtureDir() + "/amp.hqvc", Path("amp.hqvc"));
+  MakeDocument("main.qvc", "RMAIN");
+  const int symbols = gSymbolTable.count;
+  SymbolRecord symbol;
+  ASSERT_EQ(ReadHierarchyPartTextFile(Path("amp.hqvc").c_str(), &symbol), 1);
+  EXPECT_STREQ(symbol.name, "AMP_BLOCK");
+  EXPECT_EQ(symbol.pinCount, 2);
+  EXPECT_EQ(FirstReference(), "RMAIN");
+  EXPECT_EQ(gSymbolTable.count, symbols);
+  ClearSymbolRecord(&symbol);
+  // A file without the block: an error box and no symbol.
+  WriteFile(Path("cut.hqvc"), "<Orvantis Schematic Editor>\n<VERSION 10.24a>\n<FORMAT value=90>\n<HIERARCHY>\n");
+  hook_.Clear();
+  EXPECT_EQ(ReadHierarchyPartTextFile(Path("cut.hqvc").c_str(), &symbol), 0);
+  EXPECT_EQ(hook_.Count("Error -1: reading hierarchy part file\n" + Path("cut.hqvc") + "\nFile Version: 10.24a"), 1);
+  // Opened as a block document, the hierarchy schematic is that document.
+  ASSERT_EQ(OpenSchematicFile(Path("amp.hqvc").c_str(), -1), 1);
+  EXPECT_EQ(gIsHierarchyDocument, 1);
+  ASSERT_NE(gBlockList, nullptr);
+  EXPECT_STREQ(gBlockList->name, "AMP");
+  ASSERT_NE(gBlockList->blockSymbol, nullptr);
+  EXPECT_STREQ(gBlockList->blockSymbol->name, "AMP_BLOCK");
 }
 
 TEST_F(LifecycleTest, OpenByTheChosenFilter) {
