@@ -195,7 +195,8 @@ TEST_F(GuiWindowTest, PlacementReadBackIsWhatWasSet) {
 TEST_F(GuiWindowTest, TextIntoAMemoryBitmapWithoutAnyWindow) {
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(mem, 60, 30);
-  ASSERT_NE(SelectObject(mem, bmp), nullptr);
+  HGDIOBJ original = SelectObject(mem, bmp);  // a new memory DC holds a one-pixel bitmap
+  ASSERT_NE(original, nullptr);
   SetTextColor(mem, RGB(255, 255, 255));
   SetBkMode(mem, TRANSPARENT);
   ASSERT_TRUE(TextOut(mem, 2, 2, "Hi", 2));
@@ -207,6 +208,8 @@ TEST_F(GuiWindowTest, TextIntoAMemoryBitmapWithoutAnyWindow) {
     for (int y = 0; y < 30; ++y) lit += GetPixel(mem, x, y) == RGB(255, 255, 255);
   EXPECT_GT(lit, 5);
   EXPECT_EQ(GetPixel(mem, 2 + size.cx + 2, 15), RGB(0, 0, 0));  // nothing beyond the text
+  EXPECT_EQ(SelectObject(mem, original), bmp);
+  EXPECT_EQ(GetPixel(mem, 5, 5), CLR_INVALID);
   DeleteDC(mem);
   DeleteObject(bmp);
 }

@@ -91,6 +91,18 @@ HGDIOBJ Stock(int index) {
   return table[index];
 }
 
+// The one-pixel bitmap a new memory device context holds.
+HBITMAP DefaultBitmap() {
+  static HBITMAP bitmap = nullptr;
+  if (bitmap == nullptr) {
+    auto* o = static_cast<GdiObject*>(MakeStock(GdiObject::Bitmap, 0, false));
+    o->image = QImage(1, 1, QImage::Format_RGB32);
+    o->image.fill(Qt::black);
+    bitmap = o;
+  }
+  return bitmap;
+}
+
 bool Known(HGDIOBJ o) { return o != nullptr && (o->stock || Objects().count(o) != 0); }
 
 void Release(HGDIOBJ o) {
@@ -316,6 +328,7 @@ int ReleaseDC(HWND, HDC dc) {
 HDC CreateCompatibleDC(HDC) {
   auto* dc = new plat::DeviceContext;
   dc->memory = true;
+  dc->bitmap = DefaultBitmap();
   DCs().insert(dc);
   return dc;
 }
@@ -404,7 +417,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       case GdiObject::Pen: old = Stock(BLACK_PEN); break;
       case GdiObject::Brush: old = Stock(WHITE_BRUSH); break;
       case GdiObject::Font: old = Stock(SYSTEM_FONT); break;
-      case GdiObject::Bitmap: break;
+      case GdiObject::Bitmap: old = DefaultBitmap(); break;
     }
   }
   Hold(object);
