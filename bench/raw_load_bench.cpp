@@ -18,6 +18,8 @@
 #include "platform/testkit.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 namespace fs = std::filesystem;
 
 namespace {

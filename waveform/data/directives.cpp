@@ -7,6 +7,8 @@
 #include "data/listing.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 int gCommentCaptureRequested = 0;
 int gCommentCaptureStart = 1;
 int gCommentCaptureLength = 125;

@@ -18,6 +18,8 @@
 #include "viewer/status.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 ListingInfo gListingInfo;
 char gDataXCaption[128];
 char gDataYCaption[128];

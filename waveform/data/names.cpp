@@ -7,6 +7,8 @@
 
 #include "viewer/text.h"
 
+using namespace wv;
+
 const char* const gOutputFormNames[23] = {"DB", "P", "M", "A", "R", "I", "G", "GV", "DBM", "DBMV", "", "DBV",
                                           "DBUV", "", "", "", "", "", "", "", "DBFFT", "PFFT", "MFFT"};
 

@@ -18,6 +18,8 @@
 #include "viewer/status.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 char gDataFileName[260];
 char gRawFileName[260];
 char gDecimatedFileName[260];
@@ -57,7 +59,7 @@ void DerivedName(char* path, const char* extension) {
 
 }  // namespace
 
-void ReplaceFileExtension(char* path, const char* extension, int size) {
+void wv::ReplaceFileExtension(char* path, const char* extension, int size) {
   std::string p(path);
   const char* ext = ExtensionOf(path);
   if (ext) p.resize(static_cast<std::size_t>(ext - path));

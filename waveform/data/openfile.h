@@ -34,5 +34,7 @@ void UpdateRecentFilesMenu(HMENU menu);
 void SetOutputFileNames(const char* fileName, int type);
 void ResetFileNames();
 void ClearAllDataClasses();
+namespace wv {
 // Replaces (or adds) the extension of a path in place; the buffer holds size characters.
 void ReplaceFileExtension(char* path, const char* extension, int size = 260);
+}  // namespace wv

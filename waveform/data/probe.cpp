@@ -15,6 +15,8 @@
 #include "viewer/status.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 ProbeSource gProbeSources[MAX_PROBE_SOURCES + 1];
 int gProbeSourceCount = 0;
 char gRunTag[32];

@@ -19,6 +19,8 @@
 #include "viewer/status.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 namespace {
 
 struct RawTexts {

@@ -15,6 +15,8 @@
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 DataClass gDataClasses[MAX_DATA_CLASSES];
 int gDataClassCount = 0;
 long long gDataVectorCount = 0;

@@ -8,6 +8,8 @@
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
+using namespace wv;
+
 char gScratchFolders[2][260];
 char gScratchFileNames[2][260];
 std::FILE* gScratchFiles[2];

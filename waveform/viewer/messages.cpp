@@ -7,6 +7,7 @@
 
 #include "platform/winuser.h"
 
+
 char gViewerMessageText[1024];
 
 namespace {
@@ -72,6 +73,8 @@ int ReportOutOfMemory(int exitCode) {
   return ShowViewerError(exitCode, "Cannot allocate memory.\n\nAvailable %lu KB", availableKb);
 }
 
+namespace wv {
+
 void* AllocateMemory(std::size_t bytes, int exitCode) {
   void* block = std::malloc(bytes ? bytes : 1);
   if (!block) ReportOutOfMemory(exitCode);
@@ -95,3 +98,5 @@ void* AllocatePointerArray(long long count) {
 void FreeIfNotNull(void* block) {
   if (block) std::free(block);
 }
+
+}  // namespace wv

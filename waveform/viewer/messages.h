@@ -13,6 +13,8 @@ int AskViewerQuestion(int kind, const char* format, ...) __attribute__((format(p
 int ShowDialogFailure();
 int ReportOutOfMemory(int exitCode);
 
+namespace wv {
+
 // Memory: a failed allocation is reported before null comes back. Sizes are 64-bit, so no
 // count times element size can wrap.
 void* AllocateMemory(std::size_t bytes, int exitCode);
@@ -20,3 +22,5 @@ void* ReallocateMemory(void* block, std::size_t bytes, int exitCode);
 // count slots of 8 bytes; null (after the report) for a negative count or a failed allocation.
 void* AllocatePointerArray(long long count);
 void FreeIfNotNull(void* block);
+
+}  // namespace wv

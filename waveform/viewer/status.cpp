@@ -9,6 +9,8 @@
 #include "platform/winuser.h"
 #include "viewer/messages.h"
 
+using namespace wv;
+
 HWND gViewerMainWindow = nullptr;
 HWND gStatusWindow = nullptr;
 int gStatusWindowUsers = 0;

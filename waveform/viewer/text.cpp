@@ -11,6 +11,9 @@
 
 #include "viewer/messages.h"
 
+
+namespace wv {
+
 char* DuplicateString(const char* text) {
   if (!text) return nullptr;
   std::size_t n = std::strlen(text) + 1;
@@ -333,3 +336,5 @@ int MakeFullPath(const char* name, char* out, std::size_t size) {
   CopyText(out, size, full.c_str());
   return 1;
 }
+
+}  // namespace wv

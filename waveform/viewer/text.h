@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// The suite's shared helpers exist under the same names in the schematic editor's core; the
+// viewer's copies live in their own namespace so that a program linking both stays whole.
+namespace wv {
+
 constexpr double UNSET_VALUE = 9.99e299;
 
 // ---- Shared string and number helpers ----------------------------------------------
@@ -47,3 +51,5 @@ std::size_t WriteDoubles(const double* buffer, std::size_t n, std::FILE* stream)
 int WriteFileString(std::FILE* stream, const char* text);
 int ReadFileString(std::FILE* stream, char* buffer, int capacity);
 int MakeFullPath(const char* name, char* out, std::size_t size = 260);
+
+}  // namespace wv

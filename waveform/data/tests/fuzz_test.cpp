@@ -7,6 +7,8 @@
 #include "probe_writer.h"
 #include "test_support.h"
 
+using namespace wv;
+
 namespace {
 
 using Reader = int (*)(const char*);

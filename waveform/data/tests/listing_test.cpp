@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+using namespace wv;
+
 namespace {
 
 std::string Fixture(const char* name) {

@@ -3,6 +3,8 @@
 #include "probe_writer.h"
 #include "test_support.h"
 
+using namespace wv;
+
 namespace {
 
 class ProbeTest : public StoreTest {

@@ -6,6 +6,8 @@
 #include "data/raw.h"
 #include "test_support.h"
 
+using namespace wv;
+
 namespace {
 
 // What ngspice itself prints for the vectors of one analysis: columns by upper-cased name.

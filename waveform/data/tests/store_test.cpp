@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+using namespace wv;
+
 namespace {
 
 std::int64_t FileBytes(const char* path) {

@@ -8,6 +8,8 @@
 #include "viewer/messages.h"
 #include "viewer/status.h"
 
+using namespace wv;
+
 namespace {
 
 class ViewerBoxes : public ::testing::Test {

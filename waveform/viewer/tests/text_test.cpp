@@ -7,6 +7,8 @@
 
 #include "viewer/text.h"
 
+using namespace wv;
+
 namespace {
 
 std::FILE* Memory(const std::string& bytes) {
