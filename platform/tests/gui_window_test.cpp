@@ -356,6 +356,41 @@ TEST_F(GuiWindowTest, PaintAndDrawingReachTheBackingImage) {
   SelectObject(dc, old);
   EXPECT_TRUE(DeleteObject(pen));
 
+  // Each raster operation on a white background, and a second pass that undoes it.
+  struct RopCase { int rop; COLORREF pen; COLORREF once; };
+  const RopCase rops[] = {
+      {R2_XORPEN, RGB(255, 0, 0), RGB(0, 255, 255)},
+      {R2_NOTXORPEN, RGB(0, 0, 0), RGB(0, 0, 0)},
+      {R2_NOT, RGB(0, 255, 0), RGB(0, 0, 0)},
+  };
+  RECT white{0, 70, 120, 80};
+  FillRect(dc, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (const RopCase& c : rops) {
+    HPEN p = CreatePen(PS_SOLID, 1, c.pen);
+    HGDIOBJ prev = SelectObject(dc, p);
+    SetROP2(dc, c.rop);
+    MoveToEx(dc, 0, 75, nullptr);
+    LineTo(dc, 100, 75);
+    EXPECT_EQ(GetPixel(dc, 50, 75), c.once) << c.rop;
+    MoveToEx(dc, 0, 75, nullptr);
+    LineTo(dc, 100, 75);
+    EXPECT_EQ(GetPixel(dc, 50, 75), RGB(255, 255, 255)) << c.rop;
+    SelectObject(dc, prev);
+    DeleteObject(p);
+  }
+  SetROP2(dc, R2_COPYPEN);
+  // Dashes: 18 pixels drawn, 6 left, transparent gaps keep the background.
+  HPEN dash = CreatePen(PS_DASH, 1, RGB(0, 0, 0));
+  HGDIOBJ prevPen = SelectObject(dc, dash);
+  SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, 0, 72, nullptr);
+  LineTo(dc, 100, 72);
+  EXPECT_EQ(GetPixel(dc, 17, 72), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 18, 72), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 24, 72), RGB(0, 0, 0));
+  SelectObject(dc, prevPen);
+  DeleteObject(dash);
+
   // A memory bitmap copied in with BitBlt.
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bmp = CreateCompatibleBitmap(dc, 8, 8);
