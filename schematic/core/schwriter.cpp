@@ -560,6 +560,8 @@ int WriteSchematicTextFileAs(const char* file, const char* shownPath) {
       SavePageLists(page);
     }
     if (gCurrentPage != userPage) MakePageCurrent(userPage);
+  } else {
+    CheckPageConsistency();
   }
   // 3, 4. The file and its first line.
   gSchematicFile = std::fopen(file, "wb");

@@ -139,6 +139,22 @@ TEST_F(LifecycleTest, SaveAsMovesTheCompanionsAndKeepsNoBackup) {
   EXPECT_EQ(FirstReference(), "R1");
 }
 
+// Save As asks before it replaces a file, and gives a name without extension the text extension.
+TEST_F(LifecycleTest, SaveAsNeverReplacesAFileWithoutAsking) {
+  MakeDocument("mine.qvc", "R1");
+  WriteFile(Path("theirs.qvc"), "their work");
+  hook_.fileAnswers = {Path("theirs.qvc") + " 1"};
+  hook_.boxAnswers = {"IDNO"};
+  SaveSchematicAs(nullptr);
+  EXPECT_EQ(hook_.Count("theirs.qvc already exists.\nDo you want to replace it?"), 1);
+  EXPECT_EQ(ReadFile(Path("theirs.qvc")), "their work");
+  EXPECT_EQ(std::string(gDocumentPath), Path("mine.qvc"));
+  hook_.fileAnswers = {Path("plain") + " 1"};
+  SaveSchematicAs(nullptr);
+  EXPECT_EQ(std::string(gDocumentPath), Path("plain.qvc"));
+  EXPECT_TRUE(fs::exists(Path("plain.qvc")));
+}
+
 TEST_F(LifecycleTest, SaveQuestionBeforeADocumentIsLeft) {
   MakeDocument("q.qvc", "R1");
   ASSERT_EQ(OpenSchematicFile(Path("q.qvc").c_str(), 0), 1);
