@@ -385,6 +385,12 @@ TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {
   GetDlgItemInt(dlg, 101, &ok, FALSE);
   EXPECT_FALSE(ok);
 
+  // Focus moved by the dialog manager.
+  SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+  EXPECT_EQ(GetFocus(), list);
+  SendMessage(dlg, WM_NEXTDLGCTL, 0, FALSE);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 107));
+
   // Enter presses the default button, Esc is IDCANCEL.
   gLog.notes.clear();
   MSG enter{edit, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
@@ -428,6 +434,11 @@ TEST_F(GuiResourceTest, StatusBarAndToolbar) {
   SendMessage(tb, TB_ENABLEBUTTON, 100, MAKELPARAM(FALSE, 0));
   EXPECT_FALSE(SendMessage(tb, TB_ISBUTTONENABLED, 100, 0));
   EXPECT_EQ(SendMessage(tb, TB_ISBUTTONCHECKED, 999, 0), -1);
+  // Images added later follow those already in the strip.
+  TBADDBITMAP more{nullptr, 3000};
+  EXPECT_EQ(SendMessage(tb, TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&more)), 2);
+  TBADDBITMAP none{nullptr, 4242};
+  EXPECT_EQ(SendMessage(tb, TB_ADDBITMAP, 1, reinterpret_cast<LPARAM>(&none)), -1);
   // The tooltip comes from the button's own text when the parent does not answer.
   char tip[80];
   EXPECT_EQ(GetToolbarButtonTip(tb, 204, tip, sizeof tip), 3);

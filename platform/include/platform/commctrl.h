@@ -67,6 +67,8 @@ struct TBBUTTON {
 #define TB_ISBUTTONCHECKED 0x040A
 #define TB_BUTTONSTRUCTSIZE 0x041E
 #define TB_ADDBUTTONS 0x0414
+#define TB_ADDBITMAP 0x0413
+struct TBADDBITMAP { HINSTANCE hInst; UINT_PTR nID; };  // nID: the bitmap resource of the images
 #define TB_BUTTONCOUNT 0x0418
 #define TB_AUTOSIZE 0x0421
 #define TB_SETEXTENDEDSTYLE 0x0454

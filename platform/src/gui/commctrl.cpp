@@ -268,6 +268,24 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (l == 0 || static_cast<int>(w) < 0 || w > 1024) return FALSE;
       AddButtons(h, reinterpret_cast<const TBBUTTON*>(l), static_cast<int>(w));
       return TRUE;
+    case TB_ADDBITMAP: {
+      // The images are appended to the strip; the index of the first new one is returned.
+      auto* add = reinterpret_cast<const TBADDBITMAP*>(l);
+      ToolbarState* st = Toolbar(h);
+      if (add == nullptr) return -1;
+      const plat::res::ImageDef* def = plat::res::FindImage(MAKEINTRESOURCE(add->nID), plat::res::kImageBitmap);
+      QImage more;
+      if (def == nullptr || !more.loadFromData(def->data, static_cast<int>(def->size))) return -1;
+      int first = st->strip.isNull() ? 0 : st->strip.width() / std::max(st->imageWidth, 1);
+      QImage joined(first * st->imageWidth + more.width(), std::max(st->imageHeight, more.height()), QImage::Format_ARGB32);
+      joined.fill(Qt::transparent);
+      QPainter p(&joined);
+      if (!st->strip.isNull()) p.drawImage(0, 0, st->strip.copy(0, 0, first * st->imageWidth, st->strip.height()));
+      p.drawImage(first * st->imageWidth, 0, more);
+      p.end();
+      st->strip = joined;
+      return first;
+    }
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(Toolbar(h)->buttons.size());
     case TB_CHECKBUTTON:

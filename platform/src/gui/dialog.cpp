@@ -356,6 +356,12 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       PressEscape(dialog);
       return 0;
+    case WM_NEXTDLGCTL: {
+      // lParam's low word set: wParam is the control to focus; else 0 the next, 1 the previous.
+      HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+      if (IsLive(target)) SetFocus(target);
+      return 0;
+    }
     case DM_GETDEFID:
       return MAKELONG(dialog->defaultId, DC_HASDEFID);
     case DM_SETDEFID:
