@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,6 +305,13 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
   return xVectors;
 }
 
+// The name index of the block loaded last.
+struct BlockNameIndex {
+  std::string path;
+  std::int64_t block = -1;
+  std::unordered_map<std::string, long long> byName;
+} gBlockNameIndex;
+
 void FreeString(char*& s) {
   std::free(s);
   s = nullptr;
@@ -322,9 +330,23 @@ int LoadBlockVectors(const std::string& path, Layout layout, int valueSize, std:
     return 0;
   }
   // Each wanted variable by its name in the block (exactly, first after the X name); a name
-  // that is not there loads nothing rather than another variable's values.
-  std::map<std::string, long long> byName;
-  for (long long i = 1; i <= h.Total(); ++i) byName.emplace(h.names[static_cast<std::size_t>(i)], i - 1);
+  // that is not there loads nothing rather than another variable's values. The index of the
+  // block loaded last is kept, so loading its variables one by one does not index it again.
+  BlockNameIndex& index = gBlockNameIndex;
+  auto rebuild = [&]() {
+    index.byName.clear();
+    for (long long i = 1; i <= h.Total(); ++i) index.byName.emplace(h.names[static_cast<std::size_t>(i)], i - 1);
+    index.path = path;
+    index.block = blockPos;
+  };
+  if (index.path != path || index.block != blockPos || index.byName.size() > static_cast<std::size_t>(h.Total()))
+    rebuild();
+  // A kept index must still describe this block's names.
+  auto lookup = [&](const char* name) -> long long {
+    auto it = index.byName.find(name);
+    if (it == index.byName.end()) return -1;
+    return h.names[static_cast<std::size_t>(it->second + 1)] == name ? it->second : -2;
+  };
   struct Want {
     std::size_t vector;
     long long w;
@@ -338,11 +360,15 @@ int LoadBlockVectors(const std::string& path, Layout layout, int valueSize, std:
   };
   std::vector<Want> wants;
   for (std::size_t i = 0; i < vectors.size(); ++i) {
-    auto it = byName.find(vectors[i]->name);
-    if (it == byName.end()) continue;
+    long long w = lookup(vectors[i]->name);
+    if (w == -2) {
+      rebuild();
+      w = lookup(vectors[i]->name);
+    }
+    if (w < 0) continue;
     Want want;
     want.vector = i;
-    want.w = it->second;
+    want.w = w;
     want.digital = want.w >= h.Analog();
     want.width = (!want.digital && h.type == ANALYSIS_AC) ? 2 : 1;
     want.limit = vectors[i]->xVector ? vectors[i]->xVector->pointCount : vectors[i]->pointCount;
@@ -425,6 +451,7 @@ int ReadProbeFile(const char* fileName) {
   gProbeRead.nameLength = 0;
   gProbeRead.decimated = 0;
   gProbeRead.copied = 0;
+  gBlockNameIndex = BlockNameIndex();
   if (!fileName || !*fileName) return 0;
   std::FILE* f = std::fopen(fileName, "rb");
   if (!f) return 0;
