@@ -235,6 +235,37 @@ TEST_F(LifecycleTest, WriterFailureIsReportedAndNothingReplaced) {
   EXPECT_EQ(ReadFile(Path("full.qvc")), before);
 }
 
+// Another schematic read while the document is set aside; the document comes back whole, also
+// when the temporary read fails.
+TEST_F(LifecycleTest, DocumentContextIsKeptAroundATemporaryRead) {
+  MakeDocument("other.qvc", "ROTHER");
+  MakeDocument("top.qvc", "RTOP");
+  CopyText(gPartList.head->reference, "RCHANGED", sizeof gPartList.head->reference);
+  MarkDocumentModified();
+  const int modified = gDocumentModified;
+  ASSERT_EQ(SaveDocumentContext(), 1);
+  ClearDocumentContext();
+  ASSERT_EQ(LoadSchematicByFormat(Path("other.qvc").c_str(), 1, 2), 1);
+  EXPECT_EQ(FirstReference(), "ROTHER");
+  ASSERT_EQ(RestoreDocumentContext(), 1);
+  EXPECT_EQ(FirstReference(), "RCHANGED");
+  EXPECT_EQ(gDocumentModified, modified);
+  EXPECT_EQ(std::string(gDocumentPath), Path("top.qvc"));
+  // A temporary read that cannot open its file says so and leaves the kept document alone.
+  ASSERT_EQ(SaveDocumentContext(), 1);
+  ClearDocumentContext();
+  hook_.Clear();
+  EXPECT_EQ(LoadSchematicByFormat(Path("gone.qvc").c_str(), 1, 2), 0);
+  EXPECT_EQ(hook_.Count("Cannot open " + Path("gone.qvc")), 1);
+  ASSERT_EQ(RestoreDocumentContext(), 1);
+  EXPECT_EQ(FirstReference(), "RCHANGED");
+  // A kept document that is forgotten is freed (the sanitizer build checks for leaks).
+  ASSERT_EQ(SaveDocumentContext(), 1);
+  ClearDocumentContext();
+  ResetDocumentContext();
+  EXPECT_EQ(IsDocumentContextKept(), 0);
+}
+
 TEST_F(LifecycleTest, LegacyFilesAreNotReadYet) {
   WriteFile(Path("old.sch"), "ORVSCH binary");
   hook_.Clear();

@@ -358,6 +358,8 @@ TEST_F(RoundTripTest, TextsThatTheOldFormatCutSurvive) {
   SetDocumentName("long.qvc");
   BuildLongTexts();
   BuildTexts();
+  AddLabel("A,B=C <1>", 400, 400);
+  CopyText(gPartList.head->reference, "R 1,2", sizeof gPartList.head->reference);
   const std::string syntax = gPartList.head->syntax;
   ASSERT_EQ(WriteSchematicTextFile("long.qvc"), 0);
   ASSERT_EQ(Load("long.qvc"), 1);
@@ -382,6 +384,10 @@ TEST_F(RoundTripTest, TextsThatTheOldFormatCutSurvive) {
   EXPECT_STREQ(tricky->boxText, "first\n\nthird </TEXTBOX> \n");
   EXPECT_EQ(gShowBiasVoltage, 1);
   EXPECT_EQ(gShowBiasPower, 2);
+  // Names that are no plain word are written quoted and read back whole.
+  ASSERT_NE(gLabelList.head, nullptr);
+  EXPECT_STREQ(gLabelList.head->name, "A,B=C <1>");
+  EXPECT_STREQ(part->reference, "R 1,2");
 }
 
 // Cross references are renumbered in list order and resolve to the same objects after a read.
