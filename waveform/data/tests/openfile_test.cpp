@@ -1,5 +1,6 @@
 #include "data/hooks.h"
 #include "data/raw.h"
+#include "platform/winuser.h"
 #include "probe_writer.h"
 #include "test_support.h"
 
@@ -131,6 +132,48 @@ TEST_F(OpenFileTest, ALogFileReadsTheRawFileOfItsRun) {
   ASSERT_EQ(OpenDataFile(nullptr, Path("sim.log").c_str(), -1, 0), 2) << boxes.All();
   EXPECT_EQ(gDataFileType, 9);
   EXPECT_NE(FindDataVector("TIME", 0, 2, -1, -1, 0), nullptr);
+}
+
+TEST_F(OpenFileTest, TheOpenDialogPicksTheReaderByFilter) {
+  Write("data.txt", kRaw);  // a raw file under another extension: the filter decides
+  boxes.fileAnswer = Path("data.txt") + " 3";
+  CopyText(gDataFileName, sizeof gDataFileName, "before.out");
+  ChooseAndOpenDataFile(nullptr);
+  ASSERT_FALSE(boxes.seen.empty());
+  EXPECT_EQ(boxes.seen.front().kind, "file");
+  EXPECT_EQ(boxes.seen.front().caption, "Open Data File");
+  EXPECT_EQ(gDataFileType, 2);
+  EXPECT_NE(FindDataVector("V(OUT)", 0, 2, -1, -1, 0), nullptr);
+  EXPECT_EQ(Recent()[0], "before.out");
+
+  boxes.seen.clear();
+  boxes.fileAnswer = "CANCEL";
+  long long before = gDataVectorCount;
+  ChooseAndOpenDataFile(nullptr);
+  EXPECT_EQ(gDataVectorCount, before);
+  EXPECT_EQ(boxes.seen.size(), 1u);  // the dialog only, no error box
+}
+
+TEST_F(OpenFileTest, RecentFilesFollowTheFileMenuSeparator) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 4100, "&Open...");
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  Recent({"a.out", "", "c.raw"});
+  UpdateRecentFilesMenu(bar);
+  ASSERT_EQ(GetMenuItemCount(file), 4);
+  EXPECT_EQ(GetMenuItemID(file, 2), 4115u);
+  EXPECT_EQ(GetMenuItemID(file, 3), 4117u);
+  char text[64];
+  GetMenuString(file, 4117, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "c.raw");
+  Recent({"b.sav"});
+  UpdateRecentFilesMenu(bar);
+  ASSERT_EQ(GetMenuItemCount(file), 3);
+  GetMenuString(file, 2, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "b.sav");
+  DestroyMenu(bar);
 }
 
 }  // namespace

@@ -170,4 +170,26 @@ TEST_F(ProbeTest, NoiseInVersionTwoIsAlsoOfferedAsNoiseData) {
   EXPECT_EQ(ComplexValues(n)[2], std::make_pair(4.0, 0.0));
 }
 
+TEST_F(ProbeTest, ThousandsOfVariablesRegisterAndLoadOneByOneOrTogether) {
+  constexpr int kVars = 20000;
+  ProbeBlock b;
+  b.name = "wide";
+  for (int j = 0; j < kVars; ++j) b.analog.push_back("V(N" + std::to_string(j) + ")");
+  for (int i = 0; i < 8; ++i) {
+    ProbeRecord r{'X', i * 1.0, {}, {}};
+    for (int j = 0; j < kVars; ++j) r.values.push_back(j + i * 0.5);
+    b.records.push_back(std::move(r));
+  }
+  ProbeWriter w(ProbeLayout::V3);
+  w.Block(b, true);
+  ASSERT_EQ(ReadProbeFile(Save("wide.sav", w.Bytes()).c_str()), 1);
+  EXPECT_EQ(gDataClasses[0].count, kVars + 1);
+  EXPECT_EQ(Values(Find("V(N19999)"))[7], 19999 + 3.5);
+  EXPECT_EQ(Values(Find("V(N0)"))[1], 0.5);
+  DataVector* together[] = {Find("V(N7)"), Find("V(N12345)"), Find("V(N42)")};
+  EXPECT_EQ(LoadProbeVectors(together, 3), 3);
+  EXPECT_EQ(Values(together[1])[2], 12345 + 1.0);
+  EXPECT_EQ(Values(together[2])[0], 42);
+}
+
 }  // namespace
