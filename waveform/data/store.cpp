@@ -251,6 +251,7 @@ int InitDataClass(int dataClass, int vectorLimit) {
   }
   DataClass& c = gDataClasses[dataClass];
   // A class set up again gives up its old vectors and file first.
+  gDataVectorCount -= c.count;
   FreeVectorList(c);
   CloseClassFile(c);
   if (c.tempFileName[0]) unlink(c.tempFileName);

@@ -210,8 +210,14 @@ TEST_F(DataStoreTest, TemporaryFilesAreGoneAfterRelease) {
 }
 
 TEST_F(DataStoreTest, WithoutADataFolderClassFilesGoToTheSystemTemporaryFolder) {
+  const double v[] = {1};
+  AddDataVector(v, 1, "A", 2, 2, 1, 0, nullptr, -1);
+  AddDataVector(v, 1, "B", 3, 2, 1, 0, nullptr, -1);
+  std::string old = gDataClasses[2].tempFileName;
   gDataFolder[0] = '\0';
-  ASSERT_EQ(InitDataClass(2, 0), 1);
+  ASSERT_EQ(InitDataClass(2, 0), 1);  // set up again: its vector and old file are gone
+  EXPECT_EQ(gDataVectorCount, 1);
+  EXPECT_LT(FileBytes(old.c_str()), 0);
   char temp[260];
   ASSERT_TRUE(GetSystemTempFolder(temp, sizeof temp));
   EXPECT_EQ(std::string(gDataClasses[2].tempFileName).rfind(temp, 0), 0u);
