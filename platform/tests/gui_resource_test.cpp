@@ -391,6 +391,19 @@ TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {
   SendMessage(dlg, WM_NEXTDLGCTL, 0, FALSE);
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 107));
 
+  // Controls tell the dialog when they gain and lose the focus, and when a list drops down.
+  gLog.notes.clear();
+  SetFocus(edit);
+  SetFocus(combo);
+  EXPECT_TRUE(Noted(107, CBN_KILLFOCUS));  // the combo box had it from WM_NEXTDLGCTL
+  EXPECT_TRUE(Noted(101, EN_SETFOCUS));
+  EXPECT_TRUE(Noted(101, EN_KILLFOCUS));
+  EXPECT_TRUE(Noted(107, CBN_SETFOCUS));
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(Noted(107, CBN_DROPDOWN));
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_TRUE(Noted(107, CBN_CLOSEUP));
+
   // Enter presses the default button, Esc is IDCANCEL.
   gLog.notes.clear();
   MSG enter{edit, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};

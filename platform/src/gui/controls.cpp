@@ -169,6 +169,29 @@ void SetWidgetText(HWND h, const std::string& text) {
   }
 }
 
+// A combo box that tells its parent when its list drops down and closes.
+class ComboWidget : public QComboBox {
+ public:
+  ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
+  void showPopup() override {
+    if (IsLive(hwnd_)) {
+      HandlerGuard guard;
+      Notify(hwnd_, CBN_DROPDOWN);
+    }
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (IsLive(hwnd_)) {
+      HandlerGuard guard;
+      Notify(hwnd_, CBN_CLOSEUP);
+    }
+  }
+
+ private:
+  HWND hwnd_;
+};
+
 QWidget* MakeWidget(HWND h, QWidget* parent) {
   switch (h->kind) {
     case Kind::Button: {
@@ -277,7 +300,7 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
       return lw;
     }
     case Kind::ComboBox: {
-      auto* cb = new QComboBox(parent);
+      auto* cb = new ComboWidget(h, parent);
       DWORD t = h->style & 0x03;
       cb->setEditable(t == CBS_SIMPLE || t == CBS_DROPDOWN);
       cb->setInsertPolicy(QComboBox::NoInsert);
@@ -350,6 +373,21 @@ bool IsControlClass(const std::string& className, Kind* kind) {
     }
   }
   return false;
+}
+
+void NotifyFocus(HWND h, bool gained) {
+  switch (h->kind) {
+    case Kind::Edit:
+    case Kind::RichEdit: Notify(h, gained ? EN_SETFOCUS : EN_KILLFOCUS); break;
+    case Kind::ComboBox: Notify(h, gained ? CBN_SETFOCUS : CBN_KILLFOCUS); break;
+    case Kind::ListBox:
+      if (h->style & LBS_NOTIFY) Notify(h, gained ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      break;
+    case Kind::Button:
+      if (h->style & BS_NOTIFY) Notify(h, gained ? BN_SETFOCUS : BN_KILLFOCUS);
+      break;
+    default: break;
+  }
 }
 
 void Notify(HWND control, WORD code) {

@@ -204,6 +204,8 @@ LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 LRESULT ToolBarProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
 QWidget* MakeCommonControl(Kind kind, HWND hwnd, QWidget* parent);
 void Notify(HWND control, WORD code);
+// The focus notification a control sends its parent when it gains or loses the focus.
+void NotifyFocus(HWND control, bool gained);
 
 // Handler depth: widgets are not deleted while one of our Qt event handlers runs.
 void EnterHandler();

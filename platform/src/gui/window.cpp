@@ -262,8 +262,14 @@ void SetFocusRecord(HWND hwnd) {
   HWND old = gFocus;
   if (old == hwnd) return;
   gFocus = hwnd;
-  if (old != nullptr && IsLive(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd != nullptr && IsLive(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (old != nullptr && IsLive(old)) {
+    SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    NotifyFocus(old, false);
+  }
+  if (hwnd != nullptr && IsLive(hwnd)) {
+    SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    NotifyFocus(hwnd, true);
+  }
 }
 
 void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
