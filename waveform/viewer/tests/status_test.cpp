@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/testkit.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
@@ -109,6 +110,35 @@ TEST_F(ViewerBoxes, StatusWindowNestsAndSizes) {
   EXPECT_STREQ(gStatusText, "Data block 2");
   EXPECT_EQ(CloseStatusWindow(), 0);
   EXPECT_EQ(gStatusWindow, nullptr);
+}
+
+TEST_F(ViewerBoxes, StatusTextIsDrawnInsideTheMarginOnGrey) {
+  ShowStatusText("%s", "Reading SPICE3 RAW file...\nVars=100  Data points=1342177\nLoad data 50% of a line long enough to wrap");
+  ASSERT_NE(gStatusWindow, nullptr);
+  RECT client{};
+  GetClientRect(gStatusWindow, &client);
+  HDC dc = GetDC(gStatusWindow);
+  ASSERT_NE(dc, nullptr);
+  auto dark = [](COLORREF c) { return GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96; };
+  int inMargin = 0, inText = 0, textRows = 0;
+  for (int y = 0; y < client.bottom; ++y) {
+    bool rowHasText = false;
+    for (int x = 0; x < client.right; ++x) {
+      bool margin = x < 10 || y < 10 || x >= client.right - 10 || y >= client.bottom - 10;
+      if (!dark(GetPixel(dc, x, y))) continue;
+      if (margin) ++inMargin;
+      else { ++inText; rowHasText = true; }
+    }
+    if (rowHasText) ++textRows;
+  }
+  COLORREF face = GetPixel(dc, 2, 2);
+  ReleaseDC(gStatusWindow, dc);
+  EXPECT_EQ(inMargin, 0);
+  EXPECT_GT(inText, 50);
+  EXPECT_GT(textRows, 30) << "three or more lines of text";
+  EXPECT_EQ(GetRValue(face), GetGValue(face));
+  EXPECT_GT(GetRValue(face), 150);  // light grey
+  EXPECT_LT(GetRValue(face), 255);
 }
 
 TEST_F(ViewerBoxes, EscapeInCancelModeAsksOnceAPress) {
