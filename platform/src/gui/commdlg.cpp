@@ -15,10 +15,10 @@ DWORD gLastError = 0;
 
 struct Filter { std::string name; std::vector<std::string> patterns; };
 
-std::vector<Filter> ParseFilters(LPCSTR spec) {
+std::vector<Filter> ParseFilters(LPCSTR filterText) {
   std::vector<Filter> out;
-  if (spec == nullptr) return out;
-  const char* p = spec;
+  if (filterText == nullptr) return out;
+  const char* p = filterText;
   for (int guard = 0; *p != '\0' && guard < 256; ++guard) {
     Filter f;
     f.name = p;

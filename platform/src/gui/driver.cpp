@@ -48,10 +48,10 @@ UINT MessageId(const std::string& name) {
   return RegisterWindowMessage(name.c_str());
 }
 
-struct KeySpec { UINT vk = 0; QString text; bool ctrl = false, shift = false, alt = false; };
+struct KeyStroke { UINT vk = 0; QString text; bool ctrl = false, shift = false, alt = false; };
 
-bool ParseKey(const std::string& spec, KeySpec* out) {
-  std::string rest = spec;
+bool ParseKey(const std::string& written, KeyStroke* out) {
+  std::string rest = written;
   for (;;) {
     size_t plus = rest.find('+');
     if (plus == std::string::npos || plus == 0 || plus + 1 >= rest.size()) break;
@@ -191,7 +191,7 @@ bool Execute(const std::string& verb, const std::vector<std::string>& args) {
     return true;
   }
   if (verb == "key") {
-    KeySpec k;
+    KeyStroke k;
     if (args.size() != 2 || !ParseKey(args[1], &k)) { plat::testkit::RecordScript(line, "bad key"); return false; }
     // The modifiers stay down until the next drive line, so that the loop sees them while it
     // translates accelerators and characters.

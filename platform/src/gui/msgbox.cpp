@@ -2,6 +2,7 @@
 // in scripted runs.
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 #include "gui/gui_internal.h"
 #include "platform/testkit.h"
@@ -95,8 +96,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   size_t def = (type & MB_DEFMASK) >> 8;
   box.setDefaultButton(made[def < made.size() ? def : 0].first);
-  bool hasCancel = std::find(buttons.begin(), buttons.end(), IDCANCEL) != buttons.end();
-  if (hasCancel || buttons.size() == 1) box.setEscapeButton(made[hasCancel ? 0 : 0].first);
+  // Esc answers Cancel, or the only button of a one-button box; other boxes ignore it.
+  if (made.size() == 1) box.setEscapeButton(made[0].first);
   for (auto& m : made)
     if (m.second == IDCANCEL) box.setEscapeButton(m.first);
   ForeignLoopPump pump;
