@@ -113,6 +113,26 @@ TEST_F(ListingTest, ListingsWithoutDataAskAndReportTheirType) {
   }
 }
 
+TEST_F(ListingTest, StepAndPoleZeroTablesKeepTheirSectionAsType) {
+  Write("pz.out",
+        "SPICE listing\n\n title\n"
+        " ****   PARAMETRIC STEP VALUES     TEMPERATURE =   27.000 DEG C\n\n"
+        " STEP        RVAL\n\n 1.000E+00   1.000E+03\n 2.000E+00   2.000E+03\n\n"
+        " ****   POLE-ZERO ANALYSIS     TEMPERATURE =   27.000 DEG C\n"
+        " XPOLE       REAL        IMAG\n"
+        " REAL        IMAG\n -1.000E+03  0.000E+00\n -2.000E+03  5.000E+02\n");
+  ASSERT_EQ(ReadRozadAisting(Path("pz.out").c_str()), 1) << boxes.All();
+  DataVector* r = Find("RVAL", -1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->analysisType, ANALYSIS_OTHER);
+  EXPECT_EQ(Values(r), (std::vector<double>{1000, 2000}));
+  // The header is the first line that begins with a column-name letter: "XPOLE ..." is passed.
+  DataVector* imag = Find("IMAG", ANALYSIS_PZ);
+  ASSERT_NE(imag, nullptr) << boxes.All();
+  EXPECT_EQ(imag->analysisType, ANALYSIS_PZ);
+  EXPECT_EQ(Values(imag), (std::vector<double>{0, 500}));
+}
+
 TEST_F(ListingTest, PageHeaderFields) {
   ResetListingInfo();
   ParseListingPageHeader("\f***** 03/24/24 ****** Orvantis 8.60 ***** 23:01:44 ******");
