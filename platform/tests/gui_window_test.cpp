@@ -326,6 +326,29 @@ TEST_F(GuiWindowTest, KeysTranslateToCharactersAndScrollInfoClamps) {
   DestroyWindow(w);
 }
 
+int gPaints = 0;
+LRESULT RepaintingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, w, l);
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  if (++gPaints == 1) InvalidateRect(hwnd, nullptr, FALSE);  // asks for one more
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(GuiWindowTest, InvalidatingWhilePaintingPaintsAgain) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RepaintingProc;
+  wc.lpszClassName = "GUI_REPAINT";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, "GUI_REPAINT", "r", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  MSG m;
+  for (int i = 0; i < 10; ++i)
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(gPaints, 2);
+  DestroyWindow(w);
+}
+
 TEST_F(GuiWindowTest, PaintAndDrawingReachTheBackingImage) {
   HWND w = CreateWindowEx(0, kClass, "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
   UpdateWindow(w);

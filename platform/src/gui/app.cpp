@@ -293,8 +293,9 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   if (msg->hwnd == nullptr || !IsLive(msg->hwnd)) return 0;
   HWND hwnd = msg->hwnd;
+  if (msg->message == WM_PAINT) hwnd->beganPaint = false;
   LRESULT r = SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT && IsLive(hwnd)) {
+  if (msg->message == WM_PAINT && IsLive(hwnd) && !hwnd->beganPaint) {
     // A procedure that paints without BeginPaint would otherwise be asked again and again.
     hwnd->dirty = QRegion();
     hwnd->erasePending = false;

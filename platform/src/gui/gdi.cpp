@@ -274,6 +274,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   auto* dc = new plat::DeviceContext;
   dc->hwnd = hwnd;
   dc->paint = true;
+  hwnd->beganPaint = true;
   QRegion region = hwnd->dirty;
   QRect bounds = region.boundingRect();
   dc->clip = region.isEmpty() ? QRegion(0, 0, 0, 0) : region;

@@ -90,6 +90,7 @@ struct Window {
   QImage backing;
   QRegion dirty;
   bool erasePending = false;
+  bool beganPaint = false;  // BeginPaint ran during the current WM_PAINT
   std::vector<HDC> openDCs;
   // Dialog state
   bool dialogEnded = false;
