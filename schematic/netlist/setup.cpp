@@ -1,10 +1,15 @@
 // Simulation setup: the analyses, outputs and switches of the open document, their defaults and
 // list helpers, and the choice of simulator program.
 #include "netlist/setup.h"
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/strings.h"
+#include "platform/winuser.h"
 
 char gSimulatorProgram[260] = "";
 const char gBuiltinSimulatorProgram[] = "vezeZu.exe";
@@ -282,3 +287,155 @@ void SelectSimulatorProgram() {
 }
 
 void MarkSimulatorChosen() { gConfirmSimulatorBeforeRun = 0; }
+
+namespace {
+
+constexpr int FIELD_TEXT_LIMIT = 255;
+constexpr size_t WRAPPED_TEXT_LIMIT = 9872;
+
+// Calls take(word) for every blank-separated word of text; stops when take returns false.
+template <class Take>
+void ForEachWord(const char* text, Take take) {
+  const char* p = text != nullptr ? text : "";
+  while (*p != '\0') {
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') p++;
+    std::string word(start, static_cast<size_t>(p - start));
+    if (!take(word)) return;
+  }
+}
+
+std::string FieldText(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  if (s.size() > FIELD_TEXT_LIMIT) s.resize(FIELD_TEXT_LIMIT);
+  return s;
+}
+
+bool FieldModified(HWND window, int id) { return SendDlgItemMessage(window, id, EM_GETMODIFY, 0, 0) != 0; }
+
+std::string ControlText(HWND window, int id, int size) {
+  std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
+  GetDlgItemText(window, id, buffer.data(), size + 1);
+  return buffer.data();
+}
+
+}  // namespace
+
+int SetVarListFromText(SetupVarList* list, const char* text) {
+  FreeSetupVarList(list);
+  const std::string field = FieldText(text);
+  ForEachWord(field.c_str(), [&](const std::string& word) { return AppendSetupVar(list, word.c_str()) != 0; });
+  return list->count;
+}
+
+int SetVarListFromLines(SetupVarList* list, const char* text) {
+  FreeSetupVarList(list);
+  const char* p = text != nullptr ? text : "";
+  bool ok = true;
+  while (ok && *p != '\0') {
+    const char* end = p;
+    while (*end != '\0' && *end != '\n' && *end != '\r') end++;
+    std::string line(p, static_cast<size_t>(end - p));
+    if (line.size() > FIELD_TEXT_LIMIT) line.resize(FIELD_TEXT_LIMIT);
+    ForEachWord(line.c_str(), [&](const std::string& word) { return ok = AppendSetupVar(list, word.c_str()) != 0; });
+    p = end;
+    while (*p == '\r' || *p == '\n') p++;
+  }
+  return list->count;
+}
+
+int SetValueListFromText(SetupValueList* list, const char* text) {
+  FreeSetupValueList(list);
+  const std::string field = FieldText(text);
+  ForEachWord(field.c_str(), [&](const std::string& word) {
+    char buffer[FIELD_TEXT_LIMIT + 1];
+    CopyText(buffer, word.c_str(), sizeof buffer);
+    double value = 0;
+    const int used = ParseEngineeringNumber(buffer, &value, 1);
+    // A number parses when it takes the whole word, or when a scale suffix was recognised (unit
+    // letters may follow it: 10uF); "2x" is no number.
+    const bool number = used > 0 && (used == static_cast<int>(word.size()) ||
+                                      std::isalpha(static_cast<unsigned char>(buffer[used - 1])) ||
+                                      buffer[used - 1] == '%');
+    if (!number) return true;
+    return AppendSetupValue(list, value) != 0;
+  });
+  return list->count;
+}
+
+void FormatVarListField(const SetupVarList* list, char* out, size_t size) {
+  std::string text;
+  for (int i = 0; list->items != nullptr && i < list->count; i++) {
+    const char* entry = list->items[i] != nullptr ? list->items[i] : "";
+    if (std::strlen(entry) > 256 || text.size() >= 256) break;
+    if (!text.empty()) text += ' ';
+    text += entry;
+  }
+  if (text.size() > FIELD_TEXT_LIMIT) text.resize(FIELD_TEXT_LIMIT);
+  CopyText(out, text.c_str(), size);
+}
+
+void FormatVarListWrapped(const SetupVarList* list, int width, char* out, size_t size) {
+  std::string text;
+  size_t lineLength = 0;
+  const size_t breakAt = width > 5 ? static_cast<size_t>(width - 5) : 1;
+  for (int i = 0; list->items != nullptr && i < list->count && text.size() <= WRAPPED_TEXT_LIMIT; i++) {
+    const char* entry = list->items[i] != nullptr ? list->items[i] : "";
+    if (lineLength > 0) {
+      text += ' ';
+      lineLength++;
+    }
+    text += entry;
+    lineLength += std::strlen(entry);
+    if (lineLength >= breakAt) {
+      text += "\r\n";
+      lineLength = 0;
+    }
+  }
+  CopyText(out, text.c_str(), size);
+}
+
+void FormatValueListField(const SetupValueList* list, char* out, size_t size) {
+  std::string text;
+  for (int i = 0; list->items != nullptr && i < list->count && text.size() < 256; i++) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%G ", list->items[i]);
+    text += number;
+  }
+  CopyText(out, text.c_str(), size);
+}
+
+int ReadVarListField(HWND window, int id, SetupVarList* list) {
+  if (!FieldModified(window, id)) return list->count;
+  return SetVarListFromText(list, ControlText(window, id, FIELD_TEXT_LIMIT).c_str());
+}
+
+int ReadVarListLines(HWND window, int id, SetupVarList* list) {
+  if (!FieldModified(window, id)) return list->count;
+  return SetVarListFromLines(list, ControlText(window, id, 65535).c_str());
+}
+
+int ReadValueListField(HWND window, int id, SetupValueList* list) {
+  if (!FieldModified(window, id)) return list->count;
+  return SetValueListFromText(list, ControlText(window, id, FIELD_TEXT_LIMIT).c_str());
+}
+
+void ShowVarListField(HWND window, int id, const SetupVarList* list) {
+  char text[FIELD_TEXT_LIMIT + 1];
+  FormatVarListField(list, text, sizeof text);
+  SetDlgItemText(window, id, text);
+}
+
+void ShowVarListWrapped(HWND window, int id, const SetupVarList* list, int width) {
+  std::vector<char> text(WRAPPED_TEXT_LIMIT + 1024, '\0');
+  FormatVarListWrapped(list, width, text.data(), text.size());
+  SetDlgItemText(window, id, text.data());
+}
+
+void ShowValueListField(HWND window, int id, const SetupValueList* list) {
+  char text[512];
+  FormatValueListField(list, text, sizeof text);
+  SetDlgItemText(window, id, text);
+}

@@ -6,6 +6,8 @@ extern const char gBuiltinSimulatorProgram[];  // "vezeZu.exe"
 
 #include "netlist/autoplot.h"
 #include "netlist/setuplists.h"
+#include <cstddef>
+#include "platform/wintypes.h"
 
 struct OpSetup {
   int STATUS, OP, TF;
@@ -139,6 +141,27 @@ void FreeSetupValueList(SetupValueList* list);
 // Appends a copy of text (null or empty: a null entry); grows by 16. 1, or 0 when memory failed.
 int AppendSetupVar(SetupVarList* list, const char* text);
 int AppendSetupValue(SetupValueList* list, double value);
+
+// Lists from and to the text of dialog fields. The text helpers do the work; the field functions
+// read or show an edit control of a dialog (a field that was not modified is not read).
+// Words separated by blanks: the list is released first and filled with copies of the words.
+int SetVarListFromText(SetupVarList* list, const char* text);
+// Every line's words appended (lines separated by CR LF or LF, each cut to 255 characters).
+int SetVarListFromLines(SetupVarList* list, const char* text);
+// Words parsed as engineering numbers; words that are no number are dropped.
+int SetValueListFromText(SetupValueList* list, const char* text);
+// The entries joined by single blanks, at most 255 characters.
+void FormatVarListField(const SetupVarList* list, char* out, size_t size);
+// The entries joined by blanks, a CR LF whenever a line reaches width - 5 characters.
+void FormatVarListWrapped(const SetupVarList* list, int width, char* out, size_t size);
+// The values as "%G " one after another until the text holds 256 characters.
+void FormatValueListField(const SetupValueList* list, char* out, size_t size);
+int ReadVarListField(HWND window, int id, SetupVarList* list);
+int ReadVarListLines(HWND window, int id, SetupVarList* list);
+int ReadValueListField(HWND window, int id, SetupValueList* list);
+void ShowVarListField(HWND window, int id, const SetupVarList* list);
+void ShowVarListWrapped(HWND window, int id, const SetupVarList* list, int width);
+void ShowValueListField(HWND window, int id, const SetupValueList* list);
 
 // Single-section resets: release the section's lists and set its defaults.
 void ResetOpSetup();

@@ -237,4 +237,45 @@ TEST_F(SimBlockTest, ReaderParticulars) {
   EXPECT_EQ(gPrintSetups.entries[4].PRINTVARLIST.count, 5);
 }
 
+// The text of dialog fields and the setup lists.
+TEST_F(SimBlockTest, ListsFromAndToFieldText) {
+  SetupVarList names{};
+  ASSERT_EQ(SetVarListFromText(&names, "V(OUT)  I(R1)\tV(2)"), 3);
+  EXPECT_STREQ(names.items[1], "I(R1)");
+  std::string many;
+  for (int i = 0; i < 20; i++) many += "N" + std::to_string(i) + " ";
+  EXPECT_EQ(SetVarListFromText(&names, many.c_str()), 20);
+  EXPECT_EQ(names.capacity, 32);  // 16, grown by 16
+  EXPECT_EQ(SetVarListFromText(&names, "    "), 0);  // blanks only: empty, the old list released
+  EXPECT_EQ(names.items, nullptr);
+  EXPECT_EQ(SetVarListFromLines(&names, "a b\r\nc\n\nd e f"), 6);
+  EXPECT_STREQ(names.items[5], "f");
+
+  SetupValueList values{};
+  ASSERT_EQ(SetValueListFromText(&values, "1k 2x 3MEG 10uF"), 3);
+  EXPECT_EQ(values.items[0], 1000);
+  EXPECT_EQ(values.items[1], 3e6);
+  EXPECT_DOUBLE_EQ(values.items[2], 10e-6);
+
+  char text[10000];
+  FormatValueListField(&values, text, sizeof text);
+  EXPECT_STREQ(text, "1000 3E+06 1E-05 ");
+  SetVarListFromText(&names, "V(A) V(B)");
+  FormatVarListField(&names, text, sizeof text);
+  EXPECT_STREQ(text, "V(A) V(B)");
+  // A line of the wrapped form ends once it reaches the width less five.
+  SetVarListFromText(&names, "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee");
+  FormatVarListWrapped(&names, 40, text, sizeof text);
+  EXPECT_STREQ(text, "aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd\r\neeeeeeeeee");
+  // The single-line form stops before an entry that would not fit.
+  FreeSetupVarList(&names);
+  AppendSetupVar(&names, "short");
+  AppendSetupVar(&names, std::string(300, 'x').c_str());
+  AppendSetupVar(&names, "after");
+  FormatVarListField(&names, text, sizeof text);
+  EXPECT_STREQ(text, "short");
+  FreeSetupVarList(&names);
+  FreeSetupValueList(&values);
+}
+
 }  // namespace
