@@ -447,6 +447,19 @@ TEST_F(MainWindowTest, SheetPaintsItsBackgroundOnceTheDocumentIsReady) {
   EXPECT_EQ(pixel(), RGB(230, 230, 230));
 }
 
+TEST_F(MainWindowTest, EscOnTheSheetClearsTheSelection) {
+  gSelectedCount = 2;
+  gSelectionMode = SELECT_GROUP;
+  EXPECT_FALSE(Grey(226));
+  RefreshStatusPanes();
+  EXPECT_STREQ(GetStatusPaneText(2), " Edit group");
+  SendMessage(gSheetWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(gSelectedCount, 0);
+  EXPECT_TRUE(Grey(226));
+  EXPECT_STREQ(GetStatusPaneText(2), " Select group");
+  EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
   gAutoSaveMode = 1;
   gAutoSaveInterval = 250;
