@@ -128,7 +128,11 @@ int LoadSchematicByFormat(const char* path, int report, int mode) {
     if (mode != 2) NewSchematic();
     return 0;
   }
-  return ReadSchematicTextFile(path, report, mode) > 0 ? 1 : 0;
+  const int result = ReadSchematicTextFile(path, report, mode);
+  // A file whose header was refused (another program's file, a newer format) must not stay the
+  // document's name: a Save would replace it with the empty document.
+  if (result < 0 && mode != 2) NewSchematic();
+  return result > 0 ? 1 : 0;
 }
 
 int ChooseSchematicFile(HWND window, char* buffer, int* filterIndex) {

@@ -274,6 +274,14 @@ TEST_F(LifecycleTest, LegacyFilesAreNotReadYet) {
   EXPECT_EQ(gPartList.count, 0);
   EXPECT_STRNE(gDocumentPath, Path("old.sch").c_str());
   EXPECT_EQ(ReadFile(Path("old.sch")), "ORVSCH binary");
+  // A file whose header is refused does not stay the document's name, so no Save replaces it.
+  WriteFile(Path("newer.qvc"), "<Orvantis Schematic Editor>\n<VERSION 99>\n<FORMAT text=\"next\">\n");
+  hook_.Clear();
+  EXPECT_EQ(OpenSchematicFile(Path("newer.qvc").c_str(), 0), 0);
+  EXPECT_EQ(hook_.Count("Error code 103 - invalid schematic file:\n" + Path("newer.qvc")), 1);
+  EXPECT_STRNE(gDocumentPath, Path("newer.qvc").c_str());
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_EQ(ReadFile(Path("newer.qvc")), "<Orvantis Schematic Editor>\n<VERSION 99>\n<FORMAT text=\"next\">\n");
   // A file that is not there: "Cannot open" and a new document.
   hook_.Clear();
   EXPECT_EQ(OpenSchematicFile(Path("none.qvc").c_str(), 0), 0);
