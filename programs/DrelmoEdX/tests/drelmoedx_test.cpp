@@ -142,8 +142,8 @@ TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) 
   EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty());
   EXPECT_GT(fs::file_size(root_ / "frame.png"), 0u);
   EXPECT_GT(fs::file_size(root_ / "sheet.png"), 0u);
-  // The only boxes are about the symbol libraries the empty program folder lacks.
-  for (const std::string& line : TranscriptLinesWith("box|")) EXPECT_NE(line.find("ymbol"), std::string::npos) << line;
+  // The missing libraries of the empty program folder are reported by that one warning alone.
+  EXPECT_EQ(TranscriptLinesWith("box|").size(), 1u) << ReadFile(root_ / "transcript.txt");
 
   std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
   for (const char* key : {"[Schematic]", "AutoJunctionMode=", "RubberBandMode=", "AutoSaveMode=", "AutoSaveTimer=",

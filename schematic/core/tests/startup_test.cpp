@@ -122,6 +122,7 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   GetWindowText(main, title, sizeof title);
   EXPECT_STREQ(title, "Orvantis Schematic - untitled.sch");
   EXPECT_EQ(CountBoxes("Default symbols not available"), 1);
+  EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(CountBoxes("Error loading menu shortcut keys table"), 0);
   EXPECT_EQ(gDocumentReady, 1);
 

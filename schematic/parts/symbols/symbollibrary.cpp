@@ -100,7 +100,9 @@ void SetSymbolLibraryPath(const char* path, const char* name) {
   DeriveIndexPath();
 }
 
-int OpenSymbolLibrary() {
+// The start-up libraries are opened quietly: their absence is reported once, by the caller, as
+// "Default symbols not available" rather than as one box per missing file.
+static int OpenSymbolLibraryFile(int reportMissing) {
   gSymbolLibrary.state = LIBRARY_STATE_NONE;
   gSymbolLibrary.symbolCount = 0;
   gSymbolLibrary.modelLibraryPath = nullptr;
@@ -109,7 +111,7 @@ int OpenSymbolLibrary() {
   FILE* file = std::fopen(gSymbolLibrary.filePath, "rb");
   if (!file || stat(gSymbolLibrary.filePath, &info) != 0 || !S_ISREG(info.st_mode)) {
     if (file) std::fclose(file);
-    ShowInfoMessage("Cannot open symbol library file: \n%s", gSymbolLibrary.filePath);
+    if (reportMissing) ShowInfoMessage("Cannot open symbol library file: \n%s", gSymbolLibrary.filePath);
     return 0;
   }
   std::fclose(file);
@@ -124,6 +126,8 @@ int OpenSymbolLibrary() {
   }
   return 1;
 }
+
+int OpenSymbolLibrary() { return OpenSymbolLibraryFile(1); }
 
 void FreeCachedLibrarySymbols() {
   if (!gSymbolLibrary.entries) return;
@@ -165,7 +169,7 @@ int OpenDefaultSymbolLibrary() {
   std::snprintf(path, sizeof(path), "%sdefault.sym", gProgramFolder);
   SetSymbolLibraryPath(path, nullptr);
   gSymbolLibrary.sortByName = 0;
-  if (!OpenSymbolLibrary()) return 0;
+  if (!OpenSymbolLibraryFile(0)) return 0;
   gSymbolLibrary.state = LIBRARY_STATE_DEFAULT;
   gDefaultSymbolLibrary = gSymbolLibrary;
   return 1;
@@ -272,7 +276,7 @@ void LoadApplicationSymbols() {
   std::snprintf(path, sizeof(path), "%sapp.sym", gProgramFolder);
   SetSymbolLibraryPath(path, nullptr);
   gSymbolLibrary.sortByName = 0;
-  if (!OpenSymbolLibrary()) return;
+  if (!OpenSymbolLibraryFile(0)) return;
   for (int i = 0; i < APPLICATION_SYMBOL_COUNT; i++) {
     if (gApplicationSymbols[i]) continue;
     const int n = FindSymbolInLibrary(kApplicationSymbolNames[i]);
