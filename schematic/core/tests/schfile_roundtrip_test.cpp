@@ -299,6 +299,7 @@ class RoundTripTest : public DocumentTest {
 TEST_F(RoundTripTest, EveryDocumentKindIsStableAfterOneCycle) {
   for (const Document& document : kDocuments) {
     SCOPED_TRACE(document.name);
+    TearDown();  // every document starts in a fresh folder with a fresh document
     SetUp();
     BuildAndWrite(document);
     const std::string first = ReadAndWrite(document.name);
@@ -308,7 +309,6 @@ TEST_F(RoundTripTest, EveryDocumentKindIsStableAfterOneCycle) {
     const std::string second = ReadAndWrite(document.name);
     EXPECT_EQ(first, second);
     EXPECT_TRUE(hook_.Boxes().empty()) << (hook_.Boxes().empty() ? "" : hook_.Boxes().front());
-    TearDown();
   }
 }
 
@@ -344,11 +344,11 @@ TEST_F(RoundTripTest, WriteFixtures) {
   if (std::getenv("ORVANTIS_WRITE_FIXTURES") == nullptr) GTEST_SKIP() << "fixtures are frozen";
   fs::create_directories(FixtureDir());
   for (const Document& document : kDocuments) {
+    TearDown();
     SetUp();
     BuildAndWrite(document);
     const std::string bytes = ReadAndWrite(document.name);
     WriteFile(FixtureDir() + "/" + document.name, bytes);
-    TearDown();
   }
 }
 
