@@ -658,6 +658,12 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
 
   PurgeUnusedSymbols();
   RelocateHierarchyFiles();
+  // The WINDOW line holds the upper-left corner of the view: the current page shows it at once.
+  if (gViewCentrePending) {
+    gViewOrigin[0] = gViewCentre[0];
+    gViewOrigin[1] = gViewCentre[1];
+    gViewCentrePending = 0;
+  }
   gEditState = -1;
   UpdateTitleBlockPageAndFile();
   gSaveBackupPending = gPageCount;

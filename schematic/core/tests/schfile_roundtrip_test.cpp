@@ -453,6 +453,17 @@ TEST_F(RoundTripTest, PagesKeepTheirContentsAndTheSelectedPage) {
   EXPECT_STREQ(gPageTable[2].parts.head->reference, "R3");
   EXPECT_EQ(gPageTable[2].viewOrigin[0], 64);
   EXPECT_EQ(gPageTable[2].view.size, 2);
+  EXPECT_EQ(gViewOrigin[0], 32);
+  EXPECT_EQ(gViewOrigin[1], -16);
+  // The last page read is current: its view origin is shown as well.
+  ASSERT_EQ(WriteSchematicTextFile("pages.qvc"), 0);
+  std::string text = ReadFile(Path("pages.qvc"));
+  text.replace(text.find("<SELECTED value=1>\r\n"), 20, "<SELECTED value=2>\r\n");
+  WriteFile(Path("pages.qvc"), text);
+  ASSERT_EQ(Load("pages.qvc"), 1);
+  EXPECT_EQ(gCurrentPage, 2);
+  EXPECT_EQ(gViewOrigin[0], 64);
+  EXPECT_EQ(gViewOrigin[1], -32);
 }
 
 }  // namespace
