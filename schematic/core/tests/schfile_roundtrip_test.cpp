@@ -390,6 +390,30 @@ TEST_F(RoundTripTest, TextsThatTheOldFormatCutSurvive) {
   EXPECT_STREQ(part->reference, "R 1,2");
 }
 
+// Origin commands are counted in DRAW but have no line: the reader takes the shorter block quietly.
+TEST_F(RoundTripTest, OriginCommandsAreCountedButNotWritten) {
+  SetDocumentName("origin.qvc");
+  SymbolRecord* symbol = AddSymbol("RES");
+  auto* commands = static_cast<DrawCommand*>(AllocateMemory(6 * sizeof(DrawCommand), 0));
+  std::memcpy(commands, symbol->commands, 5 * sizeof(DrawCommand));
+  commands[5] = Command('O', {4, 4});
+  FreeIfNotNull(symbol->commands);
+  symbol->commands = commands;
+  symbol->commandCount = 6;
+  AddPart(symbol, "R1", 96, 96);
+  ASSERT_EQ(WriteSchematicTextFile("origin.qvc"), 0);
+  const std::string text = ReadFile(Path("origin.qvc"));
+  EXPECT_NE(text.find("<DRAW value=6>\r\n<R "), std::string::npos);
+  EXPECT_EQ(text.find("<O "), std::string::npos);
+  hook_.Clear();
+  ASSERT_EQ(Load("origin.qvc"), 1);
+  EXPECT_TRUE(hook_.Boxes().empty());
+  ASSERT_NE(gPartList.head, nullptr);
+  EXPECT_EQ(gPartList.head->symbol->commandCount, 5);
+  EXPECT_EQ(gPartList.head->symbol->commands[2].count, 6);  // the polygon's three points
+  EXPECT_EQ(gPartList.head->symbol->commands[2].p[4], 8);
+}
+
 // Cross references are renumbered in list order and resolve to the same objects after a read.
 TEST_F(RoundTripTest, ReferencesResolveAfterRead) {
   SetDocumentName("refs.qvc");
