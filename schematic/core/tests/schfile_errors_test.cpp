@@ -263,6 +263,21 @@ TEST_F(ErrorsTest, SelectedPageOutsideTheDocument) {
   EXPECT_EQ(gPageCount, 3);
 }
 
+// Without a sheet list the pages read are the document's pages, the last one current.
+TEST_F(ErrorsTest, SheetsWithoutASheetList) {
+  Open("<SHEETSBLK>\n<SHEET>\n<ZOOM value=5>\n</SHEET>\n<SHEET>\n<ZOOM value=6>\n</SHEET>\n</SHEETSBLK>\n");
+  EXPECT_EQ(gPageCount, 2);
+  EXPECT_EQ(gCurrentPage, 1);
+  EXPECT_EQ(gPageViewSettings.zoom, 6);
+  EXPECT_TRUE(Reports(hook_).empty());
+  // A file that ends right after its sheet list keeps one empty page and says so.
+  Open("<SHEETSBLK>\n<SHEETLIST value=1>\n<INFO>\n</INFO>\n</SHEETLIST>\n");
+  EXPECT_EQ(gPageCount, 1);
+  ASSERT_FALSE(Reports(hook_).empty());
+  EXPECT_EQ(Reports(hook_).front().message, "Invalid sheets block data found");
+  EXPECT_EQ(Reports(hook_).front().code, 143);
+}
+
 TEST_F(ErrorsTest, MoreSheetsThanThePageTableHolds) {
   std::string sheets = "<SHEETSBLK>\n";
   for (int i = 0; i < MAX_PAGES + 5; i++) sheets += "<SHEET>\n<LABELSBLK value=1>\n<LABEL>\n<LENGTH value=8>\n"
