@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -11,7 +12,7 @@
 
 namespace plat {
 struct GdiObject {
-  enum Type { Pen, Brush, Font, Bitmap } type = Pen;
+  enum Type { Pen, Brush, Font, Bitmap, Region } type = Pen;
   bool stock = false;
   bool deletePending = false;
   int selectedCount = 0;
@@ -20,7 +21,10 @@ struct GdiObject {
   int penWidth = 1;
   COLORREF color = 0;
   bool nullBrush = false;
+  int hatch = -1;       // hatched brush style, -1 solid
+  int escapement = 0;   // font escapement in tenths of a degree
   QFont font;
+  QRect rect;           // rectangular region
   QImage image;
 };
 
@@ -39,6 +43,15 @@ struct DeviceContext {
   int rop2 = R2_COPYPEN;
   QRegion clip;
   bool hasClip = false;
+  QRegion paintClip;  // the update region of a paint DC, kept when the clip is changed
+  bool paintClipSet = false;
+  int polyFillMode = 1;
+  int mapMode = 1;  // MM_TEXT
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  UINT textAlign = 0;
 };
 }  // namespace plat
 
@@ -123,6 +136,20 @@ QImage* Target(HDC dc) {
   if (!IsLive(dc->hwnd)) return nullptr;
   EnsureBacking(dc->hwnd);
   return &dc->hwnd->backing;
+}
+
+// Logical to device coordinates by the DC's mapping mode (window and viewport origin and extent).
+QPoint Lp(HDC dc, int x, int y) {
+  if (dc->mapMode == 1) return QPoint(x, y);
+  long long wx = dc->windowExt.cx == 0 ? 1 : dc->windowExt.cx, wy = dc->windowExt.cy == 0 ? 1 : dc->windowExt.cy;
+  long long dx = (static_cast<long long>(x) - dc->windowOrg.x) * dc->viewportExt.cx;
+  long long dy = (static_cast<long long>(y) - dc->windowOrg.y) * dc->viewportExt.cy;
+  // Round to nearest, halves away from zero, as integer device units.
+  auto div = [](long long n, long long d) {
+    if (d < 0) { n = -n; d = -d; }
+    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+  };
+  return QPoint(static_cast<int>(div(dx, wx) + dc->viewportOrg.x), static_cast<int>(div(dy, wy) + dc->viewportOrg.y));
 }
 
 void Shown(HDC dc, const QRect& r) {
@@ -215,6 +242,134 @@ void FillPenRect(QPainter& p, HDC dc, const QRect& r, QColor c) {
   (void)dc;
   if (r.width() <= 0 || r.height() <= 0) return;
   p.fillRect(r, c);
+}
+
+// One raster operation on one pixel (colours as 0x00RRGGBB).
+QRgb Rop(int rop2, QRgb dest, QRgb src) {
+  QRgb d = dest & 0xFFFFFF, c = src & 0xFFFFFF, r;
+  switch (rop2) {
+    case R2_BLACK: r = 0; break;
+    case R2_WHITE: r = 0xFFFFFF; break;
+    case R2_NOT: r = ~d & 0xFFFFFF; break;
+    case R2_XORPEN: r = d ^ c; break;
+    case R2_NOTXORPEN: r = ~(d ^ c) & 0xFFFFFF; break;
+    case R2_NOP: r = d; break;
+    default: r = c; break;
+  }
+  return 0xFF000000u | r;
+}
+
+QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Whether a hatched brush colours device pixel (x, y); the pattern repeats every 8 pixels.
+bool HatchOn(int style, int x, int y) {
+  bool h = (y & 7) == 0, v = (x & 7) == 0, f = ((x - y) & 7) == 0, b = ((x + y) & 7) == 0;
+  switch (style) {
+    case HS_HORIZONTAL: return h;
+    case HS_VERTICAL: return v;
+    case HS_FDIAGONAL: return f;
+    case HS_BDIAGONAL: return b;
+    case HS_CROSS: return h || v;
+    case HS_DIAGCROSS: return f || b;
+    default: return true;
+  }
+}
+
+// Applies a coverage mask to the DC's target: value 1 takes the brush, 2 the pen. Every pixel is
+// touched once, so an XOR shape drawn twice leaves the image as it was.
+void ApplyMask(HDC dc, const QImage& mask, QPoint at, QRgb penColor, HBRUSH brush, const QRect* limit = nullptr) {
+  QImage* img = Target(dc);
+  if (img == nullptr) return;
+  QRect box(at, mask.size());
+  QRect area = box.intersected(img->rect());
+  if (limit != nullptr) area = area.intersected(*limit);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y - at.y()));
+    QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      QRgb mv = m[x - at.x()] & 0xFFFFFF;
+      if (mv == 0) continue;
+      if (dc->hasClip && !dc->clip.contains(QPoint(x, y))) continue;
+      if (mv == 0x0000FF) {
+        line[x] = Rop(dc->rop2, line[x], penColor);
+      } else if (brush != nullptr && !brush->nullBrush) {
+        if (brush->hatch < 0 || HatchOn(brush->hatch, x, y)) line[x] = Rop(dc->rop2, line[x], Rgb(brush->color));
+        else if (dc->bkMode == OPAQUE) line[x] = Rop(dc->rop2, line[x], Rgb(dc->bkColor));
+      }
+    }
+  }
+  Shown(dc, box);
+}
+
+Qt::PenStyle QtStyle(int style) {
+  switch (style) {
+    case PS_DASH: return Qt::DashLine;
+    case PS_DOT: return Qt::DotLine;
+    case PS_DASHDOT: return Qt::DashDotLine;
+    case PS_DASHDOTDOT: return Qt::DashDotDotLine;
+    case PS_NULL: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+// Ellipse (kind 0), arc (1), pie (2), chord (3) or polygon (4) in device units: the interior in
+// the brush, the outline in the pen, rasterised without smoothing into a mask first.
+BOOL DrawShape(HDC dc, int kind, const QRect& box, int start16, int span16, const QPolygon& poly = QPolygon(),
+               bool winding = false) {
+  HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
+  HBRUSH brush = dc->brush ? dc->brush : Stock(WHITE_BRUSH);
+  QRect bounds = kind == 4 ? poly.boundingRect() : box;
+  int w = std::max(pen->penWidth, 1);
+  QRect area = bounds.adjusted(-w - 1, -w - 1, w + 1, w + 1);
+  if (area.width() > 20000 || area.height() > 20000) area = area.intersected(QRect(-10000, -10000, 40000, 40000));
+  QImage* img = Target(dc);
+  if (img == nullptr) return FALSE;
+  area = area.intersected(img->rect().adjusted(-w - 2, -w - 2, w + 2, w + 2));
+  if (area.isEmpty()) return TRUE;
+  EnsureApplication();
+  QImage mask(area.size(), QImage::Format_RGB32);
+  mask.fill(0);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.translate(-area.topLeft());
+  if (kind != 1 && !brush->nullBrush) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 255, 0));
+    if (kind == 0) p.drawEllipse(box);
+    else if (kind == 2) p.drawPie(box, start16, span16);
+    else if (kind == 3) p.drawChord(box, start16, span16);
+    else p.drawPolygon(poly, winding ? Qt::WindingFill : Qt::OddEvenFill);
+  }
+  if (pen->penStyle != PS_NULL) {
+    QPen qp(QColor(0, 0, 255), w > 1 ? w : 0, w > 1 ? Qt::SolidLine : QtStyle(pen->penStyle));
+    p.setPen(qp);
+    p.setBrush(Qt::NoBrush);
+    if (kind == 0) p.drawEllipse(box);
+    else if (kind == 1) p.drawArc(box, start16, span16);
+    else if (kind == 2) p.drawPie(box, start16, span16);
+    else if (kind == 3) p.drawChord(box, start16, span16);
+    else p.drawPolygon(poly);
+  }
+  p.end();
+  ApplyMask(dc, mask, area.topLeft(), Rgb(pen->color), brush);
+  return TRUE;
+}
+
+// Qt angle (1/16 degree, counter-clockwise, y up) of a radial point around the box centre.
+int RadialAngle16(const QRect& box, QPoint pt) {
+  double cx = box.left() + box.width() / 2.0, cy = box.top() + box.height() / 2.0;
+  double a = std::atan2(-(pt.y() - cy), pt.x() - cx) * 180.0 / M_PI;
+  return static_cast<int>(std::lround(a * 16.0));
+}
+
+BOOL DrawRadialShape(HDC dc, int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  QPoint a = Lp(dc, l, t), c = Lp(dc, r, b), s = Lp(dc, xs, ys), e = Lp(dc, xe, ye);
+  QRect box(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QSize(std::abs(c.x() - a.x()) - 1, std::abs(c.y() - a.y()) - 1));
+  int start = RadialAngle16(box, s), end = RadialAngle16(box, e);
+  int span = end - start;
+  while (span <= 0) span += 360 * 16;  // counter-clockwise; equal directions give the whole ellipse
+  return DrawShape(dc, kind, box, start, span);
 }
 }  // namespace
 
@@ -411,6 +566,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       if (!dc->memory) return nullptr;
       slot = &dc->bitmap;
       break;
+    case GdiObject::Region:
+      SelectClipRgn(dc, object);
+      return object;
   }
   HGDIOBJ old = *slot;
   if (old == nullptr) {
@@ -419,6 +577,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       case GdiObject::Brush: old = Stock(WHITE_BRUSH); break;
       case GdiObject::Font: old = Stock(SYSTEM_FONT); break;
       case GdiObject::Bitmap: old = DefaultBitmap(); break;
+      case GdiObject::Region: break;
     }
   }
   Hold(object);
@@ -465,6 +624,11 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  {
+    QPoint a = Lp(dc, left, top), b = Lp(dc, right, bottom);
+    left = a.x(); top = a.y(); right = b.x(); bottom = b.y();
+  }
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   DcPainter dp(dc, true);
@@ -475,7 +639,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   int w = hasPen ? pen->penWidth : 0;
   QRect inner = hasPen ? QRect(QPoint(left + w, top + w), QPoint(right - 1 - w, bottom - 1 - w))
                        : QRect(QPoint(left, top), QPoint(right - 2, bottom - 2));
-  if (!brush->nullBrush) dp.p.fillRect(inner, dc->rop2 == R2_NOT ? QColor(Qt::white) : ToColor(brush->color));
+  bool hatched = !brush->nullBrush && brush->hatch >= 0;
+  if (!brush->nullBrush && !hatched) dp.p.fillRect(inner, dc->rop2 == R2_NOT ? QColor(Qt::white) : ToColor(brush->color));
   if (hasPen && pen->penStyle == PS_SOLID) {
     QColor c = PenColor(dc, pen->color);
     int wd = right - left, ht = bottom - top;
@@ -495,23 +660,20 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   } else {
     dp.p.end();
   }
+  if (hatched && inner.isValid()) {
+    QImage mask(inner.size(), QImage::Format_RGB32);
+    mask.fill(qRgb(0, 255, 0));
+    ApplyMask(dc, mask, inner.topLeft(), Rgb(pen->color), brush);
+  }
   Shown(dc, QRect(QPoint(left, top), QPoint(right, bottom)));
   return TRUE;
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-  DcPainter dp(dc, true);
-  if (!dp.ok) return FALSE;
-  HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
-  HBRUSH brush = dc->brush ? dc->brush : Stock(WHITE_BRUSH);
-  if (pen->penStyle == PS_NULL) dp.p.setPen(Qt::NoPen);
-  else dp.p.setPen(QPen(PenColor(dc, pen->color), pen->penWidth > 1 ? pen->penWidth : 0));
-  if (brush->nullBrush) dp.p.setBrush(Qt::NoBrush);
-  else dp.p.setBrush(ToColor(brush->color));
-  dp.p.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
-  dp.p.end();
-  Shown(dc, QRect(QPoint(left, top), QPoint(right, bottom)));
-  return TRUE;
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  QPoint a = Lp(dc, left, top), b = Lp(dc, right, bottom);
+  QPoint tl(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
+  return DrawShape(dc, 0, QRect(tl, QSize(std::abs(b.x() - a.x()) - 1, std::abs(b.y() - a.y()) - 1)), 0, 360 * 16);
 }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
@@ -524,16 +686,16 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC dc, int x, int y) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
   HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
+  QPoint from = Lp(dc, dc->pos.x, dc->pos.y), to = Lp(dc, x, y);
   if (pen->penWidth <= 1) {
-    DrawThinLine(dc, dc->pos.x, dc->pos.y, x, y);
+    DrawThinLine(dc, from.x(), from.y(), to.x(), to.y());
   } else if (pen->penStyle != PS_NULL) {
     DcPainter dp(dc, true);
     if (dp.ok) {
       dp.p.setPen(QPen(PenColor(dc, pen->color), pen->penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      dp.p.drawLine(dc->pos.x, dc->pos.y, x, y);
+      dp.p.drawLine(from, to);
       dp.p.end();
-      Shown(dc, QRect(QPoint(std::min(dc->pos.x, x), std::min(dc->pos.y, y)), QPoint(std::max(dc->pos.x, x), std::max(dc->pos.y, y)))
-                    .adjusted(-pen->penWidth, -pen->penWidth, pen->penWidth, pen->penWidth));
+      Shown(dc, QRect(from, to).normalized().adjusted(-pen->penWidth, -pen->penWidth, pen->penWidth, pen->penWidth));
     }
   }
   dc->pos = POINT{x, y};
@@ -542,6 +704,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   QImage* img = Target(dc);
+  if (img != nullptr) { QPoint d = Lp(dc, x, y); x = d.x(); y = d.y(); }
   if (img == nullptr || !img->rect().contains(x, y)) return CLR_INVALID;
   if (dc->hasClip && !dc->clip.contains(QPoint(x, y))) return CLR_INVALID;
   img->setPixel(x, y, ToColor(color).rgb());
@@ -551,6 +714,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   QImage* img = Target(dc);
+  if (img != nullptr) { QPoint d = Lp(dc, x, y); x = d.x(); y = d.y(); }
   if (img == nullptr || !img->rect().contains(x, y)) return CLR_INVALID;
   return FromColor(QColor(img->pixel(x, y)));
 }
@@ -563,35 +727,6 @@ QFont DcFont(HDC dc) {
   return font;
 }
 }  // namespace
-
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
-  if (text == nullptr || length < 0) return FALSE;
-  DcPainter dp(dc, false);
-  if (!dp.ok) return FALSE;
-  QString s = ToQ(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  QFont font = DcFont(dc);
-  dp.p.setFont(font);
-  QFontMetrics fm(font, dp.p.device());
-  QRect box(x, y, fm.horizontalAdvance(s), fm.height());
-  if (dc->bkMode == OPAQUE) dp.p.fillRect(box, ToColor(dc->bkColor));
-  dp.p.setPen(ToColor(dc->textColor));
-  dp.p.drawText(QPoint(x, y + fm.ascent()), s);
-  dp.p.end();
-  Shown(dc, box);
-  return TRUE;
-}
-
-BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
-  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || size == nullptr || length < 0) return FALSE;
-  EnsureApplication();
-  QString s = ToQ(std::string(text, strnlen(text, static_cast<size_t>(length))));
-  QImage probe(1, 1, QImage::Format_RGB32);
-  probe.setDotsPerMeterX(3780);
-  probe.setDotsPerMeterY(3780);
-  QFontMetrics fm(DcFont(dc), &probe);
-  *size = SIZE{fm.horizontalAdvance(s), fm.height()};
-  return TRUE;
-}
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
   if (dc == nullptr || DCs().count(dc) == 0) return CLR_INVALID;
@@ -644,4 +779,503 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   dp.p.end();
   Shown(dest, r);
   return TRUE;
+}
+
+// ---- Text, fonts, mapping modes, clipping, polygons and arcs ----
+
+namespace {
+int DcEscapement(HDC dc) { return dc->font ? dc->font->escapement : 0; }
+
+QImage MetricsProbe() {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  probe.setDotsPerMeterX(3780);
+  probe.setDotsPerMeterY(3780);
+  return probe;
+}
+
+// Logical length of a device offset along each axis (for the current position after text).
+POINT DeviceOffsetToLogical(HDC dc, double dx, double dy) {
+  if (dc->mapMode == 1) return POINT{static_cast<LONG>(std::lround(dx)), static_cast<LONG>(std::lround(dy))};
+  double sx = dc->viewportExt.cx == 0 ? 1 : static_cast<double>(dc->windowExt.cx) / dc->viewportExt.cx;
+  double sy = dc->viewportExt.cy == 0 ? 1 : static_cast<double>(dc->windowExt.cy) / dc->viewportExt.cy;
+  return POINT{static_cast<LONG>(std::lround(dx * sx)), static_cast<LONG>(std::lround(dy * sy))};
+}
+
+// Draws one line of text with its reference point at device point ref, aligned by the flags,
+// turned by the font's escapement; the glyph pixels take the text colour under the raster op.
+// Returns the advance width in device units.
+int RenderText(HDC dc, QPoint ref, const QString& s, UINT align, const QRect* limit) {
+  QFont font = DcFont(dc);
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(font, &probe);
+  int w = fm.horizontalAdvance(s), a = fm.ascent(), d = fm.descent();
+  int dx = 0;
+  if ((align & TA_CENTER) == TA_CENTER) dx = -w / 2;
+  else if (align & TA_RIGHT) dx = -w;
+  int base = a;  // TA_TOP
+  if ((align & TA_BASELINE) == TA_BASELINE) base = 0;
+  else if (align & TA_BOTTOM) base = -d;
+  QTransform t;
+  t.translate(ref.x(), ref.y());
+  t.rotate(-DcEscapement(dc) / 10.0);
+  QRect cell(dx, base - a, w, a + d);
+  QImage* img = Target(dc);
+  if (img == nullptr || s.isEmpty()) return w;
+  QRect area = t.mapRect(cell).adjusted(-2, -2, 2, 2).intersected(img->rect());
+  if (limit != nullptr) area = area.intersected(*limit);
+  if (area.isEmpty()) return w;
+  QImage mask(area.size(), QImage::Format_RGB32);
+  mask.fill(0);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  p.translate(-area.topLeft());
+  p.setTransform(t, true);
+  if (dc->bkMode == OPAQUE) p.fillRect(cell, QColor(0, 255, 0));
+  p.setFont(font);
+  p.setPen(QColor(0, 0, 255));
+  p.drawText(QPoint(dx, base), s);
+  p.end();
+  plat::GdiObject background;
+  background.type = plat::GdiObject::Brush;
+  background.color = dc->bkColor;
+  ApplyMask(dc, mask, area.topLeft(), Rgb(dc->textColor), &background);
+  return w;
+}
+
+QString Text8(LPCSTR text, int length) {
+  if (length < 0) return ToQ(text);
+  return ToQ(std::string(text, strnlen(text, static_cast<size_t>(length))));
+}
+
+QString FaceFor(const char* face, int pitchAndFamily) {
+  std::string f;
+  for (const char* c = face; c != nullptr && *c; ++c) f += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  static const char* serif[] = {"times new roman", "times", "ms serif", "liberation serif", "roman", "georgia"};
+  static const char* mono[] = {"courier new", "courier", "lucida console", "liberation mono", "consolas", "fixedsys", "terminal"};
+  for (const char* n : serif) if (f == n) return QStringLiteral("Liberation Serif");
+  for (const char* n : mono) if (f == n) return QStringLiteral("Liberation Mono");
+  if (!f.empty()) return QStringLiteral("Liberation Sans");
+  if ((pitchAndFamily & 0xF0) == FF_ROMAN) return QStringLiteral("Liberation Serif");
+  if ((pitchAndFamily & 0xF0) == FF_MODERN || (pitchAndFamily & 3) == FIXED_PITCH) return QStringLiteral("Liberation Mono");
+  return QStringLiteral("Liberation Sans");
+}
+}  // namespace
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+  if (lf == nullptr) return nullptr;
+  if (lf->lfHeight < -4000 || lf->lfHeight > 4000 || lf->lfWidth < 0 || lf->lfWidth > 4000) return nullptr;
+  EnsureApplication();
+  QFont font(FaceFor(lf->lfFaceName, lf->lfPitchAndFamily));
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  int weight = lf->lfWeight <= 0 ? 400 : std::clamp((lf->lfWeight + 50) / 100 * 100, 100, 900);
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  font.setItalic(lf->lfItalic != 0);
+  font.setUnderline(lf->lfUnderline != 0);
+  font.setStrikeOut(lf->lfStrikeOut != 0);
+  int height = lf->lfHeight;
+  if (height == 0) height = 16;
+  if (height < 0) {
+    font.setPixelSize(std::max(-height, 1));  // character height: the em size
+  } else {
+    // Cell height: find the em size whose ascent plus descent is the height asked for.
+    font.setPixelSize(200);
+    QImage probe = MetricsProbe();
+    QFontMetricsF fm(font, &probe);
+    double cell = fm.ascent() + fm.descent();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * 200.0 / (cell > 0 ? cell : 200.0)))));
+  }
+  if (lf->lfWidth > 0) {
+    QImage probe = MetricsProbe();
+    QFontMetrics fm(font, &probe);
+    int average = std::max(fm.averageCharWidth(), 1);
+    font.setStretch(std::clamp(lf->lfWidth * 100 / average, 1, 4000));
+  }
+  auto* o = new GdiObject;
+  o->type = GdiObject::Font;
+  o->font = font;
+  o->escapement = lf->lfEscapement;
+  Objects().insert(o);
+  return o;
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+  if (dc == nullptr || DCs().count(dc) == 0) return GDI_ERROR;
+  UINT old = dc->textAlign;
+  dc->textAlign = align;
+  return old;
+}
+
+UINT GetTextAlign(HDC dc) { return dc != nullptr && DCs().count(dc) ? dc->textAlign : GDI_ERROR; }
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || length < 0) return FALSE;
+  if (Target(dc) == nullptr) return FALSE;
+  EnsureApplication();
+  QString s = Text8(text, length);
+  bool updateCp = (dc->textAlign & TA_UPDATECP) != 0;
+  QPoint ref = updateCp ? Lp(dc, dc->pos.x, dc->pos.y) : Lp(dc, x, y);
+  int w = RenderText(dc, ref, s, dc->textAlign, nullptr);
+  if (updateCp) {
+    // The current position moves past the text along the escapement (centred text leaves it).
+    double move = 0;
+    if ((dc->textAlign & TA_CENTER) == TA_CENTER) move = 0;
+    else if (dc->textAlign & TA_RIGHT) move = -w;
+    else move = w;
+    double angle = DcEscapement(dc) / 10.0 * M_PI / 180.0;
+    POINT d = DeviceOffsetToLogical(dc, move * std::cos(angle), -move * std::sin(angle));
+    dc->pos.x += d.x;
+    dc->pos.y += d.y;
+  }
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || size == nullptr || length < 0) return FALSE;
+  EnsureApplication();
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(DcFont(dc), &probe);
+  *size = SIZE{fm.horizontalAdvance(Text8(text, length)), fm.height()};
+  return TRUE;
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
+  if (dc == nullptr || DCs().count(dc) == 0 || tm == nullptr) return FALSE;
+  EnsureApplication();
+  QFont font = DcFont(dc);
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(font, &probe);
+  *tm = TEXTMETRIC{};
+  tm->tmAscent = fm.ascent();
+  tm->tmDescent = fm.descent();
+  tm->tmHeight = fm.ascent() + fm.descent();
+  int em = font.pixelSize() > 0 ? font.pixelSize() : tm->tmHeight;
+  tm->tmInternalLeading = std::max(0, tm->tmHeight - em);
+  tm->tmExternalLeading = std::max(0, fm.leading());
+  tm->tmAveCharWidth = fm.averageCharWidth();
+  tm->tmMaxCharWidth = fm.maxWidth();
+  tm->tmWeight = font.weight();
+  tm->tmItalic = font.italic() ? 1 : 0;
+  tm->tmUnderlined = font.underline() ? 1 : 0;
+  tm->tmStruckOut = font.strikeOut() ? 1 : 0;
+  tm->tmFirstChar = 32;
+  tm->tmLastChar = 255;
+  tm->tmDefaultChar = '?';
+  tm->tmBreakChar = ' ';
+  tm->tmDigitizedAspectX = 96;
+  tm->tmDigitizedAspectY = 96;
+  tm->tmCharSet = ANSI_CHARSET;
+  return TRUE;
+}
+
+int DrawText(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || rect == nullptr) return 0;
+  EnsureApplication();
+  QString s = Text8(text, length);
+  if (!(format & DT_NOPREFIX)) {
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+      if (s[i] == QLatin1Char('&') && i + 1 < s.size()) ++i;
+      else if (s[i] == QLatin1Char('&')) continue;
+      out += s[i];
+    }
+    s = out;
+  }
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(DcFont(dc), &probe);
+  QPoint tl = Lp(dc, rect->left, rect->top), br = Lp(dc, rect->right, rect->bottom);
+  QRect box(tl, QSize(br.x() - tl.x(), br.y() - tl.y()));
+  // Break into lines: at line ends (unless single line), and at blanks when words must wrap.
+  QStringList lines;
+  QStringList raw = (format & DT_SINGLELINE) ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
+                                             : s.split(QLatin1Char('\n'));
+  for (QString line : raw) {
+    line.remove(QLatin1Char('\r'));
+    if (format & DT_EXPANDTABS) {
+      QString expanded;
+      for (QChar c : line) {
+        if (c == QLatin1Char('\t')) do expanded += QLatin1Char(' '); while (expanded.size() % 8 != 0);
+        else expanded += c;
+      }
+      line = expanded;
+    }
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      lines << line;
+      continue;
+    }
+    QString current;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+      QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+      if (!current.isEmpty() && fm.horizontalAdvance(candidate) > box.width()) {
+        lines << current;
+        current = word;
+      } else {
+        current = candidate;
+      }
+    }
+    lines << current;
+  }
+  int lineHeight = fm.height();
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+  int height = lineHeight * static_cast<int>(lines.size());
+  if (format & DT_CALCRECT) {
+    POINT d = DeviceOffsetToLogical(dc, width, height);
+    rect->right = rect->left + d.x;
+    rect->bottom = rect->top + d.y;
+    return d.y;
+  }
+  int y = box.top();
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = box.top() + (box.height() - lineHeight) / 2;
+    else if (format & DT_BOTTOM) y = box.bottom() + 1 - lineHeight;
+  }
+  QRect limit = box;
+  for (const QString& line : lines) {
+    int w = fm.horizontalAdvance(line);
+    int x = box.left();
+    if (format & DT_CENTER) x = box.left() + (box.width() - w) / 2;
+    else if (format & DT_RIGHT) x = box.left() + box.width() - w;
+    RenderText(dc, QPoint(x, y), line, TA_LEFT | TA_TOP, (format & DT_NOCLIP) ? nullptr : &limit);
+    y += lineHeight;
+  }
+  return DeviceOffsetToLogical(dc, 0, height).y;
+}
+
+// Mapping modes: logical units become device pixels at 96 dots per inch.
+int SetMapMode(HDC dc, int mode) {
+  if (dc == nullptr || DCs().count(dc) == 0 || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  int old = dc->mapMode;
+  dc->mapMode = mode;
+  int perInch = 0;
+  switch (mode) {
+    case MM_LOMETRIC: perInch = 254; break;
+    case MM_HIMETRIC: perInch = 2540; break;
+    case MM_LOENGLISH: perInch = 100; break;
+    case MM_HIENGLISH: perInch = 1000; break;
+    case MM_TWIPS: perInch = 1440; break;
+    case MM_TEXT:
+      dc->windowExt = SIZE{1, 1};
+      dc->viewportExt = SIZE{1, 1};
+      break;
+    default: break;  // isotropic and anisotropic keep the extents they had
+  }
+  if (perInch != 0) {
+    dc->windowExt = SIZE{perInch, perInch};
+    dc->viewportExt = SIZE{96, -96};
+  }
+  return old;
+}
+
+int GetMapMode(HDC dc) { return dc != nullptr && DCs().count(dc) ? dc->mapMode : 0; }
+
+namespace {
+// In the isotropic mode one unit is as long in x as in y: the larger scale shrinks to the other.
+void KeepIsotropic(HDC dc) {
+  if (dc->mapMode != MM_ISOTROPIC || dc->windowExt.cx == 0 || dc->windowExt.cy == 0) return;
+  double sx = static_cast<double>(dc->viewportExt.cx) / dc->windowExt.cx;
+  double sy = static_cast<double>(dc->viewportExt.cy) / dc->windowExt.cy;
+  if (std::fabs(sx) < std::fabs(sy)) {
+    dc->viewportExt.cy = static_cast<LONG>(std::lround((sy < 0 ? -1 : 1) * std::fabs(sx) * dc->windowExt.cy));
+  } else if (std::fabs(sy) < std::fabs(sx)) {
+    dc->viewportExt.cx = static_cast<LONG>(std::lround((sx < 0 ? -1 : 1) * std::fabs(sy) * dc->windowExt.cx));
+  }
+}
+
+bool Scalable(HDC dc) { return dc->mapMode == MM_ISOTROPIC || dc->mapMode == MM_ANISOTROPIC; }
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (previous) *previous = dc->windowOrg;
+  dc->windowOrg = POINT{x, y};
+  return TRUE;
+}
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (previous) *previous = dc->viewportOrg;
+  dc->viewportOrg = POINT{x, y};
+  return TRUE;
+}
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (previous) *previous = dc->windowExt;
+  if (!Scalable(dc)) return TRUE;  // fixed modes ignore new extents
+  if (x == 0 || y == 0) return FALSE;
+  dc->windowExt = SIZE{x, y};
+  KeepIsotropic(dc);
+  return TRUE;
+}
+
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (previous) *previous = dc->viewportExt;
+  if (!Scalable(dc)) return TRUE;
+  if (x == 0 || y == 0) return FALSE;
+  dc->viewportExt = SIZE{x, y};
+  KeepIsotropic(dc);
+  return TRUE;
+}
+
+BOOL GetWindowOrgEx(HDC dc, POINT* point) {
+  if (dc == nullptr || DCs().count(dc) == 0 || point == nullptr) return FALSE;
+  *point = dc->windowOrg;
+  return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC dc, POINT* point) {
+  if (dc == nullptr || DCs().count(dc) == 0 || point == nullptr) return FALSE;
+  *point = dc->viewportOrg;
+  return TRUE;
+}
+
+BOOL GetWindowExtEx(HDC dc, SIZE* size) {
+  if (dc == nullptr || DCs().count(dc) == 0 || size == nullptr) return FALSE;
+  *size = dc->windowExt;
+  return TRUE;
+}
+
+BOOL GetViewportExtEx(HDC dc, SIZE* size) {
+  if (dc == nullptr || DCs().count(dc) == 0 || size == nullptr) return FALSE;
+  *size = dc->viewportExt;
+  return TRUE;
+}
+
+BOOL LPtoDP(HDC dc, POINT* points, int count) {
+  if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 0) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    QPoint d = Lp(dc, points[i].x, points[i].y);
+    points[i] = POINT{d.x(), d.y()};
+  }
+  return TRUE;
+}
+
+BOOL DPtoLP(HDC dc, POINT* points, int count) {
+  if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 0) return FALSE;
+  if (dc->viewportExt.cx == 0 || dc->viewportExt.cy == 0) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    double x = static_cast<double>(points[i].x - dc->viewportOrg.x) * dc->windowExt.cx / dc->viewportExt.cx + dc->windowOrg.x;
+    double y = static_cast<double>(points[i].y - dc->viewportOrg.y) * dc->windowExt.cy / dc->viewportExt.cy + dc->windowOrg.y;
+    points[i] = POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+  }
+  return TRUE;
+}
+
+HBRUSH CreateHatchBrush(int style, COLORREF color) {
+  if (style < HS_HORIZONTAL || style > HS_DIAGCROSS) return nullptr;
+  auto* o = new GdiObject;
+  o->type = GdiObject::Brush;
+  o->color = color;
+  o->hatch = style;
+  Objects().insert(o);
+  return o;
+}
+
+BOOL Arc(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return DrawRadialShape(dc, 1, l, t, r, b, xs, ys, xe, ye);
+}
+
+BOOL Pie(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return DrawRadialShape(dc, 2, l, t, r, b, xs, ys, xe, ye);
+}
+
+BOOL Chord(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return DrawRadialShape(dc, 3, l, t, r, b, xs, ys, xe, ye);
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+  if (dc == nullptr || DCs().count(dc) == 0 || (mode != ALTERNATE && mode != WINDING)) return 0;
+  int old = dc->polyFillMode;
+  dc->polyFillMode = mode;
+  return old;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 2) return FALSE;
+  QPolygon poly;
+  for (int i = 0; i < count; ++i) poly << Lp(dc, points[i].x, points[i].y);
+  return DrawShape(dc, 4, QRect(), 0, 0, poly, dc->polyFillMode == WINDING);
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 2) return FALSE;
+  POINT saved = dc->pos;
+  dc->pos = points[0];
+  for (int i = 1; i < count; ++i) LineTo(dc, points[i].x, points[i].y);
+  dc->pos = saved;
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, POINT* point) {
+  if (dc == nullptr || DCs().count(dc) == 0 || point == nullptr) return FALSE;
+  *point = dc->pos;
+  return TRUE;
+}
+
+// Clipping: rectangles in logical units; the update region of a paint stays the outer limit.
+namespace {
+int RegionKind(const QRegion& r) { return r.isEmpty() ? NULLREGION : (r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION); }
+void KeepPaintClip(HDC dc) {
+  if (dc->paint && !dc->paintClipSet) {
+    dc->paintClip = dc->clip;
+    dc->paintClipSet = true;
+  }
+}
+}  // namespace
+
+HRGN CreateRectRgn(int l, int t, int r, int b) {
+  auto* o = new GdiObject;
+  o->type = GdiObject::Region;
+  o->rect = QRect(QPoint(std::min(l, r), std::min(t, b)), QSize(std::abs(r - l), std::abs(b - t)));
+  Objects().insert(o);
+  return o;
+}
+
+int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
+  if (dc == nullptr || DCs().count(dc) == 0) return ERROR;
+  KeepPaintClip(dc);
+  QPoint a = Lp(dc, l, t), c = Lp(dc, r, b);
+  QRegion rect(QRect(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QSize(std::abs(c.x() - a.x()), std::abs(c.y() - a.y()))));
+  dc->clip = dc->hasClip ? dc->clip.intersected(rect) : rect;
+  dc->hasClip = true;
+  return RegionKind(dc->clip);
+}
+
+int SelectClipRgn(HDC dc, HRGN region) {
+  if (dc == nullptr || DCs().count(dc) == 0) return ERROR;
+  if (region != nullptr && (!Known(region) || region->type != GdiObject::Region)) return ERROR;
+  KeepPaintClip(dc);
+  if (region == nullptr) {
+    dc->clip = dc->paintClipSet ? dc->paintClip : QRegion();
+    dc->hasClip = dc->paintClipSet;
+    return dc->hasClip ? RegionKind(dc->clip) : SIMPLEREGION;
+  }
+  QRegion r(region->rect);  // region coordinates are device units
+  dc->clip = dc->paintClipSet ? r.intersected(dc->paintClip) : r;
+  dc->hasClip = true;
+  return RegionKind(dc->clip);
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (dc == nullptr || DCs().count(dc) == 0) return 0;
+  QImage* img = Target(dc);
+  int w = img ? img->width() : 0, h = img ? img->height() : 0;
+  switch (index) {
+    case HORZRES: return w;
+    case VERTRES: return h;
+    case HORZSIZE: return static_cast<int>(w * 25.4 / 96.0);
+    case VERTSIZE: return static_cast<int>(h * 25.4 / 96.0);
+    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case BITSPIXEL: return 24;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case SIZEPALETTE: return 0;
+    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
+    case POLYGONALCAPS: return PC_POLYGON | PC_RECTANGLE;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    default: return 0;
+  }
 }

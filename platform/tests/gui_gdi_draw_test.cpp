@@ -1,0 +1,218 @@
+// Drawing results of the device context: text alignment and the current position, fonts from a
+// font description, mapping modes, clipping, hatched brushes and arc directions.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "platform/wingdi.h"
+
+namespace {
+
+struct Canvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  int w, h;
+  Canvas(int width, int height) : bitmap(CreateCompatibleBitmap(dc, width, height)), old(SelectObject(dc, bitmap)), w(width), h(height) {
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  // Bounding box of the non-white pixels (device units); empty when none.
+  RECT Ink() const {
+    RECT r{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+          r.left = std::min<LONG>(r.left, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.right = std::max<LONG>(r.right, x);
+          r.bottom = std::max<LONG>(r.bottom, y);
+        }
+    return r;
+  }
+};
+
+HFONT Font(int height, int escapement = 0, const char* face = "Arial") {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfEscapement = escapement;
+  lf.lfWeight = FW_NORMAL;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirect(&lf);
+}
+
+TEST(GdiText, AlignmentFlagsPlaceTheTextAroundTheReferencePoint) {
+  struct Case { UINT align; int checkX; int checkY; } cases[] = {
+      {TA_LEFT | TA_TOP, 0, 0}, {TA_RIGHT | TA_BOTTOM, 1, 1}, {TA_CENTER | TA_BASELINE, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    Canvas cv(200, 100);
+    HFONT f = Font(-20);
+    SelectObject(cv.dc, f);
+    SetBkMode(cv.dc, TRANSPARENT);
+    SetTextAlign(cv.dc, c.align);
+    TextOut(cv.dc, 100, 50, "HHHH", 4);
+    RECT ink = cv.Ink();
+    SIZE ext;
+    GetTextExtentPoint32(cv.dc, "HHHH", 4, &ext);
+    ASSERT_GE(ink.right, ink.left);
+    if (c.checkX == 0) { EXPECT_GE(ink.left, 100); }
+    if (c.checkX == 1) { EXPECT_LT(ink.right, 100); }
+    if (c.checkX == 2) { EXPECT_LE(std::abs((ink.left + ink.right) / 2 - 100), 2); }
+    if (c.checkY == 0) { EXPECT_GE(ink.top, 50); }
+    if (c.checkY == 1) { EXPECT_LT(ink.bottom, 50); }
+    if (c.checkY == 2) { EXPECT_EQ(ink.bottom, 49); }  // capitals stand on the baseline
+    EXPECT_NEAR(ink.right - ink.left, ext.cx, 6);
+    DeleteObject(f);
+  }
+}
+
+TEST(GdiText, UpdateCurrentPositionMovesPastTheTextAndEscapementTurnsIt) {
+  Canvas cv(200, 200);
+  HFONT f = Font(-16);
+  HGDIOBJ old = SelectObject(cv.dc, f);
+  SetTextAlign(cv.dc, TA_UPDATECP);
+  MoveToEx(cv.dc, 10, 10, nullptr);
+  SIZE ext;
+  GetTextExtentPoint32(cv.dc, "R1 10k", 6, &ext);
+  TextOut(cv.dc, 150, 150, "R1 10k", 6);  // the point given is ignored
+  POINT cp;
+  GetCurrentPositionEx(cv.dc, &cp);
+  EXPECT_EQ(cp.x, 10 + ext.cx);
+  EXPECT_EQ(cp.y, 10);
+  EXPECT_EQ(cv.Ink().left >= 10 && cv.Ink().right < 10 + ext.cx + 2, true);
+
+  Canvas turned(200, 200);
+  HFONT up = Font(-16, 900);
+  SelectObject(turned.dc, up);
+  SetBkMode(turned.dc, TRANSPARENT);
+  TextOut(turned.dc, 50, 180, "R1 10k resistor", 15);
+  RECT ink = turned.Ink();
+  EXPECT_GT(ink.bottom - ink.top, 3 * (ink.right - ink.left));  // runs upward
+  EXPECT_LE(ink.bottom, 180);
+  SelectObject(cv.dc, old);
+  DeleteObject(f);
+  DeleteObject(up);
+}
+
+TEST(GdiText, MetricsFollowTheRequestedHeight) {
+  Canvas cv(10, 10);
+  for (int height : {12, 18, 36}) {
+    HFONT cell = Font(height), character = Font(-height);
+    TEXTMETRIC a, b;
+    SelectObject(cv.dc, cell);
+    ASSERT_TRUE(GetTextMetrics(cv.dc, &a));
+    SelectObject(cv.dc, character);
+    ASSERT_TRUE(GetTextMetrics(cv.dc, &b));
+    EXPECT_NEAR(a.tmHeight, height, 1);
+    EXPECT_GT(b.tmHeight, a.tmHeight);
+    EXPECT_EQ(a.tmHeight, a.tmAscent + a.tmDescent);
+    EXPECT_GT(a.tmAveCharWidth, 0);
+    SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(cell);
+    DeleteObject(character);
+  }
+  LOGFONT bad{};
+  bad.lfHeight = 100000;
+  EXPECT_EQ(CreateFontIndirect(&bad), nullptr);
+}
+
+TEST(GdiText, DrawTextWrapsAndMeasures) {
+  Canvas cv(300, 200);
+  RECT r{10, 10, 80, 10};
+  int height = DrawText(cv.dc, "alpha beta gamma delta", -1, &r, DT_WORDBREAK | DT_CALCRECT);
+  TEXTMETRIC tm;
+  GetTextMetrics(cv.dc, &tm);
+  EXPECT_GE(height, 2 * tm.tmHeight);
+  EXPECT_EQ(r.bottom - r.top, height);
+  EXPECT_LE(r.right, 80);
+  EXPECT_EQ(cv.Ink().right, -1);  // measuring draws nothing
+  RECT box{10, 10, 80, 10 + height};
+  DrawText(cv.dc, "alpha beta gamma delta", -1, &box, DT_WORDBREAK);
+  RECT ink = cv.Ink();
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LT(ink.right, 80);
+  EXPECT_GT(ink.bottom - ink.top, tm.tmHeight);
+}
+
+TEST(GdiMapping, ModesTurnLogicalUnitsIntoPixels) {
+  Canvas cv(100, 100);
+  POINT p[2] = {{254, -254}, {0, 0}};
+  SetMapMode(cv.dc, MM_LOMETRIC);
+  LPtoDP(cv.dc, p, 2);
+  EXPECT_EQ(p[0].x, 96);
+  EXPECT_EQ(p[0].y, 96);
+  SetMapMode(cv.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(cv.dc, 1000, 1000, nullptr);
+  SetViewportExtEx(cv.dc, 100, -50, nullptr);
+  SetViewportOrgEx(cv.dc, 0, 60, nullptr);
+  POINT q{500, 400};
+  LPtoDP(cv.dc, &q, 1);
+  EXPECT_EQ(q.x, 50);
+  EXPECT_EQ(q.y, 40);
+  DPtoLP(cv.dc, &q, 1);
+  EXPECT_EQ(q.x, 500);
+  EXPECT_EQ(q.y, 400);
+  SelectObject(cv.dc, GetStockObject(BLACK_BRUSH));
+  Rectangle(cv.dc, 100, 200, 300, 600);  // device (10, 30) to (30, 50)
+  SetMapMode(cv.dc, MM_TEXT);             // pixels are read back in device units
+  SetViewportOrgEx(cv.dc, 0, 0, nullptr);
+  RECT ink = cv.Ink();
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.top, 30);
+  EXPECT_EQ(ink.right, 29);
+  EXPECT_EQ(ink.bottom, 49);
+  SetMapMode(cv.dc, MM_ISOTROPIC);
+  SetWindowExtEx(cv.dc, 100, 100, nullptr);
+  SetViewportExtEx(cv.dc, 200, 50, nullptr);
+  SIZE ve;
+  GetViewportExtEx(cv.dc, &ve);
+  EXPECT_EQ(ve.cx, 50);  // the smaller scale wins in both axes
+  EXPECT_EQ(ve.cy, 50);
+}
+
+TEST(GdiClip, IntersectAndResetTheClip) {
+  Canvas cv(60, 60);
+  EXPECT_EQ(IntersectClipRect(cv.dc, 10, 10, 30, 30), SIMPLEREGION);
+  RECT all{0, 0, 60, 60};
+  FillRect(cv.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT ink = cv.Ink();
+  EXPECT_EQ(ink.left, 10);
+  EXPECT_EQ(ink.right, 29);
+  EXPECT_EQ(IntersectClipRect(cv.dc, 40, 40, 50, 50), NULLREGION);
+  SelectClipRgn(cv.dc, nullptr);
+  SetPixel(cv.dc, 55, 55, RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(cv.dc, 55, 55), RGB(1, 2, 3));
+}
+
+TEST(GdiShapes, HatchedBrushesAndArcDirections) {
+  Canvas cv(40, 40);
+  HBRUSH cross = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+  SelectObject(cv.dc, cross);
+  SelectObject(cv.dc, GetStockObject(NULL_PEN));
+  SetBkMode(cv.dc, TRANSPARENT);
+  Rectangle(cv.dc, 0, 0, 33, 33);
+  EXPECT_EQ(GetPixel(cv.dc, 8, 3), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(cv.dc, 3, 16), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(cv.dc, 3, 3), RGB(255, 255, 255));
+  SetBkMode(cv.dc, OPAQUE);
+  SetBkColor(cv.dc, RGB(0, 0, 255));
+  Rectangle(cv.dc, 0, 0, 33, 33);
+  EXPECT_EQ(GetPixel(cv.dc, 3, 3), RGB(0, 0, 255));
+  SelectObject(cv.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(cross);
+
+  // A quarter arc from the right to the top runs counter-clockwise through the upper right.
+  Canvas arc(60, 60);
+  Arc(arc.dc, 10, 10, 50, 50, 60, 30, 30, 0);
+  RECT ink = arc.Ink();
+  EXPECT_GE(ink.left, 29);
+  EXPECT_LE(ink.bottom, 31);
+  EXPECT_GE(ink.right, 48);
+  EXPECT_LE(ink.top, 11);
+}
+
+}  // namespace
