@@ -170,7 +170,9 @@ TEST_F(HelpTest, ExamplesAskToSaveFirstAndUseTheExamplesDialog) {
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) SetRecentDocumentEntry("", i);
   CopyText(gDocumentPath, (root_ + "/left.qvc").c_str(), sizeof gDocumentPath);
   fs::create_directories(root_ + "/Examples");
-  std::ofstream(root_ + "/Examples/filter.qvc") << "<VERSION 10.24a>\n";
+  // A real schematic, so that the example opens and the document left is what the list gains.
+  fs::copy_file(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/schematic/core/tests/fixtures/schfile/empty.qvc",
+                root_ + "/Examples/filter.qvc");
   fileAnswer_ = root_ + "/Examples/filter.qvc";
   HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
   ASSERT_GE(requests_.size(), 1u);  // the reader may report on the example's contents after the dialog
