@@ -326,15 +326,7 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
       QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [h, sb, vert](int action) {
         if (!IsLive(h)) return;
         HandlerGuard guard;
-        int code = -1;
-        switch (action) {
-          case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-          case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-          case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-          case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-          case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-          default: break;
-        }
+        const int code = ScrollCodeOfSliderAction(action);
         if (code < 0) return;
         int pos = sb->sliderPosition();
         SendMessage(h->parent, vert ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(h));

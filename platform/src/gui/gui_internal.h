@@ -190,6 +190,8 @@ void SetFocusRecord(HWND hwnd);
 void InstallFocusTracking();
 // A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.
 void MakeWindowScrollBar(HWND hwnd, int bar);
+// The scroll code (SB_LINEUP ... SB_THUMBTRACK) of a slider action of Qt's scroll bars; -1 for none.
+int ScrollCodeOfSliderAction(int action);
 
 // Menus
 void AttachMenuBar(HWND hwnd);

@@ -288,6 +288,19 @@ void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
   }
 }
 
+int ScrollCodeOfSliderAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return -1;
+  }
+}
+
 void MakeWindowScrollBar(HWND hwnd, int bar) {
   auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, hwnd->frame);
   sb->setRange(0, 100);
@@ -295,17 +308,7 @@ void MakeWindowScrollBar(HWND hwnd, int bar) {
   QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [hwnd, sb, bar](int action) {
     if (!IsLive(hwnd)) return;
     HandlerGuard guard;
-    int code = -1;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-      default: break;
-    }
+    const int code = ScrollCodeOfSliderAction(action);
     if (code < 0) return;
     int pos = code == SB_THUMBTRACK ? sb->sliderPosition() : 0;
     hwnd->scroll[bar].nTrackPos = sb->sliderPosition();
