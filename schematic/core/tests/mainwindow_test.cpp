@@ -29,6 +29,8 @@
 #include "platform/winuser.h"
 #include "probe/probe.h"
 
+#include "editor_folders.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,15 +44,8 @@ struct Seen {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("orv-mainwindow-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root_ / "program");
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "bus");
-    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
-    setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
-    setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
+    folders_.Create("orv-mainwindow-");
+    root_ = folders_.root;
     // Documents and links are "opened" by a program that does nothing.
     setenv("ORVANTIS_OPEN_COMMAND", "true", 1);
     plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
@@ -66,8 +61,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::testkit::SetHook(nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    folders_.Remove();
   }
 
   void Command(int id) {
@@ -86,6 +80,7 @@ class MainWindowTest : public ::testing::Test {
     return text;
   }
 
+  EditorTestFolders folders_;
   fs::path root_;
   HWND main_ = nullptr;
   std::vector<Seen> seen_;

@@ -12,6 +12,8 @@
 #include "platform/testkit.h"
 #include "platform/winuser.h"
 
+#include "editor_folders.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,15 +22,8 @@ namespace fs = std::filesystem;
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("orv-startup-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root_ / "program");
-    fs::create_directories(root_ / "config");
-    fs::create_directories(root_ / "bus");
-    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("ORVANTIS_PROGRAM_DIR", (root_ / "program").c_str(), 1);
-    setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
-    setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
+    folders_.Create("orv-startup-");
+    root_ = folders_.root;
     boxes_.clear();
     plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
       if (request.kind == "box") boxes_.push_back(request.text);
@@ -39,8 +34,7 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::testkit::SetHook(nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    folders_.Remove();
   }
   int CountBoxes(const std::string& text) const {
     int n = 0;
@@ -48,6 +42,7 @@ class StartupTest : public ::testing::Test {
     return n;
   }
 
+  EditorTestFolders folders_;
   fs::path root_;
   std::vector<std::string> boxes_;
 };
