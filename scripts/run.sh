@@ -10,4 +10,8 @@ prog=DrelmoEdX
 case "${1:-}" in
   DrelmoEdX|PravikX|VelnorEdX|QuorvellX|Lisdorn|Orvantis) prog=$1; shift ;;
 esac
+if [ ! -x "$top/build/default/bin/$prog" ]; then
+  echo "$prog is not part of this build yet." >&2
+  exit 1
+fi
 exec "$top/build/default/bin/$prog" "$@"
