@@ -6,7 +6,11 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "editing/commands.h"
+#include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/render.h"
+#include "editing/view.h"
+#include "core/pages.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
 #include "probe/probe.h"
@@ -27,18 +31,14 @@ namespace {
 constexpr UINT_PTR AUTOSCROLL_TIMER_ID = 1;
 int gContextMenuAllowed = 1;
 
-// Colour of the empty sheet: white, or light grey with the grey-background setting.
-COLORREF SheetBackgroundColor() { return gBackgroundColor > 0 ? RGB(230, 230, 230) : RGB(255, 255, 255); }
-
 void PaintSheet(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (dc && gDocumentReady) {
     RECT client;
     GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(SheetBackgroundColor());
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    // A window of no width or height has nothing to show (and no scale to compute).
+    if (client.right > 0 && client.bottom > 0) RenderSheet(dc, client, OUTPUT_SCREEN);
   }
   EndPaint(window, &paint);
 }
@@ -54,7 +54,9 @@ void StopAutoScroll(HWND window) {
   if (gEditState == -1) SetCursorOf(CURSOR_ARROW);
 }
 
-void TrackMouse(HWND /*window*/, LPARAM /*point*/) {
+void TrackMouse(HWND /*window*/, LPARAM point) {
+  TrackMouseCursor(point);
+  if (gAutoScrollEnabled > 0 && gEditState != -1) UpdateAutoScroll();
   // The cursor shape of the idle state; the tools' shapes come with the tools.
   if (gEditState == -1 && gAutoScrollEdge == 0) {
     bool selectShape = gSelectionMode == SELECT_GROUP || gSelectionMode == SELECT_SUBCIRCUIT ||
@@ -109,8 +111,7 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_TIMER:
       if (wParam != AUTOSCROLL_TIMER_ID) return DefWindowProc(window, message, wParam, lParam);
-      // The edge test needs the view of the sheet; until then a tick ends the auto-scroll.
-      StopAutoScroll(window);
+      if (int edge = CheckAutoScrollOnTimer()) ScrollSheetOneStep(edge);
       return 0;
     case WM_MOUSEWHEEL: {
       int keys = LOWORD(wParam);
@@ -149,9 +150,11 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         default: return DefWindowProc(window, message, wParam, lParam);
       }
     case WM_HSCROLL:
+      HandleHorizontalScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+      return 0;
     case WM_VSCROLL:
-      // The view does not scroll yet (the sheet's view and scroll state come with the zoom).
-      return DefWindowProc(window, message, wParam, lParam);
+      HandleVerticalScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+      return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);
   }
@@ -190,9 +193,55 @@ void ResizeSheetWindow(int frameWidth, int frameHeight) {
   MoveWindow(gSheetWindow, 0, gToolbarHeight, frameWidth, height, TRUE);
 }
 
+int CursorAtViewEdge(int cx, int cy) {
+  int gx = gGridStep[0], gy = gGridStep[1];
+  if (gViewExtent.right - gx <= cx && cx <= gViewExtent.right && gViewExtent.right < gSheetExtents.width) return 1;
+  if (gViewOrigin[0] <= cx && cx <= gViewOrigin[0] + gx && gViewOrigin[0] > gSheetExtents.minX) return 3;
+  if (gViewExtent.bottom - gy <= cy && cy <= gViewExtent.bottom && gViewExtent.bottom < gSheetExtents.height) return 4;
+  if (gViewOrigin[1] <= cy && cy <= gViewOrigin[1] + gy && gViewOrigin[1] > gSheetExtents.minY) return 2;
+  return 0;
+}
+
+int UpdateAutoScroll() {
+  HWND window = gSheetWindow;
+  int edge = CursorAtViewEdge(gCursorPos.x, gCursorPos.y);
+  if (edge == 0) {
+    StopAutoScroll(window);
+    return 0;
+  }
+  if (edge == gAutoScrollEdge) return 1;
+  if (gAutoScrollEdge != 0) KillTimer(window, AUTOSCROLL_TIMER_ID);
+  SetTimer(window, AUTOSCROLL_TIMER_ID, 2000, nullptr);
+  SetCursorOf(edge == 1 || edge == 3 ? CURSOR_SIZE_HORIZONTAL : CURSOR_SIZE_VERTICAL);
+  gAutoScrollEdge = edge;
+  return 1;
+}
+
+int CheckAutoScrollOnTimer() {
+  POINT mouse{0, 0};
+  GetCursorPos(&mouse);
+  if (gSheetWindow) ScreenToClient(gSheetWindow, &mouse);
+  POINT w = DeviceToWorld(mouse.x, mouse.y);
+  int x = w.x, y = w.y;
+  SnapToGrid(&x, &y);
+  gCursorPos = POINT{x, y};
+  if (gAutoScrollEdge != 0 && CursorAtViewEdge(x, y) == gAutoScrollEdge) return gAutoScrollEdge;
+  StopAutoScroll(gSheetWindow);
+  return 0;
+}
+
+void ScrollSheetOneStep(int edge) {
+  if (gSheetWindow == nullptr) return;
+  switch (edge) {
+    case 1: SendScroll(gSheetWindow, WM_HSCROLL, SB_LINERIGHT); break;
+    case 2: SendScroll(gSheetWindow, WM_VSCROLL, SB_LINEUP); break;
+    case 3: SendScroll(gSheetWindow, WM_HSCROLL, SB_LINELEFT); break;
+    case 4: SendScroll(gSheetWindow, WM_VSCROLL, SB_LINEDOWN); break;
+    default: break;
+  }
+}
+
 void InvalidateSheetWindow() {
   if (gSheetWindow) InvalidateRect(gSheetWindow, nullptr, TRUE);
 }
 
-// Immediate drawing of a single part needs the drawing layer; nothing is drawn yet.
-int RedrawPart(PartRecord* /*part*/) { return 0; }

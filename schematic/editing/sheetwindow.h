@@ -36,6 +36,11 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // Passes a button message to the running tool; 1 when no handler took it.
 int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point);
 void InvalidateSheetWindow();
+// Auto-scroll while a tool rests the cursor at a view edge (1 right, 2 top, 3 left, 4 bottom).
+int CursorAtViewEdge(int x, int y);
+int UpdateAutoScroll();
+int CheckAutoScrollOnTimer();
+void ScrollSheetOneStep(int edge);
 int RedrawPart(PartRecord* part);
 
 // Status bar (logical panes 0..4) and status message window

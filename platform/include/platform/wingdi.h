@@ -242,3 +242,9 @@ UINT GetTextAlign(HDC dc);
 #define DT_NOPREFIX 0x0800
 // Returns the height of the text in logical units; DT_CALCRECT only measures into rect.
 int DrawText(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+
+// UTF-16 text
+using WCHAR = std::uint16_t;
+BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length);
+BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size);
+int DrawTextW(HDC dc, const WCHAR* text, int length, RECT* rect, UINT format);  // length -1: up to the zero

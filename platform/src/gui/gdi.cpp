@@ -909,11 +909,10 @@ UINT SetTextAlign(HDC dc, UINT align) {
 
 UINT GetTextAlign(HDC dc) { return dc != nullptr && DCs().count(dc) ? dc->textAlign : GDI_ERROR; }
 
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
-  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || length < 0) return FALSE;
+namespace {
+BOOL TextOutQ(HDC dc, int x, int y, const QString& s) {
   if (Target(dc) == nullptr) return FALSE;
   EnsureApplication();
-  QString s = Text8(text, length);
   bool updateCp = (dc->textAlign & TA_UPDATECP) != 0;
   QPoint ref = updateCp ? Lp(dc, dc->pos.x, dc->pos.y) : Lp(dc, x, y);
   int w = RenderText(dc, ref, s, dc->textAlign, nullptr);
@@ -928,6 +927,26 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     dc->pos.x += d.x;
     dc->pos.y += d.y;
   }
+  return TRUE;
+}
+}  // namespace
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || length < 0) return FALSE;
+  return TextOutQ(dc, x, y, Text8(text, length));
+}
+
+BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int length) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || length < 0) return FALSE;
+  return TextOutQ(dc, x, y, QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length));
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || size == nullptr || length < 0) return FALSE;
+  EnsureApplication();
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(DcFont(dc), &probe);
+  *size = SIZE{fm.horizontalAdvance(QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length)), fm.height()};
   return TRUE;
 }
 
@@ -969,10 +988,9 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
   return TRUE;
 }
 
-int DrawText(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
-  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || rect == nullptr) return 0;
+namespace {
+int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
   EnsureApplication();
-  QString s = Text8(text, length);
   if (!(format & DT_NOPREFIX)) {
     QString out;
     for (int i = 0; i < s.size(); ++i) {
@@ -1041,6 +1059,21 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
     y += lineHeight;
   }
   return DeviceOffsetToLogical(dc, 0, height).y;
+}
+}  // namespace
+
+int DrawText(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || rect == nullptr) return 0;
+  return DrawTextQ(dc, Text8(text, length), rect, format);
+}
+
+int DrawTextW(HDC dc, const WCHAR* text, int length, RECT* rect, UINT format) {
+  if (dc == nullptr || DCs().count(dc) == 0 || text == nullptr || rect == nullptr) return 0;
+  if (length < 0) {
+    length = 0;
+    while (text[length] != 0) ++length;
+  }
+  return DrawTextQ(dc, QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length), rect, format);
 }
 
 // Mapping modes: logical units become device pixels at 96 dots per inch.
