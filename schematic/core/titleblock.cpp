@@ -16,14 +16,16 @@
 
 TitleBlock gTitleBlock;
 int gRevisionStamped = 0;
+long long (*gTitleBlockClock)() = nullptr;
 
 namespace {
 
 // Local time formatted with English month names, whatever the user's locale.
 void FormatNow(char* out, size_t size, const char* format) {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = gTitleBlockClock != nullptr ? static_cast<std::time_t>(gTitleBlockClock()) : std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  if (gTitleBlockClock != nullptr) gmtime_r(&now, &local);  // a pinned clock means the same date everywhere
+  else localtime_r(&now, &local);
   locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   size_t n = c != static_cast<locale_t>(0) ? strftime_l(out, size, format, &local, c)
                                            : std::strftime(out, size, format, &local);

@@ -21,6 +21,9 @@ static_assert(sizeof(TitleBlock) == 608, "TitleBlock is stored byte for byte");
 
 extern TitleBlock gTitleBlock;    // the live title block of the current page
 extern int gRevisionStamped;      // gDocumentModified when the revision was last stamped
+// Seconds since 1970 for the dates the title block writes; null: the system clock. Pinned, the
+// dates are taken as universal time.
+extern long long (*gTitleBlockClock)();
 
 // Every field to its default; SHEET from the current page and page count, CREATED today.
 void ClearTitleBlock();

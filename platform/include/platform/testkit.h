@@ -56,4 +56,10 @@ const std::vector<std::string>& ScriptProblems();
 std::string AnswerName(int id);
 std::optional<int> AnswerFromName(const std::string& name);
 
+// Pixel images for golden-file tests, as 0x00BBGGRR colours row by row: PNG files written and read.
+bool WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels);
+bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLORREF>* pixels);
+// Every pixel of a device context's surface (device units), or false when it has none.
+bool ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels);
+
 }  // namespace plat::testkit

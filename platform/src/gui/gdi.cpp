@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 #include "gui/gui_internal.h"
+#include "platform/testkit.h"
 
 namespace plat {
 struct GdiObject {
@@ -1311,4 +1312,39 @@ int GetDeviceCaps(HDC dc, int index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
     default: return 0;
   }
+}
+
+// ---- Pixel images for tests ----
+
+bool plat::testkit::WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) img.setPixel(x, y, Rgb(pixels[static_cast<size_t>(y) * width + x]));
+  return img.save(ToQ(path), "PNG");
+}
+
+bool plat::testkit::ReadPng(const std::string& path, int* width, int* height, std::vector<COLORREF>* pixels) {
+  QImage img;
+  if (!img.load(ToQ(path), "PNG")) return false;
+  img = img.convertToFormat(QImage::Format_RGB32);
+  *width = img.width();
+  *height = img.height();
+  pixels->clear();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) pixels->push_back(FromColor(QColor(img.pixel(x, y))));
+  return true;
+}
+
+bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels) {
+  QImage* img = Target(dc);
+  if (img == nullptr || img->isNull()) return false;
+  *width = img->width();
+  *height = img->height();
+  pixels->clear();
+  for (int y = 0; y < img->height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img->constScanLine(y));
+    for (int x = 0; x < img->width(); ++x) pixels->push_back(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+  }
+  return true;
 }
