@@ -19,7 +19,15 @@ int gViewOrigin[2] = {0, 0};
 int gViewCentre[2] = {0, 0};
 int gViewCentrePending = 0;
 
-void MarkDocumentModified() { gDocumentModified++; }
+// A change of the drawing makes the shown DC bias values stale: they are switched off.
+void MarkDocumentModified() {
+  gDocumentModified++;
+  if (gShowBiasVoltage) {
+    gShowBiasVoltage = 0;
+    FreeBiasData();
+  }
+  if (gNodeNameMode == 2) gNodeNameMode = 0;
+}
 
 void InitPageTables() {
   for (int page = 0; page < MAX_PAGES; page++) {
