@@ -1,0 +1,99 @@
+// A sheet with one object of every kind renders to the same image as its golden file on the
+// screen and in the monochrome and colour bitmap outputs; the colours follow the output.
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+#include "core/pages.h"
+#include "core/titleblock.h"
+#include "editing/drawing.h"
+#include "editing/render.h"
+#include "editing/sheetwindow.h"
+#include "editing/view.h"
+#include "fixture_sheet.h"
+#include "netlist/blocks.h"
+#include "platform/testkit.h"
+#include "sheet_support.h"
+
+namespace {
+
+class FixtureRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      seen_.push_back(r.text);
+      return std::nullopt;
+    });
+    InitDefaultFont();
+    gPageViewSettings = PageViewSettings{ZOOM_ALL, 1, 1, 1, 0, 1};
+    gViewOrigin[0] = gViewOrigin[1] = 0;
+    gTitleBlock = TitleBlock{};
+    std::strncpy(gTitleBlock.title, "Fixture amplifier", sizeof gTitleBlock.title - 1);
+    std::strncpy(gTitleBlock.sheet, "Page: 1 of 1", sizeof gTitleBlock.sheet - 1);
+    std::strncpy(gTitleBlock.number, "No: 7", sizeof gTitleBlock.number - 1);
+    std::strncpy(gTitleBlock.rev, "Rev: 3", sizeof gTitleBlock.rev - 1);
+    std::strncpy(gTitleBlock.drawnBy, "Drawn by: test", sizeof gTitleBlock.drawnBy - 1);
+    std::strncpy(gTitleBlock.created, "Created: 01-Jan-2026", sizeof gTitleBlock.created - 1);
+    std::strncpy(gTitleBlock.file, "File: fixture.qvc", sizeof gTitleBlock.file - 1);
+    gBlockList = nullptr;
+    fixture_.Attach();
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, kWidth, kHeight);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  void TearDown() override {
+    FixtureSheet::Detach();
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    plat::testkit::SetHook(nullptr);
+  }
+  std::vector<COLORREF> Render(int mode) {
+    RECT white{0, 0, kWidth, kHeight};
+    FillRect(dc_, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT r{0, 0, kWidth, kHeight};
+    RenderSheet(dc_, r, mode);
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &pixels));
+    return pixels;
+  }
+  COLORREF At(const std::vector<COLORREF>& pixels, int worldX, int worldY) {
+    POINT p = WorldToDevice(worldX, worldY);
+    return pixels[static_cast<size_t>(p.y) * kWidth + p.x];
+  }
+
+  static constexpr int kWidth = 800, kHeight = 600;
+  FixtureSheet fixture_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  std::vector<std::string> seen_;
+};
+
+TEST_F(FixtureRenderTest, ScreenImage) {
+  std::vector<COLORREF> pixels = Render(OUTPUT_SCREEN);
+  ExpectGolden("fixture_screen", kWidth, kHeight, pixels);
+  EXPECT_EQ(At(pixels, 450, 500), ColorIndexToRgb(9));  // wire in its colour
+  EXPECT_EQ(At(pixels, 350, 560), ColorIndexToRgb(8));  // disabled wire grey
+  EXPECT_EQ(Render(OUTPUT_SCREEN), pixels);
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(FixtureRenderTest, MonochromeBitmapImage) {
+  std::vector<COLORREF> pixels = Render(OUTPUT_MONO_BITMAP);
+  ExpectGolden("fixture_mono", kWidth, kHeight, pixels);
+  EXPECT_EQ(At(pixels, 450, 500), RGB(0, 0, 0));
+  EXPECT_EQ(At(pixels, 350, 560), RGB(0, 0, 0));
+  EXPECT_TRUE(seen_.empty());
+}
+
+TEST_F(FixtureRenderTest, ColourBitmapImage) {
+  fixture_.wires[0].color = 12;  // a colour of its own gives way to the kind's colour in exports
+  std::vector<COLORREF> pixels = Render(OUTPUT_COLOR_BITMAP);
+  ExpectGolden("fixture_colour", kWidth, kHeight, pixels);
+  EXPECT_EQ(At(pixels, 450, 500), ColorIndexToRgb(9));
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace
