@@ -13,6 +13,10 @@
 #include "core/documents.h"
 #include "core/pages.h"
 #include "core/strings.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "editing/sheetwindow.h"
+#include "platform/winuser.h"
 
 TitleBlock gTitleBlock;
 int gRevisionStamped = 0;
@@ -85,6 +89,72 @@ void UpdateTitleBlockPageAndFile() {
   SetTitleBlockFileField();
 }
 
-// The title block editor is drawn and edited together with the sheet; until the sheet drawing
-// exists the command leaves the title block as it is.
-void EditTitleBlock(HWND window) { (void)window; }
+namespace {
+
+struct TitleField {
+  int id;
+  char* text;
+  size_t size;
+  int limit;  // characters the dialog takes (including the terminating zero)
+};
+
+// The fields with their controls and input limits.
+int TitleFields(TitleField* out) {
+  TitleBlock& t = gTitleBlock;
+  TitleField fields[] = {{101, t.title, sizeof t.title, 128},       {110, t.subtitle, sizeof t.subtitle, 128},
+                         {102, t.file, sizeof t.file, 128},         {108, t.sheet, sizeof t.sheet, 20},
+                         {104, t.number, sizeof t.number, 32},      {105, t.rev, sizeof t.rev, 12},
+                         {106, t.drawnBy, sizeof t.drawnBy, 64},    {107, t.created, sizeof t.created, 22},
+                         {109, t.revised, sizeof t.revised, 22},    {103, t.size, sizeof t.size, 10}};
+  int n = static_cast<int>(sizeof fields / sizeof fields[0]);
+  for (int i = 0; i < n; ++i) out[i] = fields[i];
+  return n;
+}
+
+INT_PTR TitleBlockDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  TitleField fields[10];
+  int n = TitleFields(fields);
+  switch (message) {
+    case WM_INITDIALOG:
+      for (int i = 0; i < n; ++i) {
+        SetDlgItemText(dialog, fields[i].id, fields[i].text);
+        SendDlgItemMessage(dialog, fields[i].id, EM_LIMITTEXT, static_cast<WPARAM>(fields[i].limit - 1), 0);
+      }
+      SetFocus(GetDlgItem(dialog, 101));
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        // Only the fields the user changed are read back; the others keep their text exactly.
+        for (int i = 0; i < n; ++i) {
+          if (!SendDlgItemMessage(dialog, fields[i].id, EM_GETMODIFY, 0, 0)) continue;
+          char text[160] = "";
+          int limit = fields[i].limit < static_cast<int>(sizeof text) ? fields[i].limit : static_cast<int>(sizeof text);
+          GetDlgItemText(dialog, fields[i].id, text, limit);
+          CopyText(fields[i].text, text, fields[i].size);
+        }
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+int EditTitleBlock(HWND window) {
+  INT_PTR result = DialogBoxParam(gInstance, "EDIT_TITLEBLK_DLG", window, TitleBlockDialogProc, 0);
+  if (result == -1) {
+    ShowDialogFailedMessage();
+    return 0;
+  }
+  if (result != 1) return 0;
+  RefreshStatusPanes();
+  InvalidateSheetWindow();
+  gDocumentModified = 1;
+  return 1;
+}

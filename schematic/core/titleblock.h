@@ -33,5 +33,5 @@ void StampRevision();
 void SetTitleBlockFileField();
 // SHEET = "Page: %d of %d" and FILE as SetTitleBlockFileField.
 void UpdateTitleBlockPageAndFile();
-// Command "Title Block": the editing dialog comes with the sheet drawing; does nothing yet.
-void EditTitleBlock(HWND window);
+// Command "Title Block": the fields in the editing dialog; 1 after OK, else 0.
+int EditTitleBlock(HWND window);

@@ -10,6 +10,7 @@
 #include "core/pages.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/titleblock.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/sheetwindow.h"
@@ -522,6 +523,7 @@ void SetSheetSizeExtents() {
   const SheetSize& s = SizeEntry(gPageViewSettings.size);
   gSheetExtents = SheetExtents{0, 0, s.width, s.height};
   std::snprintf(gSheetSizeLabel, sizeof gSheetSizeLabel, "%s", s.label);
+  std::snprintf(gTitleBlock.size, sizeof gTitleBlock.size, "%s", s.label);
 }
 
 void ApplyDrawingDefaults() {
@@ -624,7 +626,6 @@ void ShowDrawingOptions(HWND owner) {
       gPageViewSettings.size = before.size;
       SetSheetSizeExtents();
     }
-    std::snprintf(gTitleBlock.size, sizeof gTitleBlock.size, "%s", gSheetSizeLabel);
   }
   gSheetScale = gPageViewSettings.scale;
   ZoomAll();

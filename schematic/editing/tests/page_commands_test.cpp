@@ -85,3 +85,37 @@ TEST_F(PageCommandsTest, PageDialogOpensAddsAndDeletesPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageCommandsTest, TitleBlockDialogChangesOnlyTheEditedFieldsAndEditsStampTheRevision) {
+  std::strncpy(gTitleBlock.sheet, "Page: 1 of 1 (continued here)", sizeof gTitleBlock.sheet - 1);  // over the limit of 20
+  TitleBlock before = gTitleBlock;
+  answers_["EDIT_TITLEBLK_DLG"] = "set 101 Power supply; press 1";
+  gDocumentModified = 0;
+  Command(233);
+  EXPECT_STREQ(gTitleBlock.title, "Power supply");
+  EXPECT_EQ(std::memcmp(gTitleBlock.sheet, before.sheet, sizeof before.sheet), 0);
+  EXPECT_EQ(std::memcmp(gTitleBlock.file, before.file, sizeof before.file), 0);
+  EXPECT_EQ(std::memcmp(gTitleBlock.created, before.created, sizeof before.created), 0);
+  EXPECT_EQ(gDocumentModified, 1);
+  answers_["EDIT_TITLEBLK_DLG"] = "set 101 Other; press 2";
+  Command(233);
+  EXPECT_STREQ(gTitleBlock.title, "Power supply");
+
+  // Three edits and one page switch raise the revision by one; a switch without edits leaves it.
+  std::strncpy(gTitleBlock.rev, "Rev: 4", sizeof gTitleBlock.rev - 1);
+  gRevisionStamped = gDocumentModified;
+  MarkDocumentModified();
+  MarkDocumentModified();
+  MarkDocumentModified();
+  Command(110);
+  Command(114);
+  EXPECT_STREQ(gTitleBlock.rev, "Rev: 5");
+  EXPECT_STREQ(gTitleBlock.revised, "01-Jan-2026 00:00");
+  Command(113);
+  Command(114);
+  EXPECT_STREQ(gTitleBlock.rev, "Rev: 5");
+}
+
+}  // namespace
