@@ -163,3 +163,33 @@ TEST_F(SheetWindowTest, APartWithoutSymbolIsReportedOnceAndAZeroSizeWindowPaints
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetWindowTest, AutoScrollEdgesAndSteps) {
+  Command(181);
+  Paint();
+  const int right = gViewExtent.right, bottom = gViewExtent.bottom;
+  ASSERT_LT(right, gSheetExtents.width);
+  struct Case { int x, y, edge; } cases[] = {
+      {right - 4, 200, 1}, {right - 9, 200, 0}, {4, 200, 0},  // the origin lies on the sheet's left edge
+      {200, bottom - 8, 4}, {200, 4, 0}, {200, 200, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CursorAtViewEdge(c.x, c.y), c.edge) << c.x << "," << c.y;
+  gEditState = 1;
+  gAutoScrollEnabled = 1;
+  gCursorPos = POINT{right - 4, 200};
+  EXPECT_EQ(UpdateAutoScroll(), 1);
+  EXPECT_EQ(gAutoScrollEdge, 1);
+  int origin = gViewOrigin[0];
+  ScrollSheetOneStep(gAutoScrollEdge);
+  EXPECT_EQ(gViewOrigin[0], origin + gScrollState[0].unit);
+  Paint();
+  EXPECT_EQ(CursorAtViewEdge(gViewOrigin[0] + 4, 200), 3);  // now the left edge can scroll back
+  gCursorPos = POINT{gViewOrigin[0] + 200, 200};
+  EXPECT_EQ(UpdateAutoScroll(), 0);
+  EXPECT_EQ(gAutoScrollEdge, 0);
+  gEditState = -1;
+  gAutoScrollEnabled = 0;
+}
+
+}  // namespace
