@@ -97,3 +97,34 @@ TEST_F(FixtureRenderTest, ColourBitmapImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FixtureRenderTest, SelectedObjectsDrawnTwiceAsXorPreviewLeaveTheImage) {
+  std::vector<COLORREF> before = Render(OUTPUT_SCREEN);
+  for (PartRecord& p : fixture_.parts) p.selected = 1;
+  for (WireSegment& w : fixture_.wires) w.selected = 1;
+  fixture_.junction.selected = fixture_.label.selected = 1;
+  for (TextObject& t : fixture_.texts) t.selected = 1;
+  for (GraphicShape& g : fixture_.shapes) g.selected = 1;
+  gSheetDC = dc_;
+  RECT r{0, 0, kWidth, kHeight};
+  SetupDrawContext(r, OUTPUT_SCREEN);
+  ApplyZoom();
+  SetROP2(dc_, R2_XORPEN);
+  RenderObjects(1);
+  int w = 0, h = 0;
+  std::vector<COLORREF> shown;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &shown));
+  EXPECT_NE(shown, before);
+  RenderObjects(1);
+  std::vector<COLORREF> after;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &after));
+  EXPECT_EQ(after, before);
+  SetROP2(dc_, R2_COPYPEN);
+  ReleaseDrawPen();
+  ReleaseDrawFont();
+  gSheetDC = nullptr;
+}
+
+}  // namespace
