@@ -193,3 +193,48 @@ TEST_F(SheetWindowTest, AutoScrollEdgesAndSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetWindowTest, NothingIsPaintedBeforeTheDocumentIsReadyAndAPartRedrawsAtOnce) {
+  Command(181);
+  std::vector<COLORREF> ready = Paint();
+  gDocumentReady = 0;
+  HDC dc = GetDC(gSheetWindow);
+  RECT all{0, 0, 640, 480};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(gSheetWindow, dc);
+  std::vector<COLORREF> notReady = Paint();
+  for (COLORREF c : notReady) ASSERT_EQ(c, GetSysColor(COLOR_BTNSHADOW));  // only the class background
+  gCursorPos = POINT{77, 77};
+  SendMessage(gSheetWindow, WM_MOUSEMOVE, 0, MAKELPARAM(300, 300));
+  EXPECT_EQ(gCursorPos.x, 77);  // mouse moves do not track either
+  gDocumentReady = 1;
+  EXPECT_EQ(Paint(), ready);
+  SendMessage(gSheetWindow, WM_MOUSEMOVE, 0, MAKELPARAM(300, 203));
+  EXPECT_EQ(gCursorPos.x, 304);  // snapped to the grid
+  EXPECT_EQ(gCursorPos.y, 200);
+
+  DrawCommand box{};
+  box.letter = 'R';
+  box.p[0] = -8;
+  box.p[1] = -8;
+  box.p[2] = 8;
+  box.p[3] = 8;
+  SymbolRecord symbol{};
+  symbol.kind = 2;
+  symbol.commandCount = 1;
+  symbol.commands = &box;
+  PartRecord part{};
+  part.symbol = &symbol;
+  part.position[0] = 200;
+  part.position[1] = 200;
+  part.color = 12;
+  EXPECT_EQ(RedrawPart(&part), 1);
+  dc = GetDC(gSheetWindow);
+  POINT corner = WorldToDevice(192, 192);
+  EXPECT_EQ(GetPixel(dc, corner.x, corner.y), RGB(255, 0, 0));
+  ReleaseDC(gSheetWindow, dc);
+}
+
+}  // namespace
