@@ -142,3 +142,43 @@ TEST_F(InterpreterTest, UnknownCommandsAndOverlongCountsAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterpreterTest, AnInvertedPinDrawsItsLineAndBubble) {
+  SymbolPin pin{5, 0, 20, 40, -1, 0, ""};
+  DrawCommand move = C::Cmd('M', {0, 0});
+  SymbolRecord symbol{};
+  symbol.kind = 2;
+  symbol.commandCount = 1;
+  symbol.commands = &move;
+  symbol.pinCount = 1;
+  symbol.pins = &pin;
+  part_.symbol = &symbol;
+  part_.position[1] = 30;
+  gOutputMode = OUTPUT_MONO_BITMAP;  // no connection mark
+  DrawPartShape(&part_, 1);
+  const COLORREF ink = ColorIndexToRgb(part_.color);
+  for (int y = 20; y <= 32; ++y) EXPECT_EQ(GetPixel(dc_, 60, 30 + y), ink) << y;
+  EXPECT_EQ(GetPixel(dc_, 60, 30 + 36), kWhite);  // the bubble is hollow
+  EXPECT_EQ(GetPixel(dc_, 60, 30 + 39), ink);     // its far side: the box's right and bottom are left out
+  EXPECT_EQ(GetPixel(dc_, 56, 30 + 36), ink);     // radius 4 around y 36
+  EXPECT_EQ(GetPixel(dc_, 60, 30 + 41), kWhite);
+  EXPECT_EQ(GetPixel(dc_, 60, 30 + 19), kWhite);
+  gOutputMode = OUTPUT_SCREEN;
+  part_.symbol = nullptr;
+}
+
+TEST_F(InterpreterTest, ASymbolWithPinsButNoCommandsShowsNothing) {
+  SymbolPin pin{2, -20, 0, 0, 1, 0, "A"};
+  SymbolRecord symbol{};
+  symbol.kind = 2;
+  symbol.pinCount = 1;
+  symbol.pins = &pin;
+  part_.symbol = &symbol;
+  DrawPartShape(&part_, 0);
+  EXPECT_EQ(Ink(), 0);
+  part_.symbol = nullptr;
+}
+
+}  // namespace
