@@ -128,3 +128,25 @@ TEST_F(FixtureRenderTest, SelectedObjectsDrawnTwiceAsXorPreviewLeaveTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FixtureRenderTest, PreviewColourHiddenKindThreeSkippedAndExportsShowNoSelection) {
+  std::vector<COLORREF> normal = Render(OUTPUT_SCREEN);
+  fixture_.wires[0].color = 3;  // hidden while its preview is shown
+  std::vector<COLORREF> hidden = Render(OUTPUT_SCREEN);
+  EXPECT_EQ(At(hidden, 450, 500), RGB(255, 255, 255));
+  fixture_.wires[0].color = 9;
+  fixture_.symbol.kind = 3;  // a symbol kind that is never drawn
+  std::vector<COLORREF> noParts = Render(OUTPUT_SCREEN);
+  EXPECT_EQ(At(noParts, 420, 300), RGB(255, 255, 255));  // inside the filled box of U1
+  EXPECT_EQ(At(normal, 420, 300), RGB(0, 0, 0));
+  fixture_.symbol.kind = 2;
+  fixture_.wires[0].color = gSelectionColor;
+  fixture_.wires[0].selected = 1;
+  EXPECT_EQ(At(Render(OUTPUT_SCREEN), 450, 500), ColorIndexToRgb(12));
+  EXPECT_EQ(At(Render(OUTPUT_MONO_BITMAP), 450, 500), RGB(0, 0, 0));
+  EXPECT_EQ(At(Render(OUTPUT_COLOR_BITMAP), 450, 500), ColorIndexToRgb(9));
+}
+
+}  // namespace
