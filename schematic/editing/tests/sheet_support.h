@@ -34,7 +34,7 @@ class SheetTestBase : public ::testing::Test {
       return std::nullopt;
     });
     char commandLine[] = "";
-    main_ = StartEditor(GetModuleHandle(nullptr), commandLine, SW_SHOWNORMAL, nullptr);
+    main_ = StartEditor(GetModuleHandle(nullptr), commandLine, SW_SHOWNORMAL, &accelerators_);
     ASSERT_NE(main_, nullptr);
     seen_.clear();
   }
@@ -48,6 +48,7 @@ class SheetTestBase : public ::testing::Test {
 
   std::filesystem::path root_;
   HWND main_ = nullptr;
+  HACCEL accelerators_ = nullptr;
   std::vector<std::string> seen_;
   std::map<std::string, std::string> answers_;
 };

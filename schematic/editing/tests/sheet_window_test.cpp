@@ -67,6 +67,15 @@ TEST_F(SheetWindowTest, ZoomCommandsAndKeysShowTheirStatusTexts) {
     Paint();
     EXPECT_STREQ(GetStatusPaneText(4), s.text) << s.command;
   }
+  // The keys +, - and * of the editor's key table.
+  Command(181);
+  const std::pair<char, const char*> keys[] = {{'-', "80%"}, {'-', "50%"}, {'+', "80%"}, {'*', "All"}};
+  for (const auto& k : keys) {
+    MSG m{gSheetWindow, WM_CHAR, static_cast<WPARAM>(k.first), 0, 0, {0, 0}};
+    EXPECT_TRUE(TranslateAccelerator(main_, accelerators_, &m)) << k.first;
+    Paint();
+    EXPECT_STREQ(GetStatusPaneText(4), k.second) << k.first;
+  }
   // Ctrl with the wheel zooms: up in, down out.
   Command(181);
   SendMessage(gSheetWindow, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
