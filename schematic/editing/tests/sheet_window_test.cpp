@@ -247,3 +247,22 @@ TEST_F(SheetWindowTest, NothingIsPaintedBeforeTheDocumentIsReadyAndAPartRedrawsA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetWindowTest, ADriveLineGrabsTheSheetWindowAsItWasPainted) {
+  Command(180);
+  int w = 0, h = 0;
+  Paint();
+  std::vector<COLORREF> shown = Paint(&w, &h);
+  std::string path = (root_ / "sheet.png").string();
+  ASSERT_TRUE(plat::gui::RunDriveLine(("grab ONET_SHEET_CHILD " + path).c_str()));
+  int gw = 0, gh = 0;
+  std::vector<COLORREF> grabbed;
+  ASSERT_TRUE(plat::testkit::ReadPng(path, &gw, &gh, &grabbed));
+  EXPECT_EQ(gw, w);
+  EXPECT_EQ(gh, h);
+  EXPECT_EQ(grabbed, shown);
+}
+
+}  // namespace
