@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "core/pages.h"
+#include "core/settings.h"
 #include "core/titleblock.h"
 #include "editing/drawing.h"
 #include "editing/render.h"
@@ -147,6 +148,25 @@ TEST_F(FixtureRenderTest, PreviewColourHiddenKindThreeSkippedAndExportsShowNoSel
   EXPECT_EQ(At(Render(OUTPUT_SCREEN), 450, 500), ColorIndexToRgb(12));
   EXPECT_EQ(At(Render(OUTPUT_MONO_BITMAP), 450, 500), RGB(0, 0, 0));
   EXPECT_EQ(At(Render(OUTPUT_COLOR_BITMAP), 450, 500), ColorIndexToRgb(9));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FixtureRenderTest, PrinterOutputKeepsItsMarginsAndDrawsInBlack) {
+  gPrinterPenWidth = gScreenPenWidth = -1;
+  std::vector<COLORREF> pixels = Render(OUTPUT_PRINTER);
+  EXPECT_EQ(gOutputMargin.x, 16);  // 2 % of the width
+  EXPECT_EQ(gOutputMargin.y, 30);  // 5 % of the height
+  EXPECT_EQ(gDrawableSize.x, 784 - 16);
+  EXPECT_EQ(gDrawableSize.y, 570 - 30);  // a landscape page uses 95 % of its height
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(pixels[static_cast<size_t>(300) * kWidth + x], RGB(255, 255, 255));
+  POINT p = WorldToDevice(450, 500);
+  bool black = false;  // printer lines are three units wide at 96 dots per inch
+  for (int dy = -1; dy <= 1; ++dy) black = black || pixels[static_cast<size_t>(p.y + dy) * kWidth + p.x] == RGB(0, 0, 0);
+  EXPECT_TRUE(black);
+  EXPECT_EQ(OutputPenWidth(1), 3);
 }
 
 }  // namespace
