@@ -189,9 +189,14 @@ TEST_F(SheetWindowTest, AutoScrollEdgesAndSteps) {
   gCursorPos = POINT{right - 4, 200};
   EXPECT_EQ(UpdateAutoScroll(), 1);
   EXPECT_EQ(gAutoScrollEdge, 1);
+  // The timer finds the mouse still at the edge and scrolls one step.
+  POINT mouse = WorldToDevice(right - 4, 200);
+  ClientToScreen(gSheetWindow, &mouse);
+  SetCursorPos(mouse.x, mouse.y);
   int origin = gViewOrigin[0];
-  ScrollSheetOneStep(gAutoScrollEdge);
+  SendMessage(gSheetWindow, WM_TIMER, 1, 0);
   EXPECT_EQ(gViewOrigin[0], origin + gScrollState[0].unit);
+  EXPECT_EQ(gAutoScrollEdge, 1);
   Paint();
   EXPECT_EQ(CursorAtViewEdge(gViewOrigin[0] + 4, 200), 3);  // now the left edge can scroll back
   gCursorPos = POINT{gViewOrigin[0] + 200, 200};
