@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "platform/testkit.h"
 
 namespace {
 
@@ -187,6 +188,41 @@ TEST_F(DrelmoEdXTest, HelpOpensManualsAndPagesThroughTheDesktopAndTheViewer) {
   WriteFile(root_ / "config" / "ORVANTIS.INI", "[Orvantis]\nPDFViewCommand=" + (program / "viewer.sh").string() + "\n");
   EXPECT_EQ(RunEditor("command DRELMOED 902\nidle\nclose DRELMOED\n"), 0);
   EXPECT_TRUE(WaitForText(viewLog, (program / "SimulatorReference.pdf").string())) << ReadFile(viewLog);
+}
+
+// A schematic named on the command line opens and its sheet is drawn as the golden image shows.
+TEST_F(DrelmoEdXTest, OpenedSchematicSheetMatchesItsGoldenImage) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::copy_file(fs::path(source) / "schematic/core/tests/fixtures/schfile/graphics.qvc", root_ / "work" / "graphics.qvc");
+  const fs::path grabbed = root_ / "sheet.png";
+  ASSERT_EQ(RunEditor("command DRELMOED 181\nidle\ngrab ONET_SHEET_CHILD " + grabbed.string() + "\nclose DRELMOED\n",
+                      {(root_ / "work" / "graphics.qvc").string()}),
+            0);
+  EXPECT_TRUE(TranscriptLinesWith("|no window").empty()) << ReadFile(root_ / "transcript.txt");
+  // Only the missing default library of the empty program folder is reported: the file reads cleanly.
+  EXPECT_EQ(TranscriptLinesWith("box|").size(), 1u) << ReadFile(root_ / "transcript.txt");
+
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &width, &height, &pixels));
+  const fs::path golden = fs::path(source) / "programs/DrelmoEdX/tests/golden/opened_graphics.png";
+  const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  int goldenWidth = 0, goldenHeight = 0;
+  std::vector<COLORREF> expected;
+  ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &goldenWidth, &goldenHeight, &expected)) << golden;
+  ASSERT_EQ(width, goldenWidth);
+  ASSERT_EQ(height, goldenHeight);
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pixels[i];
+  EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
+  if (differing != 0) fs::copy_file(grabbed, fs::temp_directory_path() / "opened_graphics-actual.png",
+                                    fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
