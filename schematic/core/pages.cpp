@@ -40,17 +40,7 @@ void InitPageTables() {
   }
   gPageCount = 1;
   gCurrentPage = 0;
-  gPartList = {};
-  gWireList = {};
-  gJunctionList = {};
-  gLabelList = {};
-  gTextList = {};
-  gGraphicsList = {};
-  gPictureList = {};
-  gBlockList = nullptr;
-  gBlockListTail = nullptr;
-  gBlockCount = 0;
-  gCurrentBlock = nullptr;
+  ForgetLiveLists();
 }
 
 namespace {
