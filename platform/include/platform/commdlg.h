@@ -1,5 +1,6 @@
-// Open and save file dialogs.
+// Open and save file dialogs, and the font dialog.
 #pragma once
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 #define OFN_READONLY 0x00000001
@@ -47,3 +48,41 @@ BOOL GetSaveFileName(OPENFILENAME* ofn);
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
 DWORD CommDlgExtendedError();
+
+// The font dialog. iPointSize is in tenths of a point; lpLogFont receives the chosen font with its
+// height as a character height at the screen's 96 dots per inch.
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_LIMITSIZE 0x00002000
+#define CF_FORCEFONTEXIST 0x00010000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+#define SCREEN_FONTTYPE 0x2000
+#define PRINTER_FONTTYPE 0x4000
+#define CFERR_NOFONTS 0x2001
+
+using LPCFHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+struct CHOOSEFONT {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;  // printer whose fonts are listed with CF_PRINTERFONTS
+  LOGFONT* lpLogFont;
+  int iPointSize;  // out: tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;  // text colour with CF_EFFECTS
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;  // out: BOLD_FONTTYPE, ITALIC_FONTTYPE, REGULAR_FONTTYPE, SCREEN_FONTTYPE
+  int nSizeMin, nSizeMax;  // with CF_LIMITSIZE, in points
+};
+// TRUE when a font was chosen; FALSE for Cancel or an error (CommDlgExtendedError tells which).
+BOOL ChooseFont(CHOOSEFONT* cf);

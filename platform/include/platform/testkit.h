@@ -19,6 +19,12 @@ std::optional<int> AnswerBox(const std::string& caption, const std::string& text
 // Open and save dialogs: the chosen path and filter index, or nullopt for Cancel.
 struct FileAnswer { std::string path; int filterIndex = 0; };
 std::optional<FileAnswer> AnswerFile(const std::string& title, bool save);
+// Font dialogs: nullopt when neither script nor hook answers (the dialog is then cancelled as its
+// default); an answer with cancel set is an explicit Cancel.
+struct FontAnswer { std::string face; int points = 0; bool bold = false; bool italic = false; bool cancel = false; };
+std::optional<FontAnswer> AnswerFont(const std::string& title);
+// "<face> <points> [bold] [italic]" (face may hold blanks) or "CANCEL"; nullopt when malformed.
+std::optional<FontAnswer> ParseFontAnswer(const std::string& text);
 // Dialogs from templates: the actions to run once WM_INITDIALOG has been handled.
 struct DialogAction { std::string verb; int id = 0; std::string arg; };
 std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templateName);
@@ -28,6 +34,7 @@ std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templat
 void RecordBox(const std::string& caption, const std::string& text, const std::string& answer, bool isDefault);
 void RecordDialog(const std::string& templateName, const std::string& answer, bool isDefault);
 void RecordFile(const std::string& title, const std::string& answer, bool isDefault);
+void RecordFont(const std::string& title, const std::string& answer, bool isDefault);
 // script|<drive line>|<outcome>: a drive line that could not run as written (e.g. "no window").
 void RecordScript(const std::string& line, const std::string& outcome);
 
@@ -35,10 +42,11 @@ void RecordScript(const std::string& line, const std::string& outcome);
 struct DriveLine { std::string verb; std::vector<std::string> args; int lineNumber = 0; };
 std::vector<DriveLine> TakeDriveLines();
 
-// In-process hook for GoogleTest: it sees every box (kind "box", "file" or "dialog") and answers.
+// In-process hook for GoogleTest: it sees every box (kind "box", "file", "font" or "dialog") and answers.
 // The answer is written as in a script line: a box answer ("IDYES"), a file answer ("<path>
-// [<filter-index>]" or "CANCEL"), or dialog actions ("set 101 text; press 1"). nullopt means the
-// default. While a hook is set the script is not asked. For "dialog", caption holds the template.
+// [<filter-index>]" or "CANCEL"), a font answer ("Arial 12 bold" or "CANCEL"), or dialog actions ("set 101 text; press 1"). nullopt means the
+// default. While a hook is set the script is not asked. For "dialog", caption holds the template;
+// for "font", the dialog's title.
 struct Request { std::string kind; std::string caption; std::string text; UINT style = 0; bool save = false; };
 using Hook = std::function<std::optional<std::string>(const Request&)>;
 void SetHook(Hook hook);  // an empty hook removes it

@@ -1,8 +1,11 @@
 // Open and save dialogs over Qt's own file dialog, with the checks and the change of current
-// folder the programs expect; answered from the test kit in scripted runs.
+// folder the programs expect, and the font dialog over Qt's font dialog; answered from the test
+// kit in scripted runs.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <cmath>
 #include <cstring>
 #include "gui/gui_internal.h"
 #include "platform/commdlg.h"
@@ -156,10 +159,92 @@ bool Run(OPENFILENAME* ofn, bool save) {
     return true;
   }
 }
+// The screen's 96 dots per inch: a character height in pixels for a size in points and back.
+constexpr double kScreenDpi = 96.0;
+
+std::string FontAnswerText(const plat::testkit::FontAnswer& a) {
+  return a.face + " " + std::to_string(a.points) + (a.bold ? " bold" : "") + (a.italic ? " italic" : "");
+}
+
+// Fills the caller's LOGFONT and the record's outputs with a chosen font. Fields the dialog does
+// not choose (width, escapement, orientation, character set, precisions, quality) keep what the
+// caller gave when it asked to start from its LOGFONT, else they take their defaults.
+void StoreFont(CHOOSEFONT* cf, const std::string& face, double points, int weight, bool italic, bool underline,
+               bool strikeOut, int pitchAndFamily) {
+  LOGFONT out{};
+  if (cf->Flags & CF_INITTOLOGFONTSTRUCT) out = *cf->lpLogFont;
+  out.lfHeight = -static_cast<LONG>(std::lround(points * kScreenDpi / 72.0));
+  out.lfWeight = weight;
+  out.lfItalic = italic ? 1 : 0;
+  out.lfUnderline = (cf->Flags & CF_EFFECTS) && underline ? 1 : 0;
+  out.lfStrikeOut = (cf->Flags & CF_EFFECTS) && strikeOut ? 1 : 0;
+  if (pitchAndFamily >= 0) out.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  CopyOut(face, out.lfFaceName, LF_FACESIZE);
+  *cf->lpLogFont = out;
+  cf->iPointSize = static_cast<int>(std::lround(points * 10.0));
+  WORD type = SCREEN_FONTTYPE;
+  type |= weight >= FW_BOLD ? BOLD_FONTTYPE : REGULAR_FONTTYPE;
+  if (italic) type |= ITALIC_FONTTYPE;
+  cf->nFontType = type;
+}
+
+bool RunFont(CHOOSEFONT* cf) {
+  gLastError = 0;
+  EnsureApplication();
+  if (cf == nullptr || cf->lStructSize < sizeof(CHOOSEFONT)) {
+    gLastError = CDERR_STRUCTSIZE;
+    return false;
+  }
+  if (cf->lpLogFont == nullptr) {
+    gLastError = CDERR_INITIALIZATION;
+    return false;
+  }
+  const std::string title = "Font";
+  if (plat::testkit::IsScripted()) {
+    std::optional<plat::testkit::FontAnswer> answer = plat::testkit::AnswerFont(title);
+    if (!answer || answer->cancel) {
+      plat::testkit::RecordFont(title, "CANCEL", !answer);
+      return false;
+    }
+    int sizeMin = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMin : 1;
+    int sizeMax = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMax : 1638;
+    if (answer->points < sizeMin || answer->points > sizeMax) {
+      // The dialog would refuse the size and wait; a script has given its one answer.
+      plat::testkit::RecordFont(title, FontAnswerText(*answer), false);
+      return false;
+    }
+    StoreFont(cf, answer->face, answer->points, answer->bold ? FW_BOLD : FW_NORMAL, answer->italic, false, false, -1);
+    plat::testkit::RecordFont(title, FontAnswerText(*answer), false);
+    return true;
+  }
+  QFont initial;
+  if (cf->Flags & CF_INITTOLOGFONTSTRUCT) {
+    const LOGFONT& lf = *cf->lpLogFont;
+    initial = LogFontStyle(lf);
+    // A negative height is the character height, a positive one the cell; both read as points here.
+    double pixels = lf.lfHeight == 0 ? 16.0 : std::abs(static_cast<double>(lf.lfHeight));
+    initial.setPointSizeF(pixels * 72.0 / kScreenDpi);
+  }
+  QWidget* parent = IsLive(cf->hwndOwner) && cf->hwndOwner->frame ? cf->hwndOwner->frame->window() : nullptr;
+  QFontDialog dialog(initial, parent);
+  dialog.setWindowTitle(ToQ(title));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  ForeignLoopPump pump;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  QFont chosen = dialog.selectedFont();
+  double points = chosen.pointSizeF() > 0 ? chosen.pointSizeF() : chosen.pixelSize() * 72.0 / kScreenDpi;
+  if (cf->Flags & CF_LIMITSIZE) points = std::clamp(points, double(cf->nSizeMin), double(cf->nSizeMax));
+  int family = chosen.fixedPitch() ? (FIXED_PITCH | FF_MODERN) : VARIABLE_PITCH;
+  if (!chosen.fixedPitch()) family |= chosen.styleHint() == QFont::Serif ? FF_ROMAN : FF_SWISS;
+  StoreFont(cf, FromQ(chosen.family()), points, static_cast<int>(chosen.weight()), chosen.italic(), chosen.underline(),
+            chosen.strikeOut(), family);
+  return true;
+}
 }  // namespace
 
 }  // namespace plat::gui
 
+BOOL ChooseFont(CHOOSEFONT* cf) { return plat::gui::RunFont(cf) ? TRUE : FALSE; }
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return plat::gui::Run(ofn, false) ? TRUE : FALSE; }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return plat::gui::Run(ofn, true) ? TRUE : FALSE; }
 DWORD CommDlgExtendedError() { return plat::gui::gLastError; }

@@ -849,7 +849,9 @@ QString Text8(LPCSTR text, int length) {
   return ToQ(std::string(text, strnlen(text, static_cast<size_t>(length))));
 }
 
-QString FaceFor(const char* face, int pitchAndFamily) {
+}  // namespace
+
+QString plat::gui::FaceFor(const char* face, int pitchAndFamily) {
   std::string f;
   for (const char* c = face; c != nullptr && *c; ++c) f += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   static const char* serif[] = {"times new roman", "times", "ms serif", "liberation serif", "roman", "georgia"};
@@ -861,20 +863,24 @@ QString FaceFor(const char* face, int pitchAndFamily) {
   if ((pitchAndFamily & 0xF0) == FF_MODERN || (pitchAndFamily & 3) == FIXED_PITCH) return QStringLiteral("Liberation Mono");
   return QStringLiteral("Liberation Sans");
 }
-}  // namespace
+
+QFont plat::gui::LogFontStyle(const LOGFONT& lf) {
+  QFont font(FaceFor(lf.lfFaceName, lf.lfPitchAndFamily));
+  int weight = lf.lfWeight <= 0 ? 400 : std::clamp((lf.lfWeight + 50) / 100 * 100, 100, 900);
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  font.setItalic(lf.lfItalic != 0);
+  font.setUnderline(lf.lfUnderline != 0);
+  font.setStrikeOut(lf.lfStrikeOut != 0);
+  return font;
+}
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (lf == nullptr) return nullptr;
   if (lf->lfHeight < -4000 || lf->lfHeight > 4000 || lf->lfWidth < 0 || lf->lfWidth > 4000) return nullptr;
   EnsureApplication();
-  QFont font(FaceFor(lf->lfFaceName, lf->lfPitchAndFamily));
+  QFont font = LogFontStyle(*lf);
   font.setStyleStrategy(QFont::NoAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
-  int weight = lf->lfWeight <= 0 ? 400 : std::clamp((lf->lfWeight + 50) / 100 * 100, 100, 900);
-  font.setWeight(static_cast<QFont::Weight>(weight));
-  font.setItalic(lf->lfItalic != 0);
-  font.setUnderline(lf->lfUnderline != 0);
-  font.setStrikeOut(lf->lfStrikeOut != 0);
   int height = lf->lfHeight;
   if (height == 0) height = 16;
   if (height < 0) {

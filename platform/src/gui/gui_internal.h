@@ -2,6 +2,7 @@
 // message queue and the conversions between 8-bit Windows-1252 text and Qt strings.
 #pragma once
 #include <QCursor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -32,6 +33,11 @@ std::string FromQ(const QString& text);
 // count of characters written, without the terminator.
 int CopyOut(const std::string& text, char* buffer, int size);
 std::string Upper(std::string text);
+
+// The font a LOGFONT names on this system (its face mapped to the installed Liberation faces, the
+// weight, italic, underline and strike-out), without a size; shared by the GDI and the font dialog.
+QString FaceFor(const char* face, int pitchAndFamily);
+QFont LogFontStyle(const LOGFONT& lf);
 
 // Makes sure a QApplication exists (created on first use, without command line).
 void EnsureApplication();

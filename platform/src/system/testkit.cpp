@@ -16,6 +16,7 @@ namespace {
 
 struct BoxAnswer { std::string substring; int answer = 0; bool used = false; };
 struct FileEntry { std::optional<FileAnswer> answer; bool used = false; };
+struct FontEntry { FontAnswer answer; bool used = false; };
 struct DialogEntry { std::string templateName; std::vector<DialogAction> actions; bool used = false; };
 
 struct State {
@@ -25,6 +26,7 @@ struct State {
   std::vector<BoxAnswer> boxes;
   std::vector<FileEntry> files;
   std::vector<DialogEntry> dialogs;
+  std::vector<FontEntry> fonts;
   std::vector<DriveLine> drive;
   std::vector<std::string> problems;
   std::vector<std::string> transcript;
@@ -169,6 +171,13 @@ void ParseAnswerLine(const std::string& rest, int lineNumber, const std::string&
       return;
     }
     s.files.push_back({answer, false});
+  } else if (EqualNoCase(kind, "font")) {
+    auto answer = ParseFontAnswer(tail);
+    if (!answer) {
+      Problem(lineNumber, line, "font answer needs a face and a size in points, or CANCEL");
+      return;
+    }
+    s.fonts.push_back({*answer, false});
   } else if (EqualNoCase(kind, "dialog")) {
     std::vector<std::string> parts = SplitBlanks(tail, 2);
     DialogEntry entry;
@@ -231,6 +240,7 @@ void ClearScript() {
   s.boxes.clear();
   s.files.clear();
   s.dialogs.clear();
+  s.fonts.clear();
   s.drive.clear();
   s.problems.clear();
 }
@@ -379,6 +389,59 @@ std::optional<FileAnswer> AnswerFile(const std::string& title, bool save) {
   return std::nullopt;
 }
 
+std::optional<FontAnswer> ParseFontAnswer(const std::string& text) {
+  std::string rest = Trim(text);
+  if (EqualNoCase(rest, "CANCEL")) {
+    FontAnswer cancel;
+    cancel.cancel = true;
+    return cancel;
+  }
+  FontAnswer answer;
+  // Style words come last, in either order; the word before them is the size.
+  for (int i = 0; i < 2; ++i) {
+    size_t blank = rest.find_last_of(" \t");
+    if (blank == std::string::npos) break;
+    std::string last = rest.substr(blank + 1);
+    if (EqualNoCase(last, "bold") && !answer.bold) {
+      answer.bold = true;
+    } else if (EqualNoCase(last, "italic") && !answer.italic) {
+      answer.italic = true;
+    } else {
+      break;
+    }
+    rest = Trim(rest.substr(0, blank));
+  }
+  size_t blank = rest.find_last_of(" \t");
+  if (blank == std::string::npos) return std::nullopt;
+  auto points = ParseInt(rest.substr(blank + 1));
+  if (!points || *points < 1 || *points > 1638) return std::nullopt;
+  answer.points = *points;
+  answer.face = Trim(rest.substr(0, blank));
+  if (answer.face.empty()) return std::nullopt;
+  return answer;
+}
+
+std::optional<FontAnswer> AnswerFont(const std::string& title) {
+  State& s = S();
+  std::unique_lock lock(s.mutex);
+  EnsureScript();
+  if (s.hook) {
+    Hook hook = s.hook;
+    lock.unlock();
+    auto answer = hook(Request{"font", title, std::string(), 0, false});
+    if (!answer) return std::nullopt;
+    auto font = ParseFontAnswer(*answer);
+    if (!font) std::fprintf(stderr, "test hook answer for font dialog %s: not a font: %s\n", title.c_str(), answer->c_str());
+    return font;
+  }
+  for (FontEntry& entry : s.fonts) {
+    if (entry.used) continue;
+    entry.used = true;
+    return entry.answer;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templateName) {
   State& s = S();
   std::unique_lock lock(s.mutex);
@@ -418,6 +481,10 @@ void RecordScript(const std::string& line, const std::string& outcome) {
 
 void RecordFile(const std::string& title, const std::string& answer, bool isDefault) {
   Record("file|" + Escape(title) + "|" + Escape(answer) + (isDefault ? "|default" : ""));
+}
+
+void RecordFont(const std::string& title, const std::string& answer, bool isDefault) {
+  Record("font|" + Escape(title) + "|" + Escape(answer) + (isDefault ? "|default" : ""));
 }
 
 std::vector<DriveLine> TakeDriveLines() {
