@@ -51,11 +51,11 @@ void FormCompanionNames(const PathParts& parts) {
                        {c.setupFile, ".SIM"},     {c.listing, ".OUT"},        {c.ltspiceLog, ".LOG"},
                        {c.runList, ".RUNS"}};
   for (const Full& f : full)
-    std::snprintf(f.out, sizeof c.netlist, "%s%s%s%s", parts.drive, parts.folder, parts.name, f.extension);
-  std::snprintf(c.userCommands, sizeof c.userCommands, "%s.MIS", parts.name);
-  std::snprintf(c.commandFile, sizeof c.commandFile, "%s.CMD", parts.name);
-  std::snprintf(c.alterFile, sizeof c.alterFile, "%s.ALT", parts.name);
-  std::snprintf(c.postProcessFile, sizeof c.postProcessFile, "%s.PPD", parts.name);
+    FormatText(f.out, sizeof c.netlist, "%s%s%s%s", parts.drive, parts.folder, parts.name, f.extension);
+  FormatText(c.userCommands, sizeof c.userCommands, "%s.MIS", parts.name);
+  FormatText(c.commandFile, sizeof c.commandFile, "%s.CMD", parts.name);
+  FormatText(c.alterFile, sizeof c.alterFile, "%s.ALT", parts.name);
+  FormatText(c.postProcessFile, sizeof c.postProcessFile, "%s.PPD", parts.name);
 }
 
 bool SameDocument(const char* a, const char* b) {
@@ -94,7 +94,7 @@ int SetDocumentName(const char* path) {
     result = (ExtensionIs(parts, ".HQVC") || ExtensionIs(parts, ".HSC")) ? 1 : 0;
     CopyText(gDocumentPath, given, sizeof gDocumentPath);
     if (parts.drive[0] != '\0' || parts.folder[0] != '\0') {
-      std::snprintf(gDocumentFolder, sizeof gDocumentFolder, "%s%s", parts.drive, parts.folder);
+      FormatText(gDocumentFolder, sizeof gDocumentFolder, "%s%s", parts.drive, parts.folder);
     } else if (GetCurrentDirectory(sizeof gDocumentFolder, gDocumentFolder) == 0) {
       gDocumentFolder[0] = '\0';
     }
@@ -102,11 +102,11 @@ int SetDocumentName(const char* path) {
     FormCompanionNames(parts);
     DeleteModelSelectionFile(gDocumentFolder);  // a stale model hand-over file of that folder
     if (gStartOptions & START_SECOND_INSTANCE)
-      std::snprintf(title, sizeof title, "%s - %s%s", parts.name, gProgramTitle, parts.extension);
+      FormatText(title, sizeof title, "%s - %s%s", parts.name, gProgramTitle, parts.extension);
     else if (std::strlen(gDocumentPath) < 96)
-      std::snprintf(title, sizeof title, "%s - %s", gProgramTitle, gDocumentPath);
+      FormatText(title, sizeof title, "%s - %s", gProgramTitle, gDocumentPath);
     else
-      std::snprintf(title, sizeof title, "%s - %s%s", gProgramTitle, parts.name, parts.extension);
+      FormatText(title, sizeof title, "%s - %s%s", gProgramTitle, parts.name, parts.extension);
   }
   if (gMainWindow != nullptr) SetWindowText(gMainWindow, title);
   SetTitleBlockFileField();

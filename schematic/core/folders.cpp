@@ -22,15 +22,15 @@ int InitProgramFolders() {
   programPath[length] = '\0';
   PathParts parts;
   SplitPath(programPath, &parts);
-  std::snprintf(gProgramFolder, sizeof gProgramFolder, "%s%s", parts.drive, parts.folder);
+  FormatText(gProgramFolder, sizeof gProgramFolder, "%s%s", parts.drive, parts.folder);
   size_t n = std::strlen(gProgramFolder);
   if (n == 0) {
     CopyText(gProgramFolder, "./", sizeof gProgramFolder);  // a bare name: the current folder
   } else if (gProgramFolder[n - 1] == '\\') {
     gProgramFolder[n - 1] = '/';
   }
-  std::snprintf(gSymbolsFolder, sizeof gSymbolsFolder, "%sSymbols/", gProgramFolder);
-  std::snprintf(gPartsFolder, sizeof gPartsFolder, "%sParts", gProgramFolder);
-  std::snprintf(gStatsDefaultPath, sizeof gStatsDefaultPath, "%sSTATSDEFAULT.TXT", gProgramFolder);
+  FormatText(gSymbolsFolder, sizeof gSymbolsFolder, "%sSymbols/", gProgramFolder);
+  FormatText(gPartsFolder, sizeof gPartsFolder, "%sParts", gProgramFolder);
+  FormatText(gStatsDefaultPath, sizeof gStatsDefaultPath, "%sSTATSDEFAULT.TXT", gProgramFolder);
   return 1;
 }

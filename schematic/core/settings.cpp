@@ -3,6 +3,7 @@
 #include "core/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -47,6 +48,8 @@ int gStartOptions = 0;
 char gSavedFontName[64] = "";
 int gSavedFontSize = 0;
 int gSavedFontOptions = 0;
+char gSavedFontSizeRest[64] = "";
+char gSavedFontOptionsRest[64] = "";
 
 namespace {
 
@@ -113,23 +116,43 @@ bool RestoreNormalPlacement(HWND window, const char* positionKey) {
   return true;
 }
 
+// A value of numbers separated by blanks: the first is returned in *first, the rest kept as text.
+// A missing value, or one that does not start with a number, leaves both as they were.
+void ReadFontNumbers(const char* section, const char* key, const char* iniPath, int* first, char* rest, size_t restSize) {
+  char buffer[256];
+  GetPrivateProfileString(section, key, "", buffer, sizeof buffer, iniPath);
+  char* end = nullptr;
+  long value = std::strtol(buffer, &end, 10);
+  if (end == buffer) return;
+  *first = static_cast<int>(value);
+  while (*end == ' ' || *end == '\t') ++end;
+  CopyText(rest, end, restSize);
+}
+
+void WriteFontNumbers(const char* section, const char* key, const char* iniPath, int first, const char* rest) {
+  char text[96];
+  if (rest[0] != '\0') {
+    std::snprintf(text, sizeof text, "%d %s", first, rest);
+  } else {
+    std::snprintf(text, sizeof text, "%d", first);
+  }
+  WritePrivateProfileString(section, key, text, iniPath);
+}
 }  // namespace
 
 void ReadFontSettings(const char* iniPath, const char* section) {
   char buffer[256];
   GetPrivateProfileString(section, "LastFontName", gSavedFontName, buffer, sizeof buffer, iniPath);
   CopyText(gSavedFontName, buffer, sizeof gSavedFontName);
-  gSavedFontSize = static_cast<int>(GetPrivateProfileInt(section, "LastFontSize", gSavedFontSize, iniPath));
-  gSavedFontOptions = static_cast<int>(GetPrivateProfileInt(section, "LastFontOptions", gSavedFontOptions, iniPath));
+  ReadFontNumbers(section, "LastFontSize", iniPath, &gSavedFontSize, gSavedFontSizeRest, sizeof gSavedFontSizeRest);
+  ReadFontNumbers(section, "LastFontOptions", iniPath, &gSavedFontOptions, gSavedFontOptionsRest,
+                  sizeof gSavedFontOptionsRest);
 }
 
 void WriteFontSettings(const char* iniPath, const char* section) {
-  char text[16];
   WritePrivateProfileString(section, "LastFontName", gSavedFontName, iniPath);
-  std::snprintf(text, sizeof text, "%d", gSavedFontSize);
-  WritePrivateProfileString(section, "LastFontSize", text, iniPath);
-  std::snprintf(text, sizeof text, "%d", gSavedFontOptions);
-  WritePrivateProfileString(section, "LastFontOptions", text, iniPath);
+  WriteFontNumbers(section, "LastFontSize", iniPath, gSavedFontSize, gSavedFontSizeRest);
+  WriteFontNumbers(section, "LastFontOptions", iniPath, gSavedFontOptions, gSavedFontOptionsRest);
 }
 
 void LocateIniFile() {
@@ -214,7 +237,7 @@ int WriteEditorSettings() {
   if (GetFullPath(gDocumentPath, full, sizeof full)) {
     PathParts parts;
     SplitPath(full, &parts);
-    std::snprintf(gDocumentFolder, sizeof gDocumentFolder, "%s%s", parts.drive, parts.folder);
+    FormatText(gDocumentFolder, sizeof gDocumentFolder, "%s%s", parts.drive, parts.folder);
     CopyText(gDocumentPath, full, sizeof gDocumentPath);
   }
   WritePrivateProfileString(kJobStatus, "WorkType", "0", gIniPath);

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,15 @@ void FormatDoubleC(char* out, size_t size, const char* format, int digits, doubl
 }
 
 }  // namespace
+
+int FormatText(char* out, size_t size, const char* format, ...) {
+  if (out == nullptr || size == 0) return 0;
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(out, size, format, args);
+  va_end(args);
+  return n >= 0 && static_cast<size_t>(n) < size ? 1 : 0;
+}
 
 void CopyText(char* out, const char* text, size_t size) {
   if (out == nullptr || size == 0) return;

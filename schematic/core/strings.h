@@ -29,6 +29,8 @@ int WriteCountedString(FILE* file, const char* text);
 
 // Bounded copy: always terminates, never writes past size bytes.
 void CopyText(char* out, const char* text, size_t size);
+// Bounded formatting into a fixed buffer: 1 when the whole text fit, 0 when it was cut.
+int FormatText(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Paths accept both '/' and '\\' as separators and an optional drive ("C:"). size is the room of
 // the buffer written (path or out); results are cut to fit.
