@@ -150,7 +150,8 @@ void ReadFontSettings(const char* iniPath, const char* section) {
 }
 
 void WriteFontSettings(const char* iniPath, const char* section) {
-  WritePrivateProfileString(section, "LastFontName", gSavedFontName, iniPath);
+  // No face read or chosen yet: the default font is in use.
+  WritePrivateProfileString(section, "LastFontName", gSavedFontName[0] != '\0' ? gSavedFontName : "DEFAULT", iniPath);
   WriteFontNumbers(section, "LastFontSize", iniPath, gSavedFontSize, gSavedFontSizeRest);
   WriteFontNumbers(section, "LastFontOptions", iniPath, gSavedFontOptions, gSavedFontOptionsRest);
 }

@@ -41,6 +41,11 @@ extern int gStartOptions;
 extern char gSavedFontName[64];
 extern int gSavedFontSize;
 extern int gSavedFontOptions;
+// What follows the first number of LastFontSize (width, escapement, orientation, weight) and of
+// LastFontOptions (underline, strike-out, character set, output and clip precision, quality, pitch
+// and family): written back after the first number; empty when only that number is known.
+extern char gSavedFontSizeRest[64];
+extern char gSavedFontOptionsRest[64];
 void ReadFontSettings(const char* iniPath, const char* section);
 void WriteFontSettings(const char* iniPath, const char* section);
 

@@ -79,5 +79,6 @@ void ShowCursorCoordinates();
 void InitDefaultFont();
 void RestoreSavedFont();
 void ChooseDrawingFont(HWND owner);
+HDC CreateDefaultPrinterDC();  // null: no printer fonts on this system
 void ApplyDefaultFont();
 extern int gDefaultFontInUse;  // 1 while the default drawing font is in use
