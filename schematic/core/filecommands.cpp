@@ -306,9 +306,8 @@ int SaveSchematic(HWND window) {
   }
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
-  char path[512];
-  CopyText(path, gDocumentPath, sizeof path);
-  if (!SaveSchematicFile(path)) return 0;
+  // Saved under the document's own name, which a legacy name turns into its text name for good.
+  if (!SaveSchematicFile(gDocumentPath)) return 0;
   RestartAutoSaveTimer(window);
   return 1;
 }

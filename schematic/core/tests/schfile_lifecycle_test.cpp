@@ -36,6 +36,11 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_EQ(ReadFile(Path("Circuit2.QVC")), "someone's work");
   EXPECT_EQ(ReadFile(Path("Circuit1.sch")), "old binary");
   EXPECT_EQ(gLegacyFormat, 0);
+  // The document now goes by its text name: the next save replaces that file, never a .sch one.
+  EXPECT_STREQ(gDocumentPath, "Circuit3.QVC");
+  gDocumentModified = 1;
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_FALSE(fs::exists(Path("Circuit3.sch")));
   // The documents left before stay in the recent list (the open one is never there).
   char slot[256];
   GetRecentDocumentEntry(slot, 0, sizeof slot);
