@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include "core/dialogfields.h"
+#include "core/documents.h"
+#include "core/filecommands.h"
 #include "core/messages.h"
 #include "core/pages.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "editing/editstate.h"
+#include "editing/sheetwindow.h"
 #include "netlist/blocks.h"
 #include "platform/winuser.h"
 
@@ -82,9 +85,15 @@ void RunPendingAutoSave() {
   }
 }
 
-// Not built yet: writing the document needs the schematic file writer. The timer, the pending
-// flag and the dialog already work; the save itself does nothing.
-void AutoSaveNow() {}
+void AutoSaveNow() {
+  if (!gAutoSaveMode || !gDocumentModified) return;
+  HCURSOR previous = SetCursor(gEditorCursors[CURSOR_WAIT]);
+  SetStatusPaneText(1, "AUTO SAVE IN PROGRESS...", -1);
+  // A failed save has said so itself; the document stays modified and the next tick tries again.
+  SaveSchematicFile(gDocumentPath);
+  RefreshStatusPanes();
+  SetCursor(previous);
+}
 
 INT_PTR AutoSaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   switch (message) {

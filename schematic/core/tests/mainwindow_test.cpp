@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "core/autosave.h"
+#include "core/documents.h"
 #include "core/hierarchy.h"
 #include "core/mainwindow.h"
 #include "core/messages.h"
@@ -478,6 +479,24 @@ TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
   EXPECT_EQ(HandleAutoSaveTimer(main_, 7), 0);
   gDocumentModified = 0;
   EXPECT_EQ(HandleAutoSaveTimer(main_, AUTOSAVE_TIMER_ID), 0);
+}
+
+TEST_F(MainWindowTest, AutoSaveWritesTheDocumentUnderItsOwnName) {
+  std::string path = (root_ / "auto.qvc").string();
+  SetDocumentName(path.c_str());
+  gAutoSaveMode = 0;
+  gDocumentModified = 1;
+  AutoSaveNow();  // off: nothing is written
+  EXPECT_FALSE(fs::exists(path));
+  gAutoSaveMode = 1;
+  AutoSaveNow();
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(gDocumentModified, 0);
+  EXPECT_STRNE(GetStatusPaneText(1), "AUTO SAVE IN PROGRESS...");  // the panes are refreshed afterwards
+  auto written = fs::last_write_time(path);
+  AutoSaveNow();  // unchanged: nothing to save
+  EXPECT_EQ(fs::last_write_time(path), written);
+  EXPECT_TRUE(seen_.empty());
 }
 
 TEST_F(MainWindowTest, AutoSaveDialogSetsModeIntervalAndTimer) {
