@@ -288,6 +288,17 @@ void Record(const std::string& line) {
   }
 }
 
+// The first script answer not used yet that fits, marked used; null when none is left.
+template <class Entry, class Fits>
+Entry* TakeAnswer(std::vector<Entry>& entries, Fits fits) {
+  for (Entry& entry : entries) {
+    if (entry.used || !fits(entry)) continue;
+    entry.used = true;
+    return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string AnswerName(int id) {
@@ -359,14 +370,11 @@ std::optional<int> AnswerBox(const std::string& caption, const std::string& text
     if (!answer) return std::nullopt;
     return AnswerFromName(*answer);
   }
-  for (BoxAnswer& box : s.boxes) {
-    if (box.used) continue;
-    if (box.substring == "*" || text.find(box.substring) != std::string::npos) {
-      box.used = true;
-      return box.answer;
-    }
-  }
-  return std::nullopt;
+  BoxAnswer* box = TakeAnswer(s.boxes, [&text](const BoxAnswer& b) {
+    return b.substring == "*" || text.find(b.substring) != std::string::npos;
+  });
+  if (box == nullptr) return std::nullopt;
+  return box->answer;
 }
 
 std::optional<FileAnswer> AnswerFile(const std::string& title, bool save) {
@@ -381,12 +389,9 @@ std::optional<FileAnswer> AnswerFile(const std::string& title, bool save) {
     bool ok = false;
     return ParseFileAnswer(*answer, &ok);
   }
-  for (FileEntry& entry : s.files) {
-    if (entry.used) continue;
-    entry.used = true;
-    return entry.answer;
-  }
-  return std::nullopt;
+  FileEntry* entry = TakeAnswer(s.files, [](const FileEntry&) { return true; });
+  if (entry == nullptr) return std::nullopt;
+  return entry->answer;
 }
 
 std::optional<FontAnswer> ParseFontAnswer(const std::string& text) {
@@ -434,12 +439,9 @@ std::optional<FontAnswer> AnswerFont(const std::string& title) {
     if (!font) std::fprintf(stderr, "test hook answer for font dialog %s: not a font: %s\n", title.c_str(), answer->c_str());
     return font;
   }
-  for (FontEntry& entry : s.fonts) {
-    if (entry.used) continue;
-    entry.used = true;
-    return entry.answer;
-  }
-  return std::nullopt;
+  FontEntry* entry = TakeAnswer(s.fonts, [](const FontEntry&) { return true; });
+  if (entry == nullptr) return std::nullopt;
+  return entry->answer;
 }
 
 std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templateName) {
@@ -459,12 +461,11 @@ std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templat
     }
     return actions;
   }
-  for (DialogEntry& entry : s.dialogs) {
-    if (entry.used || !EqualNoCase(entry.templateName, templateName)) continue;
-    entry.used = true;
-    return entry.actions;
-  }
-  return std::nullopt;
+  DialogEntry* entry = TakeAnswer(s.dialogs, [&templateName](const DialogEntry& e) {
+    return EqualNoCase(e.templateName, templateName);
+  });
+  if (entry == nullptr) return std::nullopt;
+  return entry->actions;
 }
 
 void RecordBox(const std::string& caption, const std::string& text, const std::string& answer, bool isDefault) {
