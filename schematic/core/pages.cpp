@@ -86,9 +86,9 @@ int SavePageLists(int page) {
   return 1;
 }
 
-int LoadPageLists(int page) {
-  if (page < 0 || page >= MAX_PAGES || !gPageTable[page].inUse) return 0;
-  const PageRecord& record = gPageTable[page];
+// The object lists and circuit blocks of a page record become the live lists; the top-level
+// block is current.
+static void MakeRecordListsLive(const PageRecord& record) {
   gPartList = record.parts;
   gWireList = record.wires;
   gJunctionList = record.junctions;
@@ -100,6 +100,12 @@ int LoadPageLists(int page) {
   gBlockListTail = record.blocks.tail;
   gBlockCount = record.blocks.count;
   gCurrentBlock = gBlockList;
+}
+
+int LoadPageLists(int page) {
+  if (page < 0 || page >= MAX_PAGES || !gPageTable[page].inUse) return 0;
+  const PageRecord& record = gPageTable[page];
+  MakeRecordListsLive(record);
   gCurrentPage = page;
   gFirstNodeNumber = record.firstNode;
   gPageViewSettings = record.view;
@@ -162,17 +168,7 @@ int FreePageObjects(int page) {
   // while its objects go, so that no other record is touched.
   const int current = gCurrentPage;
   gCurrentPage = page;
-  gPartList = record.parts;
-  gWireList = record.wires;
-  gJunctionList = record.junctions;
-  gLabelList = record.labels;
-  gTextList = record.texts;
-  gGraphicsList = record.graphics;
-  gPictureList = record.pictures;
-  gBlockList = record.blocks.head;
-  gBlockListTail = record.blocks.tail;
-  gBlockCount = record.blocks.count;
-  gCurrentBlock = gBlockList;
+  MakeRecordListsLive(record);
   FreeAllParts();
   FreeLiveObjectLists();
   FreeCircuitBlocks();
