@@ -25,7 +25,6 @@ struct Sheet : ::testing::Test {
   std::vector<NodeLabel*> labels;
 
   void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       boxes.push_back(r.text);
       return std::string("IDOK");

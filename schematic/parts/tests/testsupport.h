@@ -83,17 +83,9 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// Headless message boxes whoever runs the test.
-inline const bool kHeadless = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
-
 inline std::string SourceDir() {
   const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
-  if (dir && dir[0]) return dir;
-#ifdef ORVANTIS_TEST_SOURCE_DIR
-  return ORVANTIS_TEST_SOURCE_DIR;
-#else
-  return ".";
-#endif
+  return dir && dir[0] ? dir : ".";
 }
 
 inline std::string ShippedFile(const std::string& name) { return SourceDir() + "/data/" + name; }
