@@ -18,7 +18,6 @@ void ImportIbisModel(HWND /*window*/) {}
 void OpenModelFileInTextEditor(HWND /*window*/) {}
 void PromptEncryptModelFile(HWND /*window*/) {}
 void ShowSymbolUtilities(HWND /*window*/) {}
-void WritePartListFile(HWND /*window*/) {}
 
 // The reader holds nothing yet.
 void ResetModelDatabaseReader() {}
