@@ -9,6 +9,7 @@
 #include "core/filelinks_data.h"
 #include "core/hierarchy.h"
 #include "core/messages.h"
+#include "editing/connect.h"
 #include "core/pages.h"
 #include "core/strings.h"
 #include "editing/editstate.h"
@@ -317,7 +318,8 @@ int CheckPageConsistency() {
     }
   }
   TruncateList(gGraphicsList);
-  // 12. Top-level objects inside subcircuit areas.
+  // 12. Labels onto the wires and pins under them; top-level objects inside subcircuit areas.
+  CheckLabelAssignments();
   CheckTopLevelObjectsInBlocks();
   // 13. Empty subcircuit blocks.
   {

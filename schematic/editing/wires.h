@@ -5,6 +5,7 @@
 
 struct WireSegment;
 struct PartRecord;
+struct JunctionDot;
 
 void InitWire(WireSegment* wire);
 int DeleteWire(WireSegment* wire);
@@ -23,7 +24,7 @@ void FreeWireSnapshot(WireSegment* array);
 bool WireHasLength(const WireSegment* wire);
 void UpdateWireLength(WireSegment* wire);
 void SplitWire(WireSegment* wire, int x, int y);
-void SplitWiresAtJunction(int x, int y);
+void SplitWiresAtJunction(const JunctionDot* dot);
 void SplitWiresAtJunctions();
 int MergeCollinearWires();
 void RemoveZeroLengthWires();
@@ -36,5 +37,3 @@ void TrackWireRubberBand();
 int AddRubberBandWires(int x1, int y1, int x2, int y2, int orientation);
 int SetTailWireHorizontal(int y, int xa, int xb);
 int SetTailWireVertical(int x, int ya, int yb);
-// The band of the wire tool drawn with XOR after a repaint (nothing when none is pending).
-void RedrawWireBandAfterPaint();

@@ -14,13 +14,6 @@ struct PinEndpoints {
   int vertical;    // 1 when the symbol pin (before the transformation) is vertical
 };
 
-// Symbol kinds that matter for connectivity.
-constexpr int SYMBOL_KIND_GROUND = 1;
-constexpr int SYMBOL_KIND_PART = 2;
-constexpr int SYMBOL_KIND_RAIL = 4;
-constexpr int SYMBOL_KIND_IOPIN = 5;
-constexpr int SYMBOL_KIND_LABEL = 6;
-
 // Pin n of the part: its connection point and far end scaled by the sheet symbol scale, turned by
 // the part's steps and moved to its position. Fills out with zeros (direction 0) for a pin the
 // symbol does not have.
