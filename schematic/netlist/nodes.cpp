@@ -10,6 +10,7 @@
 #include "editing/objects.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
+#include "netlist/connectivity.h"
 #include "netlist/mapfile.h"
 #include "parts/partlist.h"
 #include "parts/partrecords.h"
@@ -19,11 +20,6 @@
 int gNodesRenumbered = 0;
 int gOpenPinCount = 0;
 int gFloatingWireCount = 0;
-
-// Wire and pin nodes of gCurrentBlock (netlist/connectivity.h, whose symbol kind names clash with
-// the symbol records' own).
-int AssignWireNodes();
-int AssignPinNodes();
 
 namespace {
 
