@@ -27,7 +27,9 @@ std::string ForNgspice(const std::string& netlist, const std::string& control) {
   bool first = true;
   while (std::getline(in, line)) {
     if (!first && !line.empty() && line[0] == '#') line = "* " + line;
-    if (line.rfind(".OPTION SAVEOPB", 0) == 0) line = "*" + line;
+    if (line.rfind(".OPTION SAVEOPB", 0) == 0 || line == ".SAVE" || line.rfind(".SAVE VONLY", 0) == 0 ||
+        line.rfind(".SAVE NOSUBCKT", 0) == 0)
+      line = "*" + line;
     if (line == ".END") line = control + "\n.END";
     out += line + "\n";
     first = false;
@@ -35,15 +37,10 @@ std::string ForNgspice(const std::string& netlist, const std::string& control) {
   return out;
 }
 
-// Runs ngspice in batch mode; the rows of the data file it writes (wrdata: x, y pairs).
-std::vector<std::vector<double>> RunNgspice(const std::string& folder, const std::string& netlist) {
-  WriteFile(folder + "/run.cir", netlist);
-  const std::string command = "cd '" + folder + "' && ngspice -b run.cir > run.log 2>&1";
-  std::system(command.c_str());
-  const std::string log = ReadFile(folder + "/run.log");
-  EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+// The rows of a data file that ngspice's wrdata wrote (x, y pairs).
+std::vector<std::vector<double>> ReadRows(const std::string& path) {
   std::vector<std::vector<double>> rows;
-  std::istringstream data(ReadFile(folder + "/out.txt"));
+  std::istringstream data(ReadFile(path));
   for (std::string line; std::getline(data, line);) {
     std::istringstream fields(line);
     std::vector<double> row;
@@ -51,6 +48,16 @@ std::vector<std::vector<double>> RunNgspice(const std::string& folder, const std
     if (!row.empty()) rows.push_back(row);
   }
   return rows;
+}
+
+// Runs ngspice in batch mode; the rows of out.txt.
+std::vector<std::vector<double>> RunNgspice(const std::string& folder, const std::string& netlist) {
+  WriteFile(folder + "/run.cir", netlist);
+  const std::string command = "cd '" + folder + "' && ngspice -b -r run.raw run.cir > run.log 2>&1";
+  EXPECT_EQ(std::system(command.c_str()) == -1, false);
+  const std::string log = ReadFile(folder + "/run.log");
+  EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+  return ReadRows(folder + "/out.txt");
 }
 
 class NetlistTest : public DocumentTest {
@@ -84,6 +91,41 @@ TEST_F(NetlistTest, RcCircuitWithPulseSourceAndLabel) {
     checked++;
   }
   EXPECT_GT(checked, 50);
+}
+
+TEST_F(NetlistTest, DividerDiodeAndAmmeterWithAModelLink) {
+  Open("divider.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_EQ(Netlist(), ReadFile(NetlistFixture("divider.cir")));
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("divider.map")));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+
+  WriteFile(Path("diode.lib"), ".MODEL DMOD D(IS=1E-14 N=1)\n");
+  const auto ac = RunNgspice(folder_, ForNgspice(Netlist(), ".control\nrun\nsetplot op1\n"
+                                                            "wrdata op.txt v(mid) v(da) i(va_am1)\n"
+                                                            "setplot ac1\nwrdata out.txt vdb(mid)\n.endc"));
+  const auto op = ReadRows(Path("op.txt"));
+  ASSERT_EQ(op.size(), 1u);
+  ASSERT_EQ(op[0].size(), 6u);
+  EXPECT_NEAR(op[0][1], 5.0, 1e-6);
+  // The diode: (10 - Vd) / 1k = IS (exp(Vd / Vt) - 1) at 27 degrees.
+  const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+  double vd = 0.6;
+  for (int i = 0; i < 100; i++) vd = vt * std::log((10 - vd) / 1e3 / 1e-14 + 1);
+  EXPECT_NEAR(op[0][3], vd, 0.01 * vd);
+  // The ammeter carries the divider's and the diode branch's current from IN towards V1.
+  EXPECT_NEAR(-op[0][5], 5e-3 + (10 - vd) / 1e3, 1e-5);
+
+  // Corner of 500 ohm and 1 uF: 1 / (2 pi 500 1u) = 318.3 Hz, where the gain is 3 dB down.
+  ASSERT_GT(ac.size(), 100u);
+  const double dc = ac.front()[1];
+  double corner = 0;
+  for (size_t i = 1; i < ac.size() && corner == 0; i++) {
+    const double a = dc - ac[i - 1][1], b = dc - ac[i][1];
+    if (a < 3.0103 && b >= 3.0103)
+      corner = std::exp(std::log(ac[i - 1][0]) + (3.0103 - a) / (b - a) * (std::log(ac[i][0]) - std::log(ac[i - 1][0])));
+  }
+  EXPECT_NEAR(corner, 1 / (2 * M_PI * 500 * 1e-6), 0.01 * 318.3);
 }
 
 }  // namespace
