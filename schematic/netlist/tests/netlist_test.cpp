@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/tests/schfile_support.h"
+#include "core/help.h"
 #include "netlist/netlist.h"
 #include "netlist/nodes.h"
 
@@ -58,6 +59,18 @@ std::vector<std::vector<double>> RunNgspice(const std::string& folder, const std
   const std::string log = ReadFile(folder + "/run.log");
   EXPECT_EQ(log.find("rror"), std::string::npos) << log;
   return ReadRows(folder + "/out.txt");
+}
+
+// The frequency where the gain of (frequency, dB) rows is 3 dB below its first value.
+double Corner(const std::vector<std::vector<double>>& ac) {
+  if (ac.size() < 2) return 0;
+  const double dc = ac.front()[1];
+  for (size_t i = 1; i < ac.size(); i++) {
+    const double a = dc - ac[i - 1][1], b = dc - ac[i][1];
+    if (a < 3.0103 && b >= 3.0103)
+      return std::exp(std::log(ac[i - 1][0]) + (3.0103 - a) / (b - a) * (std::log(ac[i][0]) - std::log(ac[i - 1][0])));
+  }
+  return 0;
 }
 
 class NetlistTest : public DocumentTest {
@@ -116,16 +129,26 @@ TEST_F(NetlistTest, DividerDiodeAndAmmeterWithAModelLink) {
   // The ammeter carries the divider's and the diode branch's current from IN towards V1.
   EXPECT_NEAR(-op[0][5], 5e-3 + (10 - vd) / 1e3, 1e-5);
 
-  // Corner of 500 ohm and 1 uF: 1 / (2 pi 500 1u) = 318.3 Hz, where the gain is 3 dB down.
-  ASSERT_GT(ac.size(), 100u);
-  const double dc = ac.front()[1];
-  double corner = 0;
-  for (size_t i = 1; i < ac.size() && corner == 0; i++) {
-    const double a = dc - ac[i - 1][1], b = dc - ac[i][1];
-    if (a < 3.0103 && b >= 3.0103)
-      corner = std::exp(std::log(ac[i - 1][0]) + (3.0103 - a) / (b - a) * (std::log(ac[i][0]) - std::log(ac[i - 1][0])));
-  }
-  EXPECT_NEAR(corner, 1 / (2 * M_PI * 500 * 1e-6), 0.01 * 318.3);
+  // Corner of 500 ohm and 1 uF: 1 / (2 pi 500 1u) = 318.3 Hz.
+  EXPECT_NEAR(Corner(ac), 1 / (2 * M_PI * 500 * 1e-6), 0.01 * 318.3);
+}
+
+TEST_F(NetlistTest, SubcircuitBlockWithParameters) {
+  Open("subckt.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  // The source comment names the editor with today's date and the document.
+  char banner[128];
+  FormatEditorBanner(banner, sizeof banner);
+  std::string expected = ReadFile(NetlistFixture("subckt.cir"));
+  expected.replace(expected.find("@BANNER@"), 8, banner);
+  expected.replace(expected.find("@PATH@"), 6, gDocumentPath);
+  EXPECT_EQ(Netlist(), expected);
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("subckt.map")));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+
+  // The instance's RVAL=2k replaces the block's default: the corner is 1 / (2 pi 2k 1u).
+  const auto ac = RunNgspice(folder_, ForNgspice(Netlist(), ".control\nrun\nwrdata out.txt vdb(vout)\n.endc"));
+  EXPECT_NEAR(Corner(ac), 1 / (2 * M_PI * 2e3 * 1e-6), 0.01 * 79.6);
 }
 
 }  // namespace
