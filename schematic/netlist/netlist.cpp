@@ -295,6 +295,7 @@ int WriteNetlistPages(int mode, int userCommandsExist) {
   bool refused = false;
   for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
     if (!ShowPage(page)) continue;
+    if (page > 0) WriteMapText("PAGE %d:\n\n", page + 1);
     WritePageHeading(page, mode, userCommandsExist);
     int pageResult = NumberCircuitNodes(1);
     if (pageResult > 0) {

@@ -151,4 +151,33 @@ TEST_F(NetlistTest, SubcircuitBlockWithParameters) {
   EXPECT_NEAR(Corner(ac), 1 / (2 * M_PI * 2e3 * 1e-6), 0.01 * 79.6);
 }
 
+TEST_F(NetlistTest, ThreePagesWithPowerRailsAndAFileLink) {
+  Open("rails.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_EQ(Netlist(), ReadFile(NetlistFixture("rails.cir")));
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("rails.map")));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+  EXPECT_EQ(gCurrentPage, 0);
+
+  WriteFile(Path("extra.inc"), "* nothing but a comment\n");
+  RunNgspice(folder_, ForNgspice(Netlist(), ".control\nrun\nwrdata out.txt v(vcc) v(12v) v(mid3)\n.endc"));
+  const auto op = ReadRows(Path("out.txt"));
+  ASSERT_EQ(op.size(), 1u);
+  ASSERT_EQ(op[0].size(), 6u);
+  EXPECT_NEAR(op[0][1], 5, 1e-9);
+  EXPECT_NEAR(op[0][3], 12, 1e-9);
+  EXPECT_NEAR(op[0][5], 5.0 * 5 / 9, 1e-6);
+}
+
+TEST_F(NetlistTest, TwoVoltagesOfOneRailRefuseTheNetlist) {
+  Open("rails.qvc");
+  // The rail VCC of the second page gets 12 volts, against 5 on the first.
+  SavePageLists(gCurrentPage);
+  for (PartRecord* p = gPageTable[1].parts.head; p; p = p->next)
+    if (std::strcmp(p->reference, "VCC") == 0) CopyText(p->value, "12", sizeof p->value);
+  EXPECT_EQ(CompileNetlist(0), -1);
+  EXPECT_EQ(hook_.Count("Multiple voltage values not allowed for power rail VCC"), 1);
+  EXPECT_FALSE(fs::exists(gCompanionNames.netlist));
+}
+
 }  // namespace
