@@ -21,12 +21,24 @@ std::string NetlistFixture(const std::string& name) {
   return std::string(dir ? dir : ".") + "/schematic/netlist/tests/fixtures/" + name;
 }
 
-// Lines the suite's own simulator reads but ngspice does not take become comments.
-std::string ForNgspice(const std::string& netlist, const std::string& control) {
+// Lines the suite's own simulator reads but ngspice does not take become comments: the '#'
+// lines, the bare .SAVE forms and the save-bias option, and statements holding one of the given
+// words (with their "+" continuation lines).
+std::string ForNgspice(const std::string& netlist, const std::string& control,
+                       const std::vector<std::string>& words = {}) {
   std::istringstream in(netlist);
   std::string line, out;
-  bool first = true;
+  bool first = true, continuing = false;
   while (std::getline(in, line)) {
+    bool drop = false;
+    for (const auto& w : words)
+      if (line.find(" " + w + " ") != std::string::npos) drop = true;
+    if (drop || (continuing && line.rfind("+ ", 0) == 0)) {
+      line = "* " + line;
+      continuing = true;
+    } else {
+      continuing = false;
+    }
     if (!first && !line.empty() && line[0] == '#') line = "* " + line;
     if (line.rfind(".OPTION SAVEOPB", 0) == 0 || line == ".SAVE" || line.rfind(".SAVE VONLY", 0) == 0 ||
         line.rfind(".SAVE NOSUBCKT", 0) == 0)
@@ -178,6 +190,28 @@ TEST_F(NetlistTest, TwoVoltagesOfOneRailRefuseTheNetlist) {
   EXPECT_EQ(CompileNetlist(0), -1);
   EXPECT_EQ(hook_.Count("Multiple voltage values not allowed for power rail VCC"), 1);
   EXPECT_FALSE(fs::exists(gCompanionNames.netlist));
+}
+
+TEST_F(NetlistTest, EveryIndependentSourceFunction) {
+  Open("sources.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_EQ(Netlist(), ReadFile(NetlistFixture("sources.cir")));
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("sources.map")));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+
+  // ngspice takes the standard functions; the suite's own forms are left out of its run.
+  const auto rows = RunNgspice(
+      folder_, ForNgspice(Netlist(), ".control\nrun\nwrdata out.txt v(6) v(3) v(1)\n.endc",
+                          {"FILE", "PWL", "RANDOM", "AM", "SFAM", "RAMP", "NOISE"}));
+  ASSERT_GT(rows.size(), 100u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    const double t = row[0];
+    EXPECT_NEAR(row[1], std::sin(2 * M_PI * 1e5 * t), 0.01) << t;
+    if (t > 1e-8 && t < 5e-6) EXPECT_NEAR(row[3], 5, 0.01) << t;
+    if (t > 6e-6 && t < 1e-5) EXPECT_NEAR(row[3], 0, 0.01) << t;
+    if (t > 2e-6 && t < 5e-5) EXPECT_NEAR(row[5], 5 * (1 - std::exp(-(t - 1e-6) / 1e-5)), 0.01 * 5) << t;
+  }
 }
 
 }  // namespace
