@@ -214,4 +214,35 @@ TEST_F(NetlistTest, EveryIndependentSourceFunction) {
   }
 }
 
+TEST_F(NetlistTest, OpenPinsAndFloatingWiresAreAskedAbout) {
+  const std::string refused =
+      "Open pin and floating wire\n\n\n* Orvantis Schematic 10.24a  Simulation Setup Commands\n.OP\n\n"
+      ".OPTION SAVEOPB\n\n\n.END\n";
+  Open("open.qvc");
+  hook_.boxAnswers = {"IDOK", "IDOK"};
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_EQ(hook_.Boxes(), (std::vector<std::string>{"1 open pins - see MAP file", "1 floating wires - see MAP file"}));
+  EXPECT_NE(Netlist().find("\nR1 1 0 1k\n"), std::string::npos);
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("open.map")));
+
+  // Declining a question refuses the netlist; the file is still complete, without statements.
+  hook_.Clear();
+  hook_.boxAnswers = {"IDOK", "IDCANCEL"};
+  EXPECT_EQ(CompileNetlist(0), -1);
+  EXPECT_EQ(Netlist(), refused);
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("open.map")));
+}
+
+TEST_F(NetlistTest, ConflictingLabelsAndAShortedRailRefuseTheNetlist) {
+  Open("labels.qvc");
+  hook_.Clear();
+  EXPECT_EQ(CompileNetlist(0), -1);
+  EXPECT_EQ(hook_.Boxes(), (std::vector<std::string>{"Power rail VCC shorted to node X",
+                                                     "Page 1: 2 bad pin/wire labels found - see MAP file"}));
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("labels.map")));
+  EXPECT_EQ(Netlist(),
+            "Conflicting labels and a shorted rail\n\n\n* Orvantis Schematic 10.24a  Simulation Setup Commands\n"
+            ".OP\n\n.OPTION SAVEOPB\n\n\n.END\n");
+}
+
 }  // namespace
