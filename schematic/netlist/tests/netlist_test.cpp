@@ -11,6 +11,7 @@
 #include "core/help.h"
 #include "netlist/netlist.h"
 #include "netlist/nodes.h"
+#include "parts/partlist.h"
 
 namespace {
 
@@ -243,6 +244,34 @@ TEST_F(NetlistTest, ConflictingLabelsAndAShortedRailRefuseTheNetlist) {
   EXPECT_EQ(Netlist(),
             "Conflicting labels and a shorted rail\n\n\n* Orvantis Schematic 10.24a  Simulation Setup Commands\n"
             ".OP\n\n.OPTION SAVEOPB\n\n\n.END\n");
+}
+
+TEST_F(NetlistTest, PartListOfThreeSheets) {
+  Open("rails.qvc");
+  hook_.Clear();
+  EXPECT_EQ(WritePartListToPath(Path("parts.txt").c_str()), 5);
+  EXPECT_EQ(ReadFile(Path("parts.txt")), ReadFile(NetlistFixture("rails.parts")));
+  EXPECT_EQ(hook_.Boxes(), std::vector<std::string>{"Part list (5 parts) saved to " + Path("parts.txt")});
+  EXPECT_EQ(gCurrentPage, 0);
+
+  // Through the command: the save dialog names the file.
+  hook_.Clear();
+  hook_.fileAnswers = {Path("list.txt")};
+  WritePartListFile(nullptr);
+  EXPECT_EQ(ReadFile(Path("list.txt")), ReadFile(NetlistFixture("rails.parts")));
+}
+
+TEST_F(NetlistTest, APartListOfSourcesOnlyHasNoParts) {
+  Open("sources.qvc");
+  hook_.Clear();
+  EXPECT_EQ(WritePartListToPath(Path("parts.txt").c_str()), 11);  // the resistors
+  Open("rc.qvc");
+  // Only the source and the grounds stay.
+  DeletePartRecord(FindPartByReference("R1", gBlockList));
+  DeletePartRecord(FindPartByReference("C1", gBlockList));
+  hook_.Clear();
+  EXPECT_EQ(WritePartListToPath(Path("none.txt").c_str()), 0);
+  EXPECT_EQ(hook_.Boxes().back(), "Circuit has no parts");
 }
 
 }  // namespace
