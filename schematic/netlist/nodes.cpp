@@ -129,6 +129,9 @@ int NumberCircuitNodes(int mode) {
   if (gPartList.count == 0 || !gBlockList) return 0;
   HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   CircuitBlock* previousBlock = gCurrentBlock;
+  // Only a netlist's numbering writes into its cross-reference file.
+  FILE* const mapFile = gMapFile;
+  if (mode != 1) gMapFile = nullptr;
   RemoveZeroLengthWires();
   // The globals pointed at some block's own table: forget it without freeing.
   gNodeTable = nullptr;
@@ -165,6 +168,7 @@ int NumberCircuitNodes(int mode) {
     if (!ResetNodeTable(capacity)) {
       block->nodeCapacity = capacity;
       gCurrentBlock = previousBlock;
+      gMapFile = mapFile;
       SetCursor(previousCursor);
       return 0;
     }
@@ -197,6 +201,7 @@ int NumberCircuitNodes(int mode) {
   gRenumberAllBlocks = 0;
   gCurrentBlock = previousBlock;
   LoadBlockNodeTable();
+  gMapFile = mapFile;
   SetCursor(previousCursor);
   return result;
 }
