@@ -12,6 +12,7 @@ int gNodeTableCapacity = 0;
 int gNodeNumbers[2] = {1, 1};
 int gBadNodeLabelCount = 0;
 std::FILE* gMapFile = nullptr;
+int gNodeSearchStart = 1;
 
 void ClearNodeEntry(CircuitNode* node) {
   std::memset(node, 0, sizeof *node);
@@ -56,12 +57,13 @@ int NewNodeEntry() {
   if (gNodeCount == 0) {
     number = 1;
   } else {
-    for (int i = 1; i < gNodeCount && i < gNodeTableCapacity; ++i) {
+    for (int i = gNodeSearchStart > 1 ? gNodeSearchStart : 1; i < gNodeCount && i < gNodeTableCapacity; ++i) {
       if (gNodeTable[i].connections == 0) {
         number = i;
         break;
       }
     }
+    if (gNodeSearchStart > 1) gNodeSearchStart = number;
   }
   if (number >= gNodeTableCapacity && !GrowNodeTable(number + 32)) return -1;
   ClearNodeEntry(&gNodeTable[number]);
