@@ -80,7 +80,11 @@ int WriteBlockParts(int includeModelLinks) {
   ClearWrittenMarks(block);
   std::vector<char> buffer(STATEMENT_BUFFER_SIZE);
   for (PartRecord* p = gPartList.head; p; p = p->next) {
-    if (p->owner != block || p->disabled || !p->symbol) continue;
+    if (p->owner != block || p->disabled) continue;
+    if (!p->symbol) {
+      ShowWarningMessage("Cannot create SPICE statement for object: %s", p->symbolName);
+      continue;
+    }
     if (RegisterPowerRail(p) != 0) continue;
     if (p->symbol->kind == SYMBOL_KIND_PART) {
       if (WriteSourceStatement(f, p)) {
