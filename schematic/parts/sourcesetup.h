@@ -71,3 +71,11 @@ int StoreSourceSetupInPart(PartRecord* part);
 int FindSelectedSourceFunction(const PartRecord* part);
 void BuildSourceDisplayTexts(PartRecord* part);
 
+
+// The dialogs: "IVSOURCE_ATTR_DLG" on the selected part (-1 when it is no independent source),
+// each function's parameter dialog and the noise dialog on gSourceSetup.
+int EditIndependentSource(HWND owner);
+int ShowSourceFunctionDialog(HWND owner, int id);
+int ShowNoiseSourceDialog(HWND owner);
+// Hands the exponential function's dialog procedure to the editor core's launcher.
+void RegisterSourceDialogs();
