@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "platform/winuser.h"
 #include "editing/connindex.h"
 #include "editing/drawing.h"
 #include "editing/objects.h"
@@ -275,7 +274,7 @@ int AssignLabelToPin(NodeLabel* label, PartRecord* part, int pin) {
   }
   int result = 0;
   if (!gLabelCheckState.quiet && gLabelCheckState.pinConflicts == 0) {
-    if (AskWarningQuestion(0, "Label %s already assigned to this pin.\nReplace label?", p.label->name) == IDYES) {
+    if (AskWarningQuestion(0, "Label %s already assigned to this pin.\nReplace label?", p.label->name) == 1) {
       p.label = label;
       result = 1;
     }
