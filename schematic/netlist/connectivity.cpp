@@ -210,20 +210,35 @@ int AssignWireNodes() {
     });
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
-  std::unordered_map<int, std::vector<WireSegment*>> members;  // enabled wires by node
-  auto join = [&](WireSegment* w, int node) {
-    if (w->node >= 0) {
-      auto& m = members[w->node];
-      m.erase(std::find(m.begin(), m.end(), w));
-    }
+  // Enabled wires by node, each with its place in its node's list for a quick removal.
+  std::unordered_map<int, std::vector<WireSegment*>> members;
+  std::unordered_map<const WireSegment*, size_t> place;
+  auto leave = [&](WireSegment* w) {
+    if (w->node < 0) return;
+    auto& m = members[w->node];
+    size_t at = place[w];
+    m[at] = m.back();
+    place[m[at]] = at;
+    m.pop_back();
+  };
+  auto enter = [&](WireSegment* w, int node) {
     w->node = node;
-    members[node].push_back(w);
+    auto& m = members[node];
+    place[w] = m.size();
+    m.push_back(w);
+  };
+  auto join = [&](WireSegment* w, int node) {
+    leave(w);
+    enter(w, node);
+  };
+  auto lose = [](int node) {
+    if (--gNodeTable[node].connections == 0) NoteNodeFreed(node);
   };
 
   const int limit = static_cast<int>(wires.size());
   for (WireSegment* w : wires) {
     if (ground.Touches(w)) {
-      if (w->node > 0) gNodeTable[w->node].connections--;
+      if (w->node > 0) lose(w->node);
       join(w, 0);
       gNodeTable[0].connections++;
     }
@@ -245,7 +260,7 @@ int AssignWireNodes() {
         join(v, w->node);
         gNodeTable[w->node].connections++;
       } else if (v->node < w->node) {
-        gNodeTable[w->node].connections--;
+        lose(w->node);
         int target = v->node;
         join(w, target);
         gNodeTable[target].connections++;
@@ -253,12 +268,10 @@ int AssignWireNodes() {
         int old = v->node, target = w->node;
         std::vector<WireSegment*> moved;
         moved.swap(members[old]);
-        for (WireSegment* m : moved) {
-          m->node = target;
-          members[target].push_back(m);
-        }
+        for (WireSegment* m : moved) enter(m, target);
         gNodeTable[target].connections += gNodeTable[old].connections;
         gNodeTable[old].connections = 0;
+        NoteNodeFreed(old);
       }
     }
     gNodeCount = std::max(gNodeCount, w->node + 1);

@@ -20,6 +20,8 @@ void ClearNodeEntry(CircuitNode* node) {
 
 namespace {
 
+int gLowestFree = 1;  // no entry between 1 and this one is free
+
 int GrowNodeTable(int capacity) {
   if (capacity <= gNodeTableCapacity && gNodeTable != nullptr) return 1;
   if (capacity < 1 || capacity > 100000000) return 0;
@@ -41,6 +43,7 @@ int ResetNodeTable(int capacity) {
   if (!GrowNodeTable(capacity)) return 0;
   for (int i = 0; i < gNodeTableCapacity; ++i) ClearNodeEntry(&gNodeTable[i]);
   gNodeCount = 0;
+  gLowestFree = 1;
   return 1;
 }
 
@@ -49,6 +52,11 @@ void FreeNodeTable() {
   gNodeTable = nullptr;
   gNodeCount = 0;
   gNodeTableCapacity = 0;
+  gLowestFree = 1;
+}
+
+void NoteNodeFreed(int n) {
+  if (n >= 1 && n < gLowestFree) gLowestFree = n;
 }
 
 int NewNodeEntry() {
@@ -56,12 +64,10 @@ int NewNodeEntry() {
   if (gNodeCount == 0) {
     number = 1;
   } else {
-    for (int i = 1; i < gNodeCount && i < gNodeTableCapacity; ++i) {
-      if (gNodeTable[i].connections == 0) {
-        number = i;
-        break;
-      }
-    }
+    int i = gLowestFree < 1 ? 1 : gLowestFree;
+    while (i < gNodeCount && i < gNodeTableCapacity && gNodeTable[i].connections != 0) ++i;
+    gLowestFree = i;
+    if (i < gNodeCount && i < gNodeTableCapacity) number = i;
   }
   if (number >= gNodeTableCapacity && !GrowNodeTable(number + 32)) return -1;
   ClearNodeEntry(&gNodeTable[number]);

@@ -31,5 +31,9 @@ void FreeNodeTable();
 // the entry is cleared with state 1. -1 when the table cannot grow: the numbering must stop
 // rather than tie the pin to ground.
 int NewNodeEntry();
+// Tells the table that entry n lost its last connection, so that NewNodeEntry finds it again.
+// Code that frees an entry below the count must call it: NewNodeEntry looks for free entries only
+// from the lowest one it was told of.
+void NoteNodeFreed(int n);
 // A label's leading number from 1 to 9999 keeps the generated numbers above it.
 void NoteNumericLabel(const char* text);
