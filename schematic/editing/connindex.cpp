@@ -39,19 +39,20 @@ void WireGrid::Place(WireSegment* wire, Entry* entry) {
   entry->cy1 = Cell(y1);
   entry->cx2 = Cell(x2);
   entry->cy2 = Cell(y2);
+  const Slot slot{entry->ordinal, wire};
   if (TooWide(entry->cx1, entry->cy1, entry->cx2, entry->cy2)) {
     entry->cx1 = 1;
     entry->cx2 = 0;
-    wide_.push_back(wire);
+    wide_.push_back(slot);
     return;
   }
   for (int cx = entry->cx1; cx <= entry->cx2; ++cx)
-    for (int cy = entry->cy1; cy <= entry->cy2; ++cy) cells_[CellKey(cx, cy)].push_back(wire);
+    for (int cy = entry->cy1; cy <= entry->cy2; ++cy) cells_[CellKey(cx, cy)].push_back(slot);
 }
 
 void WireGrid::Unplace(const WireSegment* wire, const Entry& entry) {
-  auto drop = [wire](std::vector<WireSegment*>& v) {
-    auto it = std::find(v.begin(), v.end(), wire);
+  auto drop = [wire](std::vector<Slot>& v) {
+    auto it = std::find_if(v.begin(), v.end(), [wire](const Slot& s) { return s.second == wire; });
     if (it != v.end()) v.erase(it);
   };
   if (entry.cx1 > entry.cx2) {
@@ -70,6 +71,8 @@ void WireGrid::Build() {
   wide_.clear();
   entries_.clear();
   next_ = 0;
+  cells_.reserve(static_cast<size_t>(gWireList.count) * 2);
+  entries_.reserve(static_cast<size_t>(gWireList.count) * 2);
   WireSegment* wire = gWireList.head;
   for (int i = 0; wire != nullptr && i < gWireList.count; ++i, wire = wire->next) Insert(wire);
 }
@@ -101,7 +104,14 @@ long WireGrid::Ordinal(const WireSegment* wire) const {
 }
 
 void WireGrid::Query(int x1, int y1, int x2, int y2, std::vector<WireSegment*>* out) const {
+  QuerySlots(x1, y1, x2, y2, &found_);
   out->clear();
+  for (const Slot& s : found_) out->push_back(s.second);
+}
+
+void WireGrid::QuerySlots(int x1, int y1, int x2, int y2, std::vector<Slot>* found) const {
+  std::vector<Slot>& found_ = *found;
+  found_.clear();
   auto meets = [&](const WireSegment* w) {
     return std::max(w->x1, w->x2) >= x1 && std::min(w->x1, w->x2) <= x2 && std::max(w->y1, w->y2) >= y1 &&
            std::min(w->y1, w->y2) <= y2;
@@ -109,21 +119,20 @@ void WireGrid::Query(int x1, int y1, int x2, int y2, std::vector<WireSegment*>* 
   int cx1 = Cell(x1), cy1 = Cell(y1), cx2 = Cell(x2), cy2 = Cell(y2);
   if (TooWide(cx1, cy1, cx2, cy2)) {
     for (const auto& [wire, entry] : entries_)
-      if (meets(wire)) out->push_back(const_cast<WireSegment*>(wire));
+      if (meets(wire)) found_.emplace_back(entry.ordinal, const_cast<WireSegment*>(wire));
   } else {
     for (int cx = cx1; cx <= cx2; ++cx)
       for (int cy = cy1; cy <= cy2; ++cy) {
         auto it = cells_.find(CellKey(cx, cy));
         if (it == cells_.end()) continue;
-        for (WireSegment* w : it->second)
-          if (meets(w)) out->push_back(w);
+        for (const Slot& s : it->second)
+          if (meets(s.second)) found_.push_back(s);
       }
-    for (WireSegment* w : wide_)
-      if (meets(w)) out->push_back(w);
+    for (const Slot& s : wide_)
+      if (meets(s.second)) found_.push_back(s);
   }
-  std::sort(out->begin(), out->end(),
-            [this](const WireSegment* a, const WireSegment* b) { return Ordinal(a) < Ordinal(b); });
-  out->erase(std::unique(out->begin(), out->end()), out->end());
+  std::sort(found_.begin(), found_.end());
+  found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
 }
 
 // ---- pins ----

@@ -21,6 +21,8 @@ class WireGrid {
   long Ordinal(const WireSegment* wire) const;
   // Wires whose ends box meets the box (edges included), in list order.
   void Query(int x1, int y1, int x2, int y2, std::vector<WireSegment*>* out) const;
+  // The same with each wire's ordinal.
+  void QuerySlots(int x1, int y1, int x2, int y2, std::vector<std::pair<long, WireSegment*>>* out) const;
 
  private:
   struct Entry {
@@ -29,8 +31,10 @@ class WireGrid {
   };
   void Place(WireSegment* wire, Entry* entry);
   void Unplace(const WireSegment* wire, const Entry& entry);
-  std::unordered_map<std::uint64_t, std::vector<WireSegment*>> cells_;
-  std::vector<WireSegment*> wide_;  // wires spanning too many cells, always candidates
+  using Slot = std::pair<long, WireSegment*>;  // ordinal, wire
+  std::unordered_map<std::uint64_t, std::vector<Slot>> cells_;
+  std::vector<Slot> wide_;  // wires spanning too many cells, always candidates
+  mutable std::vector<Slot> found_;
   std::unordered_map<const WireSegment*, Entry> entries_;
   long next_ = 0;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "core/messages.h"
@@ -45,6 +44,10 @@ void SetRenumber() {
   if (gCurrentBlock != nullptr) gCurrentBlock->renumber = 1;
 }
 
+// Scratch lists of the queries below, kept between calls (none of them calls another).
+std::vector<WireSegment*> gNearWires;
+std::vector<IndexedPin> gNearPins;
+
 // The block's wires near a point or a box in list order (all of the page without a batch).
 void WiresNear(int x1, int y1, int x2, int y2, std::vector<WireSegment*>* out) {
   out->clear();
@@ -59,7 +62,7 @@ void WiresNear(int x1, int y1, int x2, int y2, std::vector<WireSegment*>* out) {
 void PinsNear(int x1, int y1, int x2, int y2, std::vector<IndexedPin>* out) {
   out->clear();
   if (gConnectIndex != nullptr) {
-    std::vector<const IndexedPin*> found;
+    static std::vector<const IndexedPin*> found;
     gConnectIndex->PinIndex().Query(x1, y1, x2, y2, &found);
     for (const IndexedPin* p : found) out->push_back(*p);
     return;
@@ -81,6 +84,20 @@ bool PinLineHolds(const IndexedPin& p, int x, int y) {
   if (p.x == x && p.y == y) return true;
   return std::min(p.x, p.farX) <= x && x <= std::max(p.x, p.farX) && std::min(p.y, p.farY) <= y &&
          y <= std::max(p.y, p.farY);
+}
+
+// Unlinks d, whose predecessor in the list is previous (null for the head), and frees it.
+void UnlinkJunction(JunctionDot* previous, JunctionDot* d) {
+  if (previous == nullptr)
+    gJunctionList.head = d->next;
+  else
+    previous->next = d->next;
+  if (gJunctionList.tail == d) gJunctionList.tail = previous;
+  gJunctionList.count--;
+  if (gJunctionList.count == 0) gJunctionList.head = gJunctionList.tail = nullptr;
+  if (gConnectIndex != nullptr) gConnectIndex->dots.Remove(d->x, d->y, d->owner, d->disabled);
+  if (gSelectedObjects.junction == d) gSelectedObjects.junction = nullptr;
+  FreeIfNotNull(d);
 }
 
 void DotAdded(const JunctionDot* dot) {
@@ -162,7 +179,7 @@ int AddWireJunctionsAmong(WireSegment* t, const std::vector<WireSegment*>& other
 
 // The pruning rule for one dot: 1 when it still joins three connections.
 bool DotNeeded(const JunctionDot* d) {
-  std::vector<WireSegment*> near;
+  std::vector<WireSegment*>& near = gNearWires;
   WiresNear(d->x, d->y, d->x, d->y, &near);
   int connections = 0, changes = 0, previous = -1;
   for (WireSegment* w : near) {
@@ -174,7 +191,7 @@ bool DotNeeded(const JunctionDot* d) {
     previous = w->direction;
     if (connections > 2 && changes > 1) return true;
   }
-  std::vector<IndexedPin> pins;
+  std::vector<IndexedPin>& pins = gNearPins;
   PinsNear(d->x, d->y, d->x, d->y, &pins);
   const PartRecord* counted = nullptr;
   for (const IndexedPin& p : pins) {
@@ -187,14 +204,16 @@ bool DotNeeded(const JunctionDot* d) {
 
 int PruneJunctions() {
   int removed = 0;
+  JunctionDot* previous = nullptr;
   JunctionDot* d = gJunctionList.head;
-  for (int i = 0; d != nullptr && i < gJunctionList.count;) {
+  const int count = gJunctionList.count;
+  for (int i = 0; d != nullptr && i < count; ++i) {
     JunctionDot* next = d->next;
     if (d->owner == gCurrentBlock && !DotNeeded(d)) {
-      DeleteJunction(d);
+      UnlinkJunction(previous, d);
       removed++;
     } else {
-      ++i;
+      previous = d;
     }
     d = next;
   }
@@ -246,16 +265,7 @@ int DeleteJunction(JunctionDot* dot) {
   JunctionDot* d = gJunctionList.head;
   for (int i = 0; d != nullptr && i < gJunctionList.count; ++i, previous = d, d = d->next) {
     if (d != dot) continue;
-    if (previous == nullptr)
-      gJunctionList.head = d->next;
-    else
-      previous->next = d->next;
-    if (gJunctionList.tail == d) gJunctionList.tail = previous;
-    gJunctionList.count--;
-    if (gJunctionList.count == 0) gJunctionList.head = gJunctionList.tail = nullptr;
-    if (gConnectIndex != nullptr) gConnectIndex->dots.Remove(d->x, d->y, d->owner, d->disabled);
-    if (gSelectedObjects.junction == d) gSelectedObjects.junction = nullptr;
-    FreeIfNotNull(d);
+    UnlinkJunction(previous, d);
     return 1;
   }
   return 0;
@@ -421,7 +431,7 @@ int AddWireJunctions(WireSegment* wire) {
 
 int CountPinConnections(const PinEndpoints& pin) {
   int count = 0;
-  std::vector<WireSegment*> near;
+  std::vector<WireSegment*>& near = gNearWires;
   WiresNear(pin.x, pin.y, pin.x, pin.y, &near);
   for (WireSegment* w : near) {
     if (w->owner != gCurrentBlock) continue;
@@ -430,7 +440,7 @@ int CountPinConnections(const PinEndpoints& pin) {
     count += c == ON_SPAN_INTERIOR ? 2 : 1;
     if (count > 1) return count;
   }
-  std::vector<IndexedPin> pins;
+  std::vector<IndexedPin>& pins = gNearPins;
   PinsNear(pin.x, pin.y, pin.x, pin.y, &pins);
   const PartRecord* counted = nullptr;
   for (const IndexedPin& p : pins) {
@@ -456,40 +466,52 @@ int RemoveUnneededJunctions() {
   return removed;
 }
 
-int UpdateJunctionsForSelection() {
+int AddJunctionsForSelectedWires() {
   ConnectBatch batch;
-  const int dotsBefore = gJunctionList.count;
   int count = 0;
-  // The block's wires with their positions among the block's wires, for the rule's walk.
+  // Each wire's position among the block's wires (by its index ordinal), for the rule's walk.
   std::vector<WireSegment*> blockWires;
-  std::unordered_map<const WireSegment*, int> position;
-  ForEach(gWireList, [&](WireSegment* w) {
-    if (w->owner != gCurrentBlock) return;
-    position[w] = static_cast<int>(blockWires.size());
-    blockWires.push_back(w);
-  });
-  std::vector<WireSegment*> near, others;
+  std::vector<int> blockPosition;
+  {
+    WireSegment* w = gWireList.head;
+    for (int i = 0; w != nullptr && i < gWireList.count; ++i, w = w->next) {
+      long ordinal = gConnectIndex->wires.Ordinal(w);
+      if (ordinal >= static_cast<long>(blockPosition.size())) blockPosition.resize(static_cast<size_t>(ordinal) + 1, -1);
+      if (w->owner != gCurrentBlock) continue;
+      blockPosition[static_cast<size_t>(ordinal)] = static_cast<int>(blockWires.size());
+      blockWires.push_back(w);
+    }
+  }
+  std::vector<std::pair<long, WireSegment*>> near;
+  std::vector<WireSegment*> others;
   std::vector<int> skipped;
-  for (WireSegment* t : blockWires) {
+  for (size_t self = 0; self < blockWires.size(); ++self) {
+    WireSegment* t = blockWires[self];
     if (!t->selected) continue;
-    gConnectIndex->wires.Query(std::min(t->x1, t->x2), std::min(t->y1, t->y2), std::max(t->x1, t->x2),
-                               std::max(t->y1, t->y2), &near);
+    gConnectIndex->wires.QuerySlots(std::min(t->x1, t->x2), std::min(t->y1, t->y2), std::max(t->x1, t->x2),
+                                    std::max(t->y1, t->y2), &near);
     others.clear();
     skipped.clear();
-    const int self = position[t];
+    const int me = static_cast<int>(self);
     int previous = -1;
-    for (WireSegment* w : near) {
+    for (const auto& [ordinal, w] : near) {
       if (w == t || w->owner != gCurrentBlock) continue;
-      int p = position[w];
-      int gap = p - previous - 1 - (self > previous && self < p ? 1 : 0);
+      int p = blockPosition[static_cast<size_t>(ordinal)];
       others.push_back(w);
-      skipped.push_back(gap);
+      skipped.push_back(p - previous - 1 - (me > previous && me < p ? 1 : 0));
       previous = p;
     }
     const int last = static_cast<int>(blockWires.size()) - 1;
-    int trailing = last - previous - (self > previous ? 1 : 0);
+    int trailing = last - previous - (me > previous ? 1 : 0);
     if (AddWireJunctionsAmong(t, others, skipped, trailing) > 0) count++;
   }
+  return count;
+}
+
+int UpdateJunctionsForSelection() {
+  ConnectBatch batch;
+  const int dotsBefore = gJunctionList.count;
+  int count = AddJunctionsForSelectedWires();
   ForEach(gPartList, [&](PartRecord* p) {
     if (p->owner == gCurrentBlock && p->selected && PartPinDots(p, false) > 0) count++;
   });

@@ -59,8 +59,8 @@ int AskLabelName(char* name, int size) {
                                     "Node label: %s\nThis label contains characters not allowed in SPICE netlist "
                                     "node names\nDo you want to continue?",
                                     name);
-    if (answer == IDYES) return 1;
-    if (answer != IDNO) return 0;
+    if (answer == 1) return 1;  // Yes keeps the name, No asks again, Cancel ends the tool
+    if (answer != 0) return 0;
   }
 }
 

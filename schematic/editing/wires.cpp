@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/messages.h"
@@ -102,21 +103,50 @@ void InitWire(WireSegment* wire) {
   wire->color = gDefaultColors.wire;
 }
 
+namespace {
+
+// Unlinks w, whose predecessor in the list is previous (null for the head), and frees it.
+void UnlinkWire(WireSegment* previous, WireSegment* w) {
+  if (previous == nullptr)
+    gWireList.head = w->next;
+  else
+    previous->next = w->next;
+  if (gWireList.tail == w) gWireList.tail = previous;
+  gWireList.count--;
+  if (gWireList.count == 0) gWireList.head = gWireList.tail = nullptr;
+  if (gConnectIndex != nullptr) gConnectIndex->wires.Remove(w);
+  if (gSelectedObjects.wire == w) gSelectedObjects.wire = nullptr;
+  FreeIfNotNull(w);
+}
+
+// Frees the wires that remove() picks, in one walk of the list; the number freed.
+template <class Pick>
+int SweepWires(Pick remove) {
+  int removed = 0;
+  WireSegment* previous = nullptr;
+  WireSegment* w = gWireList.head;
+  const int count = gWireList.count;
+  for (int i = 0; w != nullptr && i < count; ++i) {
+    WireSegment* next = w->next;
+    if (remove(w)) {
+      UnlinkWire(previous, w);
+      removed++;
+    } else {
+      previous = w;
+    }
+    w = next;
+  }
+  return removed;
+}
+
+}  // namespace
+
 int DeleteWire(WireSegment* wire) {
   WireSegment* previous = nullptr;
   WireSegment* w = gWireList.head;
   for (int i = 0; w != nullptr && i < gWireList.count; ++i, previous = w, w = w->next) {
     if (w != wire) continue;
-    if (previous == nullptr)
-      gWireList.head = w->next;
-    else
-      previous->next = w->next;
-    if (gWireList.tail == w) gWireList.tail = previous;
-    gWireList.count--;
-    if (gWireList.count == 0) gWireList.head = gWireList.tail = nullptr;
-    if (gConnectIndex != nullptr) gConnectIndex->wires.Remove(w);
-    if (gSelectedObjects.wire == w) gSelectedObjects.wire = nullptr;
-    FreeIfNotNull(w);
+    UnlinkWire(previous, w);
     return 1;
   }
   return 0;
@@ -328,58 +358,53 @@ void SplitWiresAtJunctions() {
 int MergeCollinearWires() {
   ConnectBatch batch;
   WireGrid& grid = gConnectIndex->wires;
-  int deleted = 0;
+  // Absorbed wires leave the index at once and the list in one sweep at the end.
+  std::unordered_set<const WireSegment*> absorbed;
   std::vector<WireSegment*> near;
   WireSegment* a = gWireList.head;
   for (int i = 0; a != nullptr && i < gWireList.count; ++i, a = a->next) {
+    if (absorbed.count(a)) continue;
     bool again = true;
     while (again) {
       again = false;
-      const long ordinal = grid.Ordinal(a);
       grid.Query(a->x1, a->y1, a->x2, a->y2, &near);
+      // The wires after A in the list: near is in list order and holds A itself.
+      bool afterA = false;
       for (WireSegment* b : near) {
-        if (grid.Ordinal(b) <= ordinal || b->owner != a->owner || b->direction != a->direction) continue;
-        bool merge = false;
-        if (b->x1 >= a->x1 && b->y1 >= a->y1 && b->x2 <= a->x2 && b->y2 <= a->y2) {
-          DeleteWire(b);
-          deleted++;
-          again = true;
-          break;
+        if (b == a) {
+          afterA = true;
+          continue;
         }
-        int x = 0, y = 0;
-        int relation = IntersectWires(a, b, &x, &y);
-        merge = (relation == WIRES_COMMON_END && !JunctionAtPoint(x, y)) || relation == WIRES_COLLINEAR_OVERLAP;
-        if (!merge) continue;
-        a->x1 = std::min(a->x1, b->x1);
-        a->y1 = std::min(a->y1, b->y1);
-        a->x2 = std::max(a->x2, b->x2);
-        a->y2 = std::max(a->y2, b->y2);
-        UpdateWireLength(a);
-        if (a->label == nullptr && b->label != nullptr) a->label = b->label;
-        DeleteWire(b);
-        grid.Update(a);
-        deleted++;
+        if (!afterA || b->owner != a->owner || b->direction != a->direction) continue;
+        bool inside = b->x1 >= a->x1 && b->y1 >= a->y1 && b->x2 <= a->x2 && b->y2 <= a->y2;
+        if (!inside) {
+          int x = 0, y = 0;
+          int relation = IntersectWires(a, b, &x, &y);
+          if (!((relation == WIRES_COMMON_END && !JunctionAtPoint(x, y)) || relation == WIRES_COLLINEAR_OVERLAP)) continue;
+          a->x1 = std::min(a->x1, b->x1);
+          a->y1 = std::min(a->y1, b->y1);
+          a->x2 = std::max(a->x2, b->x2);
+          a->y2 = std::max(a->y2, b->y2);
+          UpdateWireLength(a);
+          if (a->label == nullptr && b->label != nullptr) a->label = b->label;
+          grid.Update(a);
+        }
+        absorbed.insert(b);
+        grid.Remove(b);
         again = true;
         break;
       }
     }
   }
-  if (deleted > 0) gDocumentModified++;
+  if (absorbed.empty()) return 0;
+  int deleted = SweepWires([&](const WireSegment* w) { return absorbed.count(w) != 0; });
+  gDocumentModified++;
   return deleted;
 }
 
 void RemoveZeroLengthWires() {
-  WireSegment* w = gWireList.head;
-  for (int i = 0; w != nullptr && i < gWireList.count;) {
-    WireSegment* next = w->next;
-    if (std::abs(w->x2 - w->x1) <= 1 && std::abs(w->y2 - w->y1) <= 1) {
-      DeleteWire(w);
-      SetRenumber();
-    } else {
-      ++i;
-    }
-    w = next;
-  }
+  if (SweepWires([](const WireSegment* w) { return std::abs(w->x2 - w->x1) <= 1 && std::abs(w->y2 - w->y1) <= 1; }) > 0)
+    SetRenumber();
 }
 
 int RemoveWireBetweenPins(const PartRecord* part) {

@@ -28,10 +28,19 @@ bool HasPin(const PartRecord* part, int pin) {
          pin < part->symbol->pinCount;
 }
 
+// Symbol pins and part positions come from files: scaled and placed points are worked out in
+// 64 bits and kept well inside the int range, so that no turn or sum overflows.
+int Clamp(long long v) {
+  constexpr long long limit = 1LL << 30;
+  return static_cast<int>(v < -limit ? -limit : v > limit ? limit : v);
+}
+
+int Scaled(int value) { return Clamp(static_cast<long long>(SheetScale()) * value); }
+
 void Place(const PartRecord* part, int* x, int* y) {
   TransformPointByPart(part, x, y);
-  *x += part->position[0];
-  *y += part->position[1];
+  *x = Clamp(static_cast<long long>(*x) + part->position[0]);
+  *y = Clamp(static_cast<long long>(*y) + part->position[1]);
 }
 
 bool OnPinLine(int x, int y, const PinEndpoints& e) {
@@ -124,22 +133,21 @@ void GetPartPinEndpoints(const PartRecord* part, int pin, PinEndpoints* out) {
   out->part = const_cast<PartRecord*>(part);
   if (!HasPin(part, pin)) return;
   const SymbolPin& p = part->symbol->pins[pin];
-  const int s = SheetScale();
   int d = p.kind;
-  out->x = s * p.x;
-  out->y = s * p.y;
+  out->x = Scaled(p.x);
+  out->y = Scaled(p.y);
   Place(part, &out->x, &out->y);
   if (d == 1 || d == 3 || d == 5 || d == 7) {
-    out->farX = s * p.x;
-    out->farY = s * p.end;
+    out->farX = Scaled(p.x);
+    out->farY = Scaled(p.end);
     out->vertical = 1;
   } else if (d == 2 || d == 4 || d == 6 || d == 8) {
-    out->farX = s * p.end;
-    out->farY = s * p.y;
+    out->farX = Scaled(p.end);
+    out->farY = Scaled(p.y);
   } else {
     // A direction the symbol code never makes: a pin line of no length.
-    out->farX = s * p.x;
-    out->farY = s * p.y;
+    out->farX = Scaled(p.x);
+    out->farY = Scaled(p.y);
   }
   Place(part, &out->farX, &out->farY);
   TransformDirectionByPart(part, &d);
@@ -162,11 +170,10 @@ int GetGroundPinEndpoints(const PartRecord* part, PinEndpoints* out) {
   out->part = const_cast<PartRecord*>(part);
   if (!HasPin(part, 0)) return 0;
   const SymbolPin& p = part->symbol->pins[0];
-  const int s = SheetScale();
-  out->x = s * p.x + part->position[0];
-  out->y = s * p.y + part->position[1];
-  out->farX = s * p.x;
-  out->farY = s * p.end;
+  out->x = Clamp(static_cast<long long>(Scaled(p.x)) + part->position[0]);
+  out->y = Clamp(static_cast<long long>(Scaled(p.y)) + part->position[1]);
+  out->farX = Scaled(p.x);
+  out->farY = Scaled(p.end);
   Place(part, &out->farX, &out->farY);
   out->vertical = 1;
   out->direction = static_cast<char>(p.kind);
@@ -210,20 +217,35 @@ int AssignWireNodes() {
     });
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
-  std::unordered_map<int, std::vector<WireSegment*>> members;  // enabled wires by node
-  auto join = [&](WireSegment* w, int node) {
-    if (w->node >= 0) {
-      auto& m = members[w->node];
-      m.erase(std::find(m.begin(), m.end(), w));
-    }
+  // Enabled wires by node, each with its place in its node's list for a quick removal.
+  std::unordered_map<int, std::vector<WireSegment*>> members;
+  std::unordered_map<const WireSegment*, size_t> place;
+  auto leave = [&](WireSegment* w) {
+    if (w->node < 0) return;
+    auto& m = members[w->node];
+    size_t at = place[w];
+    m[at] = m.back();
+    place[m[at]] = at;
+    m.pop_back();
+  };
+  auto enter = [&](WireSegment* w, int node) {
     w->node = node;
-    members[node].push_back(w);
+    auto& m = members[node];
+    place[w] = m.size();
+    m.push_back(w);
+  };
+  auto join = [&](WireSegment* w, int node) {
+    leave(w);
+    enter(w, node);
+  };
+  auto lose = [](int node) {
+    if (--gNodeTable[node].connections == 0) NoteNodeFreed(node);
   };
 
   const int limit = static_cast<int>(wires.size());
   for (WireSegment* w : wires) {
     if (ground.Touches(w)) {
-      if (w->node > 0) gNodeTable[w->node].connections--;
+      if (w->node > 0) lose(w->node);
       join(w, 0);
       gNodeTable[0].connections++;
     }
@@ -245,7 +267,7 @@ int AssignWireNodes() {
         join(v, w->node);
         gNodeTable[w->node].connections++;
       } else if (v->node < w->node) {
-        gNodeTable[w->node].connections--;
+        lose(w->node);
         int target = v->node;
         join(w, target);
         gNodeTable[target].connections++;
@@ -253,12 +275,10 @@ int AssignWireNodes() {
         int old = v->node, target = w->node;
         std::vector<WireSegment*> moved;
         moved.swap(members[old]);
-        for (WireSegment* m : moved) {
-          m->node = target;
-          members[target].push_back(m);
-        }
+        for (WireSegment* m : moved) enter(m, target);
         gNodeTable[target].connections += gNodeTable[old].connections;
         gNodeTable[old].connections = 0;
+        NoteNodeFreed(old);
       }
     }
     gNodeCount = std::max(gNodeCount, w->node + 1);

@@ -177,15 +177,7 @@ int NumberCircuitNodes(int mode) {
     if (!top) WriteMapText("*** SUBCIRCUIT: %s\n\n", block->name);
     CheckLabelAssignments();
     // A table that cannot grow would tie pins to ground: the numbering stops instead.
-    int assigned = AssignWireNodes();
-    if (assigned >= 0) {
-      // The pin pass only adds connections: every number below the count stays in use, so the
-      // search for a free number need not start from 1 each time.
-      gNodeSearchStart = gNodeCount > 1 ? gNodeCount : 1;
-      assigned = AssignPinNodes();
-      gNodeSearchStart = 1;
-    }
-    if (assigned < 0) {
+    if (AssignWireNodes() < 0 || AssignPinNodes() < 0) {
       StoreBlockNodeTable(block);
       result = -1;
       break;

@@ -12,7 +12,6 @@ int gNodeTableCapacity = 0;
 int gNodeNumbers[2] = {1, 1};
 int gBadNodeLabelCount = 0;
 std::FILE* gMapFile = nullptr;
-int gNodeSearchStart = 1;
 
 void ClearNodeEntry(CircuitNode* node) {
   std::memset(node, 0, sizeof *node);
@@ -20,6 +19,8 @@ void ClearNodeEntry(CircuitNode* node) {
 }
 
 namespace {
+
+int gLowestFree = 1;  // no entry between 1 and this one is free
 
 int GrowNodeTable(int capacity) {
   if (capacity <= gNodeTableCapacity && gNodeTable != nullptr) return 1;
@@ -42,6 +43,7 @@ int ResetNodeTable(int capacity) {
   if (!GrowNodeTable(capacity)) return 0;
   for (int i = 0; i < gNodeTableCapacity; ++i) ClearNodeEntry(&gNodeTable[i]);
   gNodeCount = 0;
+  gLowestFree = 1;
   return 1;
 }
 
@@ -50,6 +52,11 @@ void FreeNodeTable() {
   gNodeTable = nullptr;
   gNodeCount = 0;
   gNodeTableCapacity = 0;
+  gLowestFree = 1;
+}
+
+void NoteNodeFreed(int n) {
+  if (n >= 1 && n < gLowestFree) gLowestFree = n;
 }
 
 int NewNodeEntry() {
@@ -57,13 +64,10 @@ int NewNodeEntry() {
   if (gNodeCount == 0) {
     number = 1;
   } else {
-    for (int i = gNodeSearchStart > 1 ? gNodeSearchStart : 1; i < gNodeCount && i < gNodeTableCapacity; ++i) {
-      if (gNodeTable[i].connections == 0) {
-        number = i;
-        break;
-      }
-    }
-    if (gNodeSearchStart > 1) gNodeSearchStart = number;
+    int i = gLowestFree < 1 ? 1 : gLowestFree;
+    while (i < gNodeCount && i < gNodeTableCapacity && gNodeTable[i].connections != 0) ++i;
+    gLowestFree = i;
+    if (i < gNodeCount && i < gNodeTableCapacity) number = i;
   }
   if (number >= gNodeTableCapacity && !GrowNodeTable(number + 32)) return -1;
   ClearNodeEntry(&gNodeTable[number]);

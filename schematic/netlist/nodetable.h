@@ -27,12 +27,13 @@ void ClearNodeEntry(CircuitNode* node);
 int ResetNodeTable(int capacity);
 // Frees the table and empties the globals.
 void FreeNodeTable();
-// Numbers below this one are known to be in use while no connection is taken away (the pin
-// pass): NewNodeEntry starts its search there and moves it on. 1, the default, searches all.
-extern int gNodeSearchStart;
 // The first free number from 1 (count untouched; the caller raises it once the entry is used);
 // the entry is cleared with state 1. -1 when the table cannot grow: the numbering must stop
 // rather than tie the pin to ground.
 int NewNodeEntry();
+// Tells the table that entry n lost its last connection, so that NewNodeEntry finds it again.
+// Code that frees an entry below the count must call it: NewNodeEntry looks for free entries only
+// from the lowest one it was told of.
+void NoteNodeFreed(int n);
 // A label's leading number from 1 to 9999 keeps the generated numbers above it.
 void NoteNumericLabel(const char* text);
