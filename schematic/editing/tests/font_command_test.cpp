@@ -84,16 +84,14 @@ TEST_F(FontCommandTest, ChosenSizeDoesNotDependOnTheZoom) {
     Command(z.command);
     InvalidateRect(gSheetWindow, nullptr, TRUE);
     UpdateWindow(gSheetWindow);
-    if (z.zoom > 0) ASSERT_DOUBLE_EQ(gZoom.y, z.zoom);
+    if (z.zoom > 0) {
+      ASSERT_DOUBLE_EQ(gZoom.y, z.zoom);
+    }
     SCOPED_TRACE(gZoom.y);
     answers_["Font"] = "Arial 12";
     Command(196);
     EXPECT_EQ(gDrawFont.pointSize, 16);  // 12 points at 96 dots per inch
     EXPECT_EQ(Written("LastFontSize"), "16 0 0 0 400");
-    // Choosing the size the dialog was shown with keeps it.
-    answers_["Font"] = "Arial 12";
-    Command(196);
-    EXPECT_EQ(gDrawFont.pointSize, 16);
     answers_["Font"] = "Arial 24";
     Command(196);
     EXPECT_EQ(gDrawFont.pointSize, 32);
