@@ -3,6 +3,8 @@
 // library draws the same picture as its golden image.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -233,7 +235,6 @@ TEST_P(ShippedSymbolsTest, Images) {
     const int factor = zoom == ZOOM_100 ? 1 : 2, columns = zoom == ZOOM_100 ? 6 : 4;
     const int rows = (library_.count + columns - 1) / columns;
     Canvas canvas(columns * kCellWidth * factor, rows * kCellHeight * factor, zoom);
-    std::vector<PlacedPart*> parts;
     for (int i = 0; i < library_.count; ++i) {
       SymbolRecord* s = library_.records[i];
       const int cellX = (i % columns) * kCellWidth, cellY = (i / columns) * kCellHeight;
@@ -249,12 +250,10 @@ TEST_P(ShippedSymbolsTest, Images) {
       DrawTextAtCurrentPos(s->name);
       int x = 0, y = 0;
       CellPosition(*s, cellX, cellY, &x, &y);
-      PlacedPart* p = new PlacedPart(s, x, y);
-      parts.push_back(p);
-      DrawPartShape(&p->part, 0);
+      PlacedPart placed(s, x, y);
+      DrawPartShape(&placed.part, 0);
     }
     ExpectGolden(ImageName(zoom), canvas.width_, canvas.height_, canvas.Pixels());
-    for (PlacedPart* p : parts) delete p;
   }
   EXPECT_TRUE(seen_.empty());
 }
