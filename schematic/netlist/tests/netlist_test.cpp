@@ -209,9 +209,15 @@ TEST_F(NetlistTest, EveryIndependentSourceFunction) {
     ASSERT_EQ(row.size(), 6u);
     const double t = row[0];
     EXPECT_NEAR(row[1], std::sin(2 * M_PI * 1e5 * t), 0.01) << t;
-    if (t > 1e-8 && t < 5e-6) EXPECT_NEAR(row[3], 5, 0.01) << t;
-    if (t > 6e-6 && t < 1e-5) EXPECT_NEAR(row[3], 0, 0.01) << t;
-    if (t > 2e-6 && t < 5e-5) EXPECT_NEAR(row[5], 5 * (1 - std::exp(-(t - 1e-6) / 1e-5)), 0.01 * 5) << t;
+    if (t > 1e-8 && t < 5e-6) {
+      EXPECT_NEAR(row[3], 5, 0.01) << t;
+    }
+    if (t > 6e-6 && t < 1e-5) {
+      EXPECT_NEAR(row[3], 0, 0.01) << t;
+    }
+    if (t > 2e-6 && t < 5e-5) {
+      EXPECT_NEAR(row[5], 5 * (1 - std::exp(-(t - 1e-6) / 1e-5)), 0.01 * 5) << t;
+    }
   }
 }
 

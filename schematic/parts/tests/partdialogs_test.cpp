@@ -123,7 +123,9 @@ TEST_F(PartDialogs, GeneralDialogTakesOnlyTheEditedFields) {
     EditSelectedPartAttributes(nullptr);
     EXPECT_EQ(seen.front(), "PART_ATTR_DLG") << c.actions;
     EXPECT_EQ(Statement(p), c.statement) << c.actions;
-    if (c.message) EXPECT_TRUE(Saw(c.message)) << c.actions;
+    if (c.message) {
+      EXPECT_TRUE(Saw(c.message)) << c.actions;
+    }
     EXPECT_EQ(gSelectedPart, nullptr);
     EXPECT_EQ(p->selected, 0);
     FreeAllParts();
