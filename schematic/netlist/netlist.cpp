@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/documents.h"
+#include "core/context.h"
+#include "core/filecommands.h"
 #include "core/filelinks_data.h"
+#include "core/hierarchyfiles.h"
 #include "core/help.h"
 #include "core/messages.h"
 #include "core/pages.h"
@@ -153,6 +156,41 @@ int ShowPage(int page) {
   SavePageLists(gCurrentPage);
   ResetLivePageState(page);
   return LoadPageLists(page);
+}
+
+// Each hierarchy file the document uses, as a .SUBCKT of its own after the document's pages: the
+// document is set aside while the files are read in its place. -1 when a file's netlist was
+// refused, 0 when there were none, 1 otherwise.
+int WriteHierarchyFiles() {
+  if (CollectHierarchyFiles() <= 0 || gHierarchyFiles.count <= 0) return 0;
+  FILE* f = gNetlistStream;
+  fprintf(f, "\n* Hierarchical Schematic Files:\n");
+  SaveDocumentContext();
+  ClearDocumentContext();
+  const int legacy = gLegacyFormat;
+  int statements = gNetlistStatementCount;
+  int result = 1;
+  int i = 0;
+  for (HierarchyFileEntry* e = gHierarchyFiles.head; e; e = e->next) {
+    i++;
+    fprintf(f, "\n* Hierarchical file %d of %d Path=%s\n", i, gHierarchyFiles.count, e->path);
+    WriteMapText("\n* Hierarchical file %d of %d Path=%s\n\n", i, gHierarchyFiles.count, e->path);
+    if (e->legacyFormat != -1) gLegacyFormat = e->legacyFormat;
+    char path[512];
+    CopyText(path, e->path, sizeof path);
+    if (!LocateSchematicFile(path, 1, 1)) continue;
+    FreeLiveDocument();  // the file written before (nothing the first time)
+    if (!LoadSchematicByFormat(path, 0, 2)) continue;
+    gCurrentBlock = gBlockList;
+    if (CollectBlockIOPins() == 0) ShowWarningMessage("Hierarchy circuit has no I/O pins\n\nFilename: %s", path);
+    if (WriteNetlistPages(4, 0) < 0) result = -1;
+    statements += gNetlistStatementCount;
+  }
+  gNetlistStatementCount = statements;
+  fprintf(f, "\n* End of hierarchical schematic file listings\n");
+  gLegacyFormat = legacy;
+  RestoreDocumentContext();
+  return result;
 }
 
 }  // namespace
@@ -354,6 +392,9 @@ int CompileNetlist(int mode) {
       }
       if (gPostSetup.STATUS > 0 && FileExists(gCompanionNames.postProcessFile))
         WriteIncludeLine(gNetlistStream, gCompanionNames.postProcessFile);
+    }
+    if (WriteHierarchyFiles() < 0) result = -1;
+    if (mode <= 1) {
       if (gAlterSetup.STATUS > 0 && FileExists(gCompanionNames.alterFile))
         WriteIncludeLine(gNetlistStream, gCompanionNames.alterFile);
       fprintf(gNetlistStream, "\n.END\n");

@@ -252,6 +252,26 @@ TEST_F(NetlistTest, ConflictingLabelsAndAShortedRailRefuseTheNetlist) {
             ".OP\n\n.OPTION SAVEOPB\n\n\n.END\n");
 }
 
+TEST_F(NetlistTest, HierarchyFileBecomesASubcircuitAfterThePages) {
+  fs::copy_file(NetlistFixture("half.hqvc"), Path("half.hqvc"));
+  Open("hier.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_EQ(Netlist(), ReadFile(NetlistFixture("hier.cir")));
+  EXPECT_EQ(Map(), ReadFile(NetlistFixture("hier.map")));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+  // The document is back, with its own setup: the block file's transient did not replace it.
+  EXPECT_EQ(gPartList.count, 5);
+  EXPECT_EQ(gOpSetup.STATUS, 1);
+  EXPECT_NE(gTranSetup.STATUS, 1);
+  EXPECT_STREQ(gTitleBlock.title, "Top with a hierarchy block");
+
+  RunNgspice(folder_, ForNgspice(Netlist(), ".control\nrun\nwrdata out.txt v(out)\n.endc"));
+  const auto op = ReadRows(Path("out.txt"));
+  ASSERT_EQ(op.size(), 1u);
+  ASSERT_EQ(op[0].size(), 2u);
+  EXPECT_NEAR(op[0][1], 1.0, 1e-6);
+}
+
 TEST_F(NetlistTest, PartListOfThreeSheets) {
   Open("rails.qvc");
   hook_.Clear();
