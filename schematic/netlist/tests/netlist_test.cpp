@@ -272,6 +272,44 @@ TEST_F(NetlistTest, HierarchyFileBecomesASubcircuitAfterThePages) {
   EXPECT_NEAR(op[0][1], 1.0, 1e-6);
 }
 
+TEST_F(NetlistTest, ExportAsSubcircuitModelAndAppendToALibrary) {
+  Open("rc.qvc");
+  const std::string document = gCompanionNames.netlist;
+  char banner[128];
+  FormatEditorBanner(banner, sizeof banner);
+  const std::string model = std::string("\n*Source: ") + banner + " File: " + gDocumentPath +
+                            "\n.SUBCKT RCMODEL \n* RC low-pass\n\n#REVISION: Rev: 3\n"
+                            "* RC filter driven by a pulse\nV1 1 0 PULSE 0 5 0 1n 1n 5m 10m \nR1 1 OUT 1k\n"
+                            "C1 OUT 0 1u\n.ENDS RCMODEL\n\n";
+  // The second filter writes a new model file named after the file; the third appends.
+  hook_.fileAnswers = {Path("RCMODEL.mod") + " 2", Path("RCMODEL.mod") + " 3"};
+  ExportNetlistAs(nullptr);
+  EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model);
+  EXPECT_STREQ(gBlockList->name, "RCMODEL");
+  ExportNetlistAs(nullptr);
+  EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model + model);
+  EXPECT_EQ(gCompanionNames.netlist, document);  // the document's own netlist path is back
+  EXPECT_FALSE(fs::exists(document));
+
+  // The first filter writes the whole netlist there.
+  hook_.fileAnswers = {Path("copy.cir") + " 1"};
+  ExportNetlistAs(nullptr);
+  EXPECT_EQ(ReadFile(Path("copy.cir")), ReadFile(NetlistFixture("rc.cir")));
+}
+
+TEST_F(NetlistTest, OneBlockAsASubcircuitModel) {
+  Open("subckt.qvc");
+  gCurrentBlock = gBlockList->next;
+  CopyText(gCompanionNames.netlist, Path("filter.sub").c_str(), sizeof gCompanionNames.netlist);
+  EXPECT_GT(CompileSubcircuitNetlist(0, 1), 0);
+  char banner[128];
+  FormatEditorBanner(banner, sizeof banner);
+  EXPECT_EQ(ReadFile(Path("filter.sub")),
+            std::string("\n*Source: ") + banner + " File: " + gDocumentPath +
+                "\n.SUBCKT FILTER  IN OUT\n* first-order low-pass\n+ PARAMS:\n+  RVAL = 1000  ; series resistance\n"
+                "+  CVAL = 1E-06\n\nRS IN OUT {RVAL}\nCS OUT 0 {CVAL}\n.ENDS FILTER\n\n");
+}
+
 TEST_F(NetlistTest, PartListOfThreeSheets) {
   Open("rails.qvc");
   hook_.Clear();
