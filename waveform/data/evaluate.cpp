@@ -224,6 +224,8 @@ int CompileExpression(int complex, ExpressionProgram* program) {
 
 // ---- Reading variables ------------------------------------------------------------------------
 
+void* (*gExpressionArrayAllocator)(long long count) = AllocatePointerArray;
+
 namespace {
 
 int FindSlot(const DataVector* vector) {
@@ -244,14 +246,14 @@ bool LoadSlot(int index, bool complexReader) {
   if (slot.values) return true;
   int base = complexReader ? 1 : 5;
   long long n = std::max(slot.pointCount, slot.vector->pointCount);
-  slot.values = static_cast<double*>(AllocatePointerArray(std::max(n, 1LL)));
+  slot.values = static_cast<double*>(gExpressionArrayAllocator(std::max(n, 1LL)));
   if (!slot.values) {
     SetError(base);
     return false;
   }
   int read = 0;
   if (slot.vector->complex || complexReader) {
-    slot.imaginary = static_cast<double*>(AllocatePointerArray(std::max(n, 1LL)));
+    slot.imaginary = static_cast<double*>(gExpressionArrayAllocator(std::max(n, 1LL)));
     if (!slot.imaginary) {
       SetError(base + 1);
       FreeSlotValues(index);
@@ -324,7 +326,7 @@ double ReadXValueAtPoint() {
     }
     if (!cx.xValues || cx.xCapacity < x->pointCount) {
       FreeXValues();
-      cx.xValues = static_cast<double*>(AllocatePointerArray(x->pointCount));
+      cx.xValues = static_cast<double*>(gExpressionArrayAllocator(x->pointCount));
       if (!cx.xValues) {
         SetError(9);
         return kInfinity;

@@ -50,3 +50,7 @@ constexpr int kExpressionBlock = 2048;
 // The slot of a registered variable with its values loaded (the complex reader keeps real and
 // imaginary parts, the real one magnitudes), or -1 after setting the read error code.
 int LoadExpressionVariable(const DataVector* vector, bool complexReader);
+
+// Allocates the evaluation's value arrays (slots and X values); tests replace it to reach the
+// out-of-memory codes.
+extern void* (*gExpressionArrayAllocator)(long long count);
