@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 #include "data/calc.h"
 #include "data/complexeval.h"
