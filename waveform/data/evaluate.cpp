@@ -517,7 +517,9 @@ int MakeExpressionResultName(const char* text, char* name) {
   } else if (t.find('[') != std::string::npos && !t.empty() && t.back() == ']') {
     result = t.substr(0, 59);
   } else {
-    result = "{" + t.substr(0, 55) + (t.size() < 56 ? "}" : "..}");
+    result = "{";
+    result.append(t, 0, 55);
+    result += t.size() < 56 ? "}" : "..}";
   }
   return CopyText(name, 64, result.c_str());
 }
@@ -607,11 +609,17 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
       // DIFF calls share one memory, so two of them must see the points one at a time.
       int block = program.diffCalls > 1 ? 1 : kExpressionBlock;
       double re[kExpressionBlock], im[kExpressionBlock];
+      // The point count shown moves on in steps of 50 points, and of at least a hundredth of the
+      // points, so that drawing the status text never outweighs the arithmetic.
+      long long step = std::max(50LL, cx.pointCount / 100 / 50 * 50);
+      long long nextShown = step;
       while (cx.errorNumber == 0 && done < std::min(cx.pointCount, capacity)) {
         int count = static_cast<int>(std::min<long long>(block, std::min(cx.pointCount, capacity) - done));
-        if (status && done > 0 && done / 50 != (done - count) / 50)
+        if (status && done >= nextShown) {
           UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
-                           static_cast<unsigned long>(done), static_cast<unsigned long>(cx.pointCount));
+                           static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
+          nextShown = done + step;
+        }
         if (complex) {
           RunComplexProgram(program, done, count, re, im);
           for (int k = 0; k < count; ++k) {
