@@ -614,24 +614,9 @@ int ReadRozadAisting(const char* fileName) {
     EndStatusText();
   }
   long long before = gDataVectorCount;
-  if (kind == 2 && bodyResult != 0) {
-    // The tens count the .PRINT lines met after the data file's mention; the units say which
-    // data file follows, however many there were.
-    int r = bodyResult;
-    if (r % 10 == 1) {
-      ReplaceFileExtension(gRawFileName, ".RAW");
-      char found[260];
-      FindFileNoCase(gRawFileName, found, sizeof found);
-      CopyText(gRawFileName, sizeof gRawFileName, found);
-      ReadSpice3RawFile(gRawFileName, 0);
-    } else if (r % 10 == 2) {
-      ReadProbeFile(gRawFileName);
-    }
-    if (r >= 10) ReadSpice3PrintTables();
-  } else if (kind == 2) {
-    // A SPICE3 listing holds SPICE3 tables, whatever the data file.
-    ReadSpice3PrintTables();
-    ReadProbeFile(gRawFileName);
+  if (kind == 2) {
+    ReadSpice3DataFiles(bodyResult);
+    if (bodyResult == 0) ReadProbeFile(gRawFileName);
   } else if (kind == 1) {
     ReadPrintTables();
     ReadProbeFile(gRawFileName);

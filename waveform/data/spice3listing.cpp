@@ -316,6 +316,21 @@ int ReadXrozadAistingBody() {
   return code;
 }
 
+void ReadSpice3DataFiles(int code) {
+  // The units say which data file follows, however many .PRINT lines the tens count; the
+  // tables of such a listing are SPICE3 tables.
+  if (code % 10 == 1) {
+    ReplaceFileExtension(gRawFileName, ".RAW");
+    char found[260];
+    FindFileNoCase(gRawFileName, found, sizeof found);
+    CopyText(gRawFileName, sizeof gRawFileName, found);
+    ReadSpice3RawFile(gRawFileName, 0);
+  } else if (code % 10 == 2) {
+    ReadProbeFile(gRawFileName);
+  }
+  if (code == 0 || code >= 10) ReadSpice3PrintTables();
+}
+
 int ReadXrozadAisting(const char* fileName) {
   gListingFile = fileName ? std::fopen(fileName, "r") : nullptr;
   if (!gListingFile) {
@@ -337,18 +352,7 @@ int ReadXrozadAisting(const char* fileName) {
   CopyText(gListingInfo.headerLine, sizeof gListingInfo.headerLine, found ? line : "SPICE3");
   int r = ReadXrozadAistingBody();
   long long before = gDataVectorCount;
-  // The units say which data file follows, however many .PRINT lines the tens count; the
-  // tables of such a listing are SPICE3 tables.
-  if (r % 10 == 1) {
-    ReplaceFileExtension(gRawFileName, ".RAW");
-    char found[260];
-    FindFileNoCase(gRawFileName, found, sizeof found);
-    CopyText(gRawFileName, sizeof gRawFileName, found);
-    ReadSpice3RawFile(gRawFileName, 0);
-  } else if (r % 10 == 2) {
-    ReadProbeFile(gRawFileName);
-  }
-  if (r == 0 || r >= 10) ReadSpice3PrintTables();
+  ReadSpice3DataFiles(r);
   if (gViewerHooks.runTabulateDirectives) gViewerHooks.runTabulateDirectives();
   std::fclose(gListingFile);
   gListingFile = nullptr;

@@ -7,5 +7,7 @@ int ReadXrozadAisting(const char* fileName);
 // Reads the open listing (gListingFile) from its start. 0 no data file named and no .PRINT line,
 // 1 a raw file follows, 2 a PROBE file, plus 10 for each .PRINT line after the last mention.
 int ReadXrozadAistingBody();
+// Reads what a listing's result code names: the raw or PROBE file, and the .print tables.
+void ReadSpice3DataFiles(int code);
 int ReadSpice3PrintTables();
 int ReadSpice3PrintTable(char* headerLine);

@@ -70,6 +70,14 @@ int ForEachRun(Op op) {
 
 bool Given(double v) { return v != UNSET_VALUE; }
 
+// The points LIMIT or WINDOW kept; over the source's X vector when none was dropped.
+int StoreKeptPoints(const RunData& r, const std::vector<double>& xs, const std::vector<double>& ys, int dataClass) {
+  if (ys.empty()) return 0;
+  bool same = static_cast<int>(ys.size()) == r.n && r.n == r.vector->xVector->pointCount;
+  return StoreDataResult(xs.data(), ys.data(), static_cast<int>(ys.size()), gDataDirective.name, r.vector->xVector,
+                         dataClass, same);
+}
+
 }  // namespace
 
 void ResetDataDirective() {
@@ -209,10 +217,7 @@ int LimitDataVector() {
       xs.push_back(r.xs[static_cast<std::size_t>(i)]);
       ys.push_back(y);
     }
-    if (ys.empty()) return 0;
-    bool same = static_cast<int>(ys.size()) == r.n && r.n == r.vector->xVector->pointCount;
-    return StoreDataResult(xs.data(), ys.data(), static_cast<int>(ys.size()), d.name, r.vector->xVector, dataClass,
-                           same);
+    return StoreKeptPoints(r, xs, ys, dataClass);
   });
 }
 
@@ -233,10 +238,7 @@ int WindowDataVector() {
       xs.push_back(x);
       ys.push_back(y);
     }
-    if (ys.empty()) return 0;
-    bool same = static_cast<int>(ys.size()) == r.n && r.n == r.vector->xVector->pointCount;
-    return StoreDataResult(xs.data(), ys.data(), static_cast<int>(ys.size()), d.name, r.vector->xVector, dataClass,
-                           same);
+    return StoreKeptPoints(r, xs, ys, dataClass);
   });
 }
 
