@@ -566,9 +566,13 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
   gExpressionCheckOnly = 0;
   ResetExpressionContext(text, xVector);
   ExpressionContext& cx = gExpressionContext;
+  // The mode as it was; and the caller's text need not outlive the evaluation.
   struct Restore {
     int mode;
-    ~Restore() { gExpressionCheckOnly = mode; }
+    ~Restore() {
+      gExpressionCheckOnly = mode;
+      gExpressionContext.text = nullptr;
+    }
   } restore{savedMode};
   if (!text) return nullptr;
   if (std::strlen(text) > MAX_EXPRESSION_LENGTH) {

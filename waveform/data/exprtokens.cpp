@@ -352,12 +352,13 @@ void ResetExpressionContext(const char* text, DataVector* xVector) {
 }
 
 int CheckExpression(const char* text) {
-  ResetExpressionContext(text, nullptr);
+  ResetExpressionContext(nullptr, nullptr);
   if (!text || std::strlen(text) > MAX_EXPRESSION_LENGTH) return 0;
+  gExpressionContext.text = text;
   const char* equals = std::strchr(text, '=');
   std::string expression = equals ? equals + 1 : text;
-  expression.erase(0, expression.find_first_not_of(' ') == std::string::npos ? expression.size()
-                                                                               : expression.find_first_not_of(' '));
+  std::size_t lead = expression.find_first_not_of(' ');
+  expression.erase(0, lead == std::string::npos ? expression.size() : lead);
   gExpressionContext.pointCount = 0;
   // A check is quiet: it loads nothing, derives nothing and shows no message.
   int saved = gExpressionCheckOnly;
@@ -366,6 +367,7 @@ int CheckExpression(const char* text) {
   int ok = TokenizeExpression(expression.c_str()) > 0;
   gExpressionCheckOnly = saved;
   gExpressionContext.checkOnly = saved;
+  gExpressionContext.text = nullptr;
   return ok ? 1 : 0;
 }
 
