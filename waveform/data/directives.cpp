@@ -93,7 +93,8 @@ void ClearHandedDirectives() {
 int RunQueuedDirectives() {
   int ran = 0;
   for (; gNextQueuedToRun < Handed().size(); ++gNextQueuedToRun) {
-    HandedDirective& d = Handed()[gNextQueuedToRun];
+    // A copy: what runs may hand on further lines, which moves the list.
+    HandedDirective d = Handed()[gNextQueuedToRun];
     if (d.kind != DIRECTIVE_QUEUED) continue;
     char line[512];
     CopyText(line, sizeof line, d.upperLine);

@@ -101,7 +101,7 @@ TEST_F(ExpressionTest, ResultNamesAndTheStoredVector) {
   for (const Case& c : cases) {
     char name[64];
     MakeExpressionResultName(c.text, name);
-    std::string expected = c.name ? c.name : "{" + sixty.substr(0, 55) + "..}";
+    std::string expected = c.name ? c.name : std::string("{") + sixty.substr(0, 55) + "..}";
     EXPECT_EQ(std::string(name), expected) << c.text;
   }
   ASSERT_EQ(Eval("GAIN = V(1)/V(2)"), (std::vector<double>{0.5, -2.0 / 3, 8}));
@@ -302,7 +302,11 @@ TEST_F(ExpressionTest, UserParametersAndParamLines) {
   EXPECT_EQ(GetUserParameter(std::string(31, 'N').c_str(), &value), 1);
 
   ClearUserParameters();
-  for (int i = 0; i < MAX_USER_PARAMETERS; ++i) ASSERT_EQ(AddUserParameter(("P" + std::to_string(i)).c_str(), i), 1);
+  for (int i = 0; i < MAX_USER_PARAMETERS; ++i) {
+    std::string name = "P";
+    name += std::to_string(i);
+    ASSERT_EQ(AddUserParameter(name.c_str(), i), 1);
+  }
   EXPECT_EQ(AddUserParameter("MORE", 1), -1);
   char full[] = "#PARAM MORE=1";
   EXPECT_EQ(ParseParamDirective(full), 0);

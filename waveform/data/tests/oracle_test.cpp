@@ -45,9 +45,10 @@ class OracleTest : public ExpressionTest {
   }
   // ngspice writes a result of voltages as v(e<k>), any other as e<k>.
   DataVector* Oracle(std::size_t k) {
-    std::string name = "E" + std::to_string(k);
+    std::string name = "E";
+    name += std::to_string(k);
     DataVector* v = FindDataVector(name.c_str(), 0, gAnalysisState[0], -1, -1, 0);
-    return v ? v : FindDataVector(("V(" + name + ")").c_str(), 0, gAnalysisState[0], -1, -1, 0);
+    return v ? v : FindDataVector((std::string("V(") + name + ")").c_str(), 0, gAnalysisState[0], -1, -1, 0);
   }
   // Our values and ngspice's as complex numbers (a real vector has imaginary parts 0).
   std::vector<std::complex<double>> AsComplex(DataVector* v) {
