@@ -387,3 +387,24 @@ TEST_F(ExpressionTest, InterpolationAndResampling) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing of the suite's own simulator hands its table of global parameters to the expressions.
+TEST_F(ExpressionTest, GlobalParametersOfASuiteListing) {
+  Write("p.out",
+        "****** 03/24/24 ****** ORVSPICE 8.60 ****** 23:01:44 ******\n\n Title\n\n"
+        " **** USER GLOBAL PARAMETERS\n NAME         VALUE\n\n RLOAD        1.5K\n CLOAD        2N\n\n"
+        " #CALC TAU=RLOAD*CLOAD*V(1)\n");
+  AddSmallTransient();
+  ReadRozadAisting(Path("p.out").c_str());
+  double value = 0;
+  ASSERT_EQ(GetUserParameter("RLOAD", &value), 1) << boxes.All();
+  EXPECT_EQ(value, 1500);
+  // The #CALC line of the listing uses them.
+  std::vector<double> tau = Values(FindDataVector("TAU", 0, ANALYSIS_TRANSIENT, -1, 0, 0));
+  ASSERT_EQ(tau.size(), 3u) << boxes.All();
+  EXPECT_TRUE(Near(1500 * 2e-9 * 4, tau[2], 1e-12));
+}
+
+}  // namespace
