@@ -189,7 +189,7 @@ void ShowPoleZeroPlot() {
   } roots[2] = {{"POLES", {}, {}}, {"ZEROS", {}, {}}};
   const int dataClass = gDataSourceClass;
   for (DataVector* v = gDataClasses[dataClass].head; v; v = v->next) {
-    if (v->analysisType != ANALYSIS_PZ) continue;
+    if (v->analysisType != ANALYSIS_PZ || IsXVector(v)) continue;
     std::string upper(v->name);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int which = upper.find("POLE") != std::string::npos ? 0 : upper.find("ZERO") != std::string::npos ? 1 : -1;
@@ -197,6 +197,11 @@ void ShowPoleZeroPlot() {
     std::vector<double> re, im;
     if (v->complex) {
       if (!ComplexValues(v, &re, &im)) continue;
+    } else if (v->xVector) {
+      // The reader already split the root: real part as X, imaginary part as the values.
+      re = Values(v->xVector);
+      im = Values(v);
+      if (re.size() != im.size()) continue;
     } else {
       re = Values(v);
       im.assign(re.size(), 0.0);
@@ -233,6 +238,7 @@ void ShowPoleZeroPlot() {
 }
 
 void LoadAutoplotAndDraw(int /*mode*/) {
+  ResetPlotLayout();
   if (gAnalysisShown == ANALYSIS_PZ) {
     ShowPoleZeroPlot();
     return;

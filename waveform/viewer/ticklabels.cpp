@@ -52,6 +52,8 @@ void ScaledLimits(const AxisRecord* axis, double* min, double* max, double* step
 double NextTick(double h, double min, double max, double step, int k, const AxisRecord* axis) {
   if (axis->logMode != 0 && axis->logStartStep > 1 && k == 0) h = std::floor(h);
   h += step;
+  // A sum of steps that lands within rounding of zero is zero, not a tiny negative value.
+  if (std::fabs(h) < std::fabs(step) * 1e-9) h = 0;
   if (h > max + 0.1 * step) h = max;
   (void)min;
   return h;
