@@ -74,10 +74,13 @@ void AddAcForms(DataVector* v, std::vector<DataVector*>* out) {
   }
 }
 
+// A sweep whose last steps grow is logarithmic; points at or below zero are left out on such an
+// axis when the traces are loaded.
 bool LooksLogarithmic(DataVector* x) {
   std::vector<double> values = Values(x);
-  if (values.size() < 3 || !(values[0] > 0)) return false;
-  double d1 = values[1] - values[0], d2 = values[2] - values[1];
+  std::size_t n = values.size();
+  if (n < 3 || !(values[n - 3] > 0)) return false;
+  double d1 = values[n - 2] - values[n - 3], d2 = values[n - 1] - values[n - 2];
   return std::fabs(d2 - d1) > 1e-6 * std::fabs(d2);
 }
 
