@@ -288,11 +288,15 @@ TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
     std::size_t boxes = 0;
     for (std::size_t at = transcript.find("box|"); at != std::string::npos; at = transcript.find("box|", at + 1)) ++boxes;
     EXPECT_EQ(boxes, message[0] ? 1u : 0u) << transcript;
-    if (message[0]) EXPECT_NE(transcript.find(message), std::string::npos) << transcript;
+    if (message[0]) {
+      EXPECT_NE(transcript.find(message), std::string::npos) << transcript;
+    }
     Pixels p;
     ASSERT_TRUE(plat::testkit::ReadPng(png.string(), &p.width, &p.height, &p.data));
     // The sweep through 0 Hz is drawn on a log axis from 10 Hz: its trace is there.
-    if (std::string(file) == "ac0.raw") EXPECT_GT(p.Count(kYellow, 280, 70, 690, 480), 100);
+    if (std::string(file) == "ac0.raw") {
+      EXPECT_GT(p.Count(kYellow, 280, 70, 690, 480), 100);
+    }
   }
 }
 
