@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "viewer/axisdialogs.h"
 #include "viewer/fonts.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -87,6 +88,8 @@ void OnCommand(HWND window, int id) {
       gPlotOptions.labelTraces = gSavedPlotOptions.labelTraces = !gPlotOptions.labelTraces;
       RedrawPlotWindow(window);
       break;
+    case 4180: EditAxisOptions(); break;
+    case 4181: EditAxisLimits(); break;
     case 4203: ChoosePlotFont(window); break;
     case 4204: ResetDefaultFont(window); break;
     case 4205: SetDisplayMode(window, 0); break;

@@ -330,7 +330,7 @@ int CheckAxisLimitsRow(AxisLimitsRow* row, int logMode) {
   if (!(row->low < row->high)) return 3;
   if (!(row->tick > 0) && logMode == 0) return 5;
   row->tickCount = CountAxisTicks(row->low, row->high, logMode == 0 ? row->tick : 1, logMode);
-  if (row->tickCount < 1 || row->tickCount > 100) return 5;
+  if (row->tickCount < 1 || row->tickCount > 100) return 6;
   return 0;
 }
 

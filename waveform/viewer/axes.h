@@ -29,6 +29,7 @@ struct AxisLimitsRow {
   bool changed[5];
   int tickCount;
 };
-// 0 valid; otherwise which field is wrong (1 data range, 3 limits, 5 tick spacing or count).
+// 0 valid; otherwise what is wrong: 1 the data range, 3 the limits, 5 the tick spacing, 6 the
+// number of ticks (outside 1..100, stored in tickCount).
 int CheckAxisLimitsRow(AxisLimitsRow* row, int logMode);
 void ApplyAxisLimitsRow(const AxisLimitsRow* row, AxisRecord* axis);

@@ -188,6 +188,35 @@ TEST_F(PravikXTest, TransientTracesShareOnePlotWithLegendAndLabels) {
   ExpectGolden("transient");
 }
 
+// The Axis Limits dialog refuses equal limits and zooms the X axis to typed ones; the Axis
+// Options dialog changes a caption. The same picture comes from the plot screen bitmap.
+TEST_F(PravikXTest, AxisDialogsSetLimitsAndCaptions) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  fs::path png = root_ / "axislimits.png";
+  std::string script =
+      "answer dialog KV_IDD_AXISLIMITS set 4103 5; set 4104 5; press IDOK\n"
+      "command KELVANE 4181\nidle\n"
+      "answer dialog KV_IDD_AXISLIMITS set 4103 100u; set 4104 200u; set 4105 20u; press IDOK\n"
+      "command KELVANE 4181\nidle\n"
+      "answer dialog KV_IDD_AXISOPTIONS set 4110 Output voltage; press IDOK\n"
+      "command KELVANE 4180\nidle\n";
+  ASSERT_EQ(RunViewer(script + "grab KELVANE " + png.string() + "\nclose KELVANE\n", {raw.string()}), 0);
+  std::string transcript = Transcript();
+  EXPECT_NE(transcript.find("box|Kelvane|Invalid X axis limits specified|"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_AXISLIMITS|1"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_AXISOPTIONS|1"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+  ExpectGolden("axislimits");
+
+  // In bitmap render mode the window shows the same picture.
+  fs::rename(png, root_ / "direct.png");
+  ASSERT_EQ(RunViewer("command KELVANE 4222\nidle\n" + script + "grab KELVANE " + png.string() + "\nclose KELVANE\n",
+                      {raw.string()}),
+            0);
+  ExpectGolden("axislimits");
+}
+
 TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
   fs::path raw = Simulate("ac", "rc ladder ac sweep\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 100n\n"
                                 "R2 mid out 10k\nC2 out 0 1n\n.ac dec 20 10 100meg\n.end\n");

@@ -154,7 +154,7 @@ TEST(AxisLimitsRows, TickCountsAndChecks) {
   EXPECT_EQ(CheckAxisLimitsRow(&row, 0), 0);
   EXPECT_EQ(row.tickCount, 3);
   row.tick = 0.05;
-  EXPECT_EQ(CheckAxisLimitsRow(&row, 0), 5);  // too many ticks
+  EXPECT_EQ(CheckAxisLimitsRow(&row, 0), 6);  // too many ticks
   row = {0, 10, 5, 5, 1, {}, 0};
   EXPECT_EQ(CheckAxisLimitsRow(&row, 0), 3);  // equal limits
   row = {10, 0, 0, 10, 1, {}, 0};
