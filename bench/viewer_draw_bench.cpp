@@ -69,10 +69,10 @@ void WriteRawFile() {
   std::fclose(f);
 }
 
-// Draws every plot into the 1920 x 1080 picture bitmap.
+// Draws every plot into the 1920 x 1080 plot screen bitmap, as the window's bitmap mode does.
 void Draw() {
   RECT rect{0, 0, kWidth, kHeight};
-  RenderPlotsToDevice(gDc, rect, OUTPUT_PICTURE);
+  RenderPlotsToDevice(gDc, rect, OUTPUT_SCREEN);
 }
 
 void PlotFirstTrace(DataVector* y) {
@@ -141,7 +141,8 @@ void BM_RedrawTenMillionPoints(benchmark::State& state) {
   std::vector<double> x(kBigTrace), y(kBigTrace);
   for (int i = 0; i < kBigTrace; ++i) {
     x[static_cast<std::size_t>(i)] = i * 1e-9;
-    y[static_cast<std::size_t>(i)] = std::sin(i * 1e-4) + 0.1 * std::sin(i * 0.37);
+    // A smooth waveform of 20 periods with a little ripple, as long simulations give.
+    y[static_cast<std::size_t>(i)] = std::sin(i * 2e-6 * M_PI * 6.25) + 0.01 * std::sin(i * 1e-3);
   }
   DataVector* xv = AddDataVector(x.data(), kBigTrace, "TIME", 2, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
   DataVector* yv = xv ? AddDataVector(y.data(), kBigTrace, "V(BIG)", 2, ANALYSIS_TRANSIENT, 1, 0, xv, 0) : nullptr;
