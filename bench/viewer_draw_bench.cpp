@@ -17,6 +17,7 @@
 
 #include "data/hooks.h"
 #include "data/raw.h"
+#include "raw_bench_file.h"
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
@@ -49,24 +50,8 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 void WriteRawFile() {
-  std::FILE* f = std::fopen(gRawFile.c_str(), "wb");
-  if (!f) std::abort();
-  std::fprintf(f, "Title: bench\nDate: Mon Dec 14 08:00:00  2026\nPlotname: Transient Analysis\nFlags: real\n");
-  std::fprintf(f, "No. Variables: %d\nNo. Points: %lld\nVariables:\n", kVariables, kPoints);
-  std::fprintf(f, "\t0\ttime\ttime\n");
-  for (int j = 1; j < kVariables; ++j) std::fprintf(f, "\t%d\tv(n%d)\tvoltage\n", j, j);
-  std::fprintf(f, "Binary:\n");
-  std::vector<double> rows(static_cast<std::size_t>(kVariables) * 4096);
-  for (long long p = 0; p < kPoints; p += 4096) {
-    long long n = std::min<long long>(4096, kPoints - p);
-    for (long long i = 0; i < n; ++i)
-      for (int j = 0; j < kVariables; ++j) {
-        double t = (p + i) * 1e-9;
-        rows[static_cast<std::size_t>(i * kVariables + j)] = j == 0 ? t : std::sin(t * 2e5 * j) + 0.01 * j;
-      }
-    std::fwrite(rows.data(), sizeof(double), static_cast<std::size_t>(n * kVariables), f);
-  }
-  std::fclose(f);
+  WriteBenchRawFile(gRawFile, kVariables, kPoints,
+                    [](long long point, int j) { return j == 0 ? point * 1e-9 : std::sin(point * 1e-9 * 2e5 * j) + 0.01 * j; });
 }
 
 // Draws every plot into the 1920 x 1080 plot screen bitmap, as the window's bitmap mode does.
@@ -99,19 +84,7 @@ void SetUp() {
   SelectObject(gDc, gBitmap);
 }
 
-void BM_CopyWithCp(benchmark::State& state) {
-  std::string command = "cp '" + gRawFile.string() + "' '" + (gFolder / "copy.raw").string() + "'";
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-    auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
-    gBestCopy = std::min(gBestCopy, Seconds(t0, t1));
-    state.PauseTiming();
-    fs::remove(gFolder / "copy.raw");
-    state.ResumeTiming();
-  }
-}
+void BM_CopyWithCp(benchmark::State& state) { CopyFileWithCp(state, gRawFile, &gBestCopy); }
 
 void BM_LoadAndDrawFirstTrace(benchmark::State& state) {
   for (auto _ : state) {

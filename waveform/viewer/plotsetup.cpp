@@ -260,30 +260,32 @@ void RedrawPlotWindow(HWND window) {
   if (window) InvalidateRect(window, nullptr, TRUE);
 }
 
-void ClearPlot() {
+namespace {
+// Nothing plotted, nothing pending, nothing cancelled.
+void ClearPlotState() {
   gPlotLoaded = 0;
+  gChartKind = 0;
+  gPlotSetupCancelled = 0;
+  gCancelPlotting = 0;
+  gPlotSetupPending = 0;
+  gExpectedPoints = 0;
+}
+}  // namespace
+
+void ClearPlot() {
   ClearTraceList();
   if (gDataClassCount > 2) ClearDataClass(2);
   for (PlotTextRecord& r : gRunInfoLines) r.text[0] = '\0';
   gPlotCount = 0;
-  gChartKind = 0;
-  gPlotSetupCancelled = 0;
-  gExpectedPoints = 0;
-  gCancelPlotting = 0;
-  gPlotSetupPending = 0;
+  ClearPlotState();
   RedrawPlotWindow(gPlotWindow);
 }
 
 void ResetPlotWindowState(HWND window) {
   if (window) gPlotWindow = window;
-  gChartKind = 0;
+  ClearPlotState();
   gRadianFrequency = 0;
-  gPlotLoaded = 0;
   gMouseState = 0;
-  gPlotSetupCancelled = 0;
-  gCancelPlotting = 0;
-  gPlotSetupPending = 0;
-  gExpectedPoints = 0;
 }
 
 void InitPlotWindowState(HWND window) { ResetPlotWindowState(window); }

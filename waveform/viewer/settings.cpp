@@ -2,6 +2,7 @@
 #include "viewer/settings.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "data/openfile.h"
 #include "data/store.h"
 #include "platform/files.h"
@@ -58,6 +59,13 @@ void WriteInt(const char* key, int value) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", value);
   WritePrivateProfileString(kSection, key, text, gIniFilePath);
+}
+
+// WMFMetaFileMode ... EMFMetaFileMono
+std::string MetafileKey(int kind, int field) {
+  static const char* const kinds[2] = {"WMF", "EMF"};
+  static const char* const fields[4] = {"Mode", "W", "H", "Mono"};
+  return std::string(kinds[kind]) + "MetaFile" + fields[field];
 }
 
 bool Readable(const char* path) {
@@ -145,14 +153,8 @@ int ReadViewerSettings() {
     if (value[0]) SetRecentFileEntry(value, i - 1);
   }
   gDebugLogOption = ReadInt("DebugLogOption", gDebugLogOption);
-  static const char* const kinds[2] = {"WMF", "EMF"};
-  static const char* const fields[4] = {"Mode", "W", "H", "Mono"};
   for (int k = 0; k < 2; ++k)
-    for (int f = 0; f < 4; ++f) {
-      char key[32];
-      std::snprintf(key, sizeof key, "%sMetaFile%s", kinds[k], fields[f]);
-      gMetafileSettings[k][f] = ReadInt(key, gMetafileSettings[k][f]);
-    }
+    for (int f = 0; f < 4; ++f) gMetafileSettings[k][f] = ReadInt(MetafileKey(k, f).c_str(), gMetafileSettings[k][f]);
   gWaveFileSampleRate = ReadRanged("WaveFileSampleRate", gWaveFileSampleRate, 101, 149999, gWaveFileSampleRate);
   gFftMaxSampleSizeN2 = ReadRanged("FFTMaxSampleSizeN2", gFftMaxSampleSizeN2, 2, 29, gFftMaxSampleSizeN2);
   return gFftMaxSampleSizeN2;
@@ -189,14 +191,8 @@ void WriteViewerSettings() {
     GetRecentFileEntry(value, i);
     WritePrivateProfileString(kSection, key, value, gIniFilePath);
   }
-  static const char* const kinds[2] = {"WMF", "EMF"};
-  static const char* const fields[4] = {"Mode", "W", "H", "Mono"};
   for (int k = 0; k < 2; ++k)
-    for (int f = 0; f < 4; ++f) {
-      char key[32];
-      std::snprintf(key, sizeof key, "%sMetaFile%s", kinds[k], fields[f]);
-      WriteInt(key, gMetafileSettings[k][f]);
-    }
+    for (int f = 0; f < 4; ++f) WriteInt(MetafileKey(k, f).c_str(), gMetafileSettings[k][f]);
 }
 
 void RestoreWindowPlacement(HWND window) {
