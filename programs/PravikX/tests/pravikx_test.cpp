@@ -360,4 +360,24 @@ TEST_F(PravikXTest, SettingsAreWrittenOnExitAndTheSuiteHearsTheEnd) {
   EXPECT_EQ(ini.find("LastSessionFile"), std::string::npos) << ini;
 }
 
+TEST_F(PravikXTest, HelpAboutLauncherJobsAndANewSimulation) {
+  fs::path program = root_ / "program";
+  WriteFile(program / "KelvaneManual.pdf", "x");
+  fs::path openLog = root_ / "opened.txt";
+  WriteFile(root_ / "opener.sh", "#!/bin/sh\necho \"$@\" >> '" + openLog.string() + "'\n");
+  fs::permissions(root_ / "opener.sh", fs::perms::owner_all);
+  setenv("ORVANTIS_OPEN_COMMAND", (root_ / "opener.sh").c_str(), 1);
+  // F1 opens the manual through the desktop; About shows its dialog.
+  EXPECT_EQ(RunViewer("key KELVANE F1\ncommand KELVANE 4300\nidle\nclose KELVANE\n", {}), 0);
+  unsetenv("ORVANTIS_OPEN_COMMAND");
+  EXPECT_TRUE(WaitForText(openLog, (program / "KelvaneManual.pdf").string()));
+  EXPECT_NE(Transcript().find("dialog|KV_IDD_ABOUTBOX|"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("box|"), std::string::npos) << Transcript();
+
+  // Started for a job of the suite with nothing to show, the viewer closes at once.
+  EXPECT_EQ(RunViewer("", {"-qvs"}), 0);
+  // A new simulation closes a viewer with its auto-close option set.
+  EXPECT_EQ(RunViewer("post KELVANE QVM_SIMULATION 1 0\nidle\n", {}), 0);
+}
+
 }  // namespace
