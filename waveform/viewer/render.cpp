@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include "data/hooks.h"
 #include "viewer/axes.h"
+#include "viewer/charts.h"
 #include "viewer/fonts.h"
 #include "viewer/legend.h"
 #include "viewer/status.h"
@@ -274,6 +275,13 @@ void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
 
 void RenderAllPlots() {
   if (gDrawDC) SetBkMode(gDrawDC, TRANSPARENT);
+  if (gChartKind == 1 || gChartKind == 2) {
+    LayOutLegend();
+    if (gChartKind == 1) DrawSmithPlot();
+    else DrawPolarPlot();
+    DrawPlotHeader();
+    return;
+  }
   DrawPlotHeader();
   LayOutLegend();
   if (gPlotCount > 4) ChangeLabelSize(-1);

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "platform/wingdi.h"
+#include <cmath>
+#include "viewer/axes.h"
 #include "viewer/drawing.h"
+#include "viewer/plotareas.h"
 #include "viewer/fonts.h"
 #include "viewer/render.h"
 
@@ -193,6 +196,84 @@ TEST_F(DrawingLayer, TextIsWrittenInThePlotFont) {
   SetFontRotation(1);  // unchanged: no new font
   EXPECT_EQ(gPlotFontHandles.created, rotated);
   SetFontRotation(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The round charts' grids through plot 1's transform, on a white picture.
+class RoundCharts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(nullptr, 640, 480);
+    old_ = SelectObject(dc_, bitmap_);
+    InitPlotRendering();
+    gSavedDisplayMode = gDisplayMode = 1;
+    gPlotCount = 1;
+    gXAxis.min = gPlotTable[0].yAxis.min = -2;
+    gXAxis.max = gPlotTable[0].yAxis.max = 2;
+    gXAxis.tick = gPlotTable[0].yAxis.tick = 1;
+    gXAxis.tickCount = gPlotTable[0].yAxis.tickCount = 2;
+  }
+  void TearDown() override {
+    gChartKind = 0;
+    gPlotCount = 0;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    gDrawDC = nullptr;
+    gDisplayMode = gSavedDisplayMode = 0;
+  }
+  // The device point of a data point of plot 1.
+  POINT At(double x, double y) {
+    POINT p;
+    DataToDevice(x, y, reinterpret_cast<int*>(&p.x), reinterpret_cast<int*>(&p.y));
+    return p;
+  }
+  bool DarkNear(POINT p) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (GetPixel(dc_, p.x + dx, p.y + dy) != RGB(255, 255, 255)) return true;
+    return false;
+  }
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+TEST_F(RoundCharts, PolarRingsAxesAndSpokes) {
+  gChartKind = 2;
+  RECT rect{0, 0, 640, 480};
+  RenderPlotsToDevice(dc_, rect, OUTPUT_PICTURE);
+  SetUpDeviceScaling(640, 480, OUTPUT_PICTURE);
+  LayOutPlotAreas();
+  gCurrentPlot = 0;
+  ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+  EXPECT_TRUE(DarkNear(At(1, 0)));   // a ring crosses the horizontal axis
+  EXPECT_TRUE(DarkNear(At(0, 1.5)));  // the vertical axis
+  double a = 45 * M_PI / 180;
+  EXPECT_TRUE(DarkNear(At(1.5 * std::cos(a), 1.5 * std::sin(a))));   // a spoke
+  EXPECT_FALSE(DarkNear(At(1.5 * std::cos(0.35), 1.5 * std::sin(0.35))));  // between spokes and rings
+}
+
+TEST_F(RoundCharts, SmithCirclesAndArcs) {
+  gChartKind = 1;
+  gXAxis.min = gPlotTable[0].yAxis.min = -1;
+  gXAxis.max = gPlotTable[0].yAxis.max = 1;
+  gXAxis.tick = gPlotTable[0].yAxis.tick = 0.5;
+  RECT rect{0, 0, 640, 480};
+  RenderPlotsToDevice(dc_, rect, OUTPUT_PICTURE);
+  SetUpDeviceScaling(640, 480, OUTPUT_PICTURE);
+  LayOutPlotAreas();
+  gCurrentPlot = 0;
+  ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+  EXPECT_TRUE(DarkNear(At(0, 1)));     // the unit circle
+  EXPECT_TRUE(DarkNear(At(0, 0)));     // r = 1 circle and the real axis meet at the centre
+  EXPECT_TRUE(DarkNear(At(0.5, 0.5)));
+  EXPECT_TRUE(DarkNear(At(0, 1)));     // the x = 1 arc ends at (0, 1)
+  EXPECT_FALSE(DarkNear(At(-0.55, 0.55)));  // open space in the left half
 }
 
 }  // namespace
