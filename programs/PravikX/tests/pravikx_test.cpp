@@ -217,6 +217,28 @@ TEST_F(PravikXTest, AxisDialogsSetLimitsAndCaptions) {
   ExpectGolden("axislimits");
 }
 
+// The graph mono format draws every trace in black with its dash pattern on white; a font
+// chosen in the font dialog is kept in the settings.
+TEST_F(PravikXTest, DisplayModesAndTheChosenFont) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  fs::path mono = root_ / "mono.png", white = root_ / "white.png";
+  ASSERT_EQ(RunViewer("command KELVANE 4220\nidle\ngrab KELVANE " + mono.string() +
+                          "\nanswer font Courier New 14\ncommand KELVANE 4203\ncommand KELVANE 4206\nidle\n"
+                          "grab KELVANE " + white.string() + "\nclose KELVANE\n",
+                      {raw.string()}),
+            0);
+  EXPECT_NE(Transcript().find("font|Font|Courier New 14"), std::string::npos) << Transcript();
+  ExpectGolden("mono");
+  Pixels p;
+  ASSERT_TRUE(plat::testkit::ReadPng(white.string(), &p.width, &p.height, &p.data));
+  EXPECT_EQ(p.At(5, p.height - 5), kWhite);
+  EXPECT_GT(p.Count(RGB(0, 0, 255), 280, 70, 690, 270), 100);  // the first trace colour on paper
+  std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
+  EXPECT_NE(ini.find("LastFontName=Courier New"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DisplayMode=1"), std::string::npos) << ini;
+}
+
 TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
   fs::path raw = Simulate("ac", "rc ladder ac sweep\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 100n\n"
                                 "R2 mid out 10k\nC2 out 0 1n\n.ac dec 20 10 100meg\n.end\n");
