@@ -93,9 +93,14 @@ void Extend(AxisRecord* axis, bool up, int count) {
 }
 
 void Recompute(AxisRecord* axis, int k) {
-  double step = std::round((axis->max - axis->min) / k * 100.0) / 100.0;
-  if (step <= 0) step = (axis->max - axis->min) / k;  // ranges below 0.005 per division keep their own step
-  if (step <= 0) return;
+  double exact = (axis->max - axis->min) / k;
+  double step = std::round(exact * 100.0) / 100.0;
+  // Below 0.005 a division (currents) two decimal places give 0: two significant digits instead.
+  if (step <= 0 && exact > 0) {
+    double p = std::pow(10.0, std::floor(std::log10(exact)) - 1);
+    step = std::round(exact / p) * p;
+  }
+  if (!(step > 0) || !std::isfinite(step)) return;
   axis->tick = step;
   axis->max = std::round(axis->max / step) * step;
   axis->min = axis->max - k * step;
@@ -193,7 +198,8 @@ void AlignAxisDivisions(AxisRecord* right, AxisRecord* left) {
     Extend(right, (right->dataMin - right->min) > (right->max - right->dataMax), 1);
   } else if (diff == -1) {
     left->tickCount = j;
-    Extend(left, (left->dataMin - left->min) > (left->max - left->dataMin), 1);
+    // The room above the left data is measured from its data maximum.
+    Extend(left, (left->dataMin - left->min) > (left->max - left->dataMax), 1);
   } else if (diff == 2) {
     Extend(right, true, 1);
     Extend(right, false, 1);

@@ -139,6 +139,19 @@ TEST(NiceAxisLimits, DigitalPlotsAndRightAxes) {
   EXPECT_LE(right.min, 0);
   EXPECT_GE(right.max, 2.9);
   ExpectClose(right.tick * 4, right.max - right.min, "aligned span");
+
+  // Small currents: the recomputed step of a right axis never becomes zero.
+  AxisRecord l2 = LinearAxis(0, 10), r2 = LinearAxis(0, 3e-6);
+  l2.min = 0;
+  l2.max = 10;
+  l2.tick = 1;
+  l2.tickCount = 10;
+  AlignAxisDivisions(&r2, &l2);
+  EXPECT_EQ(r2.tickCount, 10);
+  ExpectClose(r2.tick * 10, r2.max - r2.min, "small span");
+  EXPECT_GT(r2.tick, 0);
+  EXPECT_LE(r2.min, 0);
+  EXPECT_GE(r2.max, 3e-6);
   gPlotCount = 0;
 }
 
