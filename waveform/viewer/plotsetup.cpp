@@ -10,6 +10,7 @@
 #include "viewer/fonts.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
+#include "viewer/plotselect.h"
 #include "viewer/render.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -238,6 +239,62 @@ void RearrangeAndRedrawPlots() {
   if (gChartKind == 1 || gChartKind == 2 || gTraceCount == 0) {
     RebuildPlotScreen();
     return;
+  }
+  for (PlotRecord& p : gPlotTable) ResetPlotRecord(&p);
+  DistributeTracesToPlots();
+  SetDefaultAxisCaptions();
+  for (int i = 0; i < gTraceCount; ++i) InitTraceAttributes(i, 1);
+  SetUpAndRedrawPlot();
+}
+
+namespace {
+
+// A trace of the template's vector of another run, with the template's attributes.
+bool AddRunTrace(const TraceItem* model, DataVector* vector) {
+  if (!vector || !EnsureTraceCapacity(gTraceCount)) return false;
+  TraceItem* t = NewTraceItem();
+  if (!t) return false;
+  CopyTraceItem(t, model);
+  t->yVector = vector;
+  t->xVector = gXVectorOverride ? gXVectorOverride : vector->xVector;
+  wv::CopyText(t->label, sizeof t->label, vector->name);
+  SetTraceLabel(vector, t);
+  gTraceItems[gTraceCount++] = t;
+  return true;
+}
+
+bool IsRunTemplate(const TraceItem* t) {
+  return t->yVector && t->yVector->dataClass != 3 && t->display != -1 && (t->lineType || t->symbol) &&
+         t->yVector->run == 1;
+}
+
+}  // namespace
+
+void ReloadTracesForRun(int run) {
+  int templates = gTraceCount;
+  for (int i = 0; i < templates; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    if (!IsRunTemplate(t)) continue;
+    DataVector* y = t->yVector;
+    int last = run;
+    int first = run;
+    if (run <= 0) {
+      first = 2;
+      int slot = y->analysisType >= 0 && y->analysisType < ANALYSIS_SLOTS ? y->analysisType : 0;
+      last = gDataClasses[y->dataClass].maxRun[slot];
+    }
+    for (int r = first; r <= last; ++r) AddRunTrace(gTraceItems[i], FindVectorForRun(y, r));
+  }
+  SetUpAndRedrawPlot();
+}
+
+void ReloadTracesFromSource(const char* sourceName) {
+  int templates = gTraceCount;
+  for (int i = 0; i < templates; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    if (!IsRunTemplate(t)) continue;
+    int run = FindRunOfSourceFile(t->yVector->dataClass, t->yVector->analysisType, sourceName);
+    if (run > 0) AddRunTrace(gTraceItems[i], FindVectorForRun(t->yVector, run));
   }
   SetUpAndRedrawPlot();
 }

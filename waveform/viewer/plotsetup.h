@@ -11,6 +11,10 @@ extern int gMouseState;
 void SetUpAndRedrawPlot();
 void CompactPlotList();
 void RearrangeAndRedrawPlots();
+// Adds traces of other runs of the first-run traces: run k, every later run (k <= 0), or the
+// run that came from the named source file; then sets the plot up again.
+void ReloadTracesForRun(int run);
+void ReloadTracesFromSource(const char* sourceName);
 void RebuildPlotScreen();
 void RedrawPlotWindow(HWND window);
 void ClearPlot();
