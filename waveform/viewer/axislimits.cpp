@@ -25,6 +25,9 @@ void SetLinear(AxisRecord* axis, double lo, double hi, int maxDivisions) {
     }
     if (lo > hi) std::swap(lo, hi);  // a positive and a negative end are widened the other way
   }
+  // Ends near the largest doubles would make the range or the rounded limits infinite.
+  lo = std::fmax(lo, -1e300);
+  hi = std::fmin(hi, 1e300);
   double w = hi - lo;
   double p = std::pow(10.0, IntPart(std::log10(std::fabs(w))));
   if (p >= 0.9999 * std::fabs(w)) p /= 10;
@@ -44,7 +47,8 @@ void SetLinear(AxisRecord* axis, double lo, double hi, int maxDivisions) {
     if (hi >= 0 ? T < 0.99999 * hi : T < 1.00001 * hi) T += s;
     B = IntPart(lo / s) * s;
     if (B > lo) B -= s;
-    n = static_cast<int>(IntPart((T - B) / s));
+    double divisions = IntPart((T - B) / s);
+    n = divisions >= 0 && divisions <= 1e6 ? static_cast<int>(divisions) : 1000000;
     if (n == 1) {
       n = 2;
       s /= 2;
@@ -228,8 +232,8 @@ void AlignAxisDivisions(AxisRecord* right, AxisRecord* left) {
 void SetDigitalPlotAxis(int plot) {
   PlotRecord& p = gPlotTable[plot];
   AxisRecord& y = p.yAxis;
-  int bands = y.userDataRange == 1 ? static_cast<int>(y.dataMax) : p.traceCount;
-  if (bands < 0) bands = 0;
+  double typed = y.dataMax >= 0 && y.dataMax <= 1000 ? y.dataMax : 0;  // a typed band count within reason
+  int bands = y.userDataRange == 1 ? static_cast<int>(typed) : p.traceCount;
   int extra = gPlotCount == 1 ? 4 : gPlotCount == 2 ? 2 : gPlotCount == 3 ? 1 : 0;
   if (bands <= 6) bands += extra;
   y.min = -8;

@@ -100,6 +100,9 @@ void SetMetafileColors() {
   TextColourToRecords();
 }
 
+// A logic state code from a stored value; values that are no state code count as 0.
+int StateOf(double value) { return std::fabs(value) < 1e6 ? static_cast<int>(value) : 0; }
+
 int TraceColour(int slot) { return gColorRoles.trace[slot >= 0 && slot < 28 ? slot : 16]; }
 
 double PenWidthOfTrace(int widthIndex) {
@@ -517,7 +520,7 @@ void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEnt
     double level = 0, previousLevel = 0;
     int first = -1;
     for (int i = 0; i < n; ++i) {
-      int s = static_cast<int>(ys[i]);
+      int s = StateOf(ys[i]);
       level = MapLogicState(s, previous, previousLevel, pass, &counts);
       if (xInside(xs[i])) {
         first = i;
@@ -535,11 +538,11 @@ void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEnt
       DataLineTo(xs[first], offset + level);
     }
     if (pass == 1) yStart = offset + level;
-    previous = static_cast<int>(ys[first]);
+    previous = StateOf(ys[first]);
     previousLevel = level;
     for (int i = first + 1; i < n && !gCancelPlotting; ++i) {
       CountPoint();
-      int s = static_cast<int>(ys[i]);
+      int s = StateOf(ys[i]);
       bool last = i == n - 1;
       if (s == previous && !last) continue;
       double x = xs[i];

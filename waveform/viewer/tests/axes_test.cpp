@@ -61,8 +61,9 @@ TEST(NiceAxisLimits, LinearRangesGiveRoundLimitsAndSteps) {
 }
 
 TEST(NiceAxisLimits, ValuesThatAreNotNumbersStillGiveLimits) {
-  for (double bad : {NAN, INFINITY, -INFINITY}) {
-    AxisRecord a = LinearAxis(bad, 1);
+  const double ends[][2] = {{NAN, 1}, {INFINITY, 1}, {-INFINITY, 1}, {-1.7e308, 1.7e308}, {0, 1.7e308}};
+  for (const auto& end : ends) {
+    AxisRecord a = LinearAxis(end[0], end[1]);
     ComputeNiceAxisLimits(&a, 6);
     EXPECT_TRUE(std::isfinite(a.min) && std::isfinite(a.max) && a.min < a.max);
     EXPECT_GE(a.tickCount, 1);
