@@ -2,6 +2,7 @@
 // the message loop, the main window procedure of the commands built so far, help and about.
 #include "viewer/app.h"
 #include <unistd.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -162,6 +163,15 @@ bool RegisterViewerClasses(HINSTANCE instance, HINSTANCE previous) {
 }
 
 }  // namespace
+
+int ShowViewerDebugMessage(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return MessageBox(nullptr, text, "Kelvane - DEBUG", MB_OK);
+}
 
 int GetViewerVersionNumber(char* text, int size) {
   wv::CopyText(text, static_cast<std::size_t>(size), kVersionText);

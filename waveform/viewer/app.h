@@ -21,3 +21,5 @@ int OpenHelpManual(HWND owner, int commandId);
 int ShowAboutBox(HWND owner);
 LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int GetViewerVersionNumber(char* text, int size);
+// A diagnostic text in an OK box without owner, captioned "Kelvane - DEBUG".
+int ShowViewerDebugMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));

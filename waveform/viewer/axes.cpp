@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
+#include "viewer/app.h"
 #include "viewer/axislimits.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
@@ -138,6 +139,7 @@ int SelectAxisTransform(int xAxis, int yAxis) {
   if (m.xMin == m.xMax || m.yMin == m.yMax || !std::isfinite(m.xMax - m.xMin) || !std::isfinite(m.yMax - m.yMin)) {
     ShowViewerInfo("Invalid plot %d axis limits", gCurrentPlot + 1);
     gAxisLimitsError = 1;
+    ShowViewerDebugMessage("AXIS IY=%d YL,YU=%g,%g", yAxis, m.yMin, m.yMax);
     return 0;
   }
   m.xScale = m.plotWidth / (m.xMax - m.xMin);

@@ -443,3 +443,31 @@ TEST_F(TraceLists, EmptyPlotsAreRemovedAndOnePointTracesGetASymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AxisTransform, EqualLimitsRejectThePairWithBothBoxes) {
+  std::vector<std::string> boxes;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    boxes.push_back(r.caption + ": " + r.text);
+    return std::string("IDOK");
+  });
+  gCurrentPlot = 1;
+  InitPlotRecord(&gPlotTable[1]);
+  gXAxis.min = 0;
+  gXAxis.max = 1;
+  gPlotTable[1].yAxis.min = gPlotTable[1].yAxis.max = 3;
+  gAxisLimitsError = 0;
+  EXPECT_EQ(SelectAxisTransform(0, 0), 0);
+  EXPECT_EQ(gAxisLimitsError, 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("Invalid plot 2 axis limits"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], "Kelvane - DEBUG: AXIS IY=0 YL,YU=3,3");
+  gPlotTable[1].yAxis.max = 4;
+  EXPECT_EQ(SelectAxisTransform(0, 0), 1);
+  EXPECT_DOUBLE_EQ(gAxisMapping.yScale, (gPlotTable[1].bottom - gPlotTable[1].top) / 1.0);
+  gCurrentPlot = 0;
+  plat::testkit::SetHook(nullptr);
+}
+
+}  // namespace
