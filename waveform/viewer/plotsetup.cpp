@@ -24,6 +24,7 @@ namespace {
 
 HDC gWindowDC = nullptr;
 constexpr double OUT_OF_RANGE = 1e100;
+int gLoadFailureReported = 0;  // only the first trace that fails to load in one pass is reported
 
 struct Extents {
   double min = 1e300, max = -1e300;
@@ -36,20 +37,17 @@ struct Extents {
 
 // Loads every shown trace of the plot and finds the extents; right-axis traces go to `right`
 // when it is given.
-int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode) {
+int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, bool reportOutOfRange) {
   Extents rawX, rawY, rawRight;
   int loaded = 0;
   bool outOfRange = false;
-  static int reported = 0;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != plot || t->display == -1) continue;
     PumpMessages(1);
     if (gPlotSetupCancelled) break;
-    int logMode = yLogMode;
-    if (t->axis == 1 && right) logMode = gPlotTable[plot].rightAxis.logMode;
-    if (!LoadTraceData(i, gXAxis.logMode != 0, logMode, !reported)) {
-      reported = 1;
+    if (!LoadTraceData(i, gXAxis.logMode != 0, yLogMode, !gLoadFailureReported)) {
+      gLoadFailureReported = 1;
       t->display = -1;
       continue;
     }
@@ -79,11 +77,10 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode) 
       ++gExpectedPoints;
     }
   }
-  reported = 0;
   if (x->Empty() && !rawX.Empty()) *x = rawX;
   if (y->Empty() && !rawY.Empty()) *y = rawY;
   if (right && right->Empty() && !rawRight.Empty()) *right = rawRight;
-  if (outOfRange) ShowViewerInfo("Plot data contains out of range (>1E100) values");
+  if (outOfRange && reportOutOfRange) ShowViewerInfo("Plot data contains out of range (>1E100) values");
   return loaded;
 }
 
@@ -92,7 +89,7 @@ int RangeWithLogDecision(int plot, double* xMin, double* xMax, double* yMin, dou
   PlotRecord& p = gPlotTable[plot];
   Extents x, y, right;
   Extents* r = rMin ? &right : nullptr;
-  int loaded = RangeTraces(plot, &x, &y, r, 0);
+  int loaded = RangeTraces(plot, &x, &y, r, 0, true);
   if (loaded > 0) {
     int mode = p.kind == PLOT_KIND_DIGITAL ? 0 : p.yAxis.logMode;
     if (mode != 0) {
@@ -105,7 +102,7 @@ int RangeWithLogDecision(int plot, double* xMin, double* xMax, double* yMin, dou
       FreeTraceDataCache();
       Extents x2, y2, r2;
       long long saved = gExpectedPoints;
-      if (RangeTraces(plot, &x2, &y2, r ? &r2 : nullptr, mode) > 0) {
+      if (RangeTraces(plot, &x2, &y2, r ? &r2 : nullptr, mode, false) > 0) {
         y = y2;
         if (r) right = r2;
       } else {
@@ -151,6 +148,7 @@ int RangePlotDataWithRightAxis(int plot, double* xMin, double* xMax, double* yMi
 
 void ComputePlotDataRanges() {
   gExpectedPoints = 0;
+  gLoadFailureReported = 0;
   if (gPlotCount <= 0) return;
   bool rightForm = false, xSet = false;
   for (int i = 0; i < gPlotCount && !gPlotSetupCancelled; ++i) {

@@ -315,11 +315,9 @@ void DrawPlotTraces(int rightAxis) {
   PlotRecord& plot = gPlotTable[gCurrentPlot];
   bool digital = plot.kind == PLOT_KIND_DIGITAL;
   int drawn = 0;
-  int legendEntries = 0;
   for (int i = 0; i < gTraceCount && !gCancelPlotting; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != gCurrentPlot || t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
-    if (rightAxis == 0) ++legendEntries;
     if (t->axis != rightAxis) continue;
     const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
     if (!LoadTraceData(i, gXAxis.logMode != 0, digital ? 0 : y.logMode, 0)) {
@@ -356,7 +354,6 @@ void DrawPlotTraces(int rightAxis) {
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
   }
-  (void)legendEntries;
   gDashActive = 0;
 }
 
