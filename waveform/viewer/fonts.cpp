@@ -123,7 +123,7 @@ void ApplyFontForOutput() {
       ResetFontDefaults();
       if (gOutputDevice == OUTPUT_PRINTER && gDeviceMapping.deviceWidth < gDeviceMapping.deviceHeight &&
           gPageMargins[2] + gPageMargins[3] < 0.4)
-        gPlotFontSize.baseHeight = static_cast<int>(660 * 0.7);
+        gPlotFontSize.baseHeight = 660 * 7 / 10;  // 462: seven tenths without rounding loss
     }
   }
   gPlotFontSize.currentSize = gPlotFontSize.baseSize;
