@@ -134,3 +134,84 @@ TEST_F(PlotSetupTest, TheCacheHoldsOneTraceAndFiltersForLogAxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole renders of stored traces into a white picture of 486 x 365 pixels (a fiftieth of the page).
+class TraceDrawing : public PlotSetupTest {
+ protected:
+  void SetUp() override {
+    PlotSetupTest::SetUp();
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(nullptr, 486, 365);
+    old_ = SelectObject(dc_, bitmap_);
+    gSavedDisplayMode = 1;
+    ResetPlotLayout();
+    gPlotOptions.runInfo = gPlotOptions.traceInfo = 0;
+  }
+  void TearDown() override {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    gDrawDC = nullptr;
+    gSavedDisplayMode = gDisplayMode = 0;
+    ResetPlotLayout();
+    PlotSetupTest::TearDown();
+  }
+  void Render() {
+    SetUpAndRedrawPlot();
+    RECT rect{0, 0, 486, 365};
+    RenderPlotsToDevice(dc_, rect, OUTPUT_PICTURE);
+    // The mapping of plot 1 as it was drawn.
+    gCurrentPlot = 0;
+    SelectAxisTransform(0, 0);
+  }
+  POINT At(double x, double y) {
+    int px, py;
+    DataToDevice(x, y, &px, &py);
+    return POINT{px, py};
+  }
+  COLORREF Pixel(POINT p) { return GetPixel(dc_, p.x, p.y); }
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+constexpr COLORREF kBlue = RGB(0, 0, 255);  // the first trace colour on paper
+
+TEST_F(TraceDrawing, StemsRiseFromTheBottomAndStopAtTheTop) {
+  DataVector* x = Time(4);
+  TraceItem* t = Plot(Vector("V(S)", {1, 3, 2, 50}, x));
+  t->lineType = 0;
+  t->symbol = 9;
+  gPlotTable[0].yAxis.fixedLimits = 1;
+  gPlotTable[0].yAxis.min = 0;
+  gPlotTable[0].yAxis.max = 4;
+  gPlotTable[0].yAxis.tick = 1;
+  gPlotTable[0].yAxis.tickCount = 4;
+  Render();
+  EXPECT_EQ(Pixel(At(1, 2)), kBlue);    // on the stem of the point (1, 3)
+  EXPECT_NE(Pixel(At(1, 3.6)), kBlue);  // above it
+  EXPECT_EQ(Pixel(At(3, 3.8)), kBlue);  // 50 is above the top: its stem ends at the top edge
+  EXPECT_NE(Pixel(At(1.5, 1)), kBlue);  // no line between the points
+}
+
+TEST_F(TraceDrawing, DirectionUpDrawsOnlyRisingSweeps) {
+  std::vector<double> sweep = {0, 1, 2, 3, 2, 1, 0};
+  DataVector* x = AddDataVector(sweep.data(), 7, "V(IN)", 0, ANALYSIS_DC_SWEEP, 1, 0, nullptr, 0);
+  std::vector<double> y = {0, 1, 2, 3, 4, 5, 6};  // the way back lies higher
+  Plot(AddDataVector(y.data(), 7, "V(OUT)", 0, ANALYSIS_DC_SWEEP, 1, 0, x, 0));
+  gSavedPlotOptions.direction = 1;
+  ResetPlotLayout();
+  gPlotOptions.runInfo = gPlotOptions.traceInfo = 0;
+  Render();
+  EXPECT_EQ(Pixel(At(1.5, 1.5)), kBlue);  // rising
+  EXPECT_NE(Pixel(At(1.5, 4.5)), kBlue);  // falling: not drawn
+  gSavedPlotOptions.direction = 0;
+  ResetPlotLayout();
+  gPlotOptions.runInfo = gPlotOptions.traceInfo = 0;
+  Render();
+  EXPECT_EQ(Pixel(At(1.5, 4.5)), kBlue);
+}
+
+}  // namespace
