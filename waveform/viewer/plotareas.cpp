@@ -173,25 +173,27 @@ namespace {
 
 bool Within(double v, double lo, double hi, double tol) { return v >= lo - tol && v <= hi + tol; }
 
-// Crossing of segment a-b with the horizontal line y = level, within the x limits and span.
-bool CrossHorizontal(DataPoint a, DataPoint b, double level, double tx, DataPoint* out) {
-  double x;
-  if (!InterpolateOnSegment(a.y, a.x, b.y, b.x, level, &x)) return false;
+// Crossing of segment a-b with the line y = level (horizontal) or x = level (vertical); it must
+// lie within the limits of the other axis and within the segment's span, with tolerance tol.
+bool Cross(DataPoint a, DataPoint b, double level, bool vertical, double tol, DataPoint* out) {
   const AxisMapping& m = gAxisMapping;
-  if (!Within(x, m.xMin, m.xMax, tx)) return false;
-  if (!Within(x, std::min(a.x, b.x), std::max(a.x, b.x), tx)) return false;
-  *out = {x, level};
+  // Along the line, u is the free coordinate and w the one fixed at level.
+  double au = vertical ? a.y : a.x, bu = vertical ? b.y : b.x;
+  double aw = vertical ? a.x : a.y, bw = vertical ? b.x : b.y;
+  double u;
+  if (!InterpolateOnSegment(aw, au, bw, bu, level, &u)) return false;
+  if (!Within(u, vertical ? m.yMin : m.xMin, vertical ? m.yMax : m.xMax, tol)) return false;
+  if (!Within(u, std::min(au, bu), std::max(au, bu), tol)) return false;
+  *out = vertical ? DataPoint{level, u} : DataPoint{u, level};
   return true;
 }
 
+bool CrossHorizontal(DataPoint a, DataPoint b, double level, double tx, DataPoint* out) {
+  return Cross(a, b, level, false, tx, out);
+}
+
 bool CrossVertical(DataPoint a, DataPoint b, double level, double ty, DataPoint* out) {
-  double y;
-  if (!InterpolateOnSegment(a.x, a.y, b.x, b.y, level, &y)) return false;
-  const AxisMapping& m = gAxisMapping;
-  if (!Within(y, m.yMin, m.yMax, ty)) return false;
-  if (!Within(y, std::min(a.y, b.y), std::max(a.y, b.y), ty)) return false;
-  *out = {level, y};
-  return true;
+  return Cross(a, b, level, true, ty, out);
 }
 
 DataPoint Unchecked(DataPoint a, DataPoint b, double level, bool vertical) {
