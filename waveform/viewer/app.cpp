@@ -232,7 +232,7 @@ void ParseViewerCommandLine(const char* commandLine) {
 
 int InitViewer(const char* commandLine, HWND mainWindow) {
   ResetFileNames();
-  SetDataClassCount(4);
+  if (!SetDataClassCount(4)) return -1;
   gCursorStyles[0] = 0;
   gCursorStyles[1] = 1;
   ResetPlotWindowState(mainWindow);
