@@ -115,7 +115,7 @@ BiasTables MakeBias(const std::map<std::string, double>& values, const PreparedN
       case 'R': case 'D': case 'V': case 'E': case 'H': {
         bool known = d.letter == 'R'   ? find(at + "i]", &current)
                      : d.letter == 'D' ? find(at + "id]", &current)
-                                       : find(d.name + "#branch", &current);
+                                       : find(d.name, &current) || find(d.name + "#branch", &current);
         if (known && nodesKnown) t.devices.push_back({suite, current, v[0] - v[1]});
         break;
       }
