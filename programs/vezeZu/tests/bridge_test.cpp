@@ -128,6 +128,8 @@ class BridgeTest : public StoreTest {
   }
 
   void Listen() {
+    fs::remove(dir / "listener.txt");  // a "ready" left by an earlier listener must not count
+    fs::remove(dir / "heard.txt");
     listener_ = Spawn(bin_ + "/orvbus", {"listen", "QVM_SIMULATIONDONE", "--count", "1", "--timeout", "120"},
                       dir / "heard.txt", dir / "listener.txt");
     ASSERT_TRUE(WaitForText(dir / "listener.txt", "ready", 20)) << ReadFile(dir / "listener.txt");
