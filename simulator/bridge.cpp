@@ -300,7 +300,8 @@ class Bridge {
       std::string error;
       if (!WriteFileWhole(out_, BuildListing(parts_), &error)) {
         std::fprintf(stderr, "vezeZu: cannot write the listing %s: %s\n", out_.c_str(), error.c_str());
-        if (status != kCancelled) status = kCannotWrite;
+        // A run that went wrong keeps the status that says why; one that went right failed here.
+        if (status <= kFinishedWithErrors) status = kCannotWrite;
         hasData_ = false;
         Remove(sav_);
         Remove(opb_);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace sim {
@@ -48,6 +49,67 @@ bool IsNoise(const std::string& lower) {
   return false;
 }
 
+// Reads six numbers; false when the line holds anything else.
+bool SixNumbers(const std::string& line, double* v) {
+  char rest;
+  return std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &rest) == 6;
+}
+
+// One of ngspice's Fourier tables (from its "Fourier analysis for v(out):" line) written as the
+// listing readers take a Fourier table: the DC component apart, the harmonics with their
+// normalised values, and the total harmonic distortion. Returns the index of the table's last line.
+std::size_t FourierTable(const std::vector<std::string>& lines, std::size_t at, const std::string& temperature,
+                         std::vector<std::string>* out) {
+  std::string variable = lines[at].substr(std::strlen("Fourier analysis for "));
+  if (!variable.empty() && variable.back() == ':') variable.pop_back();
+  std::string thd;
+  if (at + 1 < lines.size()) {
+    std::size_t t = lines[at + 1].find("THD:");
+    if (t != std::string::npos) {
+      thd = Trim(lines[at + 1].substr(t + 4));
+      thd = thd.substr(0, thd.find_first_of(" %,"));
+    }
+  }
+  std::vector<std::string> rows;
+  double dc = 0;
+  std::size_t i = at + 1;
+  for (; i + 1 < lines.size(); ++i) {
+    double v[6];
+    if (!SixNumbers(lines[i + 1], v)) {
+      if (!rows.empty() || StartsWith(lines[i + 1], "Fourier analysis for ")) break;
+      continue;
+    }
+    if (v[0] == 0) {
+      dc = v[2];
+      rows.push_back("");
+      continue;
+    }
+    char text[160];
+    // ngspice: harmonic, frequency, magnitude, phase, normalised magnitude, normalised phase.
+    std::snprintf(text, sizeof text, "    %2d      %.3E   %.3E   %.3E   %.3E   %.3E", static_cast<int>(v[0]), v[1], v[2],
+                  v[4], v[3], v[5]);
+    rows.push_back(text);
+  }
+  out->push_back("");
+  out->push_back(" ****   FOURIER HARMONIC ANALYSIS     TEMPERATURE =   " + temperature + " DEG C");
+  out->push_back("");
+  out->push_back(" FOURIER COMPONENTS OF TRANSIENT RESPONSE " + SuiteVariableName(variable));
+  out->push_back("");
+  char text[64];
+  std::snprintf(text, sizeof text, " DC COMPONENT =  %.3E", dc);
+  out->push_back(text);
+  out->push_back("");
+  out->push_back(" HARMONIC   FREQUENCY    FOURIER    NORMALIZED    PHASE     NORMALIZED");
+  out->push_back("    NO         (HZ)     COMPONENT    COMPONENT    (DEG)     PHASE (DEG)");
+  out->push_back("");
+  for (const std::string& r : rows)
+    if (!r.empty()) out->push_back(r);
+  out->push_back("");
+  if (!thd.empty()) out->push_back(" THD =  " + thd + " %");
+  out->push_back("");
+  return i;
+}
+
 }  // namespace
 
 std::string ErrorLine(const std::string& text) { return "0*ERROR*: " + text; }
@@ -57,14 +119,28 @@ std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::
                                              int* errorCount, std::string* banner) {
   std::vector<std::string> out;
   int errors = 0;
-  std::size_t start = 0;
-  while (start < log.size()) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
     std::size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
-    std::string line = Trim(log.substr(start, end - start));
+    lines.push_back(Trim(log.substr(start, end - start)));
     start = end + 1;
+  }
+  std::string temperature = "27.000";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     std::string lower = Lower(line);
     if (line.empty() || StartsWith(line, "******")) continue;
+    if (StartsWith(lower, "doing analysis at temp =")) {
+      double t = std::atof(line.c_str() + 24);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3f", t);
+      temperature = text;
+    }
+    if (StartsWith(line, "Fourier analysis for ")) {
+      i = FourierTable(lines, i, temperature, &out);
+      continue;
+    }
     if (StartsWith(line, "** ngspice-")) {
       if (banner && banner->empty()) {
         std::string name = line.substr(3);

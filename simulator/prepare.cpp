@@ -203,18 +203,31 @@ class Preparer {
     } else if (key == ".NOISE") {
       NoiseCard(card, words);
     } else if (key == ".FOUR") {
-      if (words.size() > 2 && AllDigits(words[2])) {
-        Note(card, false, "ngspice does not take a harmonic count: the default number of harmonics was computed");
-        std::vector<std::string> rest(words);
-        rest.erase(rest.begin() + 2);
-        Replace(card, Join(rest));
-      }
+      FourierCard(card, words);
     } else if (key == ".SENS") {
       if (words.size() > 2) {
         Note(card, true, "ngspice computes the sensitivity of one output: only " + words[1] + " was simulated");
         Replace(card, ".sens " + words[1]);
       }
     }
+  }
+
+  // ngspice ignores .FOUR when it writes a raw file; its "fourier" command does the same work on
+  // the transient's plot once the analyses have run. The suite's harmonic count leaves out DC,
+  // ngspice's "nfreqs" counts it.
+  void FourierCard(const Card& card, const std::vector<std::string>& words) {
+    Comment(card);
+    if (words.size() < 3) return;
+    std::size_t first = 2;
+    std::string harmonics = "10";
+    if (AllDigits(words[2])) {
+      harmonics = std::to_string(std::stol(words[2].substr(0, 6)) + 1);
+      first = 3;
+    }
+    if (first >= words.size()) return;
+    fourier_.push_back("set nfreqs=" + harmonics);
+    fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
+    fourierCard_ = card;
   }
 
   void DcCard(const Card& card, const std::vector<std::string>& words) {
@@ -355,6 +368,15 @@ class Preparer {
     } else {
       out_.addedVectors.clear();
     }
+    if (!fourier_.empty()) {
+      if (!hasTran_) {
+        Note(fourierCard_, true, "A .FOUR analysis needs a .TRAN analysis: it was not computed");
+      } else {
+        added.insert(added.end(), {".control", "run", "setplot tran1"});
+        added.insert(added.end(), fourier_.begin(), fourier_.end());
+        added.push_back(".endc");
+      }
+    }
     out_.lines.insert(out_.lines.begin() + static_cast<std::ptrdiff_t>(endLine), added.begin(), added.end());
     if (endLine == in_.size()) out_.lines.push_back(".end");
   }
@@ -366,6 +388,8 @@ class Preparer {
   bool tranUic_ = false;
   bool hasAc_ = false;
   std::string acSweep_;
+  std::vector<std::string> fourier_;  // ngspice commands of the .FOUR cards
+  Card fourierCard_{0, 0, ""};
 };
 
 }  // namespace

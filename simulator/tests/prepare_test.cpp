@@ -47,8 +47,7 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".TEMP 25 50 75", ".temp 25", 2, "only 25 was simulated"},
       {".TEMP 50", ".TEMP 50", 0, ""},
       {".SENS V(OUT) V(IN)", ".sens V(OUT)", 2, "only V(OUT) was simulated"},
-      {".FOUR 1K 5 V(OUT)", ".FOUR 1K V(OUT)", 1, "harmonic count"},
-      {".FOUR 1K V(OUT)", ".FOUR 1K V(OUT)", 0, ""},
+      {".FOUR 1K V(OUT)", "* .FOUR 1K V(OUT)", 2, "needs a .TRAN"},
       {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 1, ".PRINT tables are not written"},
       {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
       {"V1 1 0 DC 5 RAMP 1m AC 1", "V1 1 0 DC 5 AC 1", 2, "RAMP option"},
@@ -116,6 +115,16 @@ TEST(PrepareTest, SavingAndTheAddedOperatingPoint) {
   EXPECT_FALSE(uic.hasOperatingPoint);
   EXPECT_TRUE(uic.addedVectors.empty());
   EXPECT_EQ(uic.lines.size(), 4u);
+}
+
+TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "t\nV1 1 0 SIN(0 1 1k)\nR1 1 0 1k\n.TRAN 1u 5m UIC\n.FOUR 1K 5 V(1)\n.FOUR 2K V(1) I(V1)\n.END\n"));
+  EXPECT_TRUE(p.notices.empty());
+  EXPECT_EQ(p.lines[4], "* .FOUR 1K 5 V(1)");
+  EXPECT_EQ(std::vector<std::string>(p.lines.begin() + 6, p.lines.end()),
+            (std::vector<std::string>{".control", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)",
+                                      "set nfreqs=10", "fourier 2K V(1) I(V1)", ".endc", ".END"}));
 }
 
 TEST(PrepareTest, NoiseRunsOnTheAcSweepAndDcNamesItsSweep) {

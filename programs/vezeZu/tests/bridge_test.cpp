@@ -352,6 +352,29 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
   EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
 }
 
+// ngspice's Fourier tables come into the listing in the form the viewer reads them from.
+TEST_F(BridgeTest, FourierTablesReachTheListingReader) {
+  fs::path netlist = work_ / "four.CIR";
+  WriteFile(netlist,
+            "fourier\nV1 IN 0 SIN(0 1 1k)\nR1 IN OUT 1k\nD1 OUT 0 DX\n.MODEL DX D\n.TRAN 1u 5m\n"
+            ".FOUR 1K 4 V(IN) V(OUT)\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "four.OUT");
+  ASSERT_GT(OpenListing(work_ / "four.OUT"), 0) << boxes.All();
+  DataVector* in = FindDataVector("VM(IN)", 1, ANALYSIS_FOURIER, -1, -1, 0);
+  ASSERT_NE(in, nullptr) << ReadFile(work_ / "four.OUT");
+  std::vector<double> m = Values(in);
+  ASSERT_EQ(m.size(), 4u);  // the four harmonics asked for, DC apart
+  EXPECT_NEAR(m[0], 1.0, 1e-3);
+  EXPECT_LT(m[1], 1e-6);
+  EXPECT_EQ(Values(in->xVector), (std::vector<double>{1000, 2000, 3000, 4000}));
+  DataVector* out = FindDataVector("VM(OUT)", 1, ANALYSIS_FOURIER, -1, -1, 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_GT(Values(out)[1], 1e-3);  // the diode clips: a second harmonic
+  EXPECT_STRNE(gListingInfo.thdText, "");
+}
+
 // Analyses of every waveform kind become blocks the suite's reader finds under its own names.
 TEST_F(BridgeTest, AcDcAndNoiseBecomeDataBlocks) {
   fs::path netlist = work_ / "ac.CIR";
