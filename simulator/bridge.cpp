@@ -1,6 +1,8 @@
 #include "simulator/bridge.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -148,6 +150,7 @@ class Bridge {
       return Finish(kBadInput, false);
     }
     if (!MakePaths()) return Finish(kBadInput, false);
+    if (!LockNetlist()) return Cancelled();
     // Results of an earlier run must never pass for this run's: they go before anything else.
     for (const std::string& p : {out_, sav_, opb_, pre_, raw_, log_}) {
       if (!Remove(p)) {
@@ -247,6 +250,20 @@ class Bridge {
     return true;
   }
 
+  // One run of a netlist at a time: a second run (F9 pressed again) waits for the first to end
+  // instead of removing the files the first is writing. false when cancelled while waiting.
+  bool LockNetlist() {
+    lock_ = ::open(netlistPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock_ < 0) return true;  // reading it fails later, with the reason in the listing
+    while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return true;
+      if (gCancel) return false;
+      timespec pause{0, 50000000L};
+      ::nanosleep(&pause, nullptr);
+    }
+    return true;
+  }
+
   int Cancelled() {
     General(true, "The simulation was cancelled: no results were kept");
     return Finish(kCancelled, true);
@@ -310,6 +327,7 @@ class Bridge {
     for (const std::string& p : {pre_, raw_, log_})
       if (!p.empty()) Remove(p);
     if (options_.suite) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
+    if (lock_ >= 0) ::close(lock_);
     return status;
   }
 
@@ -317,6 +335,7 @@ class Bridge {
   ListingParts parts_;
   PreparedNetlist prepared_;
   std::string netlistPath_, folder_, out_, sav_, opb_, pre_, raw_, log_;
+  int lock_ = -1;
   double started_ = 0;
   bool hasData_ = false;
   bool hasErrors_ = false;

@@ -327,6 +327,22 @@ TEST_F(BridgeTest, ACancelStopsNgspiceAndKeepsNothing) {
   EXPECT_FALSE(fs::exists(work_ / "slow.SAV"));
 }
 
+// F9 pressed twice: the second run waits for the first instead of removing what it writes.
+TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
+  fs::path netlist = work_ / "twice.CIR";
+  WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  pid_t first = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out1.txt", dir / "err1.txt");
+  pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out2.txt", dir / "err2.txt");
+  Exit a = Wait(first, 30), b = Wait(second, 30);
+  ASSERT_TRUE(a.ended && b.ended);
+  EXPECT_EQ(ReadFile(dir / "order"), "start\nend\nstart\nend\n");
+  EXPECT_EQ(a.status, 2);  // the fake leaves no data: that is an error
+  EXPECT_EQ(b.status, 2);
+  EXPECT_NE(ReadFile(work_ / "twice.OUT").find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
+}
+
 // What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
 // ngspice's warnings (a floating node it works around) are counted as warnings.
 TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
