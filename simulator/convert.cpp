@@ -4,20 +4,10 @@
 #include <cctype>
 #include <map>
 
+#include "simulator/text.h"
+
 namespace sim {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // "i(@r1[i])" and "@r1[i]" -> "@r1[i]"; anything else is returned empty.
 std::string DeviceVector(const std::string& lowerName) {

@@ -5,31 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "simulator/text.h"
+
 namespace sim {
 
 const char* const kSuiteVersion = "10.24a";
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  std::size_t a = text.find_first_not_of(" \t\r\f");
-  if (a == std::string::npos) return std::string();
-  std::size_t b = text.find_last_not_of(" \t\r\f");
-  return text.substr(a, b - a + 1);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // A line of other text that the listing readers must not take for a card, a directive, a comment
 // or a count: such lines get a ";" in front, which the readers skip.
 std::string PlainLine(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string upper = Upper(text);
   if (text.empty() || std::strchr(".#*/;+", text[0]) || std::isdigit(static_cast<unsigned char>(text[0])) ||
       StartsWith(upper, "TOTAL JOB TIME"))
     return " ; " + text;

@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "simulator/text.h"
+
 namespace sim {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string TrimLeft(const std::string& text) {
   std::size_t i = text.find_first_not_of(" \t");

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "simulator/text.h"
+
 namespace sim {
 namespace {
 
@@ -16,10 +18,6 @@ bool NextLine(const std::string& data, std::size_t* pos, std::string* line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
   *pos = end + 1;
   return true;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 std::string After(const std::string& line, const char* prefix) {
