@@ -105,12 +105,6 @@ Settings ReadSettings() {
   return s;
 }
 
-double Now() {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -158,12 +152,12 @@ class Bridge {
         return Finish(kCannotWrite, true);
       }
     }
-    std::string text2, error;
-    if (!ReadWhole(netlistPath_, &text2, &error)) {
+    std::string netlistText, error;
+    if (!ReadWhole(netlistPath_, &netlistText, &error)) {
       General(true, "Cannot read the netlist file " + netlistPath_ + ": " + error);
       return Finish(kBadInput, true);
     }
-    parts_.netlist = SplitLines(text2);
+    parts_.netlist = SplitLines(netlistText);
     if (parts_.netlist.empty()) {
       General(true, "The netlist file " + netlistPath_ + " is empty");
       return Finish(kBadInput, true);

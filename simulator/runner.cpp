@@ -12,12 +12,6 @@
 namespace sim {
 namespace {
 
-double Now() {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void Pause(long milliseconds) {
   timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   ::nanosleep(&t, nullptr);  // a signal ends it early, which is what a cancel wants
@@ -54,6 +48,12 @@ void StopGroup(pid_t child, int* status) {
 }
 
 }  // namespace
+
+double Now() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::string FindProgramOnPath(const std::string& program) {
   if (program.empty()) return std::string();

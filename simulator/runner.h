@@ -12,6 +12,9 @@ struct RunResult {
   int code;  // exit status, signal number, or the errno of a failed start
 };
 
+// Seconds on a clock that only goes forward.
+double Now();
+
 // The program's path: a name with a "/" as it is, any other name from PATH. Empty when missing.
 std::string FindProgramOnPath(const std::string& program);
 
