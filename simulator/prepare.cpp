@@ -144,6 +144,8 @@ class Preparer {
           if (!IsSaveOption(Upper(words[i]))) limitedSave_ = true;
       } else if (key == ".AC" && words.size() >= 5) {
         acSweep_ = Join(words, 1);
+      } else if (key == ".MC" || key == ".WC") {
+        multipleRuns_ = true;
       }
     }
   }
@@ -165,6 +167,11 @@ class Preparer {
     if (key == ".FRA") return Unsupported(card, ".FRA (frequency response analysis)");
     if (key == ".DISTO") return Unsupported(card, ".DISTO (distortion analysis with a load resistor)");
     if (key == ".WATCH") return Comment(card);  // the viewer reads it from the listing
+    if (key == ".LIB") return LibraryCard(card);
+    if ((key == ".INC" || key == ".INCLUDE") && multipleRuns_ && Upper(card.text).find("STATSDEFAULT.TXT") != std::string::npos) {
+      // The statistics of a Monte Carlo or worst-case run, which ngspice does not make.
+      return Comment(card);
+    }
     if (key == ".PRINT" || key == ".PLOT") {
       Note(card, false, key + " tables are not written into the listing; the values are in the waveform data file");
       return Comment(card);
@@ -220,6 +227,15 @@ class Preparer {
     fourier_.push_back("set nfreqs=" + harmonics);
     fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
     fourierCard_ = card;
+  }
+
+  // A library named alone is read whole, which ngspice calls an include; ngspice's .lib wants a
+  // section name after the file.
+  void LibraryCard(const Card& card) {
+    std::string rest = Trim(card.text.substr(4));
+    bool single = !rest.empty() && (rest[0] == '"' ? rest.find('"', 1) == rest.size() - 1
+                                                   : rest.find_first_of(" \t") == std::string::npos);
+    if (single) Replace(card, ".include " + rest);
   }
 
   void DcCard(const Card& card, const std::vector<std::string>& words) {
@@ -376,6 +392,7 @@ class Preparer {
   const std::vector<std::string>& in_;
   PreparedNetlist out_;
   bool limitedSave_ = false;
+  bool multipleRuns_ = false;
   bool hasTran_ = false;
   bool tranUic_ = false;
   bool hasAc_ = false;

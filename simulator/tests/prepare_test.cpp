@@ -58,6 +58,10 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {"V5 1 0 PWL 0 0 1u 1", "V5 1 0 PWL 0 0 1u 1", 0, ""},
       {"V6 1 0 PULSE(0 1 0 1n 1n 1u 2u)", "V6 1 0 PULSE(0 1 0 1n 1n 1u 2u)", 0, ""},
       {"R1 1 0 1k", "R1 1 0 1k", 0, ""},
+      {".LIB \"my models.lib\"", ".include \"my models.lib\"", 0, ""},
+      {".LIB models.lib", ".include models.lib", 0, ""},
+      {".LIB models.lib TT", ".LIB models.lib TT", 0, ""},
+      {".INC \"STATSDEFAULT.TXT\"", ".INC \"STATSDEFAULT.TXT\"", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -115,6 +119,13 @@ TEST(PrepareTest, SavingAndTheAddedOperatingPoint) {
   EXPECT_FALSE(uic.hasOperatingPoint);
   EXPECT_TRUE(uic.addedVectors.empty());
   EXPECT_EQ(uic.lines.size(), 4u);
+}
+
+TEST(PrepareTest, TheStatisticsFileGoesWithTheMonteCarloCard) {
+  PreparedNetlist p = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.MC 10\n.INC \"STATSDEFAULT.TXT\"\n\n.END\n"));
+  EXPECT_EQ(p.lines[2], "* .MC 10");
+  EXPECT_EQ(p.lines[3], "* .INC \"STATSDEFAULT.TXT\"");
+  ASSERT_EQ(p.notices.size(), 1u);
 }
 
 TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {

@@ -371,8 +371,9 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
 // ngspice's Fourier tables come into the listing in the form the viewer reads them from.
 TEST_F(BridgeTest, FourierTablesReachTheListingReader) {
   fs::path netlist = work_ / "four.CIR";
+  WriteFile(work_ / "my models.lib", ".MODEL DX D\n");  // a library link as the netlist writer makes it
   WriteFile(netlist,
-            "fourier\nV1 IN 0 SIN(0 1 1k)\nR1 IN OUT 1k\nD1 OUT 0 DX\n.MODEL DX D\n.TRAN 1u 5m\n"
+            "fourier\nV1 IN 0 SIN(0 1 1k)\nR1 IN OUT 1k\nD1 OUT 0 DX\n.LIB \"my models.lib\"\n.TRAN 1u 5m\n"
             ".FOUR 1K 4 V(IN) V(OUT)\n.END\n");
   Exit e = Simulate(netlist);
   ASSERT_TRUE(e.ended);
