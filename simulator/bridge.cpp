@@ -37,8 +37,8 @@ void OnStopSignal(int) { gCancel = 1; }
 
 struct Options {
   std::string netlist;
-  bool suite = false;  // -QVS: started by the suite's programs, which want to hear the end
-  bool batch = false;
+  bool suite = false;  // -QVS: an interactive run of the suite's programs
+  bool batch = false;  // -batch: one of a multiple/parallel run
   int run = 0;
   std::vector<std::string> ignored;
 };
@@ -320,7 +320,9 @@ class Bridge {
     }
     for (const std::string& p : {pre_, raw_, log_})
       if (!p.empty()) Remove(p);
-    if (options_.suite) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
+    // The suite starts its simulator with -QVS or -batch and waits to hear the end; a run by hand
+    // without either disturbs no open program.
+    if (options_.suite || options_.batch) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
     if (lock_ >= 0) ::close(lock_);
     return status;
   }

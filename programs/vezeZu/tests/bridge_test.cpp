@@ -127,10 +127,10 @@ class BridgeTest : public StoreTest {
     return {false, -1};
   }
 
-  void Listen() {
+  void Listen(const char* count = "1", const char* timeout = "120") {
     fs::remove(dir / "listener.txt");  // a "ready" left by an earlier listener must not count
     fs::remove(dir / "heard.txt");
-    listener_ = Spawn(bin_ + "/orvbus", {"listen", "QVM_SIMULATIONDONE", "--count", "1", "--timeout", "120"},
+    listener_ = Spawn(bin_ + "/orvbus", {"listen", "QVM_SIMULATIONDONE", "--count", count, "--timeout", timeout},
                       dir / "heard.txt", dir / "listener.txt");
     ASSERT_TRUE(WaitForText(dir / "listener.txt", "ready", 20)) << ReadFile(dir / "listener.txt");
   }
@@ -333,14 +333,18 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
   WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
   Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  Listen("2", "6");
   pid_t first = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out1.txt", dir / "err1.txt");
-  pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out2.txt", dir / "err2.txt");
+  pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string(), "-batch", "-run:2"}, dir / "out2.txt", dir / "err2.txt");
   Exit a = Wait(first, 30), b = Wait(second, 30);
   ASSERT_TRUE(a.ended && b.ended);
   EXPECT_EQ(ReadFile(dir / "order"), "start\nend\nstart\nend\n");
   EXPECT_EQ(a.status, 2);  // the fake leaves no data: that is an error
   EXPECT_EQ(b.status, 2);
-  EXPECT_NE(ReadFile(work_ / "twice.OUT").find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
+  std::string listing = ReadFile(work_ / "twice.OUT");
+  EXPECT_NE(listing.find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
+  // Only the run the suite started (here one of a multiple run) is announced; the one by hand is not.
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
 }
 
 // What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
