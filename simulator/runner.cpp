@@ -76,7 +76,12 @@ std::string FindProgramOnPath(const std::string& program) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                      const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel) {
   std::string path = FindProgramOnPath(program);
-  if (path.empty()) return {RunResult::kNotFound, ENOENT};
+  if (path.empty()) {
+    // A path that names a file which cannot be run says so, rather than "not found".
+    if (program.find('/') != std::string::npos && ::access(program.c_str(), F_OK) == 0)
+      return {RunResult::kCannotStart, EACCES};
+    return {RunResult::kNotFound, ENOENT};
+  }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
