@@ -24,6 +24,7 @@
 #include "simulator/convert.h"
 #include "simulator/listing.h"
 #include "simulator/prepare.h"
+#include "simulator/printtables.h"
 #include "simulator/rawfile.h"
 #include "simulator/results.h"
 #include "simulator/runner.h"
@@ -276,6 +277,7 @@ class Bridge {
       General(true, "ngspice wrote no waveform data");
     }
     parts_.tables = converted.tables;
+    parts_.printTables = BuildPrintTables(prepared_, converted.blocks, &parts_.notices);
     if (!converted.blocks.empty()) {
       std::string bytes = BuildProbeFile(converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time,
                                          prepared_.title);
@@ -305,6 +307,7 @@ class Bridge {
       if (!sav_.empty()) Remove(sav_);
       if (!opb_.empty()) Remove(opb_);
       parts_.tables.clear();
+      parts_.printTables.clear();
     }
     if (writeListing) {
       parts_.seconds = Now() - started_;

@@ -196,6 +196,7 @@ std::string BuildListing(const ListingParts& parts) {
   for (const std::string& m : parts.messages) line(m);
   for (const Notice& n : parts.notices)
     if (n.line <= 0) line(n.error ? ErrorLine(n.text) : WarningLine(n.text));
+  for (const std::string& l : parts.printTables) line(l);
   for (const ResultTable& table : parts.tables) {
     line("");
     line(" **** " + table.heading);

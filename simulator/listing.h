@@ -21,6 +21,7 @@ struct ListingParts {
   std::vector<std::string> netlist;
   std::vector<Notice> notices;           // line n > 0: after the echo of line n; 0: with the messages
   std::vector<std::string> messages;     // the simulator's output, as listing lines
+  std::vector<std::string> printTables;  // the .PRINT tables, as listing lines
   std::vector<ResultTable> tables;
   std::string dataFileName;    // empty when no waveform data was written
   double seconds = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,8 +173,9 @@ class Preparer {
       // The statistics of a Monte Carlo or worst-case run, which ngspice does not make.
       return Comment(card);
     }
-    if (key == ".PRINT" || key == ".PLOT") {
-      Note(card, false, key + " tables are not written into the listing; the values are in the waveform data file");
+    if (key == ".PRINT") return PrintCard(card, words);
+    if (key == ".PLOT") {
+      Note(card, false, ".PLOT line printer plots are not made; the values are in the waveform data file");
       return Comment(card);
     }
     if (key == ".OP") {
@@ -195,6 +197,7 @@ class Preparer {
     } else if (key == ".OPTION" || key == ".OPTIONS" || key == ".OPT") {
       OptionCard(card, words);
     } else if (key == ".TEMP") {
+      if (words.size() > 1) out_.temperature = std::atof(words[1].c_str());
       if (words.size() > 2) {
         Note(card, true, "ngspice simulates one temperature: only " + words[1] + " was simulated");
         Replace(card, ".temp " + words[1]);
@@ -227,6 +230,29 @@ class Preparer {
     fourier_.push_back("set nfreqs=" + harmonics);
     fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
     fourierCard_ = card;
+  }
+
+  // ngspice prints no tables when it writes a raw file: the bridge makes them from the data.
+  void PrintCard(const Card& card, const std::vector<std::string>& words) {
+    Comment(card);
+    if (words.size() < 2) return;
+    std::string first = Upper(words[1]);
+    if (first.compare(0, 7, "NUMDGT=") == 0) {
+      int digits = std::atoi(first.c_str() + 7);
+      if (digits >= 1 && digits <= 15) out_.printDigits = digits;
+      return;
+    }
+    if (first == "FILE") {
+      Note(card, false, ".PRINT FILE is not supported: the tables are written into the listing");
+      return;
+    }
+    if (first == "TRAN/ALL") first = "TRAN";
+    if (first != "TRAN" && first != "DC" && first != "AC") {
+      Note(card, false, ".PRINT " + first + " tables are not made; the values are in the waveform data file");
+      return;
+    }
+    if (words.size() > 2)
+      out_.prints.push_back({static_cast<int>(card.last) + 1, first, std::vector<std::string>(words.begin() + 2, words.end())});
   }
 
   // A library named alone is read whole, which ngspice calls an include; ngspice's .lib wants a

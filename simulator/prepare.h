@@ -21,6 +21,13 @@ struct BiasDevice {
   std::vector<std::string> nodes;  // lower case, as many as the letter has terminals
 };
 
+// A .PRINT card: the table the listing gets for it, made from the waveform data.
+struct PrintRequest {
+  int line;                        // 1-based last line of the card
+  std::string analysis;            // "TRAN", "DC" or "AC"
+  std::vector<std::string> names;  // as written
+};
+
 struct PreparedNetlist {
   std::vector<std::string> lines;  // the copy for ngspice; line n is line n of the netlist
   std::vector<Notice> notices;
@@ -28,6 +35,9 @@ struct PreparedNetlist {
   std::string dcSweepName;         // the first swept variable of the .DC card, upper case
   bool hasOperatingPoint = false;  // an operating point is computed (asked for, or added here)
   bool singlePrecision = false;    // .SAVE REAL4DATA
+  std::vector<PrintRequest> prints;
+  int printDigits = 4;             // .PRINT NUMDGT=
+  double temperature = 27;         // the (first) .TEMP value
   std::vector<BiasDevice> devices;
   std::vector<std::string> addedVectors;  // the device vectors added here ("@r1[i]")
 };

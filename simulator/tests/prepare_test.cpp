@@ -48,7 +48,10 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".TEMP 50", ".TEMP 50", 0, ""},
       {".SENS V(OUT) V(IN)", ".sens V(OUT)", 2, "only V(OUT) was simulated"},
       {".FOUR 1K V(OUT)", "* .FOUR 1K V(OUT)", 2, "needs a .TRAN"},
-      {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 1, ".PRINT tables are not written"},
+      {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 0, ""},
+      {".PRINT NOISE INOISE ONOISE", "* .PRINT NOISE INOISE ONOISE", 1, ".PRINT NOISE tables are not made"},
+      {".PRINT FILE \"out.txt\"", "* .PRINT FILE \"out.txt\"", 1, ".PRINT FILE is not supported"},
+      {".PLOT TRAN V(1)", "* .PLOT TRAN V(1)", 1, ".PLOT line printer plots"},
       {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
       {"V1 1 0 DC 5 RAMP 1m AC 1", "V1 1 0 DC 5 AC 1", 2, "RAMP option"},
       {"I1 0 1 DC 1m NOISE WHITE 1e-9 AC 1", "I1 0 1 DC 1m AC 1", 2, "Noise options"},
@@ -119,6 +122,19 @@ TEST(PrepareTest, SavingAndTheAddedOperatingPoint) {
   EXPECT_FALSE(uic.hasOperatingPoint);
   EXPECT_TRUE(uic.addedVectors.empty());
   EXPECT_EQ(uic.lines.size(), 4u);
+}
+
+TEST(PrepareTest, PrintCardsBecomeRequestsForTables) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "t\nR1 1 0 1k\n.PRINT NUMDGT=6\n.PRINT TRAN/ALL V(1)\n+ I(R1)\n.PRINT AC VDB(1)\n.PRINT DC\n.TEMP 50\n.END\n"));
+  EXPECT_EQ(p.printDigits, 6);
+  EXPECT_EQ(p.temperature, 50);
+  ASSERT_EQ(p.prints.size(), 2u);
+  EXPECT_EQ(p.prints[0].line, 5);
+  EXPECT_EQ(p.prints[0].analysis, "TRAN");
+  EXPECT_EQ(p.prints[0].names, (std::vector<std::string>{"V(1)", "I(R1)"}));
+  EXPECT_EQ(p.prints[1].analysis, "AC");
+  EXPECT_TRUE(p.notices.empty());
 }
 
 TEST(PrepareTest, TheStatisticsFileGoesWithTheMonteCarloCard) {

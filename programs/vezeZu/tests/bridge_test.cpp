@@ -401,7 +401,7 @@ TEST_F(BridgeTest, AcDcAndNoiseBecomeDataBlocks) {
   fs::path netlist = work_ / "ac.CIR";
   WriteFile(netlist,
             "ac and dc\nV1 IN 0 DC 1 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 10 1 100K\n.NOISE V(OUT) V1\n"
-            ".DC V1 0 2 0.5\n.OP\n.END\n");
+            ".DC V1 0 2 0.5\n.OP\n.PRINT NUMDGT=6\n.PRINT AC VDB(OUT) VP(OUT) V(OUT)\n.PRINT DC V(OUT) V(NOPE)\n.END\n");
   Exit e = Simulate(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 0) << ReadFile(work_ / "ac.OUT");
@@ -422,6 +422,19 @@ TEST_F(BridgeTest, AcDcAndNoiseBecomeDataBlocks) {
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(Values(dc), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
   EXPECT_STREQ(dc->xVector->name, "V1");
+  // The .PRINT tables, made from the same data, reach the reader as tables.
+  DataVector* db = FindDataVector("VDB(OUT)", 1, ANALYSIS_AC, -1, -1, 0);
+  ASSERT_NE(db, nullptr) << ReadFile(work_ / "ac.OUT");
+  std::vector<double> dbs = Values(db), phases = Values(FindDataVector("VP(OUT)", 1, ANALYSIS_AC, -1, -1, 0));
+  ASSERT_EQ(dbs.size(), f.size());
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    double w = 2 * M_PI * f[i] * 1e-3;
+    EXPECT_NEAR(dbs[i], -10 * std::log10(1 + w * w), 1e-4);
+    EXPECT_NEAR(phases[i], -std::atan(w) * 180 / M_PI, 1e-3);
+  }
+  EXPECT_EQ(Values(FindDataVector("V(OUT)", 1, ANALYSIS_DC_SWEEP, -1, -1, 0)), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
+  EXPECT_NE(ReadFile(work_ / "ac.OUT").find(" .PRINT DC V(OUT) V(NOPE)\n0WARNING: V(NOPE) is not in the DC results"),
+            std::string::npos);
   // The noise spectrum goes with the AC blocks under the names the reader takes noise from.
   DataVector* noise = FindDataVector("V(ONOISE)", 0, -1, -1, -1, 0);
   ASSERT_NE(noise, nullptr);
