@@ -6,6 +6,7 @@
 #include "data/tests/test_support.h"
 #include "simulator/convert.h"
 #include "simulator/prepare.h"
+#include "simulator/printtables.h"
 #include "simulator/results.h"
 
 namespace {
@@ -68,6 +69,24 @@ TEST(ConvertTest, PlotsBecomeBlocksTablesAndBias) {
   EXPECT_DOUBLE_EQ(q.voltage[1], 0.7);  // VBE
   ASSERT_EQ(c.bias.powers.size(), 3u);
   EXPECT_EQ(c.bias.powers[2].name, "Q1");
+}
+
+TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
+  PreparedNetlist netlist = PrepareNetlist(
+      SplitLines("t\nR1 1 0 1k\n.TRAN 1m 2m UIC\n.PRINT TRAN I(R1) V(1)\n.PRINT DC V(1)\n.END\n"));
+  DataBlock tran;
+  tran.analysisType = 2;
+  tran.names = {"TIME", "V(1)", "I(R1)"};
+  tran.values = {{0, 1, 1e-3}, {1e-3, -2.5, -2.5e-3}};
+  std::vector<Notice> notices;
+  std::vector<std::string> lines = BuildPrintTables(netlist, {tran}, &notices);
+  EXPECT_EQ(lines, (std::vector<std::string>{"", " ****   TRANSIENT ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
+                                             " TIME         I(R1)        V(1)", "",
+                                             " 0.000E+00   1.000E-03   1.000E+00",
+                                             " 1.000E-03   -2.500E-03   -2.500E+00", ""}));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].line, 5);
+  EXPECT_EQ(notices[0].text, "There are no DC results to print");
 }
 
 class ResultsTest : public StoreTest {};
