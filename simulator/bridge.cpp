@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,15 +105,24 @@ Settings ReadSettings() {
   return s;
 }
 
+// Reads a file in one piece (a raw file can be large: no second copy is made on the way).
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     if (error) *error = std::strerror(errno);
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  *out = buffer.str();
+  std::streamoff size = in.tellg();
+  if (size < 0) {
+    if (error) *error = "cannot tell its size";
+    return false;
+  }
+  out->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(out->data(), size)) {
+    if (error) *error = "cannot read it whole";
+    return false;
+  }
   return true;
 }
 
@@ -271,6 +279,7 @@ class Bridge {
     if (ReadWhole(raw_, &data, &error)) {
       std::string rawError;
       std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
+      std::string().swap(data);
       if (!rawError.empty()) General(true, "ngspice's waveform data could not be read completely: " + rawError);
       converted = ConvertPlots(plots, prepared_);
     } else if (!failed) {

@@ -30,7 +30,7 @@ PlotKind KindOf(const RawPlot& plot) {
   if (StartsWith(name, "dc transfer")) return PlotKind::kDc;
   if (StartsWith(name, "noise spectral")) return PlotKind::kNoise;
   if (StartsWith(name, "operating point")) return PlotKind::kOperatingPoint;
-  if (plot.values.size() == 1) return PlotKind::kTable;
+  if (plot.Points() == 1) return PlotKind::kTable;
   return PlotKind::kOther;
 }
 
@@ -42,7 +42,7 @@ std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& net
 }
 
 // Which variables of a waveform plot go into the data file, and under which names.
-DataBlock MakeBlock(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
+DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
   DataBlock block;
   block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
   block.names.push_back(XName(plot, kind, netlist));
@@ -63,15 +63,22 @@ DataBlock MakeBlock(const RawPlot& plot, PlotKind kind, const PreparedNetlist& n
     columns.push_back(v);
   }
   bool complex = block.analysisType == 3;
-  for (std::size_t p = 0; p < plot.values.size(); ++p) {
-    std::vector<double> row, im;
-    for (std::size_t c : columns) {
-      row.push_back(plot.values[p][c]);
-      im.push_back(plot.complex ? plot.imag[p][c] : 0.0);
-    }
-    block.values.push_back(std::move(row));
-    if (complex) block.imag.push_back(std::move(im));
+  std::size_t points = plot.Points();
+  if (columns.size() == plot.names.size() && complex == plot.complex) {
+    block.values = std::move(plot.values);
+    block.imag = std::move(plot.imag);
+    return block;
   }
+  block.values.reserve(points * columns.size());
+  if (complex) block.imag.reserve(points * columns.size());
+  for (std::size_t p = 0; p < points; ++p) {
+    for (std::size_t c : columns) {
+      block.values.push_back(plot.At(p, c));
+      if (complex) block.imag.push_back(plot.complex ? plot.ImagAt(p, c) : 0.0);
+    }
+  }
+  std::vector<double>().swap(plot.values);
+  std::vector<double>().swap(plot.imag);
   return block;
 }
 
@@ -142,11 +149,11 @@ std::string SuiteVariableName(const std::string& ngspiceName) {
   return Upper(ngspiceName);
 }
 
-Converted ConvertPlots(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
+Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
   Converted out;
-  for (const RawPlot& plot : plots) {
+  for (RawPlot& plot : plots) {
     PlotKind kind = KindOf(plot);
-    if (plot.values.empty()) continue;
+    if (plot.Points() == 0) continue;
     switch (kind) {
       case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise: {
         DataBlock block = MakeBlock(plot, kind, netlist);
@@ -158,13 +165,13 @@ Converted ConvertPlots(const std::vector<RawPlot>& plots, const PreparedNetlist&
         std::map<std::string, double> values;
         for (std::size_t v = 0; v < plot.names.size(); ++v) {
           std::string lower = Lower(plot.names[v]);
-          values[lower] = plot.values[0][v];
+          values[lower] = plot.At(0, v);
           std::string device = DeviceVector(lower);
           // Device vectors added for the bias mean nothing in the results of other analyses.
           if (!device.empty() && IsAdded(netlist, device) &&
               (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
             continue;
-          table.values.push_back({SuiteVariableName(plot.names[v]), plot.values[0][v]});
+          table.values.push_back({SuiteVariableName(plot.names[v]), plot.At(0, v)});
         }
         out.tables.push_back(std::move(table));
         if (kind == PlotKind::kOperatingPoint && !out.hasBias) {

@@ -23,7 +23,8 @@ struct Converted {
   std::vector<ResultTable> tables;
 };
 
-Converted ConvertPlots(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist);
+// The plots' values are taken over (a large run's data is not held twice).
+Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist);
 
 // "v(out)" -> "V(OUT)", "i(v1)" and "v1#branch" -> "I(V1)", "i(@q1[ic])" -> "IC(Q1)".
 std::string SuiteVariableName(const std::string& ngspiceName);

@@ -49,8 +49,8 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
 }
 
 double Value(const DataBlock& block, std::size_t point, const Column& c) {
-  double re = block.values[point][c.variable];
-  double im = block.analysisType == 3 ? block.imag[point][c.variable] : 0;
+  double re = block.At(point, c.variable);
+  double im = block.analysisType == 3 ? block.ImagAt(point, c.variable) : 0;
   switch (c.form) {
     case Form::kReal: case Form::kRealPart: return re;
     case Form::kImaginaryPart: return im;
@@ -109,8 +109,8 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
     lines.push_back(header.substr(0, header.find_last_not_of(' ') + 1));
     lines.push_back("");
     int precision = netlist.printDigits - 1;
-    for (std::size_t p = 0; p < block->values.size(); ++p) {
-      std::snprintf(text, sizeof text, " %.*E", precision, block->values[p][0]);
+    for (std::size_t p = 0; p < block->Points(); ++p) {
+      std::snprintf(text, sizeof text, " %.*E", precision, block->At(p, 0));
       std::string row = text;
       for (const Column& c : columns) {
         std::snprintf(text, sizeof text, "   %.*E", precision, Value(*block, p, c));

@@ -97,21 +97,15 @@ std::vector<RawPlot> ParseRawFile(const std::string& data, std::string* error) {
     std::size_t width = plot.names.size() * (plot.complex ? 2 : 1) * sizeof(double);
     long long whole = static_cast<long long>((data.size() - pos) / width);
     long long taken = points <= whole ? points : whole;
-    plot.values.resize(static_cast<std::size_t>(taken));
-    if (plot.complex) plot.imag.resize(static_cast<std::size_t>(taken));
-    for (long long p = 0; p < taken; ++p) {
-      std::vector<double>& row = plot.values[static_cast<std::size_t>(p)];
-      row.resize(plot.names.size());
-      if (plot.complex) plot.imag[static_cast<std::size_t>(p)].resize(plot.names.size());
-      for (std::size_t v = 0; v < plot.names.size(); ++v) {
-        if (plot.complex) {
-          row[v] = ReadDouble(data, pos);
-          plot.imag[static_cast<std::size_t>(p)][v] = ReadDouble(data, pos + 8);
-          pos += 16;
-        } else {
-          row[v] = ReadDouble(data, pos);
-          pos += 8;
-        }
+    std::size_t count = static_cast<std::size_t>(taken) * plot.names.size();
+    plot.values.resize(count);
+    if (plot.complex) plot.imag.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      plot.values[i] = ReadDouble(data, pos);
+      pos += 8;
+      if (plot.complex) {
+        plot.imag[i] = ReadDouble(data, pos);
+        pos += 8;
       }
     }
     plots.push_back(std::move(plot));

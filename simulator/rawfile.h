@@ -11,9 +11,13 @@ struct RawPlot {
   bool complex = false;
   std::vector<std::string> names;  // as ngspice wrote them ("time", "v(out)", "i(v1)")
   std::vector<std::string> kinds;  // "time", "voltage", "current", ...
-  // values[point][variable]: real parts; imaginary parts in imag, only for complex plots.
-  std::vector<std::vector<double>> values;
-  std::vector<std::vector<double>> imag;
+  // The points one after another, variables in order: real parts in values, imaginary parts in
+  // imag (complex plots only).
+  std::vector<double> values;
+  std::vector<double> imag;
+  std::size_t Points() const { return names.empty() ? 0 : values.size() / names.size(); }
+  double At(std::size_t point, std::size_t variable) const { return values[point * names.size() + variable]; }
+  double ImagAt(std::size_t point, std::size_t variable) const { return imag[point * names.size() + variable]; }
 };
 
 // Reads every plot of the file text. A plot whose header is damaged ends the reading; a plot cut

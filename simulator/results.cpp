@@ -46,7 +46,7 @@ std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrec
   auto put = [&](double v) { singlePrecision ? PutFloat(&out, v) : PutDouble(&out, v); };
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const DataBlock& block = blocks[b];
-    int analog = static_cast<int>(block.names.size()) - 1;
+    std::int32_t analog = static_cast<std::int32_t>(block.names.size()) - 1;
     bool complex = block.analysisType == 3;
     out.append("NEWDATA ", 8);
     PutField(&out, "", 32);  // no name: the viewer names the block after its run
@@ -55,12 +55,12 @@ std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrec
     PutInt32(&out, 0);
     PutInt32(&out, 0);
     for (const std::string& name : block.names) PutField(&out, name, 64);
-    for (std::size_t p = 0; p < block.values.size(); ++p) {
+    for (std::size_t p = 0; p < block.Points(); ++p) {
       out.append("X\0\0\0", 4);
-      put(block.values[p][0]);
-      for (int v = 1; v <= analog; ++v) {
-        put(block.values[p][static_cast<std::size_t>(v)]);
-        if (complex) put(block.imag[p][static_cast<std::size_t>(v)]);
+      put(block.At(p, 0));
+      for (std::size_t v = 1; v < block.names.size(); ++v) {
+        put(block.At(p, v));
+        if (complex) put(block.ImagAt(p, v));
       }
     }
     // The record loop of a block ends at a tag word that is neither an analog nor a digital record.

@@ -10,8 +10,13 @@ namespace sim {
 struct DataBlock {
   int analysisType = 0;                     // 1 DC sweep, 2 transient, 3 AC (complex values)
   std::vector<std::string> names;           // the X name first
-  std::vector<std::vector<double>> values;  // values[point][variable], the X value first
-  std::vector<std::vector<double>> imag;    // imaginary parts, AC blocks only
+  // The points one after another, the X value first in each: real parts in values, imaginary
+  // parts in imag (AC blocks only).
+  std::vector<double> values;
+  std::vector<double> imag;
+  std::size_t Points() const { return names.empty() ? 0 : values.size() / names.size(); }
+  double At(std::size_t point, std::size_t variable) const { return values[point * names.size() + variable]; }
+  double ImagAt(std::size_t point, std::size_t variable) const { return imag[point * names.size() + variable]; }
 };
 
 // The PROBE data file: values as doubles, or as floats when singlePrecision is set.

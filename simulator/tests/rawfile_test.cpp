@@ -40,11 +40,12 @@ TEST(RawFileTest, PlotsWithTheirNamesKindsAndValues) {
   EXPECT_FALSE(plots[0].complex);
   EXPECT_EQ(plots[0].names, (std::vector<std::string>{"time", "v(out)", "i(v1)"}));
   EXPECT_EQ(plots[0].kinds, (std::vector<std::string>{"time", "voltage", "current"}));
-  ASSERT_EQ(plots[0].values.size(), 2u);
-  EXPECT_EQ(plots[0].values[1], (std::vector<double>{1e-6, 0.75, -2e-3}));
+  ASSERT_EQ(plots[0].Points(), 2u);
+  EXPECT_EQ(plots[0].values, (std::vector<double>{0, 0.5, -1e-3, 1e-6, 0.75, -2e-3}));
+  EXPECT_EQ(plots[0].At(1, 2), -2e-3);
   EXPECT_TRUE(plots[1].complex);
-  EXPECT_EQ(plots[1].values, (std::vector<std::vector<double>>{{100, 0.5}}));
-  EXPECT_EQ(plots[1].imag, (std::vector<std::vector<double>>{{0, -0.25}}));
+  EXPECT_EQ(plots[1].values, (std::vector<double>{100, 0.5}));
+  EXPECT_EQ(plots[1].imag, (std::vector<double>{0, -0.25}));
 }
 
 TEST(RawFileTest, DamagedFilesSayWhatIsWrongAndKeepWholePoints) {
@@ -54,7 +55,7 @@ TEST(RawFileTest, DamagedFilesSayWhatIsWrongAndKeepWholePoints) {
   std::size_t header = good.find("Binary:\n") + 8;
   std::vector<RawPlot> cut = ParseRawFile(good.substr(0, header + 24 + 10), &error);
   ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0].values.size(), 1u);
+  EXPECT_EQ(cut[0].Points(), 1u);
   EXPECT_EQ(error, "the data file ends inside a plot");
 
   struct Case { std::string from, to, error; std::size_t plots; };
@@ -98,10 +99,8 @@ TEST(RawFileTest, MutatedFilesNeverCrash) {
     std::string error;
     for (const RawPlot& p : ParseRawFile(data, &error)) {
       ASSERT_EQ(p.names.size(), p.kinds.size());
-      for (const std::vector<double>& row : p.values) ASSERT_EQ(row.size(), p.names.size());
-      if (p.complex) {
-        ASSERT_EQ(p.imag.size(), p.values.size());
-      }
+      ASSERT_EQ(p.values.size() % p.names.size(), 0u);
+      ASSERT_EQ(p.imag.size(), p.complex ? p.values.size() : 0u);
     }
   }
 }

@@ -21,7 +21,7 @@ TEST(ConvertTest, NgspiceNamesBecomeTheSuitesNames) {
   for (const auto& [ngspice, suite] : names) EXPECT_EQ(SuiteVariableName(ngspice), suite) << ngspice;
 }
 
-RawPlot Plot(const char* name, std::vector<std::string> names, std::vector<std::vector<double>> values) {
+RawPlot Plot(const char* name, std::vector<std::string> names, std::vector<double> values) {
   RawPlot p;
   p.name = name;
   p.names = std::move(names);
@@ -36,16 +36,16 @@ TEST(ConvertTest, PlotsBecomeBlocksTablesAndBias) {
   std::vector<RawPlot> plots;
   plots.push_back(Plot("Operating Point", {"v(c)", "v(b)", "i(v1)", "i(@r1[i])", "@r1[p]", "i(@q1[ic])", "i(@q1[ib])",
                                            "i(@q1[ie])", "@q1[p]", "@v1[p]"},
-                       {{5, 0.7, -1e-3, 4.3e-4, 1.8e-3, 5e-4, 4.3e-4, -9.3e-4, 2.8e-3, -5e-3}}));
+                       {5, 0.7, -1e-3, 4.3e-4, 1.8e-3, 5e-4, 4.3e-4, -9.3e-4, 2.8e-3, -5e-3}));
   plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(c)", "i(@r1[i])", "@r1[p]"},
-                       {{0, 0, 0, 0}, {1, 1, 1e-5, 1e-5}}));
+                       {0, 0, 0, 0, 1, 1, 1e-5, 1e-5}));
   plots.push_back(Plot("Transient Analysis", {"time", "v(c)"}, {}));  // no points: no block
   Converted c = ConvertPlots(plots, netlist);
 
   ASSERT_EQ(c.blocks.size(), 1u);
   EXPECT_EQ(c.blocks[0].analysisType, 1);
   EXPECT_EQ(c.blocks[0].names, (std::vector<std::string>{"V1", "V(C)", "I(R1)"}));  // powers stay out
-  EXPECT_EQ(c.blocks[0].values[1], (std::vector<double>{1, 1, 1e-5}));
+  EXPECT_EQ(c.blocks[0].values, (std::vector<double>{0, 0, 0, 1, 1, 1e-5}));
 
   ASSERT_EQ(c.tables.size(), 1u);
   EXPECT_EQ(c.tables[0].heading, "OPERATING POINT");
@@ -77,7 +77,7 @@ TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
   DataBlock tran;
   tran.analysisType = 2;
   tran.names = {"TIME", "V(1)", "I(R1)"};
-  tran.values = {{0, 1, 1e-3}, {1e-3, -2.5, -2.5e-3}};
+  tran.values = {0, 1, 1e-3, 1e-3, -2.5, -2.5e-3};
   std::vector<Notice> notices;
   std::vector<std::string> lines = BuildPrintTables(netlist, {tran}, &notices);
   EXPECT_EQ(lines, (std::vector<std::string>{"", " ****   TRANSIENT ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
@@ -95,12 +95,12 @@ TEST_F(ResultsTest, TheSuitesReaderTakesTheWaveformData) {
   DataBlock tran;
   tran.analysisType = 2;
   tran.names = {"TIME", "V(OUT)", "I(V1)"};
-  tran.values = {{0, 0, 1}, {1e-3, 0.5, 2}, {2e-3, 0.75, 3}};
+  tran.values = {0, 0, 1, 1e-3, 0.5, 2, 2e-3, 0.75, 3};
   DataBlock ac;
   ac.analysisType = 3;
   ac.names = {"FREQ", "V(OUT)"};
-  ac.values = {{10, 1}, {100, 0.5}};
-  ac.imag = {{10, -0.1}, {100, -0.5}};
+  ac.values = {10, 1, 100, 0.5};
+  ac.imag = {0, -0.1, 0, -0.5};
   for (bool single : {false, true}) {
     SCOPED_TRACE(single ? "floats" : "doubles");
     DestroyAllWaveformData();
