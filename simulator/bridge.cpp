@@ -105,7 +105,7 @@ Settings ReadSettings() {
   return s;
 }
 
-// Reads a file in one piece (a raw file can be large: no second copy is made on the way).
+// Reads a whole file (a raw file can be large: no second copy is made on the way).
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {

@@ -1,5 +1,5 @@
 // The files the suite's readers take from its simulator: the binary waveform data (PROBE layout)
-// and the DC bias file, built in memory and written in one piece.
+// and the DC bias file, built in memory and written whole.
 #pragma once
 #include <string>
 #include <vector>
