@@ -64,9 +64,8 @@ std::string FindProgramOnPath(const std::string& program) {
   while (start <= list.size()) {
     std::size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
-    std::string folder = list.substr(start, end - start);
+    std::string folder = end > start ? list.substr(start, end - start) : std::string(".");  // "" is the current folder
     start = end + 1;
-    if (folder.empty()) folder = ".";
     std::string candidate = folder + "/" + program;
     if (Runnable(candidate)) return candidate;
   }
