@@ -333,7 +333,7 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
   WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
   Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
-  Listen("2", "6");
+  Listen("2");
   pid_t first = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out1.txt", dir / "err1.txt");
   pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string(), "-batch", "-run:2"}, dir / "out2.txt", dir / "err2.txt");
   Exit a = Wait(first, 30), b = Wait(second, 30);
@@ -344,6 +344,8 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   std::string listing = ReadFile(work_ / "twice.OUT");
   EXPECT_NE(listing.find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
   // Only the run the suite started (here one of a multiple run) is announced; the one by hand is not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a stray message to arrive
+  ::kill(listener_, SIGTERM);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
 }
 
