@@ -108,6 +108,11 @@ void StartSimulator(int batch) {
   if (gSimulatorProgram[0] == '\0') SelectSimulatorProgram();
   const std::string base = Quoted(gSimulatorProgram, gCompanionNames.netlist);
   gIgnoreNextTaskDone = 0;
+  // An engine without a command would start the netlist itself: reported as a program not found.
+  if (gSimulatorProgram[0] == '\0') {
+    ShowErrorMessage(0, "Command: %s failed.\nError code %d", base.c_str(), 2);
+    return;
+  }
   bool started = false;
   bool waited = false;
   switch (gSimulatorEngine) {
@@ -247,10 +252,10 @@ void RunNextParallelSimulation() {
   char saved[sizeof gCompanionNames.netlist];
   CopyText(saved, gCompanionNames.netlist, sizeof saved);
   char extension[24];
-  std::snprintf(extension, sizeof extension, ".%d.CIR", run + 1);
-  CopyText(gCompanionNames.netlist, NetlistSibling(extension).c_str(), sizeof gCompanionNames.netlist);
   std::snprintf(extension, sizeof extension, ".%d.OUT", run + 1);
   const std::string listing = NetlistSibling(extension);
+  std::snprintf(extension, sizeof extension, ".%d.CIR", run + 1);
+  CopyText(gCompanionNames.netlist, NetlistSibling(extension).c_str(), sizeof gCompanionNames.netlist);
   MakeDocumentFolderCurrent();
   FILE* runs = std::fopen(gCompanionNames.runList, "a");
   if (runs == nullptr) {
