@@ -164,4 +164,194 @@ TEST_F(SetupDialogs, EachDialogWritesItsCards) {
   EXPECT_EQ(Cards().find(".OPTION SAVEOPB"), std::string::npos);
 }
 
+// The frequency response dialog stays open while a check fails; each failure has its message.
+TEST_F(SetupDialogs, FrequencyResponseChecks) {
+  struct Case {
+    const char* actions;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"check 104 1; set 110 0", {"V source name missing", "Invalid linear sweep step value 0"}},
+      {"set 101 V1; check 105 1; set 111 0", {"Invalid number of points/dec 0"}},
+      {"set 101 V1; check 106 1", {"Invalid frequency table specified"}},
+      {"set 101 V1; check 104 1; set 110 1; set 117 2", {"Invalid measurement nodes specification"}},
+      {"set 101 V1; check 104 1; set 110 1; set 118 0; set 120 100; set 122 0.5",
+       {"Magnitude(dB) plot axis tick step too small"}},
+      {"set 101 V1; check 104 1; set 110 1; set 118 0; set 120 100; set 122 1", {}},
+      {"set 101 V1; check 104 1; set 110 1; set 118 0; set 120 100", {"Incomplete magnitude(dB) plot scaling options specified"}},
+      {"set 101 V1; check 104 1; set 110 1; set 119 90; set 121 -90; set 123 0",
+       {"Invalid phase plot scaling limits specified", "Invalid phase plot axis tick step"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    ResetSimulationSetup();
+    actions.clear();
+    boxes.clear();
+    Then("FRA_SETUP_DLG", std::string(c.actions) + "; press IDOK");
+    const int result = ShowFraSetupDialog(nullptr);
+    EXPECT_EQ(boxes, c.messages);
+    // A failed check keeps the dialog open: the test kit then closes it as with Escape.
+    EXPECT_EQ(result, c.messages.empty() ? 1 : 0);
+  }
+  // The table dialog: one entry per non-empty line.
+  ResetSimulationSetup();
+  Then("FRA_SETUP_DLG", "set 101 V1; check 106 1; press 171; press IDOK");
+  Then("FRA_TABLE_SETUP_DLG", "set 106 10,1\r\n\r\n100,0.5\r\n; press IDOK");
+  EXPECT_EQ(ShowFraSetupDialog(nullptr), 1);
+  ASSERT_EQ(gFraSetup.FRATABLEVARLIST.count, 2);
+  EXPECT_STREQ(gFraSetup.FRATABLEVARLIST.items[1], "100,0.5");
+  EXPECT_EQ(gFraSetup.STATUS, 0);
+}
+
+TEST_F(SetupDialogs, AmplitudeLimitChecks) {
+  struct Case {
+    const char* actions;
+    std::vector<std::string> messages;
+    int pairs;
+  };
+  const Case cases[] = {
+      {"set 104 10; set 105 1", {"Incomplete signal amplitude limits specified"}, 1},
+      {"set 104 10; set 105 1; set 106 100", {"Incomplete signal amplitude limits specified",
+                                              "Incomplete signal amplitude limits specified"}, 1},
+      {"set 104 10; set 105 1; set 106 10; set 107 1; set 108 100; set 109 1",
+       {"Invalid frequencies specified for signal amplitude limits"}, 3},
+      {"set 104 10; set 105 1; set 106 100; set 107 1", {}, 2},
+      {"set 104 10; set 105 1; set 106 100; set 107 1; press 125; set 108 5", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    ResetSimulationSetup();
+    actions.clear();
+    boxes.clear();
+    Then("FRA_SETUP_DLG", "set 101 V1; check 104 1; set 110 1; press 172; press IDOK");
+    Then("FRA_VLIM_SETUP_DLG", std::string(c.actions) + "; press IDOK");
+    EXPECT_EQ(ShowFraSetupDialog(nullptr), 1);
+    EXPECT_EQ(boxes, c.messages);
+    EXPECT_EQ(gFraSetup.vlimsCount, c.pairs);
+  }
+  // Clear empties every limit, whatever was typed after it.
+  EXPECT_GT(gFraSetup.VLIMS[4], 1e299);
+}
+
+TEST_F(SetupDialogs, StepAndTransientChecks) {
+  Then("SIMSET_STEP_DLG", "check 115 1; check 104 1; set 110 0; press IDOK");
+  EXPECT_EQ(ShowStepSetupDialog(nullptr), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Step variable name missing", "Invalid sweep step value 0"}));
+  EXPECT_EQ(gStepSetup.TYPE, 11);
+  boxes.clear();
+  Then("SIMSET_STEP_DLG", "set 101 R1; check 103 1; set 102 1k 2k; press IDOK");
+  EXPECT_EQ(ShowStepSetupDialog(nullptr), 1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(gStepSetup.TYPE, 10);
+  EXPECT_EQ(gStepSetup.STEPVALUESLIST.count, 2);
+  Then("SIMSET_STEP_DLG", "check 105 1; set 111 0; press IDOK");
+  EXPECT_EQ(ShowStepSetupDialog(nullptr), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Invalid number of points 0"});
+
+  // Fourier without variables is switched off; without a frequency it counts as never set up.
+  boxes.clear();
+  Then("SIMSET_TRAN_DLG", "set 101 1u; set 102 1m; check 106 1; set 107 1k; press IDOK");
+  EXPECT_EQ(ShowTransientSetupDialog(nullptr), 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Fourier harmonic setup output variable name missing/invalid"});
+  EXPECT_EQ(gFourSetup.STATUS, 0);
+  Then("SIMSET_TRAN_DLG", "check 106 1; set 107 ; set 109 V(OUT); press IDOK");
+  EXPECT_EQ(ShowTransientSetupDialog(nullptr), 1);
+  EXPECT_EQ(gFourSetup.STATUS, -1);
+  EXPECT_EQ(gTranSetup.STATUS, 0);
+
+  // A frequency that is no number keeps the old one without a word; an emptied one is unset.
+  boxes.clear();
+  Then("SIMSET_AC_DLG", "set 105 10; set 106 1k; press IDOK");
+  Then("SIMSET_AC_DLG", "set 105 abc; set 106 ; press IDOK");
+  EXPECT_EQ(ShowAcSweepDialog(nullptr), 1);
+  EXPECT_EQ(ShowAcSweepDialog(nullptr), 1);
+  EXPECT_EQ(gAcSetup.FVALUE0, 10);
+  EXPECT_GT(gAcSetup.FVALUE1, 1e299);
+  EXPECT_TRUE(boxes.empty());
+
+  // The number of digits takes 4 to 15 only; switching analyses stores the shown entry first.
+  Then("SIMSET_PRT_DLG", "set 110 3; check 102 1; check 107 1; set 109 V(1); check 103 1; press IDOK");
+  EXPECT_EQ(ShowPrintSetupDialog(nullptr), 1);
+  EXPECT_EQ(gDataOutOptions.NUMDGT, 0);
+  EXPECT_EQ(gPrintSetups.PRINTSEL, 2);
+  EXPECT_EQ(gPrintSetups.entries[1].STATUS, 1);
+  EXPECT_EQ(gPrintSetups.entries[1].ANLYS, 1);
+  EXPECT_EQ(gPrintSetups.PRINTSTATUS, 0);
+}
+
+TEST_F(SetupDialogs, MainDialogStatuses) {
+  // Ticking a never set up transient opens its dialog; Cancel there leaves it unset, and the main
+  // dialog's OK still stores the ticked box.
+  Then("SIMSET_MAIN_DLG", "check 110 1; press IDOK");
+  Then("SIMSET_TRAN_DLG", "press IDCANCEL");
+  EXPECT_EQ(ShowSimulationSetupDialog(nullptr), 1);
+  EXPECT_EQ(gTranSetup.STATUS, 1);
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"SIMSET_MAIN_DLG", "SIMSET_TRAN_DLG"}));
+  // Ticking it again only changes the box; Cancel of the main dialog keeps the statuses.
+  dialogs.clear();
+  const int modified = gDocumentModified;
+  Then("SIMSET_MAIN_DLG", "check 110 0; check 110 1; check 110 0; press IDCANCEL");
+  EXPECT_EQ(ShowSimulationSetupDialog(nullptr), 0);
+  EXPECT_EQ(dialogs, std::vector<std::string>{"SIMSET_MAIN_DLG"});
+  EXPECT_EQ(gTranSetup.STATUS, 1);
+  EXPECT_EQ(gDocumentModified, modified);
+  // Everything off: no analysis.
+  Then("SIMSET_MAIN_DLG", "check 110 0; check 116 0; press IDOK");
+  EXPECT_EQ(ShowSimulationSetupDialog(nullptr), 1);
+  EXPECT_EQ(gAnalysisStatus, 0);
+  EXPECT_GT(gDocumentModified, modified);
+  // The save dialog in "Everything" mode with an empty list switches saving off until the main
+  // dialog's box switches it on again.
+  Then("SIMSET_MAIN_DLG", "check 116 1; press 119; press IDOK");
+  Then("SIMSET_SAVE_DLG", "press IDOK");
+  EXPECT_EQ(ShowSimulationSetupDialog(nullptr), 1);
+  EXPECT_EQ(gSaveSetup.STATUS, 1);
+}
+
+TEST_F(SetupDialogs, AutoplotGraphsAndPlots) {
+  // Merely opening the dialog puts graph 1 in use, even when cancelled.
+  Then("AUTOPLOT_DLG", "press IDCANCEL");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 0);
+  EXPECT_EQ(gAutoplotSetup.NGRAPH, 1);
+  EXPECT_EQ(gAutoplotSetup.STATUS, -1);
+
+  // A plot without a description of its own is described by its traces.
+  Then("AUTOPLOT_DLG", "press 117; press IDOK");
+  Then("PLOT_SETUP_DLG", "set 102 V(OUT) V(IN); press IDOK");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 1);
+  const GraphSetup& g = gAutoplotSetup.graphs[0];
+  ASSERT_EQ(g.NPLOT, 1);
+  EXPECT_STREQ(g.plots[0].DESCR, " V(OUT) V(IN) ");
+  EXPECT_EQ(gAutoplotSetup.STATUS, 0);
+
+  // FFT empties and disables the X variable and stores both lists' first lines.
+  Then("AUTOPLOT_DLG", "set 110 TIME; select 124 3; check 133 1; press IDOK");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 1);
+  EXPECT_EQ(g.TYPE, 3);
+  EXPECT_STREQ(g.XVAR, "");
+  EXPECT_EQ(g.ANLYS, 0);
+
+  // New graphs up to 32; the 33rd is refused.
+  std::string add;
+  for (int i = 0; i < 32; i++) add += "press 111; ";
+  Then("AUTOPLOT_DLG", add + "press IDOK");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 1);
+  EXPECT_EQ(gAutoplotSetup.NGRAPH, 32);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Number of autoplot setups exceed maximum allowed"});
+
+  // Deleting graph 2 of 3 moves graph 3 down; deleting the only graph leaves none.
+  ResetAutoplotSetup();
+  boxes.clear();
+  Then("AUTOPLOT_DLG", "press 111; set 123 second; press 111; set 123 third; press 112; press 114; press IDOK");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 1);
+  EXPECT_EQ(gAutoplotSetup.NGRAPH, 2);
+  EXPECT_STREQ(gAutoplotSetup.graphs[1].XLABEL, "third");
+  ResetAutoplotSetup();
+  Then("AUTOPLOT_DLG", "press 114; press IDCANCEL");
+  EXPECT_EQ(ShowAutoplotSetupDialog(nullptr), 0);
+  EXPECT_EQ(gAutoplotSetup.NGRAPH, 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Are you sure you want to delete autoplot setup?",
+                                             "Are you sure you want to delete autoplot setup?"}));
+}
+
 }  // namespace
