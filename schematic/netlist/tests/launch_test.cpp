@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "core/startup.h"
+#include "platform/winuser.h"
 #include "core/tests/schfile_support.h"
 #include "netlist/commands.h"
 #include "netlist/setup.h"
@@ -248,6 +250,70 @@ TEST_F(LaunchTest, NetlistOptionsSetThePagesFirstNode) {
   EXPECT_GT(gDocumentModified, modified);
   ASSERT_GT(CompileNetlist(0), 0);
   EXPECT_NE(ReadFile(In("rc.CIR")).find("R1 100 OUT 1k"), std::string::npos) << ReadFile(In("rc.CIR"));
+}
+
+// The editor's own main window hears the end of a run it started, with the settings of a fresh
+// install: the program folder is the build's, where the suite's simulator lies.
+WNDPROC gEditorProc = nullptr;
+std::vector<int> gDoneCodes;
+
+LRESULT RecordSimulationDone(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == gSimulationDoneMessage) gDoneCodes.push_back(static_cast<int>(static_cast<std::int32_t>(wParam)));
+  return CallWindowProc(gEditorProc, window, message, wParam, lParam);
+}
+
+class EditorRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    root_ = fs::temp_directory_path() / ("orv-editorrun-" + std::to_string(::getpid()));
+    for (const char* f : {"config", "bus", "work"}) fs::create_directories(root_ / f);
+    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("ORVANTIS_PROGRAM_DIR", bin, 1);
+    setenv("ORVANTIS_CONFIG_DIR", (root_ / "config").c_str(), 1);
+    setenv("ORVANTIS_BUS_DIR", (root_ / "bus").c_str(), 1);
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind == "box") boxes_.push_back(r.text);
+      return r.kind == "box" ? std::optional<std::string>("IDOK") : std::nullopt;
+    });
+    gDoneCodes.clear();
+  }
+  void TearDown() override {
+    plat::testkit::SetHook(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  // Opens the fixture, runs the simulation and waits for the window to hear its end.
+  void Run(const std::string& fixture) {
+    const fs::path document = root_ / "work" / fixture;
+    fs::copy_file(Fixture(fixture), document);
+    std::string commandLine = document.string();
+    HWND main = StartEditor(GetModuleHandle(nullptr), commandLine.data(), SW_SHOWNORMAL, nullptr);
+    ASSERT_NE(main, nullptr);
+    gEditorProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(main, GWLP_WNDPROC, reinterpret_cast<std::intptr_t>(RecordSimulationDone)));
+    SendMessage(main, WM_COMMAND, 204, 0);
+    MSG msg{};
+    for (int round = 0; round < 6000 && gDoneCodes.empty(); ++round) {
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  fs::path root_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(EditorRunTest, TheMainWindowHearsDataFromARun) {
+  Run("rc.qvc");
+  EXPECT_EQ(gDoneCodes, std::vector<int>{1});
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(fs::exists(root_ / "work" / "rc.SAV"));
+}
+
+TEST_F(EditorRunTest, TheMainWindowHearsARunWithoutData) {
+  Run("rcfloat.qvc");
+  EXPECT_EQ(gDoneCodes, std::vector<int>{-1});
+  EXPECT_EQ(boxes_, std::vector<std::string>{"2 open pins - see MAP file"});
 }
 
 }  // namespace
