@@ -190,9 +190,12 @@ TEST_F(NetlistTest, AnEmptyLastPageKeepsTheNetlistWritten) {
   SavePageLists(1);
   ResetLivePageState(0);
   LoadPageLists(0);
+  WriteFile(gCompanionNames.netlist, "the netlist before\n");
   EXPECT_GT(CompileNetlist(0), 0);
   EXPECT_NE(Netlist().find("\nC1 OUT 0 1u\n"), std::string::npos);
   EXPECT_NE(Netlist().find("\n* PAGE 2 ("), std::string::npos);
+  // The netlist that was there is kept as the backup.
+  EXPECT_EQ(ReadFile(gCompanionNames.netlistBackup), "the netlist before\n");
 }
 
 TEST_F(NetlistTest, TwoVoltagesOfOneRailRefuseTheNetlist) {
