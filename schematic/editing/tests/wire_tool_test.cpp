@@ -83,8 +83,10 @@ class WireToolTest : public SheetTestBase {
 
 TEST_F(WireToolTest, AnLShapedWireATJointWithOneDotAndACrossingWithout) {
   const int x = Origin(0) + 80, y = Origin(1) + 80;
+  gAutoScrollEnabled = 0;
   Command(141);
   EXPECT_EQ(gEditState, 1);
+  EXPECT_GT(gAutoScrollEnabled, 0);  // on while the tool runs
   EXPECT_STREQ(GetStatusPaneText(2), " Insert wire");
   EXPECT_STREQ(GetStatusPaneText(1), " Select start point");
   Click(x, y);
@@ -105,9 +107,10 @@ TEST_F(WireToolTest, AnLShapedWireATJointWithOneDotAndACrossingWithout) {
   EXPECT_EQ(gJunctionList.count, 1);
   EXPECT_EQ(gWireList.count, 5);
   EXPECT_GT(gDocumentModified, 0);
-  // A right press with no start point ends the tool.
+  // A right press with no start point ends the tool, and auto-scroll is as it was before.
   Mouse(WM_RBUTTONDOWN, x, y);
   EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(gAutoScrollEnabled, 0);
 }
 
 TEST_F(WireToolTest, AWireOverACollinearOneMergesAndAClickWithoutMovingMakesNothing) {
