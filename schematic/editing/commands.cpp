@@ -1,7 +1,8 @@
-// Editing commands. The wire, junction and label tools live in their own files. The other editing tools, the clipboard, picture export, find, the bill of
-// materials and printing are not built yet: each entry point is reached from its command and
-// does nothing, and the queries answer "nothing there". The selection mode, the idle state and
-// clearing the selection already keep the state the menus and status panes show.
+// Editing commands. The wire, junction and label tools live in their own files; the other editing
+// tools, the clipboard, picture export, find, the bill of materials and printing are not built
+// yet: each entry point is reached from its command and does nothing, and the queries answer
+// "nothing there". The selection mode, the idle state and clearing the selection already keep the
+// state the menus and status panes show.
 #include "editing/commands.h"
 #include "core/autosave.h"
 #include "core/messages.h"

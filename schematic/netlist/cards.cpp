@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/documents.h"
+#include "core/folders.h"
 #include "core/help.h"
 #include "core/settings.h"
 #include "core/strings.h"
@@ -218,7 +219,9 @@ void WriteMonteCarlo(FILE* f) {
     if (gMcSetup.SEED > 0) line += Format(" SEED=%d", gMcSetup.SEED);
     Put(f, line + "\n");
   }
-  if (gMcSetup.NSTAT < 0) Put(f, ".INC \"STATSDEFAULT.TXT\"\n\n");
+  // The statistics defaults ship beside the program: named by their full path, since the
+  // simulator runs in the document's folder.
+  if (gMcSetup.NSTAT < 0) Put(f, Format(".INC \"%s\"\n\n", gStatsDefaultPath[0] ? gStatsDefaultPath : "STATSDEFAULT.TXT"));
 }
 
 bool WriteSaving(FILE* f) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/strings.h"
 #include "editing/connect.h"
 #include "editing/connindex.h"
 #include "editing/objects.h"
@@ -124,8 +125,6 @@ struct GroundLines {
   }
 };
 
-void CopyName(char (&name)[32], const char* text) { std::snprintf(name, sizeof name, "%s", text ? text : ""); }
-
 }  // namespace
 
 void GetPartPinEndpoints(const PartRecord* part, int pin, PinEndpoints* out) {
@@ -190,7 +189,7 @@ int AssignWireNodes() {
   });
   if (gNodeTableCapacity < 1 && !ResetNodeTable(32)) return -1;
   gNodeTable[0].connections = 0;
-  CopyName(gNodeTable[0].name, "0");
+  CopyText(gNodeTable[0].name, "0", sizeof gNodeTable[0].name);
   gNodeCount = 1;
 
   GroundPoints ground;
@@ -308,7 +307,7 @@ int AssignWireNodes() {
     if (w->node > 0 && w->label != nullptr) labelled[w->node].push_back(w);
   for (auto& [node, list] : labelled) {
     const NodeLabel* naming = list.front()->label;
-    CopyName(gNodeTable[node].name, naming->name);
+    CopyText(gNodeTable[node].name, naming->name, sizeof gNodeTable[node].name);
     gNodeTable[node].state = 0;
     NoteNumericLabel(naming->name);
     for (size_t i = 1; i < list.size(); ++i) {
@@ -428,7 +427,7 @@ int AssignPinNodes() {
         else
           ShowWarningMessage("Part %s pin# %d pin label: %s assigned to ground node", p->reference, n + 1, text);
       } else if (node.name[0] == '\0') {
-        CopyName(node.name, text);
+        CopyText(node.name, text, sizeof node.name);
         node.state = 0;
         NoteNumericLabel(text);
       } else if (strcasecmp(node.name, text) != 0) {

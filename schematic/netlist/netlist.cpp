@@ -350,9 +350,10 @@ int WriteNetlistPages(int mode, int userCommandsExist) {
       if (commands) gNetlistCommandsFlag = 1;
       if (mode <= 1) WriteAutoplotProbeLines(gNetlistStream);
     }
-    // A refused page refuses the whole netlist, whatever the later pages give.
+    // A refused page refuses the whole netlist, whatever the other pages give; a page without
+    // parts does not take away what the others wrote.
     if (pageResult < 0) refused = true;
-    result = pageResult;
+    if (pageResult > result) result = pageResult;
   }
   gNetlistStatementCount += WritePowerRailSources(gNetlistStream);
   FreePowerRails();

@@ -253,7 +253,7 @@ int WriteSourceStatement(FILE* stream, const PartRecord* part) {
     if (b == 0) b = FindSelectedSourceFunction(part);
     if (b <= 0 || b >= count || o[b].ival != function || b + 2 >= count) {
       fprintf(stream, "%s", line.c_str());
-      fprintf(stream, "\n*NETLIST ERROR: source part %s\n\n", part->reference);
+      fprintf(stream, "\n*NETLIST ERROR: source part %s\n\n", LineSafe(part->reference).c_str());
       return 1;
     }
     int n = o[b + 2].ival;

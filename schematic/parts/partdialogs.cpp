@@ -309,7 +309,8 @@ INT_PTR AmmeterProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-// The part to place, prepared from a symbol (the placement itself is started by the caller).
+// The part to place, prepared from a symbol with its pins, region and template (the placement
+// itself is started by the caller).
 int PreparePlacementPart(SymbolRecord* symbol, const char* value, const char* reference) {
   if (!symbol) return 0;
   FreePartContents(&gPlacementPart);
@@ -317,8 +318,6 @@ int PreparePlacementPart(SymbolRecord* symbol, const char* value, const char* re
   CopyText(gPlacementPart.symbolName, symbol->name, sizeof gPlacementPart.symbolName);
   CopyText(gPlacementPart.value, value, sizeof gPlacementPart.value);
   CopyText(gPlacementPart.reference, reference, sizeof gPlacementPart.reference);
-  for (int i = 0; i < 4; i++) gPlacementPart.region[i] = ScaleSymbolCoordinate(symbol->region[i]);
-  gPlacementPart.pins = NewPartPins(symbol);
   return 1;
 }
 

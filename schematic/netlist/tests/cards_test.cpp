@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/folders.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "editing/objects.h"
@@ -96,6 +97,21 @@ TEST_F(Cards, AnalysisWithoutOutputRequestIsReported) {
   gAnalysisStatus = 0;
   EXPECT_EQ(Capture([&](FILE* f) { result = WriteSetupCommands(f, "T"); }), "");
   EXPECT_EQ(result, 0);
+}
+
+TEST_F(Cards, MonteCarloAndWorstCase) {
+  gMcSetup.STATUS = 1;
+  gMcSetup.CASES = 20;
+  gMcSetup.SEED = 7;
+  gMcSetup.NSTAT = -1;
+  CopyText(gStatsDefaultPath, "/opt/orvantis/STATSDEFAULT.TXT", sizeof gStatsDefaultPath);
+  gSaveSetup.STATUS = 0;
+  EXPECT_EQ(Commands(), "\n* T\n.MC 20 SEED=7\n.INC \"/opt/orvantis/STATSDEFAULT.TXT\"\n\n\n");
+  gWcSetup.STATUS = 1;
+  gWcSetup.IOPT = 1;
+  gMcSetup.NSTAT = 0;
+  EXPECT_EQ(Commands(), "\n* T\n.WC  CORNERS\n\n");
+  gStatsDefaultPath[0] = 0;
 }
 
 TEST_F(Cards, PrintLinesHoldFiveNames) {

@@ -182,6 +182,22 @@ TEST_F(NetlistTest, ThreePagesWithPowerRailsAndAFileLink) {
   EXPECT_NEAR(op[0][5], 5.0 * 5 / 9, 1e-6);
 }
 
+TEST_F(NetlistTest, AnEmptyLastPageKeepsTheNetlistWritten) {
+  Open("rc.qvc");
+  SavePageLists(0);
+  StartNewPageState(1);
+  gPageCount = 2;
+  SavePageLists(1);
+  ResetLivePageState(0);
+  LoadPageLists(0);
+  WriteFile(gCompanionNames.netlist, "the netlist before\n");
+  EXPECT_GT(CompileNetlist(0), 0);
+  EXPECT_NE(Netlist().find("\nC1 OUT 0 1u\n"), std::string::npos);
+  EXPECT_NE(Netlist().find("\n* PAGE 2 ("), std::string::npos);
+  // The netlist that was there is kept as the backup.
+  EXPECT_EQ(ReadFile(gCompanionNames.netlistBackup), "the netlist before\n");
+}
+
 TEST_F(NetlistTest, TwoVoltagesOfOneRailRefuseTheNetlist) {
   Open("rails.qvc");
   // The rail VCC of the second page gets 12 volts, against 5 on the first.

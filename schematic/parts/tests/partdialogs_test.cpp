@@ -243,6 +243,17 @@ TEST_F(PartDialogs, SourceDialogsBuildTheStatement) {
        {{"IVSOURCE_ATTR_DLG", "check 102 1; set 103 1m; check 124 1; press 123; press IDOK"},
         {"NOISESRC_SETUP_DLG", "press 161; set 111 2m; press IDOK"}},
        "V1 1 2 1m NOISE SHOT 2m \n", "1m "},
+      {"V",
+       {{"IVSOURCE_ATTR_DLG", "press 110; press IDOK"},
+        {"EXPSRC_SETUP_DLG", "set 101 0; set 102 5; set 103 1u; set 104 2u; press IDOK"}},
+       "V1 1 2 EXP 0 5 1u 2u \n", "EXP "},
+      {"V",
+       {{"IVSOURCE_ATTR_DLG", "press 116; press IDOK"},
+        {"SFFMSRC_SETUP_DLG", "set 101 0; set 102 1; set 103 10k; set 104 2; set 105 1k; press IDOK"}},
+       "V1 1 2 SFFM 0 1 10k 2 1k \n", "SFFM "},
+      {"V",
+       {{"IVSOURCE_ATTR_DLG", "press 115; press IDOK"}, {"SFAMSRC_SETUP_DLG", "set 102 1; set 103 10k; press IDOK"}},
+       "V1 1 2 SFAM 0 1 10k \n", "SFAM "},
       {"V", {{"IVSOURCE_ATTR_DLG", "check 102 1; set 103 9; press IDCANCEL"}}, "", ""},
   };
   for (const auto& c : cases) {
@@ -271,6 +282,23 @@ TEST_F(PartDialogs, IoPinSwitchedToOutputTakesTheRightPinSymbol) {
   EXPECT_STREQ(p->value, "OUT");
   p->symbol = nullptr;  // the application symbol is not the test's to free
   FreeAllParts();
+  CloseSymbolLibrary();
+}
+
+TEST_F(PartDialogs, InsertAmmeterPreparesThePartToPlace) {
+  testsupport::TempDir dir;
+  testsupport::UseProgramFolder(dir);
+  ResetSymbolLibraryState();
+  LoadApplicationSymbols();
+  answers["ADD_AMMETER_DLG"] = "set 307 VSUPPLY; check 309 1; check 308 0; press IDOK";
+  EXPECT_EQ(ChooseAmmeterPart(nullptr), 1);
+  ASSERT_NE(gPlacementPart.symbol, nullptr);
+  EXPECT_STREQ(gPlacementPart.symbol->name, "VAMMH");
+  EXPECT_STREQ(gPlacementPart.reference, "VSUPPLY");
+  EXPECT_STREQ(gPlacementPart.value, "");
+  answers["ADD_AMMETER_DLG"] = "press IDCANCEL";
+  EXPECT_EQ(ChooseAmmeterPart(nullptr), 0);
+  FreePartContents(&gPlacementPart);
   CloseSymbolLibrary();
 }
 
