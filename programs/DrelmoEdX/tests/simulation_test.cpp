@@ -114,7 +114,13 @@ class SimulationRunTest : public StoreTest {
 };
 
 TEST_F(SimulationRunTest, F9SimulatesTheRcCircuit) {
+  // The viewer hears that a run starts.
+  pid_t starts = Spawn(bin_ + "/orvbus", {"listen", "QVM_SIMULATION", "--count", "1", "--timeout", "120"}, dir / "starts.txt");
+  ASSERT_TRUE(WaitForText(dir / "starts.txt", "ready", 20));
   EXPECT_EQ(RunInEditor("rc.qvc"), "QVM_SIMULATIONDONE 1 0\n") << ReadFile(dir / "editor.txt");
+  EXPECT_TRUE(WaitForText(dir / "starts.txt", "QVM_SIMULATION 1 0\n", 20)) << ReadFile(dir / "starts.txt");
+  ::kill(starts, SIGTERM);
+  ::waitpid(starts, nullptr, 0);
   // Nothing was asked and no script line went unused.
   EXPECT_TRUE(Transcript().empty()) << ReadFile(dir / "transcript.txt");
   for (const char* extension : {".CIR", ".MAP", ".OUT", ".SAV", ".OPB"})
