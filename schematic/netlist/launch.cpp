@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/autosave.h"
@@ -46,7 +47,37 @@ std::string NetlistSibling(const char* extension) {
   return path;
 }
 
-std::string Quoted(const char* command, const char* path) { return std::string(command) + " \"" + path + "\""; }
+// A path as one argument between double quotes. The command line is split as the suite's programs
+// expect (a quote preceded by a backslash is kept, backslashes before a quote are halved), so a
+// quote or trailing backslashes in a path cannot end the argument early or add arguments.
+std::string QuotedArgument(const char* path) {
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (const char* p = path; *p != '\0'; p++) {
+    if (*p == '\\') {
+      backslashes++;
+      continue;
+    }
+    if (*p == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    out += *p;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+std::string Quoted(const char* command, const char* path) { return std::string(command) + " " + QuotedArgument(path); }
+
+// When the netlist file was last written; the oldest time when there is none.
+std::filesystem::file_time_type NetlistWriteTime() {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(gCompanionNames.netlist, error);
+  return error ? std::filesystem::file_time_type::min() : time;
+}
 
 // Starts a command line; reports the common error when it fails. The result of WinExec.
 UINT Start(const std::string& commandLine, UINT show, bool reportFailure = true) {
@@ -233,9 +264,13 @@ void RunSimulation(int batch) {
   }
   char netlist[sizeof gCompanionNames.netlist];
   CopyText(netlist, gCompanionNames.netlist, sizeof netlist);
+  const auto written = NetlistWriteTime();
   const int compiled = CompileNetlist(0);
   CopyText(gCompanionNames.netlist, netlist, sizeof gCompanionNames.netlist);
   if (compiled == -1) return;
+  // An empty circuit is still simulated, but a netlist that could not be written is not: the
+  // simulator would run an older one as if it were this one.
+  if (compiled == 0 && NetlistWriteTime() == written) return;
   ShowStatusMessage("Loading simulator module...");
   if (!batch) PostMessage(HWND_BROADCAST, gSimulationMessage, 1, 0);
   StartSimulator(batch);
@@ -308,7 +343,7 @@ void StartModelDatabaseProgram() {
   std::string commandLine = kModelDatabaseProgram;
   if (gDocumentFolder[0] != '\0') {
     MakeDocumentFolderCurrent();
-    commandLine += std::string(" -savepath \"") + gDocumentFolder + "\"";
+    commandLine += " -savepath " + QuotedArgument(gDocumentFolder);
   }
   Start(commandLine, SW_SHOWMAXIMIZED);
 }

@@ -207,6 +207,30 @@ TEST_F(LaunchTest, TheOtherProgramsGetTheDocumentsFiles) {
                                            "QuorvellX|-savepath|" + folder_ + "/", "VelnorEdX|rc.ALT"}));
 }
 
+// Quotes and backslashes in a document's path reach the programs as one argument, unchanged.
+TEST_F(LaunchTest, PathsWithQuotesStayOneArgument) {
+  Fake("vezeZu");
+  Fake("QuorvellX");
+  const std::string folder = folder_ + "/back\\\"slash \"q\" it's";
+  fs::create_directories(folder);
+  fs::copy_file(Fixture("rc.qvc"), folder + "/rc.qvc");
+  ASSERT_EQ(Load(folder + "/rc.qvc"), 1);
+  RunSimulation(0);
+  StartModelDatabaseProgram();
+  EXPECT_EQ(Log(2), (std::vector<std::string>{"vezeZu|" + folder + "/rc.CIR|-QVS", "QuorvellX|-savepath|" + folder + "/"}));
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+}
+
+// A netlist that cannot be written is not replaced by the one an earlier run left.
+TEST_F(LaunchTest, ANetlistThatCannotBeWrittenIsNotSimulated) {
+  Fake("vezeZu");
+  fs::create_directories(In("rc.CIR"));
+  RunSimulation(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(In("log.txt")));
+  EXPECT_FALSE(hook_.Boxes().empty());
+}
+
 TEST_F(LaunchTest, DeletingOutputFilesByGroup) {
   for (const char* n : {"rc.OUT", "rc.RUNS", "rc.2.OUT", "rc.32.OUT", "rc.03.OUT", "rc.SAV", "rc.4.SAV", "rc.OPB",
                         "rc.9.OPB", "rc.PRE", "rc.T$1", "FOR010", "rc.F00", "rc.F01", "rc.F02", "rc.F04", "rc.O00",
