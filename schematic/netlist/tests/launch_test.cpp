@@ -148,6 +148,18 @@ TEST_F(LaunchTest, ParallelRunsAreNumberedAndListed) {
   RunSimulation(0);
   EXPECT_FALSE(fs::exists(In("rc.RUNS")));
   EXPECT_EQ(gParallelRunCount, 0);
+
+  // A batch run before any numbered one carries the bare batch option; XSPICE takes the same forms.
+  RunSimulation(1);
+  gSimulatorEngine = 1;
+  gConfirmSimulatorBeforeRun = 0;
+  CopyText(gXspiceCommand, Fake("xspice").c_str(), sizeof gXspiceCommand);
+  SelectSimulatorProgram();
+  RunNextParallelSimulation();
+  log = Log(7);
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[5], "vezeZu|" + In("rc.CIR") + "|-batch");
+  EXPECT_EQ(log[6], "xspice|" + In("rc.2.CIR") + "|-batch|-run:2");
 }
 
 TEST_F(LaunchTest, StartsThatFailSayWhy) {
