@@ -20,4 +20,7 @@ namespace plat {
 // in arguments quotes group blanks, backslashes before a quote escape it, "" inside quotes is one
 // quote.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// One argument in double quotes such that SplitCommandLine gives it back unchanged, whatever
+// quotes or backslashes it holds.
+std::string QuoteArgument(const std::string& argument);
 }  // namespace plat
