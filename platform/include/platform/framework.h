@@ -90,10 +90,10 @@ class CCmdTarget {
   virtual BOOL OnCmdMsg(UINT id, CCmdUI* ui);
 
  protected:
-  void OnCommand(UINT id, std::function<void()> handler);
-  void OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
-  void OnUpdate(UINT id, std::function<void(CCmdUI*)> handler);
-  void OnUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler);
+  void AddCommand(UINT id, std::function<void()> handler);
+  void AddCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
+  void AddUpdate(UINT id, std::function<void(CCmdUI*)> handler);
+  void AddUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler);
   // Only this target's own tables.
   BOOL DispatchOwn(UINT id, CCmdUI* ui);
 
@@ -192,6 +192,9 @@ class CView : public CWnd {
   virtual void OnActivateView(BOOL /*activate*/) {}
   // Creates the view's window as a child of parent with the given id.
   virtual BOOL Create(CWnd* parent, UINT id, CDocument* document);
+  // Shows a popup menu (a context menu) whose commands and update handlers go through this view's
+  // frame; returns when it closed.
+  void TrackPopup(HMENU popup, int x, int y);
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
@@ -265,6 +268,7 @@ class CStatusBar {
 
 class CFrameWnd : public CWnd {
  public:
+  CFrameWnd();
   // Creates the frame from its resources: menu, accelerators and title (string) of resourceId.
   virtual BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context);
   virtual BOOL PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
@@ -285,7 +289,7 @@ class CFrameWnd : public CWnd {
   CView* CreateView(CCreateContext* context, UINT id);
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void PostNcDestroy() override { delete this; }
+  void PostNcDestroy() override;
   virtual void OnClose();
   virtual void OnUpdateFrameTitle();
 

@@ -54,7 +54,7 @@ BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>&
     tb.push_back(b);
   }
   m_hWnd = CreateToolbarEx(parent->m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, AFX_IDW_TOOLBAR, image,
-                           nullptr, bitmapId, tb.data(), static_cast<int>(tb.size()), 0, 0, 16, 15, sizeof(TBBUTTON));
+                           nullptr, bitmapId, tb.data(), static_cast<int>(tb.size()), 0, 0, 16, 16, sizeof(TBBUTTON));
   return m_hWnd != nullptr;
 }
 
@@ -75,6 +75,24 @@ std::string CStatusBar::GetPaneText(int index) const {
 }
 
 // ---- The frame -------------------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd() {
+  auto toggle = [this](HWND bar) {
+    if (bar == nullptr) return;
+    ::ShowWindow(bar, IsWindowVisible(bar) ? SW_HIDE : SW_SHOW);
+    RecalcLayout();
+  };
+  AddCommand(ID_VIEW_TOOLBAR, [this, toggle] { toggle(m_wndToolBar.m_hWnd); });
+  AddCommand(ID_VIEW_STATUS_BAR, [this, toggle] { toggle(m_wndStatusBar.m_hWnd); });
+  AddUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) {
+    ui->Enable(m_wndToolBar.m_hWnd != nullptr);
+    ui->SetCheck(m_wndToolBar.m_hWnd != nullptr && IsWindowVisible(m_wndToolBar.m_hWnd));
+  });
+  AddUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
+    ui->Enable(m_wndStatusBar.m_hWnd != nullptr);
+    ui->SetCheck(m_wndStatusBar.m_hWnd != nullptr && IsWindowVisible(m_wndStatusBar.m_hWnd));
+  });
+}
 
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
   m_nIDResource = resourceId;
@@ -234,10 +252,15 @@ void CFrameWnd::UpdateControlBars() {
       UINT id = m_wndStatusBar.m_indicators[i];
       CCmdUI ui(id);
       OnCmdMsg(id, &ui);
-      std::string text = ui.m_textSet ? ui.m_text : (ui.m_handled && !ui.m_enabled ? "" : LoadText(id));
+      std::string text = ui.m_textSet ? ui.m_text : (ui.m_handled && ui.m_enabled ? LoadText(id) : "");
       if (m_wndStatusBar.GetPaneText(static_cast<int>(i)) != text) m_wndStatusBar.SetPaneText(static_cast<int>(i), text.c_str());
     }
   }
+}
+
+void CFrameWnd::PostNcDestroy() {
+  if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
+  delete this;
 }
 
 void CFrameWnd::OnClose() {

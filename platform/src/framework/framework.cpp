@@ -58,17 +58,17 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // ---- Command targets ------------------------------------------------------------------------
 
-void CCmdTarget::OnCommand(UINT id, std::function<void()> handler) {
+void CCmdTarget::AddCommand(UINT id, std::function<void()> handler) {
   entries_.push_back({id, id, [h = std::move(handler)](UINT) { h(); }, nullptr});
 }
 
-void CCmdTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler) {
+void CCmdTarget::AddCommandRange(UINT first, UINT last, std::function<void(UINT)> handler) {
   entries_.push_back({first, last, std::move(handler), nullptr});
 }
 
-void CCmdTarget::OnUpdate(UINT id, std::function<void(CCmdUI*)> handler) { entries_.push_back({id, id, nullptr, std::move(handler)}); }
+void CCmdTarget::AddUpdate(UINT id, std::function<void(CCmdUI*)> handler) { entries_.push_back({id, id, nullptr, std::move(handler)}); }
 
-void CCmdTarget::OnUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler) {
+void CCmdTarget::AddUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler) {
   entries_.push_back({first, last, nullptr, std::move(handler)});
 }
 
@@ -141,8 +141,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWO
   RegisterFrameworkClass(className);
   gCreating = this;
   HMENU menuOrId = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(idOrMenu)) : menu;
-  HWND hwnd = CreateWindowEx(exStyle, className, title, style, rect.left, rect.top, rect.right - rect.left,
-                             rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, menuOrId, nullptr, nullptr);
+  bool defaultPlace = rect.left == CW_USEDEFAULT;
+  HWND hwnd = CreateWindowEx(exStyle, className, title, style, rect.left, rect.top,
+                             defaultPlace ? CW_USEDEFAULT : rect.right - rect.left,
+                             defaultPlace ? CW_USEDEFAULT : rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
+                             menuOrId, nullptr, nullptr);
   if (gCreating == this) gCreating = nullptr;
   if (hwnd == nullptr) {
     m_hWnd = nullptr;
@@ -184,6 +187,11 @@ BOOL CView::Create(CWnd* parent, UINT id, CDocument* document) {
   return TRUE;
 }
 
+void CView::TrackPopup(HMENU popup, int x, int y) {
+  if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
+  TrackPopupMenu(popup, TPM_CENTERALIGN | TPM_RIGHTBUTTON, x, y, 0, m_hWnd, nullptr);
+}
+
 BOOL CView::OnCmdMsg(UINT id, CCmdUI* ui) {
   if (DispatchOwn(id, ui)) return TRUE;
   return m_pDocument != nullptr && m_pDocument->OnCmdMsg(id, ui);
@@ -204,6 +212,10 @@ LRESULT CView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->m_pActiveView == this) frame->m_pActiveView = nullptr;
       break;
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+      if (CFrameWnd* frame = GetParentFrame()) frame->UpdateMenu(reinterpret_cast<HMENU>(wParam));
+      return 0;
     default:
       break;
   }
@@ -244,9 +256,9 @@ LRESULT CCtrlView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- Documents ----------------------------------------------------------------------------------
 
 CDocument::CDocument() {
-  OnCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
-  OnCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
-  OnCommand(ID_FILE_CLOSE, [this] {
+  AddCommand(ID_FILE_SAVE, [this] { DoFileSave(); });
+  AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr); });
+  AddCommand(ID_FILE_CLOSE, [this] {
     if (SaveModified()) OnCloseDocument();
   });
 }
@@ -496,12 +508,12 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, BOOL visible) 
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "") {
   gApp = this;
-  OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
-  OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
-  OnCommand(ID_APP_EXIT, [this] {
+  AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+  AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  AddCommand(ID_APP_EXIT, [this] {
     if (m_pMainWnd != nullptr) m_pMainWnd->SendMessage(WM_CLOSE);
   });
-  OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) {
+  AddCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) {
     size_t index = id - ID_FILE_MRU_FILE1;
     if (index < m_recent.size()) {
       std::string path = m_recent[index];
@@ -511,7 +523,7 @@ CWinApp::CWinApp(const char* appName) : m_pszAppName(appName ? appName : "") {
       }
     }
   });
-  OnUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { ui->Enable(!m_recent.empty()); });
+  AddUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { ui->Enable(!m_recent.empty()); });
 }
 
 CWinApp::~CWinApp() {
