@@ -10,6 +10,8 @@
 #include "platform/process.h"
 #include "texteditor/editor.h"
 
+namespace ved {
+
 char gProgramFolder[512];
 int gSuiteMode = 0;
 int gStartMaximized = 0;
@@ -277,3 +279,5 @@ int CSampleApp::ExitInstance() {
   WriteProfileInt("VelnorEditor", "FontSizeIndex", gFontSize);
   return CWinApp::ExitInstance();
 }
+
+}  // namespace ved

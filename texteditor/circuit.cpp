@@ -8,6 +8,8 @@
 #include "platform/profile.h"
 #include "texteditor/editor.h"
 
+namespace ved {
+
 char gCircuitPath[260];
 char gOutputPath[260];
 char gCircuitFolder[260];
@@ -82,3 +84,5 @@ void WriteJobStatus(const char* path, const char* title) {
   std::snprintf(engine, sizeof engine, "%d", gEditorSettings.engine);
   WritePrivateProfileString("Orvantis", "SimulatorOption", engine, gIniPath);
 }
+
+}  // namespace ved

@@ -4,6 +4,8 @@
 
 #include "texteditor/editor.h"
 
+namespace ved {
+
 void CSampleTextBuffer::SetModified(BOOL modified) {
   CTextBuffer::SetModified(modified);
   // The framework's save question follows the buffer.
@@ -61,10 +63,17 @@ BOOL CSampleDoc::OnSaveDocument(const char* path) {
 }
 
 void CSampleDoc::OnCloseDocument() {
-  if (gSuiteMode) {
-    std::string title = m_xTextBuffer.GetLineCount() > 0 ? m_xTextBuffer.GetLineText(0) : std::string();
-    if (title.size() > 511) title.resize(511);
-    WriteJobStatus(GetPathName().c_str(), title.c_str());
+  if (!gSuiteMode) {
+    CDocument::OnCloseDocument();
+    return;
   }
+  std::string path = GetPathName();
+  std::string title = m_xTextBuffer.GetLineCount() > 0 ? m_xTextBuffer.GetLineText(0) : std::string();
+  if (title.size() > 511) title.resize(511);
+  // The job is recorded once the frames are gone, so that no view of the closing document makes
+  // itself the current circuit again on its way out.
   CDocument::OnCloseDocument();
+  WriteJobStatus(path.c_str(), title.c_str());
 }
+
+}  // namespace ved

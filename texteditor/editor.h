@@ -7,6 +7,8 @@
 #include "platform/framework.h"
 #include "platform/frameworktext.h"
 
+namespace ved {
+
 // ---- Process-wide state ------------------------------------------------------------------------
 extern char gProgramFolder[512];  // with a trailing separator
 extern int gSuiteMode;            // -qvs
@@ -146,3 +148,7 @@ void SplitEditorPath(const char* path, std::string* folder, std::string* name, s
 bool EqualNoCase(const std::string& a, const std::string& b);
 // The path with its extension replaced (or added).
 std::string WithExtension(const std::string& path, const char* extension);
+
+}  // namespace ved
+
+using namespace ved;

@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "texteditor/editor.h"
 
+namespace ved {
+
 char gLibraryPath[260];
 char gModelName[64];
 int gModelKind = 2;
@@ -223,3 +225,5 @@ void EncryptModelFileCommand() {
   }
   EncryptModelFile(0, inputPath, outputPath);
 }
+
+}  // namespace ved

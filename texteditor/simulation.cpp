@@ -10,6 +10,8 @@
 #include "platform/profile.h"
 #include "texteditor/editor.h"
 
+namespace ved {
+
 EditorSettings gEditorSettings;
 char gIniPath[512];
 
@@ -46,7 +48,7 @@ void LocateIniFile() {
   char windows[480];
   if (GetWindowsDirectory(windows, sizeof windows) == 0) {
     ShowEditorError(0, "Cannot write to ORVANTIS.INI configuration file");
-    std::snprintf(gIniPath, sizeof gIniPath, "%s", path);
+    std::snprintf(gIniPath, sizeof gIniPath, "%.500s", path);
     return;
   }
   std::snprintf(path, sizeof path, "%s/ORVANTIS.INI", windows);
@@ -173,3 +175,5 @@ void OpenModelFileInBrowser() {
     ShowEditorError(0, "GetOpenFileName error 0x%lx", static_cast<unsigned long>(error));
   }
 }
+
+}  // namespace ved

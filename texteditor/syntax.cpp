@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+namespace ved {
+
 int gEndsSeen = 0;
 
 namespace {
@@ -222,3 +224,5 @@ DWORD ParseSpiceLine(DWORD cookie, int lineIndex, const char* text, int length, 
   if (text[length - 1] == '\\') return cookie;
   return cookie & PARSE_BLOCK_COMMENT;
 }
+
+}  // namespace ved

@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/frameworktext.h"
 
+namespace ved {
+
 constexpr DWORD PARSE_COMMENT = 1;
 constexpr DWORD PARSE_DIRECTIVE = 2;
 constexpr DWORD PARSE_BLOCK_COMMENT = 4;
@@ -17,3 +19,5 @@ bool IsModelKeyword(const char* text, int length);
 // The colour blocks of one line (blocks may be null: the cookie alone) and the next line's cookie.
 DWORD ParseSpiceLine(DWORD cookie, int lineIndex, const char* text, int length, TEXTBLOCK* blocks, int& count);
 COLORREF SpiceColor(int colorIndex);
+
+}  // namespace ved

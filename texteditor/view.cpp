@@ -11,6 +11,8 @@
 #include "texteditor/editor.h"
 #include "texteditor/syntax.h"
 
+namespace ved {
+
 namespace {
 
 void OpenHelpFile(const char* name, bool support) {
@@ -170,3 +172,5 @@ void CSampleView::RestoreOriginalFile() {
   if (doc->OnOpenDocument(m_backupPath)) doc->OnSaveDocument(m_circuitPath);
   doc->UpdateAllViews(nullptr);
 }
+
+}  // namespace ved

@@ -33,7 +33,8 @@ constexpr int kNoAssociation = 31;
 
 // The suite's programs, found in the program folder by these names whatever the settings call
 // them ("VelnorEdXd.exe", "lisdorn.exe").
-const char* const kSuitePrograms[] = {"DrelmoEdX", "PravikX", "VelnorEdX", "QuorvellX", "Lisdorn", "Orvantis"};
+// The suite's programs, and the simulator bridge installed beside them under the simulator's name.
+const char* const kSuitePrograms[] = {"DrelmoEdX", "PravikX", "VelnorEdX", "QuorvellX", "Lisdorn", "Orvantis", "vezeZu"};
 
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX + 1);
