@@ -258,6 +258,49 @@ TEST_F(EditorTest, TheViewColoursItsLines) {
   EXPECT_EQ(v->GetColorIndexAt(3, 7), 2);
 }
 
+TEST_F(EditorTest, FindReplaceAndBookmarks) {
+  WriteFile(root_ + "/f.cir", "title\nR1 1 2 1k\nR2 2 0 1K\nC1 2 0 1u\n");
+  Start(root_ + "/f.cir");
+  answers_ = {"set 1152 1k; press IDOK"};
+  Command(ID_EDIT_FIND);
+  int line = 0, column = 0;
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(View()->GetSelectedText(), "1k");
+  Command(ID_EDIT_REPEAT);  // without regard to case the next is 1K
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 2);
+  answers_ = {"set 1152 zz; press IDOK"};
+  Command(ID_EDIT_FIND);
+  EXPECT_TRUE(Saw("Cannot find the string \"zz\"."));
+  answers_ = {"set 1152 2 0; set 1153 9 9; press 1055"};
+  Command(ID_EDIT_REPLACE);
+  EXPECT_EQ(Doc()->m_xTextBuffer.GetText(), "title\nR1 1 2 1k\nR2 9 9 1K\nC1 9 9 1u\n");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(Doc()->m_xTextBuffer.GetText(), "title\nR1 1 2 1k\nR2 2 0 1K\nC1 2 0 1u\n") << "one undo takes the whole replacement back";
+
+  View()->SetCursorPos(3, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK0 + 4);
+  View()->SetCursorPos(0, 0);
+  Command(ID_EDIT_GO_BOOKMARK0 + 4);
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 3);
+  EXPECT_FALSE(Enabled(ID_EDIT_GO_BOOKMARK0 + 5));
+  View()->SetCursorPos(1, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK);
+  View()->SetCursorPos(2, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK);
+  Command(ID_EDIT_GOTO_NEXT_BOOKMARK);
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 1) << "the search goes round the end";
+  Command(ID_EDIT_CLEAR_ALL_BOOKMARKS);
+  EXPECT_FALSE(View()->HasBookmark(1));
+  EXPECT_EQ(View()->GetBookmarkLine(4), 3);
+  Command(ID_EDIT_CLEAR_BOOKMARKS);
+  EXPECT_EQ(View()->GetBookmarkLine(4), -1);
+  fallback_ = "IDNO";
+}
+
 TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
   std::string binary("head\0\x01\x02\r\nmore\n\xff", 15);
   WriteFile(root_ + "/bin.dat", binary);

@@ -24,6 +24,20 @@
 #define ID_EDIT_INDICATOR_COL 37902
 #define ID_EDIT_INDICATOR_POSITION 37903
 #define ID_INDICATOR_OVR 59140
+// Bookmarks: ten numbered ones (set and go to), and any number of plain ones.
+#define ID_EDIT_TOGGLE_BOOKMARK0 37200
+#define ID_EDIT_GO_BOOKMARK0 37210
+#define ID_EDIT_CLEAR_BOOKMARKS 37220
+#define ID_EDIT_TOGGLE_BOOKMARK 37223
+#define ID_EDIT_GOTO_NEXT_BOOKMARK 37224
+#define ID_EDIT_GOTO_PREV_BOOKMARK 37225
+#define ID_EDIT_CLEAR_ALL_BOOKMARKS 37226
+// The find and replace dialogs come from the program's resources under these template names:
+// edits 1152 (find what) and 1153 (replace with), check box 1040 (match case), radio buttons 1056
+// and 1057 (up, down) in the find dialog; buttons IDOK (find next), 1054 (replace), 1055
+// (replace all) and IDCANCEL.
+#define FIND_DIALOG_TEMPLATE "ORV_FIND_DLG"
+#define REPLACE_DIALOG_TEMPLATE "ORV_REPLACE_DLG"
 
 struct TEXTBLOCK {
   int m_nCharPos;
@@ -101,11 +115,22 @@ class CTextView : public CView {
   // Searches forward or backward from the caret; selects the hit. FALSE when none.
   BOOL FindText(const std::string& what, BOOL matchCase, BOOL forward = TRUE);
   HWND GetEditorWindow() const { return m_hWnd; }
+  // Replaces every occurrence in the document; the count replaced.
+  int ReplaceAll(const std::string& what, const std::string& with, BOOL matchCase);
+  // The line of the numbered bookmark (0..9), -1 when it is not set.
+  int GetBookmarkLine(int number) const;
+  bool HasBookmark(int line) const;
+  // Sets numbered bookmark `number` on a line (-1 removes it).
+  void SetBookmark(int number, int line);
+  void TogglePlainBookmark(int line);
+  void JumpToPlainBookmark(bool forward);
+  void ClearPlainBookmarks();
   struct Impl;
   Impl* impl() const { return m_impl.get(); }
 
  protected:
   std::unique_ptr<Impl> m_impl;
+  void AddSearchCommands();
   LOGFONT m_font{};
   std::string m_lastFind;
   BOOL m_lastMatchCase = FALSE;

@@ -265,15 +265,17 @@ void CFrameWnd::PostNcDestroy() {
 
 void CFrameWnd::OnClose() {
   CWinApp* app = AfxGetApp();
+  HWND self = m_hWnd;
   if (app != nullptr && app->m_pMainWnd == this) {
     if (!app->SaveAllModified()) return;
+    // Closing the documents may destroy this frame (a single-document frame is its document's).
     app->CloseAllDocuments(FALSE);
   } else if (CDocument* doc = GetActiveDocument()) {
     if (!doc->SaveModified()) return;
     doc->OnCloseDocument();
     return;
   }
-  DestroyWindow();
+  if (IsWindow(self)) ::DestroyWindow(self);
 }
 
 LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -32,7 +32,7 @@ QsciScintilla* NewEditor(QWidget* parent) {
   auto* e = new QsciScintilla(parent);
   e->setUtf8(false);
   Sci(e, QsciScintillaBase::SCI_SETCODEPAGE, 0);
-  e->setMarginWidth(1, 0);
+  e->setMarginWidth(1, 14);  // the bookmarks' margin
   e->setWrapMode(QsciScintilla::WrapNone);
   return e;
 }
@@ -356,6 +356,7 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
   AddUpdate(ID_EDIT_INDICATOR_READ, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->GetReadOnly()); });
   AddUpdate(ID_INDICATOR_OVR, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->overwriteMode()); });
   AddUpdate(ID_EDIT_FIND_PREVIOUS, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  AddSearchCommands();
 }
 
 CTextView::~CTextView() {
@@ -562,4 +563,77 @@ BOOL CTextView::FindText(const std::string& what, BOOL matchCase, BOOL forward) 
   long end = Sci(e, QsciScintillaBase::SCI_GETTARGETEND);
   Sci(e, QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(hit), end);
   return TRUE;
+}
+
+// ---- Bookmarks and replacing ------------------------------------------------------------------
+
+namespace {
+constexpr int kPlainBookmark = 10;  // markers 0..9 are the numbered bookmarks
+}
+
+int CTextView::GetBookmarkLine(int number) const {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || number < 0 || number > 9) return -1;
+  return static_cast<int>(Sci(e, QsciScintillaBase::SCI_MARKERNEXT, 0, 1L << number));
+}
+
+bool CTextView::HasBookmark(int line) const {
+  QsciScintilla* e = m_impl->editor;
+  return e != nullptr && (Sci(e, QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line)) & (1L << kPlainBookmark)) != 0;
+}
+
+void CTextView::SetBookmark(int number, int line) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || number < 0 || number > 9) return;
+  Sci(e, QsciScintillaBase::SCI_MARKERDEFINE, static_cast<unsigned long>(number), QsciScintillaBase::SC_MARK_CIRCLE);
+  Sci(e, QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(number));
+  if (line >= 0) Sci(e, QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line), number);
+}
+
+void CTextView::TogglePlainBookmark(int line) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  Sci(e, QsciScintillaBase::SCI_MARKERDEFINE, kPlainBookmark, QsciScintillaBase::SC_MARK_ROUNDRECT);
+  if (HasBookmark(line)) Sci(e, QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), kPlainBookmark);
+  else Sci(e, QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line), kPlainBookmark);
+}
+
+void CTextView::JumpToPlainBookmark(bool forward) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  int line = 0, column = 0;
+  GetCursorPos(&line, &column);
+  long mask = 1L << kPlainBookmark;
+  long count = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+  long hit = forward ? Sci(e, QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask)
+                     : Sci(e, QsciScintillaBase::SCI_MARKERPREVIOUS, static_cast<unsigned long>(std::max(0, line - 1)), mask);
+  // The search goes round the end of the document.
+  if (hit < 0) hit = forward ? Sci(e, QsciScintillaBase::SCI_MARKERNEXT, 0, mask)
+                             : Sci(e, QsciScintillaBase::SCI_MARKERPREVIOUS, static_cast<unsigned long>(count - 1), mask);
+  if (hit >= 0) SetCursorPos(static_cast<int>(hit), 0);
+}
+
+void CTextView::ClearPlainBookmarks() {
+  if (QsciScintilla* e = m_impl->editor) Sci(e, QsciScintillaBase::SCI_MARKERDELETEALL, kPlainBookmark);
+}
+
+int CTextView::ReplaceAll(const std::string& what, const std::string& with, BOOL matchCase) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || what.empty() || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return 0;
+  Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
+  Sci(e, QsciScintillaBase::SCI_BEGINUNDOACTION);
+  int count = 0;
+  long from = 0;
+  for (;;) {
+    long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    Sci(e, QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+    Sci(e, QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(length));
+    long hit = e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.c_str());
+    if (hit < 0) break;
+    long replaced = e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.c_str());
+    from = hit + replaced;
+    ++count;
+  }
+  Sci(e, QsciScintillaBase::SCI_ENDUNDOACTION);
+  return count;
 }
