@@ -222,13 +222,17 @@ int ReadModelCipherParams(const char* iniPath) {
   p.foldModulus = static_cast<int>(modulus);
   p.foldLow = static_cast<int>(low);
   p.foldRaise = static_cast<int>(raise);
+  // A text too long for its field is refused rather than cut to a value nobody chose.
+  bool fits = true;
   GetPrivateProfileString(section, "Alphabet", p.alphabet, text, sizeof text, iniPath);
-  std::snprintf(p.alphabet, sizeof p.alphabet, "%s", text);
+  fits = fits && std::strlen(text) < sizeof p.alphabet;
+  std::snprintf(p.alphabet, sizeof p.alphabet, "%.16s", text);
   readLong("OffsetMin", &p.offsetMin);
   readLong("OffsetMax", &p.offsetMax);
   GetPrivateProfileString(section, "KeyFileName", p.keyFileName, text, sizeof text, iniPath);
-  std::snprintf(p.keyFileName, sizeof p.keyFileName, "%s", text);
-  if (!ValidModelCipherParams(p)) {
+  fits = fits && std::strlen(text) < sizeof p.keyFileName;
+  std::snprintf(p.keyFileName, sizeof p.keyFileName, "%.63s", text);
+  if (!fits || !ValidModelCipherParams(p)) {
     gCipherParams = ModelCipherParams();
     return 1;
   }
@@ -714,6 +718,27 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   VerboseMessage("Open encrypted model file failed");
   setError("Failed open encrypted model file: %s", encryptedPath);
   return 0;
+}
+
+int DecryptModelFileToPrivateCopy(const char* encryptedPath, const char* folder, char* plainPath, int pathSize,
+                                  char* errorText, int errorSize) {
+  std::string base = folder && *folder ? folder : P_tmpdir;
+  if (base.back() != '/') base += '/';
+  std::string pattern = base + "orvantis-model-XXXXXX";
+  // mkstemp makes the file with mode 0600: the clear text is for this user's simulator only.
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    if (errorText != nullptr && errorSize > 0) std::snprintf(errorText, static_cast<std::size_t>(errorSize), "%s", "Cannot create a temporary file");
+    CloseKey();
+    return 0;
+  }
+  ::close(fd);
+  if (!DecryptModelFile(0, encryptedPath, pattern.c_str(), errorText, errorSize)) {
+    std::remove(pattern.c_str());
+    return 0;
+  }
+  std::snprintf(plainPath, static_cast<std::size_t>(pathSize), "%s", pattern.c_str());
+  return 1;
 }
 
 // ---- The in-memory line list -------------------------------------------------------------------

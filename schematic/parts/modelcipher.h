@@ -60,6 +60,12 @@ void TrimStringRight(char* text);
 // each step in a message box; 0 prints nothing. 1 when the key file was written whole.
 int MakeModelKeyFile(const char* folder, int verbose);
 
+// Decrypts an encrypted model file for a simulator into a new private file (mode 0600) in folder
+// (the system's temporary folder when null); the caller removes it after the run. The cipher must
+// be initialised. 1 with the file's path in *plainPath; 0 with the reason in errorText and no file.
+int DecryptModelFileToPrivateCopy(const char* encryptedPath, const char* folder, char* plainPath, int pathSize,
+                                  char* errorText, int errorSize);
+
 // The proposed name of an encrypted copy of sourcePath: ".qv.lib" when the upper-cased path holds
 // ".LIB", else ".qv.mod" when it holds ".MOD", else ".mod", in place of the extension.
 void ProposeEncryptedModelName(const char* sourcePath, char* out, int size);

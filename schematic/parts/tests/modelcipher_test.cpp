@@ -138,6 +138,28 @@ TEST_F(CipherTest, AFileBuiltByHandDecrypts) {
   EXPECT_EQ(GetNextCipherOutputLine(line, sizeof line), 0);
 }
 
+TEST_F(CipherTest, ASimulatorGetsAPrivateClearCopy) {
+  WriteRandomKey(2000, 5);
+  WriteFile(folder_ + "m.lib", ".MODEL D1 D(IS=1n)\n");
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(EncryptModelFile(0, (folder_ + "m.lib").c_str(), (folder_ + "m.qv.lib").c_str()), 1);
+  fs::create_directory(folder_ + "run");
+  ASSERT_EQ(InitModelCipher(folder_.c_str(), 0), 0);
+  char path[512], error[256] = "";
+  ASSERT_EQ(DecryptModelFileToPrivateCopy((folder_ + "m.qv.lib").c_str(), (folder_ + "run").c_str(), path, sizeof path,
+                                          error, sizeof error), 1) << error;
+  EXPECT_EQ(ReadFile(path), ".MODEL D1 D(IS=1n)\n");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // A file that is not encrypted leaves nothing behind.
+  ASSERT_EQ(InitModelCipher(folder_.c_str(), 0), 0);
+  EXPECT_EQ(DecryptModelFileToPrivateCopy((folder_ + "m.lib").c_str(), (folder_ + "run").c_str(), path, sizeof path,
+                                          error, sizeof error), 0);
+  EXPECT_STREQ(error, "This is not an encrypted model file");
+  size_t files = 0;
+  for (auto it = fs::directory_iterator(folder_ + "run"); it != fs::directory_iterator(); ++it) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
 TEST_F(CipherTest, DamagedHeadersAreRefusedWithTheirMessages) {
   WriteUniformKey('A');
   struct Case { std::string header; const char* message; };
@@ -155,7 +177,9 @@ TEST_F(CipherTest, DamagedHeadersAreRefusedWithTheirMessages) {
     char error[300] = "";
     EXPECT_EQ(DecryptModelFile(0, (folder_ + "bad.lib").c_str(), (folder_ + "out.lib").c_str(), error, sizeof error), 0)
         << k.header;
-    if (k.message) EXPECT_TRUE(boxes_.Saw(k.message)) << k.header;
+    if (k.message) {
+      EXPECT_TRUE(boxes_.Saw(k.message)) << k.header;
+    }
     EXPECT_TRUE(boxes_.Saw("Open encrypted model file failed")) << k.header;
     EXPECT_EQ(std::string(error), "Failed open encrypted model file: " + folder_ + "bad.lib");
     EXPECT_FALSE(fs::exists(folder_ + "out.lib")) << "no partly decrypted text is left";
@@ -356,9 +380,11 @@ TEST_F(CipherTest, NamesAndParametersOfTheCipher) {
   EXPECT_EQ(gCipherParams.keyBlockLength, 100);
   EXPECT_STREQ(gCipherParams.alphabet, "HIJKLMNOPQRSTUVW");
   EXPECT_STREQ(gCipherParams.keyFileName, "K.BIN");
-  WriteFile(folder_ + "o.ini", "[ModelCipher]\nAlphabet=ABCDEFGHIJKLMNOP\n");
-  EXPECT_EQ(ReadModelCipherParams((folder_ + "o.ini").c_str()), 1);
-  EXPECT_STREQ(gCipherParams.alphabet, ModelCipherParams().alphabet);
+  for (const char* alphabet : {"ABCDEFGHIJKLMNOP", "HIJKLMNOPQRSTUVWY"}) {
+    WriteFile(folder_ + "o.ini", std::string("[ModelCipher]\nAlphabet=") + alphabet + "\n");
+    EXPECT_EQ(ReadModelCipherParams((folder_ + "o.ini").c_str()), 1) << alphabet;
+    EXPECT_STREQ(gCipherParams.alphabet, ModelCipherParams().alphabet);
+  }
   // The shipped key file passes the compiled-in checks.
   gCipherParams = ModelCipherParams();
   ASSERT_EQ(InitModelCipher((SourceDir() + "/data/").c_str(), 0), 0);
