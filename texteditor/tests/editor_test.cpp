@@ -178,6 +178,40 @@ TEST_F(EditorTest, TheLtspiceEngineAsksOnceAndAddsItsSwitches) {
   EXPECT_EQ(Ini("Orvantis", "SimulatorOption"), "0");
 }
 
+TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
+  for (const char* name : {"PravikX", "Lisdorn", "QuorvellX"}) WriteFakeProgram(program_ + "/" + name, root_ + "/" + name + ".log");
+  WriteFakeProgram(root_ + "/opener.sh", root_ + "/opener.log");
+  setenv("ORVANTIS_OPEN_COMMAND", (root_ + "/opener.sh").c_str(), 1);
+  WriteFile(program_ + "/SimulatorReference.pdf", "x");
+  WriteFile(root_ + "/t.cir", "title\n");
+  Start("-qvs " + root_ + "/t.cir");
+  Command(32810);
+  EXPECT_EQ(WaitForLog(root_ + "/PravikX.log", 1).front(), root_ + "/t.out");
+  Command(32811);
+  EXPECT_EQ(WaitForLog(root_ + "/Lisdorn.log", 1).front(), root_ + "/t.out");
+  Command(32828);
+  EXPECT_EQ(WaitForLog(root_ + "/QuorvellX.log", 1).size(), 1u);
+  Command(32816);  // F1 in both modes
+  EXPECT_EQ(WaitForLog(root_ + "/opener.log", 1).front(), program_ + "/SimulatorReference.pdf");
+  EXPECT_TRUE(requests_.empty());
+  Command(32838);
+  EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Command: " + program_ +
+                  "/KelvaneManual.pdf failed.\n\nAdobe Reader must be installed to access online manuals"));
+  Command(32833);
+  EXPECT_TRUE(Saw("Command failed.\n\nCannot open " + program_ + "/support.htm"));
+  ved::gEditorSettings.calculatorCommand = "no-such-calculator-program";
+  Command(32815);
+  EXPECT_TRUE(Saw("Command: no-such-calculator-program failed.\nError code 2"));
+  // Companion files: the .mis file is made when missing; the .cmd file must exist.
+  Command(32801);
+  EXPECT_TRUE(fs::exists(root_ + "/t.mis"));
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/t.mis");
+  Frame()->Children().front()->ActivateFrame();
+  Command(32803);
+  EXPECT_TRUE(Saw(root_ + "/t.cmd not found.\n\nSpecify Setup menu options first."));
+  unsetenv("ORVANTIS_OPEN_COMMAND");
+}
+
 TEST_F(EditorTest, EnginesWithoutTheirCommandFallBackToTheSuiteSimulator) {
   WriteFile(config_ + "/ORVANTIS.INI", "[Orvantis]\nSimulatorOption=2\nSimulationCommand=other.exe\n");
   Start("-qvs");
