@@ -50,7 +50,7 @@ void CloseKey() {
 
 int VerboseMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int VerboseMessage(const char* format, ...) {
-  if (!gCipher.verbose) return 0;
+  if (gCipher.verbose <= 0) return 0;
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -92,7 +92,7 @@ bool WriteMarker(std::FILE* f, std::uint32_t value) {
 int InitError(int code) {
   char text[160];
   std::snprintf(text, sizeof text, "ERROR: encrypt/decrypt function intialization error code=%d\nContact Tervik Development support", code);
-  MessageBox(nullptr, text, kCaption, MB_OK);
+  if (gCipher.verbose >= 0) MessageBox(nullptr, text, kCaption, MB_OK);
   return code;
 }
 
@@ -520,7 +520,7 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
       char line[260];
       while (ok && ReadPiece(in, line, 256)) {
         if (count == CIPHER_MAX_SOURCE_LINES) {
-          ShowEncryptModelMessage("Model file size exceeds encrypt function limit");
+          if (gCipher.verbose >= 0) ShowEncryptModelMessage("Model file size exceeds encrypt function limit");
           ok = false;
           break;
         }
@@ -722,7 +722,8 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
 
 int DecryptModelFileToPrivateCopy(const char* encryptedPath, const char* folder, char* plainPath, int pathSize,
                                   char* errorText, int errorSize) {
-  std::string base = folder && *folder ? folder : P_tmpdir;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = folder && *folder ? folder : tmp && *tmp ? tmp : P_tmpdir;
   if (base.back() != '/') base += '/';
   std::string pattern = base + "orvantis-model-XXXXXX";
   // mkstemp makes the file with mode 0600: the clear text is for this user's simulator only.
@@ -745,7 +746,7 @@ int DecryptModelFileToPrivateCopy(const char* encryptedPath, const char* folder,
 
 int AddCipherOutputLine(const char* text) {
   if (gCipher.lines.size() >= static_cast<std::size_t>(CIPHER_MAX_OUTPUT_LINES)) {
-    ShowEncryptModelMessage("Encrypted model file size exceeds decrypt function limit");
+    if (gCipher.verbose >= 0) ShowEncryptModelMessage("Encrypted model file size exceeds decrypt function limit");
     return 0;
   }
   try {

@@ -34,6 +34,8 @@ int ReadModelCipherParams(const char* iniPath);
 // Checks a parameter record; 1 when usable.
 int ValidModelCipherParams(const ModelCipherParams& params);
 
+// verbose 1 reports through message boxes, 0 reports only the key file's errors and the size
+// limits (as the format asks), -1 reports nothing (a program without windows); the result tells.
 int InitModelCipher(const char* folder, int verbose);
 void CloseModelCipher();
 int IsEncryptedModelFile(const char* path);
@@ -61,7 +63,7 @@ void TrimStringRight(char* text);
 int MakeModelKeyFile(const char* folder, int verbose);
 
 // Decrypts an encrypted model file for a simulator into a new private file (mode 0600) in folder
-// (the system's temporary folder when null); the caller removes it after the run. The cipher must
+// (when null $TMPDIR, else the system's temporary folder); the caller removes it after the run. The cipher must
 // be initialised. 1 with the file's path in *plainPath; 0 with the reason in errorText and no file.
 int DecryptModelFileToPrivateCopy(const char* encryptedPath, const char* folder, char* plainPath, int pathSize,
                                   char* errorText, int errorSize);
