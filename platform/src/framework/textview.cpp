@@ -284,7 +284,7 @@ class KeyFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(object, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
     if (frame == nullptr || frame->m_hWnd == nullptr) return false;
     CFrameWnd* active = frame->GetActiveFrame();
     HACCEL accel = active && active->m_hAccelTable ? active->m_hAccelTable : frame->m_hAccelTable;
