@@ -379,6 +379,15 @@ TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
   EXPECT_TRUE(Doc()->IsModified()) << "a failed save leaves the document modified";
   EXPECT_EQ(ReadFile(root_ + "/ro.cir"), "read only\n");
 
+  fs::create_directories(root_ + "/real");
+  WriteFile(root_ + "/real/target.cir", "linked\n");
+  fs::create_symlink(root_ + "/real/target.cir", root_ + "/link.cir");
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/link.cir").c_str()), nullptr);
+  Type("still ");
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(fs::is_symlink(root_ + "/link.cir"));
+  EXPECT_EQ(ReadFile(root_ + "/real/target.cir"), "still linked\n");
+
   ASSERT_NE(app_->OpenDocumentFile((root_ + "/gone.cir").c_str()), nullptr);
   fs::remove(root_ + "/gone.cir");
   Type("still ");
