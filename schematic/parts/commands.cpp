@@ -13,8 +13,6 @@ void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}
 void ImportIbisModel(HWND /*window*/) {}
-void OpenModelFileInTextEditor(HWND /*window*/) {}
-void PromptEncryptModelFile(HWND /*window*/) {}
 void ShowSymbolUtilities(HWND /*window*/) {}
 
 // The reader holds nothing yet.
