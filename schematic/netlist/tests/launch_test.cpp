@@ -352,4 +352,35 @@ TEST_F(EditorRunTest, TheMainWindowHearsARunWithoutData) {
   EXPECT_EQ(boxes_, std::vector<std::string>{"2 open pins - see MAP file"});
 }
 
+// The first run after start-up with another engine asks; an engine picked from the menu is checked
+// there and is not asked about.
+TEST_F(EditorRunTest, AnEnginePickedFromTheMenuIsNotAskedAbout) {
+  const fs::path document = root_ / "work" / "rc.qvc";
+  fs::copy_file(Fixture("rc.qvc"), document);
+  const fs::path fake = root_ / "fakesim";
+  WriteFile(fake.string(), "#!/bin/sh\necho \"$@\" >> '" + (root_ / "log.txt").string() + "'\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  std::string commandLine = document.string();
+  HWND main = StartEditor(GetModuleHandle(nullptr), commandLine.data(), SW_SHOWNORMAL, nullptr);
+  ASSERT_NE(main, nullptr);
+  CopyText(gSimulationCommand, fake.c_str(), sizeof gSimulationCommand);
+  gSimulatorEngine = 3;
+  gConfirmSimulatorBeforeRun = 1;
+  SelectSimulatorProgram();
+  SendMessage(main, WM_COMMAND, 204, 0);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Simulator selected is Other\nDo you want to run simulation?"});
+  boxes_.clear();
+  gConfirmSimulatorBeforeRun = 1;
+  SendMessage(main, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(main)), 0);
+  SendMessage(main, WM_COMMAND, 211, 0);
+  EXPECT_TRUE(GetMenuState(GetMenu(main), 211, MF_BYCOMMAND) & MF_CHECKED);
+  SendMessage(main, WM_COMMAND, 204, 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  for (int i = 0; i < 200 && ReadFile((root_ / "log.txt").string()).size() < 2 * document.string().size(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const std::string netlist = (root_ / "work" / "rc.CIR").string();
+  EXPECT_EQ(ReadFile((root_ / "log.txt").string()), netlist + "\n" + netlist + "\n");
+  gSimulatorEngine = 0;
+}
+
 }  // namespace
