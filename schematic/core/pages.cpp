@@ -185,6 +185,14 @@ int FreePageObjects(int page) {
   return 1;
 }
 
+void FreeAllPages() {
+  if (gPageCount > 0) SavePageLists(gCurrentPage);
+  // Every stored record, not only those below the page count: a record is in use only while it
+  // owns its lists (deleting a page clears the record it vacates).
+  for (int page = 0; page < MAX_PAGES; page++) FreePageObjects(page);
+  ResetPageTables();
+}
+
 void ResetPageTables() {
   // Rows beyond the page count may hold descriptions too (a file's sheet list can be longer).
   for (int page = 0; page < MAX_PAGES; page++) {

@@ -66,6 +66,8 @@ void ResetLivePageState(int page);
 void StartNewPageState(int page);
 // Frees every object of page n (its record is loaded into the live lists first); 0 when unused.
 int FreePageObjects(int page);
+// Frees the objects of every stored page (the live lists are stored first), then ResetPageTables.
+void FreeAllPages();
 // Frees the page descriptions, then InitPageTables.
 void ResetPageTables();
 void InitPageTables();

@@ -1,0 +1,64 @@
+// Shared by the fuzz targets: every message box, dialog and file dialog is answered at once (the
+// answer to questions depends on the input, so both branches are reached), the targets work in a
+// scratch folder of their own, and what the toolkit records is forgotten after every input.
+#pragma once
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/testkit.h"
+
+namespace fuzz {
+
+inline bool gAnswerYes = false;
+
+// The scratch folder becomes the current directory; it is removed when the process ends.
+inline const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/orv-fuzz-XXXXXX";
+    std::string made = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    if (chdir(made.c_str()) != 0) std::abort();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchFolder(), ignored);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+// Installs the answering hook and the scratch folder; call once from LLVMFuzzerInitialize or the
+// first input.
+inline void Setup() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ScratchFolder();
+  plat::testkit::SetHook([](const plat::testkit::Request& request) -> std::optional<std::string> {
+    if (request.kind == "box") return std::string(gAnswerYes ? "IDYES" : "IDNO");
+    return std::string("CANCEL");
+  });
+}
+
+// Writes the input as a file of the scratch folder; returns its full path.
+inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+  const std::string path = ScratchFolder() + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}
+
+// Starts one input: questions are answered by a bit of the input.
+inline void BeginInput(const uint8_t* data, size_t size) {
+  gAnswerYes = size > 0 && (data[size - 1] & 1) != 0;
+}
+
+// Ends one input: the toolkit's record of boxes would otherwise grow without end.
+inline void EndInput() { plat::testkit::ClearTranscript(); }
+
+}  // namespace fuzz
