@@ -17,15 +17,23 @@ namespace fuzz {
 
 inline bool gAnswerYes = false;
 
-// The scratch folder becomes the current directory; it is removed when the process ends.
+// The scratch folder of the inputs; it is removed when the process ends, unless
+// ORVANTIS_FUZZ_SCRATCH names it (a folder kept for a look at what a target wrote last). Readers
+// may change the current directory (opening a document does), so paths given to libFuzzer must be
+// absolute.
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/orv-fuzz-XXXXXX";
-    std::string made = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-    if (chdir(made.c_str()) != 0) std::abort();
+    if (const char* kept = std::getenv("ORVANTIS_FUZZ_SCRATCH")) {
+      std::filesystem::create_directories(kept);
+      return std::filesystem::absolute(kept).string();
+    }
+    // The folder to remove is kept in a plain buffer: the string dies before exit handlers run.
+    static char pattern[] = "/tmp/orv-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string made = pattern;
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(ScratchFolder(), ignored);
+      std::filesystem::remove_all(pattern, ignored);
     });
     return made;
   }();

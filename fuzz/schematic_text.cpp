@@ -5,11 +5,13 @@
 #include "core/context.h"
 #include "core/documents.h"
 #include "core/filecommands.h"
+#include "core/hierarchy.h"
 #include "core/pages.h"
 #include "core/schwriter.h"
 #include "core/titleblock.h"
 #include "fuzz_support.h"
 #include "netlist/setup.h"
+#include "probe/probe.h"
 #include "parts/symbols/symboltable.h"
 
 namespace {
@@ -44,11 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // document of the same format.
   const bool block = std::string_view(reinterpret_cast<const char*>(data), size).find("<HIERARCHY>") !=
                      std::string_view::npos;
-  const char* name = block ? "input.hqvc" : "input.qvc";
-  const char* saved = block ? "saved.hqvc" : "saved.qvc";
-  fuzz::WriteInput(name, data, size);
-  if (OpenSchematicFile(name, block ? 1 : 0) == 1 && WriteSchematicTextFile(saved) == 0)
-    OpenSchematicFile(saved, block ? 1 : 0);
+  const std::string name = fuzz::WriteInput(block ? "input.hqvc" : "input.qvc", data, size);
+  const std::string saved = fuzz::ScratchFolder() + (block ? "/saved.hqvc" : "/saved.qvc");
+  if (OpenSchematicFile(name.c_str(), block ? 1 : 0) == 1 && WriteSchematicTextFile(saved.c_str()) == 0)
+    OpenSchematicFile(saved.c_str(), block ? 1 : 0);
   FreshDocument();
   fuzz::EndInput();
   return 0;

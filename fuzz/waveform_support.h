@@ -18,7 +18,7 @@ namespace fuzz {
 
 inline void SetupWaveformStore() {
   Setup();
-  CopyText(gDataFolder, sizeof gDataFolder, (ScratchFolder() + "/").c_str());
+  wv::CopyText(gDataFolder, sizeof gDataFolder, (ScratchFolder() + "/").c_str());
   ResetProbeSources();
   ClearHandedDirectives();
   ResetListingInfo();
@@ -48,10 +48,10 @@ void ReadWaveformInput(const char* fileName, const uint8_t* data, size_t size, R
   reader(path.c_str());
   ReadBackEveryVector();
   DeleteProbeTempCopies();
-  ClearDataClass(0);
-  ClearDataClass(1);
+  for (int c = 0; c < 4; ++c) ClearDataClass(c);
   ClearHandedDirectives();
   ResetListingInfo();
+  ResetProbeSources();
   EndInput();
 }
 
