@@ -118,6 +118,12 @@ int LoadPageLists(int page) {
   return 1;
 }
 
+void ShowPageOriginAtNextPaint() {
+  gViewCentre[0] = gViewOrigin[0];
+  gViewCentre[1] = gViewOrigin[1];
+  gViewCentrePending = 1;
+}
+
 void AdjustLaterPagesFirstNode() {
   if (gPageCount < 2) return;
   for (int page = gCurrentPage + 1; page < gPageCount && page < MAX_PAGES; page++) {

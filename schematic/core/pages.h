@@ -74,3 +74,7 @@ void InitPageTables();
 int SavePageLists(int page);
 int LoadPageLists(int page);
 void AdjustLaterPagesFirstNode();
+// The page's view origin becomes the remembered centre and the next paint sets the origin from it
+// (SetViewOriginX/Y keep it inside the sheet and clear of the ruler): a page switch and a file
+// read show a page this way.
+void ShowPageOriginAtNextPaint();

@@ -688,12 +688,15 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
 
   PurgeUnusedSymbols();
   RelocateHierarchyFiles();
-  // The WINDOW line holds the upper-left corner of the view: the current page shows it at once.
+  // The WINDOW line holds the upper-left corner of the view. The page shown first takes it the
+  // way a page switch does: the next paint sets the origin, inside the sheet and clear of the
+  // ruler. A temporary read (mode 2) shows nothing.
   if (gViewCentrePending) {
     gViewOrigin[0] = gViewCentre[0];
     gViewOrigin[1] = gViewCentre[1];
     gViewCentrePending = 0;
   }
+  if (mode != 2) ShowPageOriginAtNextPaint();
   gEditState = -1;
   UpdateTitleBlockPageAndFile();
   gSaveBackupPending = gPageCount;
