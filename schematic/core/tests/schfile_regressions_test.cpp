@@ -27,11 +27,14 @@ class RegressionTest : public DocumentTest {
 
 // A second SHEETSBLK replaces the pages of the first: they are freed, not overwritten.
 TEST_F(RegressionTest, SecondSheetsBlockFreesThePagesOfTheFirst) {
-  const std::string saved = OpenSaveOpen("second-sheets-block.qvc");
+  fs::copy_file(RegressionFixture("second-sheets-block.qvc"), Path("first.qvc"));
+  ASSERT_EQ(OpenSchematicFile("first.qvc", 0), 1);
+  // The empty second block leaves one fresh page; the two pages of the first are stored nowhere.
   EXPECT_EQ(gPageCount, 1);
-  EXPECT_NE(saved.find("<SHEETLIST value=1>"), std::string::npos);
-  // Pages read by the first block are no longer stored anywhere.
+  EXPECT_EQ(gCurrentPage, 0);
   for (int page = 1; page < MAX_PAGES; page++) EXPECT_FALSE(gPageTable[page].inUse) << page;
+  const std::string saved = OpenSaveOpen("second-sheets-block.qvc");
+  EXPECT_NE(saved.find("<SHEETLIST value=1>"), std::string::npos);
 }
 
 // A coordinate beyond the file range is refused with the line's code, never summed.
