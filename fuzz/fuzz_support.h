@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/testkit.h"
+#include "platform/winuser.h"
 
 namespace fuzz {
 
@@ -66,7 +67,16 @@ inline void BeginInput(const uint8_t* data, size_t size) {
   gAnswerYes = size > 0 && (data[size - 1] & 1) != 0;
 }
 
-// Ends one input: the toolkit's record of boxes would otherwise grow without end.
-inline void EndInput() { plat::testkit::ClearTranscript(); }
+// Ends one input as the program's message loop would go on after a document: pending messages
+// are handled and closed windows (a reader's status window) are destroyed. The toolkit's record
+// of boxes is forgotten, or it would grow without end.
+inline void EndInput() {
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  plat::testkit::ClearTranscript();
+}
 
 }  // namespace fuzz
