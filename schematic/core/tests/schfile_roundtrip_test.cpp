@@ -504,6 +504,10 @@ TEST_F(RoundTripTest, PagesKeepTheirContentsAndTheSelectedPage) {
   EXPECT_EQ(gPageTable[2].view.size, 2);
   EXPECT_EQ(gViewOrigin[0], 32);
   EXPECT_EQ(gViewOrigin[1], -16);
+  // As after a page switch, the next paint sets the origin from it, inside the sheet.
+  EXPECT_EQ(gViewCentrePending, 1);
+  EXPECT_EQ(gViewCentre[0], 32);
+  EXPECT_EQ(gViewCentre[1], -16);
   // The last page read is current: its view origin is shown as well.
   ASSERT_EQ(WriteSchematicTextFile("pages.qvc"), 0);
   std::string text = ReadFile(Path("pages.qvc"));
