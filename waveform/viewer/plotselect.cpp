@@ -505,6 +505,7 @@ int LoadAutoplotData() {
   // for one can be handed over, its variables are plotted as plain stacked plots.
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatusText("Loading autoplot data...");
+  ResetPlotLayout();
   if (gAnalysisState[0] == ANALYSIS_PZ) {
     if (gTraceCount == 0) {
       SetCursor(previous);
