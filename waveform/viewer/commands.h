@@ -14,6 +14,8 @@ extern int gMouseStep;
 extern int gActiveCursor;   // -1 none
 extern int gCursorOn[2];
 extern int gCursorTrace[2];
+extern int gFormatMode;  // 1 Monte Carlo, 2 I-V curves
+extern int gRunCount;    // runs listed for the data file
 
 void PaintMainWindow(HWND window);
 void OnViewerCommand(HWND window, int id);
