@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -267,6 +268,43 @@ TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
   Grab(raw, "ac");
   EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("ac");
+}
+
+// A listing whose #AUTOPLOT lines ask for transient, AC and DC plots, simulated by ngspice through
+// the suite's bridge: each analysis chosen in the autoplot dialog is drawn as asked.
+TEST_F(PravikXTest, AutoplotRequestsOfAListingArePlotted) {
+  fs::path work = root_ / "work";
+  WriteFile(work / "ladder.CIR",
+            "autoplot ladder\nV1 IN 0 DC 0 AC 1 PULSE 0 1 0 1N 1N 0.5M 1M\nR1 IN MID 1k\nC1 MID 0 100n\n"
+            "R2 MID OUT 1k\nC2 OUT 0 100n\n.TRAN 1U 2M\n.AC DEC 20 10 1MEG\n.DC V1 0 2 0.1\n"
+            "#AUTOPLOT TRAN V(IN) V(OUT) I(R1)\n#AUTOPLOT AC VDB(OUT) VDB(MID) VP(OUT)\n"
+            "#AUTOPLOT DC V(OUT) V(MID)\n.END\n");
+  ASSERT_EQ(Wait(Start((bin_ / "vezeZu").string(), {(work / "ladder.CIR").string(), "-batch"})), 0);
+  // The listing's run date and time (its page header lines) would make every picture differ.
+  std::string listing, line;
+  std::istringstream lines(ReadFile(work / "ladder.OUT"));
+  while (std::getline(lines, line))
+    listing += (line.find("******") <= 1 ? "\f****** 12/14/26 ****** ORVSPICE 10.24a ****** 08:00:00 ******" : line) + "\n";
+  WriteFile(work / "ladder.OUT", listing);
+  // So do the date and time each block header of the data file carries ("mm/dd/yy    hh:mm:ss").
+  std::string data = ReadFile(work / "ladder.SAV");
+  for (std::size_t at = 0; at + 20 <= data.size(); ++at)
+    if (data[at + 2] == '/' && data[at + 5] == '/' && data[at + 14] == ':' && data[at + 17] == ':')
+      data.replace(at, 20, "12/14/26    08:00:00");
+  WriteFile(work / "ladder.SAV", data);
+  std::string script;
+  for (const char* analysis : {"tran:4103", "acplot:4104", "dc:4102"}) {
+    std::string name(analysis, std::strchr(analysis, ':'));
+    script += "answer dialog KV_IDD_SELANALYSIS press " + std::string(std::strchr(analysis, ':') + 1) + "; press IDOK\n";
+    if (name != "tran") script += "command KELVANE 4140\n";
+    script += "idle\ngrab KELVANE " + (root_ / (name + ".png")).string() + "\n";
+  }
+  ASSERT_EQ(RunViewer(script + "close KELVANE\n", {(work / "ladder.OUT").string()}), 0);
+  std::string transcript = Transcript();
+  EXPECT_EQ(transcript.find("box|"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_SELANALYSIS|1"), std::string::npos) << transcript;
+  for (const char* name : {"tran", "acplot", "dc"}) ExpectGolden(name);
 }
 
 TEST_F(PravikXTest, PoleZeroAnalysisIsPlottedInTheComplexPlane) {
