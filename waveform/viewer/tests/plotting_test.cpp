@@ -310,6 +310,14 @@ TEST_F(ViewerUse, AddedTracesGetTheirOwnPlotAndCaption) {
   EXPECT_EQ(gPlotCount, 2);
   EXPECT_EQ(gTraceItems[1]->plot, 1);
   EXPECT_STREQ(gPlotTable[1].yAxis.caption, "I(R1)");
+
+  // The X variable: a typed expression wins over a selected row; Cancel changes nothing.
+  dialogAnswers = {"select 4101 0; set 4102 TIME*2; press IDOK"};
+  ASSERT_EQ(SelectXVariable(), 1) << Seen();
+  for (int i = 0; i < gTraceCount; ++i) EXPECT_STREQ(gTraceItems[i]->xVector->name, "{TIME*2}");
+  dialogAnswers = {"press IDCANCEL"};
+  EXPECT_EQ(SelectXVariable(), 0);
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "{TIME*2}");
 }
 
 // A script named by #RUNSCRIPT runs its directives in order: the #CALC makes a vector that the
