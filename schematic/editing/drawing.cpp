@@ -76,7 +76,8 @@ void SetPenAttributes(int style, int width, int color) {
   if (style >= 0 && style <= 5) gPenState.style = style;
   else if (style == 10) gPenState.style = 0;
   if (width >= 1 && width <= 50) gPenState.width = width;
-  if (color >= 0 && color <= 21) gPenState.color = color;
+  // 22 and 23 are real colours (a user setting of 3 is kept as 23): pens take them as brushes do.
+  if (color >= 0 && color < COLOR_TABLE_SIZE) gPenState.color = color;
   CreateAndSelectPen();
 }
 

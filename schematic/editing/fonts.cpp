@@ -91,7 +91,10 @@ HDC CreateDefaultPrinterDC() { return nullptr; }
 
 void ChooseDrawingFont(HWND owner) {
   SetFontSize(18);
+  // The dialog shows and returns the font at its chosen size P, not at the zoom of the sheet: a
+  // size chosen at 200 % is the same size as one chosen at 100 %.
   LOGFONT chosen = gDrawFont.description;
+  chosen.lfHeight = gDrawFont.pointSize;
   HDC printer = CreateDefaultPrinterDC();
   CHOOSEFONT cf{};
   cf.lStructSize = sizeof cf;
@@ -106,9 +109,8 @@ void ChooseDrawingFont(HWND owner) {
   gDrawFont.saved = chosen;
   gDrawFont.defaultFont = 0;
   gDefaultFontInUse = 0;
-  // The dialog's height is in device units at the current size factor; P is the size at factor 1.
-  float f = gDrawFont.factor > 0.0f ? gDrawFont.factor : 1.0f;
-  int size = static_cast<int>(std::fabs(static_cast<float>(chosen.lfHeight) / f) + 0.5f);
+  // The dialog's height is already the size at factor 1, whatever the zoom: it becomes P as it is.
+  int size = static_cast<int>(std::fabs(static_cast<float>(chosen.lfHeight)) + 0.5f);
   gDrawFont.pointSize = size > 0 ? size : 1;
   ScaleFontToZoom();
   gFontSource = -1;

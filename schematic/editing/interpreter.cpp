@@ -82,16 +82,19 @@ void DrawAttribute(const DrawCommand& c, const PartRecord* part) {
   int shift = (3 * static_cast<int>(gDrawFont.worldTextHeight)) / 10;
   if (!vertical && v == 1) y += shift;
   if (vertical && h == 1) x += shift;
-  const char* text = AttributeText(part, c.p[0]);
-  if (text == nullptr) return;
+  // The position moves to the text's place whether or not the part has that text, so a line
+  // drawn after it starts from the same point in every part of the symbol.
   MoveToWorld(part->position[0] + x, part->position[1] + y);
   SetTextVertical(vertical);
   SetTextAlignment(h, v);
-  DrawTextAtCurrentPos(text);
+  const char* text = AttributeText(part, c.p[0]);
+  if (text != nullptr) DrawTextAtCurrentPos(text);
 }
 
+// T(text,vertical,size,h,v): the third and fourth numbers are the horizontal and the vertical
+// alignment, in the order the command is written.
 void DrawText(const DrawCommand& c, const PartRecord* part) {
-  int vertical = c.p[0], h = c.p[3], v = c.p[2];
+  int vertical = c.p[0], h = c.p[2], v = c.p[3];
   TransformTextAlignmentByPart(part, &vertical, &h, &v);
   SetFontSize((c.p[1] * gDrawFont.currentSize) / 100);
   SetTextVertical(vertical);

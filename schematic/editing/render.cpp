@@ -353,6 +353,9 @@ void DrawSheetFrame() {
         if (bottomVisible) { MoveToWorld(x, H - my); LineToWorld(x, H); }
       }
       int c = x + ZONE_SIZE / 2;
+      // The last zone of some sizes is cut by the inner frame before its middle (A portrait and
+      // Legal): its letter goes in the middle of the part that is there, not on the sheet's edge.
+      if (c > W - mx && x < W - mx) c = (x + W - mx) / 2;
       if (c > mx && c >= gViewOrigin[0] && c <= gViewExtent.right) {
         FormatZoneLetter(i, text, sizeof text);
         if (topVisible) DrawTextAt(c, my - my / 2, text);

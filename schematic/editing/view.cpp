@@ -311,7 +311,9 @@ void ApplyZoom() {
   SetSheetSizeExtents();
   int code = gPageViewSettings.zoom;
   double factor = ZoomFactorOf(code);
-  int dw = gDrawableSize.x > 0 ? gDrawableSize.x : 1, dh = gDrawableSize.y > 0 ? gDrawableSize.y : 1;
+  // The sheet's far edge is a line of its own (the frame and the title block are drawn up to and
+  // including it): the whole sheet fits when that edge lands on the last pixel, not one beyond.
+  int dw = gDrawableSize.x > 1 ? gDrawableSize.x - 1 : 1, dh = gDrawableSize.y > 1 ? gDrawableSize.y - 1 : 1;
   if (factor > 0) {
     gWorldPerPixel.x = gWorldPerPixel.y = 1.0 / factor;
   } else if (code == ZOOM_FIT_PAGE) {

@@ -77,14 +77,29 @@ TEST_F(DrawingLayerTest, ColoursAndPenAttributes) {
   EXPECT_EQ(ColorIndexToRgb(-1), RGB(192, 192, 192));
   EXPECT_EQ(ColorIndexToRgb(18), RGB(255, 255, 220));
   SetPenAttributes(0, 1, 12);
-  SetPenAttributes(9, 99, 22);  // all three out of range: nothing changes
+  SetPenAttributes(9, 99, 24);  // all three out of range: nothing changes
   EXPECT_EQ(gPenState.style, 0);
   EXPECT_EQ(gPenState.width, 1);
   EXPECT_EQ(gPenState.color, 12);
+  SetPenAttributes(6, 0, -1);
+  EXPECT_EQ(gPenState.style, 0);
+  EXPECT_EQ(gPenState.width, 1);
+  EXPECT_EQ(gPenState.color, 12);
+  // 22 and 23 are colours of their own (a user setting of 3 is kept as 23, the same teal): a pen
+  // takes them whatever colour it had before.
   SetPenAttributes(2, 3, 23);
   EXPECT_EQ(gPenState.style, 2);
   EXPECT_EQ(gPenState.width, 3);
-  EXPECT_EQ(gPenState.color, 12);
+  EXPECT_EQ(gPenState.color, 23);
+  SetPenAttributes(0, 1, 22);
+  EXPECT_EQ(gPenState.color, 22);
+  for (int first : {12, 9}) {
+    SetPenAttributes(0, 1, first);
+    SetPenAttributes(0, 1, 23);
+    MoveToEx(dc_, 10, 20 + first, nullptr);
+    LineTo(dc_, 20, 20 + first);
+    EXPECT_EQ(GetPixel(dc_, 15, 20 + first), RGB(0, 128, 128)) << "after colour " << first;
+  }
   SetPenAttributes(10, 1, 9);
   EXPECT_EQ(gPenState.style, 0);
   // The pen draws in the table colour.

@@ -170,3 +170,24 @@ TEST_F(FixtureRenderTest, PrinterOutputKeepsItsMarginsAndDrawsInBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wire colour setting of 3 is kept as 23, the same teal: the wires show teal whatever the part
+// drawn before them left in the pen, and a disabled wire in that colour still shows grey.
+TEST_F(FixtureRenderTest, WireColourSettingThreeDrawsTealWires) {
+  const int saved = gIniColors[0];
+  gIniColors[0] = 3;
+  for (WireSegment& w : fixture_.wires) w.color = 23;
+  fixture_.parts[1].color = 12;  // the last part drawn before the wires is red
+  std::vector<COLORREF> pixels = Render(OUTPUT_SCREEN);
+  gIniColors[0] = saved;
+  EXPECT_EQ(gDefaultColors.wire, 23);
+  EXPECT_EQ(At(pixels, 450, 500), RGB(0, 128, 128));
+  EXPECT_EQ(At(pixels, 600, 450), RGB(0, 128, 128));
+  EXPECT_EQ(At(pixels, 350, 560), ColorIndexToRgb(8));
+  ExpectGolden("fixture_teal_wires", kWidth, kHeight, pixels);
+  EXPECT_TRUE(seen_.empty());
+}
+
+}  // namespace

@@ -45,10 +45,10 @@ TEST_F(FontCommandTest, ChosenFontReplacesTheDefaultAndIsWrittenInFull) {
   EXPECT_EQ(lf.lfItalic, 1);
   EXPECT_STREQ(gDrawFont.saved.lfFaceName, "Times New Roman");
   EXPECT_EQ(gDrawFont.saved.lfHeight, -16);  // 12 points at 96 dots per inch, as the dialog gave it
-  // P is the dialog's height taken back to a size factor of 1; the description is P at the zoom.
+  // P is the dialog's height (the dialog works at a size factor of 1); the description is P at the zoom.
   float f = static_cast<float>(gZoom.y);
   ASSERT_GT(f, 0.0f);
-  int p = static_cast<int>(std::fabs(-16.0f / f) + 0.5f);
+  const int p = 16;
   EXPECT_EQ(gDrawFont.pointSize, p);
   EXPECT_EQ(lf.lfHeight, static_cast<LONG>(p * f + 0.5f));
   EXPECT_EQ(gDrawFont.defaultFont, 0);
@@ -73,6 +73,32 @@ TEST_F(FontCommandTest, ChosenFontReplacesTheDefaultAndIsWrittenInFull) {
   EXPECT_EQ(gDrawFont.description.lfItalic, 1);
   EXPECT_EQ(gDrawFont.pointSize, p);
   EXPECT_FALSE(DefaultFontChecked());
+}
+
+// The same font chosen at any zoom is stored at the same size, and the sheet draws it at that
+// size times the zoom.
+TEST_F(FontCommandTest, ChosenSizeDoesNotDependOnTheZoom) {
+  MoveWindow(gSheetWindow, 0, 0, 640, 480, TRUE);
+  const struct { int command; double zoom; } zooms[] = {{181, 1.0}, {170, 1.5}, {170, 2.0}, {171, 1.5}, {180, 0.0}};
+  for (const auto& z : zooms) {
+    Command(z.command);
+    InvalidateRect(gSheetWindow, nullptr, TRUE);
+    UpdateWindow(gSheetWindow);
+    if (z.zoom > 0) {
+      ASSERT_DOUBLE_EQ(gZoom.y, z.zoom);
+    }
+    SCOPED_TRACE(gZoom.y);
+    answers_["Font"] = "Arial 12";
+    Command(196);
+    EXPECT_EQ(gDrawFont.pointSize, 16);  // 12 points at 96 dots per inch
+    EXPECT_EQ(Written("LastFontSize"), "16 0 0 0 400");
+    answers_["Font"] = "Arial 24";
+    Command(196);
+    EXPECT_EQ(gDrawFont.pointSize, 32);
+    InvalidateRect(gSheetWindow, nullptr, TRUE);
+    UpdateWindow(gSheetWindow);
+    EXPECT_EQ(gDrawFont.description.lfHeight, static_cast<LONG>(32 * static_cast<float>(gZoom.y) + 0.5f));
+  }
 }
 
 TEST_F(FontCommandTest, CancelOrNoAnswerChangesNothing) {

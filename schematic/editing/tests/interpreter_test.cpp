@@ -12,6 +12,7 @@
 #include "editing/view.h"
 #include "fixture_sheet.h"
 #include "platform/testkit.h"
+#include "sheet_support.h"
 
 namespace {
 
@@ -179,6 +180,64 @@ TEST_F(InterpreterTest, ASymbolWithPinsButNoCommandsShowsNothing) {
   DrawPartShape(&part_, 0);
   EXPECT_EQ(Ink(), 0);
   part_.symbol = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<COLORREF> Pixels(HDC dc) {
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  return pixels;
+}
+
+// An attribute text the part does not have still moves the position to the text's place: the
+// line after it starts there, not where the previous command left off.
+TEST_F(InterpreterTest, AnAttributeWithoutTextStillMovesTheCurrentPosition) {
+  const COLORREF red = ColorIndexToRgb(12);
+  Run({C::Cmd('M', {-50, -50}), C::Cmd('L', {12, 0, 10, 30, 0, 2}), C::Cmd('V', {40, 30}),
+       C::Cmd('L', {13, 1, -30, -20, 0, 1}), C::Cmd('V', {-30, 20})});
+  for (int x = 10; x <= 39; ++x) EXPECT_EQ(Pixel(x, 30), red) << x;
+  for (int y = -20; y <= 19; ++y) EXPECT_EQ(Pixel(-30, y), red) << y;
+  EXPECT_EQ(Pixel(-20, -10), kWhite);  // on the line a V from (-50, -50) would have drawn
+  EXPECT_EQ(Pixel(0, 10), kWhite);
+  ExpectGolden("interpreter_attribute_moves", kSize, kSize, Pixels(dc_));
+}
+
+// T(text,vertical,size,h,v): h 0 left, 1 centre, 2 right; v 0 bottom, 1 baseline, 2 top. The text
+// lies right of the point when left-aligned and below it when top-aligned.
+TEST_F(InterpreterTest, TextCommandAlignsHorizontallyThenVertically) {
+  struct Case { int h, v; bool right, below; } cases[] = {
+      {0, 2, true, true}, {2, 0, false, false}, {0, 0, true, false}, {2, 2, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + "," + std::to_string(c.v));
+    RECT all{0, 0, kSize, kSize};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Run({C::Cmd('M', {0, 0}), C::Cmd('T', {0, 100, c.h, c.v}, 0, "HW")});
+    RECT box = InkBox();
+    ASSERT_LE(box.left, box.right);
+    EXPECT_EQ(box.left >= 60, c.right);
+    EXPECT_EQ(box.right < 60, !c.right);
+    EXPECT_EQ(box.top >= 60, c.below);
+    EXPECT_EQ(box.bottom < 60, !c.below);
+  }
+  // One picture of the four corners and the centred text around crosses at the points.
+  RECT all{0, 0, kSize, kSize};
+  FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  std::vector<DrawCommand> commands;
+  const int at[5][4] = {{-50, -50, 0, 2}, {50, -50, 2, 2}, {-50, 50, 0, 0}, {50, 50, 2, 0}, {0, 0, 1, 1}};
+  for (const auto& a : at) {
+    commands.push_back(C::Cmd('M', {a[0] - 4, a[1]}));
+    commands.push_back(C::Cmd('V', {a[0] + 5, a[1]}));
+    commands.push_back(C::Cmd('M', {a[0], a[1] - 4}));
+    commands.push_back(C::Cmd('V', {a[0], a[1] + 5}));
+    commands.push_back(C::Cmd('M', {a[0], a[1]}));
+    commands.push_back(C::Cmd('T', {0, 100, a[2], a[3]}, 0, "Tx"));
+  }
+  Run(commands);
+  ExpectGolden("interpreter_text_alignment", kSize, kSize, Pixels(dc_));
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+// Every symbol of the libraries shipped with the editor, drawn as a placed part at 100 % and 200 %:
+// pin names and attribute texts stay clear of the symbol's lines and of each other, and each
+// library draws the same picture as its golden image.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+#include "core/pages.h"
+#include "editing/drawing.h"
+#include "editing/interpreter.h"
+#include "editing/render.h"
+#include "editing/sheetwindow.h"
+#include "editing/view.h"
+#include "parts/partrecords.h"
+#include "parts/symbols/symbolfile.h"
+#include "platform/testkit.h"
+#include "sheet_support.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr int kCellWidth = 200, kCellHeight = 160;  // world units around each symbol
+
+std::string Shipped(const std::string& name) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/data/" + name;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool Empty() const { return right < left; }
+  void Add(int x, int y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  // True when the boxes come closer than the gap (in pixels) to each other.
+  bool Near(const Box& o, int gap) const {
+    return !Empty() && !o.Empty() && left - gap <= o.right && o.left - gap <= right && top - gap <= o.bottom &&
+           o.top - gap <= bottom;
+  }
+};
+
+// A memory bitmap as the sheet at a fixed zoom, with the view origin at (0, 0).
+class Canvas {
+ public:
+  Canvas(int width, int height, int zoom) : width_(width), height_(height) {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+    old_ = SelectObject(dc_, bitmap_);
+    gPageViewSettings = PageViewSettings{static_cast<short>(zoom), 1, 1, 1, 0, 1};
+    gViewOrigin[0] = gViewOrigin[1] = 0;
+    gSheetDC = dc_;
+    gDrawFont.font = nullptr;
+    gPenState.pen = nullptr;
+    RECT r{0, 0, width, height};
+    SetupDrawContext(r, OUTPUT_SCREEN);
+    ApplyZoom();
+    Clear();
+  }
+  ~Canvas() {
+    ReleaseDrawPen();
+    ReleaseDrawFont();
+    gSheetDC = nullptr;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  void Clear() {
+    RECT r{0, 0, width_, height_};
+    FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  std::vector<COLORREF> Pixels() {
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &pixels));
+    return pixels;
+  }
+  int width_, height_;
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+// A part of the symbol as the Insert Part command makes it, with its first parameter text shown.
+struct PlacedPart {
+  char parameter[16] = "p1=1";
+  PartRecord part{};
+  PlacedPart(SymbolRecord* symbol, int x, int y) {
+    part.symbol = symbol;
+    std::snprintf(part.reference, sizeof part.reference, "%s1", symbol->referencePrefix[0] ? symbol->referencePrefix : "U");
+    std::strncpy(part.value, symbol->value, sizeof part.value - 1);
+    part.parameterText[0] = parameter;
+    part.parameterShown[0] = 1;
+    part.position[0] = x;
+    part.position[1] = y;
+  }
+};
+
+// Where the symbol goes so that its region is in the middle of a cell, on the grid.
+void CellPosition(const SymbolRecord& s, int cellX, int cellY, int* x, int* y) {
+  *x = cellX + ((kCellWidth - (s.region[0] + s.region[2])) / 2 / 8) * 8;
+  *y = cellY + ((kCellHeight - (s.region[1] + s.region[3])) / 2 / 8) * 8;
+}
+
+Box InkBox(const std::vector<COLORREF>& now, const std::vector<COLORREF>* without, int width) {
+  Box box;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i] == kWhite) continue;
+    if (without != nullptr && (*without)[i] != kWhite) continue;
+    box.Add(static_cast<int>(i % width), static_cast<int>(i / width));
+  }
+  return box;
+}
+
+// The symbol with only the given commands and pins, sharing everything else.
+SymbolRecord Reduced(const SymbolRecord& s, DrawCommand* commands, int commandCount, SymbolPin* pins, int pinCount) {
+  SymbolRecord r = s;
+  r.commands = commands;
+  r.commandCount = commandCount;
+  r.pins = pins;
+  r.pinCount = pinCount;
+  return r;
+}
+
+// Checks one symbol at one zoom: every text (pin names, attribute texts) is measured alone, and
+// no text's box holds a pixel of the symbol's lines or meets another text's box.
+void ExpectTextsClear(SymbolRecord* symbol, int zoom) {
+  Canvas canvas(kCellWidth * 2, kCellHeight * 2, zoom);
+  int x = 0, y = 0;
+  CellPosition(*symbol, 0, 0, &x, &y);
+  PlacedPart placed(symbol, x, y);
+  DrawPartShape(&placed.part, 1);  // lines, pins and connection marks without texts
+  std::vector<COLORREF> body = canvas.Pixels();
+  struct Text { std::string what; Box box; };
+  std::vector<Text> texts;
+  DrawCommand move{};
+  move.letter = 'M';
+  for (int i = 0; i < symbol->pinCount; ++i) {
+    if (symbol->pins[i].name[0] == '\0') continue;
+    SymbolPin pin = symbol->pins[i];
+    SymbolRecord one = Reduced(*symbol, &move, 1, &pin, 1);
+    placed.part.symbol = &one;
+    canvas.Clear();
+    pin.name[0] = '\0';
+    DrawPartShape(&placed.part, 0);
+    std::vector<COLORREF> bare = canvas.Pixels();
+    canvas.Clear();
+    pin = symbol->pins[i];
+    DrawPartShape(&placed.part, 0);
+    texts.push_back(Text{std::string("pin name ") + pin.name, InkBox(canvas.Pixels(), &bare, canvas.width_)});
+  }
+  for (int i = 0; i < symbol->commandCount; ++i) {
+    DrawCommand c = symbol->commands[i];
+    if (c.letter != 'L' && c.letter != 'T') continue;
+    DrawCommand pair[2] = {symbol->commands[i], symbol->commands[i]};
+    int n = 1;
+    if (c.letter == 'T') {  // a text at the point of the move before it
+      for (int j = i - 1; j >= 0; --j)
+        if (symbol->commands[j].letter == 'M' || symbol->commands[j].letter == 'V') {
+          pair[0] = symbol->commands[j];
+          pair[0].letter = 'M';
+          n = 2;
+          break;
+        }
+    }
+    SymbolRecord one = Reduced(*symbol, n == 2 ? pair : &pair[1], n, nullptr, 0);
+    placed.part.symbol = &one;
+    canvas.Clear();
+    DrawPartShape(&placed.part, 0);
+    Box box = InkBox(canvas.Pixels(), nullptr, canvas.width_);
+    if (!box.Empty()) texts.push_back(Text{std::string("text command ") + std::to_string(i), box});
+  }
+  placed.part.symbol = symbol;
+  // A text keeps one pixel of white around it from the lines, and two from another text, so
+  // that neither touches nor runs into the next.
+  for (size_t a = 0; a < texts.size(); ++a) {
+    const Box& b = texts[a].box;
+    int touching = 0;
+    for (int py = std::max(b.top - 1, 0); py <= std::min(b.bottom + 1, canvas.height_ - 1); ++py)
+      for (int px = std::max(b.left - 1, 0); px <= std::min(b.right + 1, canvas.width_ - 1); ++px)
+        touching += body[static_cast<size_t>(py) * canvas.width_ + px] != kWhite;
+    EXPECT_EQ(touching, 0) << symbol->name << ": " << texts[a].what << " lies on the symbol's lines";
+    for (size_t o = a + 1; o < texts.size(); ++o)
+      EXPECT_FALSE(b.Near(texts[o].box, 2)) << symbol->name << ": " << texts[a].what << " runs into " << texts[o].what;
+  }
+}
+
+class ShippedSymbolsTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      seen_.push_back(r.text);
+      return std::nullopt;
+    });
+    InitDefaultFont();
+    ASSERT_EQ(ReadSymbolLibraryText(Shipped(GetParam()).c_str(), &library_), 1);
+    ASSERT_GT(library_.count, 0);
+  }
+  void TearDown() override {
+    FreeSymbolLibraryText(&library_);
+    plat::testkit::SetHook(nullptr);
+  }
+  std::string ImageName(int zoom) const {
+    std::string name = GetParam();
+    name = name.substr(name.rfind('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "symbols_" + name + (zoom == ZOOM_100 ? "_100" : "_200");
+  }
+
+  SymbolLibraryText library_{};
+  std::vector<std::string> seen_;
+};
+
+TEST_P(ShippedSymbolsTest, TextsClearOfLinesAndOfEachOther) {
+  for (int zoom : {ZOOM_100, ZOOM_200}) {
+    SCOPED_TRACE(zoom == ZOOM_100 ? "100 %" : "200 %");
+    for (int i = 0; i < library_.count; ++i) ExpectTextsClear(library_.records[i], zoom);
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+// One picture of the whole library: each symbol placed in its own cell under its name.
+TEST_P(ShippedSymbolsTest, Images) {
+  for (int zoom : {ZOOM_100, ZOOM_200}) {
+    const int factor = zoom == ZOOM_100 ? 1 : 2, columns = zoom == ZOOM_100 ? 6 : 4;
+    const int rows = (library_.count + columns - 1) / columns;
+    Canvas canvas(columns * kCellWidth * factor, rows * kCellHeight * factor, zoom);
+    for (int i = 0; i < library_.count; ++i) {
+      SymbolRecord* s = library_.records[i];
+      const int cellX = (i % columns) * kCellWidth, cellY = (i / columns) * kCellHeight;
+      SetPenAttributes(0, 1, 7);
+      MoveToWorld(cellX, cellY);
+      LineToWorld(cellX + kCellWidth - 1, cellY);
+      LineToWorld(cellX + kCellWidth - 1, cellY + kCellHeight - 1);
+      SetDrawTextColor(8);
+      SetTextVertical(0);
+      SetFontSize(14);
+      SetTextAlignment(0, 2);
+      MoveToWorld(cellX + 4, cellY + 2);
+      DrawTextAtCurrentPos(s->name);
+      int x = 0, y = 0;
+      CellPosition(*s, cellX, cellY, &x, &y);
+      PlacedPart placed(s, x, y);
+      DrawPartShape(&placed.part, 0);
+    }
+    ExpectGolden(ImageName(zoom), canvas.width_, canvas.height_, canvas.Pixels());
+  }
+  EXPECT_TRUE(seen_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ShippedSymbolsTest, ::testing::Values("default.sym", "app.sym", "Symbols/Digital.sym"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           return n == "default.sym" ? std::string("Default") : n == "app.sym" ? std::string("Application")
+                                                                                               : std::string("Digital");
+                         });
+
+}  // namespace
