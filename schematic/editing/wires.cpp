@@ -582,3 +582,8 @@ int HandleWireToolClick(HWND /*window*/, UINT message, LPARAM point) {
   ArmWireTool();
   return 1;
 }
+
+int DeleteWireSet(const std::unordered_set<const WireSegment*>& wires) {
+  if (wires.empty()) return 0;
+  return SweepWires([&wires](const WireSegment* w) { return wires.count(w) != 0; });
+}

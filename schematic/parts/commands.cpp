@@ -6,9 +6,7 @@
 #include <cstring>
 #include "platform/files.h"
 
-int ChoosePartToPlace(HWND /*window*/, PartRecord* /*part*/) { return 0; }
 int ChooseAmmeterPart(HWND /*window*/) { return 0; }
-int ChooseULogicSymbolPart(HWND /*window*/) { return 0; }
 void EditSelectedPartAttributes(HWND /*window*/) {}
 void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
