@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "data/raw.h"
+#include "raw_bench_file.h"
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "viewer/text.h"
@@ -35,22 +36,8 @@ long long gClassFileAfterFirst = -1;
 long long gClassFileAfterLast = -1;
 
 void WriteRawFile() {
-  std::FILE* f = std::fopen(gRawFile.c_str(), "wb");
-  if (!f) std::abort();
-  std::fprintf(f, "Title: bench\nDate: Mon Dec 14 08:00:00  2026\nPlotname: Transient Analysis\nFlags: real\n");
-  std::fprintf(f, "No. Variables: %d\nNo. Points: %lld\nVariables:\n", kVariables, kPoints);
-  std::fprintf(f, "\t0\ttime\ttime\n");
-  for (int j = 1; j < kVariables; ++j) std::fprintf(f, "\t%d\tv(n%d)\tvoltage\n", j, j);
-  std::fprintf(f, "Binary:\n");
-  std::vector<double> rows(static_cast<std::size_t>(kVariables) * 4096);
-  for (long long p = 0; p < kPoints; p += 4096) {
-    long long n = std::min<long long>(4096, kPoints - p);
-    for (long long i = 0; i < n; ++i)
-      for (int j = 0; j < kVariables; ++j)
-        rows[static_cast<std::size_t>(i * kVariables + j)] = j == 0 ? (p + i) * 1e-9 : j + (p + i) * 1e-6;
-    std::fwrite(rows.data(), sizeof(double), static_cast<std::size_t>(n * kVariables), f);
-  }
-  std::fclose(f);
+  WriteBenchRawFile(gRawFile, kVariables, kPoints,
+                    [](long long point, int j) { return j == 0 ? point * 1e-9 : j + point * 1e-6; });
 }
 
 void SetUp() {
@@ -68,19 +55,7 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-void BM_CopyWithCp(benchmark::State& state) {
-  std::string command = "cp '" + gRawFile.string() + "' '" + (gFolder / "copy.raw").string() + "'";
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
-    auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
-    gBestCopy = std::min(gBestCopy, Seconds(t0, t1));
-    state.PauseTiming();
-    fs::remove(gFolder / "copy.raw");
-    state.ResumeTiming();
-  }
-}
+void BM_CopyWithCp(benchmark::State& state) { CopyFileWithCp(state, gRawFile, &gBestCopy); }
 
 void BM_LoadRawAndReadOneVector(benchmark::State& state) {
   std::vector<double> values(static_cast<std::size_t>(kPoints));

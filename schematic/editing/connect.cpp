@@ -20,6 +20,13 @@ namespace {
 
 int SheetScale() { return gSheetScale > 0 ? gSheetScale : 1; }
 
+// Label positions and lengths come from files unchecked: their sums are taken in 64 bits and
+// brought back into the int range.
+int Clamp(long long v) {
+  constexpr long long limit = 1LL << 30;
+  return static_cast<int>(v < -limit ? -limit : v > limit ? limit : v);
+}
+
 template <class T, class F>
 void ForEach(const ObjectList<T>& list, F f) {
   T* item = list.head;
@@ -156,18 +163,20 @@ int IntersectWires(const WireSegment* a, const WireSegment* b, int* x, int* y) {
 // ---- Label attachment ----
 
 WireSegment* FindNearestWireForLabel(int x, int y, int length, int* distance) {
-  const int s = SheetScale(), gx = gGridStep[0], gy = gGridStep[1];
+  const long long s = SheetScale(), gx = gGridStep[0], gy = gGridStep[1];
+  const long long lx = x, ly = y, len = length;
   WireSegment* nearest = nullptr;
   WireSegment* nearestFree = nullptr;
   int best = 0, bestFree = 0;
   std::vector<WireSegment*> buffer;
-  const auto& wires = WiresNear(x - 4 * s * gx, y - 4 * s * gy, x + length + 4 * s * gx, y + 4 * s * gy, &buffer);
+  const auto& wires = WiresNear(Clamp(lx - 4 * s * gx), Clamp(ly - 4 * s * gy), Clamp(lx + len + 4 * s * gx),
+                                Clamp(ly + 4 * s * gy), &buffer);
   for (WireSegment* w : wires) {
     if (w->owner != gCurrentBlock) continue;
-    const int k = w->direction == 1 ? 4 : 3;
-    if (!(w->x1 - k * s * gx - length <= x && x <= w->x2 + k * s * gx)) continue;
-    if (!(w->y1 - 4 * s * gy <= y && y <= w->y2 + 4 * s * gy)) continue;
-    POINT a1{x, y}, a2{x + length, y}, b1{w->x1, w->y1}, b2{w->x2, w->y2};
+    const long long k = w->direction == 1 ? 4 : 3;
+    if (!(w->x1 - k * s * gx - len <= lx && lx <= w->x2 + k * s * gx)) continue;
+    if (!(w->y1 - 4 * s * gy <= ly && ly <= w->y2 + 4 * s * gy)) continue;
+    POINT a1{Clamp(lx), Clamp(ly)}, a2{Clamp(lx + len), Clamp(ly)}, b1{Clamp(w->x1), Clamp(w->y1)}, b2{Clamp(w->x2), Clamp(w->y2)};
     int d = DistanceBetweenAxisSegments(a1, a2, 0, b1, b2, w->direction == 2 ? 1 : 0);
     if (nearest == nullptr || d < best) {
       nearest = w;
@@ -187,14 +196,15 @@ WireSegment* FindNearestWireForLabel(int x, int y, int length, int* distance) {
 }
 
 PartRecord* FindNearestPinForLabel(int x, int y, int length, int* distance, int* pinIndex) {
-  const int s = SheetScale(), gx = gGridStep[0], gy = gGridStep[1];
+  const long long s = SheetScale(), gx = gGridStep[0], gy = gGridStep[1];
+  const long long lx = x, ly = y, len = length;
   PartRecord* nearest = nullptr;
   PartRecord* nearestFree = nullptr;
   int best = -1, bestPin = -1, bestFree = -1, bestFreePin = -1;
   auto consider = [&](PartRecord* part, int n, int px, int py) {
-    if (!(x - 3 * s * gx <= px && px <= x + 3 * s * gx + length)) return;
-    if (!(y - 3 * s * gy <= py && py <= y + 3 * s * gy)) return;
-    int d = DistanceToAxisSegment(px, py, x, y, x + length, y, 0);
+    if (!(lx - 3 * s * gx <= px && px <= lx + 3 * s * gx + len)) return;
+    if (!(ly - 3 * s * gy <= py && py <= ly + 3 * s * gy)) return;
+    int d = DistanceToAxisSegment(Clamp(px), Clamp(py), Clamp(lx), Clamp(ly), Clamp(lx + len), Clamp(ly), 0);
     if (nearest == nullptr || d < best) {
       nearest = part;
       best = d;
@@ -213,7 +223,8 @@ PartRecord* FindNearestPinForLabel(int x, int y, int length, int* distance, int*
   };
   if (gConnectIndex != nullptr) {
     std::vector<const IndexedPin*> pins;
-    gConnectIndex->PinIndex().Query(x - 3 * s * gx, y - 3 * s * gy, x + 3 * s * gx + length, y + 3 * s * gy, &pins);
+    gConnectIndex->PinIndex().Query(Clamp(lx - 3 * s * gx), Clamp(ly - 3 * s * gy), Clamp(lx + 3 * s * gx + len),
+                                    Clamp(ly + 3 * s * gy), &pins);
     for (const IndexedPin* p : pins)
       if (eligible(p->part)) consider(p->part, p->pin, p->x, p->y);
   } else {

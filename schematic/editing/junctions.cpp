@@ -466,9 +466,8 @@ int RemoveUnneededJunctions() {
   return removed;
 }
 
-int UpdateJunctionsForSelection() {
+int AddJunctionsForSelectedWires() {
   ConnectBatch batch;
-  const int dotsBefore = gJunctionList.count;
   int count = 0;
   // Each wire's position among the block's wires (by its index ordinal), for the rule's walk.
   std::vector<WireSegment*> blockWires;
@@ -506,6 +505,13 @@ int UpdateJunctionsForSelection() {
     int trailing = last - previous - (me > previous ? 1 : 0);
     if (AddWireJunctionsAmong(t, others, skipped, trailing) > 0) count++;
   }
+  return count;
+}
+
+int UpdateJunctionsForSelection() {
+  ConnectBatch batch;
+  const int dotsBefore = gJunctionList.count;
+  int count = AddJunctionsForSelectedWires();
   ForEach(gPartList, [&](PartRecord* p) {
     if (p->owner == gCurrentBlock && p->selected && PartPinDots(p, false) > 0) count++;
   });

@@ -28,6 +28,9 @@ int AddPartPinJunctionsAndSplit(const PartRecord* part);
 int CountPinConnections(const PinEndpoints& pin);
 int RemoveUnneededJunctions();
 int UpdateJunctionsForSelection();
+// The first step of UpdateJunctionsForSelection: AddWireJunctions for every selected wire of the
+// edited block, found through the indexes; the number of wires that attempted a dot.
+int AddJunctionsForSelectedWires();
 
 // Insert Junction tool (editing state 2)
 void StartInsertJunction(HWND window, int start);

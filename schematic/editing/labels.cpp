@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/strings.h"
 #include "core/pages.h"
 #include "core/startup.h"
 #include "editing/commands.h"
@@ -38,8 +39,6 @@ void ForEachLabelReference(F f) {
     for (int n = 0; n < p->symbol->pinCount; ++n) f(p->pins[n].label);
   }
 }
-
-void CopyName(char (&name)[32], const char* text) { std::snprintf(name, sizeof name, "%s", text ? text : ""); }
 
 // The label's text width in world units at the symbol text size.
 int MeasuredLength(const NodeLabel* label, int* worldHeight = nullptr) {
@@ -197,7 +196,7 @@ void CopyNodeLabelFields(NodeLabel* destination, const NodeLabel* source) {
     destination->disabled = 0;
     return;
   }
-  CopyName(destination->name, source->name);
+  CopyText(destination->name, source->name, sizeof destination->name);
   destination->x = source->x;
   destination->y = source->y;
   destination->length = source->length;
@@ -214,7 +213,7 @@ NodeLabel* DuplicateNodeLabelChain(NodeLabel* chain, int count, int* copied) {
     auto* copy = static_cast<NodeLabel*>(AllocateMemory(static_cast<int>(sizeof(NodeLabel)), 0));
     if (copy == nullptr) break;
     InitNodeLabel(copy);
-    CopyName(copy->name, chain->name);
+    CopyText(copy->name, chain->name, sizeof copy->name);
     copy->x = chain->x;
     copy->y = chain->y;
     copy->length = chain->length;
@@ -242,7 +241,7 @@ NodeLabel* SnapshotNodeLabels(int* count) {
   int n = 0;
   for (NodeLabel* l = gLabelList.head; l != nullptr && n < gLabelList.count; l = l->next, ++n) {
     InitNodeLabel(&array[n]);
-    CopyName(array[n].name, l->name);
+    CopyText(array[n].name, l->name, sizeof array[n].name);
     array[n].x = l->x;
     array[n].y = l->y;
     array[n].length = l->length;
@@ -257,7 +256,7 @@ int RestoreNodeLabels(const NodeLabel* array, int count, NodeLabel** table) {
   for (int i = 0; i < count; ++i) {
     NodeLabel* l = NewNodeLabel();
     if (l == nullptr) return 0;
-    CopyName(l->name, array[i].name);
+    CopyText(l->name, array[i].name, sizeof l->name);
     l->x = array[i].x;
     l->y = array[i].y;
     l->length = array[i].length;
@@ -314,7 +313,7 @@ void EditNodeLabelText() {
   char name[80];
   std::snprintf(name, sizeof name, "%s", label->name);
   if (InputTextDialog("Edit Label Text", "Enter node name:", name, sizeof name) > 0) {
-    CopyName(label->name, name);
+    CopyText(label->name, name, sizeof label->name);
     label->length = MeasuredLength(label);
     gDocumentModified++;
   }
@@ -350,7 +349,7 @@ void StartLabelNode(HWND window, int mode) {
   SetStatusPaneText(1, " Select labeling point", -1);
   NodeLabel label;
   InitNodeLabel(&label);
-  CopyName(label.name, name);
+  CopyText(label.name, name, sizeof label.name);
   BeginLabelPlacement(&label);
 }
 
@@ -405,7 +404,7 @@ int HandleLabelToolClick(HWND window, UINT message, LPARAM /*point*/) {
     EndLabelTool();
     return 1;
   }
-  CopyName(label->name, gPlacementLabel.name);
+  CopyText(label->name, gPlacementLabel.name, sizeof label->name);
   label->x = gCursorPos.x;
   label->y = gCursorPos.y;
   label->owner = gCurrentBlock;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/strings.h"
 #include "editing/connect.h"
 #include "editing/connindex.h"
 #include "editing/objects.h"
@@ -28,10 +29,19 @@ bool HasPin(const PartRecord* part, int pin) {
          pin < part->symbol->pinCount;
 }
 
+// Symbol pins and part positions come from files: scaled and placed points are worked out in
+// 64 bits and kept well inside the int range, so that no turn or sum overflows.
+int Clamp(long long v) {
+  constexpr long long limit = 1LL << 30;
+  return static_cast<int>(v < -limit ? -limit : v > limit ? limit : v);
+}
+
+int Scaled(int value) { return Clamp(static_cast<long long>(SheetScale()) * value); }
+
 void Place(const PartRecord* part, int* x, int* y) {
   TransformPointByPart(part, x, y);
-  *x += part->position[0];
-  *y += part->position[1];
+  *x = Clamp(static_cast<long long>(*x) + part->position[0]);
+  *y = Clamp(static_cast<long long>(*y) + part->position[1]);
 }
 
 bool OnPinLine(int x, int y, const PinEndpoints& e) {
@@ -115,8 +125,6 @@ struct GroundLines {
   }
 };
 
-void CopyName(char (&name)[32], const char* text) { std::snprintf(name, sizeof name, "%s", text ? text : ""); }
-
 }  // namespace
 
 void GetPartPinEndpoints(const PartRecord* part, int pin, PinEndpoints* out) {
@@ -124,22 +132,21 @@ void GetPartPinEndpoints(const PartRecord* part, int pin, PinEndpoints* out) {
   out->part = const_cast<PartRecord*>(part);
   if (!HasPin(part, pin)) return;
   const SymbolPin& p = part->symbol->pins[pin];
-  const int s = SheetScale();
   int d = p.kind;
-  out->x = s * p.x;
-  out->y = s * p.y;
+  out->x = Scaled(p.x);
+  out->y = Scaled(p.y);
   Place(part, &out->x, &out->y);
   if (d == 1 || d == 3 || d == 5 || d == 7) {
-    out->farX = s * p.x;
-    out->farY = s * p.end;
+    out->farX = Scaled(p.x);
+    out->farY = Scaled(p.end);
     out->vertical = 1;
   } else if (d == 2 || d == 4 || d == 6 || d == 8) {
-    out->farX = s * p.end;
-    out->farY = s * p.y;
+    out->farX = Scaled(p.end);
+    out->farY = Scaled(p.y);
   } else {
     // A direction the symbol code never makes: a pin line of no length.
-    out->farX = s * p.x;
-    out->farY = s * p.y;
+    out->farX = Scaled(p.x);
+    out->farY = Scaled(p.y);
   }
   Place(part, &out->farX, &out->farY);
   TransformDirectionByPart(part, &d);
@@ -162,11 +169,10 @@ int GetGroundPinEndpoints(const PartRecord* part, PinEndpoints* out) {
   out->part = const_cast<PartRecord*>(part);
   if (!HasPin(part, 0)) return 0;
   const SymbolPin& p = part->symbol->pins[0];
-  const int s = SheetScale();
-  out->x = s * p.x + part->position[0];
-  out->y = s * p.y + part->position[1];
-  out->farX = s * p.x;
-  out->farY = s * p.end;
+  out->x = Clamp(static_cast<long long>(Scaled(p.x)) + part->position[0]);
+  out->y = Clamp(static_cast<long long>(Scaled(p.y)) + part->position[1]);
+  out->farX = Scaled(p.x);
+  out->farY = Scaled(p.end);
   Place(part, &out->farX, &out->farY);
   out->vertical = 1;
   out->direction = static_cast<char>(p.kind);
@@ -183,7 +189,7 @@ int AssignWireNodes() {
   });
   if (gNodeTableCapacity < 1 && !ResetNodeTable(32)) return -1;
   gNodeTable[0].connections = 0;
-  CopyName(gNodeTable[0].name, "0");
+  CopyText(gNodeTable[0].name, "0", sizeof gNodeTable[0].name);
   gNodeCount = 1;
 
   GroundPoints ground;
@@ -301,7 +307,7 @@ int AssignWireNodes() {
     if (w->node > 0 && w->label != nullptr) labelled[w->node].push_back(w);
   for (auto& [node, list] : labelled) {
     const NodeLabel* naming = list.front()->label;
-    CopyName(gNodeTable[node].name, naming->name);
+    CopyText(gNodeTable[node].name, naming->name, sizeof gNodeTable[node].name);
     gNodeTable[node].state = 0;
     NoteNumericLabel(naming->name);
     for (size_t i = 1; i < list.size(); ++i) {
@@ -421,7 +427,7 @@ int AssignPinNodes() {
         else
           ShowWarningMessage("Part %s pin# %d pin label: %s assigned to ground node", p->reference, n + 1, text);
       } else if (node.name[0] == '\0') {
-        CopyName(node.name, text);
+        CopyText(node.name, text, sizeof node.name);
         node.state = 0;
         NoteNumericLabel(text);
       } else if (strcasecmp(node.name, text) != 0) {

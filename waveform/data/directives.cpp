@@ -4,7 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "data/calc.h"
+#include "data/expressions.h"
+#include "data/hooks.h"
 #include "data/listing.h"
+#include "viewer/datadirective.h"
+#include "viewer/messages.h"
 #include "viewer/text.h"
 
 using namespace wv;
@@ -19,6 +24,9 @@ std::vector<HandedDirective>& Handed() {
   static std::vector<HandedDirective> list;
   return list;
 }
+
+// The queued lines before this index have run.
+std::size_t gNextQueuedToRun = 0;
 
 void Hand(int kind, const char* upper, const char* written) {
   HandedDirective d{};
@@ -58,6 +66,7 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
   }
   if (StartsWith(upperLine, "#PARAM")) {
     Hand(DIRECTIVE_PARAM, upperLine, writtenLine);
+    ParseParamDirective(writtenLine);
     return 1;
   }
   Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
@@ -76,4 +85,32 @@ const HandedDirective* GetHandedDirective(int index) {
   return &Handed()[static_cast<std::size_t>(index)];
 }
 
-void ClearHandedDirectives() { Handed().clear(); }
+void ClearHandedDirectives() {
+  Handed().clear();
+  gNextQueuedToRun = 0;
+}
+
+int RunQueuedDirectives() {
+  int ran = 0;
+  for (; gNextQueuedToRun < Handed().size(); ++gNextQueuedToRun) {
+    // A copy: what runs may hand on further lines, which moves the list.
+    HandedDirective d = Handed()[gNextQueuedToRun];
+    if (d.kind != DIRECTIVE_QUEUED) continue;
+    char line[512];
+    CopyText(line, sizeof line, d.upperLine);
+    if (StartsWith(line, "#CALC")) {
+      FreeCalcDefinitions();
+      ParseCalcDirective(line);
+      RunCalcDirectives();
+    } else if (StartsWith(line, "#DATA")) {
+      ParseDataDirective(line);
+      RunDataDirective();
+    } else if (StartsWith(line, "#MEASURE")) {
+      if (gViewerHooks.parseMeasureDirective) gViewerHooks.parseMeasureDirective(d.upperLine, d.writtenLine);
+    } else {
+      ShowViewerError(0, "Unknown postprocessor directive:\n%s", d.writtenLine);
+    }
+    ++ran;
+  }
+  return ran;
+}

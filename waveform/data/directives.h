@@ -25,3 +25,5 @@ int ParseAutoplotDirective(const char* upperLine, const char* writtenLine);
 int HandedDirectiveCount();
 const HandedDirective* GetHandedDirective(int index);
 void ClearHandedDirectives();
+// Runs the #CALC, #DATA and #MEASURE lines queued since the last run, each on its own, in order.
+int RunQueuedDirectives();

@@ -16,15 +16,12 @@ struct ViewerHooks {
   void (*loadAutoplotAndDraw)(int mode);
   void (*openViewStatusDialog)(HWND window);
   void (*browseOutputFile)(const char* fileName);
-  void (*resetUserParameters)();
   void (*resetRunTable)();
-  int (*readUserParameterTable)(std::FILE* listing);  // end-of-file result: -1
   void (*runTabulateDirectives)();
-  int (*runQueuedDirectives)();
+  // Takes one queued #MEASURE line when the queued directives run.
+  int (*parseMeasureDirective)(const char* upperLine, const char* writtenLine);
   void (*runScriptFile)();
   void (*runWriteDataDirectives)();
-  // Reads the rest of a SPICE3 or XSPICE listing; its result says which data file follows.
-  int (*readSpice3ListingBody)(std::FILE* listing);
 };
 extern ViewerHooks gViewerHooks;
 extern void (*gClearTraceListHook)();

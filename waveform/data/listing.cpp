@@ -7,11 +7,13 @@
 
 #include "data/columns.h"
 #include "data/directives.h"
+#include "data/expressions.h"
 #include "data/hooks.h"
 #include "data/names.h"
 #include "data/openfile.h"
 #include "data/probe.h"
 #include "data/raw.h"
+#include "data/spice3listing.h"
 #include "data/store.h"
 #include "platform/files.h"
 #include "viewer/messages.h"
@@ -147,7 +149,7 @@ void ReadListingBody() {
     if (StartsWith(line, "0WARNING: ") || StartsWith(line, "*WARNING: ")) ++gListingInfo.warningCount;
     if (StartsWith(line, "0*ERROR*: ") || StartsWith(line, "**ERROR*: ")) ++gListingInfo.errorCount;
     if (StartsWith(line, "**** USER GLOBAL PARAMETERS")) {
-      if (gViewerHooks.readUserParameterTable && gViewerHooks.readUserParameterTable(gListingFile) < 0) break;
+      if (ReadUserParameterTable(nullptr) < 0) break;
       continue;
     }
     if (line[0] == '*') {
@@ -590,7 +592,7 @@ int ReadRozadAisting(const char* fileName) {
   int bodyResult = 0;
   if (kind == 2) {
     CopyText(gListingInfo.headerLine, sizeof gListingInfo.headerLine, line);
-    if (gViewerHooks.readSpice3ListingBody) bodyResult = gViewerHooks.readSpice3ListingBody(gListingFile);
+    bodyResult = ReadXrozadAistingBody();
   } else if (kind == 1) {
     ShowStatusText("Reading SPICE output file...");
     CopySubstring(gListingInfo.headerLine, line, 1, 80);
@@ -612,21 +614,10 @@ int ReadRozadAisting(const char* fileName) {
     EndStatusText();
   }
   long long before = gDataVectorCount;
-  if (kind == 2 && bodyResult != 0) {
-    // The tens count the .PRINT lines met after the data file's mention; the units say which
-    // data file follows, however many there were.
-    int r = bodyResult;
-    if (r % 10 == 1) {
-      ReplaceFileExtension(gRawFileName, ".RAW");
-      char found[260];
-      FindFileNoCase(gRawFileName, found, sizeof found);
-      CopyText(gRawFileName, sizeof gRawFileName, found);
-      ReadSpice3RawFile(gRawFileName, 0);
-    } else if (r % 10 == 2) {
-      ReadProbeFile(gRawFileName);
-    }
-    if (r >= 10) ReadPrintTables();
-  } else if (kind == 1 || kind == 2) {
+  if (kind == 2) {
+    ReadSpice3DataFiles(bodyResult);
+    if (bodyResult == 0) ReadProbeFile(gRawFileName);
+  } else if (kind == 1) {
     ReadPrintTables();
     ReadProbeFile(gRawFileName);
   }
@@ -634,7 +625,7 @@ int ReadRozadAisting(const char* fileName) {
   std::fclose(gListingFile);
   gListingFile = nullptr;
   UpdateStatusText("Finished reading SPICE output file");
-  if (gDataVectorCount > 0 && gViewerHooks.runQueuedDirectives) gViewerHooks.runQueuedDirectives();
+  if (gDataVectorCount > 0) RunQueuedDirectives();
   if (gViewerHooks.runScriptFile) gViewerHooks.runScriptFile();
   if (gDataVectorCount > 0 && gViewerHooks.runWriteDataDirectives) gViewerHooks.runWriteDataDirectives();
   if (gDataVectorCount == before) {

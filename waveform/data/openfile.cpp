@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include "data/directives.h"
+#include "data/expressions.h"
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "data/probe.h"
 #include "data/raw.h"
 #include "data/readers.h"
+#include "data/spice3listing.h"
 #include "data/store.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"
@@ -102,11 +104,11 @@ int LoadDataFile(int type, int oldDataCleared) {
     case 2: result = ReadSpice3RawFile(gDataFileName, 1); break;
     case 5: result = ReadProbeFile(gDataFileName); break;
     case 9: result = ReadRawFile(gRawFileName, 1); break;
+    case 8: result = ReadXrozadAisting(gDataFileName); break;
     case 3:
     case 4:
     case 6:
     case 7:
-    case 8:
     case 10:
       // Readers of the other formats register themselves here.
       if (gDataReaders[gDataFileType]) result = gDataReaders[gDataFileType](gDataFileName, oldDataCleared);
@@ -181,7 +183,7 @@ int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFo
         if (gViewerHooks.clearPostprocessorState) gViewerHooks.clearPostprocessorState();
         ClearHandedDirectives();
         ClearAllDataClasses();
-        if (gViewerHooks.resetUserParameters) gViewerHooks.resetUserParameters();
+        ClearUserParameters();
         ResetListingInfo();
         if (gViewerHooks.resetRunTable) gViewerHooks.resetRunTable();
         gCurrentRun = -1;

@@ -381,6 +381,8 @@ DataVector* FindDataVector(const char* name, int dataClass, int analysisType, in
     CopyText(base, sizeof base, name);
   }
   auto it = c.index->byName.find(NameKey(base));
+  // A name whose "@" starts no run number (ZOUT@V(1), V(@M1[ID])) is also a name as written.
+  if (it == c.index->byName.end() && run == 0 && std::strchr(name, '@')) it = c.index->byName.find(NameKey(name));
   if (it == c.index->byName.end()) return nullptr;
   for (DataVector* v : it->second) {
     if (analysisType >= 0) {

@@ -40,6 +40,14 @@ class WireToolTest : public SheetTestBase {
     ReleaseDC(gSheetWindow, dc);
     return pixels;
   }
+  int Width() {
+    HDC dc = GetDC(gSheetWindow);
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
+    ReleaseDC(gSheetWindow, dc);
+    return w;
+  }
   void Mouse(UINT message, int x, int y) {
     POINT d = WorldToDevice(x, y);
     WPARAM keys = message == WM_LBUTTONDOWN ? MK_LBUTTON : message == WM_RBUTTONDOWN ? MK_RBUTTON : 0;
@@ -75,8 +83,10 @@ class WireToolTest : public SheetTestBase {
 
 TEST_F(WireToolTest, AnLShapedWireATJointWithOneDotAndACrossingWithout) {
   const int x = Origin(0) + 80, y = Origin(1) + 80;
+  gAutoScrollEnabled = 0;
   Command(141);
   EXPECT_EQ(gEditState, 1);
+  EXPECT_GT(gAutoScrollEnabled, 0);  // on while the tool runs
   EXPECT_STREQ(GetStatusPaneText(2), " Insert wire");
   EXPECT_STREQ(GetStatusPaneText(1), " Select start point");
   Click(x, y);
@@ -97,9 +107,10 @@ TEST_F(WireToolTest, AnLShapedWireATJointWithOneDotAndACrossingWithout) {
   EXPECT_EQ(gJunctionList.count, 1);
   EXPECT_EQ(gWireList.count, 5);
   EXPECT_GT(gDocumentModified, 0);
-  // A right press with no start point ends the tool.
+  // A right press with no start point ends the tool, and auto-scroll is as it was before.
   Mouse(WM_RBUTTONDOWN, x, y);
   EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(gAutoScrollEnabled, 0);
 }
 
 TEST_F(WireToolTest, AWireOverACollinearOneMergesAndAClickWithoutMovingMakesNothing) {
@@ -135,6 +146,21 @@ TEST_F(WireToolTest, TheBandLeavesTheImageAsItWasWhenCancelled) {
   Escape();
   EXPECT_EQ(gEditState, -1);
   EXPECT_EQ(Differing(before, Pixels()), 0u);
+  // Finished wires from and to the middle of the first one, each with its T dot: what the tool
+  // drew is what a repaint draws. (Both draw lines without their last pixel, so the wires are
+  // drawn in the direction in which they are stored.)
+  Command(141);
+  DrawWire(x + 40, y + 40, x + 40, y + 80);
+  DrawWire(x + 80, y, x + 80, y + 40);
+  ASSERT_EQ(gJunctionList.count, 2);
+  const std::vector<COLORREF> drawn = Pixels();
+  Escape();
+  Paint();
+  const std::vector<COLORREF> painted = Pixels();
+  EXPECT_EQ(Differing(drawn, painted), 0u);
+  int width = Width();
+  for (size_t i = 0; i < drawn.size() && i < painted.size(); ++i)
+    if (drawn[i] != painted[i]) ADD_FAILURE() << "pixel " << i % width << "," << i / width << " " << std::hex << drawn[i] << " " << painted[i];
 }
 
 TEST_F(WireToolTest, JunctionToolPlacesDotsEvenOnEachOther) {

@@ -3,7 +3,10 @@
 // and whatever vectors it keeps must read back.
 #include <random>
 
+#include "data/calc.h"
+#include "data/expressions.h"
 #include "data/raw.h"
+#include "data/spice3listing.h"
 #include "probe_writer.h"
 #include "test_support.h"
 
@@ -49,8 +52,8 @@ std::string Probe(ProbeLayout layout) {
   return w.Bytes();
 }
 
-std::string Listing() {
-  std::ifstream in(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/waveform/data/tests/fixtures/tables.out");
+std::string Listing(const char* name = "tables.out") {
+  std::ifstream in(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/waveform/data/tests/fixtures/" + name);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -137,5 +140,37 @@ TEST_F(FuzzTest, ProbeFiles) {
 }
 
 TEST_F(FuzzTest, Listings) { Run("listing", Listing(), "f.out", ReadRozadAisting, 200, 31); }
+
+TEST_F(FuzzTest, Spice3Listings) {
+  ResetCalcDefinitions();
+  Run("SPICE3 transient", Listing("spice3/tran.out"), "f.out", ReadXrozadAisting, 200, 41);
+  Run("SPICE3 AC", Listing("spice3/ac.out"), "f.out", ReadXrozadAisting, 200, 42);
+  ClearUserParameters();
+}
+
+// Damaged expressions over a small data set: each evaluates or fails with a message, never more.
+TEST_F(FuzzTest, Expressions) {
+  const double x[] = {0, 1, 2, 3};
+  const double y[] = {1, -2, 3, 0};
+  DataVector* time = AddDataVector(x, 4, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+  AddDataVector(y, 4, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+  AddDataVector(x, 4, "V(2)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  const std::string good[] = {"G=DIFF(V(1))*S(V(2))/AVG(V(1)+1)-RMS(V(2,1))^2", "ROUND(LOG10(ABS(V(1))+1E-3))+PI*2.5MEG",
+                              "-(V(1)-(V(2)/(1-V(1))))^-0.5+MEAN(URAMP(V(1)))"};
+  std::mt19937 rng(51);
+  for (int i = 0; i < 1500; ++i) {
+    gDataSourceClass[0] = 0;
+    gDataSourceClass[1] = 0;
+    std::string text = Mutate(good[static_cast<std::size_t>(i) % 3], rng);
+    SCOPED_TRACE(text);
+    DataVector* v = EvaluateExpressionToVector(text.c_str(), nullptr);
+    if (v) {
+      ASSERT_GE(v->pointCount, 1);
+      ASSERT_LE(v->pointCount, 4);
+      DeleteDataVector(v);
+    }
+  }
+}
 
 }  // namespace

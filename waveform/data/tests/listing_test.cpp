@@ -16,7 +16,14 @@ class ListingTest : public StoreTest {
 
 TEST_F(ListingTest, TablesOfEverySectionBecomeVectors) {
   ASSERT_EQ(ReadRozadAisting(Fixture("tables.out").c_str()), 1) << boxes.All();
-  EXPECT_EQ(gDataClasses[1].count, 26);
+  // 26 table vectors and the #CALC line's VSUM, made once: run 2 of the table has no V(2).
+  EXPECT_EQ(gDataClasses[1].count, 27) << boxes.All();
+  DataVector* sum = Find("VSUM", 2);
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->xVector, Find("TIME", 2, 1));
+  std::vector<double> v1 = Values(Find("V(1)", 2, 1)), v2 = Values(Find("V(2)", 2, 1)), vs = Values(sum);
+  ASSERT_EQ(vs.size(), 6u);
+  for (std::size_t k = 0; k < vs.size(); ++k) EXPECT_DOUBLE_EQ(vs[k], v1[k] + v2[k]) << k;
 
   // A long request printed as two tables over one TIME column shares that column.
   DataVector* time = Find("TIME", 2, 1);

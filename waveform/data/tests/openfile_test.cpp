@@ -119,7 +119,7 @@ TEST_F(OpenFileTest, AListingBringsItsTablesAndItsProbeFile) {
   Write("run.sav", w.Bytes());  // named in another case than the listing says (RUN.SAV)
   ASSERT_EQ(OpenDataFile(nullptr, Path("run.out").c_str(), -1, 0), 2) << boxes.All();
   EXPECT_EQ(std::string(gRawFileName), Path("run.sav"));
-  EXPECT_EQ(gDataClasses[1].count, 26);
+  EXPECT_EQ(gDataClasses[1].count, 27);  // the tables and the #CALC line's VSUM
   DataVector* out = FindDataVector("V(OUT)", 0, 2, -1, -1, 0);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(Values(out), (std::vector<double>{0, -1, -2, -3}));

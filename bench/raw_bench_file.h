@@ -1,0 +1,49 @@
+// The big binary raw file the raw benchmarks load, and the cp run they are measured against.
+#pragma once
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+// A transient raw file of `variables` vectors (time first) and `points` points; value(point, j)
+// gives each value.
+template <typename Value>
+void WriteBenchRawFile(const std::filesystem::path& path, int variables, long long points, Value value) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  std::fprintf(f, "Title: bench\nDate: Mon Dec 14 08:00:00  2026\nPlotname: Transient Analysis\nFlags: real\n");
+  std::fprintf(f, "No. Variables: %d\nNo. Points: %lld\nVariables:\n", variables, points);
+  std::fprintf(f, "\t0\ttime\ttime\n");
+  for (int j = 1; j < variables; ++j) std::fprintf(f, "\t%d\tv(n%d)\tvoltage\n", j, j);
+  std::fprintf(f, "Binary:\n");
+  std::vector<double> rows(static_cast<std::size_t>(variables) * 4096);
+  for (long long p = 0; p < points; p += 4096) {
+    long long n = std::min<long long>(4096, points - p);
+    for (long long i = 0; i < n; ++i)
+      for (int j = 0; j < variables; ++j) rows[static_cast<std::size_t>(i * variables + j)] = value(p + i, j);
+    std::fwrite(rows.data(), sizeof(double), static_cast<std::size_t>(n * variables), f);
+  }
+  std::fclose(f);
+}
+
+// Copies the file with cp once per iteration; best is lowered to the fastest copy.
+inline void CopyFileWithCp(benchmark::State& state, const std::filesystem::path& file, double* best) {
+  std::filesystem::path copy = file.parent_path() / "copy.raw";
+  std::string command = "cp '" + file.string() + "' '" + copy.string() + "'";
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    auto t1 = std::chrono::steady_clock::now();
+    double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    *best = std::min(*best, seconds);
+    state.PauseTiming();
+    std::filesystem::remove(copy);
+    state.ResumeTiming();
+  }
+}

@@ -1,0 +1,405 @@
+// The waveform viewer run as a whole in scripted mode on simulator output: ngspice raw files made
+// by the test, PROBE data with digital signals and hand-written raw files. What it draws is
+// compared with golden images pixel for pixel; damaged and odd input must end cleanly.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "../../../waveform/data/tests/probe_writer.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A raw file's header names the time of the run; a fixed one keeps the pictures comparable.
+void FixRunDate(const fs::path& raw) {
+  std::string bytes = ReadFile(raw);
+  std::size_t at = bytes.find("Date: ");
+  if (at == std::string::npos) return;
+  std::size_t end = bytes.find('\n', at);
+  bytes.replace(at, end - at, "Date: Mon Dec 14 08:00:00  2026");
+  WriteFile(raw, bytes);
+}
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> data;
+  COLORREF At(int x, int y) const { return data[static_cast<std::size_t>(y * width + x)]; }
+  int Count(COLORREF colour, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += At(x, y) == colour;
+    return n;
+  }
+};
+
+class PravikXTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+    ASSERT_NE(bin, nullptr);
+    ASSERT_NE(source, nullptr);
+    bin_ = bin;
+    source_ = source;
+    root_ = fs::temp_directory_path() / ("orv-pravikx-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    for (const char* folder : {"program", "config", "bus", "work"}) fs::create_directories(root_ / folder);
+    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
+    // A normal window of a known size, so that the pictures are comparable.
+    WriteFile(root_ / "config" / "ORVANTIS.INI", "[Kelvane]\nWindowShowMode=1\nWindowShowPos=0 0 800 600\n");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!HasFailure()) fs::remove_all(root_, ignored);
+  }
+
+  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
+              const fs::path& err = {}) {
+    std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(),
+                                    "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
+                                    "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(),
+                                    "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
+                                    "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(),
+                                    "QT_QPA_PLATFORM=offscreen"};
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir((root_ / "work").c_str()) != 0) _exit(126);
+      for (const std::string& entry : env) putenv(strdup(entry.c_str()));
+      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
+      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+
+  static int Wait(pid_t pid, int seconds = 90) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+
+  int RunViewer(const std::string& script, const std::vector<std::string>& args) {
+    WriteFile(root_ / "script.txt", script);
+    fs::remove(root_ / "transcript.txt");
+    return Wait(Start((bin_ / "PravikX").string(), args));
+  }
+
+  std::string Transcript() const { return ReadFile(root_ / "transcript.txt"); }
+
+  // Runs ngspice in batch mode on the deck and gives the raw file it wrote.
+  fs::path Simulate(const std::string& name, const std::string& deck) {
+    fs::path work = root_ / "work";
+    WriteFile(work / (name + ".cir"), deck);
+    std::string command = "cd '" + work.string() + "' && ngspice -b -r " + name + ".raw " + name + ".cir > " + name +
+                          ".log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(work / (name + ".log"));
+    FixRunDate(work / (name + ".raw"));
+    return work / (name + ".raw");
+  }
+
+  // Opens the file in the viewer, grabs its window and closes it; the transcript must be clean.
+  Pixels Grab(const fs::path& file, const std::string& name) {
+    fs::path png = root_ / (name + ".png");
+    EXPECT_EQ(RunViewer("idle\ngrab KELVANE " + png.string() + "\nclose KELVANE\n", {file.string()}), 0);
+    EXPECT_EQ(Transcript().find("script|"), std::string::npos) << Transcript();
+    Pixels p;
+    EXPECT_TRUE(plat::testkit::ReadPng(png.string(), &p.width, &p.height, &p.data)) << png;
+    return p;
+  }
+
+  void ExpectGolden(const std::string& name) {
+    fs::path grabbed = root_ / (name + ".png");
+    fs::path golden = source_ / "programs/PravikX/tests/golden" / (name + ".png");
+    const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+      fs::create_directories(golden.parent_path());
+      fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
+      return;
+    }
+    Pixels actual, expected;
+    ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &actual.width, &actual.height, &actual.data));
+    ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &expected.width, &expected.height, &expected.data)) << golden;
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < expected.data.size(); ++i) differing += expected.data[i] != actual.data[i];
+    EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
+  }
+
+  fs::path bin_, source_, root_;
+};
+
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kFuchsia = RGB(255, 0, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+
+TEST_F(PravikXTest, TransientTracesShareOnePlotWithLegendAndLabels) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  Pixels p = Grab(raw, "transient");
+  ASSERT_EQ(p.width, 800);
+  // The three voltages are drawn in the first three trace colours; the frame in green.
+  for (COLORREF c : {kYellow, kFuchsia, kRed}) EXPECT_GT(p.Count(c, 280, 70, 690, 270), 100);
+  EXPECT_GT(p.Count(kGreen, 0, 0, p.width, p.height), 1000);
+  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  ExpectGolden("transient");
+}
+
+// The Axis Limits dialog refuses equal limits and zooms the X axis to typed ones; the Axis
+// Options dialog changes a caption. The same picture comes from the plot screen bitmap.
+TEST_F(PravikXTest, AxisDialogsSetLimitsAndCaptions) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  fs::path png = root_ / "axislimits.png";
+  std::string script =
+      "answer dialog KV_IDD_AXISLIMITS set 4103 5; set 4104 5; press IDOK\n"
+      "command KELVANE 4181\nidle\n"
+      "answer dialog KV_IDD_AXISLIMITS set 4103 100u; set 4104 200u; set 4105 20u; press IDOK\n"
+      "command KELVANE 4181\nidle\n"
+      "answer dialog KV_IDD_AXISOPTIONS set 4110 Output voltage; press IDOK\n"
+      "command KELVANE 4180\nidle\n";
+  ASSERT_EQ(RunViewer(script + "grab KELVANE " + png.string() + "\nclose KELVANE\n", {raw.string()}), 0);
+  std::string transcript = Transcript();
+  EXPECT_NE(transcript.find("box|Kelvane|Invalid X axis limits specified|"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_AXISLIMITS|1"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_AXISOPTIONS|1"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+  ExpectGolden("axislimits");
+
+  // In bitmap render mode the window shows the same picture.
+  fs::rename(png, root_ / "direct.png");
+  ASSERT_EQ(RunViewer("command KELVANE 4222\nidle\n" + script + "grab KELVANE " + png.string() + "\nclose KELVANE\n",
+                      {raw.string()}),
+            0);
+  ExpectGolden("axislimits");
+}
+
+// The graph mono format draws every trace in black with its dash pattern on white; a font
+// chosen in the font dialog is kept in the settings.
+TEST_F(PravikXTest, DisplayModesAndTheChosenFont) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  fs::path mono = root_ / "mono.png", white = root_ / "white.png";
+  ASSERT_EQ(RunViewer("command KELVANE 4220\nidle\ngrab KELVANE " + mono.string() +
+                          "\nanswer font Courier New 14\ncommand KELVANE 4203\ncommand KELVANE 4206\nidle\n"
+                          "grab KELVANE " + white.string() + "\nclose KELVANE\n",
+                      {raw.string()}),
+            0);
+  EXPECT_NE(Transcript().find("font|Font|Courier New 14"), std::string::npos) << Transcript();
+  ExpectGolden("mono");
+  Pixels p;
+  ASSERT_TRUE(plat::testkit::ReadPng(white.string(), &p.width, &p.height, &p.data));
+  EXPECT_EQ(p.At(5, p.height - 5), kWhite);
+  EXPECT_GT(p.Count(RGB(0, 0, 255), 280, 70, 690, 270), 100);  // the first trace colour on paper
+  std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
+  EXPECT_NE(ini.find("LastFontName=Courier New"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DisplayMode=1"), std::string::npos) << ini;
+}
+
+TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
+  fs::path raw = Simulate("ac", "rc ladder ac sweep\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 100n\n"
+                                "R2 mid out 10k\nC2 out 0 1n\n.ac dec 20 10 100meg\n.end\n");
+  Grab(raw, "ac");
+  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  ExpectGolden("ac");
+}
+
+TEST_F(PravikXTest, PoleZeroAnalysisIsPlottedInTheComplexPlane) {
+  fs::path raw = Simulate("pz", "pole zero test\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 1u\nR2 mid out 1k\n"
+                                "C2 out 0 100n\nC3 in out 10n\n.pz in 0 out 0 vol pz\n.end\n");
+  Pixels p = Grab(raw, "polezero");
+  // Poles are solid circles in the first trace colour.
+  EXPECT_GT(p.Count(kYellow, 280, 70, 690, 480), 20);
+  ExpectGolden("polezero");
+}
+
+// Eight quantities of different kinds and units give eight stacked plots.
+TEST_F(PravikXTest, EightStackedPlots) {
+  const char* names[] = {"a", "b", "P(C)", "R(D)", "C(E)", "G(F)", "FLUX(G)", "TEMP(H)"};
+  const char* types[] = {"voltage", "current", "other", "other", "other", "other", "other", "other"};
+  std::ostringstream raw;
+  raw << "Title: eight kinds\nDate: Mon Dec 14 08:00:00  2026\nPlotname: Transient Analysis\nFlags: real\n"
+      << "No. Variables: 9\nNo. Points: 41\nVariables:\n\t0\ttime\ttime\n";
+  for (int i = 0; i < 8; ++i) raw << "\t" << i + 1 << "\t" << names[i] << "\t" << types[i] << "\n";
+  raw << "Values:\n";
+  for (int k = 0; k <= 40; ++k) {
+    double t = k * 1e-3;
+    raw << " " << k << "\t" << t << "\n";
+    for (int i = 0; i < 8; ++i) raw << "\t" << (i + 1) * std::sin(6.283 * t * 25 * (i + 1) / 8) << "\n";
+  }
+  WriteFile(root_ / "work" / "eight.raw", raw.str());
+  Grab(root_ / "work" / "eight.raw", "eight");
+  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  ExpectGolden("eight");
+}
+
+TEST_F(PravikXTest, DigitalSignalsAreDrawnAsLevelsInBands) {
+  ProbeBlock b;
+  b.name = "digital";
+  b.analog = {"V(CLK)"};
+  b.digital = {"D(Q)", "D(EN)"};
+  for (int i = 0; i <= 40; ++i) {
+    double t = i * 1e-6;
+    b.records.push_back({'X', t, {(i / 5) % 2 ? 5.0 : 0.0}, {}});
+    signed char q = (i / 5) % 2 ? 4 : 0;
+    signed char en = i < 10 ? 1 : (i < 30 ? 4 : 0);  // unknown at first
+    if (i % 5 == 0 || i == 40) b.records.push_back({'D', t, {}, {q, en}});
+  }
+  ProbeWriter w(ProbeLayout::V3);
+  w.Block(b, true);
+  WriteFile(root_ / "work" / "digital.sav", w.Bytes());
+  Grab(root_ / "work" / "digital.sav", "digital");
+  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  ExpectGolden("digital");
+}
+
+TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
+  fs::path work = root_ / "work";
+  WriteFile(work / "empty.raw", "");
+  WriteFile(work / "truncated.raw",
+            "Title: t\nDate: x\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 100\n"
+            "Variables:\n\t0\ttime\ttime\n\t1\tout\tvoltage\nBinary:\n\x01\x02\x03");
+  WriteFile(work / "wrong.raw", "\x89PNG\r\n\x1a\n this is a picture, not simulator output\n");
+  WriteFile(work / "listing.out", "nothing here but words\n");
+  // NaN, infinite and huge values, an X that runs backwards, and an AC sweep through 0 Hz on a
+  // log axis (zero and negative frequencies are left out).
+  std::ostringstream odd;
+  odd << "Title: odd values\nDate: x\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 3\n"
+      << "No. Points: 6\nVariables:\n\t0\ttime\ttime\n\t1\tout\tvoltage\n\t2\tback\tvoltage\nValues:\n";
+  const char* values[6][3] = {{"5", "1", "0"},    {"4", "nan", "1"},    {"3", "inf", "2"},
+                              {"2", "1e300", "3"}, {"1", "-1e300", "4"}, {"0", "2", "5"}};
+  for (int k = 0; k < 6; ++k) odd << " " << k << "\t" << values[k][0] << "\n\t" << values[k][1] << "\n\t" << values[k][2] << "\n";
+  WriteFile(work / "odd.raw", odd.str());
+  std::ostringstream ac;
+  ac << "Title: ac through zero\nDate: x\nPlotname: AC Analysis\nFlags: complex\nNo. Variables: 2\n"
+     << "No. Points: 5\nVariables:\n\t0\tfrequency\tfrequency\n\t1\tout\tvoltage\nValues:\n";
+  const double freqs[] = {-10, 0, 10, 100, 1000};
+  for (int k = 0; k < 5; ++k) ac << " " << k << "\t" << freqs[k] << ",0\n\t" << 1.0 / (k + 1) << ",0.1\n";
+  WriteFile(work / "ac0.raw", ac.str());
+  // Each file and the one message it gives (none where empty).
+  const std::pair<const char*, const char*> cases[] = {
+      {"empty.raw", ""},
+      {"truncated.raw", "Error reading SPICE3 RAW data file"},
+      {"wrong.raw", ""},
+      {"listing.out", "Unknown SPICE output file type"},
+      {"odd.raw", "Plot data contains out of range (>1E100) values"},
+      {"ac0.raw", ""},
+      {"missing.raw", "Cannot open SPICE3 RAW data file"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    fs::path png = root_ / (std::string(file) + ".png");
+    EXPECT_EQ(RunViewer("idle\ngrab KELVANE " + png.string() + "\nclose KELVANE\n", {(work / file).string()}), 0)
+        << Transcript();
+    std::string transcript = Transcript();
+    EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+    std::size_t boxes = 0;
+    for (std::size_t at = transcript.find("box|"); at != std::string::npos; at = transcript.find("box|", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, message[0] ? 1u : 0u) << transcript;
+    if (message[0]) {
+      EXPECT_NE(transcript.find(message), std::string::npos) << transcript;
+    }
+    Pixels p;
+    ASSERT_TRUE(plat::testkit::ReadPng(png.string(), &p.width, &p.height, &p.data));
+    // The sweep through 0 Hz is drawn on a log axis from 10 Hz: its trace is there.
+    if (std::string(file) == "ac0.raw") {
+      EXPECT_GT(p.Count(kYellow, 280, 70, 690, 480), 100);
+    }
+  }
+}
+
+TEST_F(PravikXTest, SettingsAreWrittenOnExitAndTheSuiteHearsTheEnd) {
+  pid_t listener = Start((bin_ / "orvbus").string(), {"listen", "QV_TASKDONENOTIFY", "--count", "1", "--timeout", "60"},
+                         root_ / "heard.txt", root_ / "listener.txt");
+  ASSERT_TRUE(WaitForText(root_ / "listener.txt", "ready"));
+  WriteFile(root_ / "config" / "ORVANTIS.INI",
+            "[Kelvane]\nWindowShowMode=1\nWindowShowPos=10 20 810 620\nDisplayMode=2\nPrinterFontRatio=500\n"
+            "LastUserExpression1=V(1)*2\nLastUserExpression3=V(2)\nFmtGridMode=1\n");
+  // White background and the two surplus file names: one warning.
+  EXPECT_EQ(RunViewer("idle\nclose KELVANE\n", {"-SHOWMAX", "-x", "a.raw", "b.raw", "c.raw"}), 0);
+  EXPECT_EQ(Wait(listener, 30), 0);
+  EXPECT_NE(ReadFile(root_ / "heard.txt").find("QV_TASKDONENOTIFY 300 0"), std::string::npos);
+  std::string transcript = Transcript();
+  std::size_t first = transcript.find("Invalid command line option(s) ignored");
+  EXPECT_NE(first, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Invalid command line", first + 1), std::string::npos) << transcript;
+
+  std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
+  for (const char* key : {"DisplayMode=1", "FmtGridMode=1", "LastUserExpression1=V(1)*2", "LastUserExpression2=V(2)",
+                          "WindowShowMode=1", "WindowShowPos=", "LastFontName=DEFAULT", "PlotArea=0",
+                          "EMFMetaFileW=15000", "AutoCloseOption=1"})
+    EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
+
+  // A batch run loads and closes at once, leaving the other keys as they were.
+  fs::path raw = Simulate("batch", "batch\nV1 1 0 DC 1\nR1 1 0 1k\n.tran 1u 10u\n.end\n");
+  WriteFile(root_ / "config" / "ORVANTIS.INI", "[Kelvane]\nWindowShowMode=1\nWindowShowPos=0 0 640 480\nFmtPlotDir=7\n");
+  EXPECT_EQ(RunViewer("", {"-batch", raw.string()}), 0);
+  ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
+  EXPECT_NE(ini.find("FmtPlotDir=7"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("LastSessionFile"), std::string::npos) << ini;
+}
+
+TEST_F(PravikXTest, HelpAboutLauncherJobsAndANewSimulation) {
+  fs::path program = root_ / "program";
+  WriteFile(program / "KelvaneManual.pdf", "x");
+  fs::path openLog = root_ / "opened.txt";
+  WriteFile(root_ / "opener.sh", "#!/bin/sh\necho \"$@\" >> '" + openLog.string() + "'\n");
+  fs::permissions(root_ / "opener.sh", fs::perms::owner_all);
+  setenv("ORVANTIS_OPEN_COMMAND", (root_ / "opener.sh").c_str(), 1);
+  // F1 opens the manual through the desktop; About shows its dialog.
+  EXPECT_EQ(RunViewer("key KELVANE F1\ncommand KELVANE 4300\nidle\nclose KELVANE\n", {}), 0);
+  unsetenv("ORVANTIS_OPEN_COMMAND");
+  EXPECT_TRUE(WaitForText(openLog, (program / "KelvaneManual.pdf").string()));
+  EXPECT_NE(Transcript().find("dialog|KV_IDD_ABOUTBOX|"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("box|"), std::string::npos) << Transcript();
+
+  // Started for a job of the suite with nothing to show, the viewer closes at once.
+  EXPECT_EQ(RunViewer("", {"-qvs"}), 0);
+  // A new simulation closes a viewer with its auto-close option set.
+  EXPECT_EQ(RunViewer("post KELVANE QVM_SIMULATION 1 0\nidle\n", {}), 0);
+}
+
+}  // namespace

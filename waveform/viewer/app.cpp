@@ -1,0 +1,363 @@
+// The viewer program's shell: window classes, the command line, start-up and shut-down steps,
+// the message loop, the main window procedure of the commands built so far, help and about.
+#include "viewer/app.h"
+#include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include "data/hooks.h"
+#include "data/listing.h"
+#include "data/openfile.h"
+#include "data/store.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+#include "viewer/axisdialogs.h"
+#include "viewer/fonts.h"
+#include "viewer/messages.h"
+#include "viewer/plots.h"
+#include "viewer/plotselect.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/settings.h"
+#include "viewer/status.h"
+#include "viewer/text.h"
+#include "viewer/traces.h"
+
+HINSTANCE gAppInstance = nullptr;
+HWND gViewerWindow = nullptr;
+const char* gViewerTitle = "Kelvane";
+UINT gTaskDoneMessage = 0;
+UINT gSimulationMessage = 0;
+int gLauncherJob = 0;
+int gBatchMode = 0;
+
+namespace {
+
+char gTitleBuffer[65] = "Kelvane";
+HCURSOR gRectCursor = nullptr;
+HCURSOR gSelectCursor = nullptr;
+HACCEL gAccelerators = nullptr;
+char gDebugLogPath[600] = "KelvaneDebug.log";
+constexpr const char* kVersionText = "10.24a Win64";
+
+void OpenDebugLog() {
+  if (!gDebugLogOption) return;
+  std::snprintf(gDebugLogPath, sizeof gDebugLogPath, "%sKelvaneDebug.log", gViewerFolder);
+  std::FILE* f = std::fopen(gDebugLogPath, "w");
+  if (!f) {
+    gDebugLogOption = 0;
+    return;
+  }
+  std::fprintf(f, "Kelvane %s\n", kVersionText);
+  std::fprintf(f, "DEBUG LOG OPTION=%d\n", gDebugLogOption);
+  std::fclose(f);
+}
+
+void PaintMainWindow(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT client;
+  GetClientRect(window, &client);
+  if (gRenderMode == 1 && gPlotScreen.dc) {
+    BeginPlotPaint(dc, client);
+    BlitPlotScreenBitmap(dc, client);
+  } else {
+    RenderPlotsToDevice(dc, client, OUTPUT_SCREEN);
+  }
+  EndPlotDrawing();
+  gDrawDC = nullptr;
+  EndPaint(window, &ps);
+}
+
+void SetDisplayMode(HWND window, int mode) {
+  gDisplayMode = gSavedDisplayMode = mode;
+  RedrawPlotWindow(window);
+}
+
+void OnCommand(HWND window, int id) {
+  switch (id) {
+    case 4100: ChooseAndOpenDataFile(window); break;
+    case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
+    case 4142:
+      RebuildPlotScreen();
+      CloseStatusWindow();
+      break;
+    case 4163:
+      gPlotOptions.labelTraces = gSavedPlotOptions.labelTraces = !gPlotOptions.labelTraces;
+      RedrawPlotWindow(window);
+      break;
+    case 4180: EditAxisOptions(); break;
+    case 4181: EditAxisLimits(); break;
+    case 4203: ChoosePlotFont(window); break;
+    case 4204: ResetDefaultFont(window); break;
+    case 4205: SetDisplayMode(window, 0); break;
+    case 4206: SetDisplayMode(window, 1); break;
+    case 4219: SetDisplayMode(window, 3); break;
+    case 4220: SetDisplayMode(window, 4); break;
+    case 4208:
+      gOpaqueLabels = !gOpaqueLabels;
+      RedrawPlotWindow(window);
+      break;
+    case 4221:
+      gRenderMode = 0;
+      DeletePlotScreenBitmap();
+      InvalidateRect(window, nullptr, TRUE);
+      break;
+    case 4222:
+      gRenderMode = 1;
+      CreatePlotScreenBitmap(window);
+      InvalidateRect(window, nullptr, TRUE);
+      break;
+    case 4300: ShowAboutBox(window); break;
+    case 4301: OpenHelpManual(window, id); break;
+    default: break;
+  }
+}
+
+INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+  switch (message) {
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == 1) {
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+LRESULT CursorChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+bool RegisterViewerClasses(HINSTANCE instance, HINSTANCE previous) {
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = ViewerWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIcon(instance, "KELVANE_ICON");
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNSHADOW);
+  wc.lpszMenuName = "KELVANE";
+  wc.lpszClassName = "KELVANE";
+  if (!RegisterClass(&wc)) return false;
+  WNDCLASS child{};
+  child.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  child.lpfnWndProc = CursorChildProc;
+  child.hInstance = instance;
+  child.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  child.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  child.lpszClassName = "KV_CURSOR_CHILD";
+  if (!RegisterClass(&child)) return false;
+  return RegisterStatusWindowClass(previous) != 0;
+}
+
+}  // namespace
+
+int ShowViewerDebugMessage(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return MessageBox(nullptr, text, "Kelvane - DEBUG", MB_OK);
+}
+
+int GetViewerVersionNumber(char* text, int size) {
+  wv::CopyText(text, static_cast<std::size_t>(size), kVersionText);
+  return static_cast<int>(10.2 * 100 + 0.5);
+}
+
+void SkipCommandLineBlanks(const char** cursor) {
+  while (**cursor == ' ') ++*cursor;
+}
+
+int ReadCommandLineToken(const char** cursor, char* outWord, int size) {
+  const char* p = *cursor;
+  int length = 0;
+  auto put = [&](char c) {
+    if (length < size - 1) outWord[length] = c;
+    ++length;
+  };
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') put(*p++);
+    if (*p == '"') ++p;
+  } else {
+    while (*p && *p != ' ') put(*p++);
+  }
+  outWord[length < size ? length : size - 1] = '\0';
+  *cursor = p;
+  return length < size ? length : size - 1;
+}
+
+void ParseViewerCommandLine(const char* commandLine) {
+  char module[257] = "";
+  GetModuleFileName(nullptr, module, 256);
+  char* slash = std::strrchr(module, '/');
+  if (slash) slash[1] = '\0';
+  else wv::CopyText(module, sizeof module, "./");
+  wv::CopyText(gViewerFolder, sizeof gViewerFolder, module);
+  LocateIniFile();
+  ReadViewerSettings();
+  if (!commandLine || !commandLine[0]) return;
+  const char* cursor = commandLine;
+  SkipCommandLineBlanks(&cursor);
+  char word[1024];
+  int extra = 0;
+  while (ReadCommandLineToken(&cursor, word, sizeof word) > 0) {
+    if (word[0] == '-') {
+      if (!strcasecmp(word, "-qvs")) gLauncherJob = 1;
+      else if (!strcasecmp(word, "-showMax")) gStartMaximized = 1;
+      else if (!strcasecmp(word, "-batch")) gBatchMode = 1;
+    } else if (!gDataFileName[0]) {
+      SetOutputFileNames(word, -1);
+    } else {
+      ++extra;
+    }
+    SkipCommandLineBlanks(&cursor);
+  }
+  if (extra > 0) ShowViewerWarning("Invalid command line option(s) ignored");
+}
+
+int InitViewer(const char* commandLine, HWND mainWindow) {
+  ResetFileNames();
+  if (!SetDataClassCount(4)) return -1;
+  gCursorStyles[0] = 0;
+  gCursorStyles[1] = 1;
+  ResetPlotWindowState(mainWindow);
+  ResetListingInfo();
+  ResetFileNames();
+  if (!InitPlotRendering()) return -1;
+  InstallViewerPlotHooks();
+  ParseViewerCommandLine(commandLine);
+  gPlotOptions = gSavedPlotOptions;
+  if (!gDataFileName[0]) SetCurrentDirectory(gViewerFolder);
+  OpenDebugLog();
+  RestoreWindowPlacement(mainWindow);
+  RestorePlotFont();
+  for (int c : {1, 0, 2, 3})
+    if (!InitDataClass(c, 0)) return -1;
+  if (!gDataFileName[0]) return gBatchMode ? -1 : 0;
+  if (LoadDataFile(-1, 1) == 0) return gBatchMode ? -1 : 0;
+  if (gBatchMode) return -1;
+  PumpMessages(0);
+  int chosen = SelectAnalysis(0);
+  if (chosen < 0) return 0;
+  ResetPlotWindowState(mainWindow);
+  LoadAutoplotAndDraw(0);
+  return 1;
+}
+
+void ShutDownViewerData() {
+  ClearTraceList();
+  DestroyAllWaveformData();
+  gPlotLoaded = 0;
+  DeleteProbeTempCopies();
+  ResetFileNames();
+}
+
+int OpenHelpManual(HWND owner, int commandId) {
+  if (commandId != 4301) return 0;
+  char manual[600];
+  std::snprintf(manual, sizeof manual, "%sKelvaneManual.pdf", gViewerFolder);
+  if (gPdfViewCommand[0]) {
+    char command[1200];
+    std::snprintf(command, sizeof command, "%s \"%s\"", gPdfViewCommand, manual);
+    if (WinExec(command, SW_SHOWNORMAL) >= 32) return 1;
+    ShowViewerWarning("PDF view command failed:\n%s %s", gPdfViewCommand, manual);
+  }
+  HINSTANCE result = ShellExecute(owner, "open", manual, nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<intptr_t>(result) > 32) return 1;
+  ShowViewerError(0, "Command: %s failed.\n\nPDF Adobe Reader must be installed to access help manuals", manual);
+  return -1;
+}
+
+int ShowAboutBox(HWND owner) {
+  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_ABOUTBOX", owner, AboutDlgProc, 0);
+  if (result == -1) {
+    ShowDialogFailure();
+    return 0;
+  }
+  return static_cast<int>(result);
+}
+
+LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == gSimulationMessage && gSimulationMessage != 0) {
+    // A new simulation makes the shown results stale: close without saving the placement.
+    if (wParam == 1 && gAutoCloseOption) PostQuitMessage(0);
+    return 0;
+  }
+  switch (message) {
+    case WM_PAINT: PaintMainWindow(window); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+      if (gRenderMode == 1) ResizePlotScreenBitmap(window);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
+    case WM_CLOSE:
+      SaveWindowPlacement(window);
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showCommand) {
+  gAppInstance = instance;
+  if (!RegisterViewerClasses(instance, previousInstance)) return 0;
+  if (LoadString(instance, 4501, gTitleBuffer, sizeof gTitleBuffer) <= 0)
+    wv::CopyText(gTitleBuffer, sizeof gTitleBuffer, "Kelvane");
+  gViewerTitle = gTitleBuffer;
+  HWND main = CreateWindowEx(0, "KELVANE", gViewerTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  if (!main) return 0;
+  gViewerWindow = main;
+  gViewerMainWindow = main;
+  gRectCursor = LoadCursor(instance, "RECTCURSOR");
+  gSelectCursor = LoadCursor(instance, "SELECTCURSOR");
+  gAccelerators = LoadAccelerators(instance, "KELVANE");
+  gTaskDoneMessage = RegisterWindowMessage("QV_TASKDONENOTIFY");
+  gSimulationMessage = RegisterWindowMessage("QVM_SIMULATION");
+  ShowWindow(main, showCommand);
+  UpdateWindow(main);
+  int rc = InitViewer(commandLine, main);
+  if (gDataFileName[0]) {
+    const char* name = std::strrchr(gDataFileName, '/');
+    char title[400];
+    std::snprintf(title, sizeof title, "%s - %s", gViewerTitle, name ? name + 1 : gDataFileName);
+    SetWindowText(main, title);
+  }
+  if (rc < 0) PostMessage(main, WM_CLOSE, 0, 0);
+  if (gLauncherJob && rc == 0) PostMessage(main, WM_CLOSE, 0, 0);
+  if (gStartMaximized) ShowWindow(main, SW_SHOWMAXIMIZED);
+  MSG msg{};
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    if (gAccelerators && gViewerWindow && IsWindow(gViewerWindow) &&
+        TranslateAccelerator(gViewerWindow, gAccelerators, &msg))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  if (rc >= 0) {
+    WriteViewerSettings();
+    ShutDownViewerData();
+  }
+  PostMessage(HWND_BROADCAST, gTaskDoneMessage, 300, 0);
+  if (gRectCursor) DestroyCursor(gRectCursor);
+  DeletePlotScreenBitmap();
+  if (gAccelerators) DestroyAcceleratorTable(gAccelerators);
+  return static_cast<int>(msg.wParam);
+}

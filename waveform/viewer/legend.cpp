@@ -1,0 +1,322 @@
+// Plot header texts, run information lines, the legend and trace labels.
+#include "viewer/legend.h"
+#include <cmath>
+#include <initializer_list>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "viewer/fonts.h"
+#include "viewer/plots.h"
+#include "viewer/text.h"
+
+PlotHeaderText gPlotTitleText;
+PlotHeaderText gPlotSubtitleText;
+PlotHeaderText gPlotCommentText;
+PlotTextRecord gRunInfoLines[12];
+LegendCursor gLegendCursor = {};
+TextList gTraceLabelList = {nullptr, nullptr, 0};
+
+namespace {
+
+int Cw() { return gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1; }
+int Ch() { return gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 1; }
+bool OnScreen() { return gOutputDevice == OUTPUT_SCREEN; }
+bool Square() { return gPlotOptions.areaShape == 0; }
+
+// The legend is written one or two sizes smaller on paper and in pictures.
+void LegendFont() {
+  if (!OnScreen()) SetPlotFontSize(gTextMetrics.v[1] - (Square() ? 1 : 2));
+}
+void RestoreFont() {
+  if (!OnScreen()) SetPlotFontSize(gTextMetrics.v[1]);
+}
+
+void WriteAtCursor(int x, int y, const char* text, int colour) {
+  MoveToPlot(x, y);
+  SetTextColorIndex(colour);
+  SetTextAlignment(0, 1);
+  DrawTextAtCurrentPos(text);
+}
+
+}  // namespace
+
+void InitPlotHeaderText(PlotHeaderText* header) {
+  header->text[0] = '\0';
+  header->x = header->y = 0;
+  header->horizontal = 0;
+  header->vertical = 1;
+  header->colour = gColorRoles.text;
+  header->metrics = gBaseTextMetrics;
+}
+
+void DrawPlotHeaderText(const PlotHeaderText* header) {
+  if (!header->text[0]) {
+    MoveToPlot(header->x, header->y);
+    return;
+  }
+  SetTextColorIndex(header->colour);
+  SetTextAlignment(header->horizontal, header->vertical);
+  DrawTextAt(header->x, header->y, header->text);
+}
+
+void DrawPlotHeader() {
+  int cw = Cw(), ch = Ch();
+  if (!OnScreen()) SetPlotFontSize(gTextMetrics.v[1] + 2);
+  gPlotTitleText.x = static_cast<int>(PAGE_WIDTH * 0.5);
+  gPlotTitleText.y = 0;
+  gPlotTitleText.horizontal = 1;
+  gPlotTitleText.vertical = 2;
+  DrawPlotHeaderText(&gPlotTitleText);
+  int d = static_cast<int>(ch * 1.2);
+  if (!OnScreen()) SizeFontForOutput();
+  gPlotSubtitleText.x = static_cast<int>(PAGE_WIDTH * 0.5);
+  gPlotSubtitleText.y = d;
+  gPlotSubtitleText.horizontal = 1;
+  gPlotSubtitleText.vertical = 2;
+  DrawPlotHeaderText(&gPlotSubtitleText);
+  gPlotCommentText.x = static_cast<int>(cw * 0.5);
+  gPlotCommentText.y = PAGE_HEIGHT;
+  gPlotCommentText.horizontal = 0;
+  if (!OnScreen()) SetPlotFontSize(gTextMetrics.v[1] - 1);
+  auto placeLine = [&](PlotTextRecord& line) {
+    if (!line.text[0]) {
+      line.y = 0;
+      return;
+    }
+    d = static_cast<int>(ch * 1.2 + d);
+    line.x = static_cast<int>(cw * 0.5);
+    line.y = d;
+    line.hAlign = 0;
+    line.vAlign = 2;
+    line.plotRelative = 0;
+    DrawPlotTextRecord(&line);
+  };
+  if (gPlotOptions.runInfo && Square()) {
+    if (!OnScreen()) DrawPlotHeaderText(&gPlotCommentText);
+    for (PlotTextRecord& line : gRunInfoLines) placeLine(line);
+  } else if (gPlotOptions.runInfo) {
+    for (int i = 3; i < 12; ++i) placeLine(gRunInfoLines[i]);
+    if (!OnScreen()) {
+      PlotHeaderText joined = gPlotCommentText;
+      char line[512];
+      std::snprintf(line, sizeof line, "%s         %s     %s  %s", gPlotCommentText.text, gRunInfoLines[0].text,
+                    gRunInfoLines[1].text, gRunInfoLines[2].text);
+      wv::CopyText(joined.text, sizeof joined.text, line);
+      DrawPlotHeaderText(&joined);
+    }
+  } else if (!OnScreen()) {
+    DrawPlotHeaderText(&gPlotCommentText);
+  }
+  SizeFontForOutput();
+}
+
+void LayOutLegend() {
+  int cw = Cw(), ch = Ch();
+  LegendFont();
+  LegendCursor& c = gLegendCursor;
+  c.sampleLength = (gOutputDevice == OUTPUT_PRINTER && Square()) ? cw * 4 : static_cast<int>(cw * 3.5);
+  c.x = static_cast<int>(cw * 0.5);
+  c.full = c.wrapped = 0;
+  if (!Square()) {
+    c.y = gPlotArea.top + gPlotArea.height + 4 * ch + (OnScreen() ? 0 : ch / 2);
+    if (gOutputDevice == OUTPUT_METAFILE) {
+      c.rightLimit = PAGE_WIDTH - 8 * cw;
+    } else {
+      int w = 0, h = 0;
+      MeasureText("  ... ", &w, &h);
+      int px, py;
+      DeviceToPage(gDeviceMapping.right - 2 * w, 0, &px, &py);
+      c.rightLimit = px;
+    }
+  } else {
+    c.y = static_cast<int>(ch * 1.2 * 5.5);
+    int lowest = 0;
+    if (gPlotOptions.runInfo)
+      for (const PlotTextRecord& line : gRunInfoLines)
+        if (line.text[0] && line.y > lowest) lowest = line.y;
+    if (lowest > 0 && lowest + 1.2 * ch > c.y) c.y = lowest + 2 * ch;
+  }
+  RestoreFont();
+}
+
+void DrawLegendEntry(int continued, const LegendEntry* entry) {
+  LegendCursor& c = gLegendCursor;
+  if (c.full || !gPlotOptions.traceInfo) return;
+  int cw = Cw(), ch = Ch();
+  LegendFont();
+  if (!continued) {
+    if (Square()) c.y += ch / 2;
+    if (gPlotCount > 1) {
+      if (!Square() && gCurrentPlot > 0) c.x += 2 * cw;
+      char heading[32];
+      std::snprintf(heading, sizeof heading, "Plot %d:", gCurrentPlot + 1);
+      WriteAtCursor(c.x, c.y, heading, gColorRoles.text);
+      if (!Square()) {
+        int ex, ey;
+        GetCurrentPlotPoint(&ex, &ey);
+        c.x = gOutputDevice == OUTPUT_METAFILE ? c.x + 4 * cw : ex;
+      }
+    }
+    if (Square()) c.y += static_cast<int>(1.2 * ch);
+  }
+  bool marker = entry->markerShape != 0 && entry->markerShape != 8 && gPlotTable[gCurrentPlot].markersOn;
+  if (entry->lineStyle == 0 && !marker) {
+    RestoreFont();
+    return;
+  }
+  bool full = false;
+  if (Square()) {
+    full = c.y > PAGE_HEIGHT - 4 * ch;
+  } else {
+    c.x += 2 * cw;
+    full = c.x >= c.rightLimit;
+    if (full && !OnScreen() && !c.wrapped) {
+      c.wrapped = 1;
+      c.x = static_cast<int>(cw * 0.5);
+      c.y += ch;
+      full = false;
+    }
+  }
+  if (full) {
+    WriteAtCursor(c.x, c.y, Square() ? "-- more --" : "  ...", gColorRoles.text);
+    c.full = 1;
+    RestoreFont();
+    return;
+  }
+  int colour = gColorRoles.trace[entry->colourSlot >= 0 && entry->colourSlot < 28 ? entry->colourSlot : 16];
+  SetPlotPen(0, LineWidthForOutput(entry->width), colour);
+  int sy = c.y - ch / 4;
+  if (entry->lineStyle != 0) {
+    bool dashed = entry->lineStyle != 1 && (gDeviceMapping.colourCount < 3 || gDisplayMode > 1);
+    if (dashed) {
+      SetDashStyle(entry->lineStyle - 1);
+      DashedMoveTo(c.x, sy);
+      DashedLineTo(c.x + c.sampleLength, sy);
+    } else {
+      MoveToPlot(c.x, sy);
+      LineToPlot(c.x + c.sampleLength, sy);
+    }
+  }
+  if (marker) {
+    int dx, dy;
+    PageToDevice(c.x + c.sampleLength / 2, sy, &dx, &dy);
+    DrawMarker(dx, dy, entry->markerShape, colour);
+  }
+  MoveToPlot(c.x + c.sampleLength + cw, c.y);
+  SetTextColorIndex(colour);
+  SetTextAlignment(0, 1);
+  DrawTextAtCurrentPos(entry->text ? entry->text : "");
+  if (!Square()) {
+    int ex, ey;
+    GetCurrentPlotPoint(&ex, &ey);
+    int length = entry->text ? static_cast<int>(std::strlen(entry->text)) : 0;
+    c.x = gOutputDevice == OUTPUT_METAFILE ? c.x + (length + 2) * cw + c.sampleLength : ex;
+  } else {
+    c.y += static_cast<int>(1.2 * ch);
+  }
+  RestoreFont();
+}
+
+TextItem* NewTraceLabelItem() {
+  TextList saved = gLegendItems;
+  gLegendItems = gTraceLabelList;
+  TextItem* item = NewTextItem();
+  gTraceLabelList = gLegendItems;
+  gLegendItems = saved;
+  return item;
+}
+
+void FreeSavedLegendList() {
+  TextList saved = gLegendItems;
+  gLegendItems = gTraceLabelList;
+  for (TextItem* p = gLegendItems.head; p; p = p->next) p->text = nullptr;
+  FreeLegendTextList();
+  gTraceLabelList = gLegendItems;
+  gLegendItems = saved;
+}
+
+namespace {
+
+bool Collides(int x, int y, int length, const TextItem* self) {
+  int cw = Cw(), ch = Ch();
+  for (const TextItem* p = gTraceLabelList.head; p; p = p->next) {
+    if (p == self) continue;
+    int own = length < 7 ? length : 7;
+    if (std::abs(p->y - y) < ch && x >= p->x - own * cw && x <= p->x + p->length * cw) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart) {
+  if (!gPlotOptions.labelTraces || !entry->text || !entry->text[0] || n <= 0) return;
+  TextItem* item = NewTraceLabelItem();
+  if (!item) return;
+  int cw = Cw(), ch = Ch();
+  item->text = const_cast<char*>(entry->text);
+  item->length = static_cast<int>(std::strlen(entry->text));
+  int colour = gColorRoles.trace[entry->colourSlot >= 0 && entry->colourSlot < 28 ? entry->colourSlot : 16];
+  item->colour = colour;
+  PlotRecord& plot = gPlotTable[gCurrentPlot];
+  const AxisMapping& m = gAxisMapping;
+  if (plot.kind == PLOT_KIND_DIGITAL) {
+    int px, py;
+    DataToPage(m.xMin, yStart, &px, &py);
+    item->x = px - cw / 2;
+    item->y = py - ch / 2 + ch / 4;
+    item->hAlign = 2;
+    int captionX = static_cast<int>(item->x - 1.8 * item->length * cw);
+    if (plot.yAxis.captionX == 0 || captionX < plot.yAxis.captionX) plot.yAxis.captionX = captionX;
+    DrawTextItem(item);
+    return;
+  }
+  int mode = entry->placement;
+  bool falling = xs[n - 1] < xs[0];
+  int start, step;
+  if (mode == 2) {
+    start = xs[n - 1] >= xs[0] ? n - 1 : 0;
+  } else if (mode == 3) {
+    start = xs[n - 1] >= xs[0] ? 0 : n - 1;
+  } else {
+    start = (mode == 0 && falling) ? 0 : n - 1;
+  }
+  step = start == 0 ? 1 : -1;
+  double yRange = m.yMax - m.yMin;
+  int bx = 0, by = 0;
+  bool found = false;
+  for (int i = start, tried = 0; i >= 0 && i < n && tried < n; i += step, ++tried) {
+    if (!(xs[i] >= m.xMin && xs[i] <= m.xMax && ys[i] >= m.yMin && ys[i] <= m.yMax)) continue;
+    int px, py;
+    DataToPage(xs[i], ys[i], &px, &py);
+    px += mode == 2 ? -cw / 2 : cw / 2;
+    if (i != n - 1) {
+      if (std::fabs(ys[i] - ys[n - 1]) < 0.01 * yRange) py -= static_cast<int>(0.6 * ch);
+      else px += cw;
+    } else if (falling) {
+      py -= static_cast<int>(0.6 * ch);
+    }
+    int bottom = m.yOrigin + m.plotHeight, top = m.yOrigin;
+    if (py >= bottom) py -= static_cast<int>(0.6 * ch);
+    int neighbour = i + step >= 0 && i + step < n ? i + step : i;
+    bool higher = ys[neighbour] > ys[i];
+    if (mode == 3 || mode == 2) {
+      if (py - top < ch / 2) py += ch;
+      else if (bottom - py < ch) py -= static_cast<int>(0.6 * ch);
+      else if (mode == 3) py += higher ? static_cast<int>(0.6 * ch) : -static_cast<int>(0.6 * ch);
+      else py += higher ? static_cast<int>(1.5 * ch) : -static_cast<int>(0.6 * ch);
+    }
+    bx = px;
+    by = py;
+    found = true;
+    if (i == 0 || !Collides(px, py, item->length, item)) break;
+  }
+  if (!found) {
+    item->text = nullptr;  // nothing of the trace is visible: no label
+    return;
+  }
+  item->x = bx;
+  item->y = by + ch / 4;
+  item->hAlign = mode == 2 ? 2 : 0;
+  DrawTextItem(item);
+}

@@ -1,0 +1,626 @@
+// Rendering of the stacked plots into any output: device scaling and colour sets, the plot area
+// layout, the order in which plots, traces, axes, header and legend are drawn, the trace
+// drawers with thinning, direction filter, limit clamping, symbols and digital levels, and the
+// plot screen bitmap.
+#include "viewer/render.h"
+#include <cmath>
+#include <initializer_list>
+#include <cstdlib>
+#include "data/hooks.h"
+#include "viewer/axes.h"
+#include "viewer/charts.h"
+#include "viewer/fonts.h"
+#include "viewer/legend.h"
+#include "viewer/status.h"
+#include "viewer/ticklabels.h"
+#include "viewer/traces.h"
+#include "platform/winuser.h"
+
+int gRenderMode = 0;
+int gRenderBusy = 0;
+int& gCancelPlotting = gPlotCancelRequested;
+int& gPlotSetupCancelled = gPlotCancelPending;
+int gPlotSetupPending = 0;
+long long gExpectedPoints = 0;
+long long gPointsDrawn = 0;
+int gScreenTraceColors[12] = {14, 13, 12, 11, 10, 9, 15, 6, 5, 4, 3, 1};
+int gPrintTraceColors[12] = {9, 12, 10, 11, 13, 1, 4, 2, 3, 5, 6, 0};
+int gPrintMonochrome = 0;
+int gToolbarHeight = 0;
+int gStatusBarHeight = 0;
+int gCursorReadoutActive = 0;
+PlotScreen gPlotScreen = {nullptr, nullptr, nullptr, {0, 0, 0, 0}};
+
+namespace {
+
+long long gPointsSincePump = 0;
+long long gPointsSinceProgress = 0;
+int gPercentShown = -1;
+
+constexpr int kPaperColours[16] = {9, 12, 10, 0, 11, 13, 1, 4, 2, 3, 5, 6, 8, 9, 12, 0};
+constexpr int kMetafileColours[16] = {9, 12, 10, 0, 11, 13, 1, 4, 2, 3, 5, 6, 14, 9, 12, 0};
+constexpr int kMetafileTraceColours[12] = {9, 12, 10, 11, 13, 14, 0, 9, 12, 10, 11, 12};
+
+void RecomputeScales() {
+  DeviceMapping& d = gDeviceMapping;
+  d.scaleX = static_cast<double>(d.right - d.originX) / PAGE_WIDTH;
+  d.scaleY = static_cast<double>(d.bottom - d.originY) / PAGE_HEIGHT;
+}
+
+void TextColourToRecords() {
+  for (PlotHeaderText* h : {&gPlotTitleText, &gPlotSubtitleText, &gPlotCommentText}) h->colour = gColorRoles.text;
+  for (PlotTextRecord& r : gRunInfoLines) r.colour = gColorRoles.text;
+}
+
+void SetScreenColors() {
+  DeviceMapping& d = gDeviceMapping;
+  d.originY = 1 + gToolbarHeight;
+  d.bottom = d.deviceHeight - gStatusBarHeight;
+  RecomputeScales();
+  ColorRoles& c = gColorRoles;
+  if (gDisplayMode == 0) {
+    c.frame = 2;
+    c.grid = 8;
+    c.text = 15;
+    c.cursor = 15;
+  } else {
+    c.frame = c.grid = c.text = 0;
+    c.cursor = 2;
+  }
+  bool paper = gDisplayMode == 1 || gDisplayMode == 3;
+  for (int i = 0; i < 16; ++i) c.trace[i] = paper ? kPaperColours[i] : i;
+  for (int i = 0; i < 12; ++i) c.trace[16 + i] = paper ? gPrintTraceColors[i] : gScreenTraceColors[i];
+  TextColourToRecords();
+}
+
+void SetPrinterColors() {
+  DeviceMapping& d = gDeviceMapping;
+  d.originX = static_cast<int>(d.deviceWidth * gPageMargins[0]);
+  d.originY = static_cast<int>(d.deviceHeight * gPageMargins[2]);
+  d.right = static_cast<int>((1 - gPageMargins[1]) * d.deviceWidth);
+  d.bottom = static_cast<int>((1 - gPageMargins[3]) * d.deviceHeight);
+  RecomputeScales();
+  ColorRoles& c = gColorRoles;
+  c.frame = c.grid = c.text = c.cursor = 0;
+  if (gDisplayMode == 2 || gDisplayMode == 4 || gPrintMonochrome) d.colourCount = 2;
+  for (int i = 0; i < 16; ++i) c.trace[i] = d.colourCount > 2 ? kPaperColours[i] : 0;
+  for (int i = 0; i < 12; ++i) c.trace[16 + i] = d.colourCount > 2 ? gPrintTraceColors[i] : 0;
+  TextColourToRecords();
+}
+
+void SetMetafileColors() {
+  DeviceMapping& d = gDeviceMapping;
+  bool mono = gDisplayMode == 2 || gDisplayMode == 4;
+  d.colourCount = mono ? 2 : 16;
+  ColorRoles& c = gColorRoles;
+  c.frame = c.text = c.cursor = 0;
+  c.grid = mono ? 0 : 8;
+  for (int i = 0; i < 16; ++i) c.trace[i] = mono ? 0 : kMetafileColours[i];
+  for (int i = 0; i < 12; ++i) c.trace[16 + i] = mono ? 0 : kMetafileTraceColours[i];
+  TextColourToRecords();
+}
+
+// A logic state code from a stored value; values that are no state code count as 0.
+int StateOf(double value) { return std::fabs(value) < 1e6 ? static_cast<int>(value) : 0; }
+
+int TraceColour(int slot) { return gColorRoles.trace[slot >= 0 && slot < 28 ? slot : 16]; }
+
+double PenWidthOfTrace(int widthIndex) {
+  static const double widths[6] = {0.5, 1, 2, 3, 5, 7};
+  return widths[widthIndex >= 0 && widthIndex <= 5 ? widthIndex : 1];
+}
+
+void CountPoint() {
+  ++gPointsDrawn;
+  if (++gPointsSincePump > 1200000) {
+    if (gRenderMode == 0) PumpMessages(1);
+    gPointsSincePump = 0;
+  }
+  if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
+      ++gPointsSinceProgress > 100000) {
+    gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
+    UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
+    gPointsSinceProgress = 0;
+  }
+}
+
+void SelectTracePen(const LegendEntry* state) {
+  SetPlotPen(0, LineWidthForOutput(PenWidthOfTrace(state->width)), TraceColour(state->colourSlot));
+  bool dashed = state->lineStyle > 1 && (gDeviceMapping.colourCount < 3 || gDisplayMode == 2 || gDisplayMode == 4);
+  gDashActive = dashed ? 1 : 0;
+  if (dashed) SetDashStyle(state->lineStyle - 1);
+}
+
+}  // namespace
+
+// ---- Device scaling and start-up defaults ------------------------------------------------
+
+void SetUpDeviceScaling(int width, int height, int device) {
+  DeviceMapping& d = gDeviceMapping;
+  d.deviceWidth = width;
+  d.deviceHeight = height;
+  d.originX = d.originY = 0;
+  d.right = width;
+  d.bottom = height;
+  gOutputDevice = device;
+  if (device == OUTPUT_METAFILE) {
+    d.colourCount = 16;
+  } else {
+    int colours = gDrawDC ? GetDeviceCaps(gDrawDC, NUMCOLORS) : -1;
+    d.colourCount = colours > 0 ? colours : 16;
+  }
+  RecomputeScales();
+  if (device == OUTPUT_PRINTER) SetPrinterColors();
+  else if (device == OUTPUT_METAFILE) SetMetafileColors();
+  else SetScreenColors();
+  if (gDisplayMode == 2 || gDisplayMode == 4) d.colourCount = 2;
+  ApplyFontForOutput();
+  SizeFontForOutput();
+  gBaseTextMetrics = gTextMetrics;
+  SetDotPeriod();
+  FreeSavedLegendList();
+  gLegendCursor = LegendCursor{};
+}
+
+void SetPlotAreaLayout() {
+  PlotAreaRect& a = gPlotArea;
+  bool screen = gOutputDevice == OUTPUT_SCREEN;
+  double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1, sy = gDeviceMapping.scaleY > 0 ? gDeviceMapping.scaleY : 1;
+  int t = screen ? static_cast<int>(gToolbarHeight / sy) : 0;
+  bool squared = false;
+  if (gChartKind == 1) {
+    a = screen ? PlotAreaRect{8960, 2140, 11030, 12860 + t} : PlotAreaRect{7960, 2140, 12860, 12860};
+    squared = screen;
+  } else if (gPlotOptions.areaShape == 1) {
+    if (screen) a = PlotAreaRect{4680, 1900, 17300, 12860 + t};
+    else if (gCursorReadoutActive) a = PlotAreaRect{3680, 2400, 18300, 12360};
+    else a = PlotAreaRect{3680, 1900, 18300, 12860};
+    squared = screen && (gChartKind == 2 || gChartKind == 3);
+  } else if (screen) {
+    a = PlotAreaRect{9360, 2140, 11700, 13100 + t};
+    if (11700 * sx < a.height * sy) {
+      a.width = static_cast<int>(a.height * sy / sx);
+      a.left = 21060 - a.width;
+    }
+    squared = gChartKind == 2 || gChartKind == 3;
+  } else {
+    a = PlotAreaRect{8160, 2140, 13100, 13100};
+  }
+  if (squared && gDeviceMapping.deviceWidth > gDeviceMapping.deviceHeight)
+    a.width = static_cast<int>(a.height * sy / sx);
+}
+
+void ResetFormatOptions() {
+  gSavedPlotOptions.gridMode = 2;
+  gSavedPlotOptions.areaShape = 0;
+  gSavedPlotOptions.plottingMode = 0;
+  gSavedPlotOptions.direction = 0;
+  gSavedPlotOptions.traceInfo = 1;
+  gSavedPlotOptions.runInfo = 1;
+  gSavedUnitLabelMode = 0;
+}
+
+int InitPlotRendering() {
+  ResetFormatOptions();
+  ColorRoles& c = gColorRoles;
+  c.frame = 2;
+  c.grid = 8;
+  c.text = 15;
+  c.cursor = 15;
+  for (int i = 0; i < 16; ++i) c.trace[i] = i;
+  for (int i = 0; i < 12; ++i) c.trace[16 + i] = gScreenTraceColors[i];
+  gDisplayMode = gSavedDisplayMode = 0;
+  gChartKind = 0;
+  gCurrentPlot = 0;
+  gPlotCount = 0;
+  gSavedPlotOptions.labelTraces = 1;
+  gPrinterFontRatio = 75;
+  for (PlotHeaderText* h : {&gPlotTitleText, &gPlotSubtitleText, &gPlotCommentText}) InitPlotHeaderText(h);
+  for (PlotTextRecord& r : gRunInfoLines) {
+    r.text[0] = '\0';
+    InitPlotTextRecord(&r);
+  }
+  ResetAxisRecord(&gXAxes[0]);
+  gXAxes[0].placement = 0;
+  ResetAxisRecord(&gXAxes[1]);
+  gXAxes[1].placement = -1;
+  for (PlotRecord& p : gPlotTable) InitPlotRecord(&p);
+  SetDefaultPlotFont();
+  gPlotOptions = gSavedPlotOptions;
+  return 1;
+}
+
+void SetDisplayTextColors() {
+  if (!gDrawDC) return;
+  if (gDisplayMode == 0) {
+    SetBkColor(gDrawDC, RGB(0, 0, 0));
+    SetTextColor(gDrawDC, RGB(255, 255, 255));
+  } else {
+    SetBkColor(gDrawDC, RGB(255, 255, 255));
+  }
+  ApplyFontForOutput();
+  SizeFontForOutput();
+}
+
+void FillPlotBackground(const RECT& rect) {
+  if (!gDrawDC) return;
+  bool black = gDisplayMode == 0;
+  HBRUSH brush = static_cast<HBRUSH>(GetStockObject(black ? BLACK_BRUSH : WHITE_BRUSH));
+  FillRect(gDrawDC, &rect, brush);
+  SetBkColor(gDrawDC, black ? RGB(0, 0, 0) : RGB(255, 255, 255));
+  SetTextColor(gDrawDC, black ? RGB(255, 255, 255) : RGB(0, 0, 0));
+}
+
+void EndPlotDrawing() { ReleaseDrawFont(); }
+
+// ---- Rendering -------------------------------------------------------------------------
+
+void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
+  gDrawDC = dc;
+  if (gRenderBusy || gPlotSetupPending || gCancelPlotting) return;
+  if (device == OUTPUT_SCREEN || device == OUTPUT_PICTURE) FillPlotBackground(rect);
+  if (gPlotCount <= 0) return;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  gRenderBusy = 1;
+  gPointsDrawn = gPointsSincePump = gPointsSinceProgress = 0;
+  gPercentShown = -1;
+  SetUpDeviceScaling(rect.right, rect.bottom, device);
+  LayOutPlotAreas();
+  RenderAllPlots();
+  FreeSavedLegendList();
+  ReleasePlotPen();
+  ReleaseDrawFont();
+  if (device == OUTPUT_SCREEN && gRenderMode == 1 && gPercentShown >= 0)
+    UpdateStatusText("Rendering plot screen...100%%");
+  gRenderBusy = 0;
+  SetCursor(previous);
+}
+
+void RenderAllPlots() {
+  if (gDrawDC) SetBkMode(gDrawDC, TRANSPARENT);
+  if (gChartKind == 1 || gChartKind == 2) {
+    LayOutLegend();
+    if (gChartKind == 1) DrawSmithPlot();
+    else DrawPolarPlot();
+    DrawPlotHeader();
+    return;
+  }
+  DrawPlotHeader();
+  LayOutLegend();
+  if (gPlotCount > 4) ChangeLabelSize(-1);
+  for (int i = 0; i < gPlotCount && !gCancelPlotting; ++i) {
+    gCurrentPlot = i;
+    PlotRecord& p = gPlotTable[i];
+    // A plot with unusable limits is skipped; the others are still drawn.
+    if (!SelectAxisTransform(0, 0)) continue;
+    bool right = RightAxisInUse(p);
+    bool separateGrids = right && (gPlotOptions.gridMode == 0 || p.rightAxis.tickCount != p.yAxis.tickCount);
+    DrawPlotFrame(separateGrids ? -1 : 0);
+    if (p.kind == PLOT_KIND_DIGITAL) p.yAxis.captionX = 0;
+    DrawPlotTraces(0);
+    if (right) {
+      if (SelectAxisTransform(0, 1)) {
+        if (separateGrids) DrawPlotFrame(1);
+        DrawPlotTraces(1);
+      }
+    }
+    DrawPlotYLabels();
+  }
+  if (gPlotCount > 0 && !gCancelPlotting) DrawXTickLabels(&gXAxis);
+  if (gPlotCount > 4) ChangeLabelSize(1);
+}
+
+void DrawPlotTraces(int rightAxis) {
+  gPlotSetupCancelled = 0;
+  PlotRecord& plot = gPlotTable[gCurrentPlot];
+  bool digital = plot.kind == PLOT_KIND_DIGITAL;
+  int drawn = 0;
+  for (int i = 0; i < gTraceCount && !gCancelPlotting; ++i) {
+    TraceItem* t = gTraceItems[i];
+    if (t->plot != gCurrentPlot || t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
+    if (t->axis != rightAxis) continue;
+    const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
+    if (!LoadTraceData(i, gXAxis.logMode != 0, digital ? 0 : y.logMode, 0)) {
+      t->display = -1;
+      continue;
+    }
+    LegendEntry state;
+    InitTraceDrawState(&state);
+    state.text = t->label;
+    state.lineStyle = t->lineType;
+    state.colourSlot = (gDisplayMode == 2 || gDisplayMode == 4) ? FindPaletteIndex(gColorRoles.frame) : t->colour;
+    state.markerShape = t->symbol;
+    state.width = t->display == 1 ? 2 : t->width;
+    state.placement = rightAxis ? 2 : (RightAxisInUse(plot) ? 3 : 0);
+    const double* xs = gTraceDataCache.x;
+    const double* ys = gTraceDataCache.y;
+    int n = gTraceDataCache.count;
+    // The traces are clipped to the plot; their labels and legend entries are not.
+    SetPlotClipRegion(LineWidthForOutput(PenWidthOfTrace(state.width)), PlotRect(plot));
+    if (digital) {
+      t->levelOffset = gAxisMapping.yMax - 8.0 * (drawn + 1);
+      DrawDigitalTrace(xs, ys, n, &state, t->levelOffset);
+    } else {
+      DrawXYTrace(xs, ys, n, &state);
+      RestoreClipRegion();
+      if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
+    }
+    ++drawn;
+    // Right-axis traces come after the left ones of the same plot in the legend.
+    int before = 0;
+    for (int j = 0; j < i; ++j) {
+      const TraceItem* o = gTraceItems[j];
+      if (o->plot == gCurrentPlot && o->display != -1 && (o->lineType || o->symbol)) ++before;
+    }
+    DrawLegendEntry(before > 0 ? 1 : 0, &state);
+  }
+  gDashActive = 0;
+}
+
+void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* state) {
+  if (n <= 0 || (state->lineStyle == 0 && state->markerShape == 0)) return;
+  const AxisMapping& m = gAxisMapping;
+  const AxisDrawState& a = gAxisDrawState;
+  double tx = (m.xMax - m.xMin) * 1e-6, ty = (m.yMax - m.yMin) * 1e-6;
+  int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
+  double pixelY = (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
+  SelectTracePen(state);
+  double cxMin = a.xClip ? a.xDataMin : m.xMin, cxMax = a.xClip ? a.xDataMax : m.xMax;
+  double cyMin = a.yClip ? a.yDataMin : m.yMin, cyMax = a.yClip ? a.yDataMax : m.yMax;
+  auto insideClip = [&](int i) { return xs[i] >= cxMin && xs[i] <= cxMax && ys[i] >= cyMin && ys[i] <= cyMax; };
+  int before = -1, firstInRange = -1, start = -1;
+  for (int i = 0; i < n; ++i) {
+    if (xs[i] < m.xMin) before = i;
+    bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx;
+    if (xIn && firstInRange < 0) firstInRange = i;
+    if (xIn && ys[i] >= m.yMin - ty && ys[i] <= m.yMax + ty && insideClip(i)) {
+      start = i;
+      break;
+    }
+  }
+  if (start < 0) start = firstInRange;
+  if (start < 0) {
+    if (before >= 0 && n > 1 && before < n - 1 && state->lineStyle > 0) {
+      double y1, y2;
+      int b = before;
+      if (InterpolateOnSegment(xs[b], ys[b], xs[b + 1], ys[b + 1], m.xMin, &y1) &&
+          InterpolateOnSegment(xs[b], ys[b], xs[b + 1], ys[b + 1], m.xMax, &y2)) {
+        DataMoveTo(m.xMin, y1);
+        DataLineTo(m.xMax, y2);
+      }
+    }
+    gDashActive = 0;
+    return;
+  }
+  bool thin = false;
+  if (gPlotOptions.plottingMode == 1) {
+    thin = true;
+  } else if (gPlotOptions.plottingMode == 0 && n > 50000) {
+    long long inside = 0;
+    long long limit = 50LL * (gDeviceMapping.right - gDeviceMapping.originX);
+    for (int i = start + 1; i < n && inside <= limit; ++i)
+      if (insideClip(i) && xs[i] >= m.xMin && xs[i] <= m.xMax) ++inside;
+    thin = inside > limit;
+  }
+  thin = thin && gPlotOptions.direction == 0;
+  if (state->lineStyle > 0) {
+    if (start > 0 && before >= 0) {
+      DataMoveTo(xs[start - 1], ys[start - 1]);
+      DataLineTo(xs[start], ys[start]);
+    } else {
+      DataMoveTo(xs[start], ys[start]);
+    }
+    double lastDrawnY = ys[start];
+    int skipped = -1;
+    bool yOutside = false;
+    for (int i = start + 1; i < n; ++i) {
+      CountPoint();
+      if (gCancelPlotting) break;
+      double x = xs[i], y = ys[i];
+      double px = xs[i - 1];
+      if ((gPlotOptions.direction == 1 && x < px) || (gPlotOptions.direction == 2 && x > px)) {
+        DataMoveTo(x, y);
+        continue;
+      }
+      if (thin && i != n - 1 && x >= m.xMin && x <= m.xMax && y >= m.yMin && y <= m.yMax && insideClip(i) &&
+          std::fabs(y - lastDrawnY) <= pixelY) {
+        skipped = i;
+        continue;
+      }
+      if (skipped >= 0) {
+        DataLineTo(xs[skipped], ys[skipped]);
+        skipped = -1;
+      }
+      if (a.xClip && (x < cxMin || x > cxMax)) {
+        DataMoveTo(x, y);
+        continue;
+      }
+      if (a.yClip && (y > cyMax || y < cyMin)) {
+        double limit = y > cyMax ? cyMax : cyMin;
+        if (!yOutside) DataLineTo(x, limit);
+        else DataMoveTo(x, limit);
+        yOutside = true;
+        lastDrawnY = limit;
+        continue;
+      }
+      yOutside = false;
+      if (gOutputDevice == OUTPUT_METAFILE && (px < m.xMin || px > m.xMax) && (x < m.xMin || x > m.xMax)) {
+        DataMoveTo(x, y);
+        continue;
+      }
+      DataLineTo(x, y);
+      lastDrawnY = y;
+    }
+  }
+  gDashActive = 0;
+  int symbol = state->markerShape;
+  if (!gCancelPlotting && gPlotTable[gCurrentPlot].markersOn && symbol != 0) {
+    int colour = TraceColour(state->colourSlot);
+    double barWidth = n > 1 ? std::fabs(xs[1] - xs[0]) : (m.xMax - m.xMin) / 50;
+    for (int i = start; i < n && !gCancelPlotting; ++i) {
+      CountPoint();
+      double x = xs[i], y = ys[i];
+      if (x < m.xMin || x > m.xMax || y < m.yMin || x < cxMin || x > cxMax || y < cyMin) continue;
+      bool stem = symbol == 9 || symbol == 11;
+      if (y > m.yMax || y > cyMax) {
+        if (!stem) continue;
+        y = m.yMax < cyMax ? m.yMax : cyMax;
+      }
+      switch (symbol) {
+        case 8: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 1); break;
+        case 10: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 0); break;
+        case 9: DrawTraceStem(x, y, m.yMin, colour, 1); break;
+        case 11: DrawTraceStem(x, y, m.yMin, colour, 0); break;
+        default: {
+          int dx, dy;
+          DataToDevice(x, y, &dx, &dy);
+          DrawMarker(dx, dy, symbol, colour);
+        }
+      }
+    }
+  }
+  SelectTracePen(state);
+  gDashActive = 0;
+}
+
+double MapLogicState(int s, int p, double L, int pass, int* counts) {
+  bool first = p == -1 || p == 0;
+  if (s == 1) {
+    if (first) return pass == 1 ? (*counts = 1, 1) : 4;
+    if (p == 1) return pass == 1 ? (L >= 2.5 ? 4 : 1) : L;
+    if (p == 5) return pass == 1 ? (*counts = 1, 4) : 1;
+    if (p == 6) return pass == 1 ? (*counts = 1, L) : (L < 2.5 ? 4 : 1);
+    return pass == 1 ? (*counts = 1, 4) : (L < 2.5 ? 4 : 1);
+  }
+  if (s == 6) {
+    if (first) return pass == 1 ? (*counts = 1, 2) : 3;
+    if (p == 1) return pass == 1 ? (*counts = 1, L >= 2.5 ? 3 : 2) : (L < 2.5 ? 3 : 2);
+    if (p == 5) return pass == 1 ? (*counts = 1, 3) : 2;
+    if (p == 6) return L;
+    return pass == 1 ? (*counts = 1, 3) : (L < 2.5 ? 3 : 2);
+  }
+  return s;
+}
+
+void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEntry* state, double offset) {
+  if (n <= 0) return;
+  const AxisMapping& m = gAxisMapping;
+  const AxisDrawState& a = gAxisDrawState;
+  SelectTracePen(state);
+  double cxMin = a.xClip ? a.xDataMin : m.xMin, cxMax = a.xClip ? a.xDataMax : m.xMax;
+  auto xInside = [&](double x) { return x >= m.xMin && x <= m.xMax && x >= cxMin && x <= cxMax; };
+  int counts = 0;
+  double yStart = offset;
+  for (int pass = 1; pass <= 2; ++pass) {
+    if (pass == 2 && !counts) break;
+    int previous = -1;
+    double level = 0, previousLevel = 0;
+    int first = -1;
+    for (int i = 0; i < n; ++i) {
+      int s = StateOf(ys[i]);
+      level = MapLogicState(s, previous, previousLevel, pass, &counts);
+      if (xInside(xs[i])) {
+        first = i;
+        break;
+      }
+      previous = s;
+      previousLevel = level;
+    }
+    if (first < 0) break;
+    if (first == 0) {
+      DataMoveTo(xs[0], offset + level);
+    } else {
+      DataMoveTo(m.xMin, offset + previousLevel);
+      if (level != previousLevel) DataLineTo(xs[first], offset + previousLevel);
+      DataLineTo(xs[first], offset + level);
+    }
+    if (pass == 1) yStart = offset + level;
+    previous = StateOf(ys[first]);
+    previousLevel = level;
+    for (int i = first + 1; i < n && !gCancelPlotting; ++i) {
+      CountPoint();
+      int s = StateOf(ys[i]);
+      bool last = i == n - 1;
+      if (s == previous && !last) continue;
+      double x = xs[i];
+      bool clamped = false;
+      double lvl;
+      if (x < m.xMin || x > m.xMax) {
+        x = x < m.xMin ? m.xMin : m.xMax;
+        clamped = true;
+        lvl = previousLevel;
+      } else {
+        lvl = MapLogicState(s, previous, previousLevel, pass, &counts);
+      }
+      double y = offset + lvl;
+      if (y >= m.yMin && y <= m.yMax) {
+        if (last) {
+          DataLineTo(x, offset + previousLevel);
+          DataLineTo(x, y);
+        } else if (clamped || lvl != previousLevel) {
+          DataLineTo(x, offset + previousLevel);
+          if (!clamped) DataLineTo(x, y);
+        }
+      }
+      previous = s;
+      previousLevel = lvl;
+    }
+  }
+  gDashActive = 0;
+  RestoreClipRegion();
+  DrawTraceLabel(xs, ys, n, state, yStart);
+}
+
+// ---- Painting and the plot screen -----------------------------------------------------
+
+void BeginPlotPaint(HDC dc, const RECT& rect) {
+  gDrawDC = dc;
+  if (gRenderBusy || gPlotSetupPending) return;
+  FillPlotBackground(rect);
+}
+
+void DeletePlotScreenBitmap() {
+  if (gPlotScreen.dc) {
+    if (gPlotScreen.replaced) SelectObject(gPlotScreen.dc, gPlotScreen.replaced);
+    DeleteDC(gPlotScreen.dc);
+  }
+  if (gPlotScreen.bitmap) DeleteObject(gPlotScreen.bitmap);
+  gPlotScreen = {nullptr, nullptr, nullptr, {0, 0, 0, 0}};
+}
+
+int CreatePlotScreenBitmap(HWND window) {
+  if (gRenderBusy) return 0;
+  DeletePlotScreenBitmap();
+  RECT client;
+  GetClientRect(window, &client);
+  HDC windowDC = GetDC(window);
+  gPlotScreen.dc = CreateCompatibleDC(windowDC);
+  gPlotScreen.bitmap = CreateCompatibleBitmap(windowDC, client.right > 0 ? client.right : 1,
+                                              client.bottom > 0 ? client.bottom : 1);
+  ReleaseDC(window, windowDC);
+  if (!gPlotScreen.dc || !gPlotScreen.bitmap) {
+    DeletePlotScreenBitmap();
+    return 0;
+  }
+  gPlotScreen.replaced = SelectObject(gPlotScreen.dc, gPlotScreen.bitmap);
+  gPlotScreen.client = client;
+  ShowStatusText("Rendering plot screen...");
+  RenderPlotsToDevice(gPlotScreen.dc, client, OUTPUT_SCREEN);
+  CloseStatusWindow();
+  gDrawDC = nullptr;
+  return 1;
+}
+
+int ResizePlotScreenBitmap(HWND window) {
+  if (!gPlotScreen.dc) return 0;
+  RECT client;
+  GetClientRect(window, &client);
+  if (client.right == gPlotScreen.client.right && client.bottom == gPlotScreen.client.bottom) return 1;
+  return CreatePlotScreenBitmap(window);
+}
+
+int BlitPlotScreenBitmap(HDC dc, const RECT& rect) {
+  if (!gPlotScreen.dc) return 0;
+  BitBlt(dc, 0, 0, rect.right, rect.bottom, gPlotScreen.dc, 0, 0, SRCCOPY);
+  return 1;
+}

@@ -1,0 +1,49 @@
+// Plot rendering into any output (window, plot screen bitmap, printer, metafile, picture bitmap):
+// device scaling and colour sets, the plot area layout, the stacked plots with their traces, and
+// the off-screen plot screen of the bitmap render mode.
+#pragma once
+#include "platform/wingdi.h"
+#include "platform/wintypes.h"
+#include "viewer/plotareas.h"
+
+extern int gRenderMode;  // 0 direct, 1 plot screen bitmap
+extern int gRenderBusy;
+extern int& gCancelPlotting;
+extern int& gPlotSetupCancelled;
+extern int gPlotSetupPending;
+extern long long gExpectedPoints;
+extern long long gPointsDrawn;
+extern int gScreenTraceColors[12];
+extern int gPrintTraceColors[12];
+extern int gPrintMonochrome;
+extern int gToolbarHeight;
+extern int gStatusBarHeight;
+extern int gCursorReadoutActive;
+
+struct PlotScreen {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ replaced;
+  RECT client;
+};
+extern PlotScreen gPlotScreen;
+
+void SetUpDeviceScaling(int width, int height, int device);
+void SetPlotAreaLayout();
+int InitPlotRendering();
+void ResetFormatOptions();
+void SetDisplayTextColors();
+void FillPlotBackground(const RECT& rect);
+void RenderPlotsToDevice(HDC dc, const RECT& rect, int device);
+void RenderAllPlots();
+void DrawPlotTraces(int rightAxis);
+void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* state);
+void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEntry* state, double offset);
+// The level of a logic state; *counts is set when a second pass is needed.
+double MapLogicState(int state, int previous, double previousLevel, int pass, int* counts);
+void BeginPlotPaint(HDC dc, const RECT& rect);
+int CreatePlotScreenBitmap(HWND window);
+int ResizePlotScreenBitmap(HWND window);
+void DeletePlotScreenBitmap();
+int BlitPlotScreenBitmap(HDC dc, const RECT& rect);
+void EndPlotDrawing();

@@ -1,0 +1,27 @@
+// Tick labels and axis captions: how a tick value is written, how many decimals it needs, which
+// X ticks are labelled, and where the captions with their units go.
+#pragma once
+#include <cstddef>
+#include "viewer/plots.h"
+
+extern char gTickLabelSuffix[8];
+
+struct TickLabelFormat {
+  int kind;    // 0 general, 1 fixed, 2 mantissa x10 raised exponent, 3 decade numbers
+  int digits;
+};
+
+// The text of one label; kind 2 also gives the raised exponent. Returns 0 for an unknown kind.
+int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t size, char* exponent,
+                    std::size_t exponentSize);
+int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, int vAlign);
+TickLabelFormat ChooseTickLabelFormat(int log, double min, double max, double step);
+int DecimalsNeeded(double v, double step);
+void DrawXTickLabels(AxisRecord* axis);
+void DrawXCaption(AxisRecord* axis);
+void DrawYCaption(AxisRecord* axis);
+void DrawLeftYTickLabels(AxisRecord* axis);
+void DrawRightYTickLabels(AxisRecord* axis);
+void DrawPlotYLabels();
+// The caption with its unit part as it is drawn.
+void ComposeCaption(const AxisRecord* axis, bool yCaption, char* out, std::size_t size);

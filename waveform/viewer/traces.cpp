@@ -1,0 +1,243 @@
+// The trace list and the trace data cache.
+#include "viewer/traces.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "data/hooks.h"
+#include "data/expressions.h"
+#include "viewer/messages.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/text.h"
+
+TraceItem** gTraceItems = nullptr;
+int gTraceCapacity = 0;
+DataVector* gXVectorOverride = nullptr;
+TraceDataCache gTraceDataCache = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+
+namespace {
+
+void InitTrace(TraceItem* t) {
+  std::memset(t, 0, sizeof *t);
+  t->plot = -1;
+  t->width = 1;
+}
+
+bool Grow(double** buffer, int* capacity, int n) {
+  if (n <= *capacity && *buffer) return true;
+  std::free(*buffer);
+  *buffer = static_cast<double*>(wv::AllocateMemory(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(double), 0));
+  *capacity = *buffer ? n : 0;
+  return *buffer != nullptr;
+}
+
+// Reads a vector into a buffer of at least its point count; complex vectors give their magnitude.
+int ReadValues(DataVector* v, double** buffer, int* capacity) {
+  if (!v || v->pointCount <= 0) return 0;
+  if (!Grow(buffer, capacity, v->pointCount)) return 0;
+  if (!v->complex) return ReadVectorData(v, *buffer);
+  double* im = static_cast<double*>(wv::AllocateMemory(static_cast<std::size_t>(v->pointCount) * sizeof(double), 0));
+  if (!im) return 0;
+  int n = ReadComplexVectorData(v, *buffer, im) ? v->pointCount : 0;
+  for (int i = 0; i < n; ++i) (*buffer)[i] = std::hypot((*buffer)[i], im[i]);
+  std::free(im);
+  return n;
+}
+
+void EmptyCache() {
+  gTraceDataCache.index = -1;
+  gTraceDataCache.count = 0;
+  gTraceDataCache.xVector = nullptr;
+  gTraceDataCache.paramVector = nullptr;
+}
+
+}  // namespace
+
+int EnsureTraceCapacity(int n) {
+  if (n < gTraceCapacity) return 1;
+  if (n > TRACE_LIMIT) {
+    ShowViewerInfo("Number of selected variables exceed limit of %d", TRACE_LIMIT);
+    return 0;
+  }
+  int capacity = (n / 100 + 1) * 100;
+  auto** items = static_cast<TraceItem**>(wv::AllocatePointerArray(capacity));
+  if (!items) return 0;
+  for (int i = 0; i < gTraceCount; ++i) items[i] = gTraceItems[i];
+  std::free(gTraceItems);
+  gTraceItems = items;
+  gTraceCapacity = capacity;
+  return 1;
+}
+
+TraceItem* NewTraceItem() {
+  auto* t = static_cast<TraceItem*>(wv::AllocateMemory(sizeof(TraceItem), 0));
+  if (t) InitTrace(t);
+  return t;
+}
+
+void CopyTraceItem(TraceItem* to, const TraceItem* from) {
+  *to = *from;
+  to->xName = nullptr;
+  to->paramName = nullptr;
+  for (void*& p : to->reservedBuffers) p = nullptr;
+}
+
+void FreeTraceItem(TraceItem* trace) {
+  if (!trace) return;
+  std::free(trace->xName);
+  std::free(trace->paramName);
+  for (void* p : trace->reservedBuffers) std::free(p);
+  InitTrace(trace);
+}
+
+void CompactTraceList() {
+  int kept = 0;
+  for (int i = 0; i < gTraceCount; ++i)
+    if (gTraceItems[i]) gTraceItems[kept++] = gTraceItems[i];
+  gTraceCount = kept;
+}
+
+void ClearTraceList() {
+  for (int i = 0; i < gTraceCount; ++i) {
+    FreeTraceItem(gTraceItems[i]);
+    std::free(gTraceItems[i]);
+  }
+  std::free(gTraceItems);
+  gTraceItems = nullptr;
+  gTraceCount = 0;
+  gTraceCapacity = 0;
+  FreeTraceDataCache();
+  gXVectorOverride = nullptr;
+}
+
+int FindFirstTraceOfPlot(int plot) {
+  for (int i = 0; i < gTraceCount; ++i)
+    if (gTraceItems[i]->plot == plot) return i;
+  return 0;
+}
+
+void SetXVectorForAllTraces(DataVector* vector) {
+  if (!vector) return;
+  for (int i = 0; i < gTraceCount; ++i) {
+    gTraceItems[i]->xVector = vector;
+    std::free(gTraceItems[i]->xName);
+    gTraceItems[i]->xName = nullptr;
+  }
+  wv::CopyText(gXAxis.caption, sizeof gXAxis.caption, vector->name);
+  gXAxis.logMode = 0;
+  gXAxis.fixedLimits = 0;
+  gXAxis.unitMode = 0;
+}
+
+void SetTraceLabel(const DataVector* vector, TraceItem* trace) {
+  char label[256];
+  const char* source = vector && vector->sourceIndex > 0 ? GetVectorSourceName(vector) : nullptr;
+  if (source && source[0]) {
+    std::snprintf(label, sizeof label, "%s%s%s", trace->label, source[0] == '#' ? "" : "@", source);
+  } else if (vector && vector->run >= 2) {
+    std::snprintf(label, sizeof label, "%s@%d", trace->label, vector->run);
+  } else {
+    return;
+  }
+  wv::CopyText(trace->label, sizeof trace->label, label);
+}
+
+void InitTraceAttributes(int index, int keep) {
+  if (index < 0 || index >= gTraceCount) return;
+  TraceItem* t = gTraceItems[index];
+  gCurrentPlot = t->plot >= 0 && t->plot < MAX_PLOTS ? t->plot : 0;
+  int line, colour, width, marker;
+  if (keep && (t->lineType != 0 || t->symbol != 0)) {
+    gPlotTable[gCurrentPlot].lastStyle = t->lineType;
+    gPlotTable[gCurrentPlot].lastColor = t->colour;
+    AssignNextTraceStyle(&line, &colour, &width, &marker);
+    return;
+  }
+  AssignNextTraceStyle(&line, &colour, &width, &marker);
+  t->lineType = line;
+  t->colour = colour;
+  t->symbol = marker;
+  t->width = width;
+  if (gAnalysisState[0] == ANALYSIS_PZ) {
+    t->lineType = 0;
+    t->symbol = std::strncmp(t->label, "ZERO", 4) == 0 ? 1 : 4;
+  }
+}
+
+int LoadTraceData(int index, int xLog, int yLogMode, int report) {
+  if (index < 0 || index >= gTraceCount) return 0;
+  TraceItem* t = gTraceItems[index];
+  TraceDataCache& c = gTraceDataCache;
+  if (c.index == index && c.xVector == t->xVector && c.count > 0 && c.xLog == xLog && yLogMode == 0) return 1;
+  DataVector* xv = t->xVector;
+  int yPoints = t->yVector ? t->yVector->pointCount : 0;
+  int xPoints = xv ? xv->pointCount : 0;
+  int needed = yPoints > xPoints ? yPoints : xPoints;
+  if (!Grow(&c.y, &c.yCapacity, needed)) {
+    EmptyCache();
+    return 0;
+  }
+  int read = ReadValues(t->yVector, &c.y, &c.yCapacity);
+  if (read <= 0 || !xv) {
+    EmptyCache();
+    return 0;
+  }
+  int usable = read < yPoints ? read : yPoints;
+  if (usable > xPoints) usable = xPoints;
+  int xRead = ReadValues(xv, &c.x, &c.xCapacity);
+  if (xRead <= 0) {
+    EmptyCache();
+    return 0;
+  }
+  if (usable > xRead) usable = xRead;
+  c.xLog = xLog;
+  if (xLog) {
+    usable = CompactLogValues(c.x, c.y, usable);
+    if (usable == 0) {
+      if (report) ShowViewerInfo("X data out of range, cannot display on log scale");
+      EmptyCache();
+      return 0;
+    }
+  }
+  c.xVector = xv;
+  if (t->paramVector) {
+    int p = ReadValues(t->paramVector, &c.param, &c.paramCapacity);
+    if (p < usable) usable = p;
+    c.paramVector = t->paramVector;
+  }
+  if (yLogMode != 0) {
+    usable = CompactLogValuesSigned(c.x, c.y, usable, yLogMode);
+    if (usable == 0) {
+      if (report) ShowViewerInfo("Data out of range, cannot display on log scale");
+      EmptyCache();
+      return 0;
+    }
+    // The X buffer was compacted along with Y, so it no longer matches its vector for reuse.
+    c.xVector = nullptr;
+  }
+  c.index = index;
+  c.count = usable;
+  return 1;
+}
+
+void FreeTraceDataCache() {
+  TraceDataCache& c = gTraceDataCache;
+  std::free(c.x);
+  std::free(c.y);
+  std::free(c.param);
+  c = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+}
+
+TraceItem* AddTrace(DataVector* y, const char* label, int plot) {
+  if (!y || !EnsureTraceCapacity(gTraceCount)) return nullptr;
+  TraceItem* t = NewTraceItem();
+  if (!t) return nullptr;
+  t->yVector = y;
+  t->xVector = gXVectorOverride ? gXVectorOverride : y->xVector;
+  wv::CopyText(t->label, sizeof t->label, label ? label : y->name);
+  SetTraceLabel(y, t);
+  t->plot = plot;
+  gTraceItems[gTraceCount++] = t;
+  return t;
+}

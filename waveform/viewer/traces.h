@@ -1,0 +1,63 @@
+// The trace list: every trace is one Y vector over one X vector with a label and drawing
+// attributes; the list's order is the trace order everywhere. One trace's values at a time are
+// held in the trace data cache.
+#pragma once
+#include <cstdint>
+#include "data/store.h"
+
+struct TraceItem {
+  DataVector* yVector;
+  DataVector* xVector;
+  DataVector* paramVector;
+  char label[64];
+  char* xName;
+  char* paramName;
+  int display;  // -1 hidden, 0 normal, 1 highlighted
+  int plot;
+  int axis;
+  int lineType;
+  int colour;
+  int symbol;
+  int width;
+  int padding0;
+  std::int64_t reserved0;
+  double levelOffset;
+  int reserved1[3];
+  int padding1;
+  void* reservedBuffers[3];
+};
+static_assert(sizeof(TraceItem) == 192, "trace records are stored whole in format and history files");
+
+struct TraceDataCache {
+  int index;
+  int count;
+  double* x;
+  double* y;
+  double* param;
+  DataVector* xVector;
+  DataVector* paramVector;
+  int xCapacity, yCapacity, paramCapacity;
+  int xLog;  // the X buffer holds log10 values
+};
+
+constexpr int TRACE_LIMIT = 100000;
+
+extern TraceItem** gTraceItems;
+extern int gTraceCapacity;
+extern DataVector* gXVectorOverride;
+extern TraceDataCache gTraceDataCache;
+
+int EnsureTraceCapacity(int n);
+TraceItem* NewTraceItem();
+void CopyTraceItem(TraceItem* to, const TraceItem* from);
+void FreeTraceItem(TraceItem* trace);
+void CompactTraceList();
+void ClearTraceList();
+int FindFirstTraceOfPlot(int plot);
+void SetXVectorForAllTraces(DataVector* vector);
+void SetTraceLabel(const DataVector* vector, TraceItem* trace);
+void InitTraceAttributes(int index, int keep);
+int LoadTraceData(int index, int xLog, int yLogMode, int report);
+void FreeTraceDataCache();
+// Appends a new trace of vector y (X from the override or the vector's own); null when none fits.
+TraceItem* AddTrace(DataVector* y, const char* label, int plot);
