@@ -161,14 +161,15 @@ int PreparePlacementReference() {
   PartRecord& part = gPlacementPart;
   gPlacementNumber = 0;
   gPlacementSlot = -1;
-  if (!IsValidSymbolPointer(part.symbol, 0) || !ValidateSymbol(part.symbol)) return 0;
+  if (!IsValidSymbolPointer(part.symbol, 0) || ValidateSymbol(part.symbol) != 0) return 0;
   part.color = PREVIEW_COLOR;
   int needs = 0;
   if (part.reference[0] == '\0')
     needs = 1;
   else if (!IsPowerRail(&part) && FindPartByReference(part.reference, gCurrentBlock) != nullptr)
     needs = 2;
-  if (part.symbol->kind == SYMBOL_KIND_NODE_LABEL) needs = 0;
+  // Node label pins never get a number; nor do grounds, which have no designator letter.
+  if (part.symbol->kind == SYMBOL_KIND_NODE_LABEL || part.symbol->kind == SYMBOL_KIND_GROUND) needs = 0;
   if (needs) {
     int slot = -1;
     int number = GetNextDesignatorNumber(&part, &slot);
