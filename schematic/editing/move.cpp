@@ -236,8 +236,10 @@ void StartMoveWire() {
   CopyWireFields(&m.wire, w);
   m.wire.color = PREVIEW_COLOR;
   if (gDragMove) {
-    m.wireOffset[0] = w->x1 - gCursorPos.x;
-    m.wireOffset[1] = w->y1 - gCursorPos.y;
+    // The wire keeps its place relative to the point where it was grabbed (the press), not to
+    // where the drag was noticed a grid step later.
+    m.wireOffset[0] = w->x1 - gPressPoint.x;
+    m.wireOffset[1] = w->y1 - gPressPoint.y;
   } else {
     m.wireOffset[0] = -w->dx / 2;
     m.wireOffset[1] = -w->dy / 2;
@@ -251,6 +253,9 @@ void StartMoveWire() {
   if (m.wireTarget[0] != 0 || m.wireTarget[1] != 0) {
     m.wireOffset[0] = m.wireOffset[1] = 0;
     tx = m.wireTarget[0], ty = m.wireTarget[1];
+  } else if (gDragMove) {
+    // A dragged wire follows the hand from where it is now.
+    return;
   } else {
     tx = w->x1 - m.wireOffset[0];
     ty = w->y1 - m.wireOffset[1];

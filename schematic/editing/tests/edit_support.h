@@ -20,8 +20,9 @@
 #include "sheet_support.h"
 
 class EditTestBase : public SheetTestBase {
- protected:
+ public:
   using WireList = std::vector<std::vector<int>>;
+ protected:
   void SetUp() override {
     SheetTestBase::SetUp();
     if (HasFatalFailure()) return;
@@ -86,6 +87,7 @@ class EditTestBase : public SheetTestBase {
   }
   void Escape() { SendMessage(gSheetWindow, WM_KEYDOWN, VK_ESCAPE, 0); }
 
+ public:
   PartRecord* Part(int x, int y, const char* reference) {
     PartRecord* p = NewPart();
     p->symbol = symbol_;
