@@ -773,13 +773,17 @@ void FinishRubberBandWires() {
     if (s.items[i].wireA) replaced.insert(s.items[i].wireA);
     if (s.items[i].wireB) replaced.insert(s.items[i].wireB);
   }
-  DeleteWireSet(replaced);
-  for (int i = 0; i < s.count; i++) {
-    RubberBandItem& item = s.items[i];
-    if (AddRubberBandWires(item.corner[0], item.corner[1], item.end[0], item.end[1], item.bend) > 0) PlaceLabelOnNewWire(i);
-    if ((item.shape == 3 || item.shape == 4) && (item.anchor[0] != item.corner[0] || item.anchor[1] != item.corner[1])) {
-      if (AddRubberBandWires(item.anchor[0], item.anchor[1], item.corner[0], item.corner[1], item.direction) > 0)
-        PlaceLabelOnNewWire(i);
+  {
+    // One set of indexes serves the deletions, the new wires and their junction dots.
+    ConnectBatch batch;
+    DeleteWireSet(replaced);
+    for (int i = 0; i < s.count; i++) {
+      RubberBandItem& item = s.items[i];
+      if (AddRubberBandWires(item.corner[0], item.corner[1], item.end[0], item.end[1], item.bend) > 0) PlaceLabelOnNewWire(i);
+      if ((item.shape == 3 || item.shape == 4) && (item.anchor[0] != item.corner[0] || item.anchor[1] != item.corner[1])) {
+        if (AddRubberBandWires(item.anchor[0], item.anchor[1], item.corner[0], item.corner[1], item.direction) > 0)
+          PlaceLabelOnNewWire(i);
+      }
     }
   }
   FreeItems();
