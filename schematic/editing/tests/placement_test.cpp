@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include "core/folders.h"
@@ -11,6 +12,7 @@
 #include "editing/commands.h"
 #include "editing/placement.h"
 #include "parts/insertpart.h"
+#include "parts/selectsymbol.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
 
@@ -210,6 +212,55 @@ TEST_F(PlacementTest, PartsStayOnTheSheetAndReplaceTheWireBetweenTheirPins) {
   RightClick(0, 80);
   EXPECT_EQ(Wires(), (WireList{{1, -40, 80, 0, 80}}));
   EXPECT_EQ(References(), (std::vector<std::string>{"V1", "R1"}));
+}
+
+TEST_F(PlacementTest, SelectSymbolSearchesTheLibrariesOfTheSymbolsFolder) {
+  const fs::path symbols = fs::path(gProgramFolder) / "Symbols";
+  fs::copy_file(fs::path(gProgramFolder) / "default.sym", symbols / "Analog.sym", fs::copy_options::overwrite_existing);
+  SymbolRecord chosen;
+  InitSymbolRecord(&chosen);
+  struct Case {
+    const char* what;
+    std::string actions;
+    const char* name;     // the symbol chosen, "" for none
+    const char* message;  // a box expected, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"OK at once leaves the symbol alone", "press IDOK", "", ""},
+      {"a text found in a later library", "set 106 flip; press 122; press IDOK", "UDFF", ""},
+      {"Find Next goes on in that library", "set 106 flip; press 122; press 124; press IDOK", "UJKFF", ""},
+      {"an exact search matches whole words only", "set 106 flop; check 123 1; press 122; press IDOK", "", "FLOP not found"},
+      {"names only leaves descriptions out", "set 106 flip; check 126 1; press 122; press IDOK", "", "FLIP not found"},
+      {"a symbol picked from a library row", "select 103 1; select 102 1; press IDOK", "UDATA", ""},
+      {"a library that cannot be read", "select 103 1; press IDOK", "", "Broken.sym"},  // listed before Digital.sym
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.message) == "Broken.sym") std::ofstream(symbols / "Broken.sym") << "not a library\n";
+    boxes_.clear();
+    ClearSymbolRecord(&chosen);
+    dialogs_["SELECT_SYMBOL_DLG"] = {c.actions};
+    EXPECT_EQ(SelectSymbolFromLibraries(main_, "Select Part Symbol", &chosen), 1);
+    EXPECT_STREQ(chosen.name, c.name);
+    if (c.message[0])
+      EXPECT_TRUE(Saw(c.message)) << (boxes_.empty() ? "" : boxes_.back());
+    else
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+  ClearSymbolRecord(&chosen);
+  dialogs_["SELECT_SYMBOL_DLG"] = {"press IDCANCEL"};
+  EXPECT_EQ(SelectSymbolFromLibraries(main_, "Select Part Symbol", &chosen), 0);
+}
+
+TEST_F(PlacementTest, ASymbolGoneFromItsLibraryIsReported) {
+  // The library file loses its symbols after its index was read.
+  std::ofstream(fs::path(gProgramFolder) / "default.sym", std::ios::trunc) << "* emptied\n";
+  dialogs_["INSERT_PART_DLG"] = {"select 100 " + std::to_string(LineOf("QNPN")) + "; press IDOK"};
+  Command(149);
+  EXPECT_TRUE(Saw("Cannot load symbol QNPN from file:"));
+  EXPECT_TRUE(Saw("Nothing selected"));
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(gPartList.count, 0);
 }
 
 }  // namespace
