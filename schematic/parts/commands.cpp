@@ -6,17 +6,12 @@
 #include <cstring>
 #include "platform/files.h"
 
-int ChooseAmmeterPart(HWND /*window*/) { return 0; }
-void EditSelectedPartAttributes(HWND /*window*/) {}
 void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}
 void ImportIbisModel(HWND /*window*/) {}
-void OpenModelFileInTextEditor(HWND /*window*/) {}
-void PromptEncryptModelFile(HWND /*window*/) {}
 void ShowSymbolUtilities(HWND /*window*/) {}
-void WritePartListFile(HWND /*window*/) {}
 
 // The reader holds nothing yet.
 void ResetModelDatabaseReader() {}
