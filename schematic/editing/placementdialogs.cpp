@@ -12,6 +12,7 @@
 #include "editing/placement.h"
 #include "editing/sheetwindow.h"
 #include "netlist/blocks.h"
+#include "parts/partdialogs.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symbollibrary.h"
 #include "platform/winuser.h"
@@ -49,33 +50,6 @@ bool NumberOf(const char* text, double* value) {
   char copy[64];
   CopyText(copy, text, sizeof copy);
   return ParseEngineeringNumber(copy, value, 1) > 0;
-}
-
-// Every other power rail of the same name gets the part's value: on all pages for the top-level
-// circuit, else in the part's own block.
-void UpdateMatchingPowerRails(const PartRecord* part) {
-  ShowStatusMessage("Updating all matching power rails...");
-  const bool top = part->owner == gBlockList;
-  SavePageLists(gCurrentPage);
-  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
-    if (!top && page != gCurrentPage) continue;
-    int n = 0;
-    for (PartRecord* p = gPageTable[page].parts.head; p && n < gPageTable[page].parts.count; p = p->next, n++) {
-      if (p == part || !p->symbol || p->symbol->kind != SYMBOL_KIND_POWER_RAIL) continue;
-      if (!top && p->owner != part->owner) continue;
-      if (top && p->owner != gPageTable[page].blocks.head) continue;
-      if (std::strcmp(p->reference, part->reference) != 0) continue;
-      CopyText(p->value, part->value, sizeof p->value);
-      if (p->optionCount > 1 && p->options && p->options[1].name) {
-        std::free(p->options[1].name);
-        p->options[1].name = nullptr;
-        size_t length = std::strlen(part->value) + 1;
-        p->options[1].name = static_cast<char*>(std::malloc(length));
-        if (p->options[1].name) std::memcpy(p->options[1].name, part->value, length);
-      }
-    }
-  }
-  CloseStatusMessage();
 }
 
 INT_PTR PowerRailDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
