@@ -202,4 +202,78 @@ TEST_F(MoveTest, AGroupMovesWholeAndStretchesTheWiresLeftBehind) {
   EXPECT_EQ(Wires(), (WireList{{1, 16, 40, 80, 40}, {1, 112, 40, 160, 40}, {1, 160, 0, 200, 0}, {2, 160, 0, 160, 40}}));
 }
 
+TEST_F(MoveTest, DotsAndLabelsMoveAloneAndALabelNeedsSomethingToSitOn) {
+  Wire(0, 0, 96, 0);
+  Wire(0, 48, 96, 48);
+  JunctionDot* dot = Dot(48, 0);
+  NodeLabel* label = Label("N1", 16, 0);
+  const WireList wires = Wires();
+  // A dot moves without touching the wires.
+  Click(48, 0);
+  ASSERT_EQ(gSelectedObjects.junction, dot);
+  Command(230);
+  EXPECT_EQ(gEditState, 32);
+  Mouse(WM_MOUSEMOVE, 64, 0);
+  Mouse(WM_LBUTTONDOWN, 64, 0);
+  EXPECT_EQ(dot->x - x0_, 64);
+  EXPECT_EQ(Wires(), wires);
+  // A label put down on the other wire is attached there.
+  Click(24, 8);
+  ASSERT_EQ(gSelectedObjects.label, label);
+  Command(230);
+  EXPECT_EQ(gEditState, 33);
+  Mouse(WM_MOUSEMOVE, 32, 48);
+  Mouse(WM_LBUTTONDOWN, 32, 48);
+  ASSERT_EQ(gLabelList.count, 1);
+  NodeLabel* moved = gLabelList.head;
+  EXPECT_EQ(moved->y - y0_, 48);
+  WireSegment* lower = gWireList.head->next;
+  EXPECT_EQ(lower->label, moved);
+  EXPECT_EQ(gWireList.head->label, nullptr);
+  // Put down far from any wire or pin, it is gone with a warning.
+  Click(40, 56);
+  ASSERT_EQ(gSelectedObjects.label, moved);
+  Command(230);
+  Mouse(WM_MOUSEMOVE, 200, 200);
+  Mouse(WM_LBUTTONDOWN, 200, 200);
+  EXPECT_EQ(gLabelList.count, 0);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_.back().find("Cannot find valid wire or pin to assign label N1"), std::string::npos);
+}
+
+TEST_F(MoveTest, EverythingMovesByTheFrameAndADragWaitsForAGridStep) {
+  PartRecord* part = Part(0, 0, "R1");
+  Wire(16, 0, 64, 0);
+  Command(225);
+  EXPECT_EQ(gSelectionMode, SELECT_ALL);
+  Command(230);
+  EXPECT_EQ(gEditState, 36);
+  EXPECT_STREQ(GetStatusPaneText(2), " Move all");
+  // Only the frame follows; a right press leaves everything where it was.
+  const int ax = gCursorPos.x - x0_, ay = gCursorPos.y - y0_;
+  Mouse(WM_MOUSEMOVE, ax + 40, ay + 24);
+  EXPECT_EQ(At(part), (std::vector<int>{0, 0}));
+  Mouse(WM_RBUTTONDOWN, ax + 40, ay + 24);
+  EXPECT_EQ(At(part), (std::vector<int>{0, 0}));
+  Command(225);
+  Command(230);
+  Mouse(WM_MOUSEMOVE, ax + 40, ay + 24);
+  Mouse(WM_LBUTTONDOWN, ax + 40, ay + 24);
+  EXPECT_EQ(At(part), (std::vector<int>{40, 24}));
+  EXPECT_EQ(Wires(), (WireList{{1, 56, 24, 104, 24}}));
+  // A press on the part followed by a move of less than a grid step is no drag.
+  Command(181);
+  const int px = part->position[0] - x0_, py = part->position[1] - y0_;
+  Mouse(WM_MOUSEMOVE, px, py);
+  Mouse(WM_LBUTTONDOWN, px, py);
+  Mouse(WM_MOUSEMOVE, px + 2, py + 3, MK_LBUTTON);
+  EXPECT_EQ(gEditState, -1);
+  Mouse(WM_MOUSEMOVE, px + 8, py, MK_LBUTTON);
+  EXPECT_EQ(gEditState, 30);
+  Mouse(WM_MOUSEMOVE, px + 16, py, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, px + 16, py);
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(At(part), (std::vector<int>{px + 16, py}));
+}
+
 }  // namespace
