@@ -251,13 +251,7 @@ void ClearSelectionAndBuffers() {
   FreeWireList();
   FreeJunctionList();
   FreeNodeLabelList();
-  ForEach(gTextList, [](TextObject* t) { FreeTextObjectContents(t); });
-  for (TextObject* t = gTextList.head; t != nullptr;) {
-    TextObject* next = t->next;
-    std::free(t);
-    t = next;
-  }
-  gTextList = ObjectList<TextObject>{};
+  FreeTextObjectList();
   FreePartContents(&gPlacementPart);
   gSelectedCount = 0;
   gSelectionMode = SELECT_OBJECT;
