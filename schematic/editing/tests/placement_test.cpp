@@ -186,6 +186,22 @@ TEST_F(PlacementTest, ULogicSymbolsAreGeneratedOrReportedMissing) {
   ControlPartPlacement(main_, 1, 145);
   EXPECT_TRUE(Saw("U digital symbol UDFF not found"));
   EXPECT_EQ(gEditState, -1);
+  // The Insert Part dialog's "Digital U Element" takes the library symbol, else generates one.
+  dialogs_["INSERT_PART_DLG"] = {"press 105; press IDOK", "press 105; press IDOK"};
+  dialogs_["ULOGIC_SYMBOL_DLG"].push_front("select 102 16; press IDOK");
+  dialogs_["ULOGIC_SYMBOL_DLG"].push_front("select 102 10; press IDOK");
+  Command(149);
+  Click(80, 0);
+  RightClick(80, 0);
+  Command(149);
+  Click(160, 0);
+  RightClick(160, 0);
+  ASSERT_EQ(gPartList.count, 3);
+  EXPECT_STREQ(gPartList.head->next->symbol->name, "UDFF");
+  EXPECT_GT(gPartList.head->next->symbol->pinCount, 0);
+  EXPECT_STREQ(gPartList.tail->symbol->name, "UNAND");
+  EXPECT_EQ(gPartList.tail->symbol->pinCount, 3);
+  EXPECT_STREQ(gPartList.tail->reference, "U3");
   // A typed name without the prefix is upper-cased and prefixed.
   ControlPartPlacement(main_, 1, 145);
   EXPECT_TRUE(Saw("Logic symbol name must start with U./nName changed to UNAND"));
