@@ -222,11 +222,11 @@ void SetULogicOptions() {
 void ComposeULogicSymbolName() {
   ULogicSelection& s = gULogicSelection;
   if (s.optionCount == 2 && (s.option1 != s.option1Default || s.option2 != s.option2Default))
-    std::snprintf(s.symbolName, sizeof s.symbolName, "U%s(%d,%d)", s.primitive, s.option1, s.option2);
+    std::snprintf(s.symbolName, sizeof s.symbolName, "U%.15s(%d,%d)", s.primitive, s.option1, s.option2);
   else if (s.optionCount >= 1 && s.option1 != s.option1Default)
-    std::snprintf(s.symbolName, sizeof s.symbolName, "U%s(%d)", s.primitive, s.option1);
+    std::snprintf(s.symbolName, sizeof s.symbolName, "U%.15s(%d)", s.primitive, s.option1);
   else
-    std::snprintf(s.symbolName, sizeof s.symbolName, "U%s", s.primitive);
+    std::snprintf(s.symbolName, sizeof s.symbolName, "U%.15s", s.primitive);
 }
 
 int RunULogicSymbolDialog(HWND owner) {
