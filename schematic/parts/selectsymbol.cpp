@@ -169,9 +169,9 @@ INT_PTR SelectSymbolDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_INITDIALOG: {
       if (gCaption) SetWindowText(dialog, gCaption);
       SetDlgItemText(dialog, ID_NAME, s.name);
-      char spec[600];
-      std::snprintf(spec, sizeof spec, "%s*.sym", gSymbolsFolder);
-      DlgDirList(dialog, spec, ID_LIBRARIES, 0, DDL_READWRITE);
+      char pattern[600];
+      std::snprintf(pattern, sizeof pattern, "%s*.sym", gSymbolsFolder);
+      DlgDirList(dialog, pattern, ID_LIBRARIES, 0, DDL_READWRITE);
       s.rowCount = static_cast<int>(SendMessage(GetDlgItem(dialog, ID_LIBRARIES), LB_GETCOUNT, 0, 0));
       if (RestoreSavedSymbolLibrary()) {
         ShowPath(dialog);

@@ -277,10 +277,10 @@ int GetDlgCtrlID(HWND control) { return IsLive(control) ? control->id : 0; }
 
 int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT /*fileType*/) {
   if (pathSpec == nullptr) return 0;
-  QString spec = QString::fromLocal8Bit(pathSpec);
-  int cut = spec.lastIndexOf(QLatin1Char('/'));
-  QString folder = cut >= 0 ? spec.left(cut) : QStringLiteral(".");
-  QString pattern = cut >= 0 ? spec.mid(cut + 1) : spec;
+  QString path = QString::fromLocal8Bit(pathSpec);
+  int cut = path.lastIndexOf(QLatin1Char('/'));
+  QString folder = cut >= 0 ? path.left(cut) : QStringLiteral(".");
+  QString pattern = cut >= 0 ? path.mid(cut + 1) : path;
   if (pattern.isEmpty()) pattern = QStringLiteral("*");
   QDir dir(folder.isEmpty() ? QStringLiteral("/") : folder);
   if (!dir.exists()) return 0;
