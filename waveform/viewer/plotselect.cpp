@@ -275,5 +275,7 @@ void InstallViewerPlotHooks() {
   gViewerHooks.resetPlotWindowState = ResetPlotWindowState;
   gViewerHooks.selectAnalysis = SelectAnalysis;
   gViewerHooks.loadAutoplotAndDraw = LoadAutoplotAndDraw;
+  gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
+  gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
   gClearTraceListHook = ClearTraceList;
 }
