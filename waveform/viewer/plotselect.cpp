@@ -20,8 +20,6 @@
 #include "viewer/text.h"
 #include "viewer/traces.h"
 
-int gDataSourceClass = 0;
-
 namespace {
 
 constexpr int kAnalysisOrder[] = {ANALYSIS_TRANSIENT, ANALYSIS_AC, ANALYSIS_DC_SWEEP, ANALYSIS_NOISE, ANALYSIS_PZ,
@@ -99,8 +97,8 @@ int SelectAnalysis(int /*mode*/) {
   for (int dataClass : {0, 1}) {
     for (int analysis : kAnalysisOrder) {
       if (!ClassHas(dataClass, analysis)) continue;
-      gAnalysisShown = analysis;
-      gDataSourceClass = dataClass;
+      gAnalysisState[0] = analysis;
+      gDataSourceClass[0] = dataClass;
       return 1;
     }
   }
@@ -190,7 +188,7 @@ void ShowPoleZeroPlot() {
     const char* label;
     std::vector<double> re, im;
   } roots[2] = {{"POLES", {}, {}}, {"ZEROS", {}, {}}};
-  const int dataClass = gDataSourceClass;
+  const int dataClass = gDataSourceClass[0];
   for (DataVector* v = gDataClasses[dataClass].head; v; v = v->next) {
     if (v->analysisType != ANALYSIS_PZ || IsXVector(v)) continue;
     std::string upper(v->name);
@@ -242,14 +240,14 @@ void ShowPoleZeroPlot() {
 
 void LoadAutoplotAndDraw(int /*mode*/) {
   ResetPlotLayout();
-  if (gAnalysisShown == ANALYSIS_PZ) {
+  if (gAnalysisState[0] == ANALYSIS_PZ) {
     ShowPoleZeroPlot();
     return;
   }
   std::vector<DataVector*> chosen;
   DataVector* xVector = nullptr;
-  for (DataVector* v = gDataClasses[gDataSourceClass].head; v; v = v->next) {
-    if (v->analysisType != gAnalysisShown || v->pointCount <= 0 || v->run > 1 || IsXVector(v)) continue;
+  for (DataVector* v = gDataClasses[gDataSourceClass[0]].head; v; v = v->next) {
+    if (v->analysisType != gAnalysisState[0] || v->pointCount <= 0 || v->run > 1 || IsXVector(v)) continue;
     if (static_cast<int>(chosen.size()) >= kMaxAutoTraces) break;
     if (!xVector) xVector = v->xVector;
     if (v->complex) AddAcForms(v, &chosen);
@@ -259,7 +257,7 @@ void LoadAutoplotAndDraw(int /*mode*/) {
     ShowViewerInfo("No data available");
     return;
   }
-  if (gAnalysisShown == ANALYSIS_AC && xVector && LooksLogarithmic(xVector)) gXAxis.logMode = 1;
+  if (gAnalysisState[0] == ANALYSIS_AC && xVector && LooksLogarithmic(xVector)) gXAxis.logMode = 1;
   for (DataVector* v : chosen) AddTrace(v, v->name, -1);
   DistributeTracesToPlots();
   SetDefaultAxisCaptions();

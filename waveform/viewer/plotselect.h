@@ -4,9 +4,9 @@
 #pragma once
 #include "platform/wintypes.h"
 
-extern int gDataSourceClass;
+#include "data/expressions.h"  // gAnalysisState, gDataSourceClass: the analysis and class shown
 
-// 1 when an analysis was chosen (gAnalysisShown), 0 when none was, -1 when no data exists.
+// 1 when an analysis was chosen (gAnalysisState[0]), 0 when none was, -1 when no data exists.
 int SelectAnalysis(int mode);
 void LoadAutoplotAndDraw(int mode);
 void DistributeTracesToPlots();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "data/hooks.h"
+#include "data/expressions.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -14,7 +15,6 @@ TraceItem** gTraceItems = nullptr;
 int gTraceCapacity = 0;
 DataVector* gXVectorOverride = nullptr;
 TraceDataCache gTraceDataCache = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
-int gAnalysisShown = 0;
 
 namespace {
 
@@ -159,7 +159,7 @@ void InitTraceAttributes(int index, int keep) {
   t->colour = colour;
   t->symbol = marker;
   t->width = width;
-  if (gAnalysisShown == ANALYSIS_PZ) {
+  if (gAnalysisState[0] == ANALYSIS_PZ) {
     t->lineType = 0;
     t->symbol = std::strncmp(t->label, "ZERO", 4) == 0 ? 1 : 4;
   }

@@ -46,7 +46,6 @@ extern TraceItem** gTraceItems;
 extern int gTraceCapacity;
 extern DataVector* gXVectorOverride;
 extern TraceDataCache gTraceDataCache;
-extern int gAnalysisShown;  // the analysis type whose vectors are plotted
 
 int EnsureTraceCapacity(int n);
 TraceItem* NewTraceItem();

@@ -32,8 +32,8 @@ constexpr UINT kNoResources = 0;
 constexpr int kNoAssociation = 31;
 
 // The suite's programs, found in the program folder by these names whatever the settings call
-// them ("VelnorEdXd.exe", "lisdorn.exe").
-const char* const kSuitePrograms[] = {"DrelmoEdX", "PravikX", "VelnorEdX", "QuorvellX", "Lisdorn", "Orvantis"};
+// them ("VelnorEdXd.exe", "lisdorn.exe"); vezeZu is the suite's simulator.
+const char* const kSuitePrograms[] = {"DrelmoEdX", "PravikX", "VelnorEdX", "QuorvellX", "Lisdorn", "Orvantis", "vezeZu"};
 
 std::string ExecutablePath() {
   std::vector<char> buffer(PATH_MAX + 1);

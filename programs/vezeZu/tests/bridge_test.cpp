@@ -1,0 +1,450 @@
+// The suite's simulator run as a whole on real ngspice: what it leaves beside the netlist, read by
+// the suite's own readers, what it tells the suite's programs, and how it ends on bad input.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include "data/tests/test_support.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+  std::ofstream(path, std::ios::binary) << text;
+  if (executable) fs::permissions(path, fs::perms::owner_all);
+}
+
+bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The RC low-pass of the suite's netlists: title, revision and system lines, the circuit, the
+// setup block with the suite's own cards and an autoplot directive. A divider gives the operating
+// point something to show.
+const char kRcNetlist[] =
+    "RC step response\n"
+    "* low-pass, tau = 1 ms\n"
+    "\n"
+    "#REVISION: rev A\n"
+    "*#SYSINFO: Linux  x86_64\n"
+    "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\n"
+    "R1 IN OUT 1k\n"
+    "C1 OUT 0 1u\n"
+    "V2 A 0 DC 2\n"
+    "R2 A B 1k\n"
+    "R3 B 0 1k\n"
+    "\n"
+    "* Orvantis Schematic 10.24a  Simulation Setup Commands\n"
+    ".TRAN 1E-05 0.005 0 1E-05\n"
+    ".SAVE NOSUBCKT\n"
+    "\n"
+    ".OPTION SAVEOPB\n"
+    "#AUTOPLOT TRAN V(OUT) V(IN)\n"
+    "#CALC VSUM=V(OUT)+V(IN)\n"
+    ".WATCH TRAN V(OUT)\n"
+    "\n"
+    ".END\n";
+
+struct Exit {
+  bool ended;
+  int status;
+};
+
+class BridgeTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    bin_ = bin;
+    for (const char* f : {"program", "config", "bus", "my dir"}) fs::create_directories(dir / f);
+    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
+    work_ = dir / "my dir";
+  }
+  void TearDown() override {
+    if (listener_ > 0) {
+      ::kill(listener_, SIGTERM);
+      ::waitpid(listener_, nullptr, 0);
+    }
+    StoreTest::TearDown();
+  }
+
+  void Settings(const std::string& lines) { WriteFile(dir / "program" / "ORVANTIS.INI", "[Orvantis]\n" + lines); }
+
+  pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& out,
+              const fs::path& err) {
+    std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + (dir / "program").string(),
+                                    "ORVANTIS_CONFIG_DIR=" + (dir / "config").string(),
+                                    "ORVANTIS_BUS_DIR=" + (dir / "bus").string()};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (o < 0 || e < 0) ::_exit(126);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits at most the given time; a child still running then is killed and reported as not ended.
+  static Exit Wait(pid_t pid, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return {false, -1};
+  }
+
+  void Listen(const char* count = "1", const char* timeout = "120") {
+    fs::remove(dir / "listener.txt");  // a "ready" left by an earlier listener must not count
+    fs::remove(dir / "heard.txt");
+    listener_ = Spawn(bin_ + "/orvbus", {"listen", "QVM_SIMULATIONDONE", "--count", count, "--timeout", timeout},
+                      dir / "heard.txt", dir / "listener.txt");
+    ASSERT_TRUE(WaitForText(dir / "listener.txt", "ready", 20)) << ReadFile(dir / "listener.txt");
+  }
+
+  // What the listener heard once the simulator ended.
+  std::string Heard() {
+    Exit e = Wait(listener_, 20);
+    listener_ = 0;
+    return e.ended ? ReadFile(dir / "heard.txt") : std::string("(listener still waiting)");
+  }
+
+  Exit Simulate(const fs::path& netlist, int seconds = 120) {
+    pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+    return Wait(pid, seconds);
+  }
+
+  // The listing opened as the viewer opens it: its data file comes with it.
+  int OpenListing(const fs::path& listing) {
+    boxes.answers = {"IDNO", "IDNO", "IDNO"};
+    return OpenDataFile(nullptr, listing.c_str(), -1, 0);
+  }
+
+  std::string bin_;
+  fs::path work_;
+  pid_t listener_ = 0;
+  std::vector<std::string> extraEnv_;
+};
+
+std::int32_t Int32At(const std::string& bytes, std::size_t at) {
+  std::int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+float FloatAt(const std::string& bytes, std::size_t at) {
+  float v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+std::string FieldAt(const std::string& bytes, std::size_t at) {
+  std::string name = bytes.substr(at, 64);
+  return name.substr(0, name.find_last_not_of(" \0", std::string::npos, 2) + 1);
+}
+
+TEST_F(BridgeTest, RcTransientMatchesTheAnalyticCurveAndIsAnnounced) {
+  fs::path netlist = work_ / "rc \"it's\".CIR";
+  WriteFile(netlist, kRcNetlist);
+  Listen();
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "rc \"it's\".OUT");
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");
+  for (const char* scratch : {".PRE", ".T$1", ".T$2"}) EXPECT_FALSE(fs::exists(work_ / (std::string("rc \"it's\"") + scratch)));
+
+  fs::path listing = work_ / "rc \"it's\".OUT";
+  ASSERT_GT(OpenListing(listing), 0) << boxes.All();
+  EXPECT_EQ(gListingInfo.simulatorKind, 1);
+  EXPECT_EQ(gListingInfo.errorCount, 0) << ReadFile(listing);
+  EXPECT_STREQ(gListingInfo.titleLine, "RC step response");
+  EXPECT_STREQ(gListingInfo.revisionText, "rev A");
+  EXPECT_STREQ(gListingInfo.versionText, "Orvantis v10.24a");
+  bool autoplot = false, calc = false;
+  for (int k = 0; k < HandedDirectiveCount(); ++k) {
+    std::string upper = GetHandedDirective(k)->upperLine;
+    autoplot = autoplot || upper == "#AUTOPLOT TRAN V(OUT) V(IN)";
+    calc = calc || upper == "#CALC VSUM=V(OUT)+V(IN)";
+  }
+  EXPECT_TRUE(autoplot && calc) << HandedDirectiveCount();
+
+  DataVector* out = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(out, nullptr) << boxes.All();
+  ASSERT_NE(out->xVector, nullptr);
+  std::vector<double> t = Values(out->xVector), v = Values(out);
+  ASSERT_EQ(t.size(), v.size());
+  ASSERT_GT(t.size(), 400u);
+  EXPECT_NEAR(t.back(), 0.005, 1e-9);
+  double worst = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) worst = std::max(worst, std::fabs(v[i] - (1 - std::exp(-t[i] / 1e-3))));
+  EXPECT_LT(worst, 0.01);  // 1% of the 1 V step
+  EXPECT_NE(FindDataVector("I(R1)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+
+  // The bias file, read by its layout: the divider's node at 1 V and R2 carrying 1 mA.
+  std::string opb = ReadFile(work_ / "rc \"it's\".OPB");
+  ASSERT_GE(opb.size(), 136u);
+  EXPECT_EQ(Int32At(opb, 0), 300);
+  EXPECT_EQ(Int32At(opb, 116), 64);
+  std::int32_t nodes = Int32At(opb, 120), devices = Int32At(opb, 124), transistors = Int32At(opb, 128),
+               powers = Int32At(opb, 132);
+  ASSERT_EQ(opb.size(), 136u + 68u * nodes + 76u * devices + 88u * transistors + 72u * powers);
+  bool nodeB = false, r2 = false, p2 = false;
+  for (int i = 0; i < nodes; ++i)
+    if (FieldAt(opb, 136 + 68 * i) == "B") nodeB = std::fabs(FloatAt(opb, 136 + 68 * i + 64) - 1.0f) < 1e-4;
+  std::size_t at = 136 + 68 * nodes;
+  for (int i = 0; i < devices; ++i, at += 76)
+    if (FieldAt(opb, at) == "R2")
+      r2 = std::fabs(FloatAt(opb, at + 64) - 1e-3f) < 1e-7 && std::fabs(FloatAt(opb, at + 72) - 1.0f) < 1e-4;
+  at += 88 * transistors;
+  for (int i = 0; i < powers; ++i, at += 72)
+    if (FieldAt(opb, at) == "R2") p2 = std::fabs(FloatAt(opb, at + 64) - 1e-3f) < 1e-7;
+  EXPECT_TRUE(nodeB && r2 && p2) << nodes << " nodes, " << devices << " devices, " << powers << " powers";
+}
+
+// A netlist path and the settings the suite starts its simulator with: the default engine's
+// program name is found in the program folder.
+TEST_F(BridgeTest, TheDefaultEngineFindsTheBridgeInTheProgramFolder) {
+  fs::path netlist = work_ / "rc.CIR";
+  WriteFile(netlist, kRcNetlist);
+  Listen();
+  ::setenv("ORVANTIS_PROGRAM_DIR", bin_.c_str(), 1);
+  ::setenv("ORVANTIS_BUS_DIR", (dir / "bus").c_str(), 1);
+  std::string command = "vezeZu.exe \"" + netlist.string() + "\" -QVS";
+  UINT started = WinExec(command.c_str(), 1);
+  ::unsetenv("ORVANTIS_PROGRAM_DIR");
+  ::unsetenv("ORVANTIS_BUS_DIR");
+  ASSERT_GE(started, 32u);
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");
+  EXPECT_TRUE(fs::exists(work_ / "rc.SAV"));
+}
+
+struct BadCase {
+  const char* what;
+  const char* netlist;       // nullptr: no netlist file at all
+  const char* settings;      // ORVANTIS.INI lines
+  const char* fakeNgspice;   // a script put in place of ngspice, or nullptr
+  const char* path;          // PATH for the simulator, or nullptr for the test's own
+  int status;
+  const char* listingText;   // what the listing must say
+};
+
+TEST_F(BridgeTest, BadInputEndsWithAClearListingLineAndNoStaleResults) {
+  const char* circuit = "bad\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.END\n";
+  const BadCase cases[] = {
+      {"voltage source loop", "loop\nV1 A 0 DC 1\nV2 A 0 DC 2\nR1 A 0 1k\n.OP\n.TRAN 1u 1m\n.END\n", "", nullptr,
+       nullptr, 2, "0*ERROR*: "},
+      {"netlist ngspice rejects", "rejected\nV1 1 0 DC 1\nR1 1 0 1k\nQ1 1 1 0 NOSUCHMODEL\n.TRAN 1u 10u\n.END\n", "", nullptr, nullptr, 2,
+       "0*ERROR*: "},
+      {"setting names a missing program", circuit, "NgspiceCommand=/nonexistent/ngspice\n", nullptr, nullptr, 4,
+       "0*ERROR*: The simulator program \"/nonexistent/ngspice\" was not found"},
+      {"ngspice not on PATH", circuit, "", nullptr, "/nonexistent", 4, "0*ERROR*: The simulator program \"ngspice\" was not found"},
+      {"ngspice runs past the limit", circuit, "NgspiceTimeLimit=1\n", "#!/bin/sh\nsleep 30\n", nullptr, 5,
+       "0*ERROR*: ngspice was stopped at the time limit of 1 seconds"},
+      {"ngspice writes garbage and fails", circuit, "", "#!/bin/sh\necho 'Error: out of luck'\nexit 3\n", nullptr, 2,
+       "0*ERROR*: ngspice ended with exit status 3"},
+      {"no netlist file", nullptr, "", nullptr, nullptr, 3, "0*ERROR*: Cannot read the netlist file"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path netlist = work_ / "bad \"q\" case.CIR";
+    fs::remove(netlist);
+    if (c.netlist) WriteFile(netlist, c.netlist);
+    // Results of an earlier run lie beside it: none of them may survive as this run's.
+    for (const char* old : {".OUT", ".SAV", ".OPB"}) WriteFile(work_ / (std::string("bad \"q\" case") + old), "stale");
+    std::string settings = c.settings;
+    extraEnv_.clear();
+    if (c.fakeNgspice) {
+      WriteFile(dir / "fake-ngspice", c.fakeNgspice, true);
+      settings += "NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n";
+    }
+    if (c.path) extraEnv_.push_back(std::string("PATH=") + c.path);
+    Settings(settings);
+    Listen();
+    auto begin = std::chrono::steady_clock::now();
+    Exit e = Simulate(netlist, 60);
+    ASSERT_TRUE(e.ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    EXPECT_EQ(e.status, c.status) << ReadFile(dir / "err.txt");
+    EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
+    std::string listing = ReadFile(work_ / "bad \"q\" case.OUT");
+    EXPECT_NE(listing.find(c.listingText), std::string::npos) << listing;
+    EXPECT_FALSE(fs::exists(work_ / "bad \"q\" case.SAV"));
+    EXPECT_FALSE(fs::exists(work_ / "bad \"q\" case.OPB"));
+    // The suite's listing reader counts the error lines.
+    boxes.answers = {"IDNO"};
+    EXPECT_EQ(ReadRozadAisting((work_ / "bad \"q\" case.OUT").c_str()), 0);
+    EXPECT_GE(gListingInfo.errorCount, 1);
+  }
+}
+
+TEST_F(BridgeTest, ACancelStopsNgspiceAndKeepsNothing) {
+  fs::path netlist = work_ / "slow.CIR";
+  WriteFile(netlist, "slow\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.END\n");
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  Listen();
+  pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
+  ::kill(pid, SIGTERM);
+  Exit e = Wait(pid, 20);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 6);
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
+  EXPECT_NE(ReadFile(work_ / "slow.OUT").find("0*ERROR*: The simulation was cancelled"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work_ / "slow.SAV"));
+}
+
+// F9 pressed twice: the second run waits for the first instead of removing what it writes.
+TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
+  fs::path netlist = work_ / "twice.CIR";
+  WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  Listen("2");
+  pid_t first = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out1.txt", dir / "err1.txt");
+  pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string(), "-batch", "-run:2"}, dir / "out2.txt", dir / "err2.txt");
+  Exit a = Wait(first, 30), b = Wait(second, 30);
+  ASSERT_TRUE(a.ended && b.ended);
+  EXPECT_EQ(ReadFile(dir / "order"), "start\nend\nstart\nend\n");
+  EXPECT_EQ(a.status, 2);  // the fake leaves no data: that is an error
+  EXPECT_EQ(b.status, 2);
+  std::string listing = ReadFile(work_ / "twice.OUT");
+  EXPECT_NE(listing.find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
+  // Only the run the suite started (here one of a multiple run) is announced; the one by hand is not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a stray message to arrive
+  ::kill(listener_, SIGTERM);
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
+}
+
+// What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
+// ngspice's warnings (a floating node it works around) are counted as warnings.
+TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
+  fs::path netlist = work_ / "steps.CIR";
+  WriteFile(netlist,
+            "stepped\nV1 IN 0 DC 1 RAMP 1m\nR1 IN OUT 1k\nC1 OUT 0 1u\nC2 OUT X 1u\n.TRAN 1E-05 0.001\n"
+            ".STEP PARAM R 1 2 1\n.MC 10\n.FRA V1 DEC 10 1 1MEG\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
+  Listen();
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 2);
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the transient itself ran
+  std::string listing = ReadFile(work_ / "steps.OUT");
+  for (const char* said : {" .STEP PARAM R 1 2 1\n0*ERROR*: .STEP (parameter step) is not supported by ngspice",
+                           " .MC 10\n0*ERROR*: .MC (Monte Carlo analysis) is not supported by ngspice",
+                           " + V(OUT)\n0*ERROR*: .FRA (frequency response analysis) is not supported by ngspice",
+                           "0*ERROR*: The RAMP option of a source is not supported by ngspice",
+                           "0WARNING: "})
+    EXPECT_NE(listing.find(said), std::string::npos) << said << "\n" << listing;
+  ASSERT_GT(OpenListing(work_ / "steps.OUT"), 0);
+  EXPECT_EQ(gListingInfo.errorCount, 4);
+  EXPECT_GE(gListingInfo.warningCount, 1);
+  EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+}
+
+// ngspice's Fourier tables come into the listing in the form the viewer reads them from.
+TEST_F(BridgeTest, FourierTablesReachTheListingReader) {
+  fs::path netlist = work_ / "four.CIR";
+  WriteFile(work_ / "my models.lib", ".MODEL DX D\n");  // a library link as the netlist writer makes it
+  WriteFile(netlist,
+            "fourier\nV1 IN 0 SIN(0 1 1k)\nR1 IN OUT 1k\nD1 OUT 0 DX\n.LIB \"my models.lib\"\n.TRAN 1u 5m\n"
+            ".FOUR 1K 4 V(IN) V(OUT)\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "four.OUT");
+  ASSERT_GT(OpenListing(work_ / "four.OUT"), 0) << boxes.All();
+  DataVector* in = FindDataVector("VM(IN)", 1, ANALYSIS_FOURIER, -1, -1, 0);
+  ASSERT_NE(in, nullptr) << ReadFile(work_ / "four.OUT");
+  std::vector<double> m = Values(in);
+  ASSERT_EQ(m.size(), 4u);  // the four harmonics asked for, DC apart
+  EXPECT_NEAR(m[0], 1.0, 1e-3);
+  EXPECT_LT(m[1], 1e-6);
+  EXPECT_EQ(Values(in->xVector), (std::vector<double>{1000, 2000, 3000, 4000}));
+  DataVector* out = FindDataVector("VM(OUT)", 1, ANALYSIS_FOURIER, -1, -1, 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_GT(Values(out)[1], 1e-3);  // the diode clips: a second harmonic
+  EXPECT_STRNE(gListingInfo.thdText, "");
+}
+
+// Analyses of every waveform kind become blocks the suite's reader finds under its own names.
+TEST_F(BridgeTest, AcDcAndNoiseBecomeDataBlocks) {
+  fs::path netlist = work_ / "ac.CIR";
+  WriteFile(netlist,
+            "ac and dc\nV1 IN 0 DC 1 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 10 1 100K\n.NOISE V(OUT) V1\n"
+            ".DC V1 0 2 0.5\n.OP\n.PRINT NUMDGT=6\n.PRINT AC VDB(OUT) VP(OUT) V(OUT)\n.PRINT DC V(OUT) V(NOPE)\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "ac.OUT");
+  ASSERT_GT(OpenListing(work_ / "ac.OUT"), 0) << boxes.All();
+  DataVector* ac = FindDataVector("V(OUT)", 0, ANALYSIS_AC, -1, -1, 0);
+  ASSERT_NE(ac, nullptr);
+  ASSERT_EQ(LoadProbeVector(ac, nullptr), 1);
+  std::vector<std::pair<double, double>> c = ComplexValues(ac);
+  std::vector<double> f = Values(ac->xVector);
+  ASSERT_EQ(c.size(), f.size());
+  ASSERT_GT(f.size(), 10u);
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    double w = 2 * M_PI * f[i] * 1e-3;  // H = 1 / (1 + jwRC)
+    EXPECT_NEAR(c[i].first, 1 / (1 + w * w), 1e-6);
+    EXPECT_NEAR(c[i].second, -w / (1 + w * w), 1e-6);
+  }
+  DataVector* dc = FindDataVector("V(OUT)", 0, ANALYSIS_DC_SWEEP, -1, -1, 0);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(Values(dc), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
+  EXPECT_STREQ(dc->xVector->name, "V1");
+  // The .PRINT tables, made from the same data, reach the reader as tables.
+  DataVector* db = FindDataVector("VDB(OUT)", 1, ANALYSIS_AC, -1, -1, 0);
+  ASSERT_NE(db, nullptr) << ReadFile(work_ / "ac.OUT");
+  std::vector<double> dbs = Values(db), phases = Values(FindDataVector("VP(OUT)", 1, ANALYSIS_AC, -1, -1, 0));
+  ASSERT_EQ(dbs.size(), f.size());
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    double w = 2 * M_PI * f[i] * 1e-3;
+    EXPECT_NEAR(dbs[i], -10 * std::log10(1 + w * w), 1e-4);
+    EXPECT_NEAR(phases[i], -std::atan(w) * 180 / M_PI, 1e-3);
+  }
+  EXPECT_EQ(Values(FindDataVector("V(OUT)", 1, ANALYSIS_DC_SWEEP, -1, -1, 0)), (std::vector<double>{0, 0.5, 1, 1.5, 2}));
+  EXPECT_NE(ReadFile(work_ / "ac.OUT").find(" .PRINT DC V(OUT) V(NOPE)\n0WARNING: V(NOPE) is not in the DC results"),
+            std::string::npos);
+  // The noise spectrum goes with the AC blocks under the names the reader takes noise from.
+  DataVector* noise = FindDataVector("V(ONOISE)", 0, -1, -1, -1, 0);
+  ASSERT_NE(noise, nullptr);
+  ASSERT_EQ(LoadProbeVector(noise, nullptr), 1);
+  EXPECT_GT(ComplexValues(noise)[0].first, 0);
+  std::string listing = ReadFile(work_ / "ac.OUT");
+  EXPECT_NE(listing.find("**** OPERATING POINT"), std::string::npos);
+  EXPECT_NE(listing.find("**** INTEGRATED NOISE\n\n   V(ONOISE_TOTAL)"), std::string::npos) << listing;
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "simulator/bridge.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/bus.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "simulator/convert.h"
+#include "simulator/listing.h"
+#include "simulator/prepare.h"
+#include "simulator/printtables.h"
+#include "simulator/rawfile.h"
+#include "simulator/results.h"
+#include "simulator/runner.h"
+
+namespace sim {
+namespace {
+
+volatile std::sig_atomic_t gCancel = 0;
+
+void OnStopSignal(int) { gCancel = 1; }
+
+struct Options {
+  std::string netlist;
+  bool suite = false;  // -QVS: an interactive run of the suite's programs
+  bool batch = false;  // -batch: one of a multiple/parallel run
+  int run = 0;
+  std::vector<std::string> ignored;
+};
+
+bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.size() > 1 && a[0] == '-') {
+      if (EqualNoCase(a, "-QVS")) {
+        o.suite = true;
+      } else if (EqualNoCase(a, "-batch")) {
+        o.batch = true;
+      } else if (strncasecmp(a.c_str(), "-run:", 5) == 0) {
+        char* end = nullptr;
+        long n = std::strtol(a.c_str() + 5, &end, 10);
+        if (*end == '\0' && end != a.c_str() + 5 && n > 0 && n < 100000) o.run = static_cast<int>(n);
+        else o.ignored.push_back(a);
+      } else {
+        o.ignored.push_back(a);
+      }
+    } else if (o.netlist.empty()) {
+      o.netlist = a;
+    } else {
+      o.ignored.push_back(a);
+    }
+  }
+  return o;
+}
+
+// Where ngspice is and how long it may run: ORVANTIS.INI of the program folder, else of the
+// user's configuration folder, section Orvantis.
+struct Settings {
+  std::string ngspice = "ngspice";
+  double limitSeconds = 3600;
+};
+
+Settings ReadSettings() {
+  Settings s;
+  char module[PATH_MAX];
+  std::string ini;
+  if (GetModuleFileName(nullptr, module, sizeof module) > 0) {
+    std::string folder = module;
+    folder = folder.substr(0, folder.rfind('/') + 1);
+    char found[PATH_MAX];
+    FindFileNoCase((folder + "ORVANTIS.INI").c_str(), found, sizeof found);
+    if (::access(found, R_OK) == 0) ini = found;
+  }
+  if (ini.empty()) {
+    char folder[PATH_MAX];
+    UINT n = GetWindowsDirectory(folder, sizeof folder);
+    if (n == 0 || n >= sizeof folder) return s;
+    char found[PATH_MAX];
+    FindFileNoCase((std::string(folder) + "/ORVANTIS.INI").c_str(), found, sizeof found);
+    ini = found;
+  }
+  char buffer[PATH_MAX];
+  GetPrivateProfileString("Orvantis", "NgspiceCommand", "ngspice", buffer, sizeof buffer, ini.c_str());
+  if (buffer[0]) s.ngspice = buffer;
+  int limit = static_cast<int>(GetPrivateProfileInt("Orvantis", "NgspiceTimeLimit", 3600, ini.c_str()));
+  if (limit > 0) s.limitSeconds = limit;
+  return s;
+}
+
+// Reads a whole file (a raw file can be large: no second copy is made on the way).
+bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  std::streamoff size = in.tellg();
+  if (size < 0) {
+    if (error) *error = "cannot tell its size";
+    return false;
+  }
+  out->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(out->data(), size)) {
+    if (error) *error = "cannot read it whole";
+    return false;
+  }
+  return true;
+}
+
+// Removes a file; false when it is there and cannot be removed.
+bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+class Bridge {
+ public:
+  explicit Bridge(const Options& options) : options_(options) {}
+
+  int Run() {
+    started_ = Now();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%m/%d/%y", &local);
+    parts_.date = text;
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    parts_.time = text;
+    parts_.run = options_.run;
+    for (const std::string& o : options_.ignored) General(false, "The option " + o + " is not known and was ignored");
+
+    if (options_.netlist.empty()) {
+      std::fprintf(stderr, "usage: vezeZu NETLIST [-QVS] [-batch] [-run:N]\n");
+      return Finish(kBadInput, false);
+    }
+    if (!MakePaths()) return Finish(kBadInput, false);
+    if (!LockNetlist()) return Cancelled();
+    // Results of an earlier run must never pass for this run's: they go before anything else.
+    for (const std::string& p : {out_, sav_, opb_, pre_, raw_, log_}) {
+      if (!Remove(p)) {
+        General(true, "The earlier result file " + p + " cannot be removed: " + std::strerror(errno));
+        return Finish(kCannotWrite, true);
+      }
+    }
+    std::string netlistText, error;
+    if (!ReadWhole(netlistPath_, &netlistText, &error)) {
+      General(true, "Cannot read the netlist file " + netlistPath_ + ": " + error);
+      return Finish(kBadInput, true);
+    }
+    parts_.netlist = SplitLines(netlistText);
+    if (parts_.netlist.empty()) {
+      General(true, "The netlist file " + netlistPath_ + " is empty");
+      return Finish(kBadInput, true);
+    }
+    prepared_ = PrepareNetlist(parts_.netlist);
+    parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
+    std::string copy;
+    for (const std::string& l : prepared_.lines) copy += l + "\n";
+    if (!WriteFileWhole(pre_, copy, &error)) {
+      General(true, "Cannot write the netlist copy for ngspice " + pre_ + ": " + error);
+      return Finish(kCannotWrite, true);
+    }
+    if (gCancel) return Cancelled();
+
+    Settings settings = ReadSettings();
+    RunResult r = RunProgram(settings.ngspice, {settings.ngspice, "-b", "-r", raw_, pre_}, folder_, log_,
+                             settings.limitSeconds, &gCancel);
+    std::string log;
+    ReadWhole(log_, &log, nullptr);
+    int ngspiceErrors = 0;
+    parts_.messages = ListSimulatorOutput(log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
+    switch (r.kind) {
+      case RunResult::kNotFound:
+        General(true, "The simulator program \"" + settings.ngspice +
+                          "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
+        return Finish(kSimulatorMissing, true);
+      case RunResult::kCannotStart:
+        General(true, "The simulator program \"" + settings.ngspice + "\" cannot be started: " + std::strerror(r.code));
+        return Finish(kSimulatorMissing, true);
+      case RunResult::kTimedOut: {
+        char t[160];
+        std::snprintf(t, sizeof t,
+                      "ngspice was stopped at the time limit of %.0f seconds (NgspiceTimeLimit in ORVANTIS.INI): "
+                      "no results were kept", settings.limitSeconds);
+        General(true, t);
+        return Finish(kTimeLimit, true);
+      }
+      case RunResult::kCancelled:
+        return Cancelled();
+      case RunResult::kSignalled:
+        General(true, "ngspice ended on signal " + std::to_string(r.code) + " (" + strsignal(r.code) + ")");
+        break;
+      case RunResult::kExited:
+        if (r.code != 0) General(true, "ngspice ended with exit status " + std::to_string(r.code));
+        break;
+    }
+    bool failed = r.kind != RunResult::kExited || r.code != 0 || ngspiceErrors > 0;
+    return Collect(failed);
+  }
+
+ private:
+  void General(bool error, const std::string& text) {
+    parts_.notices.push_back({0, error, text});
+    if (error) hasErrors_ = true;
+  }
+
+  bool MakePaths() {
+    std::string path = options_.netlist;
+    if (path[0] != '/') {
+      char cwd[PATH_MAX];
+      if (!::getcwd(cwd, sizeof cwd)) return false;
+      path = std::string(cwd) + "/" + path;
+    }
+    netlistPath_ = path;
+    std::size_t slash = path.rfind('/');
+    folder_ = slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = path.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    std::string base = path.substr(0, dot == std::string::npos || dot == 0 ? path.size() : slash + 1 + dot);
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (const char* own : {".OUT", ".SAV", ".OPB", ".PRE", ".T$1", ".T$2"}) {
+      if (EqualNoCase(extension, own)) {
+        std::fprintf(stderr, "vezeZu: %s is named like a result file; a netlist must have another extension\n",
+                     path.c_str());
+        return false;
+      }
+    }
+    out_ = base + ".OUT";
+    sav_ = base + ".SAV";
+    opb_ = base + ".OPB";
+    pre_ = base + ".PRE";
+    raw_ = base + ".T$1";
+    log_ = base + ".T$2";
+    return true;
+  }
+
+  // One run of a netlist at a time: a second run (F9 pressed again) waits for the first to end
+  // instead of removing the files the first is writing. false when cancelled while waiting.
+  bool LockNetlist() {
+    lock_ = ::open(netlistPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock_ < 0) return true;  // reading it fails later, with the reason in the listing
+    while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return true;
+      if (gCancel) return false;
+      timespec pause{0, 50000000L};
+      ::nanosleep(&pause, nullptr);
+    }
+    return true;
+  }
+
+  int Cancelled() {
+    General(true, "The simulation was cancelled: no results were kept");
+    return Finish(kCancelled, true);
+  }
+
+  // Reads what ngspice left and writes the data and bias files.
+  int Collect(bool failed) {
+    std::string data, error;
+    Converted converted;
+    if (ReadWhole(raw_, &data, &error)) {
+      std::string rawError;
+      std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
+      std::string().swap(data);
+      if (!rawError.empty()) General(true, "ngspice's waveform data could not be read completely: " + rawError);
+      converted = ConvertPlots(plots, prepared_);
+    } else if (!failed) {
+      General(true, "ngspice wrote no waveform data");
+    }
+    parts_.tables = converted.tables;
+    parts_.printTables = BuildPrintTables(prepared_, converted.blocks, &parts_.notices);
+    if (!converted.blocks.empty()) {
+      std::string bytes = BuildProbeFile(converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time,
+                                         prepared_.title);
+      if (WriteFileWhole(sav_, bytes, &error)) {
+        parts_.dataFileName = FileName(sav_);
+        hasData_ = true;
+      } else {
+        General(true, "Cannot write the waveform data file " + sav_ + ": " + error);
+      }
+    }
+    if (converted.hasBias) {
+      std::string bytes = BuildBiasFile(converted.bias, parts_.date, parts_.time, prepared_.title);
+      if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
+    }
+    for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
+    int status = failed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
+    return Finish(status, true);
+  }
+
+  // Writes the listing (when there is a netlist to name it after), removes the scratch files and
+  // tells the suite's programs.
+  int Finish(int status, bool writeListing) {
+    if (status != kFinishedWithData && status != kFinishedWithErrors && status != kFinishedNoData) {
+      // Nothing ngspice may have left is presented as this run's.
+      hasData_ = false;
+      parts_.dataFileName.clear();
+      if (!sav_.empty()) Remove(sav_);
+      if (!opb_.empty()) Remove(opb_);
+      parts_.tables.clear();
+      parts_.printTables.clear();
+    }
+    if (writeListing) {
+      parts_.seconds = Now() - started_;
+      std::string error;
+      if (!WriteFileWhole(out_, BuildListing(parts_), &error)) {
+        std::fprintf(stderr, "vezeZu: cannot write the listing %s: %s\n", out_.c_str(), error.c_str());
+        // A run that went wrong keeps the status that says why; one that went right failed here.
+        if (status <= kFinishedWithErrors) status = kCannotWrite;
+        hasData_ = false;
+        Remove(sav_);
+        Remove(opb_);
+      }
+    }
+    for (const std::string& p : {pre_, raw_, log_})
+      if (!p.empty()) Remove(p);
+    // The suite starts its simulator with -QVS or -batch and waits to hear the end; a run by hand
+    // without either disturbs no open program.
+    if (options_.suite || options_.batch) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
+    if (lock_ >= 0) ::close(lock_);
+    return status;
+  }
+
+  Options options_;
+  ListingParts parts_;
+  PreparedNetlist prepared_;
+  std::string netlistPath_, folder_, out_, sav_, opb_, pre_, raw_, log_;
+  int lock_ = -1;
+  double started_ = 0;
+  bool hasData_ = false;
+  bool hasErrors_ = false;
+};
+
+}  // namespace
+
+int RunBridge(int argc, char** argv) {
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &stop, nullptr);
+  return Bridge(ParseOptions(argc, argv)).Run();
+}
+
+}  // namespace sim

@@ -1,0 +1,190 @@
+#include "simulator/convert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+// "i(@r1[i])" and "@r1[i]" -> "@r1[i]"; anything else is returned empty.
+std::string DeviceVector(const std::string& lowerName) {
+  std::string name = lowerName;
+  if (StartsWith(name, "i(") && name.back() == ')') name = name.substr(2, name.size() - 3);
+  return StartsWith(name, "@") && name.back() == ']' ? name : std::string();
+}
+
+bool IsAdded(const PreparedNetlist& netlist, const std::string& deviceVector) {
+  return std::find(netlist.addedVectors.begin(), netlist.addedVectors.end(), deviceVector) !=
+         netlist.addedVectors.end();
+}
+
+enum class PlotKind { kTransient, kAc, kDc, kNoise, kOperatingPoint, kTable, kOther };
+
+PlotKind KindOf(const RawPlot& plot) {
+  std::string name = Lower(plot.name);
+  if (StartsWith(name, "transient")) return PlotKind::kTransient;
+  if (StartsWith(name, "ac analysis")) return PlotKind::kAc;
+  if (StartsWith(name, "dc transfer")) return PlotKind::kDc;
+  if (StartsWith(name, "noise spectral")) return PlotKind::kNoise;
+  if (StartsWith(name, "operating point")) return PlotKind::kOperatingPoint;
+  if (plot.Points() == 1) return PlotKind::kTable;
+  return PlotKind::kOther;
+}
+
+std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
+  if (kind == PlotKind::kTransient) return "TIME";
+  if (kind == PlotKind::kAc || kind == PlotKind::kNoise) return "FREQ";
+  if (kind == PlotKind::kDc && !netlist.dcSweepName.empty()) return netlist.dcSweepName;
+  return Upper(plot.names[0]);
+}
+
+// Which variables of a waveform plot go into the data file, and under which names.
+DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
+  DataBlock block;
+  block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
+  block.names.push_back(XName(plot, kind, netlist));
+  std::vector<std::size_t> columns{0};
+  for (std::size_t v = 1; v < plot.names.size(); ++v) {
+    std::string lower = Lower(plot.names[v]);
+    std::string device = DeviceVector(lower);
+    if (!device.empty() && IsAdded(netlist, device)) {
+      // Device currents of a small-signal analysis are not computed by ngspice; powers are only
+      // for the bias file.
+      if (kind == PlotKind::kAc || kind == PlotKind::kNoise || device.find("[p]") != std::string::npos) continue;
+    }
+    std::string name;
+    if (kind == PlotKind::kNoise && lower == "onoise_spectrum") name = "V(ONOISE)";
+    else if (kind == PlotKind::kNoise && lower == "inoise_spectrum") name = "V(INOISE)";
+    else name = SuiteVariableName(plot.names[v]);
+    block.names.push_back(name);
+    columns.push_back(v);
+  }
+  bool complex = block.analysisType == 3;
+  std::size_t points = plot.Points();
+  if (columns.size() == plot.names.size() && complex == plot.complex) {
+    block.values = std::move(plot.values);
+    block.imag = std::move(plot.imag);
+    return block;
+  }
+  block.values.reserve(points * columns.size());
+  if (complex) block.imag.reserve(points * columns.size());
+  for (std::size_t p = 0; p < points; ++p) {
+    for (std::size_t c : columns) {
+      block.values.push_back(plot.At(p, c));
+      if (complex) block.imag.push_back(plot.complex ? plot.ImagAt(p, c) : 0.0);
+    }
+  }
+  std::vector<double>().swap(plot.values);
+  std::vector<double>().swap(plot.imag);
+  return block;
+}
+
+// The bias tables from the values of the operating point, looked up by ngspice's vector names.
+BiasTables MakeBias(const std::map<std::string, double>& values, const PreparedNetlist& netlist) {
+  BiasTables t;
+  for (const auto& [name, value] : values)
+    if (StartsWith(name, "v(") && name.back() == ')') t.nodes.push_back({Upper(name.substr(2, name.size() - 3)), value});
+  auto find = [&](const std::string& name, double* out) {
+    auto it = values.find(name);
+    if (it == values.end()) it = values.find("i(" + name + ")");
+    if (it == values.end()) return false;
+    *out = it->second;
+    return true;
+  };
+  auto node = [&](const std::string& n, double* out) {
+    if (n == "0" || n == "gnd") {
+      *out = 0;
+      return true;
+    }
+    return find("v(" + n + ")", out);
+  };
+  for (const BiasDevice& d : netlist.devices) {
+    std::string suite = Upper(d.name);
+    std::string at = "@" + d.name + "[";
+    double v[3] = {0, 0, 0};
+    bool nodesKnown = true;
+    for (std::size_t i = 0; i < d.nodes.size() && i < 3; ++i) nodesKnown = node(d.nodes[i], &v[i]) && nodesKnown;
+    double current = 0, power = 0;
+    switch (d.letter) {
+      case 'R': case 'D': case 'V': case 'E': case 'H': {
+        bool known = d.letter == 'R'   ? find(at + "i]", &current)
+                     : d.letter == 'D' ? find(at + "id]", &current)
+                                       : find(d.name, &current) || find(d.name + "#branch", &current);
+        if (known && nodesKnown) t.devices.push_back({suite, current, v[0] - v[1]});
+        break;
+      }
+      case 'Q': case 'M': case 'J': {
+        static const char* const kBipolar[] = {"ic]", "ib]", "ie]"};
+        static const char* const kField[] = {"id]", "ig]", "is]"};
+        const char* const* names = d.letter == 'Q' ? kBipolar : kField;
+        BiasTransistor tr{suite, {0, 0, 0}, {v[0] - v[2], v[1] - v[2]}};
+        bool known = nodesKnown;
+        for (int i = 0; i < 3; ++i) known = find(at + names[i], &tr.current[i]) && known;
+        if (known) t.transistors.push_back(tr);
+        break;
+      }
+      default: break;
+    }
+    if (d.letter != 'E' && d.letter != 'H' && find(at + "p]", &power)) t.powers.push_back({suite, power});
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string SuiteVariableName(const std::string& ngspiceName) {
+  std::string lower = Lower(ngspiceName);
+  std::string device = DeviceVector(lower);
+  if (!device.empty()) {
+    std::size_t open = device.find('[');
+    std::string name = device.substr(1, open - 1);
+    std::string param = device.substr(open + 1, device.size() - open - 2);
+    return Upper(param) + "(" + Upper(name) + ")";
+  }
+  if (lower.size() > 7 && lower.compare(lower.size() - 7, 7, "#branch") == 0)
+    return "I(" + Upper(lower.substr(0, lower.size() - 7)) + ")";
+  return Upper(ngspiceName);
+}
+
+Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
+  Converted out;
+  for (RawPlot& plot : plots) {
+    PlotKind kind = KindOf(plot);
+    if (plot.Points() == 0) continue;
+    switch (kind) {
+      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise: {
+        DataBlock block = MakeBlock(plot, kind, netlist);
+        if (block.names.size() > 1) out.blocks.push_back(std::move(block));
+        break;
+      }
+      case PlotKind::kOperatingPoint: case PlotKind::kTable: {
+        ResultTable table{Upper(plot.name), {}};
+        std::map<std::string, double> values;
+        for (std::size_t v = 0; v < plot.names.size(); ++v) {
+          std::string lower = Lower(plot.names[v]);
+          values[lower] = plot.At(0, v);
+          std::string device = DeviceVector(lower);
+          // Device vectors added for the bias mean nothing in the results of other analyses.
+          if (!device.empty() && IsAdded(netlist, device) &&
+              (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
+            continue;
+          table.values.push_back({SuiteVariableName(plot.names[v]), plot.At(0, v)});
+        }
+        out.tables.push_back(std::move(table));
+        if (kind == PlotKind::kOperatingPoint && !out.hasBias) {
+          out.bias = MakeBias(values, netlist);
+          out.hasBias = !out.bias.nodes.empty() || !out.bias.devices.empty() || !out.bias.transistors.empty() ||
+                        !out.bias.powers.empty();
+        }
+        break;
+      }
+      case PlotKind::kOther: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,448 @@
+#include "simulator/prepare.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+std::string TrimLeft(const std::string& text) {
+  std::size_t i = text.find_first_not_of(" \t");
+  return i == std::string::npos ? std::string() : text.substr(i);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string Join(const std::vector<std::string>& words, std::size_t from = 0) {
+  std::string text;
+  for (std::size_t i = from; i < words.size(); ++i) {
+    if (!text.empty()) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// True when the upper-cased word is the keyword, alone or directly followed by "(".
+bool IsKeyword(const std::string& upperWord, const char* keyword) {
+  std::string k = keyword;
+  return upperWord == k || upperWord.compare(0, k.size() + 1, k + "(") == 0;
+}
+
+// One card: its first line and the continuation lines ("+") that follow it.
+struct Card {
+  std::size_t first;
+  std::size_t last;
+  std::string text;  // the lines joined, continuation marks removed
+};
+
+std::vector<Card> SplitCards(const std::vector<std::string>& lines) {
+  std::vector<Card> cards;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string trimmed = TrimLeft(lines[i]);
+    if (i > 0 && !trimmed.empty() && trimmed[0] == '+' && !cards.empty() && cards.back().text[0] != '*') {
+      cards.back().last = i;
+      cards.back().text += ' ' + trimmed.substr(1);
+      continue;
+    }
+    cards.push_back({i, i, trimmed.empty() ? std::string(" ") : trimmed});
+  }
+  return cards;
+}
+
+class Preparer {
+ public:
+  explicit Preparer(const std::vector<std::string>& netlist) : in_(netlist) {}
+
+  PreparedNetlist Run() {
+    out_.lines = in_;
+    if (in_.empty()) return out_;
+    out_.title = in_[0];
+    std::vector<Card> cards = SplitCards(in_);
+    Survey(cards);
+    std::size_t endLine = in_.size();
+    int depth = 0;
+    for (std::size_t c = 1; c < cards.size(); ++c) {
+      const Card& card = cards[c];
+      char first = card.text[0];
+      // "*#" starts a command of ngspice's own control language: the suite's "*#SYSINFO" and the
+      // like must stay comments.
+      if (card.text.compare(0, 2, "*#") == 0) {
+        Comment(card);
+        continue;
+      }
+      if (first == '*' || first == ' ') continue;
+      if (first == '#' || first == ';') {
+        Comment(card);
+        continue;
+      }
+      std::vector<std::string> words = Words(card.text);
+      std::string key = Upper(words[0]);
+      if (first == '.') {
+        if (key == ".SUBCKT") ++depth;
+        if (key == ".ENDS" && depth > 0) --depth;
+        if (key == ".END") {
+          endLine = card.first;
+          break;
+        }
+        DotCard(card, key, words);
+      } else {
+        Element(card, words, depth == 0);
+      }
+    }
+    AddCards(endLine);
+    return out_;
+  }
+
+ private:
+  void Note(const Card& card, bool error, const std::string& text) {
+    out_.notices.push_back({static_cast<int>(card.last) + 1, error, text});
+  }
+
+  void Comment(const Card& card) {
+    for (std::size_t i = card.first; i <= card.last; ++i) out_.lines[i] = "* " + in_[i];
+  }
+
+  // The card becomes one line; its continuation lines become comments.
+  void Replace(const Card& card, const std::string& text) {
+    out_.lines[card.first] = text;
+    for (std::size_t i = card.first + 1; i <= card.last; ++i) out_.lines[i] = "* " + in_[i];
+  }
+
+  // What the other cards decide: whether saving is limited to named vectors and the AC sweep that
+  // a noise analysis runs on.
+  void Survey(const std::vector<Card>& cards) {
+    for (std::size_t c = 1; c < cards.size(); ++c) {
+      std::vector<std::string> words = Words(cards[c].text);
+      if (words.empty()) continue;
+      std::string key = Upper(words[0]);
+      if (key == ".END") break;
+      if (key == ".SAVE") {
+        for (std::size_t i = 1; i < words.size(); ++i)
+          if (!IsSaveOption(Upper(words[i]))) limitedSave_ = true;
+      } else if (key == ".AC" && words.size() >= 5) {
+        acSweep_ = Join(words, 1);
+      } else if (key == ".MC" || key == ".WC") {
+        multipleRuns_ = true;
+      }
+    }
+  }
+
+  static bool IsSaveOption(const std::string& upperWord) {
+    return upperWord == "VONLY" || upperWord == "NOSUBCKT" || upperWord == "REAL4DATA" ||
+           upperWord.compare(0, 9, "TSAVEMIN=") == 0 || upperWord == "ALL";
+  }
+
+  void Unsupported(const Card& card, const std::string& what) {
+    Note(card, true, what + " is not supported by ngspice: the card was not simulated");
+    Comment(card);
+  }
+
+  void DotCard(const Card& card, const std::string& key, const std::vector<std::string>& words) {
+    if (key == ".STEP") return Unsupported(card, ".STEP (parameter step)");
+    if (key == ".MC") return Unsupported(card, ".MC (Monte Carlo analysis)");
+    if (key == ".WC") return Unsupported(card, ".WC (worst-case analysis)");
+    if (key == ".FRA") return Unsupported(card, ".FRA (frequency response analysis)");
+    if (key == ".DISTO") return Unsupported(card, ".DISTO (distortion analysis with a load resistor)");
+    if (key == ".WATCH") return Comment(card);  // the viewer reads it from the listing
+    if (key == ".LIB") return LibraryCard(card);
+    if ((key == ".INC" || key == ".INCLUDE") && multipleRuns_ && Upper(card.text).find("STATSDEFAULT.TXT") != std::string::npos) {
+      // The statistics of a Monte Carlo or worst-case run, which ngspice does not make.
+      return Comment(card);
+    }
+    if (key == ".PRINT") return PrintCard(card, words);
+    if (key == ".PLOT") {
+      Note(card, false, ".PLOT line printer plots are not made; the values are in the waveform data file");
+      return Comment(card);
+    }
+    if (key == ".OP") {
+      out_.hasOperatingPoint = true;
+    } else if (key == ".TRAN") {
+      hasTran_ = true;
+      for (std::size_t i = 1; i < words.size(); ++i)
+        if (Upper(words[i]) == "UIC") tranUic_ = true;
+    } else if (key == ".AC") {
+      hasAc_ = true;
+    } else if (key == ".DC") {
+      DcCard(card, words);
+    } else if (key == ".SAVE") {
+      SaveCard(card, words);
+    } else if (key == ".PROBE") {
+      // Saving is limited only where a .SAVE names vectors; otherwise ngspice saves everything.
+      if (limitedSave_ && words.size() > 1) Replace(card, ".save " + Join(words, 1));
+      else Comment(card);
+    } else if (key == ".OPTION" || key == ".OPTIONS" || key == ".OPT") {
+      OptionCard(card, words);
+    } else if (key == ".TEMP") {
+      if (words.size() > 1) out_.temperature = std::atof(words[1].c_str());
+      if (words.size() > 2) {
+        Note(card, true, "ngspice simulates one temperature: only " + words[1] + " was simulated");
+        Replace(card, ".temp " + words[1]);
+      }
+    } else if (key == ".NOISE") {
+      NoiseCard(card, words);
+    } else if (key == ".FOUR") {
+      FourierCard(card, words);
+    } else if (key == ".SENS") {
+      if (words.size() > 2) {
+        Note(card, true, "ngspice computes the sensitivity of one output: only " + words[1] + " was simulated");
+        Replace(card, ".sens " + words[1]);
+      }
+    }
+  }
+
+  // ngspice ignores .FOUR when it writes a raw file; its "fourier" command does the same work on
+  // the transient's plot once the analyses have run. The suite's harmonic count leaves out DC,
+  // ngspice's "nfreqs" counts it.
+  void FourierCard(const Card& card, const std::vector<std::string>& words) {
+    Comment(card);
+    if (words.size() < 3) return;
+    std::size_t first = 2;
+    std::string harmonics = "10";
+    if (AllDigits(words[2])) {
+      harmonics = std::to_string(std::stol(words[2].substr(0, 6)) + 1);
+      first = 3;
+    }
+    if (first >= words.size()) return;
+    fourier_.push_back("set nfreqs=" + harmonics);
+    fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
+    fourierCard_ = card;
+  }
+
+  // ngspice prints no tables when it writes a raw file: the bridge makes them from the data.
+  void PrintCard(const Card& card, const std::vector<std::string>& words) {
+    Comment(card);
+    if (words.size() < 2) return;
+    std::string first = Upper(words[1]);
+    if (first.compare(0, 7, "NUMDGT=") == 0) {
+      int digits = std::atoi(first.c_str() + 7);
+      if (digits >= 1 && digits <= 15) out_.printDigits = digits;
+      return;
+    }
+    if (first == "FILE") {
+      Note(card, false, ".PRINT FILE is not supported: the tables are written into the listing");
+      return;
+    }
+    if (first == "TRAN/ALL") first = "TRAN";
+    if (first != "TRAN" && first != "DC" && first != "AC") {
+      Note(card, false, ".PRINT " + first + " tables are not made; the values are in the waveform data file");
+      return;
+    }
+    if (words.size() > 2)
+      out_.prints.push_back({static_cast<int>(card.last) + 1, first, std::vector<std::string>(words.begin() + 2, words.end())});
+  }
+
+  // A library named alone is read whole, which ngspice calls an include; ngspice's .lib wants a
+  // section name after the file.
+  void LibraryCard(const Card& card) {
+    std::string rest = Trim(card.text.substr(4));
+    bool single = !rest.empty() && (rest[0] == '"' ? rest.find('"', 1) == rest.size() - 1
+                                                   : rest.find_first_of(" \t") == std::string::npos);
+    if (single) Replace(card, ".include " + rest);
+  }
+
+  void DcCard(const Card& card, const std::vector<std::string>& words) {
+    std::string upper = Upper(card.text);
+    if (words.size() > 1 && Upper(words[1]) == "DEC")
+      return Unsupported(card, "A logarithmic .DC sweep");
+    for (const std::string& w : words)
+      if (Upper(w) == "LIST") return Unsupported(card, "A .DC sweep over a list of values");
+    if (words.size() > 1) out_.dcSweepName = Upper(words[1]);
+  }
+
+  void SaveCard(const Card& card, const std::vector<std::string>& words) {
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      std::string u = Upper(words[i]);
+      if (u == "REAL4DATA") {
+        out_.singlePrecision = true;
+      } else if (u.compare(0, 9, "TSAVEMIN=") == 0) {
+        Note(card, false, "TSAVEMIN is not supported by ngspice: every time point was saved");
+      } else if (!IsSaveOption(u)) {
+        names.push_back(words[i]);
+      }
+    }
+    if (names.empty()) Comment(card);
+    else Replace(card, ".save " + Join(names));
+  }
+
+  void OptionCard(const Card& card, const std::vector<std::string>& words) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 1; i < words.size(); ++i)
+      if (Upper(words[i]) != "SAVEOPB") kept.push_back(words[i]);
+    if (kept.size() + 1 == words.size()) return;
+    if (kept.empty()) Comment(card);
+    else Replace(card, ".options " + Join(kept));
+  }
+
+  void NoiseCard(const Card& card, const std::vector<std::string>& words) {
+    if (words.size() < 3) return;
+    if (acSweep_.empty()) return Unsupported(card, "A .NOISE analysis without an .AC sweep");
+    std::string text = ".noise " + words[1] + " " + words[2] + " " + acSweep_;
+    if (words.size() > 3) text += " " + words[3];
+    Replace(card, text);
+  }
+
+  void Element(const Card& card, std::vector<std::string> words, bool topLevel) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0][0])));
+    if ((letter == 'V' || letter == 'I') && words.size() > 3) {
+      if (SourceOptions(card, &words)) Replace(card, Join(words));
+    }
+    if (topLevel) RegisterDevice(letter, words);
+  }
+
+  // Takes the source options ngspice lacks out of the words; true when any were taken.
+  bool SourceOptions(const Card& card, std::vector<std::string>* words) {
+    static const char* const kStops[] = {"DC", "AC", "EXP", "PULSE", "PWL", "SFFM", "SIN", "AM", "FILE", "RANDOM", "SFAM"};
+    auto isStop = [](const std::string& upperWord) {
+      for (const char* k : kStops)
+        if (IsKeyword(upperWord, k)) return true;
+      return false;
+    };
+    bool changed = false;
+    std::vector<std::string>& w = *words;
+    for (std::size_t i = 3; i < w.size();) {
+      std::string u = Upper(w[i]);
+      if (u == "RAMP") {
+        Note(card, true, "The RAMP option of a source is not supported by ngspice: the source was simulated without it");
+        w.erase(w.begin() + static_cast<std::ptrdiff_t>(i), w.begin() + static_cast<std::ptrdiff_t>(std::min(i + 2, w.size())));
+        changed = true;
+      } else if (u == "NOISE") {
+        Note(card, true, "Noise options of a source are not supported by ngspice: the source was simulated without noise");
+        std::size_t end = i + 1;
+        while (end < w.size() && !isStop(Upper(w[end]))) ++end;
+        w.erase(w.begin() + static_cast<std::ptrdiff_t>(i), w.begin() + static_cast<std::ptrdiff_t>(end));
+        changed = true;
+      } else if (IsKeyword(u, "FILE") || IsKeyword(u, "RANDOM") || IsKeyword(u, "SFAM") ||
+                 (IsKeyword(u, "PWL") && HasSuitePwlOptions(w, i))) {
+        std::string name = u.substr(0, u.find('('));
+        Note(card, true, "The " + name + " function of a source is not supported by ngspice: the source was simulated without it");
+        w.erase(w.begin() + static_cast<std::ptrdiff_t>(i), w.end());
+        changed = true;
+      } else {
+        ++i;
+      }
+    }
+    return changed;
+  }
+
+  static bool HasSuitePwlOptions(const std::vector<std::string>& w, std::size_t from) {
+    for (std::size_t i = from; i < w.size(); ++i) {
+      std::string u = Upper(w[i]);
+      for (const char* option : {"TD=", "TS=", "TPER=", "VOFF=", "VS="})
+        if (u.compare(0, std::char_traits<char>::length(option), option) == 0) return true;
+    }
+    return false;
+  }
+
+  void RegisterDevice(char letter, const std::vector<std::string>& words) {
+    std::size_t terminals = 0;
+    std::vector<const char*> vectors;
+    switch (letter) {
+      case 'R': terminals = 2; vectors = {"i", "p"}; break;
+      case 'D': terminals = 2; vectors = {"id", "p"}; break;
+      case 'V': terminals = 2; vectors = {"p"}; break;
+      case 'E': case 'H': terminals = 2; break;
+      case 'Q': terminals = 3; vectors = {"ic", "ib", "ie", "p"}; break;
+      case 'M': case 'J': terminals = 3; vectors = {"id", "ig", "is", "p"}; break;
+      default: return;
+    }
+    // ngspice names device vectors "@name[...]": names it could not parse back are left out.
+    std::string name = Lower(words[0]);
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return;
+    if (words.size() < terminals + 1) return;
+    BiasDevice device{letter, name, {}};
+    for (std::size_t i = 1; i <= terminals; ++i) device.nodes.push_back(Lower(words[i]));
+    out_.devices.push_back(device);
+    for (const char* v : vectors) out_.addedVectors.push_back("@" + name + "[" + v + "]");
+  }
+
+  // The operating point ngspice computes for a transient or AC analysis is not kept, so it is asked
+  // for on its own; device currents and powers are saved beside the node voltages.
+  void AddCards(std::size_t endLine) {
+    std::vector<std::string> added;
+    if (!out_.hasOperatingPoint && ((hasTran_ && !tranUic_) || hasAc_)) {
+      added.push_back(".op");
+      out_.hasOperatingPoint = true;
+    }
+    if (out_.hasOperatingPoint && !out_.addedVectors.empty()) {
+      std::string save = limitedSave_ ? ".save" : ".save all";
+      for (const std::string& v : out_.addedVectors) {
+        if (save.size() > 200) {
+          added.push_back(save);
+          save = ".save";
+        }
+        save += " " + v;
+      }
+      added.push_back(save);
+    } else {
+      out_.addedVectors.clear();
+    }
+    if (!fourier_.empty()) {
+      if (!hasTran_) {
+        Note(fourierCard_, true, "A .FOUR analysis needs a .TRAN analysis: it was not computed");
+      } else {
+        added.insert(added.end(), {".control", "run", "setplot tran1"});
+        added.insert(added.end(), fourier_.begin(), fourier_.end());
+        added.push_back(".endc");
+      }
+    }
+    out_.lines.insert(out_.lines.begin() + static_cast<std::ptrdiff_t>(endLine), added.begin(), added.end());
+    if (endLine == in_.size()) out_.lines.push_back(".end");
+  }
+
+  const std::vector<std::string>& in_;
+  PreparedNetlist out_;
+  bool limitedSave_ = false;
+  bool multipleRuns_ = false;
+  bool hasTran_ = false;
+  bool tranUic_ = false;
+  bool hasAc_ = false;
+  std::string acSweep_;
+  std::vector<std::string> fourier_;  // ngspice commands of the .FOUR cards
+  Card fourierCard_{0, 0, ""};
+};
+
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) { return Preparer(netlist).Run(); }
+
+}  // namespace sim

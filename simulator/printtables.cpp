@@ -1,0 +1,126 @@
+#include "simulator/printtables.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+// How one column takes its value from a block's variable: as it is, or one form of a complex one.
+enum class Form { kReal, kMagnitude, kPhase, kDecibel, kRealPart, kImaginaryPart };
+
+struct Column {
+  std::string name;
+  std::size_t variable;
+  Form form;
+};
+
+bool FindVariable(const DataBlock& block, const std::string& name, std::size_t* at) {
+  for (std::size_t v = 1; v < block.names.size(); ++v)
+    if (Upper(block.names[v]) == Upper(name)) {
+      *at = v;
+      return true;
+    }
+  return false;
+}
+
+// "VDB(OUT)" -> "V(OUT)" and decibels; an AC name without a form prints the magnitude.
+bool ResolveColumn(const DataBlock& block, const std::string& name, Column* column) {
+  bool complex = block.analysisType == 3;
+  column->name = name;
+  column->form = complex ? Form::kMagnitude : Form::kReal;
+  if (FindVariable(block, name, &column->variable)) return true;
+  if (!complex) return false;
+  std::string upper = Upper(name);
+  std::size_t open = upper.find('(');
+  if (open < 2 || (upper[0] != 'V' && upper[0] != 'I')) return false;
+  std::string form = upper.substr(1, open - 1);
+  static const std::pair<const char*, Form> kForms[] = {{"M", Form::kMagnitude}, {"P", Form::kPhase},
+                                                        {"DB", Form::kDecibel},  {"R", Form::kRealPart},
+                                                        {"I", Form::kImaginaryPart}};
+  for (const auto& [text, f] : kForms) {
+    if (form != text) continue;
+    column->form = f;
+    return FindVariable(block, upper.substr(0, 1) + upper.substr(open), &column->variable);
+  }
+  return false;
+}
+
+double Value(const DataBlock& block, std::size_t point, const Column& c) {
+  double re = block.At(point, c.variable);
+  double im = block.analysisType == 3 ? block.ImagAt(point, c.variable) : 0;
+  switch (c.form) {
+    case Form::kReal: case Form::kRealPart: return re;
+    case Form::kImaginaryPart: return im;
+    case Form::kMagnitude: return std::hypot(re, im);
+    case Form::kPhase: return std::atan2(im, re) * 180 / M_PI;
+    case Form::kDecibel: return 20 * std::log10(std::hypot(re, im));
+  }
+  return re;
+}
+
+const char* Heading(const std::string& analysis) {
+  if (analysis == "TRAN") return "TRANSIENT ANALYSIS";
+  if (analysis == "DC") return "DC TRANSFER CURVES";
+  return "AC ANALYSIS";
+}
+
+std::string Cell(const std::string& text) {
+  std::string cell = text;
+  if (cell.size() < 12) cell.resize(12, ' ');
+  return cell + ' ';
+}
+
+}  // namespace
+
+std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const std::vector<DataBlock>& blocks,
+                                          std::vector<Notice>* notices) {
+  std::vector<std::string> lines;
+  for (const PrintRequest& request : netlist.prints) {
+    int type = request.analysis == "TRAN" ? 2 : request.analysis == "DC" ? 1 : 3;
+    const DataBlock* block = nullptr;
+    for (const DataBlock& b : blocks)
+      if (b.analysisType == type) {
+        block = &b;
+        break;
+      }
+    if (!block) {
+      notices->push_back({request.line, false, "There are no " + request.analysis + " results to print"});
+      continue;
+    }
+    std::vector<Column> columns;
+    for (const std::string& name : request.names) {
+      Column c;
+      if (ResolveColumn(*block, name, &c)) columns.push_back(c);
+      else notices->push_back({request.line, false, name + " is not in the " + request.analysis +
+                                                        " results: it was left out of the table"});
+    }
+    if (columns.empty()) continue;
+    char text[128];
+    std::snprintf(text, sizeof text, " ****   %s     TEMPERATURE = %8.3f DEG C", Heading(request.analysis),
+                  netlist.temperature);
+    lines.push_back("");
+    lines.push_back(text);
+    lines.push_back("");
+    std::string header = " " + Cell(block->names[0]);
+    for (const Column& c : columns) header += Cell(c.name);
+    lines.push_back(header.substr(0, header.find_last_not_of(' ') + 1));
+    lines.push_back("");
+    int precision = netlist.printDigits - 1;
+    for (std::size_t p = 0; p < block->Points(); ++p) {
+      std::snprintf(text, sizeof text, " %.*E", precision, block->At(p, 0));
+      std::string row = text;
+      for (const Column& c : columns) {
+        std::snprintf(text, sizeof text, "   %.*E", precision, Value(*block, p, c));
+        row += text;
+      }
+      lines.push_back(row);
+    }
+    lines.push_back("");
+  }
+  return lines;
+}
+
+}  // namespace sim

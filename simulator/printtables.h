@@ -1,0 +1,17 @@
+// The .PRINT tables of the listing, made from the waveform data: ngspice prints none while it
+// writes a raw file. They take the form the listing readers read tables in.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "simulator/prepare.h"
+#include "simulator/results.h"
+
+namespace sim {
+
+// The listing lines of every table the netlist asks for; a name or an analysis the results do
+// not hold is noted (as a warning after its card) and left out.
+std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const std::vector<DataBlock>& blocks,
+                                          std::vector<Notice>* notices);
+
+}  // namespace sim

@@ -1,0 +1,140 @@
+#include "simulator/results.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+void PutBytes(std::string* out, const void* data, std::size_t size) {
+  out->append(static_cast<const char*>(data), size);
+}
+
+// Integers and floats are written little-endian, as the readers expect on every machine we build for.
+void PutInt16(std::string* out, std::int16_t v) { PutBytes(out, &v, sizeof v); }
+void PutInt32(std::string* out, std::int32_t v) { PutBytes(out, &v, sizeof v); }
+void PutFloat(std::string* out, double v) {
+  float f = static_cast<float>(v);
+  PutBytes(out, &f, sizeof f);
+}
+void PutDouble(std::string* out, double v) { PutBytes(out, &v, sizeof v); }
+
+// A text field of exactly width bytes, cut or padded with blanks.
+void PutField(std::string* out, const std::string& text, std::size_t width) {
+  std::string field = text.substr(0, width);
+  field.resize(width, ' ');
+  out->append(field);
+}
+
+}  // namespace
+
+std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
+                           const std::string& time, const std::string& title) {
+  std::string out;
+  PutField(&out, "ORVANTIS PROBE DATA", 24);
+  PutInt16(&out, 300);
+  PutInt16(&out, 64);
+  PutInt32(&out, singlePrecision ? 4 : 8);
+  PutField(&out, date, 12);
+  PutField(&out, time, 12);
+  PutField(&out, title, 256);
+  auto put = [&](double v) { singlePrecision ? PutFloat(&out, v) : PutDouble(&out, v); };
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const DataBlock& block = blocks[b];
+    std::int32_t analog = static_cast<std::int32_t>(block.names.size()) - 1;
+    bool complex = block.analysisType == 3;
+    out.append("NEWDATA ", 8);
+    PutField(&out, "", 32);  // no name: the viewer names the block after its run
+    PutInt32(&out, block.analysisType);
+    PutInt32(&out, analog);
+    PutInt32(&out, 0);
+    PutInt32(&out, 0);
+    for (const std::string& name : block.names) PutField(&out, name, 64);
+    for (std::size_t p = 0; p < block.Points(); ++p) {
+      out.append("X\0\0\0", 4);
+      put(block.At(p, 0));
+      for (std::size_t v = 1; v < block.names.size(); ++v) {
+        put(block.At(p, v));
+        if (complex) put(block.ImagAt(p, v));
+      }
+    }
+    // The record loop of a block ends at a tag word that is neither an analog nor a digital record.
+    if (b + 1 < blocks.size()) out.append("END\0", 4);
+  }
+  return out;
+}
+
+std::string BuildBiasFile(const BiasTables& tables, const std::string& date, const std::string& time,
+                          const std::string& title) {
+  std::string out;
+  PutInt32(&out, 300);
+  PutField(&out, "ORVANTIS DC BIAS DATA", 24);
+  PutField(&out, date, 16);
+  PutField(&out, time, 8);
+  PutField(&out, title, 64);
+  PutInt32(&out, 64);
+  PutInt32(&out, static_cast<std::int32_t>(tables.nodes.size()));
+  PutInt32(&out, static_cast<std::int32_t>(tables.devices.size()));
+  PutInt32(&out, static_cast<std::int32_t>(tables.transistors.size()));
+  PutInt32(&out, static_cast<std::int32_t>(tables.powers.size()));
+  for (const BiasNode& n : tables.nodes) {
+    PutField(&out, n.name, 64);
+    PutFloat(&out, n.voltage);
+  }
+  for (const BiasDeviceValue& d : tables.devices) {
+    PutField(&out, d.name, 64);
+    PutFloat(&out, d.current);
+    PutInt32(&out, 0);
+    PutFloat(&out, d.voltage);
+  }
+  for (const BiasTransistor& t : tables.transistors) {
+    PutField(&out, t.name, 64);
+    for (double c : t.current) PutFloat(&out, c);
+    PutInt32(&out, 0);
+    for (double v : t.voltage) PutFloat(&out, v);
+  }
+  for (const BiasPower& p : tables.powers) {
+    PutField(&out, p.name, 64);
+    PutFloat(&out, p.power);
+    PutInt32(&out, 0);
+  }
+  return out;
+}
+
+bool WriteFileWhole(const std::string& path, const std::string& data, std::string* error) {
+  std::string scratch = path + ".new";
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  int saved = errno;
+  bool ok = done == data.size();
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && std::rename(scratch.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(scratch.c_str());
+    if (error) *error = std::strerror(saved ? saved : EIO);
+  }
+  return ok;
+}
+
+}  // namespace sim

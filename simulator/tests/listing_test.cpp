@@ -1,0 +1,88 @@
+// The listing the bridge writes, read by the suite's own listing reader: header texts, counted
+// error and warning lines, directives handed on, the data file it names; and ngspice's output
+// sorted into message lines that cannot be taken for anything else.
+#include "data/tests/test_support.h"
+#include "simulator/listing.h"
+
+namespace {
+
+using namespace sim;
+
+TEST(ListingOutputTest, NgspiceOutputBecomesMarkedLines) {
+  const char* log =
+      "******\n** ngspice-39 : Circuit level simulation program\n** The U. C. Berkeley CAD Group\n******\n\n"
+      "Batch mode\nNote: No compatibility mode selected!\n\nCircuit: rc\n"
+      "Warning: unrecognized variable - @r1[i]\n"
+      "Warning: singular matrix:  check node x\n"
+      "Error on line 4 or its substitute:\n"
+      "doAnalyses: TRAN:  Timestep too small; initial timepoint: cause unrecorded.\n"
+      "run simulation(s) aborted\n"
+      "#not a directive\n.SAVE COMMAND DATA WRITTEN TO FILE: x.sav\n*not a comment\n/* not a block\n"
+      "TOTAL JOB TIME 3\n0WARNING: not counted twice\n"
+      "Total DRAM available = 24150.367 MB.\nin                                           1\n";
+  int errors = 0;
+  std::string banner;
+  std::vector<std::string> lines = ListSimulatorOutput(log, {"@r1[i]"}, &errors, &banner);
+  EXPECT_EQ(banner, "ngspice-39");
+  EXPECT_EQ(errors, 3);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "   Circuit: rc",
+                       "0WARNING: Warning: singular matrix:  check node x",
+                       "0*ERROR*: Error on line 4 or its substitute:",
+                       "0*ERROR*: doAnalyses: TRAN:  Timestep too small; initial timepoint: cause unrecorded.",
+                       "0*ERROR*: run simulation(s) aborted",
+                       " ; #not a directive",
+                       " ; .SAVE COMMAND DATA WRITTEN TO FILE: x.sav",
+                       " ; *not a comment",
+                       " ; /* not a block",
+                       " ; TOTAL JOB TIME 3",
+                       "0WARNING: 0WARNING: not counted twice",
+                       "   in                                           1",
+                   }));
+}
+
+class ListingTest : public StoreTest {};
+
+TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
+  ListingParts parts;
+  parts.date = "12/14/26";
+  parts.time = "12:29:54";
+  parts.simulatorBanner = "ngspice-39";
+  parts.run = 3;
+  parts.netlist = {"Filter test", "* the comment",        "#REVISION: rev C",     ".AC LIN 10 1 1MEG",
+                   ".STEP PARAM R 1 2 1", "#AUTOPLOT AC VDB(OUT)", "/* an open block", "#AUTOPLOT AC VP(OUT)"};
+  parts.notices = {{5, true, ".STEP (parameter step) is not supported by ngspice"},
+                   {0, false, "The option -x is not known and was ignored"}};
+  parts.messages = {"0WARNING: Warning: singular matrix"};
+  parts.tables = {{"OPERATING POINT", {{"V(OUT)", 1.5}}}};
+  parts.dataFileName = "filter.SAV";
+  parts.seconds = 0.25;
+  std::string text = BuildListing(parts);
+  EXPECT_NE(text.find(" .STEP PARAM R 1 2 1\n0*ERROR*: .STEP (parameter step) is not supported by ngspice\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("/* an open block\n #AUTOPLOT AC VP(OUT)\n*/\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" **** RUN 3 OF A MULTIPLE/PARALLEL SIMULATION\n"), std::string::npos);
+  EXPECT_NE(text.find("   V(OUT)                             1.500000E+00\n"), std::string::npos) << text;
+  Write("filter.OUT", text);
+
+  boxes.answers = {"IDNO"};
+  EXPECT_EQ(ReadRozadAisting(Path("filter.OUT").c_str()), 0);  // no data file lies beside it
+  const ListingInfo& i = gListingInfo;
+  EXPECT_EQ(i.simulatorKind, 1);
+  EXPECT_STREQ(i.dateText, "12/14/26");
+  EXPECT_STREQ(i.timeText, "12:29:54");
+  EXPECT_STREQ(i.versionText, "Orvantis v10.24a");
+  EXPECT_STREQ(i.titleLine, "Filter test");
+  EXPECT_STREQ(i.revisionText, "rev C");
+  EXPECT_EQ(i.acLinearSweep, 1);
+  EXPECT_EQ(i.errorCount, 1);
+  EXPECT_EQ(i.warningCount, 2);
+  EXPECT_STREQ(i.jobTimeText, "TOTAL JOB TIME                0.25 secs.");
+  // The directive inside the netlist's open comment block is not handed on; the data file line
+  // after the block is read.
+  ASSERT_EQ(HandedDirectiveCount(), 1);
+  EXPECT_STREQ(GetHandedDirective(0)->upperLine, "#AUTOPLOT AC VDB(OUT)");
+  EXPECT_EQ(std::string(gRawFileName), Path("FILTER.SAV"));  // the reader finds the real case when it exists
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The netlist copy for ngspice: each card of the suite's dialect, what ngspice gets for it and
+// what the listing says about it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulator/prepare.h"
+
+namespace {
+
+using sim::Notice;
+using sim::PrepareNetlist;
+using sim::PreparedNetlist;
+using sim::SplitLines;
+
+struct Case {
+  const char* card;      // one card, "\n" between its lines
+  const char* becomes;   // what ngspice gets on the card's first line
+  int notice;            // 0 none, 1 warning, 2 error
+  const char* said;      // a part of the notice
+};
+
+TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
+  const Case cases[] = {
+      {"#REVISION: rev A", "* #REVISION: rev A", 0, ""},
+      {"#AUTOPLOT TRAN V(OUT)", "* #AUTOPLOT TRAN V(OUT)", 0, ""},
+      {"#calc {V(a)*I(R1)}", "* #calc {V(a)*I(R1)}", 0, ""},
+      {"*#SYSINFO: Linux  x86_64", "* *#SYSINFO: Linux  x86_64", 0, ""},
+      {"* an ordinary comment", "* an ordinary comment", 0, ""},
+      {".WATCH TRAN V(1)", "* .WATCH TRAN V(1)", 0, ""},
+      {".STEP PARAM R LIST 1 2 3", "* .STEP PARAM R LIST 1 2 3", 2, ".STEP (parameter step) is not supported"},
+      {".MC 10 SEED=3", "* .MC 10 SEED=3", 2, ".MC (Monte Carlo analysis)"},
+      {".WC  CORNERS", "* .WC  CORNERS", 2, ".WC (worst-case analysis)"},
+      {".FRA V1 TABLE\n+ 1k,1\n+  V(OUT) NOSAVETS", "* .FRA V1 TABLE", 2, ".FRA (frequency response analysis)"},
+      {".DISTO RL 2 0.9", "* .DISTO RL 2 0.9", 2, ".DISTO"},
+      {".DC DEC V1 1 10 5", "* .DC DEC V1 1 10 5", 2, "logarithmic .DC sweep"},
+      {".DC V1 0 1 0.1 V2 LIST\n+ 1\n+ 2", "* .DC V1 0 1 0.1 V2 LIST", 2, "list of values"},
+      {".DC V1 0 1 0.1 V2 0 5 1", ".DC V1 0 1 0.1 V2 0 5 1", 0, ""},
+      {".SAVE NOSUBCKT", "* .SAVE NOSUBCKT", 0, ""},
+      {".SAVE VONLY NOSUBCKT", "* .SAVE VONLY NOSUBCKT", 0, ""},
+      {".SAVE TSAVEMIN=1e-06", "* .SAVE TSAVEMIN=1e-06", 1, "TSAVEMIN is not supported"},
+      {".SAVE V(1) V(2)", ".save V(1) V(2)", 0, ""},
+      {".OPTION SAVEOPB", "* .OPTION SAVEOPB", 0, ""},
+      {".OPTIONS RELTOL=1e-4 SAVEOPB", ".options RELTOL=1e-4", 0, ""},
+      {".OPTIONS RELTOL=1e-4", ".OPTIONS RELTOL=1e-4", 0, ""},
+      {".TEMP 25 50 75", ".temp 25", 2, "only 25 was simulated"},
+      {".TEMP 50", ".TEMP 50", 0, ""},
+      {".SENS V(OUT) V(IN)", ".sens V(OUT)", 2, "only V(OUT) was simulated"},
+      {".FOUR 1K V(OUT)", "* .FOUR 1K V(OUT)", 2, "needs a .TRAN"},
+      {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 0, ""},
+      {".PRINT NOISE INOISE ONOISE", "* .PRINT NOISE INOISE ONOISE", 1, ".PRINT NOISE tables are not made"},
+      {".PRINT FILE \"out.txt\"", "* .PRINT FILE \"out.txt\"", 1, ".PRINT FILE is not supported"},
+      {".PLOT TRAN V(1)", "* .PLOT TRAN V(1)", 1, ".PLOT line printer plots"},
+      {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
+      {"V1 1 0 DC 5 RAMP 1m AC 1", "V1 1 0 DC 5 AC 1", 2, "RAMP option"},
+      {"I1 0 1 DC 1m NOISE WHITE 1e-9 AC 1", "I1 0 1 DC 1m AC 1", 2, "Noise options"},
+      {"V2 1 0 FILE \"wave.txt\"", "V2 1 0", 2, "FILE function"},
+      {"V3 1 0 RANDOM 1 2 3", "V3 1 0", 2, "RANDOM function"},
+      {"V4 1 0 PWL TD=1u\n+ 0 0\n+ 1u 1", "V4 1 0", 2, "PWL function"},
+      {"V5 1 0 PWL 0 0 1u 1", "V5 1 0 PWL 0 0 1u 1", 0, ""},
+      {"V6 1 0 PULSE(0 1 0 1n 1n 1u 2u)", "V6 1 0 PULSE(0 1 0 1n 1n 1u 2u)", 0, ""},
+      {"R1 1 0 1k", "R1 1 0 1k", 0, ""},
+      {".LIB \"my models.lib\"", ".include \"my models.lib\"", 0, ""},
+      {".LIB models.lib", ".include models.lib", 0, ""},
+      {".LIB models.lib TT", ".LIB models.lib TT", 0, ""},
+      {".INC \"STATSDEFAULT.TXT\"", ".INC \"STATSDEFAULT.TXT\"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<std::string> netlist = SplitLines(std::string("title\n") + c.card + "\n.END\n");
+    PreparedNetlist p = PrepareNetlist(netlist);
+    ASSERT_GE(p.lines.size(), netlist.size());
+    EXPECT_EQ(p.lines[1], c.becomes);
+    // Continuation lines of a changed card are commented out; the line numbers stay.
+    std::size_t last = netlist.size() - 2;
+    for (std::size_t i = 2; i <= last; ++i)
+      EXPECT_TRUE(p.lines[i] == netlist[i] || p.lines[i] == "* " + netlist[i]) << p.lines[i];
+    if (p.lines[1] != netlist[1]) {
+      for (std::size_t i = 2; i <= last; ++i) EXPECT_EQ(p.lines[i], "* " + netlist[i]);
+    }
+    EXPECT_EQ(p.lines.back(), ".END");
+    if (c.notice == 0) {
+      EXPECT_TRUE(p.notices.empty()) << p.notices[0].text;
+    } else {
+      ASSERT_EQ(p.notices.size(), 1u);
+      EXPECT_EQ(p.notices[0].error, c.notice == 2);
+      EXPECT_EQ(p.notices[0].line, static_cast<int>(last) + 1);  // after the card's last line
+      EXPECT_NE(p.notices[0].text.find(c.said), std::string::npos) << p.notices[0].text;
+    }
+  }
+}
+
+TEST(PrepareTest, SavingAndTheAddedOperatingPoint) {
+  // Without a .SAVE list ngspice saves everything: a .PROBE limits nothing and is left out.
+  PreparedNetlist all = PrepareNetlist(SplitLines(
+      "t\nV1 1 0 DC 1\nR1 1 2 1k\nQ1 2 3 0 QN\n.SUBCKT AMP A B\nR9 A B 1k\n.ENDS AMP\n.TRAN 1u 1m\n.PROBE V(2)\n"
+      ".SAVE REAL4DATA\n.END\n"));
+  EXPECT_TRUE(all.singlePrecision);
+  EXPECT_TRUE(all.hasOperatingPoint);
+  ASSERT_EQ(all.lines.size(), 13u);
+  EXPECT_EQ(all.lines[8], "* .PROBE V(2)");
+  EXPECT_EQ(all.lines[9], "* .SAVE REAL4DATA");
+  EXPECT_EQ(all.lines[10], ".op");
+  EXPECT_EQ(all.lines[11], ".save all @v1[p] @r1[i] @r1[p] @q1[ic] @q1[ib] @q1[ie] @q1[p]");
+  EXPECT_EQ(all.lines[12], ".END");
+  // Devices inside a subcircuit are not the top level's.
+  ASSERT_EQ(all.devices.size(), 3u);
+  EXPECT_EQ(all.devices[2].name, "q1");
+  EXPECT_EQ(all.devices[2].nodes, (std::vector<std::string>{"2", "3", "0"}));
+
+  // With a .SAVE list the .PROBE names join it, and "all" is not added.
+  PreparedNetlist named = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.AC DEC 10 1 1K\n.SAVE V(1)\n.PROBE V(2)\n"));
+  EXPECT_EQ(named.lines[3], ".save V(1)");
+  EXPECT_EQ(named.lines[4], ".save V(2)");
+  EXPECT_EQ(named.lines[5], ".op");
+  EXPECT_EQ(named.lines[6], ".save @r1[i] @r1[p]");
+  EXPECT_EQ(named.lines[7], ".end");  // a netlist without .END gets one
+
+  // A transient with UIC computes no operating point, and none is added.
+  PreparedNetlist uic = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.TRAN 1u 1m UIC\n.END\n"));
+  EXPECT_FALSE(uic.hasOperatingPoint);
+  EXPECT_TRUE(uic.addedVectors.empty());
+  EXPECT_EQ(uic.lines.size(), 4u);
+}
+
+TEST(PrepareTest, PrintCardsBecomeRequestsForTables) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "t\nR1 1 0 1k\n.PRINT NUMDGT=6\n.PRINT TRAN/ALL V(1)\n+ I(R1)\n.PRINT AC VDB(1)\n.PRINT DC\n.TEMP 50\n.END\n"));
+  EXPECT_EQ(p.printDigits, 6);
+  EXPECT_EQ(p.temperature, 50);
+  ASSERT_EQ(p.prints.size(), 2u);
+  EXPECT_EQ(p.prints[0].line, 5);
+  EXPECT_EQ(p.prints[0].analysis, "TRAN");
+  EXPECT_EQ(p.prints[0].names, (std::vector<std::string>{"V(1)", "I(R1)"}));
+  EXPECT_EQ(p.prints[1].analysis, "AC");
+  EXPECT_TRUE(p.notices.empty());
+}
+
+TEST(PrepareTest, TheStatisticsFileGoesWithTheMonteCarloCard) {
+  PreparedNetlist p = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.MC 10\n.INC \"STATSDEFAULT.TXT\"\n\n.END\n"));
+  EXPECT_EQ(p.lines[2], "* .MC 10");
+  EXPECT_EQ(p.lines[3], "* .INC \"STATSDEFAULT.TXT\"");
+  ASSERT_EQ(p.notices.size(), 1u);
+}
+
+TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "t\nV1 1 0 SIN(0 1 1k)\nR1 1 0 1k\n.TRAN 1u 5m UIC\n.FOUR 1K 5 V(1)\n.FOUR 2K V(1) I(V1)\n.END\n"));
+  EXPECT_TRUE(p.notices.empty());
+  EXPECT_EQ(p.lines[4], "* .FOUR 1K 5 V(1)");
+  EXPECT_EQ(std::vector<std::string>(p.lines.begin() + 6, p.lines.end()),
+            (std::vector<std::string>{".control", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)",
+                                      "set nfreqs=10", "fourier 2K V(1) I(V1)", ".endc", ".END"}));
+}
+
+TEST(PrepareTest, NoiseRunsOnTheAcSweepAndDcNamesItsSweep) {
+  PreparedNetlist p = PrepareNetlist(
+      SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.NOISE V(1) V1 10\n.AC OCT 5 10 1MEG\n.DC TEMP 0 50 10\n.END\n"));
+  EXPECT_EQ(p.lines[3], ".noise V(1) V1 OCT 5 10 1MEG 10");
+  EXPECT_EQ(p.dcSweepName, "TEMP");
+  EXPECT_TRUE(p.notices.empty());
+  PreparedNetlist alone = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.NOISE V(1) V1\n.END\n"));
+  EXPECT_EQ(alone.lines[2], "* .NOISE V(1) V1");
+  ASSERT_EQ(alone.notices.size(), 1u);
+  EXPECT_TRUE(alone.notices[0].error);
+}
+
+TEST(PrepareTest, OddNetlistsGiveACopyAnyway) {
+  EXPECT_TRUE(PrepareNetlist({}).lines.empty());
+  for (const char* text : {"only a title", "t\n+ continuation first\n.END", "t\n\n\n", "t\n.\n.END", "t\n#\n;\n*"}) {
+    PreparedNetlist p = PrepareNetlist(SplitLines(text));
+    EXPECT_FALSE(p.lines.empty()) << text;
+    EXPECT_EQ(p.title, SplitLines(text)[0]);
+  }
+  EXPECT_EQ(SplitLines("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+}  // namespace

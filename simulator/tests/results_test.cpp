@@ -1,0 +1,173 @@
+// What the bridge makes of ngspice's plots: the suite's variable names, the waveform data read back
+// by the suite's own PROBE reader, and the bias file checked field by field against its layout.
+#include <cstdint>
+#include <cstring>
+
+#include "data/tests/test_support.h"
+#include "simulator/convert.h"
+#include "simulator/prepare.h"
+#include "simulator/printtables.h"
+#include "simulator/results.h"
+
+namespace {
+
+using namespace sim;
+
+TEST(ConvertTest, NgspiceNamesBecomeTheSuitesNames) {
+  const std::pair<const char*, const char*> names[] = {
+      {"v(out)", "V(OUT)"},       {"i(v1)", "I(V1)"},       {"v1#branch", "I(V1)"},  {"i(@r1[i])", "I(R1)"},
+      {"i(@q1[ic])", "IC(Q1)"},   {"@m2[id]", "ID(M2)"},    {"v(x1.n3)", "V(X1.N3)"}, {"onoise_spectrum", "ONOISE_SPECTRUM"},
+  };
+  for (const auto& [ngspice, suite] : names) EXPECT_EQ(SuiteVariableName(ngspice), suite) << ngspice;
+}
+
+RawPlot Plot(const char* name, std::vector<std::string> names, std::vector<double> values) {
+  RawPlot p;
+  p.name = name;
+  p.names = std::move(names);
+  p.kinds.assign(p.names.size(), "voltage");
+  p.values = std::move(values);
+  return p;
+}
+
+TEST(ConvertTest, PlotsBecomeBlocksTablesAndBias) {
+  PreparedNetlist netlist =
+      PrepareNetlist(SplitLines("t\nV1 C 0 DC 5\nR1 C B 10k\nQ1 C B 0 QN\n.DC V1 0 5 1\n.OP\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Operating Point", {"v(c)", "v(b)", "i(v1)", "i(@r1[i])", "@r1[p]", "i(@q1[ic])", "i(@q1[ib])",
+                                           "i(@q1[ie])", "@q1[p]", "@v1[p]"},
+                       {5, 0.7, -1e-3, 4.3e-4, 1.8e-3, 5e-4, 4.3e-4, -9.3e-4, 2.8e-3, -5e-3}));
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(c)", "i(@r1[i])", "@r1[p]"},
+                       {0, 0, 0, 0, 1, 1, 1e-5, 1e-5}));
+  plots.push_back(Plot("Transient Analysis", {"time", "v(c)"}, {}));  // no points: no block
+  Converted c = ConvertPlots(plots, netlist);
+
+  ASSERT_EQ(c.blocks.size(), 1u);
+  EXPECT_EQ(c.blocks[0].analysisType, 1);
+  EXPECT_EQ(c.blocks[0].names, (std::vector<std::string>{"V1", "V(C)", "I(R1)"}));  // powers stay out
+  EXPECT_EQ(c.blocks[0].values, (std::vector<double>{0, 0, 0, 1, 1, 1e-5}));
+
+  ASSERT_EQ(c.tables.size(), 1u);
+  EXPECT_EQ(c.tables[0].heading, "OPERATING POINT");
+  EXPECT_EQ(c.tables[0].values[3].first, "I(R1)");
+
+  ASSERT_TRUE(c.hasBias);
+  ASSERT_EQ(c.bias.nodes.size(), 2u);
+  EXPECT_EQ(c.bias.nodes[0].name, "B");  // in name order
+  EXPECT_DOUBLE_EQ(c.bias.nodes[0].voltage, 0.7);
+  ASSERT_EQ(c.bias.devices.size(), 2u);
+  EXPECT_EQ(c.bias.devices[0].name, "V1");
+  EXPECT_DOUBLE_EQ(c.bias.devices[0].current, -1e-3);
+  EXPECT_DOUBLE_EQ(c.bias.devices[0].voltage, 5);
+  EXPECT_EQ(c.bias.devices[1].name, "R1");
+  EXPECT_DOUBLE_EQ(c.bias.devices[1].voltage, 4.3);
+  ASSERT_EQ(c.bias.transistors.size(), 1u);
+  const BiasTransistor& q = c.bias.transistors[0];
+  EXPECT_EQ(q.name, "Q1");
+  EXPECT_DOUBLE_EQ(q.current[1], 4.3e-4);
+  EXPECT_DOUBLE_EQ(q.voltage[0], 5);    // VCE
+  EXPECT_DOUBLE_EQ(q.voltage[1], 0.7);  // VBE
+  ASSERT_EQ(c.bias.powers.size(), 3u);
+  EXPECT_EQ(c.bias.powers[2].name, "Q1");
+}
+
+TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
+  PreparedNetlist netlist = PrepareNetlist(
+      SplitLines("t\nR1 1 0 1k\n.TRAN 1m 2m UIC\n.PRINT TRAN I(R1) V(1)\n.PRINT DC V(1)\n.END\n"));
+  DataBlock tran;
+  tran.analysisType = 2;
+  tran.names = {"TIME", "V(1)", "I(R1)"};
+  tran.values = {0, 1, 1e-3, 1e-3, -2.5, -2.5e-3};
+  std::vector<Notice> notices;
+  std::vector<std::string> lines = BuildPrintTables(netlist, {tran}, &notices);
+  EXPECT_EQ(lines, (std::vector<std::string>{"", " ****   TRANSIENT ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
+                                             " TIME         I(R1)        V(1)", "",
+                                             " 0.000E+00   1.000E-03   1.000E+00",
+                                             " 1.000E-03   -2.500E-03   -2.500E+00", ""}));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].line, 5);
+  EXPECT_EQ(notices[0].text, "There are no DC results to print");
+}
+
+class ResultsTest : public StoreTest {};
+
+TEST_F(ResultsTest, TheSuitesReaderTakesTheWaveformData) {
+  DataBlock tran;
+  tran.analysisType = 2;
+  tran.names = {"TIME", "V(OUT)", "I(V1)"};
+  tran.values = {0, 0, 1, 1e-3, 0.5, 2, 2e-3, 0.75, 3};
+  DataBlock ac;
+  ac.analysisType = 3;
+  ac.names = {"FREQ", "V(OUT)"};
+  ac.values = {10, 1, 100, 0.5};
+  ac.imag = {0, -0.1, 0, -0.5};
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "floats" : "doubles");
+    DestroyAllWaveformData();
+    ResetProbeSources();
+    ASSERT_EQ(SetDataClassCount(4), 1);
+    for (int c : {1, 0, 2, 3}) ASSERT_EQ(InitDataClass(c, 0), 1);
+    std::string error;
+    ASSERT_TRUE(WriteFileWhole(Path("r.sav"), BuildProbeFile({tran, ac}, single, "12/14/26", "12:00:00", "t"), &error));
+    EXPECT_FALSE(fs::exists(Path("r.sav.new")));
+    ASSERT_EQ(ReadProbeFile(Path("r.sav").c_str()), 2) << boxes.All();
+    DataVector* out = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(LoadProbeVector(out, nullptr), 1);
+    EXPECT_EQ(Values(out), (std::vector<double>{0, 0.5, 0.75}));
+    EXPECT_EQ(Values(out->xVector), (std::vector<double>{0, single ? 1e-3f : 1e-3, single ? 2e-3f : 2e-3}));
+    DataVector* i = FindDataVector("I(V1)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(i, nullptr);
+    ASSERT_EQ(LoadProbeVector(i, nullptr), 1);
+    EXPECT_EQ(Values(i), (std::vector<double>{1, 2, 3}));
+    DataVector* z = FindDataVector("V(OUT)", 0, ANALYSIS_AC, -1, -1, 0);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(LoadProbeVector(z, nullptr), 1);
+    EXPECT_EQ(ComplexValues(z)[1], std::make_pair(0.5, -0.5));
+    EXPECT_EQ(Values(z->xVector), (std::vector<double>{10, 100}));
+  }
+}
+
+TEST(BiasFileTest, FieldsLieWhereTheLayoutPutsThem) {
+  BiasTables t;
+  t.nodes = {{"OUT", 1.5}};
+  t.devices = {{"R1", 2e-3, 3}};
+  t.transistors = {{"Q1", {1e-3, 1e-5, -1.01e-3}, {4.5, 0.65}}};
+  t.powers = {{"R1", 6e-3}};
+  std::string f = BuildBiasFile(t, "12/14/26", "12:00:00", "the title");
+  ASSERT_EQ(f.size(), 136u + 68 + 76 + 88 + 72);
+  auto i32 = [&](std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+  };
+  auto f32 = [&](std::size_t at) {
+    float v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+  };
+  auto name = [&](std::size_t at) { return f.substr(at, 64); };
+  EXPECT_EQ(i32(0), 300);
+  EXPECT_EQ(f.substr(52, 9), "the title");
+  EXPECT_EQ(i32(116), 64);
+  EXPECT_EQ(i32(120), 1);
+  EXPECT_EQ(i32(124), 1);
+  EXPECT_EQ(i32(128), 1);
+  EXPECT_EQ(i32(132), 1);
+  EXPECT_EQ(name(136), "OUT" + std::string(61, ' '));
+  EXPECT_EQ(f32(200), 1.5f);
+  EXPECT_EQ(name(204).substr(0, 3), "R1 ");
+  EXPECT_EQ(f32(268), 2e-3f);
+  EXPECT_EQ(i32(272), 0);
+  EXPECT_EQ(f32(276), 3.0f);
+  EXPECT_EQ(name(280).substr(0, 3), "Q1 ");
+  EXPECT_EQ(f32(344), 1e-3f);
+  EXPECT_EQ(f32(352), -1.01e-3f);
+  EXPECT_EQ(i32(356), 0);
+  EXPECT_EQ(f32(360), 4.5f);
+  EXPECT_EQ(f32(364), 0.65f);
+  EXPECT_EQ(name(368).substr(0, 3), "R1 ");
+  EXPECT_EQ(f32(432), 6e-3f);
+}
+
+}  // namespace
