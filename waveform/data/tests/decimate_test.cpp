@@ -50,7 +50,7 @@ TEST_F(DecimateTest, KeepsOneRecordPerIncrementAndMovesPastGaps) {
   std::vector<double> xs = Steps(21, 0.125);                  // 0 .. 2.5
   for (double x : Steps(12, 0.125, 7.25)) xs.push_back(x);  // 7.25 .. 8.625
   ProbeWriter w(ProbeLayout::V3);
-  w.Block(Block("first", xs, {0.0625, 0.5, 0.625, 1.75, 8.5}), false);
+  w.Block(Block("first", xs, {0.0625, 0.5, 1.0, 1.5, 2.0, 7.25}), false);
   w.Block(Block("second", Steps(17, 0.25, 3.0)), true);  // 3 .. 7, threshold from 0 again
   std::string source = Save("big.sav", w.Bytes());
   std::string target = Path("big.DEC.SAV");
@@ -67,7 +67,7 @@ TEST_F(DecimateTest, KeepsOneRecordPerIncrementAndMovesPastGaps) {
   // The first digital record stays; later ones pass the threshold without moving it.
   DataVector* q = Find("D(Q)", 1);
   ASSERT_NE(q, nullptr);
-  EXPECT_EQ(Values(q->xVector), (std::vector<double>{0.0625, 1.75, 8.5}));
+  EXPECT_EQ(Values(q->xVector), (std::vector<double>{0.0625, 1, 2, 7.25}));
   DataVector* a2 = Find("V(A)", 2);
   ASSERT_NE(a2, nullptr);
   EXPECT_EQ(Values(a2->xVector), (std::vector<double>{3, 4, 5, 6, 7}));
@@ -81,7 +81,7 @@ TEST_F(DecimateTest, FloatFilesAndDamagedBlocks) {
   unsigned long kept = 0;
   ASSERT_EQ(DecimateProbeFileWithIncrement(source.c_str(), Path("f.DEC.SAV").c_str(), 0.0, 2.0, &kept), 0);
   EXPECT_EQ(kept, 3u);  // 0, 2, 4
-  ASSERT_EQ(ReadProbeFile(Path("f.DEC.SAV").c_str()), 2);
+  ASSERT_EQ(ReadProbeFile(Path("f.DEC.SAV").c_str()), 1);
   EXPECT_EQ(Values(Find("V(A)")), (std::vector<double>{0, 20, 40}));
   ASSERT_EQ(ClearDataClass(0), 1);
 
@@ -105,7 +105,7 @@ TEST_F(DecimateTest, TheReaderOffersToDecimateABlockTooLongToHold) {
   std::string file = Save("run.sav", w.Bytes());
   boxes.answers = {"IDYES"};
   boxes.dialogAnswers = {"set 4114 2; press 1"};
-  ASSERT_EQ(ReadProbeFile(file.c_str()), 4) << boxes.All();
+  ASSERT_EQ(ReadProbeFile(file.c_str()), 2) << boxes.All();
   EXPECT_TRUE(boxes.Saw("Too many data points per variable - exceeds 2GB limit.\nNumber of variables=2\n"
                         "Number of data points per variable=200\n\nDecimate data to reduce number of points?"))
       << boxes.All();
@@ -144,7 +144,9 @@ TEST_F(DecimateTest, DecliningCancellingOrABadIncrementEndsWithCode30) {
     if (!c.dialog.empty()) boxes.dialogAnswers.push_back(c.dialog);
     EXPECT_EQ(ReadProbeFile(file.c_str()), 0);
     EXPECT_TRUE(boxes.Saw("Error code: 30 - reading binary data file:\n" + file)) << boxes.All();
-    if (c.message) EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    if (c.message) {
+      EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    }
     EXPECT_EQ(gDataClasses[0].count, 0);
     DeleteProbeTempCopies();
   }

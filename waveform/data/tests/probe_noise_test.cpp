@@ -81,6 +81,7 @@ TEST_F(ProbeNoiseTest, OlderLayoutsKeepTheirOwnNoiseHandling) {
   DataVector* again = Find("V(ONOISE)", ANALYSIS_NOISE);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->analysisType, ANALYSIS_NOISE);
+  ASSERT_EQ(LoadProbeVector(again, nullptr), 1);
   EXPECT_EQ(ComplexValues(again)[1], std::make_pair(6.0, 8.0));
   ASSERT_EQ(ClearDataClass(0), 1);
   DeleteProbeTempCopies();
