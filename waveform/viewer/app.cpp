@@ -9,7 +9,10 @@
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "data/openfile.h"
+#include "data/runs.h"
 #include "data/store.h"
+#include "data/texttables.h"
+#include "data/wavefile.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/wingdi.h"
@@ -80,6 +83,20 @@ void SetDisplayMode(HWND window, int mode) {
 void OnCommand(HWND window, int id) {
   switch (id) {
     case 4100: ChooseAndOpenDataFile(window); break;
+    case 4124: LoadAllRuns(window); break;
+    case 4125: ShowNextRun(window); break;
+    case 4126: ShowPreviousRun(window); break;
+    case 4127: ShowFirstRun(window); break;
+    case 4128: ShowLastRun(window); break;
+    case 4102: SaveTracesAsText(window, 0); break;
+    case 4114: SaveTracesAsText(window, 1); break;
+    case 4112: SaveTracesAsText(window, 2); break;
+    case 4129: SaveTracesAsCsv(window); break;
+    case 4113: SaveTracesAsWaveFile(window); break;
+    case 4276: PlayWaveFile(window, 0); break;
+    case 4277: PlayWaveFile(window, 1); break;
+    case 4278: StopWavePlayback(); break;
+    case 4279: RepeatWavePlayback(); break;
     case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
     case 4142:
       RebuildPlotScreen();
