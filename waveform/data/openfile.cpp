@@ -4,6 +4,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "data/complextext.h"
+#include "data/csdf.h"
 #include "data/directives.h"
 #include "data/expressions.h"
 #include "data/hooks.h"
@@ -11,13 +13,11 @@
 #include "data/probe.h"
 #include "data/raw.h"
 #include "data/runs.h"
-#include "data/csdf.h"
-#include "data/complextext.h"
+#include "data/spice3listing.h"
+#include "data/store.h"
 #include "data/texttables.h"
 #include "data/touchstone.h"
 #include "data/wavefile.h"
-#include "data/spice3listing.h"
-#include "data/store.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"
 #include "platform/winuser.h"
