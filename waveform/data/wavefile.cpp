@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,35 +70,60 @@ std::int64_t FileSize(std::FILE* f) {
   return fstat(fileno(f), &st) == 0 ? st.st_size : 0;
 }
 
-// Adds TIME and VAUDIO from the samples; the values go to the class file in pieces, so a long
-// file is never held twice in memory.
-int StoreSamples(const std::vector<double>& samples, int rate) {
-  int n = static_cast<int>(samples.size());
-  double period = 1.0 / rate;
-  int type = GetXVariableKind("TIME");
-  std::int64_t timePos = ReserveClassFileSpace(1, static_cast<std::int64_t>(n) * 8);
-  std::vector<double> chunk;
-  bool ok = timePos >= 0;
-  double t = 0;
-  for (int k = 0; ok && k < n;) {
-    int m = std::min(n - k, 65536);
-    chunk.resize(static_cast<std::size_t>(m));
-    for (int i = 0; i < m; ++i, t += period) chunk[static_cast<std::size_t>(i)] = t;
-    ok = WriteClassFileAt(1, timePos + static_cast<std::int64_t>(k) * 8, chunk.data(), static_cast<std::int64_t>(m) * 8);
-    k += m;
+// Streams the samples into the class file beside their times, a piece at a time, so that a long
+// file is never held in memory; TIME and VAUDIO are added once every sample is there.
+class SampleSink {
+ public:
+  SampleSink(long long capacity, int rate) : capacity_(capacity), period_(1.0 / rate) {
+    timePos_ = ReserveClassFileSpace(1, capacity * 8);
+    audioPos_ = timePos_ >= 0 ? ReserveClassFileSpace(1, capacity * 8) : -1;
+    ok_ = timePos_ >= 0 && audioPos_ >= 0;
   }
-  DataVector* x = ok ? AddStoredDataVector(timePos, n, "TIME", 1, type, ClassifyVariableName(type, "TIME"), 0, nullptr)
-                     : nullptr;
-  if (!x) {
-    ShowViewerWarning("Error saving wavefile time data");
-    return 0;
+  void Add(double value) {
+    audio_.push_back(value);
+    times_.push_back(time_);
+    time_ += period_;
+    if (audio_.size() == 65536) Flush();
   }
-  if (!AddDataVector(samples.data(), n, "VAUDIO", 1, type, ClassifyVariableName(type, "VAUDIO"), 0, x, -1)) {
-    ShowViewerWarning("Error saving wavefile data");
-    return 0;
+  long long Count() const { return written_ + static_cast<long long>(audio_.size()); }
+  // The number of samples stored, 0 after a message.
+  int Finish() {
+    Flush();
+    int type = GetXVariableKind("TIME");
+    int n = static_cast<int>(written_);
+    DataVector* x = ok_ ? AddStoredDataVector(timePos_, n, "TIME", 1, type, ClassifyVariableName(type, "TIME"), 0, nullptr)
+                        : nullptr;
+    if (!x) {
+      ShowViewerWarning("Error saving wavefile time data");
+      return 0;
+    }
+    if (!AddStoredDataVector(audioPos_, n, "VAUDIO", 1, type, ClassifyVariableName(type, "VAUDIO"), 0, x)) {
+      ShowViewerWarning("Error saving wavefile data");
+      return 0;
+    }
+    return n;
   }
-  return n;
-}
+
+ private:
+  void Flush() {
+    if (audio_.empty()) return;
+    std::int64_t at = written_ * 8, bytes = static_cast<std::int64_t>(audio_.size()) * 8;
+    if (ok_ && written_ + static_cast<long long>(audio_.size()) <= capacity_)
+      ok_ = WriteClassFileAt(1, timePos_ + at, times_.data(), bytes) && WriteClassFileAt(1, audioPos_ + at, audio_.data(), bytes);
+    else
+      ok_ = false;
+    written_ += static_cast<long long>(audio_.size());
+    audio_.clear();
+    times_.clear();
+  }
+  long long capacity_;
+  double period_;
+  double time_ = 0;
+  std::int64_t timePos_ = -1, audioPos_ = -1;
+  bool ok_ = false;
+  long long written_ = 0;
+  std::vector<double> audio_, times_;
+};
 
 }  // namespace
 
@@ -177,8 +203,7 @@ int ReadWaveFile(const char* fileName) {
     ShowViewerWarning("Cannot read input wavefile");
     return 0;
   }
-  std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(wanted));
+  SampleSink sink(wanted, static_cast<int>(std::min<long long>(rate, 0x7fffffffLL)));
   if (bits == 8) {
     if (wanted < samples) {
       // The buffer could not be refilled: nothing is stored.
@@ -192,21 +217,21 @@ int ReadWaveFile(const char* fileName) {
         ShowViewerWarning("Cannot read input wavefile");
         return 0;
       }
-      for (std::size_t i = 0; i < m; ++i) values.push_back((static_cast<int>(buffer[i]) - 127) / 128.0);
+      for (std::size_t i = 0; i < m; ++i) sink.Add((static_cast<int>(buffer[i]) - 127) / 128.0);
       done += static_cast<long long>(m);
     }
   } else {
     unsigned char two[2];
     for (long long k = 0; k < wanted; ++k) {
       if (std::fread(two, 1, 2, f) != 2) break;
-      values.push_back(static_cast<std::int16_t>(Le16(two)) / 32768.0);
+      sink.Add(static_cast<std::int16_t>(Le16(two)) / 32768.0);
     }
   }
-  if (values.empty()) {
+  if (sink.Count() == 0) {
     ShowViewerWarning("Cannot read input wavefile");
     return 0;
   }
-  return StoreSamples(values, static_cast<int>(std::min<long long>(rate, 0x7fffffffLL)));
+  return sink.Finish();
 }
 
 // ---- Writing -----------------------------------------------------------------------------
@@ -277,7 +302,14 @@ int WriteTracesAsWaveFile(const char* fileName) {
   if (samples > 10000000 &&
       AskViewerQuestion(1, "Number of data samples required: %d MB\nDo you want to continue?", samples / 1000000) != 1)
     return 0;
-  std::vector<double> xs(static_cast<std::size_t>(samples)), ys(xs.size());
+  std::vector<double> xs, ys;
+  try {
+    xs.resize(static_cast<std::size_t>(samples));
+    ys.resize(xs.size());
+  } catch (const std::bad_alloc&) {
+    ShowViewerWarning("Error interpolating trace data");
+    return 1;
+  }
   double from = limits ? start : 0.0, to = limits ? stop : 0.0;
   if (!ResampleUniform(n, c.x, c.y, from, to, 1.0 / rate, samples, xs.data(), ys.data())) {
     ShowViewerWarning("Error interpolating trace data");
