@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "data/decimate.h"
+#include "platform/winuser.h"
 #include "probe_writer.h"
 #include "test_support.h"
 
@@ -125,6 +126,31 @@ TEST_F(DecimateTest, TheReaderOffersToDecimateABlockTooLongToHold) {
   ASSERT_EQ(values.size(), 13u);
   EXPECT_EQ(values[12], 240);
   EXPECT_EQ(Values(Find("V(B)", 1)), (std::vector<double>{0, -2, -4, -6, -8}));
+}
+
+TEST_F(DecimateTest, TheDialogShowsTheDataRangeAndOffersOnlyTheIncrement) {
+  gDecimateSetup = {1e-6, 2.5e-3, 1234567, 2.499e-8, UNSET_VALUE, UNSET_VALUE};
+  HWND dialog = CreateDialogParam(nullptr, "KV_IDD_DECIMATE_SAVFILE", nullptr, DecimateDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  char text[64];
+  auto field = [&](int id) {
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return std::string(text);
+  };
+  char expected[32];
+  FormatEngineeringLabel(1e-6, 6, expected, sizeof expected);
+  EXPECT_EQ(field(4111), expected);
+  FormatEngineeringLabel(2.5e-3, 6, expected, sizeof expected);
+  EXPECT_EQ(field(4112), expected);
+  EXPECT_EQ(field(4113), "1234567");
+  FormatEngineeringLabel(2.499e-8, 6, expected, sizeof expected);
+  EXPECT_EQ(field(4114), expected);
+  EXPECT_EQ(field(4115), "");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 4114)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 4115)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 4116)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 4114));
+  DestroyWindow(dialog);
 }
 
 TEST_F(DecimateTest, DecliningCancellingOrABadIncrementEndsWithCode30) {
