@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "simulator/convert.h"
+#include "simulator/encrypted.h"
 #include "simulator/listing.h"
 #include "simulator/prepare.h"
 #include "simulator/printtables.h"
@@ -131,6 +132,14 @@ bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || err
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The bridge's own folder, where the key file of encrypted models is installed.
+std::string ProgramFolder() {
+  char module[PATH_MAX];
+  if (GetModuleFileName(nullptr, module, sizeof module) == 0) return {};
+  std::string folder = module;
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
 class Bridge {
  public:
   explicit Bridge(const Options& options) : options_(options) {}
@@ -172,6 +181,7 @@ class Bridge {
       return Finish(kBadInput, true);
     }
     prepared_ = PrepareNetlist(parts_.netlist);
+    decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices);
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
     std::string copy;
     for (const std::string& l : prepared_.lines) copy += l + "\n";
@@ -332,6 +342,7 @@ class Bridge {
     }
     for (const std::string& p : {pre_, raw_, log_})
       if (!p.empty()) Remove(p);
+    RemoveDecryptedModels(&decrypted_);
     // The suite starts its simulator with -QVS or -batch and waits to hear the end; a run by hand
     // without either disturbs no open program.
     if (options_.suite || options_.batch) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
@@ -342,6 +353,7 @@ class Bridge {
   Options options_;
   ListingParts parts_;
   PreparedNetlist prepared_;
+  std::vector<std::string> decrypted_;  // clear copies of encrypted models, removed at the end
   std::string netlistPath_, folder_, out_, sav_, opb_, pre_, raw_, log_;
   int lock_ = -1;
   double started_ = 0;

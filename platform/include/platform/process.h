@@ -5,7 +5,7 @@
 #include "platform/wintypes.h"
 
 // Starts a program detached; 32 or more when started, 2 when the program was not found.
-// The suite's programs are found in the program folder by name (any case, with or without ".exe" or
+// The suite's programs (and the simulator bridge "vezeZu") are found in the program folder by name (any case, with or without ".exe" or
 // a trailing "d"); other names as a path, else on PATH. No shell is involved.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
 // Opens a document, folder, web or mailto link with the desktop's handler (xdg-open, or the
@@ -20,4 +20,7 @@ namespace plat {
 // in arguments quotes group blanks, backslashes before a quote escape it, "" inside quotes is one
 // quote.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// One argument in double quotes such that SplitCommandLine gives it back unchanged, whatever
+// quotes or backslashes it holds.
+std::string QuoteArgument(const std::string& argument);
 }  // namespace plat

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "data/tests/test_support.h"
+#include "parts/modelcipher.h"
 #include "platform/process.h"
 
 namespace {
@@ -249,6 +250,34 @@ TEST_F(BridgeTest, TheDefaultEngineFindsTheBridgeInTheProgramFolder) {
   ASSERT_GE(started, 32u);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");
   EXPECT_TRUE(fs::exists(work_ / "rc.SAV"));
+}
+
+// A model library in the suite's encrypted format, which ngspice cannot read: the bridge hands it
+// a private clear copy for the run and removes it afterwards.
+TEST_F(BridgeTest, EncryptedModelsAreReadThroughAPrivateCopyThatGoes) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::copy_file(fs::path(source) / "data" / "HLYPDXIH.SGE", dir / "program" / "HLYPDXIH.SGE");
+  WriteFile(work_ / "load.lib", "* a load\n.SUBCKT LOAD 1 2\nR1 1 2 2k\n.ENDS\n");
+  ASSERT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
+  ASSERT_EQ(EncryptModelFile(0, (work_ / "load.lib").c_str(), (work_ / "load.qv.lib").c_str()), 1);
+  fs::remove(work_ / "load.lib");
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  fs::path netlist = work_ / "divider.CIR";
+  WriteFile(netlist, "divider\nV1 A 0 DC 2\nR2 A B 2k\nX1 B 0 LOAD\n.LIB \"load.qv.lib\"\n.OP\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "divider.OUT");
+  EXPECT_EQ(e.status, 1) << listing;  // an operating point only: nothing to plot
+  EXPECT_NE(listing.find("V(B)                               1.000000E+00"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("*ERROR*"), std::string::npos) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the clear copy is gone";
+  // Without the key file the listing says why.
+  fs::remove(dir / "program" / "HLYPDXIH.SGE");
+  Simulate(netlist);
+  EXPECT_NE(ReadFile(work_ / "divider.OUT").find("cannot be read: the key file is missing or damaged (code 101)"),
+            std::string::npos);
 }
 
 struct BadCase {

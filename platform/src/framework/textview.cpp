@@ -1,0 +1,643 @@
+// The framework's text buffer and editing view over QScintilla. The buffer holds one Scintilla
+// document in single-byte mode (the bytes of the file, Windows-1252 text); every view of it shows
+// that document, so edits, undo and the modified state are shared. Colouring asks the view's
+// parser line by line and keeps each line's cookie as Scintilla's line state.
+#include "platform/frameworktext.h"
+
+#include <Qsci/qscilexercustom.h>
+#include <Qsci/qsciscintilla.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "gui/gui_internal.h"
+
+using plat::gui::FromQ;
+using plat::gui::ToQ;
+
+namespace {
+
+long Sci(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { return e->SendScintilla(msg, w, l); }
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QsciScintilla* NewEditor(QWidget* parent) {
+  plat::gui::EnsureApplication();
+  auto* e = new QsciScintilla(parent);
+  e->setUtf8(false);
+  Sci(e, QsciScintillaBase::SCI_SETCODEPAGE, 0);
+  e->setMarginWidth(1, 14);  // the bookmarks' margin
+  e->setWrapMode(QsciScintilla::WrapNone);
+  return e;
+}
+
+std::string Bytes(QsciScintilla* e, long from, long to) {
+  if (to <= from) return {};
+  auto* p = reinterpret_cast<const char*>(Sci(e, QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+  return p ? std::string(p, static_cast<size_t>(to - from)) : std::string();
+}
+
+int SciEol(int crlf) { return crlf == CRLF_STYLE_UNIX ? QsciScintilla::EolUnix : crlf == CRLF_STYLE_MAC ? QsciScintilla::EolMac : QsciScintilla::EolWindows; }
+
+}  // namespace
+
+// ---- Buffer -------------------------------------------------------------------------------------
+
+struct CTextBuffer::Impl {
+  QsciScintilla* editor = nullptr;  // hidden: holds the document when no view shows it
+  std::vector<CTextView*> views;
+};
+
+struct CTextView::Impl {
+  QPointer<QsciScintilla> editor;
+  class Lexer* lexer = nullptr;
+  class KeyFilter* filter = nullptr;
+  CTextBuffer* buffer = nullptr;
+};
+
+CTextBuffer::CTextBuffer() : m_impl(std::make_unique<Impl>()) {
+  m_impl->editor = NewEditor(nullptr);
+  QObject::connect(m_impl->editor, &QsciScintilla::modificationChanged, [this](bool m) { SetModified(m ? TRUE : FALSE); });
+}
+
+CTextBuffer::~CTextBuffer() {
+  QsciScintilla* e = m_impl->editor;
+  m_impl->editor = nullptr;
+  QObject::disconnect(e, nullptr, nullptr, nullptr);
+  delete e;
+}
+
+BOOL CTextBuffer::InitNew(int crlfStyle) {
+  FreeAll();
+  m_crlf = crlfStyle < 0 ? CRLF_STYLE_DOS : crlfStyle;
+  Sci(m_impl->editor, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  return TRUE;
+}
+
+void CTextBuffer::FreeAll() {
+  QsciScintilla* e = m_impl->editor;
+  SetReadOnly(FALSE);
+  Sci(e, QsciScintillaBase::SCI_CLEARALL);
+  Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
+  m_binary = false;
+}
+
+BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* error) {
+  std::FILE* f = std::fopen(path, "rb");
+  struct stat st;
+  if (f == nullptr || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = f == nullptr ? std::strerror(errno) : "It is not a file.";
+    if (f) std::fclose(f);
+    return FALSE;
+  }
+  std::string bytes;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    if (error) *error = "The file cannot be read.";
+    return FALSE;
+  }
+  FreeAll();
+  m_binary = bytes.find('\0') != std::string::npos;
+  if (crlfStyle < 0) {
+    size_t lf = bytes.find('\n');
+    size_t cr = bytes.find('\r');
+    if (lf == std::string::npos && cr == std::string::npos) m_crlf = CRLF_STYLE_DOS;
+    else if (lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r') m_crlf = CRLF_STYLE_DOS;
+    else if (lf == std::string::npos || (cr != std::string::npos && cr < lf)) m_crlf = CRLF_STYLE_MAC;
+    else m_crlf = CRLF_STYLE_UNIX;
+  } else {
+    m_crlf = crlfStyle;
+  }
+  QsciScintilla* e = m_impl->editor;
+  Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+  // One line-end style for the whole text, unless the file is binary: then every byte stays.
+  if (!m_binary) Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
+  Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
+  return TRUE;
+}
+
+BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified, std::string* error) {
+  std::string text = GetText();
+  if (crlfStyle >= 0 && crlfStyle != m_crlf && !m_binary) {
+    std::string converted;
+    const char* eol = crlfStyle == CRLF_STYLE_UNIX ? "\n" : crlfStyle == CRLF_STYLE_MAC ? "\r" : "\r\n";
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        converted += eol;
+      } else {
+        converted += text[i];
+      }
+    }
+    text.swap(converted);
+  }
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return FALSE;
+  };
+  // A symbolic link keeps pointing at its file: the new text replaces the file it names.
+  char real[PATH_MAX];
+  if (::realpath(path, real) != nullptr) path = real;
+  struct stat st;
+  bool exists = ::stat(path, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return fail("It is not a file.");
+  // A read-only file (no write permission for anyone, or none for this user) stays as it is, even
+  // where the folder would allow replacing it.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0)) return fail("The file is read-only.");
+  std::string temp = std::string(path) + ".orvsave-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else done += static_cast<size_t>(w);
+  }
+  int saved = errno;
+  if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
+  // The new file keeps the old one's permissions (a new one gets the usual ones).
+  if (::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) != 0) {
+  }
+  if (::close(fd) != 0 && ok) ok = false, saved = errno;
+  if (ok && ::rename(temp.c_str(), path) != 0) ok = false, saved = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return fail(std::strerror(saved));
+  }
+  if (clearModified) {
+    Sci(m_impl->editor, QsciScintillaBase::SCI_SETSAVEPOINT);
+    SetModified(FALSE);
+  }
+  return TRUE;
+}
+
+BOOL CTextBuffer::IsModified() const { return Sci(m_impl->editor, QsciScintillaBase::SCI_GETMODIFY) != 0; }
+
+void CTextBuffer::SetModified(BOOL modified) {
+  if (!modified && IsModified()) Sci(m_impl->editor, QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+int CTextBuffer::GetLineCount() const { return static_cast<int>(Sci(m_impl->editor, QsciScintillaBase::SCI_GETLINECOUNT)); }
+
+std::string CTextBuffer::GetLineText(int line) const {
+  QsciScintilla* e = m_impl->editor;
+  if (line < 0 || line >= GetLineCount()) return {};
+  long start = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  long end = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  return Bytes(e, start, end);
+}
+
+std::string CTextBuffer::GetText() const {
+  QsciScintilla* e = m_impl->editor;
+  return Bytes(e, 0, Sci(e, QsciScintillaBase::SCI_GETLENGTH));
+}
+
+void CTextBuffer::SetText(const std::string& text) {
+  QsciScintilla* e = m_impl->editor;
+  bool ro = m_readOnly;
+  if (ro) Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
+  Sci(e, QsciScintillaBase::SCI_CLEARALL);
+  e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+  if (ro) Sci(e, QsciScintillaBase::SCI_SETREADONLY, 1);
+}
+
+void CTextBuffer::SetReadOnly(BOOL readOnly) {
+  m_readOnly = readOnly;
+  Sci(m_impl->editor, QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
+  for (CTextView* v : m_impl->views)
+    if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
+}
+
+BOOL CTextBuffer::CanUndo() const { return Sci(m_impl->editor, QsciScintillaBase::SCI_CANUNDO) != 0; }
+BOOL CTextBuffer::CanRedo() const { return Sci(m_impl->editor, QsciScintillaBase::SCI_CANREDO) != 0; }
+
+void CTextBuffer::AttachView(CTextView* view) {
+  if (std::find(m_impl->views.begin(), m_impl->views.end(), view) == m_impl->views.end()) m_impl->views.push_back(view);
+}
+
+void CTextBuffer::DetachView(CTextView* view) {
+  m_impl->views.erase(std::remove(m_impl->views.begin(), m_impl->views.end(), view), m_impl->views.end());
+}
+
+// ---- Colouring --------------------------------------------------------------------------------
+
+class Lexer : public QsciLexerCustom {
+ public:
+  Lexer(QObject* parent, CTextView* view) : QsciLexerCustom(parent), view_(view) {}
+  const char* language() const override { return "Text"; }
+  QString description(int style) const override { return style >= 0 && style < 32 ? QString::number(style) : QString(); }
+  void Detach() { view_ = nullptr; }
+  void styleText(int start, int end) override {
+    QsciScintilla* e = editor();
+    if (e == nullptr || view_ == nullptr) return;
+    long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+    long first = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    long last = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(start, end - 1)));
+    long docLength = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    std::vector<TEXTBLOCK> blocks;
+    for (long line = first; line < lineCount; ++line) {
+      DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+      long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+      long lineEnd = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+      long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
+      int length = static_cast<int>(lineEnd - pos);
+      blocks.assign(static_cast<size_t>(length) * 2 + 16, TEXTBLOCK{0, 0});
+      int count = 0;
+      DWORD result = view_->ParseLine(cookie, static_cast<int>(line), blocks.data(), count);
+      count = std::clamp(count, 0, static_cast<int>(blocks.size()));
+      startStyling(static_cast<int>(pos));
+      int at = 0;
+      for (int i = 0; i <= count; ++i) {
+        int from = i == 0 ? 0 : std::clamp(blocks[static_cast<size_t>(i - 1)].m_nCharPos, at, length);
+        int to = i == count ? length : std::clamp(blocks[static_cast<size_t>(i)].m_nCharPos, from, length);
+        int style = i == 0 ? 0 : std::clamp(blocks[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
+        if (to > at) setStyling(to - at, style);
+        at = std::max(at, to);
+      }
+      if (next > lineEnd) setStyling(static_cast<int>(next - lineEnd), 0);
+      long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+      Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
+      if (line >= last && old == static_cast<long>(result)) break;
+    }
+  }
+
+ private:
+  CTextView* view_;
+};
+
+// Keys meant for the frame's accelerators reach it before the editor sees them.
+class KeyFilter : public QObject {
+ public:
+  explicit KeyFilter(HWND view) : view_(view) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
+    if (frame == nullptr || frame->m_hWnd == nullptr) return false;
+    CFrameWnd* active = frame->GetActiveFrame();
+    HACCEL accel = active && active->m_hAccelTable ? active->m_hAccelTable : frame->m_hAccelTable;
+    if (accel == nullptr) return false;
+    Qt::KeyboardModifiers mods = key->modifiers();
+    UINT vk = plat::gui::VirtualKeyFromQt(key->key(), mods);
+    if (vk == 0) return false;
+    bool alt = (mods & Qt::AltModifier) != 0;
+    plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
+    MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
+    if (event->type() == QEvent::ShortcutOverride) {
+      // Claim the key so Qt delivers it as a key press, where it is translated once.
+      return false;
+    }
+    if (TranslateAccelerator(frame->m_hWnd, accel, &msg)) {
+      event->accept();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND view_;
+};
+
+// ---- View ------------------------------------------------------------------------------------------
+
+CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
+  std::snprintf(m_font.lfFaceName, sizeof m_font.lfFaceName, "%s", "Courier New");
+  m_font.lfWeight = 400;
+  m_font.lfPitchAndFamily = 1;
+  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor) m_impl->editor->undo(); });
+  AddCommand(ID_EDIT_REDO, [this] { if (m_impl->editor) m_impl->editor->redo(); });
+  AddCommand(ID_EDIT_CUT, [this] { if (m_impl->editor) m_impl->editor->cut(); });
+  AddCommand(ID_EDIT_COPY, [this] { if (m_impl->editor) m_impl->editor->copy(); });
+  AddCommand(ID_EDIT_PASTE, [this] { if (m_impl->editor) m_impl->editor->paste(); });
+  AddCommand(ID_EDIT_SELECT_ALL, [this] { if (m_impl->editor) m_impl->editor->selectAll(true); });
+  AddCommand(ID_EDIT_DELETE, [this] { if (m_impl->editor) Sci(m_impl->editor, QsciScintillaBase::SCI_CLEAR); });
+  AddCommand(ID_EDIT_REPEAT, [this] { if (!m_lastFind.empty()) FindText(m_lastFind, m_lastMatchCase, TRUE); });
+  AddCommand(ID_EDIT_FIND_PREVIOUS, [this] { if (!m_lastFind.empty()) FindText(m_lastFind, m_lastMatchCase, FALSE); });
+  auto editable = [this](CCmdUI* ui) {
+    CTextBuffer* b = m_impl->buffer;
+    ui->Enable(b != nullptr && !b->GetReadOnly());
+  };
+  auto hasSelection = [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->hasSelectedText()); };
+  AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->CanUndo() && !m_impl->buffer->GetReadOnly()); });
+  AddUpdate(ID_EDIT_REDO, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->CanRedo() && !m_impl->buffer->GetReadOnly()); });
+  AddUpdate(ID_EDIT_CUT, [this, hasSelection](CCmdUI* ui) {
+    hasSelection(ui);
+    if (m_impl->buffer && m_impl->buffer->GetReadOnly()) ui->Enable(FALSE);
+  });
+  AddUpdate(ID_EDIT_COPY, hasSelection);
+  AddUpdate(ID_EDIT_PASTE, editable);
+  AddUpdate(ID_EDIT_DELETE, editable);
+  AddUpdate(ID_EDIT_SELECT_ALL, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  AddUpdate(ID_EDIT_INDICATOR_POSITION, [this](CCmdUI* ui) {
+    int line = 0, column = 0;
+    GetCursorPos(&line, &column);
+    char text[64];
+    std::snprintf(text, sizeof text, "Ln %d, Col %d", line + 1, column + 1);
+    ui->SetText(text);
+  });
+  AddUpdate(ID_EDIT_INDICATOR_CRLF, [this](CCmdUI* ui) {
+    int mode = m_impl->buffer ? m_impl->buffer->GetCRLFMode() : CRLF_STYLE_DOS;
+    ui->SetText(mode == CRLF_STYLE_UNIX ? "UNIX" : mode == CRLF_STYLE_MAC ? "MAC" : "DOS");
+  });
+  AddUpdate(ID_EDIT_INDICATOR_COL, [](CCmdUI* ui) { ui->SetText(""); });
+  AddUpdate(ID_EDIT_INDICATOR_READ, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->GetReadOnly()); });
+  AddUpdate(ID_INDICATOR_OVR, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->overwriteMode()); });
+  AddUpdate(ID_EDIT_FIND_PREVIOUS, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  AddSearchCommands();
+}
+
+CTextView::~CTextView() {
+  if (m_impl->buffer != nullptr) m_impl->buffer->DetachView(this);
+  if (m_impl->lexer != nullptr) m_impl->lexer->Detach();
+}
+
+DWORD CTextView::ParseLine(DWORD, int, TEXTBLOCK*, int&) { return 0; }
+
+COLORREF CTextView::GetColor(int index) {
+  switch (index) {
+    case 0:
+    case 1: return GetSysColor(COLOR_WINDOW);
+    case 3: return GetSysColor(COLOR_SCROLLBAR);
+    case 4: return RGB(0, 0, 0);
+    case 5: return RGB(255, 255, 255);
+    default: return GetSysColor(COLOR_WINDOWTEXT);
+  }
+}
+
+BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
+  if (!CView::Create(parent, id, document)) return FALSE;
+  HWND hwnd = m_hWnd;
+  auto* e = NewEditor(hwnd->client);
+  m_impl->editor = e;
+  m_impl->buffer = LocateTextBuffer();
+  if (m_impl->buffer != nullptr) {
+    e->setDocument(m_impl->buffer->impl()->editor->document());
+    m_impl->buffer->AttachView(this);
+    Sci(e, QsciScintillaBase::SCI_SETREADONLY, m_impl->buffer->GetReadOnly() ? 1 : 0);
+  }
+  m_impl->filter = new KeyFilter(hwnd);
+  m_impl->filter->setParent(e);
+  e->installEventFilter(m_impl->filter);
+  e->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(e, &QWidget::customContextMenuRequested, e, [hwnd, e](const QPoint& p) {
+    if (!IsWindow(hwnd)) return;
+    QPoint g = e->mapToGlobal(p);
+    ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
+  });
+  RECT r;
+  GetClientRect(&r);
+  e->setGeometry(0, 0, r.right, r.bottom);
+  e->show();
+  return TRUE;
+}
+
+void CTextView::OnInitialUpdate() {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  if (m_impl->lexer == nullptr) {
+    m_impl->lexer = new Lexer(e, this);
+    e->setLexer(m_impl->lexer);
+  }
+  SetFont(m_font);
+}
+
+void CTextView::OnUpdate(CView*, LPARAM) {
+  if (m_impl->editor) m_impl->editor->update();
+}
+
+void CTextView::SetFont(const LOGFONT& font) {
+  m_font = font;
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  QFont q = plat::gui::LogFontStyle(font);
+  q.setStyleHint(QFont::TypeWriter);
+  q.setFixedPitch(true);
+  if (font.lfHeight != 0) q.setPixelSize(std::max(1, std::abs(static_cast<int>(font.lfHeight))));
+  else q.setPointSize(10);
+  e->setFont(q);
+  if (Lexer* lexer = m_impl->lexer) {
+    lexer->setFont(q, -1);
+    QColor paper = ToQColor(GetColor(0));
+    lexer->setDefaultPaper(paper);
+    lexer->setDefaultColor(ToQColor(GetColor(2)));
+    for (int style = 0; style < 32; ++style) {
+      lexer->setPaper(paper, style);
+      lexer->setColor(ToQColor(GetColor(style == 0 ? 2 : style)), style);
+    }
+    e->setLexer(lexer);
+  }
+  e->setSelectionBackgroundColor(ToQColor(GetColor(4)));
+  e->setSelectionForegroundColor(ToQColor(GetColor(5)));
+  RecolorAll();
+}
+
+void CTextView::GetFont(LOGFONT* font) const { *font = m_font; }
+
+void CTextView::RecolorAll() {
+  if (m_impl->editor) Sci(m_impl->editor, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+}
+
+LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  QsciScintilla* e = m_impl->editor;
+  switch (msg) {
+    case WM_SIZE:
+      if (e) e->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_SETFOCUS: {
+      LRESULT r = CView::WindowProc(msg, wParam, lParam);
+      if (e && !e->hasFocus()) e->setFocus();
+      return r;
+    }
+    case WM_CHAR:
+      if (e && (wParam >= 32 || wParam == '\t') && wParam != 127) {
+        ReplaceSelection(std::string(1, static_cast<char>(wParam)));
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (e != nullptr) {
+        unsigned int command = 0;
+        switch (wParam) {
+          case VK_RETURN: command = QsciScintillaBase::SCI_NEWLINE; break;
+          case VK_BACK: command = QsciScintillaBase::SCI_DELETEBACK; break;
+          case VK_DELETE: command = QsciScintillaBase::SCI_CLEAR; break;
+          case VK_LEFT: command = QsciScintillaBase::SCI_CHARLEFT; break;
+          case VK_RIGHT: command = QsciScintillaBase::SCI_CHARRIGHT; break;
+          case VK_UP: command = QsciScintillaBase::SCI_LINEUP; break;
+          case VK_DOWN: command = QsciScintillaBase::SCI_LINEDOWN; break;
+          case VK_HOME: command = QsciScintillaBase::SCI_VCHOME; break;
+          case VK_END: command = QsciScintillaBase::SCI_LINEEND; break;
+          case VK_PRIOR: command = QsciScintillaBase::SCI_PAGEUP; break;
+          case VK_NEXT: command = QsciScintillaBase::SCI_PAGEDOWN; break;
+          default: break;
+        }
+        if (command != 0) {
+          Sci(e, command);
+          return 0;
+        }
+      }
+      break;
+    case WM_DESTROY:
+      if (m_impl->buffer != nullptr) m_impl->buffer->DetachView(this);
+      m_impl->buffer = nullptr;
+      if (m_impl->lexer != nullptr) m_impl->lexer->Detach();
+      if (e != nullptr) {
+        e->removeEventFilter(m_impl->filter);
+        QObject::disconnect(e, nullptr, nullptr, nullptr);
+        e->setLexer(nullptr);
+        m_impl->lexer = nullptr;
+        e->hide();
+      }
+      break;
+    default:
+      break;
+  }
+  return CView::WindowProc(msg, wParam, lParam);
+}
+
+void CTextView::SetCursorPos(int line, int column) {
+  if (QsciScintilla* e = m_impl->editor) e->setCursorPosition(line, column);
+}
+
+void CTextView::GetCursorPos(int* line, int* column) const {
+  int l = 0, c = 0;
+  if (QsciScintilla* e = m_impl->editor) e->getCursorPosition(&l, &c);
+  *line = l;
+  *column = c;
+}
+
+void CTextView::SetSelection(int line1, int col1, int line2, int col2) {
+  if (QsciScintilla* e = m_impl->editor) e->setSelection(line1, col1, line2, col2);
+}
+
+std::string CTextView::GetSelectedText() const {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return {};
+  long a = Sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART), b = Sci(e, QsciScintillaBase::SCI_GETSELECTIONEND);
+  return Bytes(e, a, b);
+}
+
+void CTextView::ReplaceSelection(const std::string& text) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return;
+  Sci(e, QsciScintillaBase::SCI_REPLACESEL, 0, reinterpret_cast<long>(text.c_str()));
+}
+
+int CTextView::GetColorIndexAt(int line, int column) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return -1;
+  Sci(e, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
+  return static_cast<int>(Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+}
+
+BOOL CTextView::FindText(const std::string& what, BOOL matchCase, BOOL forward) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || what.empty()) return FALSE;
+  m_lastFind = what;
+  m_lastMatchCase = matchCase;
+  long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+  long selStart = Sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART), selEnd = Sci(e, QsciScintillaBase::SCI_GETSELECTIONEND);
+  Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
+  auto search = [&](long from, long to) {
+    Sci(e, QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+    Sci(e, QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(to));
+    return e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.c_str());
+  };
+  long hit = forward ? search(selEnd, length) : search(selStart, 0);
+  if (hit < 0) hit = forward ? search(0, selEnd) : search(length, selStart);
+  if (hit < 0) return FALSE;
+  long end = Sci(e, QsciScintillaBase::SCI_GETTARGETEND);
+  Sci(e, QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(hit), end);
+  return TRUE;
+}
+
+// ---- Bookmarks and replacing ------------------------------------------------------------------
+
+namespace {
+constexpr int kPlainBookmark = 10;  // markers 0..9 are the numbered bookmarks
+}
+
+int CTextView::GetBookmarkLine(int number) const {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || number < 0 || number > 9) return -1;
+  return static_cast<int>(Sci(e, QsciScintillaBase::SCI_MARKERNEXT, 0, 1L << number));
+}
+
+bool CTextView::HasBookmark(int line) const {
+  QsciScintilla* e = m_impl->editor;
+  return e != nullptr && (Sci(e, QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line)) & (1L << kPlainBookmark)) != 0;
+}
+
+void CTextView::SetBookmark(int number, int line) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || number < 0 || number > 9) return;
+  Sci(e, QsciScintillaBase::SCI_MARKERDEFINE, static_cast<unsigned long>(number), QsciScintillaBase::SC_MARK_CIRCLE);
+  Sci(e, QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<unsigned long>(number));
+  if (line >= 0) Sci(e, QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line), number);
+}
+
+void CTextView::TogglePlainBookmark(int line) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  Sci(e, QsciScintillaBase::SCI_MARKERDEFINE, kPlainBookmark, QsciScintillaBase::SC_MARK_ROUNDRECT);
+  if (HasBookmark(line)) Sci(e, QsciScintillaBase::SCI_MARKERDELETE, static_cast<unsigned long>(line), kPlainBookmark);
+  else Sci(e, QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line), kPlainBookmark);
+}
+
+void CTextView::JumpToPlainBookmark(bool forward) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  int line = 0, column = 0;
+  GetCursorPos(&line, &column);
+  long mask = 1L << kPlainBookmark;
+  long count = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+  long hit = forward ? Sci(e, QsciScintillaBase::SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), mask)
+                     : Sci(e, QsciScintillaBase::SCI_MARKERPREVIOUS, static_cast<unsigned long>(std::max(0, line - 1)), mask);
+  // The search goes round the end of the document.
+  if (hit < 0) hit = forward ? Sci(e, QsciScintillaBase::SCI_MARKERNEXT, 0, mask)
+                             : Sci(e, QsciScintillaBase::SCI_MARKERPREVIOUS, static_cast<unsigned long>(count - 1), mask);
+  if (hit >= 0) SetCursorPos(static_cast<int>(hit), 0);
+}
+
+void CTextView::ClearPlainBookmarks() {
+  if (QsciScintilla* e = m_impl->editor) Sci(e, QsciScintillaBase::SCI_MARKERDELETEALL, kPlainBookmark);
+}
+
+int CTextView::ReplaceAll(const std::string& what, const std::string& with, BOOL matchCase) {
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr || what.empty() || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return 0;
+  Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
+  Sci(e, QsciScintillaBase::SCI_BEGINUNDOACTION);
+  int count = 0;
+  long from = 0;
+  for (;;) {
+    long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    Sci(e, QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
+    Sci(e, QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(length));
+    long hit = e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.c_str());
+    if (hit < 0) break;
+    long replaced = e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.c_str());
+    from = hit + replaced;
+    ++count;
+  }
+  Sci(e, QsciScintillaBase::SCI_ENDUNDOACTION);
+  return count;
+}

@@ -1,0 +1,57 @@
+// The circuit text editor program run as a whole in scripted mode: typing and saving with the
+// file's own line ends, the question on close, Run with F9 on a fake simulator with its broadcast,
+// and the job status it leaves.
+#include "programrun.h"
+
+#include "platform/profile.h"
+
+namespace {
+
+using namespace programrun;
+
+class VelnorEdXTest : public ProgramTest {};
+
+TEST_F(VelnorEdXTest, TypingSavingAndTheQuestionOnClose) {
+  WriteFile(root_ / "work" / "dos.cir", "title\r\nR1 1 2 1k\r\n");
+  WriteFile(root_ / "work" / "unix.cir", "title\nR1 1 2 1k\n");
+  std::string script =
+      "answer box Save changes IDNO\n"
+      "key OrvView Home\nkey OrvView X\nkey OrvView Enter\ncommand VELNOREDX 57603\nidle\n"
+      "key OrvView Y\nclose VELNOREDX\n";
+  EXPECT_EQ(Run("VelnorEdX", script, {(root_ / "work" / "dos.cir").string()}), 0);
+  EXPECT_EQ(ReadFile(root_ / "work" / "dos.cir"), "X\r\ntitle\r\nR1 1 2 1k\r\n");
+  EXPECT_EQ(TranscriptLinesWith("box|VelnorEdX|Save changes to ").size(), 1u) << ReadFile(root_ / "transcript.txt");
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+
+  fs::remove(root_ / "transcript.txt");
+  EXPECT_EQ(Run("VelnorEdX", "key OrvView End\nkey OrvView Z\ncommand VELNOREDX 57603\nclose VELNOREDX\n",
+                {(root_ / "work" / "unix.cir").string()}),
+            0);
+  EXPECT_EQ(ReadFile(root_ / "work" / "unix.cir"), "titleZ\nR1 1 2 1k\n");
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
+TEST_F(VelnorEdXTest, F9RunsTheSimulatorAndClosingRecordsTheJob) {
+  WriteFakeProgram(root_ / "program" / "vezezu", root_ / "simulator.log");
+  pid_t listener = Start((bin_ / "orvbus").string(), {"listen", "QVM_SIMULATION", "--count", "1", "--timeout", "60"},
+                         root_ / "heard.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fs::path circuit = root_ / "work" / "rc filter.cir";
+  WriteFile(circuit, "RC filter\nR1 1 2 1k\n");
+  EXPECT_EQ(Run("VelnorEdX", "key VELNOREDX F9\nidle\ncommand VELNOREDX 57602\nclose VELNOREDX\n",
+                {"-qvs", circuit.string()}),
+            0);
+  EXPECT_EQ(WaitForLines(root_ / "simulator.log", 2), (std::vector<std::string>{circuit.string(), "-QVS"}));
+  EXPECT_EQ(Wait(listener, 30), 0);
+  EXPECT_NE(ReadFile(root_ / "heard.txt").find("QVM_SIMULATION 1 0"), std::string::npos);
+  std::string ini = (root_ / "config" / "ORVANTIS.INI").string();
+  char value[512];
+  GetPrivateProfileString("JobStatus", "LastFile", "", value, sizeof value, ini.c_str());
+  EXPECT_EQ(std::string(value), circuit.string());
+  GetPrivateProfileString("JobStatus", "LastTitle", "", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(value, "RC filter");
+  EXPECT_EQ(ReadFile(root_ / "work" / "rc filter.bac"), "RC filter\nR1 1 2 1k\n");
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
+}  // namespace

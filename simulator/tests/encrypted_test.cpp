@@ -1,0 +1,77 @@
+// Encrypted model files named by a netlist are handed to ngspice as private clear copies.
+#include "simulator/encrypted.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "parts/modelcipher.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(EncryptedModelsTest, CardsNamingEncryptedFilesPointAtPrivateCopies) {
+  char pattern[] = "/tmp/orv-encrypted-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path root = pattern;
+  fs::create_directories(root / "key");
+  fs::create_directories(root / "tmp");
+  fs::create_directories(root / "work lib");
+  setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  std::vector<std::string> boxes;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    boxes.push_back(r.text);
+    return std::nullopt;
+  });
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "data" / "HLYPDXIH.SGE", root / "key" / "HLYPDXIH.SGE");
+  std::ofstream(root / "work lib" / "m.lib") << ".MODEL DX D(IS=1n)\n";
+  std::ofstream(root / "plain.lib") << ".MODEL DY D\n";
+  ASSERT_EQ(InitModelCipher((root / "key/").c_str(), -1), 0);
+  ASSERT_EQ(EncryptModelFile(0, (root / "work lib" / "m.lib").c_str(), (root / "work lib" / "m.qv.lib").c_str()), 1);
+
+  std::vector<std::string> lines = {"title", ".LIB \"work lib\\m.qv.lib\" typ", "  .include '" + (root / "work lib/m.qv.lib").string() + "'",
+                                    ".inc plain.lib", ".include missing.lib", "R1 1 0 1k"};
+  std::vector<sim::Notice> notices;
+  std::vector<std::string> copies = sim::UseDecryptedModels(&lines, root.string(), (root / "key").string(), &notices);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(lines[1], ".LIB \"" + copies[0] + "\" typ");
+  EXPECT_EQ(lines[2], "  .include \"" + copies[1] + "\"");
+  EXPECT_EQ(lines[3], ".inc plain.lib");
+  EXPECT_EQ(lines[4], ".include missing.lib");
+  for (const std::string& copy : copies) {
+    EXPECT_EQ(fs::path(copy).parent_path(), root / "tmp");
+    EXPECT_EQ(ReadFile(copy), ".MODEL DX D(IS=1n)\n");
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  sim::RemoveDecryptedModels(&copies);
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
+
+  // A damaged key is reported in the listing's notices, never in a box.
+  std::ofstream(root / "key" / "HLYPDXIH.SGE") << "short";
+  lines = {"title", ".include \"" + (root / "work lib/m.qv.lib").string() + "\""};
+  copies = sim::UseDecryptedModels(&lines, root.string(), (root / "key").string(), &notices);
+  EXPECT_TRUE(copies.empty());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].line, 2);
+  EXPECT_TRUE(notices[0].error);
+  EXPECT_NE(notices[0].text.find("code 102"), std::string::npos) << notices[0].text;
+  EXPECT_TRUE(boxes.empty());
+  plat::testkit::SetHook({});
+  unsetenv("TMPDIR");
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The editor's document: its text buffer, the font it starts its views with, loading and saving
+// with the file's own line ends, and the job status written when a circuit closes.
+#include <cstdio>
+
+#include "texteditor/editor.h"
+
+namespace ved {
+
+void CSampleTextBuffer::SetModified(BOOL modified) {
+  CTextBuffer::SetModified(modified);
+  // The framework's save question follows the buffer.
+  if (m_pOwnerDoc != nullptr) m_pOwnerDoc->SetModifiedFlag(modified);
+}
+
+CSampleDoc::CSampleDoc() : m_xTextBuffer(this), m_lf(EditorFont(gFontFace, gFontSize)) {
+  AddCommand(32795, [this] {
+    BOOL readOnly = !m_xTextBuffer.GetReadOnly();
+    m_xTextBuffer.SetReadOnly(readOnly);
+    if (readOnly) ShowEditorInfo("Document now read-only!");
+  });
+  AddUpdate(32795, [this](CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_xTextBuffer.GetReadOnly() ? 1 : 0);
+  });
+}
+
+void CSampleDoc::DeleteContents() {
+  CDocument::DeleteContents();
+  m_xTextBuffer.FreeAll();
+}
+
+BOOL CSampleDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
+  m_xTextBuffer.InitNew(CRLF_STYLE_DOS);
+  return TRUE;
+}
+
+BOOL CSampleDoc::OnOpenDocument(const char* path) {
+  if (!CDocument::OnOpenDocument(path)) return FALSE;
+  std::string why;
+  if (!m_xTextBuffer.LoadFromFile(path, CRLF_STYLE_AUTOMATIC, &why)) {
+    ShowEditorError(0, "Cannot open file:\n%s\n\n%s", path, why.c_str());
+    return FALSE;
+  }
+  if (m_xTextBuffer.IsBinary()) {
+    // Every byte is kept as it was read; the text is only shown, never changed by mistake.
+    m_xTextBuffer.SetReadOnly(TRUE);
+    ShowEditorInfo("The file holds binary data and is opened read-only:\n%s", path);
+  }
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CSampleDoc::OnSaveDocument(const char* path) {
+  std::string why;
+  // A save that fails is reported and the document stays modified, so nothing is lost.
+  if (!m_xTextBuffer.SaveToFile(path, CRLF_STYLE_AUTOMATIC, TRUE, &why)) {
+    ShowEditorError(0, "Cannot save file:\n%s\n\n%s", path, why.c_str());
+    return FALSE;
+  }
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+void CSampleDoc::OnCloseDocument() {
+  if (!gSuiteMode) {
+    CDocument::OnCloseDocument();
+    return;
+  }
+  std::string path = GetPathName();
+  std::string title = m_xTextBuffer.GetLineCount() > 0 ? m_xTextBuffer.GetLineText(0) : std::string();
+  if (title.size() > 511) title.resize(511);
+  // The job is recorded once the frames are gone, so that no view of the closing document makes
+  // itself the current circuit again on its way out.
+  CDocument::OnCloseDocument();
+  WriteJobStatus(path.c_str(), title.c_str());
+}
+
+}  // namespace ved

@@ -1,0 +1,405 @@
+// The circuit text editor in the test's process: documents in frames and split views, line ends,
+// the modified question, backups and Restore, the Run command with a fake simulator, job status,
+// plain mode, fonts and bad input.
+#include "testsupport.h"
+
+#include "platform/profile.h"
+#include "texteditor/syntax.h"
+
+namespace {
+
+using namespace edtest;
+
+TEST_F(EditorTest, LineEndsAreKeptAndTwoDocumentsLiveInTwoFrames) {
+  WriteFile(root_ + "/dos.cir", "dos title\r\nR1 1 2 1k\r\n.END\r\n");
+  WriteFile(root_ + "/unix.cir", "unix title\nR1 1 2 1k\n.END\n");
+  Start("");
+  Command(ID_FILE_CLOSE);  // the empty document of the start
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/dos.cir").c_str()), nullptr);
+  CMDIChildWnd* dosFrame = Child();
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/unix.cir").c_str()), nullptr);
+  EXPECT_EQ(Frame()->Children().size(), 2u);
+  EXPECT_NE(Child(), dosFrame);
+  EXPECT_EQ(Frame()->GetWindowText(), "Orvantis Circuit File Editor - unix.cir");
+  // Opening the same file again brings its frame to the front.
+  EXPECT_EQ(app_->OpenDocumentFile((root_ + "/dos.cir").c_str()), dosFrame->GetActiveDocument());
+  EXPECT_EQ(Child(), dosFrame);
+  EXPECT_EQ(Frame()->Children().size(), 2u);
+
+  View()->SetCursorPos(1, 0);
+  Type("C1 1 0 1u\n");
+  EXPECT_TRUE(Doc()->IsModified());
+  Command(ID_FILE_SAVE);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadFile(root_ + "/dos.cir"), "dos title\r\nC1 1 0 1u\r\nR1 1 2 1k\r\n.END\r\n");
+
+  Frame()->Children().front()->ActivateFrame();
+  View()->SetCursorPos(2, 0);
+  Type("L1 2 0 1m\n");
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadFile(root_ + "/unix.cir"), "unix title\nR1 1 2 1k\nL1 2 0 1m\n.END\n");
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(EditorTest, SplitPanesAndNewWindowsShowOneDocument) {
+  WriteFile(root_ + "/a.cir", "title\nR1 1 2 1k\n");
+  Start("\"" + root_ + "/a.cir\"");
+  CDocument* doc = Doc();
+  auto* splitter = dynamic_cast<CSplitterWnd*>(CWnd::FromHandle(Child()->GetClientWindow()));
+  ASSERT_NE(splitter, nullptr);
+  Command(ID_WINDOW_SPLIT);
+  EXPECT_EQ(splitter->GetRowCount(), 2);
+  ASSERT_EQ(doc->GetViews().size(), 2u);
+  auto* upper = static_cast<ved::CSampleView*>(splitter->GetPane(0, 0));
+  auto* lower = static_cast<ved::CSampleView*>(splitter->GetPane(1, 0));
+  upper->SetCursorPos(0, 0);
+  upper->ReplaceSelection("new ");
+  lower->SetSelection(0, 0, 0, 9);
+  EXPECT_EQ(lower->GetSelectedText(), "new title");
+  EXPECT_TRUE(doc->IsModified());
+
+  Command(ID_WINDOW_NEW);
+  EXPECT_EQ(Frame()->Children().size(), 2u);
+  EXPECT_EQ(doc->GetViews().size(), 3u);
+  EXPECT_EQ(Child()->GetWindowText(), "a.cir:2");
+  // The Window menu lists the frames, the active one first and checked; choosing one brings it up.
+  HMENU bar = GetMenu(Frame()->m_hWnd);
+  Frame()->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  char text[64] = "";
+  GetMenuString(bar, ID_FIRST_CHILD_WINDOW, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&1 a.cir:2");
+  EXPECT_TRUE(GetMenuState(bar, ID_FIRST_CHILD_WINDOW, MF_BYCOMMAND) & MF_CHECKED);
+  GetMenuString(bar, ID_FIRST_CHILD_WINDOW + 1, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&2 a.cir:1");
+  CMDIChildWnd* second = Child();
+  Command(ID_FIRST_CHILD_WINDOW + 1);
+  EXPECT_NE(Child(), second);
+  second->ActivateFrame();
+  // Closing one of the frames of a document asks nothing and keeps the document.
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(Frame()->Children().size(), 1u);
+  EXPECT_EQ(Child()->GetWindowText(), "a.cir");
+  EXPECT_TRUE(requests_.empty());
+  Command(ID_WINDOW_SPLIT);
+  EXPECT_EQ(splitter->GetRowCount(), 1);
+  EXPECT_EQ(doc->GetViews().size(), 1u);
+  fallback_ = "IDNO";
+}
+
+TEST_F(EditorTest, ClosingAModifiedDocumentAsksFirst) {
+  WriteFile(root_ + "/m.cir", "title\n");
+  Start(root_ + "/m.cir");
+  View()->SetCursorPos(0, 5);
+  Type(" changed");
+  answers_ = {"IDCANCEL"};
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  ASSERT_EQ(Frame()->Children().size(), 1u) << "Cancel keeps the document";
+  EXPECT_TRUE(Saw("box|VelnorEdX|Save changes to " + root_ + "/m.cir?"));
+  answers_ = {"IDNO"};
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_TRUE(Frame()->Children().empty());
+  EXPECT_EQ(ReadFile(root_ + "/m.cir"), "title\n");
+
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/m.cir").c_str()), nullptr);
+  View()->SetCursorPos(0, 5);
+  Type("!");
+  answers_ = {"IDYES"};
+  Frame()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(ReadFile(root_ + "/m.cir"), "title!\n");
+}
+
+TEST_F(EditorTest, TheFirstFocusBacksTheCircuitUpAndRestoreBringsItBack) {
+  WriteFile(root_ + "/b.cir", "original\r\n.END\r\n");
+  Start("-qvs " + root_ + "/b.cir");
+  EXPECT_EQ(ReadFile(root_ + "/b.bac"), "original\r\n.END\r\n");
+  EXPECT_STREQ(ved::gCircuitPath, (root_ + "/b.cir").c_str());
+  EXPECT_STREQ(ved::gOutputPath, (root_ + "/b.out").c_str());
+  View()->SetCursorPos(0, 0);
+  Type("edited ");
+  Command(ID_FILE_SAVE);
+  // A second pane's first focus keeps the first backup.
+  Command(ID_WINDOW_SPLIT);
+  auto* splitter = dynamic_cast<CSplitterWnd*>(CWnd::FromHandle(Child()->GetClientWindow()));
+  splitter->GetPane(1, 0)->SetFocus();
+  Pump();
+  EXPECT_EQ(ReadFile(root_ + "/b.bac"), "original\r\n.END\r\n");
+  ASSERT_TRUE(Enabled(32821));
+  answers_ = {"IDCANCEL"};
+  Command(32821);
+  EXPECT_EQ(ReadFile(root_ + "/b.cir"), "edited original\r\n.END\r\n");
+  answers_ = {"IDOK"};
+  Command(32821);
+  EXPECT_TRUE(Saw("box|Orvantis Editor|Are you sure you want to loose all changes and restore original file?"));
+  EXPECT_EQ(ReadFile(root_ + "/b.cir"), "original\r\n.END\r\n");
+  EXPECT_FALSE(Doc()->IsModified());
+  // Without its backup, Restore says so.
+  fs::remove(root_ + "/b.bac");
+  Command(32821);
+  EXPECT_TRUE(Saw("Error opening back up file:\n" + root_ + "/b.bac"));
+}
+
+TEST_F(EditorTest, RunSavesTheCircuitStartsTheSimulatorAndCloseRecordsTheJob) {
+  std::string log = root_ + "/sim.log";
+  WriteFakeProgram(program_ + "/vezezu", log);
+  fs::create_directories(root_ + "/my jobs");
+  std::string circuit = root_ + "/my jobs/amp.cir";
+  WriteFile(circuit, "* amplifier\nR1 1 2 1k\n");
+  Start("-qvs \"" + circuit + "\"");
+  ASSERT_TRUE(Enabled(32809));
+  View()->SetCursorPos(1, 0);
+  Type("V1 1 0 1\n");
+  Command(32809);
+  EXPECT_EQ(ReadFile(circuit), "* amplifier\nV1 1 0 1\nR1 1 2 1k\n") << "Run saves first";
+  EXPECT_EQ(WaitForLog(log, 3), (std::vector<std::string>{circuit, "-QVS", root_ + "/my jobs"}));
+  EXPECT_TRUE(requests_.empty());
+  // Closing the circuit records the job and leaves nothing for Run to act on.
+  Command(ID_FILE_CLOSE);
+  EXPECT_EQ(Ini("JobStatus", "WorkType"), "1");
+  EXPECT_EQ(Ini("JobStatus", "LastFile"), circuit);
+  EXPECT_EQ(Ini("JobStatus", "LastPath"), root_ + "/my jobs/");
+  EXPECT_EQ(Ini("JobStatus", "LastTitle"), "* amplifier");
+  EXPECT_EQ(Ini("Orvantis", "SimulatorOption"), "0");
+  EXPECT_STREQ(ved::gCircuitPath, "");
+  EXPECT_FALSE(Enabled(32809));
+}
+
+TEST_F(EditorTest, TheLtspiceEngineAsksOnceAndAddsItsSwitches) {
+  std::string log = root_ + "/lt.log";
+  WriteFakeProgram(root_ + "/ltspice.sh", log);
+  WriteFile(config_ + "/ORVANTIS.INI", "[Orvantis]\nSimulatorOption=2\nLTspiceCommand=" + root_ +
+                                           "/ltspice.sh\nLTspiceCommandMode=Batch\n");
+  WriteFile(root_ + "/c.cir", "title\n");
+  Start("-qvs " + root_ + "/c.cir");
+  EXPECT_EQ(ved::gEditorSettings.engine, 2);
+  answers_ = {"IDCANCEL"};
+  Command(32809);
+  EXPECT_TRUE(Saw("box|Orvantis Schematic - Warning|Simulator selected is LTspice Simulator\nDo you want to run simulation?"));
+  EXPECT_FALSE(fs::exists(log));
+  answers_ = {"IDOK"};
+  Command(32809);
+  EXPECT_EQ(WaitForLog(log, 5), (std::vector<std::string>{"-ascii", "-b", root_ + "/c.cir", "-QVS", root_}));
+  requests_.clear();
+  Command(32809);
+  EXPECT_TRUE(requests_.empty()) << "the question comes only before the first run";
+  Command(32805);
+  EXPECT_EQ(ved::gEditorSettings.simulatorCommand, "vezezu.exe");
+  Command(ID_FILE_CLOSE);
+  EXPECT_EQ(Ini("Orvantis", "SimulatorOption"), "0");
+}
+
+TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
+  for (const char* name : {"PravikX", "Lisdorn", "QuorvellX"}) WriteFakeProgram(program_ + "/" + name, root_ + "/" + name + ".log");
+  WriteFakeProgram(root_ + "/opener.sh", root_ + "/opener.log");
+  setenv("ORVANTIS_OPEN_COMMAND", (root_ + "/opener.sh").c_str(), 1);
+  WriteFile(program_ + "/SimulatorReference.pdf", "x");
+  WriteFile(root_ + "/t.cir", "title\n");
+  Start("-qvs " + root_ + "/t.cir");
+  Command(32810);
+  EXPECT_EQ(WaitForLog(root_ + "/PravikX.log", 1).front(), root_ + "/t.out");
+  Command(32811);
+  EXPECT_EQ(WaitForLog(root_ + "/Lisdorn.log", 1).front(), root_ + "/t.out");
+  Command(32828);
+  EXPECT_EQ(WaitForLog(root_ + "/QuorvellX.log", 1).size(), 1u);
+  Command(32816);  // F1 in both modes
+  EXPECT_EQ(WaitForLog(root_ + "/opener.log", 1).front(), program_ + "/SimulatorReference.pdf");
+  EXPECT_TRUE(requests_.empty());
+  Command(32838);
+  EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Command: " + program_ +
+                  "/KelvaneManual.pdf failed.\n\nAdobe Reader must be installed to access online manuals"));
+  Command(32833);
+  EXPECT_TRUE(Saw("Command failed.\n\nCannot open " + program_ + "/support.htm"));
+  ved::gEditorSettings.calculatorCommand = "no-such-calculator-program";
+  Command(32815);
+  EXPECT_TRUE(Saw("Command: no-such-calculator-program failed.\nError code 2"));
+  // Companion files: the .mis file is made when missing; the .cmd file must exist.
+  Command(32801);
+  EXPECT_TRUE(fs::exists(root_ + "/t.mis"));
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/t.mis");
+  Frame()->Children().front()->ActivateFrame();
+  Command(32803);
+  EXPECT_TRUE(Saw(root_ + "/t.cmd not found.\n\nSpecify Setup menu options first."));
+  unsetenv("ORVANTIS_OPEN_COMMAND");
+}
+
+TEST_F(EditorTest, EnginesWithoutTheirCommandFallBackToTheSuiteSimulator) {
+  WriteFile(config_ + "/ORVANTIS.INI", "[Orvantis]\nSimulatorOption=2\nSimulationCommand=other.exe\n");
+  Start("-qvs");
+  EXPECT_EQ(ved::gEditorSettings.engine, 0);
+  EXPECT_FALSE(Enabled(32806));
+  EXPECT_TRUE(Enabled(32808));
+  EXPECT_FALSE(Enabled(32809)) << "no circuit yet";
+}
+
+TEST_F(EditorTest, PlainModeHasNoSimulationAndTouchesNoSettings) {
+  WriteFile(root_ + "/notes.txt", "first line\n");
+  Start(root_ + "/notes.txt");
+  HMENU menu = GetMenu(Frame()->m_hWnd);
+  char text[64];
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    EXPECT_STRNE(text, "&Simulation");
+    EXPECT_STRNE(text, "&Tools");
+  }
+  EXPECT_FALSE(Enabled(32809));
+  Command(ID_FILE_CLOSE);
+  Stop();
+  EXPECT_FALSE(fs::exists(config_ + "/ORVANTIS.INI"));
+}
+
+TEST_F(EditorTest, TheCommandLineAndTheCircuitPaths) {
+  EXPECT_EQ(ved::ReadEditorCommandLine("-QVS -showMax \"first file.cir\" second.cir -x"), "first file.cir");
+  EXPECT_EQ(ved::gSuiteMode, 1);
+  EXPECT_EQ(ved::gStartMaximized, 1);
+  ASSERT_EQ(ved::SetUpCircuitPaths((root_ + "/bare.").c_str()), 1);
+  EXPECT_STREQ(ved::gCircuitPath, (root_ + "/bare.CIR").c_str());
+  EXPECT_STREQ(ved::gOutputPath, (root_ + "/bare.out").c_str());
+  EXPECT_STREQ(ved::gCircuitFolder, (root_ + "/").c_str());
+  // A new circuit named by the launcher is created empty and opened.
+  Start("-qvs " + root_ + "/new.");
+  EXPECT_TRUE(fs::exists(root_ + "/new.CIR"));
+  ASSERT_NE(Doc(), nullptr);
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/new.CIR");
+}
+
+TEST_F(EditorTest, FontsFollowTheChoiceAndLiveInTheProfile) {
+  struct Case { int face, size; const char* name; int height; };
+  const Case cases[] = {{0, 2, "Courier", 20}, {1, 2, "FIXEDSYS", 32}, {2, 2, "Courier New", 32}, {2, 0, "Courier New", 16},
+                        {0, 0, "Courier", 10}, {1, 0, "FIXEDSYS", 10}, {2, 1, "Courier New", 0}};
+  for (const Case& c : cases) {
+    LOGFONT lf = ved::EditorFont(c.face, c.size);
+    EXPECT_STREQ(lf.lfFaceName, c.name);
+    EXPECT_EQ(lf.lfHeight, c.height) << c.name << " " << c.size;
+    EXPECT_EQ(lf.lfWeight, 400);
+  }
+  Start("");
+  LOGFONT lf;
+  View()->GetFont(&lf);
+  EXPECT_STREQ(lf.lfFaceName, "FIXEDSYS");
+  EXPECT_EQ(lf.lfHeight, 0);
+  Command(32827);
+  Command(32826);
+  View()->GetFont(&lf);
+  EXPECT_STREQ(lf.lfFaceName, "Courier New");
+  EXPECT_EQ(lf.lfHeight, 32);
+  EXPECT_TRUE(Enabled(32827));
+  Stop();
+  std::string profile = config_ + "/Tervik Development/VelnorEdX.INI";
+  EXPECT_EQ(GetPrivateProfileInt("VelnorEditor", "FontFaceIndex", -1, profile.c_str()), 2u);
+  EXPECT_EQ(GetPrivateProfileInt("VelnorEditor", "FontSizeIndex", -1, profile.c_str()), 2u);
+}
+
+TEST_F(EditorTest, TheViewColoursItsLines) {
+  WriteFile(root_ + "/col.cir", ".MODEL title\n* comment\n.MODEL QN NPN\nR1 1 2 1k;load\n");
+  Start(root_ + "/col.cir");
+  ved::CSampleView* v = View();
+  EXPECT_EQ(v->GetColorIndexAt(0, 1), 0) << "the title keeps the default colour";
+  EXPECT_EQ(v->GetColorIndexAt(1, 3), 8);
+  EXPECT_EQ(v->GetColorIndexAt(2, 2), 6);
+  EXPECT_EQ(v->GetColorIndexAt(2, 7), 2);
+  EXPECT_EQ(v->GetColorIndexAt(2, 11), 13);
+  EXPECT_EQ(v->GetColorIndexAt(3, 8), 8);
+  EXPECT_EQ(v->GetColorIndexAt(3, 7), 2);
+}
+
+TEST_F(EditorTest, FindReplaceAndBookmarks) {
+  WriteFile(root_ + "/f.cir", "title\nR1 1 2 1k\nR2 2 0 1K\nC1 2 0 1u\n");
+  Start(root_ + "/f.cir");
+  answers_ = {"set 1152 1k; press IDOK"};
+  Command(ID_EDIT_FIND);
+  int line = 0, column = 0;
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(View()->GetSelectedText(), "1k");
+  Command(ID_EDIT_REPEAT);  // without regard to case the next is 1K
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 2);
+  answers_ = {"set 1152 zz; press IDOK"};
+  Command(ID_EDIT_FIND);
+  EXPECT_TRUE(Saw("Cannot find the string \"zz\"."));
+  answers_ = {"set 1152 2 0; set 1153 9 9; press 1055"};
+  Command(ID_EDIT_REPLACE);
+  EXPECT_EQ(Doc()->m_xTextBuffer.GetText(), "title\nR1 1 2 1k\nR2 9 9 1K\nC1 9 9 1u\n");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(Doc()->m_xTextBuffer.GetText(), "title\nR1 1 2 1k\nR2 2 0 1K\nC1 2 0 1u\n") << "one undo takes the whole replacement back";
+
+  View()->SetCursorPos(3, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK0 + 4);
+  View()->SetCursorPos(0, 0);
+  Command(ID_EDIT_GO_BOOKMARK0 + 4);
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 3);
+  EXPECT_FALSE(Enabled(ID_EDIT_GO_BOOKMARK0 + 5));
+  View()->SetCursorPos(1, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK);
+  View()->SetCursorPos(2, 0);
+  Command(ID_EDIT_TOGGLE_BOOKMARK);
+  Command(ID_EDIT_GOTO_NEXT_BOOKMARK);
+  View()->GetCursorPos(&line, &column);
+  EXPECT_EQ(line, 1) << "the search goes round the end";
+  Command(ID_EDIT_CLEAR_ALL_BOOKMARKS);
+  EXPECT_FALSE(View()->HasBookmark(1));
+  EXPECT_EQ(View()->GetBookmarkLine(4), 3);
+  Command(ID_EDIT_CLEAR_BOOKMARKS);
+  EXPECT_EQ(View()->GetBookmarkLine(4), -1);
+  fallback_ = "IDNO";
+}
+
+TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
+  std::string binary("head\0\x01\x02\r\nmore\n\xff", 15);
+  WriteFile(root_ + "/bin.dat", binary);
+  std::string longLine(100000, 'x');
+  WriteFile(root_ + "/long.cir", "title\n" + longLine + "\n");
+  WriteFile(root_ + "/ro.cir", "read only\n");
+  ::chmod((root_ + "/ro.cir").c_str(), 0444);
+  WriteFile(root_ + "/gone.cir", "soon gone\n");
+  Start("");
+
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/bin.dat").c_str()), nullptr);
+  EXPECT_TRUE(Saw("The file holds binary data and is opened read-only:\n" + root_ + "/bin.dat"));
+  Type("typed");
+  EXPECT_FALSE(Doc()->IsModified());
+  Doc()->OnSaveDocument((root_ + "/bin.copy").c_str());
+  EXPECT_EQ(ReadFile(root_ + "/bin.copy"), binary);
+
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/long.cir").c_str()), nullptr);
+  View()->SetCursorPos(1, 100000);
+  Type("y");
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadFile(root_ + "/long.cir"), "title\n" + longLine + "y\n");
+
+  requests_.clear();
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/ro.cir").c_str()), nullptr);
+  Type("x");
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Cannot save file:\n" + root_ + "/ro.cir\n\nThe file is read-only."));
+  EXPECT_TRUE(Doc()->IsModified()) << "a failed save leaves the document modified";
+  EXPECT_EQ(ReadFile(root_ + "/ro.cir"), "read only\n");
+
+  fs::create_directories(root_ + "/real");
+  WriteFile(root_ + "/real/target.cir", "linked\n");
+  fs::create_symlink(root_ + "/real/target.cir", root_ + "/link.cir");
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/link.cir").c_str()), nullptr);
+  Type("still ");
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(fs::is_symlink(root_ + "/link.cir"));
+  EXPECT_EQ(ReadFile(root_ + "/real/target.cir"), "still linked\n");
+
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/gone.cir").c_str()), nullptr);
+  fs::remove(root_ + "/gone.cir");
+  Type("still ");
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadFile(root_ + "/gone.cir"), "still soon gone\n");
+
+  requests_.clear();
+  EXPECT_EQ(app_->OpenDocumentFile((root_ + "/missing/none.cir").c_str()), nullptr);
+  EXPECT_TRUE(Saw("Cannot open file:\n" + root_ + "/missing/none.cir"));
+  for (const auto& entry : fs::directory_iterator(root_))
+    EXPECT_EQ(entry.path().filename().string().find(".orvsave"), std::string::npos) << "no temporary file is left";
+  fallback_ = "IDNO";
+}
+
+}  // namespace

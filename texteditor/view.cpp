@@ -1,0 +1,176 @@
+// The editor's view: SPICE colouring, the context menu, the current circuit followed by focus,
+// Restore Original File, the font choice and the help commands; the simulation and tool commands
+// are reached from here.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "texteditor/editor.h"
+#include "texteditor/syntax.h"
+
+namespace ved {
+
+namespace {
+
+void OpenHelpFile(const char* name, bool support) {
+  std::string path = std::string(gProgramFolder) + name;
+  HINSTANCE result = ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<std::intptr_t>(result) >= 32) return;
+  if (support) ShowEditorError(0, "Command failed.\n\nCannot open %s", path.c_str());
+  else ShowEditorError(0, "Command: %s failed.\n\nAdobe Reader must be installed to access online manuals", path.c_str());
+}
+
+bool CircuitCommandsEnabled() { return gSuiteMode && gCircuitKnown != 0 && gCircuitPath[0] != '\0'; }
+
+}  // namespace
+
+CSampleView::CSampleView() {
+  gEndsSeen = 0;
+  // Simulation menu.
+  AddCommand(32809, [] { RunSimulation(); });
+  AddCommand(32810, [] { RunCommandLine(gEditorSettings.viewerCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWMAXIMIZED); });
+  AddCommand(32811, [] { RunCommandLine(gEditorSettings.browserCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWNORMAL); });
+  AddCommand(32801, [] { OpenCompanionFile(".mis", false); });
+  AddCommand(32802, [] { OpenCompanionFile(".alt", false); });
+  AddCommand(32803, [] { OpenCompanionFile(".cmd", true); });
+  for (UINT id : {32809u, 32810u, 32811u, 32801u, 32802u, 32803u})
+    AddUpdate(id, [](CCmdUI* ui) { ui->Enable(CircuitCommandsEnabled()); });
+  AddCommand(32805, [] { SelectEngine(0); });
+  AddCommand(32807, [] { SelectEngine(1); });
+  AddCommand(32806, [] { SelectEngine(2); });
+  AddCommand(32808, [] { SelectEngine(3); });
+  AddUpdate(32805, [](CCmdUI* ui) {
+    ui->Enable(gSuiteMode != 0);
+    ui->SetRadio(gEditorSettings.engine == 0);
+  });
+  AddUpdate(32807, [](CCmdUI* ui) {
+    ui->Enable(gSuiteMode && gEditorSettings.xspiceAvailable);
+    ui->SetRadio(gEditorSettings.engine == 1);
+  });
+  AddUpdate(32806, [](CCmdUI* ui) {
+    ui->Enable(gSuiteMode && gEditorSettings.ltspiceAvailable);
+    ui->SetRadio(gEditorSettings.engine == 2);
+  });
+  AddUpdate(32808, [](CCmdUI* ui) {
+    ui->Enable(!gEditorSettings.otherCommand.empty());
+    ui->SetRadio(gEditorSettings.engine == 3);
+  });
+  // Tools menu.
+  AddCommand(32813, [] { OpenModelFileInBrowser(); });
+  AddCommand(32815, [] { RunProgram(gEditorSettings.calculatorCommand.c_str(), nullptr, SW_SHOWNORMAL); });
+  AddCommand(32828, [] { RunProgram("quorvellxd.exe", nullptr, SW_SHOWMAXIMIZED); });
+  AddCommand(32814, [] { SearchModelLibrary(); });
+  AddCommand(32837, [] { EncryptModelFileCommand(); });
+  AddCommand(32821, [this] { RestoreOriginalFile(); });
+  AddUpdate(32821, [this](CCmdUI* ui) { ui->Enable(gSuiteMode && m_circuitState == 1); });
+  // Fonts.
+  for (UINT id : {32822u, 32823u, 32827u, 32824u, 32825u, 32826u}) {
+    AddCommand(id, [this, id] {
+      if (id == 32822) gFontFace = 0;
+      else if (id == 32823) gFontFace = 1;
+      else if (id == 32827) gFontFace = 2;
+      else gFontSize = static_cast<int>(id - 32824);
+      ApplyFontChoice();
+    });
+    AddUpdate(id, [id](CCmdUI* ui) {
+      ui->Enable(TRUE);
+      bool on = id == 32822 ? gFontFace == 0 : id == 32823 ? gFontFace == 1 : id == 32827 ? gFontFace == 2
+                                                                                         : gFontSize == static_cast<int>(id - 32824);
+      ui->SetRadio(on);
+    });
+  }
+  // Help.
+  struct Help { UINT id; const char* file; };
+  for (Help h : {Help{32818, "FileEditorManual.pdf"}, Help{32830, "FileEditorManual.pdf"}, Help{32817, "UsersGuide.pdf"},
+                 Help{32831, "UsersGuide.pdf"}, Help{32816, "SimulatorReference.pdf"}, Help{32832, "SimulatorReference.pdf"},
+                 Help{32838, "KelvaneManual.pdf"}}) {
+    AddCommand(h.id, [h] { OpenHelpFile(h.file, false); });
+  }
+  AddCommand(32833, [] { OpenHelpFile("support.htm", true); });
+}
+
+CTextBuffer* CSampleView::LocateTextBuffer() { return GetDocument() ? &GetDocument()->m_xTextBuffer : nullptr; }
+
+DWORD CSampleView::ParseLine(DWORD cookie, int lineIndex, TEXTBLOCK* blocks, int& count) {
+  CTextBuffer* buffer = LocateTextBuffer();
+  std::string line = buffer ? buffer->GetLineText(lineIndex) : std::string();
+  return ParseSpiceLine(cookie, lineIndex, line.data(), static_cast<int>(line.size()), blocks, count);
+}
+
+COLORREF CSampleView::GetColor(int colorIndex) { return SpiceColor(colorIndex); }
+
+void CSampleView::OnInitialUpdate() {
+  CTextView::OnInitialUpdate();
+  if (GetDocument() != nullptr) SetFont(GetDocument()->m_lf);
+}
+
+void CSampleView::ApplyFontChoice() { SetFont(EditorFont(gFontFace, gFontSize)); }
+
+LRESULT CSampleView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CONTEXTMENU) {
+    if (HMENU menu = LoadMenu(nullptr, "131")) {
+      TrackPopup(GetSubMenu(menu, 0), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      DestroyMenu(menu);
+    }
+    return 0;
+  }
+  if (msg == WM_SETFOCUS) {
+    LRESULT r = CTextView::WindowProc(msg, wParam, lParam);
+    OnViewFocus();
+    return r;
+  }
+  return CTextView::WindowProc(msg, wParam, lParam);
+}
+
+void CSampleView::OnViewFocus() {
+  if (!gSuiteMode || GetDocument() == nullptr) return;
+  if (m_circuitState == 0) {
+    const std::string& path = GetDocument()->GetPathName();
+    std::string folder, name, extension;
+    SplitEditorPath(path.c_str(), &folder, &name, &extension);
+    if (path.empty() || !EqualNoCase(extension, ".cir")) {
+      m_circuitState = -1;
+      return;
+    }
+    if (folder.empty()) {
+      char current[260];
+      GetCurrentDirectory(sizeof current, current);
+      folder = std::string(current) + "/";
+    }
+    std::snprintf(m_circuitPath, sizeof m_circuitPath, "%s", path.c_str());
+    std::snprintf(m_circuitFolder, sizeof m_circuitFolder, "%s", folder.c_str());
+    std::snprintf(m_outputPath, sizeof m_outputPath, "%s%s.out", folder.c_str(), name.c_str());
+    m_circuitState = 1;
+    std::snprintf(gCircuitPath, sizeof gCircuitPath, "%s", m_circuitPath);
+    std::snprintf(gOutputPath, sizeof gOutputPath, "%s", m_outputPath);
+    std::snprintf(gCircuitFolder, sizeof gCircuitFolder, "%s", m_circuitFolder);
+    gCircuitKnown = static_cast<int>(std::strlen(gCircuitPath));
+    if (m_backupMade == 0) {
+      MakeBackupCopy(m_backupPath);
+      m_backupMade = 1;
+    }
+  } else if (m_circuitState == 1) {
+    std::snprintf(gCircuitPath, sizeof gCircuitPath, "%s", m_circuitPath);
+    std::snprintf(gOutputPath, sizeof gOutputPath, "%s", m_outputPath);
+    std::snprintf(gCircuitFolder, sizeof gCircuitFolder, "%s", m_circuitFolder);
+    if (gCircuitKnown == 0) gCircuitKnown = static_cast<int>(std::strlen(gCircuitPath));
+  }
+}
+
+void CSampleView::RestoreOriginalFile() {
+  if (!gSuiteMode || m_circuitState != 1) return;
+  struct stat st;
+  if (m_backupPath[0] == '\0' || ::stat(m_backupPath, &st) != 0) {
+    ShowEditorInfo("Error opening back up file:\n%s", m_backupPath);
+    return;
+  }
+  if (AskEditorQuestion(1, "Are you sure you want to loose all changes and restore original file?") != 1) return;
+  CSampleDoc* doc = GetDocument();
+  if (doc->OnOpenDocument(m_backupPath)) doc->OnSaveDocument(m_circuitPath);
+  doc->UpdateAllViews(nullptr);
+}
+
+}  // namespace ved
