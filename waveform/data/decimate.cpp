@@ -198,7 +198,7 @@ int DecimateProbeFileWithIncrement(const char* fileName, const char* decimatedNa
     }
     *kept = keptHere;
   }
-  EndStatusText();
+  if (blockNumber > 0) EndStatusText();
   bool written = std::fflush(f.out) == 0 && !std::ferror(f.out);
   std::fclose(f.out);
   f.out = nullptr;
