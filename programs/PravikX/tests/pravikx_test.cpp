@@ -372,6 +372,7 @@ TEST_F(PravikXTest, PlottedTracesAreSavedAsTablesAndAudio) {
                        "answer file " + txt.string() + "\ncommand KELVANE 4102\nidle\n" +
                        "answer file " + wav.string() + "\ncommand KELVANE 4113\nidle\n" +
                        "command KELVANE 4277\nidle\ncommand KELVANE 4278\nidle\nclose KELVANE\n";
+  PickRows({2, 3, 4, 0});  // the list is sorted: I(V1), TIME, V(IN), V(MID), V(OUT)
   EXPECT_EQ(RunViewer(script, {raw.string()}), 0);
   std::string transcript = Transcript();
   EXPECT_NE(transcript.find("file|Save As CSV Text Data File|" + csv.string()), std::string::npos) << transcript;
