@@ -95,10 +95,6 @@ void StartInsertPicture(HWND /*window*/, int /*start*/) {}
 void RegisterSchematicClipboardFormat() {}
 int IsSchematicClipboardAvailable() { return 0; }
 void PasteFromClipboard(HWND /*window*/) {}
-void SaveAsBitmapPicture(HWND /*window*/) {}
-void SaveScreenCaptureAs(HWND /*window*/) {}
-void SaveAsWmfPicture(HWND /*window*/) {}
-void SaveAsEmfPicture(HWND /*window*/) {}
 int SaveAsPictureFile(HWND /*window*/, int /*captureFlag*/, int /*format*/) { return 0; }
 void StartupGdiplus() {}
 void ShutdownGdiplus() {}
