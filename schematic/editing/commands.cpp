@@ -100,7 +100,6 @@ void StartupGdiplus() {}
 void ShutdownGdiplus() {}
 void ResetFindOptions() {}
 void RunFind(HWND /*window*/) {}
-void ExportBillOfMaterials(HWND /*window*/) {}
 void PrintSheets(HWND /*window*/) {}
 void ShowPrinterSetup() {}
 void FreePrinterDevMode() {}
