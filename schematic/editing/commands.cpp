@@ -100,6 +100,3 @@ void StartupGdiplus() {}
 void ShutdownGdiplus() {}
 void ResetFindOptions() {}
 void RunFind(HWND /*window*/) {}
-void PrintSheets(HWND /*window*/) {}
-void ShowPrinterSetup() {}
-void FreePrinterDevMode() {}

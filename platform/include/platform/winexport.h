@@ -62,3 +62,8 @@ int StartPage(HDC dc);
 int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+
+namespace plat::testkit {
+// Tests: the printer fails when the page after the given count of pages ends (-1: never).
+void FailPrinterAfterPages(int pages);
+}

@@ -5,9 +5,6 @@
 #include "gui/gui_internal.h"
 #include "platform/winexport.h"
 
-namespace plat::gui {
-const QImage* BitmapImage(HBITMAP bitmap);  // gdi.cpp
-}
 
 namespace {
 

@@ -262,6 +262,8 @@ enum class MfCall {
   MapMode, WindowExt, WindowOrg, ViewportExt, ViewportOrg, BkMode, PolyFillMode, Rop2, TextAlign, TextColor,
   BkColor, MoveTo, LineTo, Rectangle, Ellipse, Arc, Pie, Chord, ClipRect, Pixel
 };
+// The image behind a bitmap handle; null for anything else.
+const QImage* BitmapImage(HBITMAP bitmap);
 HDC CreateRecordingDC(MetafileRecorder* recorder);
 MetafileRecorder* RecorderOf(HDC dc);  // null for an ordinary device context
 void FreeRecordingDC(HDC dc);
