@@ -109,7 +109,7 @@ BOOL PrintDlg(PRINTDLG* pd) {
     const bool ranges = !(pd->Flags & PD_NOPAGENUMS);  // without page numbers no range can be chosen
     if (actions) {
       for (const auto& a : *actions) {
-        if (!ranges && (a.id == 1 || a.id == 2 || a.id == 6)) continue;
+        if (!ranges && a.verb != "press" && (a.id == 1 || a.id == 2 || a.id == 6)) continue;
         if (a.verb == "set" && a.id == 1) pd->nFromPage = std::atoi(a.arg.c_str());
         else if (a.verb == "set" && a.id == 2) pd->nToPage = std::atoi(a.arg.c_str());
         else if (a.verb == "set" && a.id == 4) pd->orientation = std::atoi(a.arg.c_str()) == 1 ? 1 : 2;
