@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -607,6 +608,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     o.hatch = object->hatch;
     o.nullBrush = object->nullBrush;
     o.font = object->logFont;
+    if (o.type == 2 && o.font.lfFaceName[0] == '\0') {
+      // Stock fonts have no description of their own: one is made from the font.
+      o.font.lfHeight = -std::max(1, object->font.pixelSize() > 0 ? object->font.pixelSize() : object->font.pointSize() * 4 / 3);
+      o.font.lfWeight = object->font.bold() ? FW_BOLD : FW_NORMAL;
+      std::snprintf(o.font.lfFaceName, LF_FACESIZE, "%s", object->font.family().toLatin1().constData());
+    }
     MfSelect(dc->recorder, object, o);
   }
   Hold(object);
@@ -1105,6 +1112,13 @@ int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
   int width = 0;
   for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
   int height = lineHeight * static_cast<int>(lines.size());
+  if ((format & DT_CALCRECT) && dc->recorder) {
+    // A metafile's fonts are sized in its logical units: the measure is in them already.
+    int down = (dc->viewportExt.cy < 0) != (dc->windowExt.cy < 0) ? -1 : 1;
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + down * height;
+    return height;
+  }
   if (format & DT_CALCRECT) {
     POINT d = DeviceOffsetToLogical(dc, width, height);
     rect->right = rect->left + d.x;

@@ -5,6 +5,8 @@
 // deleted when another of the same kind replaces them, so the object table stays small.
 #include <QFontMetrics>
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -293,8 +295,29 @@ using plat::gui::MfCall;
 
 namespace plat::gui {
 
+namespace {
+// A radial point only gives a direction from the centre: it is moved along that ray onto the
+// bounding box, so that readers which take every point for the picture's extent are not misled.
+void OntoBox(const int* box, int* x, int* y) {
+  const double cx = (box[0] + box[2]) / 2.0, cy = (box[1] + box[3]) / 2.0;
+  const double hw = std::abs(box[2] - box[0]) / 2.0, hh = std::abs(box[3] - box[1]) / 2.0;
+  const double dx = *x - cx, dy = *y - cy;
+  if ((dx == 0 && dy == 0) || hw == 0 || hh == 0) return;
+  double k = 1e300;
+  if (dx != 0) k = std::min(k, hw / std::abs(dx));
+  if (dy != 0) k = std::min(k, hh / std::abs(dy));
+  *x = static_cast<int>(std::lround(cx + dx * k));
+  *y = static_cast<int>(std::lround(cy + dy * k));
+}
+}  // namespace
+
 void MfRecord(MetafileRecorder* r, MfCall call, std::initializer_list<int> a) {
-  const int* v = a.begin();
+  int v[8] = {};
+  std::copy(a.begin(), a.begin() + std::min<size_t>(a.size(), 8), v);
+  if (call == MfCall::Arc || call == MfCall::Pie || call == MfCall::Chord) {
+    OntoBox(v, &v[4], &v[5]);
+    OntoBox(v, &v[6], &v[7]);
+  }
   switch (call) {
     case MfCall::MapMode: r->Single(17, 0x0103, static_cast<std::uint32_t>(v[0])); break;
     case MfCall::BkMode: r->Single(18, 0x0102, static_cast<std::uint32_t>(v[0])); break;
@@ -437,7 +460,9 @@ std::vector<std::uint8_t> FinishWindows(MetafileRecorder* r) {
   r->End();
   std::vector<std::uint8_t> out;
   out.reserve(18 + r->body.size());
-  Put16(out, r->path.empty() ? 1 : 2);
+  // Type 1 whether on disk or in memory, as the system writes it: readers take "01 00 09 00 00 03"
+  // for the mark of the format.
+  Put16(out, 1);
   Put16(out, 9);
   Put16(out, 0x0300);
   Put32(out, static_cast<std::uint32_t>((18 + r->body.size()) / 2));

@@ -1,5 +1,6 @@
 // Metafiles of the sheet: a record walker checks the framing of every record and the placeable
-// header's checksum, also on a sheet of 5,000 parts.
+// header's checksum, also on a sheet of 5,000 parts; libwmf's converter and LibreOffice render
+// them like the suite's own drawing of the same sheet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,28 @@ int WalkWmf(const std::vector<std::uint8_t>& b, int width, int height) {
   return count;
 }
 
+bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+
+// Share of our drawing's dark pixels that the other rendering also has within `reach` pixels.
+double DarkCoverage(const std::vector<COLORREF>& ours, const std::vector<COLORREF>& theirs, int w, int h, int reach) {
+  auto dark = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160; };
+  long total = 0, matched = 0;
+  // The rulers along the frame are alike in any picture of a sheet: only the inside counts.
+  for (int y = h / 12; y < h - h / 12; ++y)
+    for (int x = w / 16; x < w - w / 16; ++x) {
+      if (!dark(ours[static_cast<size_t>(y) * w + x])) continue;
+      ++total;
+      bool found = false;
+      for (int dy = -reach; dy <= reach && !found; ++dy)
+        for (int dx = -reach; dx <= reach && !found; ++dx) {
+          int xx = x + dx, yy = y + dy;
+          if (xx >= 0 && yy >= 0 && xx < w && yy < h && dark(theirs[static_cast<size_t>(yy) * w + xx])) found = true;
+        }
+      matched += found;
+    }
+  return total == 0 ? 0.0 : static_cast<double>(matched) / total;
+}
+
 class MetafileExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,6 +156,28 @@ class MetafileExportTest : public ::testing::Test {
     gDocumentReady = 0;
     plat::testkit::SetHook(nullptr);
     if (std::getenv("KEEP_EXPORTS") == nullptr) Shell("rm -rf " + dir_);
+  }
+  // Our own drawing of the sheet (monochrome bitmap), cut and scaled as the other renderings.
+  std::vector<COLORREF> OwnDrawing(int w, int h) {
+    gBitmapOptions = BitmapOptions{w * 2, h * 2, 1, 0, 24};
+    HBITMAP bitmap = MakeDrawingBitmap(nullptr);
+    int bw = 0, bh = 0;
+    std::vector<COLORREF> px;
+    EXPECT_TRUE(GetBitmapPixels(bitmap, &bw, &bh, &px));
+    DeleteObject(bitmap);
+    std::string path = dir_ + "/own.png";
+    EXPECT_TRUE(plat::testkit::WritePng(path, bw, bh, px));
+    std::vector<COLORREF> cut;
+    EXPECT_TRUE(ReadRendering(path, w, h, &cut));
+    return cut;
+  }
+  // Another program's rendering, cut to its drawing (the sheet frame) and scaled to w × h.
+  bool ReadRendering(const std::string& image, int w, int h, std::vector<COLORREF>* px) {
+    std::string png = image + ".cmp.png";
+    Shell("convert '" + image + "' -background white -flatten -fuzz 10% -trim +repage -resize " + std::to_string(w) + "x" +
+          std::to_string(h) + "! PNG24:'" + png + "' 2>&1");
+    int rw = 0, rh = 0;
+    return plat::testkit::ReadPng(png, &rw, &rh, px) && rw == w && rh == h;
   }
   std::string SaveEmf(const std::string& name) {
     fileAnswer_ = dir_ + "/" + name;
@@ -208,6 +253,54 @@ TEST_F(MetafileExportTest, FiveThousandPartSheetStaysWellFormed) {
   EXPECT_GT(WalkEmf(ReadAll(SaveEmf("big.emf"))), 5000 * 10);
   EXPECT_GT(WalkWmf(ReadAll(SaveWmf("big.wmf")), 6000, 4500), 5000 * 10);
   gPartList.head = &fixture_.parts[0];
+}
+
+// Share of our drawing's dark pixels found within 3 pixels in the other rendering (both cut to
+// the sheet frame and scaled to 600 × 450; the rulers along the frame left out, as they are
+// alike in any picture of a sheet). Anti-aliasing, rounding of the mapping and substituted fonts
+// move edges by a pixel or two, metafile text is drawn smaller than on a bitmap (by design) and
+// text boxes not at all: about 0.92 is found. The same rendering turned left to right, as a
+// wrong mapping would give, finds under 0.02: the thresholds lie well between.
+constexpr int kReach = 3;
+constexpr double kCoverage = 0.80;
+constexpr double kMismatch = 0.30;
+
+void ExpectLikeOurs(const std::vector<COLORREF>& ours, const std::vector<COLORREF>& theirs) {
+  EXPECT_GE(DarkCoverage(ours, theirs, 600, 450, kReach), kCoverage);
+  std::vector<COLORREF> turned(theirs.size());
+  for (int y = 0; y < 450; ++y)
+    for (int x = 0; x < 600; ++x) turned[static_cast<size_t>(y) * 600 + x] = theirs[static_cast<size_t>(y) * 600 + 599 - x];
+  EXPECT_LT(DarkCoverage(ours, turned, 600, 450, kReach), kMismatch);
+}
+
+TEST_F(MetafileExportTest, LibwmfRendersTheWindowsMetafileLikeOurDrawing) {
+  if (!Have("wmf2gd") || !Have("convert")) GTEST_SKIP() << "libwmf-bin or ImageMagick missing";
+  gMetafileOptions.units = 0;  // anisotropic: the placeable header's box is the drawing's
+  std::string wmf = SaveWmf("sheet.wmf");
+  std::string png = dir_ + "/libwmf.png";
+  Shell("wmf2gd -t png --maxwidth=1200 --maxheight=900 -o '" + png + "' '" + wmf + "' 2>&1");
+  std::vector<COLORREF> theirs, ours = OwnDrawing(600, 450);
+  ASSERT_TRUE(ReadRendering(png, 600, 450, &theirs)) << "libwmf gave no picture";
+  ExpectLikeOurs(ours, theirs);
+}
+
+TEST_F(MetafileExportTest, LibreOfficeRendersBothMetafilesLikeOurDrawing) {
+  if (!Have("soffice") || !Have("convert")) GTEST_SKIP() << "LibreOffice or ImageMagick missing";
+  gMetafileOptions.emfWidth = 15240;  // 6 × 4.5 inches as the Windows metafile
+  gMetafileOptions.emfHeight = 11430;
+  SaveEmf("sheet.emf");
+  gMetafileOptions.units = 0;
+  SaveWmf("sheet.wmf");
+  std::vector<COLORREF> ours = OwnDrawing(600, 450);
+  const std::string profile = dir_ + "/profile";
+  for (const std::string input : {"sheet.emf", "sheet.wmf"}) {
+    SCOPED_TRACE(input);
+    Shell("cd '" + dir_ + "' && rm -f sheet.png && HOME='" + dir_ + "' timeout 240 soffice -env:UserInstallation=file://" +
+          profile + " --headless --convert-to png " + input + " >/dev/null 2>&1");
+    std::vector<COLORREF> theirs;
+    ASSERT_TRUE(ReadRendering(dir_ + "/sheet.png", 600, 450, &theirs)) << "LibreOffice gave no picture";
+    ExpectLikeOurs(ours, theirs);
+  }
 }
 
 }  // namespace
