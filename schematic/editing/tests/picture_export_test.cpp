@@ -23,6 +23,7 @@
 #include "fixture_sheet.h"
 #include "netlist/blocks.h"
 #include "platform/testkit.h"
+#include "platform/winuser.h"
 #include "sheet_support.h"
 
 namespace {
@@ -294,6 +295,64 @@ TEST_F(PictureExportTest, FailuresLeaveNoFileAndShowTheMessages) {
   EXPECT_EQ(CaptureWindowDib(reinterpret_cast<HWND>(0x10), 1), nullptr);
   ReportDibError(31);
   EXPECT_NE(seen_.back().find("DIB bitmap error:\nUndefined Error!"), std::string::npos);
+}
+
+LRESULT PaintRedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r{0, 0, 400, 400};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(PictureExportTest, CaptureOfAWindowAndOfOneThatIsGone) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintRedProc;
+  wc.lpszClassName = "CAPTURE_TEST_WINDOW";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "CAPTURE_TEST_WINDOW", "capture", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  gCaptureOptions = CaptureOptions{0, 0, 24};
+  PackedDib* dib = CaptureWindowDib(window, 1);
+  ASSERT_NE(dib, nullptr);
+  RECT client;
+  GetClientRect(window, &client);
+  const std::vector<std::uint8_t>& d = *dib;
+  EXPECT_EQ(U32(d, 4), static_cast<std::uint32_t>(client.right));
+  EXPECT_EQ(U32(d, 8), static_cast<std::uint32_t>(client.bottom));
+  // Bottom row first, blue, green, red: the painted red.
+  EXPECT_EQ(d[40], 0);
+  EXPECT_EQ(d[41], 0);
+  EXPECT_EQ(d[42], 255);
+  delete dib;
+  // The drawing-area capture through its options dialog, written as a file.
+  gSheetWindow = window;
+  dialogAnswer_ = "check 112 1; check 105 1; check 108 1; press 1";
+  std::string path = dir_ + "/capture.bmp";
+  ASSERT_EQ(SaveScreenCaptureToFile(window, path.c_str()), 1);
+  std::vector<std::uint8_t> file = ReadAll(path);
+  EXPECT_EQ(U32(file, 14), 12u);  // OS/2 core header
+  EXPECT_EQ(U16(file, 24), 4u);
+  EXPECT_EQ(U32(file, 10), 14u + 12u + 48u);
+  // The window goes away: the capture fails, nothing is written.
+  DestroyWindow(window);
+  gSheetWindow = nullptr;
+  EXPECT_EQ(CaptureWindowDib(window, 1), nullptr);
+  std::string gone = dir_ + "/gone.bmp";
+  EXPECT_EQ(SaveScreenCaptureToFile(window, gone.c_str()), 0);
+  EXPECT_NE(access(gone.c_str(), F_OK), 0);
+  // Cancelling the options captures nothing.
+  dialogAnswer_ = "press 2";
+  EXPECT_EQ(CaptureScreenDib(nullptr), nullptr);
 }
 
 }  // namespace
