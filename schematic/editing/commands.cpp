@@ -72,7 +72,6 @@ void CutSelection() {}
 void CopySelection(HWND /*window*/) {}
 void StartPaste(HWND /*window*/) {}
 void RotateOrFlipSelection(int /*id*/) {}
-void CopyPictureToClipboard(HWND /*window*/, int /*id*/) {}
 void ResetPasteBuffer() {}
 int PasteBufferHasContent() { return 0; }
 

@@ -58,6 +58,9 @@ int ShowMetafileOptions(HWND owner);
 HENHMETAFILE CreateEmfPicture(HWND owner, const char* path);
 HENHMETAFILE CreateClipboardEmf(HWND owner);
 HMETAFILE CreateDrawingMetafile(HWND owner, const char* path);
+// The in-memory Windows metafile of the drawing with its 22-byte placeable header (the picture
+// size of the options), as the clipboard carries it; empty on cancel or failure.
+std::vector<std::uint8_t> CreateDrawingMetafilePict(HWND owner);
 // The 22-byte header of a placeable Windows metafile of the given picture size.
 void FillPlaceableHeader(std::uint8_t header[22], int width, int height);
 

@@ -67,3 +67,12 @@ namespace plat::testkit {
 // Tests: the printer fails when the page after the given count of pages ends (-1: never).
 void FailPrinterAfterPages(int pages);
 }
+
+// Pictures on the system clipboard, replacing what it held: an enhanced metafile, a placeable
+// Windows metafile or a .BMP file's bytes. FALSE when the clipboard cannot be had.
+#define CF_METAFILEPICT 3
+#define CF_DIB 8
+#define CF_ENHMETAFILE 14
+BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes);
+// What the clipboard holds in that format; empty when nothing.
+std::vector<std::uint8_t> PictureOnClipboard(UINT format);

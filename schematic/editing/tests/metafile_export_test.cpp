@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "core/pages.h"
+#include "core/settings.h"
 #include "core/titleblock.h"
 #include "editing/commands.h"
 #include "editing/drawing.h"
@@ -301,6 +302,23 @@ TEST_F(MetafileExportTest, LibreOfficeRendersBothMetafilesLikeOurDrawing) {
     ASSERT_TRUE(ReadRendering(dir_ + "/sheet.png", 600, 450, &theirs)) << "LibreOffice gave no picture";
     ExpectLikeOurs(ours, theirs);
   }
+}
+
+TEST_F(MetafileExportTest, CopyToClipboardPutsTheMetafileTheSettingAsksFor) {
+  gClipboardMetafileFormat = 0;
+  CopyPictureToClipboard(nullptr, 250);
+  std::vector<std::uint8_t> wmf = PictureOnClipboard(CF_METAFILEPICT);
+  EXPECT_GT(WalkWmf(wmf, 6000, 4500), 100);
+  gClipboardMetafileFormat = 2;
+  CopyPictureToClipboard(nullptr, 250);
+  EXPECT_GT(WalkEmf(PictureOnClipboard(CF_ENHMETAFILE)), 100);
+  EXPECT_TRUE(PictureOnClipboard(CF_METAFILEPICT).empty());  // replaced
+  // Cancelled options leave the clipboard as it was.
+  dialogAnswer_ = "press 2";
+  gClipboardMetafileFormat = 0;
+  CopyPictureToClipboard(nullptr, 250);
+  EXPECT_FALSE(PictureOnClipboard(CF_ENHMETAFILE).empty());
+  gClipboardMetafileFormat = 0;
 }
 
 }  // namespace
