@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "core/pages.h"
 #include "core/titleblock.h"
@@ -86,6 +87,13 @@ int main() {
   });
   gBitmapOptions = BitmapOptions{0, 0, 0, 0, 24};
   double bmpMs = BestMs([&] { SaveDrawingBitmap(nullptr, bmp.c_str()); });
+  struct stat emfStat {}, bmpStat {};
+  if (stat(emf.c_str(), &emfStat) != 0 || stat(bmp.c_str(), &bmpStat) != 0) {
+    std::fprintf(stderr, "the pictures were not written\n");
+    return 1;
+  }
+  std::printf("emf_bytes %lld bmp_bytes %lld\n", static_cast<long long>(emfStat.st_size),
+              static_cast<long long>(bmpStat.st_size));
   std::printf("bmp24_5000_parts_ms %.1f (%d x %d)\n", bmpMs, gBitmapOptions.width, gBitmapOptions.height);
   std::printf("emf_5000_parts_ms %.1f\n", emfMs);
   command = "rm -rf " + folder;
