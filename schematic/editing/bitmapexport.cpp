@@ -137,15 +137,6 @@ INT_PTR CaptureOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
 }
 
-int RunOptions(HWND owner, const char* templateName, DLGPROC proc) {
-  INT_PTR result = DialogBoxParam(gInstance, templateName, owner, proc, 0);
-  if (result == -1) {
-    ShowDialogFailedMessage();
-    return 0;
-  }
-  return result == 1 ? 1 : 0;
-}
-
 PackedDib* DibOf(HBITMAP bitmap, int type, int bits) {
   return type == 3 ? BitmapToCoreDib(bitmap, bits) : BitmapToDib(bitmap, type, bits);
 }
@@ -169,6 +160,15 @@ HBITMAP CaptureByOptions(HWND owner) {
 
 }  // namespace
 
+int RunExportOptions(HWND owner, const char* templateName, DLGPROC proc) {
+  INT_PTR result = DialogBoxParam(gInstance, templateName, owner, proc, 0);
+  if (result == -1) {
+    ShowDialogFailedMessage();
+    return 0;
+  }
+  return result == 1 ? 1 : 0;
+}
+
 void DefaultBitmapSize(int sheetSize, int* width, int* height) {
   static const int kSizes[8][2] = {{1600, 1200}, {1600, 1200}, {2560, 1440}, {3200, 2400},
                                    {5120, 3200}, {6720, 5120}, {2000, 1200}, {1440, 2560}};
@@ -180,11 +180,11 @@ void DefaultBitmapSize(int sheetSize, int* width, int* height) {
 int ShowBitmapOptions(HWND owner) {
   if (gBitmapOptions.width == 0 && gBitmapOptions.height == 0)
     DefaultBitmapSize(gPageViewSettings.size, &gBitmapOptions.width, &gBitmapOptions.height);
-  return RunOptions(owner, "BMPFILE_OPTIONS_DLG", BitmapOptionsDialogProc);
+  return RunExportOptions(owner, "BMPFILE_OPTIONS_DLG", BitmapOptionsDialogProc);
 }
 
 int ShowCaptureOptions(HWND owner, const char* /*title: not shown*/) {
-  return RunOptions(owner, "DIB_OPTIONS_DLG", CaptureOptionsDialogProc);
+  return RunExportOptions(owner, "DIB_OPTIONS_DLG", CaptureOptionsDialogProc);
 }
 
 void RenderSheetForExport(HDC dc, const RECT& rect, int outputMode) {

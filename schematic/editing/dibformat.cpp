@@ -230,17 +230,24 @@ PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits) {
   return dib;
 }
 
+std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib) {
+  std::vector<std::uint8_t> header(14, 0);
+  header[0] = 'B';
+  header[1] = 'M';
+  Put32(header.data() + 2, static_cast<std::uint32_t>(dib.size() + 14));
+  Put32(header.data() + 10, static_cast<std::uint32_t>(14 + Get32(dib.data()) + DibPaletteSize(dib.data())));
+  return header;
+}
+
 int WriteDibToBmpFile(const char* path, const PackedDib* dib) {
   if (path == nullptr || dib == nullptr || dib->size() < 12) return 0;
-  std::uint8_t header[14] = {'B', 'M'};
-  Put32(header + 2, static_cast<std::uint32_t>(dib->size() + 14));
-  Put32(header + 10, static_cast<std::uint32_t>(14 + Get32(dib->data()) + DibPaletteSize(dib->data())));
+  const std::vector<std::uint8_t> header = BmpFileHeader(*dib);
   // Written beside the target and renamed into place: a failed write never leaves a
   // truncated picture under the chosen name.
   std::string partial = std::string(path) + ".partial";
   std::FILE* f = std::fopen(partial.c_str(), "wb");
   if (f == nullptr) return 0;
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
             std::fwrite(dib->data(), 1, dib->size(), f) == dib->size();
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(partial.c_str(), path) == 0;

@@ -129,15 +129,6 @@ INT_PTR MetafileOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
-int RunDialog(HWND owner, const char* name, DLGPROC proc) {
-  INT_PTR result = DialogBoxParam(gInstance, name, owner, proc, 0);
-  if (result == -1) {
-    ShowDialogFailedMessage();
-    return 0;
-  }
-  return result == 1 ? 1 : 0;
-}
-
 void Put16(std::uint8_t* p, unsigned v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -145,8 +136,8 @@ void Put16(std::uint8_t* p, unsigned v) {
 
 }  // namespace
 
-int ShowEmfOptions(HWND owner) { return RunDialog(owner, "EMFFILE_OPTS_DLG", EmfOptionsDialogProc); }
-int ShowMetafileOptions(HWND owner) { return RunDialog(owner, "METAFILE_OPTS_DLG", MetafileOptionsDialogProc); }
+int ShowEmfOptions(HWND owner) { return RunExportOptions(owner, "EMFFILE_OPTS_DLG", EmfOptionsDialogProc); }
+int ShowMetafileOptions(HWND owner) { return RunExportOptions(owner, "METAFILE_OPTS_DLG", MetafileOptionsDialogProc); }
 
 HENHMETAFILE CreateEmfPicture(HWND owner, const char* path) {
   if (!ShowEmfOptions(owner)) return nullptr;

@@ -38,6 +38,8 @@ PackedDib* CaptureScreenDib(HWND owner);
 PackedDib* BitmapToDib(HBITMAP bitmap, int dibType, int bits);
 PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits);
 int WriteDibToBmpFile(const char* path, const PackedDib* dib);
+// The 14-byte .BMP file header that goes before a packed DIB.
+std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib);
 int DibColorCount(const std::uint8_t* header);
 int DibPaletteSize(const std::uint8_t* header);
 void ReportDibError(int code);
@@ -71,6 +73,9 @@ void DeviceTypeName(const PartRecord* part, char* out);  // out holds at least 3
 // The current sheet drawn whole (Fit Page) into an export device; the page's zoom and view are
 // kept as they were.
 void RenderSheetForExport(HDC dc, const RECT& rect, int outputMode);
+// Runs an export options dialog: 1 on OK; 0 on Cancel or when it cannot be made (the
+// dialog-failure message shown).
+int RunExportOptions(HWND owner, const char* templateName, DLGPROC proc);
 // A save dialog of the exports; the chosen path, or 0 on cancel (a dialog error is shown with
 // errorFormat, which holds one %lx).
 int AskExportPath(HWND owner, const char* title, const char* filter, const char* defaultExtension, const char* errorFormat,

@@ -1135,6 +1135,7 @@ int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
     for (int i = 0; i < lines.size(); ++i)
       MfTextAligned(dc->recorder, x, bottom ? rect->bottom : rect->top + down * lineHeight * i,
                     h | (bottom ? TA_BOTTOM : TA_TOP), lines[i]);
+    MfRecord(dc->recorder, MfCall::TextAlign, {static_cast<int>(dc->textAlign)});  // the caller's again
     return lineHeight * static_cast<int>(lines.size());
   }
   int y = box.top();

@@ -24,25 +24,11 @@
 #include "netlist/blocks.h"
 #include "platform/testkit.h"
 #include "sheet_support.h"
+#include "export_support.h"
+
+using namespace exports;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-unsigned U16(const std::vector<std::uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t U32(const std::vector<std::uint8_t>& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 
 // Walks an enhanced metafile: header first, every size a multiple of four that stays inside the
 // file, the end record last and the header's byte and record counts right. Returns the count.
@@ -108,8 +94,6 @@ int WalkWmf(const std::vector<std::uint8_t>& b, int width, int height) {
   EXPECT_EQ(U32(b, base + 12), largest);
   return count;
 }
-
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
 
 // Share of our drawing's dark pixels that the other rendering also has within `reach` pixels.
 double DarkCoverage(const std::vector<COLORREF>& ours, const std::vector<COLORREF>& theirs, int w, int h, int reach) {
@@ -296,10 +280,11 @@ TEST_F(MetafileExportTest, LibreOfficeRendersBothMetafilesLikeOurDrawing) {
   const std::string profile = dir_ + "/profile";
   for (const std::string input : {"sheet.emf", "sheet.wmf"}) {
     SCOPED_TRACE(input);
-    Shell("cd '" + dir_ + "' && rm -f sheet.png && HOME='" + dir_ + "' timeout 240 soffice -env:UserInstallation=file://" +
+    const std::string png = input.substr(0, input.find('.')) + ".png";
+    Shell("cd '" + dir_ + "' && rm -f " + png + " && HOME='" + dir_ + "' timeout 240 soffice -env:UserInstallation=file://" +
           profile + " --headless --convert-to png " + input + " >/dev/null 2>&1");
     std::vector<COLORREF> theirs;
-    ASSERT_TRUE(ReadRendering(dir_ + "/sheet.png", 600, 450, &theirs)) << "LibreOffice gave no picture";
+    ASSERT_TRUE(ReadRendering(dir_ + "/" + png, 600, 450, &theirs)) << "LibreOffice gave no picture";
     ExpectLikeOurs(ours, theirs);
   }
 }

@@ -6,21 +6,13 @@
 #include "editing/commands.h"
 #include "editing/pictures.h"
 #include "editing/sheetwindow.h"
+#include "export_support.h"
 
 using namespace schfile;
 
-namespace {
+using namespace exports;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+namespace {
 
 class PrintingTest : public DocumentTest {
  protected:
