@@ -14,7 +14,6 @@ void CutSelection() {}
 void CopySelection(HWND /*window*/) {}
 void StartPaste(HWND /*window*/) {}
 void RotateOrFlipSelection(int /*id*/) {}
-void CopyPictureToClipboard(HWND /*window*/, int /*id*/) {}
 void ResetPasteBuffer() {}
 int PasteBufferHasContent() { return 0; }
 
@@ -36,16 +35,8 @@ void StartInsertPicture(HWND /*window*/, int /*start*/) {}
 void RegisterSchematicClipboardFormat() {}
 int IsSchematicClipboardAvailable() { return 0; }
 void PasteFromClipboard(HWND /*window*/) {}
-void SaveAsBitmapPicture(HWND /*window*/) {}
-void SaveScreenCaptureAs(HWND /*window*/) {}
-void SaveAsWmfPicture(HWND /*window*/) {}
-void SaveAsEmfPicture(HWND /*window*/) {}
 int SaveAsPictureFile(HWND /*window*/, int /*captureFlag*/, int /*format*/) { return 0; }
 void StartupGdiplus() {}
 void ShutdownGdiplus() {}
 void ResetFindOptions() {}
 void RunFind(HWND /*window*/) {}
-void ExportBillOfMaterials(HWND /*window*/) {}
-void PrintSheets(HWND /*window*/) {}
-void ShowPrinterSetup() {}
-void FreePrinterDevMode() {}
