@@ -9,6 +9,7 @@
 #include "core/filelinks_data.h"
 #include "core/hierarchy.h"
 #include "core/messages.h"
+#include "editing/connect.h"
 #include "core/pages.h"
 #include "core/strings.h"
 #include "editing/editstate.h"
@@ -20,10 +21,18 @@
 
 namespace {
 
+// Coordinates from a file are kept well inside the int range, so that snapping them and adding
+// lengths to them cannot overflow.
+constexpr long long kCoordinateLimit = 1LL << 30;
+
+int Bounded(long long value) {
+  return static_cast<int>(value < -kCoordinateLimit ? -kCoordinateLimit : value > kCoordinateLimit ? kCoordinateLimit : value);
+}
+
 int Snap(int value, int step) {
   if (step <= 0) return value;
-  const int half = step / 2;
-  return value >= 0 ? ((value + half) / step) * step : -(((-value + half) / step) * step);
+  const long long v = value, half = step / 2;
+  return Bounded(v >= 0 ? ((v + half) / step) * step : -(((-v + half) / step) * step));
 }
 
 bool IsPageBlock(const CircuitBlock* block) {
@@ -201,8 +210,10 @@ int CheckPageConsistency() {
   for (WireSegment* wire = gWireList.head; wire != nullptr; wire = wire->next) {
     wire->x1 = Snap(wire->x1, gGridStep[0]);
     wire->y1 = Snap(wire->y1, gGridStep[1]);
-    wire->x2 = wire->x1 + wire->dx;
-    wire->y2 = wire->y1 + wire->dy;
+    wire->x2 = Bounded(static_cast<long long>(wire->x1) + wire->dx);
+    wire->y2 = Bounded(static_cast<long long>(wire->y1) + wire->dy);
+    wire->dx = wire->x2 - wire->x1;
+    wire->dy = wire->y2 - wire->y1;
     if (wire->owner == nullptr || !IsPageBlock(wire->owner)) wire->owner = gBlockList;
   }
   // 8. Junctions.
@@ -317,7 +328,8 @@ int CheckPageConsistency() {
     }
   }
   TruncateList(gGraphicsList);
-  // 12. Top-level objects inside subcircuit areas.
+  // 12. Labels onto the wires and pins under them; top-level objects inside subcircuit areas.
+  CheckLabelAssignments();
   CheckTopLevelObjectsInBlocks();
   // 13. Empty subcircuit blocks.
   {

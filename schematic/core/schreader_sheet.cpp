@@ -11,6 +11,7 @@
 #include "core/titleblock.h"
 #include "core/widetext.h"
 #include "editing/objects.h"
+#include "editing/wires.h"
 #include "editing/sheetwindow.h"
 #include "netlist/blocks.h"
 #include "parts/designators.h"
@@ -950,5 +951,6 @@ int ReadSheet() {
   CompactSymbolTable();
   CheckPageConsistency();
   CheckPartsInsidePage();
+  RemoveZeroLengthWires();
   return r;
 }

@@ -1,7 +1,8 @@
-// Editing commands. The editing tools, the clipboard, picture export, find, the bill of
-// materials and printing are not built yet: each entry point is reached from its command and
-// does nothing, and the queries answer "nothing there". The selection mode, the idle state and
-// clearing the selection already keep the state the menus and status panes show.
+// Editing commands. The wire, junction and label tools live in their own files; the other editing
+// tools, the clipboard, picture export, find, the bill of materials and printing are not built
+// yet: each entry point is reached from its command and does nothing, and the queries answer
+// "nothing there". The selection mode, the idle state and clearing the selection already keep the
+// state the menus and status panes show.
 #include "editing/commands.h"
 #include "core/autosave.h"
 #include "core/messages.h"
@@ -74,7 +75,6 @@ void RotateOrFlipSelection(int /*id*/) {}
 void CopyPictureToClipboard(HWND /*window*/, int /*id*/) {}
 void ResetPasteBuffer() {}
 int PasteBufferHasContent() { return 0; }
-void ResetRubberBox() {}
 
 void InitUndoBuffer() {}
 void UndoLastEdit() {}
@@ -86,15 +86,11 @@ void EnableSelection() {}
 void EnableAllObjects() {}
 
 void ControlPartPlacement(HWND /*window*/, int /*start*/, int /*id*/) {}
-void StartInsertWire(HWND /*window*/, int /*start*/) {}
-void StartInsertJunction(HWND /*window*/, int /*start*/) {}
-void StartLabelNode(HWND /*window*/, int /*start*/) {}
 void StartInsertText(HWND /*window*/, int /*start*/) {}
 void StartInsertTextBox(HWND /*window*/, int /*start*/) {}
 void StartGraphicsTool(HWND /*window*/, int /*id*/, int /*start*/) {}
 void StartInsertHighlightArea(HWND /*window*/, int /*start*/) {}
 void StartInsertPicture(HWND /*window*/, int /*start*/) {}
-void RedoConnections() {}
 
 void RegisterSchematicClipboardFormat() {}
 int IsSchematicClipboardAvailable() { return 0; }

@@ -9,6 +9,7 @@
 #include "core/titleblock.h"
 #include "editing/drawing.h"
 #include "editing/interpreter.h"
+#include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
@@ -78,6 +79,12 @@ void RenderSheet(HDC dc, const RECT& rect, int outputMode) {
   DrawSheetBackground();
   RenderObjects(0);
   DrawNodeAnnotations();
+  if (outputMode == OUTPUT_SCREEN) {
+    // The paint wiped every XOR preview: the box is drawn again so that the next step erases
+    // it; the tools' other previews are drawn afresh on the next move.
+    RedrawRubberBoxAfterPaint();
+    gPreviewErased = 1;
+  }
   CentreCursorInView();
   ReleaseDrawPen();
   ReleaseDrawFont();

@@ -8,6 +8,10 @@
 #include "editing/commands.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/junctions.h"
+#include "editing/labels.h"
+#include "editing/rubberbox.h"
+#include "editing/wires.h"
 #include "editing/render.h"
 #include "editing/view.h"
 #include "core/pages.h"
@@ -54,6 +58,8 @@ void StopAutoScroll(HWND window) {
   if (gEditState == -1) SetCursorOf(CURSOR_ARROW);
 }
 
+void TrackToolPreview();
+
 void TrackMouse(HWND /*window*/, LPARAM point) {
   TrackMouseCursor(point);
   if (gAutoScrollEnabled > 0 && gEditState != -1) UpdateAutoScroll();
@@ -64,6 +70,41 @@ void TrackMouse(HWND /*window*/, LPARAM point) {
     SetCursorOf(selectShape ? CURSOR_SELECT : CURSOR_ARROW);
   } else if (gEditState == 50 || gEditState == 51) {
     SetCursorOf(CURSOR_PROBE);
+  } else {
+    TrackToolPreview();
+  }
+}
+
+// The cursor and the preview of the running tool on a mouse move.
+void TrackToolPreview() {
+  switch (gEditState) {
+    case 1: {
+      static const int kWireCursors[] = {CURSOR_ARROW, CURSOR_WIRE_PEN, CURSOR_PEN, CURSOR_CROSS, CURSOR_RIGHT_ARROW};
+      int option = gCursorWireOption >= 1 && gCursorWireOption <= 4 ? gCursorWireOption : 0;
+      SetCursorOf(kWireCursors[option]);
+      TrackWireRubberBand();
+      break;
+    }
+    case 2:
+    case 32:
+      SetCursorOf(CURSOR_CROSS);
+      break;
+    case 3:
+    case 4:
+    case 44:
+      SetCursorOf(gRubberBox.state != 0 ? CURSOR_ARROW : CURSOR_TEXT);
+      UpdateRubberBox();
+      break;
+    case 6:
+    case 38:
+      SetCursorOf(CURSOR_RECTANGLE);
+      UpdateRubberBox();
+      break;
+    case 20: case 33: case 34: case 36: case 40: case 41: case 42: case 43:
+      UpdateRubberBox();
+      break;
+    default:
+      break;
   }
 }
 
@@ -76,6 +117,9 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
   switch (gEditState) {
     case 50: taken = HandleProbeMouse(window, message, keyFlags, point); break;
     case 51: taken = HandleBiasProbeMouse(window, message, keyFlags, point); break;
+    case 1: taken = HandleWireToolClick(window, message, point); break;
+    case 2: taken = HandleJunctionToolClick(window, message, point); break;
+    case 3: taken = HandleLabelToolClick(window, message, point); break;
     case -1: taken = HandleSelectionClick(window, message, keyFlags, point); break;
     default: taken = 0; break;  // the tools' handlers come with the tools
   }

@@ -539,27 +539,49 @@ void ApplyDrawingDefaults() {
 }
 
 int ComputeDrawingExtents(RECT* box) {
+  long long minX = gSheetExtents.width, minY = gSheetExtents.height, maxX = 0, maxY = 0;
   bool any = false;
-  RECT r{0, 0, 0, 0};
-  auto add = [&](int x1, int y1, int x2, int y2) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    if (!any) r = RECT{x1, y1, x2, y2};
-    r.left = std::min<LONG>(r.left, x1);
-    r.top = std::min<LONG>(r.top, y1);
-    r.right = std::max<LONG>(r.right, x2);
-    r.bottom = std::max<LONG>(r.bottom, y2);
+  auto grow = [&](long long x1, long long y1, long long x2, long long y2) {
+    minX = std::min({minX, x1, x2});
+    minY = std::min({minY, y1, y2});
+    maxX = std::max({maxX, x1, x2});
+    maxY = std::max({maxY, y1, y2});
     any = true;
   };
-  for (PartRecord* p = gPartList.head; p; p = p->next)
-    add(p->position[0] + p->region[0], p->position[1] + p->region[1], p->position[0] + p->region[2], p->position[1] + p->region[3]);
-  for (WireSegment* w = gWireList.head; w; w = w->next) add(w->x1, w->y1, w->x1 + w->dx, w->y1 + w->dy);
-  for (NodeLabel* l = gLabelList.head; l; l = l->next) add(l->x, l->y, l->x + l->length, l->y);
-  for (TextObject* t = gTextList.head; t; t = t->next) add(t->x + t->area[0], t->y + t->area[1], t->x + t->area[2], t->y + t->area[3]);
-  for (GraphicShape* g = gGraphicsList.head; g; g = g->next) add(g->area[0], g->area[1], g->area[2], g->area[3]);
-  for (PictureObject* p = gPictureList.head; p; p = p->next) add(p->x, p->y, p->right, p->bottom);
-  if (box) *box = r;
-  return any ? 1 : 0;
+  // A part widens the box by a margin of 8 on each edge it pushes out.
+  constexpr int kPartMargin = 8;
+  for (PartRecord* p = gPartList.head; p; p = p->next) {
+    const long long left = static_cast<long long>(p->position[0]) + p->region[0];
+    const long long top = static_cast<long long>(p->position[1]) + p->region[1];
+    const long long right = static_cast<long long>(p->position[0]) + p->region[2];
+    const long long bottom = static_cast<long long>(p->position[1]) + p->region[3];
+    if (left < minX) minX = left - kPartMargin;
+    if (top < minY) minY = top - kPartMargin;
+    if (right > maxX) maxX = right + kPartMargin;
+    if (bottom > maxY) maxY = bottom + kPartMargin;
+    any = true;
+  }
+  const long long s = static_cast<long long>(gSheetScale > 0 ? gSheetScale : 1) * gGridStep[1];
+  for (WireSegment* w = gWireList.head; w; w = w->next) grow(w->x1, w->y1, w->x2, w->y2);
+  for (NodeLabel* l = gLabelList.head; l; l = l->next) grow(l->x, l->y - s, static_cast<long long>(l->x) + l->length, l->y + s);
+  for (TextObject* t = gTextList.head; t; t = t->next)
+    grow(static_cast<long long>(t->x) + t->area[0], static_cast<long long>(t->y) + t->area[1],
+         static_cast<long long>(t->x) + t->area[2], static_cast<long long>(t->y) + t->area[3]);
+  for (GraphicShape* g = gGraphicsList.head; g; g = g->next) grow(g->area[0], g->area[1], g->area[2], g->area[3]);
+  for (PictureObject* p = gPictureList.head; p; p = p->next) grow(p->x, p->y, p->right, p->bottom);
+  // Wires, graphics and pictures count as a drawing too: a sheet must not shrink below them.
+  if (!any) {
+    if (box) *box = RECT{0, 0, 0, 0};
+    return 0;
+  }
+  auto clamp = [](long long v) {
+    return static_cast<LONG>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30));
+  };
+  if (box) {
+    *box = RECT{clamp(std::max(0LL, minX - gGridStep[0])), clamp(std::max(0LL, minY - gGridStep[1])), clamp(maxX),
+                clamp(maxY)};
+  }
+  return 1;
 }
 
 // ---- Drawing Options ----

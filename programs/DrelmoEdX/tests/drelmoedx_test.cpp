@@ -225,4 +225,86 @@ TEST_F(DrelmoEdXTest, OpenedSchematicSheetMatchesItsGoldenImage) {
                                     fs::copy_options::overwrite_existing);
 }
 
+// The tuples of the entries of one kind in a saved schematic: for WIRE, direction, start and end;
+// for DOT, the position; for LABEL, the position; in file order.
+std::vector<std::vector<int>> EntriesOf(const std::string& text, const std::string& kind) {
+  std::vector<std::vector<int>> entries;
+  std::istringstream in(text);
+  std::vector<int> current;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "<" + kind + ">") {
+      inside = true;
+      current.clear();
+    } else if (line == "</" + kind + ">") {
+      inside = false;
+      entries.push_back(current);
+    } else if (inside) {
+      int a = 0, b = 0;
+      if (std::sscanf(line.c_str(), "<DIR value=%d>", &a) == 1) current.push_back(a);
+      if (std::sscanf(line.c_str(), "<POS value2=%d,%d>", &a, &b) == 2 || std::sscanf(line.c_str(), "<END value2=%d,%d>", &a, &b) == 2) {
+        current.push_back(a);
+        current.push_back(b);
+      }
+      if (std::sscanf(line.c_str(), "<LABEL value=%d>", &a) == 1) current.push_back(1000 + a);
+    }
+  }
+  return entries;
+}
+
+TEST_F(DrelmoEdXTest, WiresDrawnWithTheMouseAreKeptCleanAndSavedWithTheirDotsAndLabel) {
+  const fs::path saved = root_ / "work" / "drawn.qvc";
+  const std::string sheet = "ONET_SHEET_CHILD ";
+  std::string script =
+      "command DRELMOED 181\nidle\ncommand DRELMOED 141\n"
+      // An L: right 80, down 40.
+      "click " + sheet + "100 100\nclick " + sheet + "180 140\n"
+      // A T from the middle of its horizontal leg, 80 down.
+      "click " + sheet + "140 100\nclick " + sheet + "140 180\n"
+      // A plain crossing of that wire.
+      "click " + sheet + "100 164\nclick " + sheet + "220 164\n"
+      // A wire and a second one over its right half: one wire.
+      "click " + sheet + "100 220\nclick " + sheet + "180 220\nclick " + sheet + "140 220\nclick " + sheet + "260 220\n"
+      // A click without moving: nothing.
+      "click " + sheet + "300 300\nclick " + sheet + "300 300\n"
+      "click " + sheet + "300 300 right\n"
+      // A label on the merged wire; a second one far from any wire stays a frame and is cancelled.
+      "answer dialog INPUT_TEXT_DLG set 100 OUT; press IDOK\n"
+      "command DRELMOED 146\nclick " + sheet + "124 220\n"
+      "click " + sheet + "120 220\n"
+      "answer dialog INPUT_TEXT_DLG set 100 FAR; press IDOK\n"
+      "click " + sheet + "400 400\nkey " + sheet + "Escape\nkey " + sheet + "Escape\n"
+      "answer file " + saved.string() + "\ncommand DRELMOED 104\nidle\nclose DRELMOED\n";
+  ASSERT_EQ(RunEditor(script), 0);
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+  const std::string text = ReadFile(saved);
+  const auto wires = EntriesOf(text, "WIRE");
+  ASSERT_EQ(wires.size(), 6u) << text;
+  ASSERT_EQ(wires[0].size(), 5u) << text;
+  const int x = wires[0][1], y = wires[0][2];
+  const std::vector<std::vector<int>> expected = {
+      {1, x, y, x + 40, y},                      // the L's horizontal leg, split at the T
+      {2, x + 80, y, x + 80, y + 40},            // the L's vertical leg
+      {2, x + 40, y, x + 40, y + 80},            // the T
+      {1, x + 40, y, x + 80, y},                 // the split's second half
+      {1, x, y + 64, x + 120, y + 64},           // the crossing
+      {1, x, y + 120, x + 160, y + 120, 1000},   // the merged wire with label 0
+  };
+  EXPECT_EQ(wires, expected) << text;
+  EXPECT_EQ(EntriesOf(text, "DOT"), (std::vector<std::vector<int>>{{x + 40, y}})) << text;
+  EXPECT_EQ(EntriesOf(text, "LABEL"), (std::vector<std::vector<int>>{{x + 24, y + 120}})) << text;
+  EXPECT_NE(text.find("<NAME text=OUT>"), std::string::npos);
+  // Read back (labels attached again, nothing to clean) and saved again: the same bytes, but for
+  // the page's first node number, which a new document writes as 0 and a read one as 1.
+  ASSERT_EQ(RunEditor("command DRELMOED 103\nidle\nclose DRELMOED\n", {saved.string()}), 0);
+  auto withoutFirstNode = [](std::string t) {
+    size_t at = t.find("<NODE1ST value=");
+    if (at != std::string::npos) t.erase(at, t.find('\n', at) - at);
+    return t;
+  };
+  EXPECT_EQ(withoutFirstNode(ReadFile(saved)), withoutFirstNode(text));
+  EXPECT_TRUE(TranscriptLinesWith("is not assigned").empty());
+}
+
 }  // namespace

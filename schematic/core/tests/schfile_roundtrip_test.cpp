@@ -45,7 +45,9 @@ void BuildWires() {
   w->rubberBand = 1;
   w->node = 7;
   w->color = 11;
-  AddWire(144, 200, 96, 200)->disabled = 1;
+  WireSegment* disabled = AddWire(144, 200, 96, 200);
+  disabled->disabled = 1;
+  disabled->label = b;  // VCC sits on it
   JunctionDot* dot = NewJunction();
   dot->x = 144;
   dot->y = 48;
@@ -140,8 +142,9 @@ void BuildPages() {
   for (int page = 1; page < 3; page++) {
     StartNewPageState(page);
     gPageCount = page + 1;
-    AddPart(symbol, page == 1 ? "R2" : "R3", 160 + 16 * page, 96);
-    AddLabel(page == 1 ? "MID" : "OUT", 64, 64);
+    PartRecord* part = AddPart(symbol, page == 1 ? "R2" : "R3", 160 + 16 * page, 96);
+    // Each label sits on the part's second pin, which carries it.
+    part->pins[1].label = AddLabel(page == 1 ? "MID" : "OUT", 176 + 16 * page, 96);
     gPageViewSettings.zoom = static_cast<short>(3 + page);
     gPageViewSettings.size = static_cast<short>(page);
     gViewOrigin[0] = 32 * page;
@@ -428,14 +431,15 @@ TEST_F(RoundTripTest, ReferencesResolveAfterRead) {
   ASSERT_NE(parts["U1"]->modelLink, nullptr);
   EXPECT_STREQ(parts["U1"]->modelLink->path, "LM358 LINEAR U12");
   ASSERT_EQ(parts.count("R1"), 1u);
-  // Parts R1 of two builders: the one with options carries the label on its second pin.
+  // Parts R1 of two builders; the label sits on the second pin of U1 and R1, which lie on each
+  // other: it is attached to the first of them in the list.
   const PartRecord* withOptions = nullptr;
   for (const PartRecord* part = gPartList.head; part != nullptr; part = part->next)
     if (part->options != nullptr) withOptions = part;
   ASSERT_NE(withOptions, nullptr);
-  ASSERT_NE(withOptions->pins, nullptr);
-  ASSERT_NE(withOptions->pins[1].label, nullptr);
-  EXPECT_STREQ(withOptions->pins[1].label->name, "OUT");
+  ASSERT_NE(parts["U1"]->pins, nullptr);
+  ASSERT_NE(parts["U1"]->pins[1].label, nullptr);
+  EXPECT_STREQ(parts["U1"]->pins[1].label->name, "OUT");
   EXPECT_EQ(withOptions->options[2].ival, 4);
   EXPECT_EQ(withOptions->options[7].dval, 1.0 / 3.0);
   EXPECT_STREQ(withOptions->options[24].name, "tolerance 5%");
