@@ -1,0 +1,548 @@
+// The framework's rich-text view over Qt's rich-text editor. Each paragraph is one text block; the
+// exact values of the rich-text model (twips, half-points, the face name as the file gave it) ride
+// along as properties of the block and character formats, so what is read back is what was put in.
+#include "platform/frameworkrich.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <algorithm>
+
+#include "gui/gui_internal.h"
+
+using plat::gui::FromQ;
+using plat::gui::ToQ;
+namespace rich = plat::rich;
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
+enum : int {
+  kFaceProperty = QTextFormat::UserProperty + 1,
+  kHalfPointsProperty,
+  kAutoColorProperty,
+  kLeftProperty,
+  kRightProperty,
+  kFirstProperty,
+  kTabsProperty,
+  kBulletProperty,
+};
+
+QTextCharFormat ToQt(const rich::CharFormat& f) {
+  QTextCharFormat q;
+  q.setFontFamilies({plat::gui::FaceFor(f.face.c_str(), 0)});
+  q.setFontPointSize(f.halfPoints / 2.0);
+  q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+  q.setFontItalic(f.italic);
+  q.setFontUnderline(f.underline);
+  if (f.autoColor) q.clearForeground();
+  else q.setForeground(QColor(GetRValue(f.color), GetGValue(f.color), GetBValue(f.color)));
+  q.setProperty(kFaceProperty, ToQ(f.face));
+  q.setProperty(kHalfPointsProperty, f.halfPoints);
+  q.setProperty(kAutoColorProperty, f.autoColor);
+  return q;
+}
+
+rich::CharFormat FromQt(const QTextCharFormat& q) {
+  rich::CharFormat f;
+  f.face = q.hasProperty(kFaceProperty) ? FromQ(q.stringProperty(kFaceProperty))
+                                         : (q.fontFamilies().toStringList().isEmpty() ? f.face : FromQ(q.fontFamilies().toStringList().first()));
+  f.halfPoints = q.hasProperty(kHalfPointsProperty) ? q.intProperty(kHalfPointsProperty)
+                                                      : std::max(1, static_cast<int>(q.fontPointSize() * 2 + 0.5));
+  f.bold = q.fontWeight() >= QFont::DemiBold;
+  f.italic = q.fontItalic();
+  f.underline = q.fontUnderline();
+  f.autoColor = q.hasProperty(kAutoColorProperty) ? q.boolProperty(kAutoColorProperty) : !q.hasProperty(QTextFormat::ForegroundBrush);
+  if (!f.autoColor) {
+    QColor c = q.foreground().color();
+    f.color = RGB(c.red(), c.green(), c.blue());
+  }
+  return f;
+}
+
+QTextBlockFormat ToQt(const rich::ParaFormat& f) {
+  QTextBlockFormat q;
+  static const Qt::Alignment kAlign[] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter, Qt::AlignRight | Qt::AlignAbsolute,
+                                         Qt::AlignJustify};
+  q.setAlignment(kAlign[std::clamp(f.alignment, 0, 3)]);
+  q.setLeftMargin(f.leftIndent / static_cast<double>(kTwipsPerPixel));
+  q.setRightMargin(f.rightIndent / static_cast<double>(kTwipsPerPixel));
+  q.setTextIndent(f.firstIndent / static_cast<double>(kTwipsPerPixel));
+  QList<QTextOption::Tab> tabs;
+  QVariantList tabTwips;
+  for (int t : f.tabs) {
+    tabs.append(QTextOption::Tab(t / static_cast<double>(kTwipsPerPixel), QTextOption::LeftTab));
+    tabTwips.append(t);
+  }
+  q.setTabPositions(tabs);
+  q.setProperty(kLeftProperty, f.leftIndent);
+  q.setProperty(kRightProperty, f.rightIndent);
+  q.setProperty(kFirstProperty, f.firstIndent);
+  q.setProperty(kTabsProperty, tabTwips);
+  q.setProperty(kBulletProperty, f.bullet);
+  return q;
+}
+
+rich::ParaFormat FromQt(const QTextBlock& block) {
+  QTextBlockFormat q = block.blockFormat();
+  rich::ParaFormat f;
+  Qt::Alignment a = q.alignment() & Qt::AlignHorizontal_Mask;
+  f.alignment = (a & Qt::AlignHCenter) ? rich::kCenter : (a & Qt::AlignRight) ? rich::kRight : (a & Qt::AlignJustify) ? rich::kJustify : rich::kLeft;
+  auto twips = [&](int property, double pixels) {
+    return q.hasProperty(property) ? q.intProperty(property) : static_cast<int>(pixels * kTwipsPerPixel + (pixels < 0 ? -0.5 : 0.5));
+  };
+  f.leftIndent = twips(kLeftProperty, q.leftMargin());
+  f.rightIndent = twips(kRightProperty, q.rightMargin());
+  f.firstIndent = twips(kFirstProperty, q.textIndent());
+  if (q.hasProperty(kTabsProperty)) {
+    for (const QVariant& v : q.property(kTabsProperty).toList()) f.tabs.push_back(v.toInt());
+  } else {
+    for (const QTextOption::Tab& t : q.tabPositions()) f.tabs.push_back(static_cast<int>(t.position * kTwipsPerPixel + 0.5));
+  }
+  f.bullet = q.hasProperty(kBulletProperty) ? q.boolProperty(kBulletProperty) : block.textList() != nullptr;
+  return f;
+}
+
+// Shows a bullet before each bulleted paragraph: consecutive ones share one list.
+void ApplyBullets(QTextDocument* doc) {
+  QTextList* list = nullptr;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    bool bullet = b.blockFormat().boolProperty(kBulletProperty);
+    if (!bullet) {
+      if (b.textList()) b.textList()->remove(b);
+      list = nullptr;
+      continue;
+    }
+    if (list == nullptr) {
+      QTextListFormat lf;
+      lf.setStyle(QTextListFormat::ListDisc);
+      lf.setIndent(0);
+      list = b.textList() ? b.textList() : QTextCursor(b).createList(lf);
+    } else if (b.textList() != list) {
+      list->add(b);
+    }
+  }
+}
+
+// The editor with its margins open to the view.
+class RichEdit : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+  using QTextEdit::setViewportMargins;
+};
+
+// Keys meant for the frame's accelerators reach it before the editor sees them.
+class AcceleratorFilter : public QObject {
+ public:
+  explicit AcceleratorFilter(HWND view) : view_(view) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    if (frame == nullptr || frame->m_hWnd == nullptr || frame->m_hAccelTable == nullptr) return false;
+    Qt::KeyboardModifiers mods = key->modifiers();
+    UINT vk = plat::gui::VirtualKeyFromQt(key->key(), mods);
+    if (vk == 0) return false;
+    bool alt = (mods & Qt::AltModifier) != 0;
+    plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
+    MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
+    if (TranslateAccelerator(frame->m_hWnd, frame->m_hAccelTable, &msg)) {
+      event->accept();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND view_;
+};
+
+}  // namespace
+
+struct CRichTextView::Impl {
+  QPointer<QTextEdit> editor;
+  QTextCursor loadCursor;
+  QTextCharFormat loadFormat;
+  bool pendingCR = false;
+  bool quiet = false;  // no change notices while the program fills the view
+  int rulerWidth = 8640;
+  int offsetLeft = 0, offsetTop = 0;
+};
+
+CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
+  AddCommand(ID_EDIT_COPY, [this] { if (m_impl->editor) m_impl->editor->copy(); });
+  AddCommand(ID_EDIT_CUT, [this] { if (m_impl->editor) m_impl->editor->cut(); });
+  AddCommand(ID_EDIT_PASTE, [this] { if (m_impl->editor) m_impl->editor->paste(); });
+  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor) m_impl->editor->undo(); });
+  AddCommand(ID_EDIT_SELECT_ALL, [this] { if (m_impl->editor) m_impl->editor->selectAll(); });
+  auto hasSelection = [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->textCursor().hasSelection()); };
+  AddUpdate(ID_EDIT_COPY, hasSelection);
+  AddUpdate(ID_EDIT_CUT, hasSelection);
+  AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->document()->isUndoAvailable()); });
+}
+
+CRichTextView::~CRichTextView() {
+  if (m_impl->editor) QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
+}
+
+BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
+  if (!CView::Create(parent, id, document)) return FALSE;
+  HWND hwnd = m_hWnd;
+  auto* e = new RichEdit(hwnd->client);
+  m_impl->editor = e;
+  e->setAcceptRichText(false);
+  e->setLineWrapMode(QTextEdit::NoWrap);
+  e->document()->setDocumentMargin(0);
+  auto* filter = new AcceleratorFilter(hwnd);
+  filter->setParent(e);
+  e->installEventFilter(filter);
+  QObject::connect(e, &QTextEdit::textChanged, e, [this] {
+    if (!m_impl->quiet) OnTextChanged();
+  });
+  e->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(e, &QWidget::customContextMenuRequested, e, [hwnd, e](const QPoint& p) {
+    if (!IsWindow(hwnd)) return;
+    QPoint g = e->mapToGlobal(p);
+    ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
+  });
+  RECT r;
+  GetClientRect(&r);
+  e->setGeometry(0, 0, r.right, r.bottom);
+  e->show();
+  return TRUE;
+}
+
+LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  QTextEdit* e = m_impl->editor;
+  switch (msg) {
+    case WM_SIZE:
+      if (e) e->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_SETFOCUS: {
+      LRESULT r = CView::WindowProc(msg, wParam, lParam);
+      if (e && !e->hasFocus()) e->setFocus();
+      return r;
+    }
+    case WM_CHAR:
+      if (e && (wParam >= 32 || wParam == '\t' || wParam == 10) && wParam != 127) {
+        ReplaceSel(wParam == 10 ? std::string("\n") : std::string(1, static_cast<char>(wParam)));
+        return 0;
+      }
+      if (e && wParam == 8) {
+        e->textCursor().deletePreviousChar();
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (e) {
+        QTextCursor c = e->textCursor();
+        bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        bool moved = true;
+        switch (wParam) {
+          case VK_HOME: c.movePosition(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); break;
+          case VK_END: c.movePosition(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); break;
+          case VK_LEFT: c.movePosition(QTextCursor::Left); break;
+          case VK_RIGHT: c.movePosition(QTextCursor::Right); break;
+          case VK_UP: c.movePosition(QTextCursor::Up); break;
+          case VK_DOWN: c.movePosition(QTextCursor::Down); break;
+          case VK_DELETE: c.deleteChar(); break;
+          case VK_RETURN: c.insertBlock(); break;
+          default: moved = false; break;
+        }
+        if (moved) {
+          e->setTextCursor(c);
+          return 0;
+        }
+      }
+      break;
+    default: break;
+  }
+  return CView::WindowProc(msg, wParam, lParam);
+}
+
+// ---- Contents -------------------------------------------------------------------------------------------
+
+void CRichTextView::ClearContents() {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  m_impl->quiet = true;
+  e->document()->clear();
+  m_impl->quiet = false;
+}
+
+void CRichTextView::SetRichText(const rich::Document& doc) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  m_impl->quiet = true;
+  QTextDocument* d = e->document();
+  d->setUndoRedoEnabled(false);
+  d->clear();
+  QTextCursor c(d);
+  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const rich::Paragraph& p = doc.paragraphs[i];
+    if (i == 0) c.setBlockFormat(ToQt(p.format));
+    else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
+    for (const rich::Run& r : p.runs) c.insertText(ToQ(r.text), ToQt(r.format));
+  }
+  ApplyBullets(d);
+  d->setUndoRedoEnabled(true);
+  d->setModified(false);
+  e->moveCursor(QTextCursor::Start);
+  m_impl->quiet = false;
+}
+
+rich::Document CRichTextView::GetRichText() const {
+  rich::Document doc;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return doc;
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    rich::Paragraph p;
+    p.format = FromQt(b);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      if (f.isValid()) p.Append(FromQ(f.text()), FromQt(f.charFormat()));
+    }
+    doc.paragraphs.push_back(std::move(p));
+  }
+  return doc;
+}
+
+void CRichTextView::BeginPlainText(const rich::CharFormat& format) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  m_impl->quiet = true;
+  QTextDocument* d = e->document();
+  d->setUndoRedoEnabled(false);
+  d->clear();
+  m_impl->loadFormat = ToQt(format);
+  m_impl->loadCursor = QTextCursor(d);
+  m_impl->loadCursor.setBlockCharFormat(m_impl->loadFormat);
+  m_impl->pendingCR = false;
+}
+
+void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
+  if (m_impl->editor == nullptr || m_impl->loadCursor.isNull()) return;
+  std::string piece;
+  piece.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    char ch = bytes[i];
+    if (m_impl->pendingCR) {
+      m_impl->pendingCR = false;
+      piece += '\n';
+      if (ch == '\n') continue;
+    }
+    if (ch == '\r') m_impl->pendingCR = true;
+    else piece += ch;
+  }
+  m_impl->loadCursor.insertText(ToQ(piece), m_impl->loadFormat);
+}
+
+void CRichTextView::EndPlainText() {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  if (m_impl->pendingCR) m_impl->loadCursor.insertText(QStringLiteral("\n"), m_impl->loadFormat);
+  m_impl->pendingCR = false;
+  m_impl->loadCursor = QTextCursor();
+  QTextDocument* d = e->document();
+  d->setUndoRedoEnabled(true);
+  d->setModified(false);
+  e->moveCursor(QTextCursor::Start);
+  m_impl->quiet = false;
+}
+
+std::string CRichTextView::GetPlainText(const char* eol) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  std::string out;
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    if (b != e->document()->begin()) out += eol;
+    out += FromQ(b.text());
+  }
+  return out;
+}
+
+long CRichTextView::GetTextLength() const {
+  QTextEdit* e = m_impl->editor;
+  return e ? std::max(0, e->document()->characterCount() - 1) : 0;
+}
+
+// ---- Selection, editing, search ---------------------------------------------------------------------
+
+void CRichTextView::GetSel(long* start, long* end) const {
+  QTextEdit* e = m_impl->editor;
+  QTextCursor c = e ? e->textCursor() : QTextCursor();
+  if (start) *start = e ? c.selectionStart() : 0;
+  if (end) *end = e ? c.selectionEnd() : 0;
+}
+
+void CRichTextView::SetSel(long start, long end) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  long length = GetTextLength();
+  if (start < 0) start = end = length;
+  if (end < 0 || end > length) end = length;
+  start = std::min(start, length);
+  QTextCursor c = e->textCursor();
+  c.setPosition(static_cast<int>(start));
+  c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+}
+
+std::string CRichTextView::GetSelText() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  QString t = e->textCursor().selectedText();
+  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return FromQ(t);
+}
+
+void CRichTextView::ReplaceSel(const std::string& text) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  QTextCursor c = e->textCursor();
+  QString t = ToQ(text);
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  c.insertText(t);
+  e->setTextCursor(c);
+}
+
+long CRichTextView::FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || what.empty()) return -1;
+  QTextDocument::FindFlags flags;
+  if (matchCase) flags |= QTextDocument::FindCaseSensitively;
+  if (wholeWord) flags |= QTextDocument::FindWholeWords;
+  long length = GetTextLength();
+  if (to < 0 || to > length) to = length;
+  if (from < 0) from = 0;
+  QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
+  if (hit.isNull() || hit.selectionEnd() > to) return -1;
+  return hit.selectionStart();
+}
+
+BOOL CRichTextView::GetModify() const { return m_impl->editor && m_impl->editor->document()->isModified() ? TRUE : FALSE; }
+
+void CRichTextView::SetModify(BOOL modified) {
+  if (m_impl->editor) m_impl->editor->document()->setModified(modified != FALSE);
+}
+
+void CRichTextView::EmptyUndoBuffer() {
+  if (m_impl->editor) m_impl->editor->document()->clearUndoRedoStacks();
+}
+
+// ---- Lines and scrolling ------------------------------------------------------------------------------
+
+int CRichTextView::GetLineCount() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return 1;
+  // Without wrapping a paragraph is one line; laying out a whole long listing only to count would
+  // cost more than the count is worth.
+  if (m_wrap == WRAP_NONE) return e->document()->blockCount();
+  return std::max(1, e->document()->lineCount());
+}
+
+int CRichTextView::GetFirstVisibleLine() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return 0;
+  QTextCursor c = e->cursorForPosition(QPoint(1, 1));
+  if (m_wrap == WRAP_NONE) return c.blockNumber();
+  QTextBlock b = c.block();
+  int line = b.firstLineNumber();
+  if (QTextLayout* layout = b.layout()) line += layout->lineForTextPosition(c.positionInBlock()).lineNumber();
+  return line;
+}
+
+void CRichTextView::LineScroll(int lines) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || lines == 0) return;
+  QScrollBar* bar = e->verticalScrollBar();
+  int step = std::max(1, e->fontMetrics().lineSpacing());
+  QTextCursor top = e->cursorForPosition(QPoint(1, 1));
+  // Line heights differ in rich text: move by whole lines from the first visible one.
+  QTextCursor target = top;
+  target.movePosition(lines > 0 ? QTextCursor::Down : QTextCursor::Up, QTextCursor::MoveAnchor, std::abs(lines));
+  QRectF from = e->document()->documentLayout()->blockBoundingRect(top.block());
+  QRectF to = e->document()->documentLayout()->blockBoundingRect(target.block());
+  int delta = static_cast<int>(to.top() - from.top());
+  if (delta == 0) delta = lines * step;
+  bar->setValue(bar->value() + delta);
+}
+
+// ---- Formats -------------------------------------------------------------------------------------------
+
+void CRichTextView::SetDefaultCharFormat(const rich::CharFormat& format, bool applyToAll) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  QTextCharFormat q = ToQt(format);
+  QFont font(plat::gui::FaceFor(format.face.c_str(), 0));
+  font.setPointSizeF(format.halfPoints / 2.0);
+  e->document()->setDefaultFont(font);
+  e->setCurrentCharFormat(q);
+  if (applyToAll) {
+    bool wasQuiet = m_impl->quiet;
+    m_impl->quiet = true;
+    QTextCursor c(e->document());
+    c.select(QTextCursor::Document);
+    c.setCharFormat(q);
+    c.setBlockCharFormat(q);
+    m_impl->quiet = wasQuiet;
+  }
+}
+
+rich::CharFormat CRichTextView::GetSelectionCharFormat() const {
+  QTextEdit* e = m_impl->editor;
+  return e ? FromQt(e->textCursor().charFormat()) : rich::CharFormat();
+}
+
+void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  QTextCursor c = e->textCursor();
+  c.setCharFormat(ToQt(format));
+  e->setTextCursor(c);
+}
+
+rich::ParaFormat CRichTextView::GetSelectionParaFormat() const {
+  QTextEdit* e = m_impl->editor;
+  return e ? FromQt(e->textCursor().block()) : rich::ParaFormat();
+}
+
+void CRichTextView::SetSelectionParaFormat(const rich::ParaFormat& format) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  QTextCursor c = e->textCursor();
+  c.setBlockFormat(ToQt(format));
+  ApplyBullets(e->document());
+}
+
+void CRichTextView::SetWordWrap(int mode, int rulerWidthTwips) {
+  m_wrap = mode;
+  m_impl->rulerWidth = rulerWidthTwips;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  if (mode == WRAP_TO_WINDOW) {
+    e->setLineWrapMode(QTextEdit::WidgetWidth);
+  } else if (mode == WRAP_TO_RULER) {
+    e->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    e->setLineWrapColumnOrWidth(std::max(1, rulerWidthTwips / kTwipsPerPixel));
+  } else {
+    e->setLineWrapMode(QTextEdit::NoWrap);
+  }
+}
+
+void CRichTextView::SetAutoWordSelection(bool) {
+  // Qt's editor always extends a drag selection by words once it leaves the first word.
+}
+
+void CRichTextView::SetFormatOffsets(int left, int top) {
+  m_impl->offsetLeft = left;
+  m_impl->offsetTop = top;
+  if (m_impl->editor) static_cast<RichEdit*>(m_impl->editor.data())->setViewportMargins(left, top, 0, 0);
+}
