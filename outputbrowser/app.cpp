@@ -106,7 +106,9 @@ void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* sel
     } else {
       while (*p && *p != ' ' && *p != '\t') token += *p++;
     }
-    if (!token.empty() && (token[0] == '-' || token[0] == '/')) {
+    // A switch follows '-' or '/'; a token that starts with '/' and holds another is an absolute path.
+    bool path = !token.empty() && token[0] == '/' && token.find('/', 1) != std::string::npos;
+    if (!token.empty() && (token[0] == '-' || token[0] == '/') && !path) {
       std::string flag = token.substr(1);
       if (flag == "t") *forceText = true;
       else if (strcasecmp(flag.c_str(), "error") == 0) *selectFirstError = true;

@@ -197,6 +197,7 @@ class CBrowserView : public CRichTextView {
   CBrowserView();
   CBrowserDoc* GetDocument() const { return static_cast<CBrowserDoc*>(m_pDocument); }
   BOOL Create(CWnd* parent, UINT id, CDocument* document) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void FindNextErrorMessage();
   void FindNextWarningMessage();
   void SelectFirstError();

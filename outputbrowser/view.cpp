@@ -2,6 +2,7 @@
 // "error" start, top and end of file, the view's find operation, and the default formats of text
 // and rich-text documents.
 #include "outputbrowser/browser.h"
+#include "platform/process.h"
 
 namespace lsd {
 
@@ -61,6 +62,19 @@ CBrowserView::CBrowserView() {
     p.bullet = !p.bullet;
     SetSelectionParaFormat(p);
   });
+  // Help: the browser's help file in the program folder, when there is one; else nothing.
+  auto help = [] {
+    char module[512];
+    GetModuleFileName(nullptr, module, sizeof module);
+    std::string path = module;
+    path = path.substr(0, path.find_last_of('/') + 1) + "LISDORN.CHM";
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+  };
+  AddCommand(32818, help);
+  AddCommand(57670, help);
   m_textFormat = BaseFormat("Courier New");
   m_richFormat = BaseFormat("Times New Roman");
 }
@@ -121,6 +135,34 @@ void CBrowserView::FindNextWarningMessage() {
 
 void CBrowserView::SelectFirstError() {
   if (FindAndSelect(kErrorMarker, true, false)) m_errorSearchActive = true;
+}
+
+LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+    RECT r;
+    GetClientRect(&r);
+    POINT p{r.left + 15, r.top + 5};
+    ClientToScreen(m_hWnd, &p);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(p.x, p.y));
+    return 0;
+  }
+  if (msg == WM_CONTEXTMENU) {
+    HMENU menu = LoadMenu(nullptr, "152");
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    if (popup != nullptr) {
+      // No pen services here: no "Edit Text", and no keystrokes with the separator before them.
+      DeleteMenu(popup, 32813, MF_BYCOMMAND);
+      int count = GetMenuItemCount(popup);
+      if (count >= 2) {
+        DeleteMenu(popup, static_cast<UINT>(count - 1), MF_BYPOSITION);
+        DeleteMenu(popup, static_cast<UINT>(count - 2), MF_BYPOSITION);
+      }
+      TrackPopup(popup, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    }
+    if (menu) DestroyMenu(menu);
+    return 0;
+  }
+  return CRichTextView::WindowProc(msg, wParam, lParam);
 }
 
 void CBrowserView::ScrollToTop() { LineScroll(-std::max(0, GetLineCount() - 20)); }

@@ -104,6 +104,28 @@ TEST(BrowserTypes, FiltersWithoutConverters) {
   EXPECT_EQ(FindDocTypeRow(DOCTYPE_EXE), -1);
 }
 
+TEST(BrowserCommandLine, SwitchesAndTheFile) {
+  struct Case {
+    const char* line;
+    bool text, error;
+    const char* file;
+  } cases[] = {
+      {"-t /tmp/a.rtf", true, false, "/tmp/a.rtf"},
+      {"/T a.rtf", false, false, "a.rtf"},  // the text switch is case-sensitive
+      {"-ErRoR \"/tmp/my run.out\"", false, true, "/tmp/my run.out"},
+      {"/error /t /tmp/x.out second.out", true, true, "/tmp/x.out"},
+      {"", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    bool text = false, error = false, showMax = false;
+    std::string file;
+    ParseBrowserCommandLine(c.line, &text, &error, &showMax, &file);
+    EXPECT_EQ(text, c.text) << c.line;
+    EXPECT_EQ(error, c.error) << c.line;
+    EXPECT_EQ(file, c.file) << c.line;
+  }
+}
+
 TEST(BrowserTypes, OemCodePage) {
   std::string text = "caf\xe9 \xb0 \xa3";  // café ° £ in Windows-1252
   std::string oem = text;
@@ -293,6 +315,66 @@ TEST_F(BrowserDocuments, BadInputGivesTheMessagesAndKeepsTheDocument) {
   WriteFile(blob, std::string("\x01\x02 \xff\n", 5));
   ASSERT_NE(app_->OpenDocumentFile(blob.c_str()), nullptr);
   EXPECT_EQ(Doc()->GetView()->GetPlainText(), std::string("\x01\x02 \xff\r\n", 6));
+}
+
+TEST_F(BrowserDocuments, MarkersMustMatchExactlyAndEachJumpKeepsItsOwnState) {
+  fs::path listing = dir_ / "marks.out";
+  WriteFile(listing,
+            "ERROR: no asterisks\n*error*: lower case\nWARNING:no blank\n"
+            "x *ERROR*: first\nWARNING: one\n*ERROR*: second\nWARNING: two\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  auto selectedLine = [&] {
+    long start = 0, end = 0;
+    view->GetSel(&start, &end);
+    std::string text = view->GetPlainText("\n");
+    size_t from = text.rfind('\n', static_cast<size_t>(start));
+    from = from == std::string::npos ? 0 : from + 1;
+    return text.substr(from, text.find('\n', static_cast<size_t>(start)) - from) + "|" + view->GetSelText();
+  };
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "x *ERROR*: first|*ERROR*: ");
+  // F10 with its flag clear starts at the top; once set it continues from F9's selection.
+  view->FindNextWarningMessage();
+  EXPECT_EQ(selectedLine(), "WARNING: one|WARNING: ");
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "*ERROR*: second|*ERROR*: ");
+  view->FindNextWarningMessage();
+  EXPECT_EQ(selectedLine(), "WARNING: two|WARNING: ");
+  view->FindNextErrorMessage();  // no more: reported, the selection stays
+  EXPECT_EQ(selectedLine(), "WARNING: two|WARNING: ");
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "x *ERROR*: first|*ERROR*: ");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Orvantis File Browser|No more error messages found|IDOK|default"}));
+}
+
+TEST_F(BrowserDocuments, TopAndEndScrollOnlyLongDocuments) {
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "line " + std::to_string(i) + "\n";
+  fs::path listing = dir_ / "long.out";
+  WriteFile(listing, lines);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  long start = 0, end = 0;
+  view->ScrollToEnd();
+  EXPECT_GT(view->GetFirstVisibleLine(), 300);
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 0);  // the caret does not move
+  view->ScrollToTop();
+  EXPECT_EQ(view->GetFirstVisibleLine(), 0);
+
+  fs::path shortListing = dir_ / "short.out";
+  WriteFile(shortListing, "one\ntwo\nthree\n");
+  ASSERT_NE(app_->OpenDocumentFile(shortListing.c_str()), nullptr);
+  view->ScrollToEnd();
+  EXPECT_EQ(view->GetFirstVisibleLine(), 0);
+}
+
+TEST_F(BrowserDocuments, ForcedTextShowsRichTextRaw) {
+  app_->m_forceText = true;
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n").substr(0, 11), "{\\rtf1\\ansi");
 }
 
 }  // namespace
