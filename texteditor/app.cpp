@@ -153,7 +153,7 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* context) {
   m_wndSplitter = new CSplitterWnd;
   SIZE minimum{30, 30};
   if (!m_wndSplitter->CreateDynamic(this, 2, 2, minimum, context, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
-                                    AFX_IDW_PANE_FIRST)) {
+                                    ID_PANE_FIRST)) {
     if (m_wndSplitter->m_hWnd == nullptr) delete m_wndSplitter;
     m_wndSplitter = nullptr;
     return FALSE;

@@ -71,7 +71,7 @@ class CFindModelDlg : public CDialog {
     if (SendDlgItemMessage(m_hWnd, 9006, EM_GETMODIFY, 0, 0)) GetDlgItemText(m_hWnd, 9006, gModelName, sizeof gModelName);
     gModelKind = IsDlgButtonChecked(m_hWnd, 9009) ? 1 : IsDlgButtonChecked(m_hWnd, 9010) ? 2 : 0;
     if (gModelName[0] != '\0' && ExtractLibraryModel() == 1) {
-      if (CDocument* doc = AfxGetApp()->OpenDocumentFile(gModelFilePath)) {
+      if (CDocument* doc = TheApp()->OpenDocumentFile(gModelFilePath)) {
         // The document is not tied to the temporary file: Save asks where it goes.
         doc->m_strPathName.clear();
       }
@@ -155,7 +155,7 @@ int ExtractLibraryModel() {
 void SearchModelLibrary() {
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
+  ofn.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
   ofn.lpstrFilter = "Library files(*.lib)\0*.lib\0Model files(*.mod)\0*.mod\0All files(*.*)\0*.*\0\0";
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = gLibraryPath;
@@ -171,7 +171,7 @@ void SearchModelLibrary() {
   if (gLibraryPath[0] == '\0') return;
   gModelName[0] = '\0';
   gModelKind = 2;
-  CFindModelDlg(AfxGetMainWnd()).DoModal();
+  CFindModelDlg(TheMainWindow()).DoModal();
 }
 
 void EncryptModelFileCommand() {
@@ -188,7 +188,7 @@ void EncryptModelFileCommand() {
                           "distributing an encrypted model file.\n\nDo you want to continue?") != 1)
       return;
   }
-  HWND owner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
+  HWND owner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;

@@ -122,7 +122,7 @@ void RunSimulation() {
     return;
   s.firstRun = 0;
   std::string circuit = gCircuitPath;
-  CDocument* doc = AfxGetApp() ? AfxGetApp()->OpenDocumentFile(circuit.c_str()) : nullptr;
+  CDocument* doc = TheApp() ? TheApp()->OpenDocumentFile(circuit.c_str()) : nullptr;
   // A circuit that could not be saved is not simulated: the simulator would read an old text.
   if (doc != nullptr && doc->IsModified() && !doc->OnSaveDocument(circuit.c_str())) return;
   PostMessage(HWND_BROADCAST, gSimulationMessage, 1, 0);
@@ -152,14 +152,14 @@ void OpenCompanionFile(const char* extension, bool mustExist) {
     }
     std::fclose(f);
   }
-  if (AfxGetApp()) AfxGetApp()->OpenDocumentFile(path.c_str());
+  if (TheApp()) TheApp()->OpenDocumentFile(path.c_str());
 }
 
 void OpenModelFileInBrowser() {
   char path[260] = "";
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
+  ofn.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
   ofn.lpstrFilter =
       "Model library files (*.lib)\0*.lib\0SPICE model files (*.txt,*.mod,*.sp,*.sub,*.inc)\0*.txt;*.mod;*.sp;*.sub;*.inc\0"
       "All files (*.*)\0*.*\0\0";

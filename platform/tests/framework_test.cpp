@@ -128,7 +128,7 @@ TEST_F(FrameworkTest, AControlViewFillsItsWindowWithTheControl) {
   RECT r{0, 0, 300, 200};
   ASSERT_TRUE(frame->CreateEx(0, "OrvTestFrame", "", WS_OVERLAPPEDWINDOW, r, nullptr, 0));
   auto* list = new CListView;
-  ASSERT_TRUE(list->Create(frame, AFX_IDW_PANE_FIRST, nullptr));
+  ASSERT_TRUE(list->Create(frame, ID_PANE_FIRST, nullptr));
   ASSERT_NE(list->GetControl(), nullptr);
   char name[64];
   GetClassName(list->GetControl(), name, sizeof name);

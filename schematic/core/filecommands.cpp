@@ -78,7 +78,7 @@ void ClearDocument() {
   gPageViewSettings.title = 1;
   gPageViewSettings.size = 0;
   gPageViewSettings.scale = 1;
-  gFirstNodeNumber = 0;
+  gFirstNodeNumber = 1;
   ResetCircuitBlocks();
   SavePageLists(0);
   gShowBiasVoltage = 0;

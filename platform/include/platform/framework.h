@@ -49,11 +49,11 @@
 #define ID_PREV_PANE 57681
 #define ID_VIEW_TOOLBAR 59392
 #define ID_VIEW_STATUS_BAR 59393
-#define AFX_IDW_PANE_FIRST 59648
-#define AFX_IDW_TOOLBAR 59392
-#define AFX_IDW_STATUS_BAR 59393
-#define AFX_IDM_FIRST_MDICHILD 0xFF00
-#define AFX_IDS_IDLEMESSAGE 57345
+#define ID_PANE_FIRST 59648
+#define ID_TOOLBAR_WINDOW 59392
+#define ID_STATUS_BAR_WINDOW 59393
+#define ID_FIRST_CHILD_WINDOW 0xFF00
+#define IDS_IDLE_MESSAGE 57345
 
 class CCmdTarget;
 class CWnd;
@@ -346,7 +346,7 @@ class CMDIChildWnd : public CFrameWnd {
 class CSplitterWnd : public CWnd {
  public:
   BOOL CreateDynamic(CWnd* parent, int maxRows, int maxCols, SIZE minPane, CCreateContext* context, DWORD style,
-                     UINT id = AFX_IDW_PANE_FIRST);
+                     UINT id = ID_PANE_FIRST);
   // Splits at the given position (pixels; -1 in the middle); FALSE when already split that way.
   BOOL SplitRow(int y = -1);
   BOOL SplitColumn(int x = -1);
@@ -454,10 +454,10 @@ class CWinApp : public CCmdTarget {
   UINT m_maxMRU = 0;
 };
 
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
+CWinApp* TheApp();
+CWnd* TheMainWindow();
 // A message box of the application: caption its name.
-int AfxMessageBox(const char* text, UINT type = MB_OK);
+int AppMessageBox(const char* text, UINT type = MB_OK);
 
 // ---- Dialogs --------------------------------------------------------------------------------------
 

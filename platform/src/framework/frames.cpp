@@ -53,14 +53,14 @@ BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>&
     b.iString = -1;
     tb.push_back(b);
   }
-  m_hWnd = CreateToolbarEx(parent->m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, AFX_IDW_TOOLBAR, image,
+  m_hWnd = CreateToolbarEx(parent->m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, ID_TOOLBAR_WINDOW, image,
                            nullptr, bitmapId, tb.data(), static_cast<int>(tb.size()), 0, 0, 16, 16, sizeof(TBBUTTON));
   return m_hWnd != nullptr;
 }
 
 BOOL CStatusBar::Create(CFrameWnd* parent, const std::vector<UINT>& indicators) {
   m_indicators = indicators;
-  m_hWnd = CreateStatusWindow(WS_CHILD | WS_VISIBLE, LoadText(AFX_IDS_IDLEMESSAGE).c_str(), parent->m_hWnd, AFX_IDW_STATUS_BAR);
+  m_hWnd = CreateStatusWindow(WS_CHILD | WS_VISIBLE, LoadText(IDS_IDLE_MESSAGE).c_str(), parent->m_hWnd, ID_STATUS_BAR_WINDOW);
   return m_hWnd != nullptr;
 }
 
@@ -114,7 +114,7 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
 
 BOOL CFrameWnd::OnCreateClient(CCreateContext* context) {
   if (context == nullptr || !context->newView) return TRUE;
-  return CreateView(context, AFX_IDW_PANE_FIRST) != nullptr;
+  return CreateView(context, ID_PANE_FIRST) != nullptr;
 }
 
 CView* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
@@ -127,7 +127,7 @@ CView* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
   return view;
 }
 
-HWND CFrameWnd::GetClientWindow() const { return GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST); }
+HWND CFrameWnd::GetClientWindow() const { return GetDlgItem(m_hWnd, ID_PANE_FIRST); }
 
 void CFrameWnd::RecalcLayout() {
   if (m_hWnd == nullptr) return;
@@ -160,7 +160,9 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL visible) {
       }
   if (first != nullptr) SetActiveView(first, FALSE);
   ActivateFrame(visible ? -1 : SW_HIDE);
-  OnUpdateFrameTitle();
+  // Every frame of the document takes its title again: a second frame numbers the first.
+  if (document != nullptr) document->SetTitle(document->GetTitle().c_str());
+  else OnUpdateFrameTitle();
   if (visible && first != nullptr) first->SetFocus();
 }
 
@@ -177,7 +179,7 @@ CDocument* CFrameWnd::GetActiveDocument() { return m_pActiveView ? m_pActiveView
 BOOL CFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui) {
   if (m_pActiveView != nullptr && m_pActiveView->OnCmdMsg(id, ui)) return TRUE;
   if (DispatchOwn(id, ui)) return TRUE;
-  return AfxGetApp() != nullptr && AfxGetApp()->OnCmdMsg(id, ui);
+  return TheApp() != nullptr && TheApp()->OnCmdMsg(id, ui);
 }
 
 void CFrameWnd::OnUpdateFrameTitle() {
@@ -190,7 +192,7 @@ void CFrameWnd::OnUpdateFrameTitle() {
 
 void CFrameWnd::UpdateMenu(HMENU menu) {
   int count = GetMenuItemCount(menu);
-  CWinApp* app = AfxGetApp();
+  CWinApp* app = TheApp();
   for (int i = 0; i < count; ++i) {
     if (HMENU sub = GetSubMenu(menu, i)) {
       UpdateMenu(sub);
@@ -225,7 +227,7 @@ void CFrameWnd::UpdateMenu(HMENU menu) {
     CCmdUI ui(id);
     OnCmdMsg(id, &ui);
     if (!ui.m_handled) {
-      if (m_bAutoMenuEnable && id < AFX_IDM_FIRST_MDICHILD) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+      if (m_bAutoMenuEnable && id < ID_FIRST_CHILD_WINDOW) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
       continue;
     }
     EnableMenuItem(menu, id, MF_BYCOMMAND | (ui.m_enabled ? MF_ENABLED : MF_GRAYED));
@@ -259,12 +261,12 @@ void CFrameWnd::UpdateControlBars() {
 }
 
 void CFrameWnd::PostNcDestroy() {
-  if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
+  if (TheApp() != nullptr && TheApp()->m_pMainWnd == this) TheApp()->m_pMainWnd = nullptr;
   delete this;
 }
 
 void CFrameWnd::OnClose() {
-  CWinApp* app = AfxGetApp();
+  CWinApp* app = TheApp();
   HWND self = m_hWnd;
   if (app != nullptr && app->m_pMainWnd == this) {
     if (!app->SaveAllModified()) return;
@@ -311,7 +313,7 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_DESTROY: {
-      CWinApp* app = AfxGetApp();
+      CWinApp* app = TheApp();
       if (app != nullptr && app->m_pMainWnd == this) PostQuitMessage(0);
       break;
     }
@@ -326,7 +328,7 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL CMDIFrameWnd::OnCreateClient(CCreateContext*) {
   RECT r{0, 0, 100, 100};
   auto* client = new MDIClient;
-  if (!client->CreateEx(0, "OrvMDIClient", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, this, AFX_IDW_PANE_FIRST)) {
+  if (!client->CreateEx(0, "OrvMDIClient", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, r, this, ID_PANE_FIRST)) {
     delete client;
     return FALSE;
   }
@@ -382,8 +384,8 @@ CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui) {
   if (CMDIChildWnd* child = MDIGetActive(); child != nullptr && child->OnCmdMsg(id, ui)) return TRUE;
-  if (id >= AFX_IDM_FIRST_MDICHILD && id < AFX_IDM_FIRST_MDICHILD + 0x100) {
-    size_t n = id - AFX_IDM_FIRST_MDICHILD;
+  if (id >= ID_FIRST_CHILD_WINDOW && id < ID_FIRST_CHILD_WINDOW + 0x100) {
+    size_t n = id - ID_FIRST_CHILD_WINDOW;
     if (ui != nullptr) {
       ui->Enable(TRUE);
       ui->SetCheck(n == 0 ? 1 : 0);
@@ -412,7 +414,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui) {
       break;
   }
   if (DispatchOwn(id, ui)) return TRUE;
-  return AfxGetApp() != nullptr && AfxGetApp()->OnCmdMsg(id, ui);
+  return TheApp() != nullptr && TheApp()->OnCmdMsg(id, ui);
 }
 
 void CMDIFrameWnd::AddWindowList(HMENU menu) {
@@ -422,12 +424,12 @@ void CMDIFrameWnd::AddWindowList(HMENU menu) {
     if (GetMenuItemID(menu, i) == ID_WINDOW_NEW) isWindowMenu = true;
   if (!isWindowMenu) return;
   for (int i = count - 1; i >= 0; --i)
-    if (GetMenuItemID(menu, i) >= AFX_IDM_FIRST_MDICHILD && GetMenuItemID(menu, i) != static_cast<UINT>(-1))
+    if (GetMenuItemID(menu, i) >= ID_FIRST_CHILD_WINDOW && GetMenuItemID(menu, i) != static_cast<UINT>(-1))
       DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
   for (size_t n = 0; n < m_children.size() && n < 9; ++n) {
     CMDIChildWnd* child = m_children[m_children.size() - 1 - n];
     std::string text = "&" + std::to_string(n + 1) + " " + child->GetWindowText();
-    AppendMenu(menu, MF_STRING | (n == 0 ? MF_CHECKED : 0), AFX_IDM_FIRST_MDICHILD + n, text.c_str());
+    AppendMenu(menu, MF_STRING | (n == 0 ? MF_CHECKED : 0), ID_FIRST_CHILD_WINDOW + n, text.c_str());
   }
 }
 
@@ -447,7 +449,7 @@ LRESULT CMDIFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMDIFrameWnd::OnClose() {
-  CWinApp* app = AfxGetApp();
+  CWinApp* app = TheApp();
   if (app != nullptr && !app->SaveAllModified()) return;
   if (app != nullptr) app->CloseAllDocuments(FALSE);
   DestroyWindow();
@@ -456,7 +458,7 @@ void CMDIFrameWnd::OnClose() {
 // ---- Child frames -------------------------------------------------------------------------------
 
 BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*, CCreateContext* context) {
-  auto* mdi = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+  auto* mdi = dynamic_cast<CMDIFrameWnd*>(TheMainWindow());
   if (mdi == nullptr || mdi->m_hWndMDIClient == nullptr) return FALSE;
   m_pMDIFrame = mdi;
   m_nIDResource = resourceId;
@@ -584,7 +586,7 @@ CView* CSplitterWnd::MakePane(int row, int col) {
   if (!m_context.newView) return nullptr;
   CView* view = m_context.newView();
   if (view == nullptr) return nullptr;
-  if (!view->Create(this, AFX_IDW_PANE_FIRST + static_cast<UINT>(row * 16 + col), m_context.currentDoc)) {
+  if (!view->Create(this, ID_PANE_FIRST + static_cast<UINT>(row * 16 + col), m_context.currentDoc)) {
     delete view;
     return nullptr;
   }
@@ -640,7 +642,7 @@ void CSplitterWnd::DeleteRow(int row) {
     if (row == 0) {
       m_panes[0][c] = m_panes[1][c];
       m_panes[1][c] = nullptr;
-      if (m_panes[0][c] != nullptr) SetWindowLongPtr(m_panes[0][c]->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST + c);
+      if (m_panes[0][c] != nullptr) SetWindowLongPtr(m_panes[0][c]->m_hWnd, GWLP_ID, ID_PANE_FIRST + c);
     }
   }
   m_rows = 1;
@@ -660,7 +662,7 @@ void CSplitterWnd::DeleteColumn(int col) {
     if (col == 0) {
       m_panes[r][0] = m_panes[r][1];
       m_panes[r][1] = nullptr;
-      if (m_panes[r][0] != nullptr) SetWindowLongPtr(m_panes[r][0]->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST + 16 * r);
+      if (m_panes[r][0] != nullptr) SetWindowLongPtr(m_panes[r][0]->m_hWnd, GWLP_ID, ID_PANE_FIRST + 16 * r);
     }
   }
   m_cols = 1;

@@ -278,7 +278,7 @@ void CDocument::SetPathName(const char* path, BOOL addToRecent) {
   if (GetFullPathName(path, sizeof full, full, nullptr) == 0) std::snprintf(full, sizeof full, "%s", path);
   m_strPathName = full;
   SetTitle(FileNameOf(m_strPathName).c_str());
-  if (addToRecent && AfxGetApp() != nullptr) AfxGetApp()->AddToRecentFileList(m_strPathName.c_str());
+  if (addToRecent && TheApp() != nullptr) TheApp()->AddToRecentFileList(m_strPathName.c_str());
 }
 
 void CDocument::AddView(CView* view) {
@@ -338,7 +338,7 @@ BOOL CDocument::SaveModified() {
   std::string name = m_strPathName.empty() ? m_strTitle : m_strPathName;
   char text[1200];
   std::snprintf(text, sizeof text, "Save changes to %s?", name.c_str());
-  int answer = AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+  int answer = AppMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == IDCANCEL) return FALSE;
   if (answer == IDNO) return TRUE;
   return DoFileSave();
@@ -363,7 +363,7 @@ BOOL CDocument::DoSave(const char* path, BOOL replace) {
     filter += "All Files (*.*)|*.*||";
     std::string proposal = m_strPathName.empty() ? m_strTitle : m_strPathName;
     CFileDialog dialog(FALSE, ext.empty() ? nullptr : ext.c_str() + (ext[0] == '.' ? 1 : 0), proposal.c_str(),
-                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), AfxGetMainWnd());
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), TheMainWindow());
     dialog.m_title = "Save As";
     if (dialog.DoModal() != IDOK) return FALSE;
     target = dialog.GetPathName();
@@ -530,11 +530,11 @@ CWinApp::~CWinApp() {
   if (gApp == this) gApp = nullptr;
 }
 
-CWinApp* AfxGetApp() { return gApp; }
-CWnd* AfxGetMainWnd() { return gApp ? gApp->m_pMainWnd : nullptr; }
+CWinApp* TheApp() { return gApp; }
+CWnd* TheMainWindow() { return gApp ? gApp->m_pMainWnd : nullptr; }
 
-int AfxMessageBox(const char* text, UINT type) {
-  HWND owner = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
+int AppMessageBox(const char* text, UINT type) {
+  HWND owner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
   return MessageBox(owner, text, gApp ? gApp->m_pszAppName.c_str() : "", type);
 }
 

@@ -10,7 +10,7 @@ namespace {
 void NotFound(const std::string& what) {
   char text[1200];
   std::snprintf(text, sizeof text, "Cannot find the string \"%s\".", what.c_str());
-  AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+  AppMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 class FindDialog : public CDialog {
@@ -83,13 +83,13 @@ void CTextView::AddSearchCommands() {
   AddCommand(ID_EDIT_FIND, [this] {
     std::string what = GetSelectedText();
     if (what.empty() || what.find_first_of("\r\n") != std::string::npos) what = m_lastFind;
-    if (FindDialog(this, what, m_lastMatchCase).DoModal() == -1) AfxMessageBox("The find dialog cannot be shown.", MB_OK | MB_ICONERROR);
+    if (FindDialog(this, what, m_lastMatchCase).DoModal() == -1) AppMessageBox("The find dialog cannot be shown.", MB_OK | MB_ICONERROR);
   });
   AddCommand(ID_EDIT_REPLACE, [this] {
     std::string what = GetSelectedText();
     if (what.empty() || what.find_first_of("\r\n") != std::string::npos) what = m_lastFind;
     if (ReplaceDialog(this, what, m_lastMatchCase).DoModal() == -1)
-      AfxMessageBox("The replace dialog cannot be shown.", MB_OK | MB_ICONERROR);
+      AppMessageBox("The replace dialog cannot be shown.", MB_OK | MB_ICONERROR);
   });
   AddUpdate(ID_EDIT_FIND, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddUpdate(ID_EDIT_REPLACE, [this](CCmdUI* ui) { ui->Enable(LocateTextBuffer() && !LocateTextBuffer()->GetReadOnly()); });

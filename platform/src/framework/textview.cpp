@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -148,6 +149,9 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
     if (error) *error = why;
     return FALSE;
   };
+  // A symbolic link keeps pointing at its file: the new text replaces the file it names.
+  char real[PATH_MAX];
+  if (::realpath(path, real) != nullptr) path = real;
   struct stat st;
   bool exists = ::stat(path, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return fail("It is not a file.");
@@ -284,7 +288,7 @@ class KeyFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(object, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
     if (frame == nullptr || frame->m_hWnd == nullptr) return false;
     CFrameWnd* active = frame->GetActiveFrame();
     HACCEL accel = active && active->m_hAccelTable ? active->m_hAccelTable : frame->m_hAccelTable;

@@ -295,15 +295,11 @@ TEST_F(DrelmoEdXTest, WiresDrawnWithTheMouseAreKeptCleanAndSavedWithTheirDotsAnd
   EXPECT_EQ(EntriesOf(text, "DOT"), (std::vector<std::vector<int>>{{x + 40, y}})) << text;
   EXPECT_EQ(EntriesOf(text, "LABEL"), (std::vector<std::vector<int>>{{x + 24, y + 120}})) << text;
   EXPECT_NE(text.find("<NAME text=OUT>"), std::string::npos);
-  // Read back (labels attached again, nothing to clean) and saved again: the same bytes, but for
-  // the page's first node number, which a new document writes as 0 and a read one as 1.
+  // A new page starts numbering its nodes at 1, as a page read from a file does.
+  EXPECT_NE(text.find("<NODE1ST value=1>"), std::string::npos) << text;
+  // Read back (labels attached again, nothing to clean) and saved again: the same bytes.
   ASSERT_EQ(RunEditor("command DRELMOED 103\nidle\nclose DRELMOED\n", {saved.string()}), 0);
-  auto withoutFirstNode = [](std::string t) {
-    size_t at = t.find("<NODE1ST value=");
-    if (at != std::string::npos) t.erase(at, t.find('\n', at) - at);
-    return t;
-  };
-  EXPECT_EQ(withoutFirstNode(ReadFile(saved)), withoutFirstNode(text));
+  EXPECT_EQ(ReadFile(saved), text);
   EXPECT_TRUE(TranscriptLinesWith("is not assigned").empty());
 }
 

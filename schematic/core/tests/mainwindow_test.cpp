@@ -178,8 +178,8 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // Open and save dialogs and dialogs from templates are the commands' own; message boxes come
   // only from the commands whose subsystem reports something even in an empty editor.
   // Reloading the symbols marks the document modified, so later commands may ask to save it.
-  // 258: the encryption notice. Redo Connections (261) reports when the Auto Junction toggle before
-  // it switched the mode off.
+  // Redo Connections (261) reports when the Auto Junction toggle before it switched the mode off;
+  // Encrypt Model File (258) shows its notice.
   const std::set<int> speaks = {224, 258, 261, 901, 902, 903, 913, 905, 906};
   const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
