@@ -84,7 +84,7 @@ class CNewTypeDialog : public CDialog {
 
 }  // namespace
 
-CBrowserApp* BrowserApp() { return static_cast<CBrowserApp*>(AfxGetApp()); }
+CBrowserApp* BrowserApp() { return static_cast<CBrowserApp*>(TheApp()); }
 
 std::string LoadText(UINT id) {
   char text[1024];
@@ -126,7 +126,7 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
     if (!m_wndStatusBar.Create(this, {0})) return -1;
-    SetMessageText(LoadText(AFX_IDS_IDLEMESSAGE).c_str());
+    SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
     return 0;
   }
   if (msg == WM_CLOSE) {

@@ -240,7 +240,7 @@ void AnsiToOem(char* bytes, size_t count) {
 CProgressFile::~CProgressFile() {
   ShowPercent(100);
   if (m_frame != nullptr) {
-    if (auto* main = dynamic_cast<CMainFrame*>(m_frame)) main->SetMessageText(LoadText(AFX_IDS_IDLEMESSAGE).c_str());
+    if (auto* main = dynamic_cast<CMainFrame*>(m_frame)) main->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
   }
   if (m_file != nullptr) std::fclose(m_file);
   if (!m_temporary.empty()) ::unlink(m_temporary.c_str());

@@ -25,7 +25,7 @@ std::string Formatted(UINT id, const char* path) {
 CMainFrame* FrameOf(const CDocument* doc) {
   for (CView* view : doc->GetViews())
     if (auto* frame = dynamic_cast<CMainFrame*>(view->GetParentFrame())) return frame;
-  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return dynamic_cast<CMainFrame*>(TheMainWindow());
 }
 
 // The file object for a type: the MS-DOS code page for type 6, plain progress otherwise.
@@ -89,7 +89,7 @@ void CBrowserDoc::ApplyTypeLayout(int type) {
     if (frame) frame->SetMessageText(LoadText(115).c_str());
     const RECT& m = view->m_margins;
     view->SetWordWrap(settings.wordWrap, 12240 - m.left - m.right);
-    if (frame) frame->SetMessageText(LoadText(AFX_IDS_IDLEMESSAGE).c_str());
+    if (frame) frame->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
   }
 }
 
@@ -122,7 +122,7 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
     std::string text = LoadText(179);
     size_t at = text.find("%1");
     if (at != std::string::npos) text.replace(at, 2, name);
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+    AppMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
     return FALSE;
   }
   m_incomingType = incoming;
@@ -227,7 +227,7 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
     if (row < 0 || !gDocTypeTable[row].canWrite) {
       // A Word 6 document written by Word 6 itself would have its own question; without the
       // converter such a document never opens here, so only the general question remains.
-      if (AfxMessageBox(LoadText(106).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
+      if (AppMessageBox(LoadText(106).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
       prompt = true;
     }
   }
@@ -289,7 +289,7 @@ void CBrowserDoc::ReportSaveLoadException(const char* path, const FileError& err
     case FileError::lockViolation: id = saving ? 61734 : 61733; break;
     default: break;
   }
-  AfxMessageBox(Formatted(id, path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  AppMessageBox(Formatted(id, path).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace lsd

@@ -36,7 +36,7 @@ CBrowserView::CBrowserView() {
     if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
       m_firstSearch = true;
       MessageBeep(0);
-      AfxMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
+      AppMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
     }
   });
   AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
@@ -121,7 +121,7 @@ void CBrowserView::FindNextMarker(const char* marker, bool* active, const char* 
     *active = true;
     return;
   }
-  AfxMessageBox(notFound, MB_OK | MB_ICONEXCLAMATION);
+  AppMessageBox(notFound, MB_OK | MB_ICONEXCLAMATION);
   *active = false;
 }
 
@@ -206,7 +206,7 @@ void CBrowserView::OnFindCommand() {
   if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
     m_firstSearch = true;
     MessageBeep(0);
-    AfxMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
+    AppMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
   }
 }
 

@@ -144,7 +144,7 @@ class AcceleratorFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(object, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
     if (frame == nullptr || frame->m_hWnd == nullptr || frame->m_hAccelTable == nullptr) return false;
     Qt::KeyboardModifiers mods = key->modifiers();
     UINT vk = plat::gui::VirtualKeyFromQt(key->key(), mods);
