@@ -97,8 +97,13 @@ BOOL CBrowserDoc::OnNewDocument() {
   if (!CDocument::OnNewDocument()) return FALSE;
   int type = BrowserApp()->m_newDocType;
   if (CBrowserView* view = GetView()) {
+    bool text = type == DOCTYPE_TEXT || type == DOCTYPE_OEMTEXT;
     view->ClearContents();
-    view->ApplyDefaultFormat(type == DOCTYPE_TEXT || type == DOCTYPE_OEMTEXT);
+    view->ApplyDefaultFormat(text);
+    if (text) {
+      view->BeginPlainText(view->m_textFormat);
+      view->EndPlainText();
+    }
   }
   ChangeType(type, false);
   SetModifiedFlag(FALSE);

@@ -4,6 +4,8 @@
 #include "platform/frameworkrich.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -13,7 +15,9 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
+#include <cstring>
 
+#include "framework/plaintextpane.h"
 #include "gui/gui_internal.h"
 
 using plat::gui::FromQ;
@@ -167,8 +171,16 @@ class AcceleratorFilter : public QObject {
 
 struct CRichTextView::Impl {
   QPointer<QTextEdit> editor;
-  QTextCursor loadCursor;
-  QTextCharFormat loadFormat;
+  // Plain text (a listing) is held by its own pane: Qt's rich-text document would need minutes
+  // and gigabytes for a listing of hundreds of megabytes.
+  QPointer<plat::framework::PlainTextPane> plain;
+  bool plainMode = false;
+  rich::CharFormat plainFormat;
+  void ShowPlain(bool on) {
+    plainMode = on;
+    if (editor) editor->setVisible(!on);
+    if (plain) plain->setVisible(on);
+  }
   bool pendingCR = false;
   bool quiet = false;  // no change notices while the program fills the view
   int rulerWidth = 8640;
@@ -176,19 +188,39 @@ struct CRichTextView::Impl {
 };
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
-  AddCommand(ID_EDIT_COPY, [this] { if (m_impl->editor) m_impl->editor->copy(); });
-  AddCommand(ID_EDIT_CUT, [this] { if (m_impl->editor) m_impl->editor->cut(); });
-  AddCommand(ID_EDIT_PASTE, [this] { if (m_impl->editor) m_impl->editor->paste(); });
-  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor) m_impl->editor->undo(); });
-  AddCommand(ID_EDIT_SELECT_ALL, [this] { if (m_impl->editor) m_impl->editor->selectAll(); });
-  auto hasSelection = [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->textCursor().hasSelection()); };
+  AddCommand(ID_EDIT_COPY, [this] {
+    if (m_impl->plainMode) QApplication::clipboard()->setText(ToQ(GetSelText()));
+    else if (m_impl->editor) m_impl->editor->copy();
+  });
+  AddCommand(ID_EDIT_CUT, [this] {
+    if (m_impl->plainMode) {
+      QApplication::clipboard()->setText(ToQ(GetSelText()));
+      ReplaceSel(std::string());
+    } else if (m_impl->editor) {
+      m_impl->editor->cut();
+    }
+  });
+  AddCommand(ID_EDIT_PASTE, [this] {
+    if (m_impl->plainMode) ReplaceSel(FromQ(QApplication::clipboard()->text()));
+    else if (m_impl->editor) m_impl->editor->paste();
+  });
+  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor && !m_impl->plainMode) m_impl->editor->undo(); });
+  AddCommand(ID_EDIT_SELECT_ALL, [this] { SetSel(0, -1); });
+  auto hasSelection = [this](CCmdUI* ui) {
+    long start = 0, end = 0;
+    GetSel(&start, &end);
+    ui->Enable(start != end);
+  };
   AddUpdate(ID_EDIT_COPY, hasSelection);
   AddUpdate(ID_EDIT_CUT, hasSelection);
-  AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->document()->isUndoAvailable()); });
+  AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) {
+    ui->Enable(!m_impl->plainMode && m_impl->editor && m_impl->editor->document()->isUndoAvailable());
+  });
 }
 
 CRichTextView::~CRichTextView() {
   if (m_impl->editor) QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
+  if (m_impl->plain) m_impl->plain->onChange = nullptr;
 }
 
 BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
@@ -211,10 +243,23 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
     QPoint g = e->mapToGlobal(p);
     ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
   });
+  auto* plain = new plat::framework::PlainTextPane(hwnd->client);
+  m_impl->plain = plain;
+  auto* plainFilter = new AcceleratorFilter(hwnd);
+  plainFilter->setParent(plain);
+  plain->installEventFilter(plainFilter);
+  plain->onChange = [this] { OnTextChanged(); };
+  plain->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(plain, &QWidget::customContextMenuRequested, plain, [hwnd, plain](const QPoint& p) {
+    if (!IsWindow(hwnd)) return;
+    QPoint g = plain->mapToGlobal(p);
+    ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
+  });
   RECT r;
   GetClientRect(&r);
   e->setGeometry(0, 0, r.right, r.bottom);
-  e->show();
+  plain->setGeometry(0, 0, r.right, r.bottom);
+  m_impl->ShowPlain(false);
   return TRUE;
 }
 
@@ -223,10 +268,12 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SIZE:
       if (e) e->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+      if (m_impl->plain) m_impl->plain->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_SETFOCUS: {
       LRESULT r = CView::WindowProc(msg, wParam, lParam);
-      if (e && !e->hasFocus()) e->setFocus();
+      QWidget* shown = m_impl->plainMode ? static_cast<QWidget*>(m_impl->plain.data()) : e;
+      if (shown && !shown->hasFocus()) shown->setFocus();
       return r;
     }
     case WM_CHAR:
@@ -235,11 +282,34 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (e && wParam == 8) {
-        e->textCursor().deletePreviousChar();
+        if (m_impl->plainMode) {
+          long start = 0, end = 0;
+          GetSel(&start, &end);
+          if (start == end && start > 0) SetSel(start - 1, start);
+          ReplaceSel(std::string());
+        } else {
+          e->textCursor().deletePreviousChar();
+        }
         return 0;
       }
       break;
     case WM_KEYDOWN:
+      if (m_impl->plainMode && m_impl->plain) {
+        // The keys as the pane takes them from the keyboard.
+        static const struct { WPARAM vk; Qt::Key key; } kKeys[] = {
+            {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End}, {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
+            {VK_UP, Qt::Key_Up}, {VK_DOWN, Qt::Key_Down}, {VK_DELETE, Qt::Key_Delete}, {VK_RETURN, Qt::Key_Return}};
+        for (const auto& k : kKeys) {
+          if (k.vk != wParam) continue;
+          Qt::KeyboardModifiers mods;
+          if (GetKeyState(VK_CONTROL) < 0) mods |= Qt::ControlModifier;
+          if (GetKeyState(VK_SHIFT) < 0) mods |= Qt::ShiftModifier;
+          QKeyEvent event(QEvent::KeyPress, k.key, mods);
+          QCoreApplication::sendEvent(m_impl->plain, &event);
+          return 0;
+        }
+        break;
+      }
       if (e) {
         QTextCursor c = e->textCursor();
         bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -273,6 +343,7 @@ void CRichTextView::ClearContents() {
   if (e == nullptr) return;
   m_impl->quiet = true;
   e->document()->clear();
+  if (m_impl->plain) m_impl->plain->Clear();
   m_impl->quiet = false;
 }
 
@@ -280,6 +351,8 @@ void CRichTextView::SetRichText(const rich::Document& doc) {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return;
   m_impl->quiet = true;
+  if (m_impl->plain) m_impl->plain->Clear();
+  m_impl->ShowPlain(false);
   QTextDocument* d = e->document();
   d->setUndoRedoEnabled(false);
   d->clear();
@@ -301,6 +374,19 @@ rich::Document CRichTextView::GetRichText() const {
   rich::Document doc;
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return doc;
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    size_t at = 0;
+    for (;;) {
+      size_t nl = text.find('\n', at);
+      rich::Paragraph p;
+      p.Append(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at), m_impl->plainFormat);
+      doc.paragraphs.push_back(std::move(p));
+      if (nl == std::string::npos) break;
+      at = nl + 1;
+    }
+    return doc;
+  }
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
     rich::Paragraph p;
     p.format = FromQt(b);
@@ -315,21 +401,19 @@ rich::Document CRichTextView::GetRichText() const {
 
 void CRichTextView::BeginPlainText(const rich::CharFormat& format) {
   QTextEdit* e = m_impl->editor;
-  if (e == nullptr) return;
+  if (e == nullptr || m_impl->plain == nullptr) return;
   m_impl->quiet = true;
-  QTextDocument* d = e->document();
-  d->setUndoRedoEnabled(false);
-  d->clear();
-  m_impl->loadFormat = ToQt(format);
-  m_impl->loadCursor = QTextCursor(d);
-  m_impl->loadCursor.setBlockCharFormat(m_impl->loadFormat);
+  e->document()->clear();
+  m_impl->plain->Clear();
+  m_impl->ShowPlain(true);
+  SetDefaultCharFormat(format, false);
   m_impl->pendingCR = false;
 }
 
 void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
-  if (m_impl->editor == nullptr || m_impl->loadCursor.isNull()) return;
+  if (!m_impl->plainMode || m_impl->plain == nullptr) return;
   std::string piece;
-  piece.reserve(count);
+  piece.reserve(count + 1);
   for (size_t i = 0; i < count; ++i) {
     char ch = bytes[i];
     if (m_impl->pendingCR) {
@@ -340,25 +424,35 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
     if (ch == '\r') m_impl->pendingCR = true;
     else piece += ch;
   }
-  m_impl->loadCursor.insertText(ToQ(piece), m_impl->loadFormat);
+  m_impl->plain->Append(piece.data(), piece.size());
 }
 
 void CRichTextView::EndPlainText() {
-  QTextEdit* e = m_impl->editor;
-  if (e == nullptr) return;
-  if (m_impl->pendingCR) m_impl->loadCursor.insertText(QStringLiteral("\n"), m_impl->loadFormat);
+  if (m_impl->plain == nullptr) return;
+  if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
   m_impl->pendingCR = false;
-  m_impl->loadCursor = QTextCursor();
-  QTextDocument* d = e->document();
-  d->setUndoRedoEnabled(true);
-  d->setModified(false);
-  e->moveCursor(QTextCursor::Start);
+  m_impl->plain->Finish();
+  m_impl->plain->modified = false;
+  m_impl->plain->SetSel(0, 0);
   m_impl->quiet = false;
 }
 
 std::string CRichTextView::GetPlainText(const char* eol) const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    if (std::strcmp(eol, "\n") == 0) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+      out.append(text, at, nl - at);
+      out += eol;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+  }
   std::string out;
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
     if (b != e->document()->begin()) out += eol;
@@ -369,12 +463,18 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
 
 long CRichTextView::GetTextLength() const {
   QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return m_impl->plain->Length();
   return e ? std::max(0, e->document()->characterCount() - 1) : 0;
 }
 
 // ---- Selection, editing, search ---------------------------------------------------------------------
 
 void CRichTextView::GetSel(long* start, long* end) const {
+  if (m_impl->plainMode) {
+    if (start) *start = m_impl->plain->SelStart();
+    if (end) *end = m_impl->plain->SelEnd();
+    return;
+  }
   QTextEdit* e = m_impl->editor;
   QTextCursor c = e ? e->textCursor() : QTextCursor();
   if (start) *start = e ? c.selectionStart() : 0;
@@ -388,6 +488,10 @@ void CRichTextView::SetSel(long start, long end) {
   if (start < 0) start = end = length;
   if (end < 0 || end > length) end = length;
   start = std::min(start, length);
+  if (m_impl->plainMode) {
+    m_impl->plain->SetSel(start, end);
+    return;
+  }
   QTextCursor c = e->textCursor();
   c.setPosition(static_cast<int>(start));
   c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
@@ -398,6 +502,17 @@ void CRichTextView::SetSel(long start, long end) {
 std::string CRichTextView::GetSelText() const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    std::string selected = text.substr(static_cast<size_t>(m_impl->plain->SelStart()),
+                                       static_cast<size_t>(m_impl->plain->SelEnd() - m_impl->plain->SelStart()));
+    std::string out;
+    for (char c : selected) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }
   QString t = e->textCursor().selectedText();
   t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return FromQ(t);
@@ -406,6 +521,19 @@ std::string CRichTextView::GetSelText() const {
 void CRichTextView::ReplaceSel(const std::string& text) {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return;
+  if (m_impl->plainMode) {
+    std::string t;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        t += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        t += text[i];
+      }
+    }
+    m_impl->plain->ReplaceSel(t);
+    return;
+  }
   QTextCursor c = e->textCursor();
   QString t = ToQ(text);
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -422,14 +550,19 @@ long CRichTextView::FindText(const std::string& what, long from, long to, bool m
   long length = GetTextLength();
   if (to < 0 || to > length) to = length;
   if (from < 0) from = 0;
+  if (m_impl->plainMode) return m_impl->plain->Find(what, from, to, matchCase, wholeWord);
   QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
   if (hit.isNull() || hit.selectionEnd() > to) return -1;
   return hit.selectionStart();
 }
 
-BOOL CRichTextView::GetModify() const { return m_impl->editor && m_impl->editor->document()->isModified() ? TRUE : FALSE; }
+BOOL CRichTextView::GetModify() const {
+  if (m_impl->plainMode) return m_impl->plain->modified ? TRUE : FALSE;
+  return m_impl->editor && m_impl->editor->document()->isModified() ? TRUE : FALSE;
+}
 
 void CRichTextView::SetModify(BOOL modified) {
+  if (m_impl->plain) m_impl->plain->modified = modified != FALSE;
   if (m_impl->editor) m_impl->editor->document()->setModified(modified != FALSE);
 }
 
@@ -442,6 +575,7 @@ void CRichTextView::EmptyUndoBuffer() {
 int CRichTextView::GetLineCount() const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return 1;
+  if (m_impl->plainMode) return m_impl->plain->LineCount();
   // Without wrapping a paragraph is one line; laying out a whole long listing only to count would
   // cost more than the count is worth.
   if (m_wrap == WRAP_NONE) return e->document()->blockCount();
@@ -451,6 +585,7 @@ int CRichTextView::GetLineCount() const {
 int CRichTextView::GetFirstVisibleLine() const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return 0;
+  if (m_impl->plainMode) return m_impl->plain->FirstVisibleLine();
   QTextCursor c = e->cursorForPosition(QPoint(1, 1));
   if (m_wrap == WRAP_NONE) return c.blockNumber();
   QTextBlock b = c.block();
@@ -462,6 +597,10 @@ int CRichTextView::GetFirstVisibleLine() const {
 void CRichTextView::LineScroll(int lines) {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr || lines == 0) return;
+  if (m_impl->plainMode) {
+    m_impl->plain->ScrollLines(lines);
+    return;
+  }
   QScrollBar* bar = e->verticalScrollBar();
   int step = std::max(1, e->fontMetrics().lineSpacing());
   QTextCursor top = e->cursorForPosition(QPoint(1, 1));
@@ -483,7 +622,12 @@ void CRichTextView::SetDefaultCharFormat(const rich::CharFormat& format, bool ap
   QTextCharFormat q = ToQt(format);
   QFont font(plat::gui::FaceFor(format.face.c_str(), 0));
   font.setPointSizeF(format.halfPoints / 2.0);
+  font.setBold(format.bold);
+  font.setItalic(format.italic);
+  font.setUnderline(format.underline);
   e->document()->setDefaultFont(font);
+  m_impl->plainFormat = format;
+  if (m_impl->plain) m_impl->plain->SetFont(font);
   e->setCurrentCharFormat(q);
   if (applyToAll) {
     bool wasQuiet = m_impl->quiet;
@@ -498,12 +642,13 @@ void CRichTextView::SetDefaultCharFormat(const rich::CharFormat& format, bool ap
 
 rich::CharFormat CRichTextView::GetSelectionCharFormat() const {
   QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return m_impl->plainFormat;
   return e ? FromQt(e->textCursor().charFormat()) : rich::CharFormat();
 }
 
 void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
   QTextEdit* e = m_impl->editor;
-  if (e == nullptr) return;
+  if (e == nullptr || m_impl->plainMode) return;  // plain text has the one format of the view
   QTextCursor c = e->textCursor();
   c.setCharFormat(ToQt(format));
   e->setTextCursor(c);
@@ -511,12 +656,13 @@ void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
 
 rich::ParaFormat CRichTextView::GetSelectionParaFormat() const {
   QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return rich::ParaFormat();
   return e ? FromQt(e->textCursor().block()) : rich::ParaFormat();
 }
 
 void CRichTextView::SetSelectionParaFormat(const rich::ParaFormat& format) {
   QTextEdit* e = m_impl->editor;
-  if (e == nullptr) return;
+  if (e == nullptr || m_impl->plainMode) return;
   QTextCursor c = e->textCursor();
   c.setBlockFormat(ToQt(format));
   ApplyBullets(e->document());
@@ -545,4 +691,5 @@ void CRichTextView::SetFormatOffsets(int left, int top) {
   m_impl->offsetLeft = left;
   m_impl->offsetTop = top;
   if (m_impl->editor) static_cast<RichEdit*>(m_impl->editor.data())->setViewportMargins(left, top, 0, 0);
+  if (m_impl->plain) m_impl->plain->SetOffsets(left, top);
 }
