@@ -181,7 +181,7 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     ChangeType(m_incomingType, false);
     view->ClearContents();
     view->ApplyDefaultFormat(true);
-    view->BeginPlainText(view->m_textFormat);
+    view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
     std::vector<char> piece(kReadPiece);
     for (;;) {
       size_t n = file->Read(piece.data(), piece.size());

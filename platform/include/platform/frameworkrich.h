@@ -26,7 +26,8 @@ class CRichTextView : public CView {
   void SetRichText(const plat::rich::Document& doc);
   plat::rich::Document GetRichText() const;
   void ClearContents();
-  void BeginPlainText(const plat::rich::CharFormat& format);
+  // expectedBytes: the size of the whole text when known, so that it is held in one block.
+  void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
   void AppendPlainText(const char* bytes, size_t count);
   void EndPlainText();
   // The text with paragraph ends written as eol.

@@ -14,6 +14,7 @@ class PlainTextPane : public QAbstractScrollArea {
  public:
   explicit PlainTextPane(QWidget* parent);
   void Clear();
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
   void Append(const char* bytes, size_t count);  // '\n' ends a paragraph
   void Finish();                                 // after the last Append
   const std::string& Text() const { return text_; }

@@ -399,12 +399,13 @@ rich::Document CRichTextView::GetRichText() const {
   return doc;
 }
 
-void CRichTextView::BeginPlainText(const rich::CharFormat& format) {
+void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expectedBytes) {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr || m_impl->plain == nullptr) return;
   m_impl->quiet = true;
   e->document()->clear();
   m_impl->plain->Clear();
+  m_impl->plain->Reserve(expectedBytes);
   m_impl->ShowPlain(true);
   SetDefaultCharFormat(format, false);
   m_impl->pendingCR = false;
