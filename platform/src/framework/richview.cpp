@@ -167,6 +167,19 @@ class AcceleratorFilter : public QObject {
   HWND view_;
 };
 
+// A widget of the view: the frame's keys reach the frame, and its context menu is the view's.
+void ServeView(QWidget* widget, HWND view) {
+  auto* filter = new AcceleratorFilter(view);
+  filter->setParent(widget);
+  widget->installEventFilter(filter);
+  widget->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [view, widget](const QPoint& p) {
+    if (!IsWindow(view)) return;
+    QPoint g = widget->mapToGlobal(p);
+    ::SendMessage(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(g.x(), g.y()));
+  });
+}
+
 }  // namespace
 
 struct CRichTextView::Impl {
@@ -231,30 +244,14 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   e->setAcceptRichText(false);
   e->setLineWrapMode(QTextEdit::NoWrap);
   e->document()->setDocumentMargin(0);
-  auto* filter = new AcceleratorFilter(hwnd);
-  filter->setParent(e);
-  e->installEventFilter(filter);
+  ServeView(e, hwnd);
   QObject::connect(e, &QTextEdit::textChanged, e, [this] {
     if (!m_impl->quiet) OnTextChanged();
   });
-  e->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(e, &QWidget::customContextMenuRequested, e, [hwnd, e](const QPoint& p) {
-    if (!IsWindow(hwnd)) return;
-    QPoint g = e->mapToGlobal(p);
-    ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
-  });
   auto* plain = new plat::framework::PlainTextPane(hwnd->client);
   m_impl->plain = plain;
-  auto* plainFilter = new AcceleratorFilter(hwnd);
-  plainFilter->setParent(plain);
-  plain->installEventFilter(plainFilter);
+  ServeView(plain, hwnd);
   plain->onChange = [this] { OnTextChanged(); };
-  plain->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(plain, &QWidget::customContextMenuRequested, plain, [hwnd, plain](const QPoint& p) {
-    if (!IsWindow(hwnd)) return;
-    QPoint g = plain->mapToGlobal(p);
-    ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(g.x(), g.y()));
-  });
   RECT r;
   GetClientRect(&r);
   e->setGeometry(0, 0, r.right, r.bottom);

@@ -138,16 +138,42 @@ bool ParseQuestion(const char* data, size_t size, std::string* name, std::string
   return ValidName(*name) && text->size() <= kMaxQuestionText;
 }
 
-// Whether a received header carries the credentials of this user.
-bool FromThisUser(msghdr& header) {
+// One waiting datagram, without blocking: its size (-1 when none or cut short), its sender's address
+// and whether the sender is this user.
+struct Received {
+  ssize_t size = -1;
+  sockaddr_un from{};
+  socklen_t fromLength = 0;
+  bool sameUser = false;
+  bool interrupted = false;
+};
+
+Received ReceiveOne(int fd, char* data, size_t capacity) {
+  Received r;
+  iovec io{data, capacity};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  msghdr header{};
+  header.msg_name = &r.from;
+  header.msg_namelen = sizeof r.from;
+  header.msg_iov = &io;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
+  if (n < 0) {
+    r.interrupted = errno == EINTR;
+    return r;
+  }
+  r.fromLength = header.msg_namelen;
   for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
       ucred cred;
       std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-      return cred.uid == ::geteuid();
+      r.sameUser = cred.uid == ::geteuid();
     }
   }
-  return false;
+  r.size = (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ? 0 : n;
+  return r;
 }
 
 // Reads every waiting datagram; only well-formed ones from this user are kept.
@@ -155,31 +181,21 @@ std::vector<Message> ReadWaiting(int fd) {
   std::vector<Message> messages;
   for (;;) {
     char data[kMaxDatagram];
-    iovec io{data, sizeof data};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr header{};
-    sockaddr_un from{};
-    header.msg_name = &from;
-    header.msg_namelen = sizeof from;
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    Received r = ReceiveOne(fd, data, sizeof data);
+    if (r.size < 0) {
+      if (r.interrupted) continue;
       break;
     }
-    if (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) continue;
-    bool sameUser = FromThisUser(header);
+    if (r.size == 0) continue;
+    bool sameUser = r.sameUser;
+    size_t n = static_cast<size_t>(r.size);
     Message m;
-    if (sameUser && header.msg_namelen > sizeof(sa_family_t) &&
-        ParseQuestion(data, static_cast<size_t>(n), &m.name, &m.text)) {
+    if (sameUser && r.fromLength > sizeof(sa_family_t) && ParseQuestion(data, n, &m.name, &m.text)) {
       m.question = true;
-      m.from = from;
-      m.fromLength = header.msg_namelen;
+      m.from = r.from;
+      m.fromLength = r.fromLength;
       messages.push_back(std::move(m));
-    } else if (sameUser && ParseDatagram(data, static_cast<size_t>(n), &m.name, &m.wParam, &m.lParam)) {
+    } else if (sameUser && ParseDatagram(data, n, &m.name, &m.wParam, &m.lParam)) {
       messages.push_back(std::move(m));
     }
   }
@@ -376,20 +392,11 @@ bool Ask(const std::string& name, const std::string& text, int timeoutMs) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         char data[64];
-        iovec io{data, sizeof data};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        sockaddr_un from{};
-        msghdr header{};
-        header.msg_name = &from;
-        header.msg_namelen = sizeof from;
-        header.msg_iov = &io;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
-        ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
-        if (n < 0) continue;
+        Received r = ReceiveOne(fd, data, sizeof data);
+        if (r.size <= 0) continue;
         // Only the asked program's answer counts (a late answer of an earlier one is dropped).
-        if (!FromThisUser(header) || std::strncmp(from.sun_path, peer.c_str(), sizeof from.sun_path) != 0) continue;
+        if (!r.sameUser || std::strncmp(r.from.sun_path, peer.c_str(), sizeof r.from.sun_path) != 0) continue;
+        ssize_t n = r.size;
         std::string reply(data, static_cast<size_t>(n));
         if (reply.compare(0, 2, "!\n") != 0) continue;
         bool negative = false;
