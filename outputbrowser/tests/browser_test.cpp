@@ -178,7 +178,7 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   const rich::Paragraph& last = doc.paragraphs[3];
   EXPECT_FALSE(last.format.bullet);
   EXPECT_EQ(last.format.alignment, rich::kJustify);
-  EXPECT_EQ(last.Text(), "J?\xa0x");  // skipped destinations and picture leave nothing
+  EXPECT_EQ(last.Text(), "J\x80\xa0x");  // skipped destinations and picture leave nothing
 }
 
 TEST(RichTextReader, DamagedFilesAreRefused) {

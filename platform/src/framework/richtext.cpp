@@ -151,7 +151,16 @@ struct Reader {
     if (word == "uc") { state.uc = clamp(p, 0, 10); return; }
     if (word == "u") {
       long v = param < 0 ? param + 65536 : param;
-      char c = v >= 0 && v < 256 ? static_cast<char>(v) : '?';
+      // Windows-1252 holds the Latin-1 letters and, at 0x80 to 0x9F, a few more (the euro sign,
+      // quotes, dashes); anything else has no byte and shows as '?'.
+      static const unsigned short k80[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0, 0x17D, 0,
+                                             0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0, 0x17E, 0x178};
+      char c = '?';
+      if ((v >= 0 && v < 0x80) || (v >= 0xA0 && v < 0x100)) c = static_cast<char>(v);
+      for (int i = 0; i < 32; ++i)
+        if (k80[i] != 0 && k80[i] == v) c = static_cast<char>(0x80 + i);
       Text(std::string(1, c));
       skipChars = state.uc;
       return;
