@@ -377,4 +377,26 @@ TEST_F(BrowserDocuments, ForcedTextShowsRichTextRaw) {
   EXPECT_EQ(Doc()->GetView()->GetPlainText("\n").substr(0, 11), "{\\rtf1\\ansi");
 }
 
+TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
+  fs::path listing = dir_ / "save.out";
+  WriteFile(listing, "text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  fs::path folder = dir_ / "folder.out";  // a folder where the file should go
+  fs::create_directories(folder);
+  WriteFile(folder / "inside.txt", "kept");
+  answers_ = {folder.string() + " 2"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_EQ(ReadFile(folder / "inside.txt"), "kept");
+  EXPECT_EQ(Doc()->GetPathName(), listing.string());
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  // The file dialog asks before replacing; the save then fails on the folder.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Confirm Save As|folder.out already exists.\\nDo you want to replace it?|IDYES|default",
+                                                "box|Orvantis File Browser|An unexpected error occurred while writing " +
+                                                    folder.string() + ".|IDOK|default"}));
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename().string().rfind(".lisdorn-", 0) == 0;
+  EXPECT_EQ(entries, 0);
+}
+
 }  // namespace
