@@ -1,11 +1,14 @@
 // The list of project file links and the rules that keep it tidy.
 #include "core/filelinks_data.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/documents.h"
 #include "core/messages.h"
 #include "core/pages.h"
+#include "core/settings.h"
 #include "core/strings.h"
 #include "parts/symbols/symboltable.h"
 
@@ -157,4 +160,78 @@ int PurgeUnusedHierarchyLinks() {
     }
   }
   return removed;
+}
+
+namespace {
+
+bool HasControlCharacter(const char* text) {
+  for (; *text; text++)
+    if (static_cast<unsigned char>(*text) < 0x20) return true;
+  return false;
+}
+
+// A ".." step in a relative path: the file lies outside the document's folder tree.
+bool LeavesDocumentFolder(const char* path) {
+  const char* p = path;
+  while (*p) {
+    const char* end = p + std::strcspn(p, "/\\");
+    if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+    p = *end ? end + 1 : end;
+  }
+  return false;
+}
+
+}  // namespace
+
+int WriteFileLinksToNetlist(FILE* file) {
+  if (!file || gFileLinks.count <= 0 || !gFileLinks.head) return 0;
+  fprintf(file, "* Project library/model file links:\n");
+  int written = 0;
+  for (FileLink* link = gFileLinks.head; link; link = link->next) {
+    if (link->kind < 0 || link->kind > 2) continue;
+    written++;
+    const char* path = link->path ? link->path : "";
+    if (!path[0]) continue;
+    // A line break inside a link would put lines of its own into the netlist.
+    if (HasControlCharacter(path)) {
+      ShowErrorMessage(0, "File link holds a line break and is left out of the netlist:\n%s", path);
+      fprintf(file, "* file link %d left out: it holds a line break\n", written);
+      continue;
+    }
+    if (link->kind != 2 && LeavesDocumentFolder(path))
+      ShowWarningMessage("File link leaves the document folder:\n%s", path);
+    if (link->kind == 0) {
+      const char* bar = std::strchr(path, '|');
+      if (bar) {
+        fprintf(file, ".LIB \"%.*s\" %s\n", static_cast<int>(bar - path), path, bar + 1);
+      } else if (std::strchr(path, '"') || std::strchr(path, '\'') || !std::strchr(path, ' ')) {
+        fprintf(file, ".LIB %s\n", path);
+      } else {
+        std::string upper = path;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t blank = upper.find(' ');
+        const size_t lib = upper.find(".LIB");
+        if (lib != std::string::npos && lib + 4 <= blank)
+          fprintf(file, ".LIB %s\n", path);
+        else
+          fprintf(file, ".LIB \"%s\"\n", path);
+      }
+    } else if (link->kind == 1) {
+      if (std::strchr(path, '"')) {
+        // An include path with a quote cannot be quoted: the line would break.
+        ShowErrorMessage(0, "Include file link holds a double quote and is left out of the netlist:\n%s", path);
+        fprintf(file, "* file link %d left out: it holds a double quote\n", written);
+      } else if (std::strchr(path, ' ')) {
+        fprintf(file, ".INC \"%s\"\n", path);
+      } else {
+        fprintf(file, ".INC %s\n", path);
+      }
+    } else if (gSimulatorEngine == 0 || gSimulatorEngine == 1) {
+      fprintf(file, ".INC/KRB %s\n", path);
+    }
+    // Other simulators take the model text copied from the model database, which is not read
+    // here yet: nothing is written for such a link.
+  }
+  fprintf(file, "* End of library/model file links\n\n");
+  return written;
 }

@@ -1,6 +1,8 @@
 // Project file links as data: libraries, include files, model database entries and hierarchy
 // schematic files that the document's netlist needs, kept in one list with the document.
 #pragma once
+#include <cstdio>
+
 #include "parts/partrecords.h"
 
 constexpr int FILE_LINK_LIBRARY = 0;
@@ -34,3 +36,7 @@ FileLink* FindFileLinkByIndex(int n);
 // Before a save: links of origin 1 or 2 that nothing uses any more, and links without a path.
 int PurgeUnusedFileLinks();
 int PurgeUnusedHierarchyLinks();
+
+// Writes the library, include and model database links into the netlist; the number of links
+// of kinds 0-2.
+int WriteFileLinksToNetlist(FILE* file);

@@ -601,6 +601,18 @@ int ReadHierarchyBlock(int mode) {
 
 }  // namespace
 
+namespace {
+
+int SkipSimulationBlock() {
+  for (;;) {
+    const int r = ReadTagLine(0);
+    if (r < 0) return r;
+    if (r == 0 && gTagSlotCount > 0 && TagIs("/SIMULATION")) return 0;
+  }
+}
+
+}  // namespace
+
 int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   gFileVersionText[0] = '\0';
   FILE* file = std::fopen(path, "rb");
@@ -640,7 +652,9 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
     } else if (TagIs("SHEETSBLK")) {
       result = ReadSheetsBlock();
     } else if (TagIs("SIMULATION")) {
-      result = ReadSimulationBlock();
+      // A file read in the document's place for a moment (a hierarchy file being netlisted)
+      // leaves the program's simulation setup, which is the document's, as it is.
+      result = mode == 2 ? SkipSimulationBlock() : ReadSimulationBlock();
     } else if (TagIs("END")) {
       break;
     } else {

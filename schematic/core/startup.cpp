@@ -23,6 +23,7 @@
 #include "netlist/blocks.h"
 #include "netlist/setup.h"
 #include "parts/commands.h"
+#include "parts/sourcesetup.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/files.h"
@@ -200,6 +201,7 @@ int LoadStartupDocument() {
   if (!OpenDefaultSymbolLibrary()) ShowWarningMessage("Default symbols not available");
 
   InitPartRecord(&gPlacementPart);
+  RegisterSourceDialogs();
   InitSymbolTable(0);
   ResetCircuitBlocks();
   ClearTitleBlock();

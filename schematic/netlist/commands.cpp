@@ -28,13 +28,10 @@ void SaveSubcircuitAsModel(HWND /*window*/) {}
 void SaveSubcircuitAsUserPart(HWND /*window*/) {}
 void SaveSchematicAsUserPart(HWND /*window*/) {}
 
-// Not built yet: nothing is written, so the compile reports failure to its callers.
-int CompileNetlist(int /*mode*/) { return -1; }
 void RunSimulation(int /*mode*/) {}
 void RunNextParallelSimulation() {}
 void DeleteSimulatorTempFiles() {}
 void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}
-void ExportNetlistAs(HWND /*window*/) {}
 void RunFlatNetlistUtility() {}
 void ShowNetlistOptionsDialog(HWND /*window*/) {}
 void ShowSimulationSetupDialog(HWND /*window*/) {}

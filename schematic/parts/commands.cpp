@@ -7,16 +7,13 @@
 #include "platform/files.h"
 
 int ChoosePartToPlace(HWND /*window*/, PartRecord* /*part*/) { return 0; }
-int ChooseAmmeterPart(HWND /*window*/) { return 0; }
 int ChooseULogicSymbolPart(HWND /*window*/) { return 0; }
-void EditSelectedPartAttributes(HWND /*window*/) {}
 void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}
 void ImportIbisModel(HWND /*window*/) {}
 void ShowSymbolUtilities(HWND /*window*/) {}
-void WritePartListFile(HWND /*window*/) {}
 
 // The reader holds nothing yet.
 void ResetModelDatabaseReader() {}

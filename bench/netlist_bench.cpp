@@ -1,0 +1,167 @@
+// CompileNetlist on generated schematics of 2,500, 10,000 and 40,000 resistors, on one page and
+// spread over 20 pages: rows of resistors joined pin to pin, a wire stub on every tenth part,
+// grounds at both ends of each row. The last line printed is "netlist_40k_over_10k <ratio>" (the
+// one-page times, best of the runs).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "core/context.h"
+#include "core/documents.h"
+#include "core/filecommands.h"
+#include "core/pages.h"
+#include "core/strings.h"
+#include "core/titleblock.h"
+#include "editing/objects.h"
+#include "editing/sheetwindow.h"
+#include "netlist/blocks.h"
+#include "netlist/netlist.h"
+#include "netlist/setup.h"
+#include "parts/partrecords.h"
+#include "parts/symbols/symboltable.h"
+#include "platform/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gFolder;
+SymbolRecord* gResistor = nullptr;
+SymbolRecord* gGround = nullptr;
+std::map<std::pair<int, int>, double> gBest;  // (parts, pages) -> seconds
+
+SymbolRecord* MakeSymbol(const char* name, int kind, int pins) {
+  SymbolRecord* s = NewSymbolRecord();
+  CopyText(s->name, name, sizeof s->name);
+  s->kind = kind;
+  s->pinCount = pins;
+  s->pins = static_cast<SymbolPin*>(std::calloc(static_cast<size_t>(pins), sizeof(SymbolPin)));
+  if (pins == 2) {
+    s->pins[0] = SymbolPin{2, -16, 0, -10, 1, 0, "A"};
+    s->pins[1] = SymbolPin{4, 16, 0, 10, 2, 0, "B"};
+    s->netlistTemplate = DuplicateString("%r %1 %2 %v");
+  } else {
+    s->pins[0] = SymbolPin{1, 0, -8, 0, 1, 0, ""};
+  }
+  s->region[0] = -16, s->region[1] = -8, s->region[2] = 16, s->region[3] = 8;
+  AppendSymbolToTable(name, s, SYMBOL_USE_LIBRARY);
+  return s;
+}
+
+void AddPart(SymbolRecord* symbol, const std::string& reference, int x, int y) {
+  PartRecord* p = NewPart();
+  p->symbol = symbol;
+  CopyText(p->symbolName, symbol->name, sizeof p->symbolName);
+  CopyText(p->reference, reference.c_str(), sizeof p->reference);
+  CopyText(p->value, "1k", sizeof p->value);
+  std::memcpy(p->region, symbol->region, sizeof p->region);
+  p->position[0] = x, p->position[1] = y;
+  p->pins = NewPartPins(symbol);
+  if (symbol->netlistTemplate) p->syntax = DuplicateString(symbol->netlistTemplate);
+  p->owner = gBlockList;
+}
+
+// One page's share: rows of 100 resistors joined pin to pin.
+void FillPage(int parts, int& serial) {
+  constexpr int kRow = 100;
+  for (int i = 0; i < parts; i++) {
+    const int row = i / kRow, column = i % kRow;
+    const int x = 104 + 32 * column, y = 104 + 64 * row;
+    if (column == 0) AddPart(gGround, "GND", x - 16, y + 8);
+    AddPart(gResistor, "R" + std::to_string(++serial), x, y);
+    if (column == kRow - 1 || i == parts - 1) AddPart(gGround, "GND", x + 16, y + 8);
+    if (column % 10 == 0) {
+      WireSegment* w = NewWire();
+      w->direction = 2;
+      w->x1 = w->x2 = x + 16;
+      w->y1 = y;
+      w->y2 = y - 16;
+      w->dy = -16;
+      w->owner = gBlockList;
+    }
+  }
+}
+
+void BuildDocument(int parts, int pages) {
+  ClearDocument();
+  ResetDocumentContext();
+  ClearTitleBlock();
+  gResistor = MakeSymbol("RES", SYMBOL_KIND_PART, 2);
+  gGround = MakeSymbol("GND", SYMBOL_KIND_GROUND, 1);
+  int serial = 0;
+  for (int page = 0; page < pages; page++) {
+    if (page > 0) {
+      SavePageLists(page - 1);
+      StartNewPageState(page);
+      gPageInfo[page].firstNode = 1;
+    }
+    gPageCount = page + 1;
+    FillPage(parts / pages, serial);
+  }
+  SavePageLists(pages - 1);
+  ResetLivePageState(0);
+  LoadPageLists(0);
+  SetDocumentName((gFolder / "bench.qvc").c_str());
+}
+
+void BM_CompileNetlist(benchmark::State& state) {
+  const int parts = static_cast<int>(state.range(0));
+  const int pages = static_cast<int>(state.range(1));
+  BuildDocument(parts, pages);
+  double& best = gBest.try_emplace({parts, pages}, std::numeric_limits<double>::max()).first->second;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int result = CompileNetlist(0);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (result <= 0) state.SkipWithError("the netlist was not written");
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+  }
+  state.counters["parts"] = parts;
+  state.counters["pages"] = pages;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CompileNetlist)
+    ->Args({2500, 1})
+    ->Args({10000, 1})
+    ->Args({40000, 1})
+    ->Args({2500, 20})
+    ->Args({10000, 20})
+    ->Args({40000, 20})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+int main(int argc, char** argv) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
+  gFolder = fs::temp_directory_path() / ("orvantis-netlist-bench-" + std::to_string(::getpid()));
+  fs::create_directories(gFolder);
+  InitPageTables();
+  InitSymbolTable(0);
+  InitSimulationSetup();
+  ResetSimulationSetup();
+  gAnalysisStatus = 1;
+  gOpSetup.STATUS = 1;
+  gOpSetup.OP = 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [key, seconds] : gBest)
+    std::printf("netlist_%d_parts_%d_pages %.3f s\n", key.first, key.second, seconds);
+  const double ratio = gBest[{40000, 1}] / gBest[{10000, 1}];
+  std::printf("netlist_40k_over_10k %.2f\n", ratio);
+  std::error_code ignored;
+  fs::remove_all(gFolder, ignored);
+  return 0;
+}
