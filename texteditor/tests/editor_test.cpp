@@ -62,6 +62,19 @@ TEST_F(EditorTest, SplitPanesAndNewWindowsShowOneDocument) {
   EXPECT_EQ(Frame()->Children().size(), 2u);
   EXPECT_EQ(doc->GetViews().size(), 3u);
   EXPECT_EQ(Child()->GetWindowText(), "a.cir:2");
+  // The Window menu lists the frames, the active one first and checked; choosing one brings it up.
+  HMENU bar = GetMenu(Frame()->m_hWnd);
+  Frame()->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  char text[64] = "";
+  GetMenuString(bar, ID_FIRST_CHILD_WINDOW, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&1 a.cir:2");
+  EXPECT_TRUE(GetMenuState(bar, ID_FIRST_CHILD_WINDOW, MF_BYCOMMAND) & MF_CHECKED);
+  GetMenuString(bar, ID_FIRST_CHILD_WINDOW + 1, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&2 a.cir:1");
+  CMDIChildWnd* second = Child();
+  Command(ID_FIRST_CHILD_WINDOW + 1);
+  EXPECT_NE(Child(), second);
+  second->ActivateFrame();
   // Closing one of the frames of a document asks nothing and keeps the document.
   Child()->SendMessage(WM_CLOSE);
   Pump();
@@ -365,6 +378,15 @@ TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
   EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Cannot save file:\n" + root_ + "/ro.cir\n\nThe file is read-only."));
   EXPECT_TRUE(Doc()->IsModified()) << "a failed save leaves the document modified";
   EXPECT_EQ(ReadFile(root_ + "/ro.cir"), "read only\n");
+
+  fs::create_directories(root_ + "/real");
+  WriteFile(root_ + "/real/target.cir", "linked\n");
+  fs::create_symlink(root_ + "/real/target.cir", root_ + "/link.cir");
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/link.cir").c_str()), nullptr);
+  Type("still ");
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(fs::is_symlink(root_ + "/link.cir"));
+  EXPECT_EQ(ReadFile(root_ + "/real/target.cir"), "still linked\n");
 
   ASSERT_NE(app_->OpenDocumentFile((root_ + "/gone.cir").c_str()), nullptr);
   fs::remove(root_ + "/gone.cir");

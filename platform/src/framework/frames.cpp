@@ -160,7 +160,9 @@ void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL visible) {
       }
   if (first != nullptr) SetActiveView(first, FALSE);
   ActivateFrame(visible ? -1 : SW_HIDE);
-  OnUpdateFrameTitle();
+  // Every frame of the document takes its title again: a second frame numbers the first.
+  if (document != nullptr) document->SetTitle(document->GetTitle().c_str());
+  else OnUpdateFrameTitle();
   if (visible && first != nullptr) first->SetFocus();
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -148,6 +149,9 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
     if (error) *error = why;
     return FALSE;
   };
+  // A symbolic link keeps pointing at its file: the new text replaces the file it names.
+  char real[PATH_MAX];
+  if (::realpath(path, real) != nullptr) path = real;
   struct stat st;
   bool exists = ::stat(path, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return fail("It is not a file.");
