@@ -120,9 +120,8 @@ void ResetModelDatabaseReader() {
   gMainIndex.versionText[0] = '\0';
   gMainIndex.version = 0;
   gModelIndex.dataPath[0] = gModelIndex.indexPath[0] = '\0';
-  gIndexAll.count = 0;
-  gIndexAll.entries = nullptr;
-  gIndexAll.symbolLibrary[0] = '\0';
+  // A held index of all models is released, not dropped: a second reset would lose it otherwise.
+  FreeIndexAll();
   RegisterModelDatabaseIncluder();
 }
 
