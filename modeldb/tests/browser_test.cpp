@@ -218,7 +218,7 @@ TEST_F(BrowserTest, TreeListAndTextPaneShowTheChosenModel) {
   EXPECT_EQ(Doc()->m_shownModel, 3);
   EXPECT_EQ(Doc()->m_modelName, "KQN103");
   std::string text = PaneText();
-  EXPECT_NE(text.find("*PART NUMBER: KQN103\n*MODEL NAME:  KQN103\n*SYMBOL:      QNPN\n*SYNTAX:     Qname c b e KQN103\n*\n"),
+  EXPECT_NE(text.find("*PART NUMBER: KQN103\n*MODEL NAME:  KQN103\n*SYMBOL:      QNPN\n*SYNTAX:      Qname c b e KQN103\n*\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(".MODEL KQN103 NPN (\n+   IS="), std::string::npos);

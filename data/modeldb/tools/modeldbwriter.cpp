@@ -92,6 +92,8 @@ bool ParseModelStatement(const std::string& statement, BuiltModel* m, std::strin
     return false;
   }
   m->keyword = Upper(keyword);
+  // The subtype shown beside the device letter is the statement's keyword unless the source names one.
+  if (m->subtype.empty()) m->subtype = m->keyword;
   std::string pair;
   while (in >> pair) {
     size_t eq = pair.find('=');
