@@ -124,7 +124,7 @@ void WriteFrequencyResponse(FILE* f) {
   if (IsSet(s.VOPTS[2])) line += Format(" TRMAX=%G", s.VOPTS[2]);
   if (IsSet(s.VOPTS[3])) line += Format(" NPER=%d", static_cast<int>(s.VOPTS[3]));
   if (s.NOSAVETS == 1) line += " NOSAVETS";
-  const int pairs = s.vlimsCount / 2;
+  const int pairs = s.vlimsCount;  // complete frequency, amplitude pairs
   if (s.TYPE != 2 && pairs > 1) {
     line += " VLIM=";
     const int n = pairs * 2 <= 8 ? pairs * 2 : 8;

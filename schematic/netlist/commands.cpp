@@ -1,6 +1,6 @@
-// Netlist, simulation and subcircuit commands. The netlist writer, the simulator start, the
-// setup dialogs and the subcircuit editing come later: until then their entry points are reached
-// from the menus and do nothing. Closing a subcircuit block already returns to the top-level
+// Subcircuit commands and the state the netlist commands share with the editor core. The
+// subcircuit editing and the picture converter come later: until then their entry points are
+// reached from the menus and do nothing. Closing a subcircuit block already returns to the top-level
 // circuit, since the status panes and the pending auto-save depend on it.
 #include "netlist/commands.h"
 #include "core/autosave.h"
@@ -28,17 +28,4 @@ void SaveSubcircuitAsModel(HWND /*window*/) {}
 void SaveSubcircuitAsUserPart(HWND /*window*/) {}
 void SaveSchematicAsUserPart(HWND /*window*/) {}
 
-void RunSimulation(int /*mode*/) {}
-void RunNextParallelSimulation() {}
-void DeleteSimulatorTempFiles() {}
 void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}
-void RunFlatNetlistUtility() {}
-void ShowNetlistOptionsDialog(HWND /*window*/) {}
-void ShowSimulationSetupDialog(HWND /*window*/) {}
-void EditUserCommandsFile() {}
-void ViewNetlistFile() {}
-void ViewCrossReferenceMap() {}
-void PlotSimulationResults() {}
-void BrowseSimulationListing() {}
-void DeleteSimulationOutputFiles(HWND /*window*/) {}
-void StartModelDatabaseProgram() {}

@@ -7,6 +7,7 @@ extern int gRenumberAllBlocks;   // the next node numbering renumbers every bloc
 extern int gSubcircuitOpen;      // 1 while a subcircuit block is open for editing
 extern int gIgnoreNextTaskDone;  // set after another program was started
 extern int gParallelRunCount;    // negative before any run, 0 after a normal run, n after parallel run n
+extern int gDeleteSimFileGroups[5];  // the output file groups last chosen for deletion
 
 // Subcircuit blocks
 void NewSubcircuit(HWND window);
@@ -20,15 +21,22 @@ void SaveSchematicAsUserPart(HWND window);
 
 // Netlist and simulation
 int CompileNetlist(int mode);
-void RunSimulation(int mode);
+// batch 0 an interactive run, 1 the next of a multiple/parallel series.
+void RunSimulation(int batch);
 void RunNextParallelSimulation();
 void DeleteSimulatorTempFiles();
 void SavePictureThroughConverter(HWND window, int captureFlag, int mode);
 void ExportNetlistAs(HWND window);
 void RunFlatNetlistUtility();
 void ShowNetlistOptionsDialog(HWND window);
-void ShowSimulationSetupDialog(HWND window);
+int ShowSimulationSetupDialog(HWND window);
 void EditUserCommandsFile();
+void EditAlterFile();
+void EditPostProcessFile();
+// The .ALT file in the text editor; the alter setup is then included (STATUS at least 0).
+void OpenAlterFileFromSetup();
+// The same, only while the alter setup was never set up.
+void OpenAlterFileOnce();
 void ViewNetlistFile();
 void ViewCrossReferenceMap();
 void PlotSimulationResults();
