@@ -97,6 +97,9 @@ class CRozadAibDoc : public CDocument {
   bool OnSaveModel();
   void OnSaveModelAs();
 
+  // Export As User Part
+  void OnExportAsUserPart();
+
   // Find
   void OnFindModel();
   void OnFindNextModel();

@@ -74,6 +74,10 @@ BOOL CRozadAibDoc::OnCmdMsg(UINT id, CCmdUI* ui) {
         return TRUE;
       }
       return FALSE;
+    case ID_EXPORT_USER_PART:
+      if (ui) ui->Enable(shown);
+      else if (shown) OnExportAsUserPart();
+      return TRUE;
     case ID_FIND_MODEL:
       if (ui) ui->Enable(TRUE);
       else OnFindModel();
@@ -238,7 +242,8 @@ bool CRozadAibDoc::ComposeModelText(int model) {
   t += "*\r\n";
   if (r.modelType >= 1) {
     t += Formatted(".MODEL %s %s (", r.modelName, r.keyword);
-    const int groups = r.parameterCount / 5 + 1;
+    // Five parameters to a line; a model without parameters still gets its one empty line.
+    const int groups = r.parameterCount > 0 ? (r.parameterCount + 4) / 5 : 1;
     for (int g = 0, p = 0; g < groups; ++g) {
       t += "\r\n+  ";
       for (int k = 0; k < 5 && p < r.parameterCount; ++k, ++p)
@@ -281,7 +286,11 @@ void CRozadAibDoc::MakeDefaultSaveFileName() {
     size_t dot = base.rfind('.');
     extension = dot == std::string::npos ? std::string() : base.substr(dot);
   }
-  m_saveFile = folder + m_modelName + extension;
+  // A model name becomes a file name: separators in it must not lead into another folder.
+  std::string name = m_modelName;
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == ':') c = '_';
+  m_saveFile = folder + name + extension;
   app->m_saveFile = m_saveFile;
 }
 
@@ -356,7 +365,7 @@ void CRozadAibDoc::OnSaveModelAs() {
   CRozadAibApp* app = TheDatabaseApp();
   CFileDialog dialog(FALSE, m_defaultExtension.c_str(), app ? app->m_saveFile.c_str() : "", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      "SPICE Model Files (*.txt;*.mod;*.inc;*.sub)|*.txt;*.mod;*.inc;*.sub|Model Library Files "
-                     "(*.lib)|*.lib|SPICE Circuit Files (*.cir;*.ckt)|*.cir,*.ckt|Orvantis Misc. Commands Files "
+                     "(*.lib)|*.lib|SPICE Circuit Files (*.cir;*.ckt)|*.cir;*.ckt|Orvantis Misc. Commands Files "
                      "(*.mis)|*.mis|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||",
                      TheMainWindow());
   if (dialog.DoModal() != IDOK) return;
@@ -387,10 +396,8 @@ BOOL CRozadAibDoc::SaveModified() {
   if (CMainFrame* frame = TheDatabaseFrame(); frame && frame->m_editView) frame->m_editView->TakeEditedModelText();
   if (!IsModified() || m_modelName.empty()) return TRUE;
   int answer = AskDatabaseQuestion(2, "Save model %s to file:\n%s?", m_modelName.c_str(), m_saveFile.c_str());
-  if (answer == 1) {
-    OnSaveModel();
-    return TRUE;
-  }
+  // A save that failed keeps the program open: closing would lose the edited text.
+  if (answer == 1) return OnSaveModel() ? TRUE : FALSE;
   return answer == 0 ? TRUE : FALSE;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -226,6 +227,17 @@ TEST_F(BrowserTest, TreeListAndTextPaneShowTheChosenModel) {
   EXPECT_FALSE(Doc()->IsModified());
   EXPECT_EQ(ReadFile(root_ + "/KRBSELMODEL.INF").size(), 264u);
 
+  // Five parameters to a line: ten give two lines and no empty third one.
+  ShowLibrary("MOSN");
+  list->ClickRow(0);
+  Pump();
+  text = PaneText();
+  size_t card = text.find(".MODEL KMN200 NMOS (");
+  ASSERT_NE(card, std::string::npos);
+  std::string tail = text.substr(card);
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), '+'), 2);
+  EXPECT_NE(tail.find(" CGDO=2E-10 IS=1E-14 )\n"), std::string::npos) << tail;
+
   // The op-amps are subcircuits with their lines.
   ShowLibrary("OPAMPS");
   list->ClickRow(0);
@@ -341,6 +353,33 @@ TEST_F(BrowserTest, SavingReplacesOrAppends) {
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_NE(requests_[0].find("Save model KSW03 to file:"), std::string::npos);
   Doc()->SetModifiedFlag(FALSE);
+}
+
+TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
+  Start("-savepath " + root_ + "/");
+  ShowLibrary("BJTNPN");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  answers_ = {root_ + "/part.qvp"};
+  Command(qvx::ID_EXPORT_USER_PART);
+  const std::string part = ReadFile(root_ + "/part.qvp");
+  for (const char* line : {"\n*$VERSION=1\n*$PARTNO=KQN100\n*$SYMBOL=QNPN\n*$MODEL=KQN100\n"
+                           "*$DESCR=Small signal NPN transistor 40 V 0.2 A\n*$SPICEDEV=Q\n*$DEVICETYPE=Transistor\n\n"
+                           "*$STARTSYMBOL\n/*\n",
+                           "\nV[KQN100]\n", "\nNP[3]\n", "*/\n*$ENDSYMBOL\n\n*$STARTNETLIST\n",
+                           "\n.MODEL KQN100 NPN (\n+   IS=1.4E-14", " )\n\n*$ENDNETLIST\n\n"})
+    EXPECT_NE(part.find(line), std::string::npos) << line << "\n" << part;
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_NE(requests_.back().find("Model KQN100 successfully saved to user part file:"), std::string::npos);
+  // A model without a symbol in the library cannot be exported.
+  requests_.clear();
+  Doc()->m_export.symbol = "NOSYMBOL";
+  answers_ = {root_ + "/none.qvp"};
+  Command(qvx::ID_EXPORT_USER_PART);
+  ASSERT_EQ(requests_.size(), 3u);
+  EXPECT_NE(requests_[1].find("Cannot find symbol NOSYMBOL for model KQN100"), std::string::npos);
+  EXPECT_NE(requests_[2].find("Cannot get schematic symbol NOSYMBOL for selected model"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ + "/none.qvp"));
 }
 
 TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
