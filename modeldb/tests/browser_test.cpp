@@ -343,6 +343,15 @@ TEST_F(BrowserTest, SavingReplacesOrAppends) {
   EXPECT_EQ(ReadFile(root_ + "/old.txt").find("* old"), std::string::npos);
   EXPECT_NE(ReadFile(root_ + "/old.txt").find("KSW03"), std::string::npos);
 
+  // The user's edited text is saved: a line of 600 characters stays one line, and a text without
+  // a last line break gets one.
+  const std::string longLine(600, 'x');
+  ::SetWindowText(Frame()->m_editView->GetControl(), ("* edited\r\n" + longLine).c_str());
+  ::SendMessage(Frame()->m_editView->GetControl(), EM_SETMODIFY, TRUE, 0);
+  answers_ = {root_ + "/edited.txt"};
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(ReadFile(root_ + "/edited.txt"), "* edited\r\n" + longLine + "\r\n");
+
   // An edited text is asked about on closing; Cancel keeps the program open.
   ::SendMessage(Frame()->m_editView->GetControl(), EM_SETMODIFY, TRUE, 0);
   Frame()->m_editView->SendMessage(WM_COMMAND, MAKEWPARAM(1, EN_CHANGE), reinterpret_cast<LPARAM>(Frame()->m_editView->GetControl()));
@@ -398,7 +407,7 @@ TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
   ASSERT_GT(LoadIndexAll(Bin().c_str()), 0);
   DeleteModelSelectionFile(root_.c_str());
   ASSERT_FALSE(fs::exists(root_ + "/KRBSELMODEL.INF"));
-  Start("-savepath " + root_ + "/");
+  Start("-savepath " + root_);  // a folder without its separator still receives the file
   ShowLibrary("JFETN");
   Frame()->m_listView->ClickRow(2);
   Pump();
@@ -412,6 +421,31 @@ TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
   EXPECT_EQ(std::string(gIndexAll.entries[position].modelName), shown);
   EXPECT_EQ(gIndexAll.entries[position].library, FindLibraryByFileName("JFETN"));
   EXPECT_EQ(ReadModelSelectionFile(), -1);  // once
+}
+
+TEST(DatabaseCommandLine, OptionsFolderAndDocument) {
+  struct Case {
+    const char* line;
+    const char* document;
+    const char* saveFolder;
+    int noAppend, maximized;
+  };
+  const Case cases[] = {
+      {"", "", "", 0, 0},
+      {"-SavePath /docs/ -NA -showMAX", "", "/docs/", 1, 1},
+      {"-savepath -unknown /docs/ first.lib second.lib", "first.lib", "/docs/", 0, 0},
+      {"\"/my models/a b.lib\" -savepath \"/x y/\"", "/my models/a b.lib", "/x y/", 0, 0},
+      {"a.lib \"\" b.lib", "a.lib", "", 0, 0},  // an empty token ends the scan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    qvx::ParseDatabaseCommandLine("/opt/orvantis/QuorvellX", c.line);
+    EXPECT_STREQ(qvx::gProgramFolder, "/opt/orvantis/");
+    EXPECT_STREQ(qvx::gDocumentFile, c.document);
+    EXPECT_STREQ(qvx::gSaveFolder, c.saveFolder);
+    EXPECT_EQ(qvx::gNoAppend, c.noAppend);
+    EXPECT_EQ(qvx::gShowMaximized, c.maximized);
+  }
 }
 
 }  // namespace
