@@ -42,9 +42,7 @@ int GoToPage(int page) {
     ResetLivePageState(back);
     LoadPageLists(back);
   }
-  gViewCentre[0] = gViewOrigin[0];
-  gViewCentre[1] = gViewOrigin[1];
-  gViewCentrePending = 1;
+  ShowPageOriginAtNextPaint();
   RecentreView();
   SetSheetSizeExtents();
   gRenumberAllBlocks = 1;
