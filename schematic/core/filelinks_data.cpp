@@ -190,13 +190,11 @@ bool HasControlCharacter(const char* text) {
 // The device letter of the first part that takes its model from the link ("" when none does).
 const char* DeviceLetterOfLinkUser(const FileLink* link) {
   SavePageLists(gCurrentPage);
-  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
-    const ObjectList<PartRecord>& parts = page == gCurrentPage ? gPartList : gPageTable[page].parts;
-    const PartRecord* part = parts.head;
-    for (int i = 0; part != nullptr && i < parts.count; i++, part = part->next)
-      if (part->modelLink == link) return part->symbol ? part->symbol->spiceLetter : part->elementType;
-  }
-  return "";
+  const char* letter = nullptr;
+  ForEachPartOfDocument([link, &letter](const PartRecord* part) {
+    if (letter == nullptr && part->modelLink == link) letter = part->symbol ? part->symbol->spiceLetter : part->elementType;
+  });
+  return letter ? letter : "";
 }
 
 // A ".." step in a relative path: the file lies outside the document's folder tree.
