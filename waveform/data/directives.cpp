@@ -9,14 +9,16 @@
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "viewer/datadirective.h"
+#include "viewer/autoplot.h"
 #include "viewer/messages.h"
+#include "viewer/scripts.h"
 #include "viewer/text.h"
 
 using namespace wv;
 
-int gCommentCaptureRequested = 0;
-int gCommentCaptureStart = 1;
-int gCommentCaptureLength = 125;
+int gSubtitleCaptureRequested = 0;
+int gSubtitleCaptureFirst = 0;
+int gSubtitleCaptureLast = 125;
 
 namespace {
 
@@ -39,20 +41,12 @@ void Hand(int kind, const char* upper, const char* written) {
 }  // namespace
 
 int DispatchDirective(char* upperLine, char* writtenLine, int length) {
-  (void)length;
   if (StartsWith(upperLine, "#AUTOPLOT ")) {
     ReplaceTabsWithBlanks(upperLine);
+    NoteAutoplotLine(upperLine, writtenLine);
     return ParseAutoplotDirective(upperLine, writtenLine);
   }
-  if (StartsWith(upperLine, "#COMMENT")) {
-    // Optional start column and length of the next line's text to take.
-    int start = 1, count = 125;
-    std::sscanf(upperLine + 8, "%d %d", &start, &count);
-    gCommentCaptureStart = start < 1 ? 1 : start;
-    gCommentCaptureLength = count < 1 || count > 125 ? 125 : count;
-    gCommentCaptureRequested = 1;
-    return 1;
-  }
+  if (StartsWith(upperLine, "#COMMENT")) return ParseCommentDirective(upperLine, writtenLine);
   if (StartsWith(upperLine, "#REVISION:")) {
     char text[512];
     CopyText(text, sizeof text, writtenLine + 10);
@@ -61,7 +55,18 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     return 1;
   }
   if (StartsWith(upperLine, "#CALC") || StartsWith(upperLine, "#MEASURE") || StartsWith(upperLine, "#DATA")) {
+    ReplaceTabsWithBlanks(upperLine);
+    // The same #CALC or #MEASURE line twice is queued once; #DATA lines are all kept.
+    if (!StartsWith(upperLine, "#DATA"))
+      for (const HandedDirective& d : Handed())
+        if (d.kind == DIRECTIVE_QUEUED && !std::strcmp(d.upperLine, upperLine)) return 1;
     Hand(DIRECTIVE_QUEUED, upperLine, writtenLine);
+    return 1;
+  }
+  if (StartsWith(upperLine, "#SUBTITLE")) return ParseSubtitleDirective(upperLine, writtenLine, length);
+  if (StartsWith(upperLine, "#RUNSCRIPT")) {
+    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    ParseRunScriptDirective(upperLine);
     return 1;
   }
   if (StartsWith(upperLine, "#PARAM")) {
@@ -69,13 +74,16 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     ParseParamDirective(writtenLine);
     return 1;
   }
-  Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
-  return 1;
+  if (StartsWith(upperLine, "#TABULATE") || StartsWith(upperLine, "#WRITEDATA")) {
+    ReplaceTabsWithBlanks(upperLine);
+    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    return 1;
+  }
+  return 0;  // no directive ("#AUTOPLOT" without its blank among them)
 }
 
-int ParseAutoplotDirective(const char* upperLine, const char* writtenLine) {
+void NoteAutoplotLine(const char* upperLine, const char* writtenLine) {
   Hand(DIRECTIVE_AUTOPLOT, upperLine, writtenLine);
-  return 1;
 }
 
 int HandedDirectiveCount() { return static_cast<int>(Handed().size()); }

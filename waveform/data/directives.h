@@ -16,12 +16,15 @@ struct HandedDirective {
   char writtenLine[512];
 };
 
-extern int gCommentCaptureRequested;
-extern int gCommentCaptureStart;   // column of the first character taken (from 1)
-extern int gCommentCaptureLength;  // characters taken, at most 125
+// A #SUBTITLE line without a quoted text asks for the next listing line's characters from the
+// first to the last column (0-based, inclusive) as the subtitle.
+extern int gSubtitleCaptureRequested;
+extern int gSubtitleCaptureFirst;
+extern int gSubtitleCaptureLast;
 
 int DispatchDirective(char* upperLine, char* writtenLine, int length);
-int ParseAutoplotDirective(const char* upperLine, const char* writtenLine);
+// Records a #AUTOPLOT or .WATCH line among the handed lines (the viewer's parser takes it).
+void NoteAutoplotLine(const char* upperLine, const char* writtenLine);
 int HandedDirectiveCount();
 const HandedDirective* GetHandedDirective(int index);
 void ClearHandedDirectives();
