@@ -12,6 +12,7 @@
 #include "editing/commands.h"
 #include "editing/placement.h"
 #include "parts/insertpart.h"
+#include "parts/modeldb/modeldb.h"
 #include "parts/selectsymbol.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
@@ -88,6 +89,28 @@ TEST_F(PlacementTest, InsertPartPlacesNumberedPartsUntilTheRightPress) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(PlacementTest, GetFromTheModelDatabasePlacesTheModelsPart) {
+  const fs::path program = gProgramFolder;
+  for (const auto& entry : fs::directory_iterator(std::getenv("ORVANTIS_BIN_DIR"))) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".KRX" || ext == ".KRB" || ext == ".MXM" || ext == ".MXA")
+      fs::copy_file(entry.path(), program / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "data" / "QUORVELL.SYM", program / "QUORVELL.SYM",
+                fs::copy_options::overwrite_existing);
+  ResetModelDatabaseReader();
+  dialogs_["INSERT_PART_DLG"] = {"press 106; press IDOK"};
+  dialogs_["MODEL_ALL_SELECT_DLG"] = {"set 101 kd1001; press 109; press 1"};
+  Command(149);
+  Click(0, 0);
+  RightClick(80, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->value, "KD1001");
+  EXPECT_STREQ(gPartList.head->reference, "D1");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  CloseModelDatabase();
+}
+
 TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   // A typed name without a match, then nothing at all: the dialog stays open and is cancelled.
   dialogs_["INSERT_PART_DLG"] = {"set 150 NOSUCH; press IDOK", "press IDOK"};
@@ -100,7 +123,7 @@ TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   // The sources not built yet say so.
   dialogs_["INSERT_PART_DLG"] = {"press 106; press 108; press 107"};
   Command(149);
-  EXPECT_TRUE(Saw("The model database has no parts to offer"));
+  EXPECT_TRUE(Saw("Cannot load model libraries MXA index"));  // no model database in this folder
   EXPECT_TRUE(Saw("There are no user part files to offer"));
   EXPECT_TRUE(Saw("There are no hierarchy blocks to offer"));
   // A typed value of a library entry finds it, whatever its case.
