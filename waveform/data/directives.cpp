@@ -9,7 +9,9 @@
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "viewer/datadirective.h"
+#include "viewer/autoplot.h"
 #include "viewer/messages.h"
+#include "viewer/scripts.h"
 #include "viewer/text.h"
 
 using namespace wv;
@@ -39,9 +41,9 @@ void Hand(int kind, const char* upper, const char* written) {
 }  // namespace
 
 int DispatchDirective(char* upperLine, char* writtenLine, int length) {
-  (void)length;
   if (StartsWith(upperLine, "#AUTOPLOT ")) {
     ReplaceTabsWithBlanks(upperLine);
+    NoteAutoplotLine(upperLine, writtenLine);
     return ParseAutoplotDirective(upperLine, writtenLine);
   }
   if (StartsWith(upperLine, "#COMMENT")) {
@@ -61,7 +63,21 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     return 1;
   }
   if (StartsWith(upperLine, "#CALC") || StartsWith(upperLine, "#MEASURE") || StartsWith(upperLine, "#DATA")) {
+    ReplaceTabsWithBlanks(upperLine);
+    // The same #CALC or #MEASURE line twice is queued once; #DATA lines are all kept.
+    if (!StartsWith(upperLine, "#DATA"))
+      for (const HandedDirective& d : Handed())
+        if (d.kind == DIRECTIVE_QUEUED && !std::strcmp(d.upperLine, upperLine)) return 1;
     Hand(DIRECTIVE_QUEUED, upperLine, writtenLine);
+    return 1;
+  }
+  if (StartsWith(upperLine, "#SUBTITLE")) {
+    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    return ParseSubtitleDirective(upperLine, writtenLine, length);
+  }
+  if (StartsWith(upperLine, "#RUNSCRIPT")) {
+    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    ParseRunScriptDirective(upperLine);
     return 1;
   }
   if (StartsWith(upperLine, "#PARAM")) {
@@ -73,9 +89,8 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
   return 1;
 }
 
-int ParseAutoplotDirective(const char* upperLine, const char* writtenLine) {
+void NoteAutoplotLine(const char* upperLine, const char* writtenLine) {
   Hand(DIRECTIVE_AUTOPLOT, upperLine, writtenLine);
-  return 1;
 }
 
 int HandedDirectiveCount() { return static_cast<int>(Handed().size()); }

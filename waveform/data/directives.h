@@ -21,7 +21,8 @@ extern int gCommentCaptureStart;   // column of the first character taken (from 
 extern int gCommentCaptureLength;  // characters taken, at most 125
 
 int DispatchDirective(char* upperLine, char* writtenLine, int length);
-int ParseAutoplotDirective(const char* upperLine, const char* writtenLine);
+// Records a #AUTOPLOT or .WATCH line among the handed lines (the viewer's parser takes it).
+void NoteAutoplotLine(const char* upperLine, const char* writtenLine);
 int HandedDirectiveCount();
 const HandedDirective* GetHandedDirective(int index);
 void ClearHandedDirectives();

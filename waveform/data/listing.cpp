@@ -16,6 +16,7 @@
 #include "data/spice3listing.h"
 #include "data/store.h"
 #include "platform/files.h"
+#include "viewer/autoplot.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -195,6 +196,7 @@ void ReadListingBody() {
           gListingInfo.dcSweepKind = 2;
       }
     } else if (StartsWith(upper, ".WATCH ")) {
+      NoteAutoplotLine(upper, line);
       ParseAutoplotDirective(upper, line);
     } else if (StartsWith(upper, ".MC ") || StartsWith(upper, ".WC ")) {
       gMonteCarloListing = 1;

@@ -400,6 +400,16 @@ DataVector* FindDataVector(const char* name, int dataClass, int analysisType, in
   return nullptr;
 }
 
+DataVector* const* VectorsNamed(const char* name, int dataClass, int* count) {
+  *count = 0;
+  if (!name || !ValidClass(dataClass) || !gDataClasses[dataClass].index) return nullptr;
+  auto& byName = gDataClasses[dataClass].index->byName;
+  auto it = byName.find(NameKey(name));
+  if (it == byName.end() || it->second.empty()) return nullptr;
+  *count = static_cast<int>(it->second.size());
+  return it->second.data();
+}
+
 DataVector* FindVectorForRun(const DataVector* like, int run) {
   if (!like || !ValidClass(like->dataClass)) return nullptr;
   DataClass& c = gDataClasses[like->dataClass];

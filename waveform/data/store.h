@@ -78,6 +78,9 @@ DataVector* AddDataVector(const double* values, int pointCount, const char* name
                           int subKind, int complex, DataVector* xVector, std::int64_t sourceOffset);
 DataVector* FindDataVector(const char* name, int dataClass, int analysisType, int subKind, int complex, int run);
 DataVector* FindVectorForRun(const DataVector* like, int run);
+// Every vector of the class with that name (any case), in class order, without a walk of the
+// class; count 0 and null when there is none.
+DataVector* const* VectorsNamed(const char* name, int dataClass, int* count);
 DataVector* FindNextSameNameVector(const DataVector* like, const DataVector* after);
 int FindRunOfSourceFile(int dataClass, int analysisType, const char* sourceName);
 int FindAnalysisDataClass(int analysisType);

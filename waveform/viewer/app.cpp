@@ -14,13 +14,16 @@
 #include "platform/process.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
+#include "viewer/autoplot.h"
 #include "viewer/axisdialogs.h"
+#include "viewer/commands.h"
 #include "viewer/fonts.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
+#include "viewer/scripts.h"
 #include "viewer/settings.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -54,67 +57,6 @@ void OpenDebugLog() {
   std::fprintf(f, "Kelvane %s\n", kVersionText);
   std::fprintf(f, "DEBUG LOG OPTION=%d\n", gDebugLogOption);
   std::fclose(f);
-}
-
-void PaintMainWindow(HWND window) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
-  RECT client;
-  GetClientRect(window, &client);
-  if (gRenderMode == 1 && gPlotScreen.dc) {
-    BeginPlotPaint(dc, client);
-    BlitPlotScreenBitmap(dc, client);
-  } else {
-    RenderPlotsToDevice(dc, client, OUTPUT_SCREEN);
-  }
-  EndPlotDrawing();
-  gDrawDC = nullptr;
-  EndPaint(window, &ps);
-}
-
-void SetDisplayMode(HWND window, int mode) {
-  gDisplayMode = gSavedDisplayMode = mode;
-  RedrawPlotWindow(window);
-}
-
-void OnCommand(HWND window, int id) {
-  switch (id) {
-    case 4100: ChooseAndOpenDataFile(window); break;
-    case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
-    case 4142:
-      RebuildPlotScreen();
-      CloseStatusWindow();
-      break;
-    case 4163:
-      gPlotOptions.labelTraces = gSavedPlotOptions.labelTraces = !gPlotOptions.labelTraces;
-      RedrawPlotWindow(window);
-      break;
-    case 4180: EditAxisOptions(); break;
-    case 4181: EditAxisLimits(); break;
-    case 4203: ChoosePlotFont(window); break;
-    case 4204: ResetDefaultFont(window); break;
-    case 4205: SetDisplayMode(window, 0); break;
-    case 4206: SetDisplayMode(window, 1); break;
-    case 4219: SetDisplayMode(window, 3); break;
-    case 4220: SetDisplayMode(window, 4); break;
-    case 4208:
-      gOpaqueLabels = !gOpaqueLabels;
-      RedrawPlotWindow(window);
-      break;
-    case 4221:
-      gRenderMode = 0;
-      DeletePlotScreenBitmap();
-      InvalidateRect(window, nullptr, TRUE);
-      break;
-    case 4222:
-      gRenderMode = 1;
-      CreatePlotScreenBitmap(window);
-      InvalidateRect(window, nullptr, TRUE);
-      break;
-    case 4300: ShowAboutBox(window); break;
-    case 4301: OpenHelpManual(window, id); break;
-    default: break;
-  }
 }
 
 INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -236,6 +178,8 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   gCursorStyles[0] = 0;
   gCursorStyles[1] = 1;
   ResetPlotWindowState(mainWindow);
+  FreeAutoplotList();
+  FreeChartSetupList();
   ResetListingInfo();
   ResetFileNames();
   if (!InitPlotRendering()) return -1;
@@ -252,15 +196,24 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   if (LoadDataFile(-1, 1) == 0) return gBatchMode ? -1 : 0;
   if (gBatchMode) return -1;
   PumpMessages(0);
-  int chosen = SelectAnalysis(0);
+  ApplyAutoplotSettings();
+  int chosen = SelectAnalysis(1);
   if (chosen < 0) return 0;
   ResetPlotWindowState(mainWindow);
-  LoadAutoplotAndDraw(0);
+  if (chosen > 0) {
+    ApplyAnalysisAxisOptions();
+    LoadAutoplotAndDraw(1);
+  } else {
+    NewProbePlot(mainWindow);
+  }
   return 1;
 }
 
 void ShutDownViewerData() {
   ClearTraceList();
+  ClearPostprocessorState();
+  FreeChartSetupList();
+  FreeVariableSelection(&gXVariableSelection);
   DestroyAllWaveformData();
   gPlotLoaded = 0;
   DeleteProbeTempCopies();
@@ -299,13 +252,26 @@ LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     return 0;
   }
   switch (message) {
+    case WM_CREATE: CreateMainStatusBar(window); return 0;
     case WM_PAINT: PaintMainWindow(window); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
+      PlaceViewerBars(window);
       if (gRenderMode == 1) ResizePlotScreenBitmap(window);
       InvalidateRect(window, nullptr, FALSE);
       return 0;
-    case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
+    case WM_NOTIFY: HandleToolbarTooltip(window, wParam, lParam); return 0;
+    case WM_INITMENU:
+      UpdateRecentFilesMenu(reinterpret_cast<HMENU>(wParam));
+      UpdateMenuState(reinterpret_cast<HMENU>(wParam));
+      return 0;
+    case WM_COMMAND: OnViewerCommand(window, LOWORD(wParam)); return 0;
+    case WM_KEYDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: DispatchMouseMode(window, message, wParam, lParam); return 0;
     case WM_CLOSE:
       SaveWindowPlacement(window);
       DestroyWindow(window);
@@ -317,6 +283,7 @@ LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showCommand) {
   gAppInstance = instance;
+  ResetStatusBarParts();
   if (!RegisterViewerClasses(instance, previousInstance)) return 0;
   if (LoadString(instance, 4501, gTitleBuffer, sizeof gTitleBuffer) <= 0)
     wv::CopyText(gTitleBuffer, sizeof gTitleBuffer, "Kelvane");
@@ -333,6 +300,8 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
   gSimulationMessage = RegisterWindowMessage("QVM_SIMULATION");
   ShowWindow(main, showCommand);
   UpdateWindow(main);
+  CreateViewerToolbars(main);
+  ClearStatusBar();
   int rc = InitViewer(commandLine, main);
   if (gDataFileName[0]) {
     const char* name = std::strrchr(gDataFileName, '/');

@@ -1,9 +1,10 @@
-// The plain plot arrangement after a load: the analysis shown, traces of its vectors grouped by
-// kind and unit into up to eight plots (AC vectors as magnitude in dB and phase), captions, the
-// header texts and run information, and the pole-zero plot.
+// Autoplot execution: the collected requests loaded as traces, the traces distributed into
+// stacked plots by sub-kind, the right axis of plot 1, captions, styles, axis options and the
+// header texts; the New Plot command and the pole-zero plot.
 #include "viewer/plotselect.h"
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,31 +13,32 @@
 #include "data/names.h"
 #include "data/openfile.h"
 #include "data/store.h"
+#include "platform/winuser.h"
+#include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotsetup.h"
+#include "viewer/scripts.h"
+#include "viewer/status.h"
 #include "viewer/text.h"
 #include "viewer/traces.h"
+#include "viewer/vardialogs.h"
+
+using wv::CopyText;
+
+int gPlotFirstTrace[9];
+int gTraceLabelsOn = 0;
+int gFraPlotMode = 0;
+int gTransformKind = 0;
 
 namespace {
-
-constexpr int kAnalysisOrder[] = {ANALYSIS_TRANSIENT, ANALYSIS_AC, ANALYSIS_DC_SWEEP, ANALYSIS_NOISE, ANALYSIS_PZ,
-                                  ANALYSIS_DISTORTION, ANALYSIS_FOURIER};
-constexpr int kMaxAutoTraces = 64;
-
-bool ClassHas(int dataClass, int analysis) {
-  if (dataClass >= gDataClassCount) return false;
-  for (DataVector* v = gDataClasses[dataClass].head; v; v = v->next)
-    if (v->analysisType == analysis && v->pointCount > 0) return true;
-  return false;
-}
 
 bool IsXVector(const DataVector* v) {
   for (int c = 0; c < gDataClassCount; ++c)
     for (DataVector* o = gDataClasses[c].head; o; o = o->next)
-      if (o->xVector == v) return true;
+      if (o->xVector == v && o != v) return true;
   return false;
 }
 
@@ -52,29 +54,14 @@ bool ComplexValues(DataVector* v, std::vector<double>* re, std::vector<double>* 
   return !re->empty() && ReadComplexVectorData(v, re->data(), im->data());
 }
 
-// Magnitude in dB and phase in degrees of a complex vector, as vectors of the transform class.
-void AddAcForms(DataVector* v, std::vector<DataVector*>* out) {
-  std::vector<double> re, im;
-  if (!ComplexValues(v, &re, &im)) return;
-  std::vector<double> db(re.size()), phase(re.size());
-  for (std::size_t i = 0; i < re.size(); ++i) {
-    double m = std::hypot(re[i], im[i]);
-    db[i] = m > 0 ? 20 * std::log10(m) : -600;
-    phase[i] = std::atan2(im[i], re[i]) * 180 / M_PI;
-  }
-  for (int form : {0, 1}) {
-    char name[64];
-    MakeOutputVariableFormName(v->name, form, name);
-    const std::vector<double>& values = form == 0 ? db : phase;
-    DataVector* d = AddDataVector(values.data(), static_cast<int>(values.size()), name, 2, v->analysisType,
-                                  ClassifyVariableName(v->analysisType, name), 0, v->xVector, 0);
-    if (d) out->push_back(d);
-  }
+int TypeCount(int dataClass, int analysis) {
+  if (dataClass < 0 || dataClass >= gDataClassCount || analysis < 0 || analysis >= ANALYSIS_SLOTS) return 0;
+  return gDataClasses[dataClass].typeCount[analysis];
 }
 
-// A sweep whose last steps grow is logarithmic; points at or below zero are left out on such an
-// axis when the traces are loaded.
+// A sweep whose last steps grow is logarithmic (raw files carry no sweep kind).
 bool LooksLogarithmic(DataVector* x) {
+  if (!x) return false;
   std::vector<double> values = Values(x);
   std::size_t n = values.size();
   if (n < 3 || !(values[n - 3] > 0)) return false;
@@ -82,104 +69,518 @@ bool LooksLogarithmic(DataVector* x) {
   return std::fabs(d2 - d1) > 1e-6 * std::fabs(d2);
 }
 
-const char* CaptionForUnit(const char* unit, int kind) {
-  if (kind == PLOT_KIND_DIGITAL) return "Digital";
-  if (!std::strcmp(unit, "V")) return "Voltage";
-  if (!std::strcmp(unit, "A")) return "Current";
-  if (!std::strcmp(unit, "dB")) return "Magnitude";
-  if (!std::strcmp(unit, "deg")) return "Phase";
-  return "";
+int SubKindOf(const TraceItem* t) { return t->yVector ? t->yVector->subKind : 0; }
+
+// The group of a sub-kind in the plot order of the analysis (see DistributeTracesToPlots).
+enum { kGroupCount = 6 };
+int GroupOf(int analysis, int kind) {
+  switch (analysis) {
+    case ANALYSIS_OTHER:
+    case ANALYSIS_TRANSIENT:
+      if (kind <= 1) return 0;
+      if (kind == 2) return 1;
+      if (kind == PLOT_KIND_DIGITAL) return 2;
+      return 3;
+    case ANALYSIS_DC_SWEEP: return kind <= 1 ? 0 : kind == 2 ? 1 : 2;
+    case ANALYSIS_AC:
+    case ANALYSIS_FOURIER:
+      if (kind <= 4 || kind == 15 || kind == 16 || (kind >= 18 && kind <= 20)) return 0;
+      if (kind == 6) return 1;
+      if (kind == 5) return 2;
+      if (kind >= 7 && kind <= 14) return 3;
+      if (kind == 17) return 4;
+      return 5;
+    case ANALYSIS_NOISE: return kind == 2 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+bool DistributeOnce(bool allowClaims) {
+  for (int p = 0; p < MAX_PLOTS; ++p) {
+    gPlotFirstTrace[p] = 0;
+    gPlotTable[p].kind = -1;
+  }
+  const int analysis = gAnalysisState[0];
+  int g = 0;
+  if (allowClaims) {
+    for (int i = 0; i < gTraceCount; ++i) {
+      TraceItem* t = gTraceItems[i];
+      if (t->plot < 0 || t->plot >= MAX_PLOTS) {
+        t->plot = -1;
+        continue;
+      }
+      if (gPlotTable[t->plot].kind == -1) gPlotTable[t->plot].kind = SubKindOf(t);
+      if (t->plot + 1 > g) g = t->plot + 1;
+    }
+  }
+  bool marked[kGroupCount] = {};
+  int markedCount = 0;
+  bool needDigital = false;
+  for (int i = 0; i < gTraceCount; ++i) {
+    TraceItem* t = gTraceItems[i];
+    if (t->plot >= 0) continue;
+    int kind = SubKindOf(t);
+    for (int p = 0; p < g; ++p)
+      if (gPlotTable[p].kind == kind) {
+        t->plot = p;
+        break;
+      }
+    if (t->plot >= 0) continue;
+    int group = GroupOf(analysis, kind);
+    bool digital = (analysis == ANALYSIS_OTHER || analysis == ANALYSIS_TRANSIENT) && kind == PLOT_KIND_DIGITAL;
+    if (digital && !marked[2]) {
+      marked[2] = true;
+      ++markedCount;
+      needDigital = true;
+      group = 3;  // a digital trace marks the group of the other kinds too
+    }
+    if (!marked[group] && g + markedCount < MAX_PLOTS) {
+      marked[group] = true;
+      ++markedCount;
+    }
+  }
+  if (needDigital && g + 1 > MAX_PLOTS) return false;
+  for (int i = 0; i < gTraceCount; ++i) {
+    TraceItem* t = gTraceItems[i];
+    if (t->plot >= 0) continue;
+    int group = GroupOf(analysis, SubKindOf(t));
+    int u = 0;
+    if (marked[group])
+      for (int k = 0; k <= group; ++k) u += marked[k];
+    t->plot = u > 0 && g + u <= MAX_PLOTS ? g + u - 1 : 0;
+  }
+  return true;
+}
+
+// The Y axis caption of a plot from one trace's vector, when more than one plot is shown.
+const char* SeveralPlotsCaption(int analysis, const DataVector* v) {
+  int kind = v->subKind;
+  switch (analysis) {
+    case ANALYSIS_AC:
+    case ANALYSIS_FOURIER:
+      if (kind == 3 || kind == 13) return "REAL";
+      if (kind == 4 || kind == 14) return "IMAGINARY";
+      if (kind == 5) return "PHASE";
+      if (kind == 15 || kind == 17) return "GROUP DELAY";
+      if (kind == 18) return "GROUP VELOCITY";
+      if (kind >= 19) return "AC RESPONSE";
+      return "MAGNITUDE";
+    case ANALYSIS_NOISE: return "NOISE";
+    case ANALYSIS_DISTORTION: return "DISTORTION";
+    case ANALYSIS_PZ: return "FREQ IMAG";
+    case ANALYSIS_OTHER:
+    case ANALYSIS_DC_SWEEP:
+    case ANALYSIS_TRANSIENT:
+      if (kind == 2) return "I";
+      if (kind == 3) return "POWER";
+      if (kind == 4) return "RESISTANCE";
+      if (kind <= 1) return (v->name[0] == 'V' || v->name[0] == 'v') ? "V" : v->name;
+      if (kind == PLOT_KIND_DIGITAL) return "DIGITAL WFMS";
+      return "";
+    default: return "";
+  }
+}
+
+const char* OnePlotCaption(int analysis, const DataVector* v, int plotKind) {
+  switch (analysis) {
+    case ANALYSIS_DC_SWEEP: return "DC TRANSFER CURVES";
+    case ANALYSIS_TRANSIENT: return plotKind == PLOT_KIND_DIGITAL ? "DIGITAL WAVEFORMS" : "TRANSIENT RESPONSES";
+    case ANALYSIS_AC: return gTransformKind == 1 ? "FOURIER COMPONENTS" : "AC RESPONSES";
+    case ANALYSIS_NOISE: return "NOISE OUTPUTS";
+    case ANALYSIS_DISTORTION: return "DISTORTION OUTPUTS";
+    case ANALYSIS_PZ: return "FREQ IMAG";
+    case ANALYSIS_FOURIER:
+      if (std::strstr(v->name, "FFT")) return "FOURIER COMPONENTS";
+      return gFraPlotMode == 0 ? "FOURIER HARMONICS" : "GAIN";
+    default: return "";
+  }
 }
 
 }  // namespace
 
-int SelectAnalysis(int /*mode*/) {
-  for (int dataClass : {0, 1}) {
-    for (int analysis : kAnalysisOrder) {
-      if (!ClassHas(dataClass, analysis)) continue;
-      gAnalysisState[0] = analysis;
-      gDataSourceClass[0] = dataClass;
-      return 1;
-    }
+int CountAutoplotVariables(int analysis, int dataClass) {
+  if (analysis < 0 || analysis >= AUTOPLOT_ANALYSES) return 0;
+  ShowStatusText("Check autoplot variables...");
+  int n = gChartSetup.entryCount[analysis];
+  if (n == 0) return TypeCount(1, analysis);
+  std::vector<VariableSelection> selections;
+  for (AutoplotEntry* e = gChartSetup.head; e && static_cast<int>(selections.size()) < n; e = e->next) {
+    if (e->analysis != analysis && e->analysis != -1) continue;
+    VariableSelection s;
+    ResetVariableSelection(&s);
+    CopyText(s.name, sizeof s.name, e->selection.name);
+    s.expression = e->selection.expression;  // shared for the check only
+    s.form = e->selection.form;
+    s.run = e->selection.run;
+    CopyText(s.baseName, sizeof s.baseName, e->selection.baseName);
+    selections.push_back(s);
   }
-  return -1;
+  int saved = gAnalysisState[0];
+  gAnalysisState[0] = analysis;
+  int count = CountPlotVariables(selections.data(), static_cast<int>(selections.size()), dataClass);
+  if (count < static_cast<int>(selections.size()) && dataClass == 0 && TypeCount(1, analysis) > 0)
+    count = CountPlotVariables(selections.data(), static_cast<int>(selections.size()), 1);
+  gAnalysisState[0] = saved;
+  return count;
+}
+
+void LoadAutoplotVariables() {
+  const int a = gAnalysisState[0];
+  int k = gDataSourceClass[0];
+  if (a < 0 || a >= AUTOPLOT_ANALYSES) return;
+  UpdateStatusText("Select autoplot variables...");
+  const int entries = gChartSetup.entryCount[a];
+  int n = entries ? entries : TypeCount(1, a);
+  if (n == 0) {
+    if (TypeCount(0, a) > 0) ShowViewerInfo("No auto plot data available - use Probe option");
+    else ShowViewerInfo("No data available");
+    return;
+  }
+  std::vector<VariableSelection> selections(static_cast<std::size_t>(n));
+  for (VariableSelection& s : selections) ResetVariableSelection(&s);
+  FreeVariableSelection(&gXVariableSelection);
+  ResetVariableSelection(&gXVariableSelection);
+  int count = 0;
+  if (!entries) {
+    for (DataVector* v = gDataClasses[1].head; v && count < n; v = v->next) {
+      if (v->run > 1 || v->analysisType != a || !v->xVector || v->xVector == v) continue;
+      CopyText(selections[static_cast<std::size_t>(count++)].name, sizeof(VariableSelection::name), v->name);
+    }
+    if (k < 0) k = 1;
+  } else {
+    if (k < 0) {
+      if (TypeCount(0, a) > 0) k = 0;
+      else if (TypeCount(1, a) > 0) k = 1;
+      else {
+        ShowViewerInfo("#AUTOPLOT data not available");
+        return;
+      }
+    }
+    for (AutoplotEntry* e = gChartSetup.head; e && count < n; e = e->next) {
+      if (e->analysis != a && e->analysis != -1) continue;
+      VariableSelection& s = selections[static_cast<std::size_t>(count++)];
+      CopyText(s.name, sizeof s.name, e->selection.name);
+      CopyText(s.label, sizeof s.label, e->selection.label);
+      if (e->selection.expression) s.expression = wv::DuplicateString(e->selection.expression);
+      CopyText(s.baseName, sizeof s.baseName, e->selection.baseName);
+      s.form = e->selection.form;
+      s.run = e->selection.run;
+      s.plot = e->selection.plot;
+      s.axis = e->selection.axis;
+    }
+    CopyVariableSelection(&gXVariableSelection, &gChartSetup.xSelection[a]);
+  }
+  UpdateStatusText("Autoplot select %d variables...", count);
+  int loaded = LoadPlotVariables(selections.data(), count, k);
+  if (loaded < count && entries && k == 0 && TypeCount(1, a) > 0) {
+    loaded += LoadPlotVariables(selections.data(), count, 1);
+    k = 1;
+  }
+  if (loaded == 0) ShowViewerInfo("Selected autoplot analysis/data not available");
+  UpdateStatusText("Autoplot %d variables selected", loaded);
+  gDataSourceClass[0] = k;
+  if (entries) {
+    for (int i = 0; i < count; ++i) {
+      VariableSelection& s = selections[static_cast<std::size_t>(i)];
+      if (!s.expression) continue;
+      UpdateStatusText("Autoplot save expression %d", i);
+      for (AutoplotEntry* e = gChartSetup.head; e; e = e->next) {
+        if ((e->analysis != a && e->analysis != -1) || !e->selection.expression ||
+            std::strcmp(e->selection.expression, s.expression))
+          continue;
+        if (!e->selection.name[0]) CopyText(e->selection.name, sizeof e->selection.name, s.name);
+        break;
+      }
+    }
+    if (gXVariableSelection.expression && !gChartSetup.xSelection[a].name[0])
+      CopyText(gChartSetup.xSelection[a].name, sizeof(VariableSelection::name), gXVariableSelection.name);
+  }
+  for (VariableSelection& s : selections) FreeVariableSelection(&s);
+}
+
+int SetPlotTitlesFromSource() {
+  ResetPlotLayout();
+  std::string comment;
+  const int r = static_cast<int>(std::strlen(gListingInfo.revisionText));
+  if (gListingInfo.commentLine[0]) {
+    comment = gListingInfo.commentLine;
+  } else {
+    comment = std::string("File: ") + gDataFileName;
+    if (static_cast<int>(comment.size()) >= 252 - r) {
+      const char* slash = std::strrchr(gDataFileName, '/');
+      comment = std::string("File: ..") + (slash ? slash : gDataFileName);
+      if (comment.size() > 253) comment = comment.substr(0, 253) + "..";
+    }
+    if (r) comment += std::string("   ") + gListingInfo.revisionText;
+  }
+  CopyText(gPlotCommentText.text, sizeof gPlotCommentText.text, comment.c_str());
+  if (gDataFileType == 1 || gDataFileType == 6) return 1;
+  CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text,
+           gListingInfo.titleLine[0] ? gListingInfo.titleLine : gPlotTitle);
+  CopyText(gPlotSubtitleText.text, sizeof gPlotSubtitleText.text, gPlotSubtitle);
+  const char* lines[] = {gListingInfo.versionText, gListingInfo.dateText, gListingInfo.timeText,
+                         gListingInfo.temperatureText};
+  for (int i = 0; i < 4; ++i) {
+    CopyText(gRunInfoLines[i].text, sizeof gRunInfoLines[i].text, lines[i]);
+    InitPlotTextRecord(&gRunInfoLines[i]);
+  }
+  return 1;
 }
 
 void DistributeTracesToPlots() {
-  struct Group {
-    int kind;
-    char unit[16];
-  };
-  std::vector<Group> groups;
+  if (!DistributeOnce(true)) {
+    for (int i = 0; i < gTraceCount; ++i) gTraceItems[i]->plot = -1;
+    DistributeOnce(false);
+  }
+  gPlotCount = 0;
+  for (int p = 0; p < MAX_PLOTS; ++p) gPlotTable[p].traceCount = 0;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
-    if (t->plot >= 0) continue;
-    Group g{t->yVector ? t->yVector->subKind : 0, ""};
-    GetVariableUnit(g.unit, sizeof g.unit, t->label);
-    int index = -1;
-    for (std::size_t k = 0; k < groups.size(); ++k)
-      if (groups[k].kind == g.kind && !std::strcmp(groups[k].unit, g.unit)) index = static_cast<int>(k);
-    if (index < 0) {
-      if (groups.size() < MAX_PLOTS) {
-        groups.push_back(g);
-        index = static_cast<int>(groups.size()) - 1;
-      } else {
-        index = MAX_PLOTS - 1;
-      }
-    }
-    t->plot = index;
-    gPlotTable[index].kind = groups[static_cast<std::size_t>(index)].kind;
+    PlotRecord& p = gPlotTable[t->plot];
+    ++p.traceCount;
+    bool first = p.traceCount == 1;
+    if (t->plot + 1 > gPlotCount) gPlotCount = t->plot + 1;
+    if (!first) continue;
+    gPlotFirstTrace[t->plot] = i;
+    p.kind = SubKindOf(t);
+    GetVariableUnit(p.yAxis.unitName, sizeof p.yAxis.unitName, t->label);
+    if (t->plot == 0)
+      GetVariableUnit(gXAxis.unitName, sizeof gXAxis.unitName,
+                      t->xName ? t->xName : t->xVector ? t->xVector->name : "");
   }
+}
+
+int AssignRightAxisTraces() {
+  PlotRecord& p1 = gPlotTable[0];
+  p1.rightAxis.placement = 0;
+  int n = 0, first = -1;
+  bool left = false;
+  for (int i = 0; i < gTraceCount; ++i) {
+    TraceItem* t = gTraceItems[i];
+    if (t->axis && t->plot != 0) t->axis = 0;
+    if (t->plot != 0) continue;
+    if (t->axis) {
+      if (first < 0) first = i;
+      ++n;
+    } else {
+      left = true;
+    }
+  }
+  if (n == 0) return 0;
+  if (left) {
+    p1.traceCount -= n;
+    p1.rightTraceCount = n;
+    p1.firstRightTrace = first;
+    p1.rightAxis.placement = 1;
+    GetVariableUnit(p1.rightAxis.unitName, sizeof p1.rightAxis.unitName, gTraceItems[first]->label);
+    return 1;
+  }
+  for (int i = 0; i < gTraceCount; ++i) gTraceItems[i]->axis = 0;
+  return 0;
+}
+
+void MakeXAxisCaption(int trace) {
+  char* caption = gXAxis.caption;
+  const int a = gAnalysisState[0];
+  if (gChartSetup.xOptions.label[0]) {
+    CopyText(caption, sizeof gXAxis.caption, gChartSetup.xOptions.label);
+    return;
+  }
+  if (gDataXCaption[0]) {
+    CopyText(caption, sizeof gXAxis.caption, gDataXCaption);
+    return;
+  }
+  const char* text = "";
+  if (a == ANALYSIS_TRANSIENT) text = "TIME";
+  else if (a == ANALYSIS_PZ) text = "FREQ REAL";
+  else if (a == ANALYSIS_AC || a == ANALYSIS_NOISE || a == ANALYSIS_DISTORTION || a == ANALYSIS_FOURIER)
+    text = "FREQUENCY";
+  CopyText(caption, sizeof gXAxis.caption, text);
+  if (a >= 0 && a < AUTOPLOT_ANALYSES && gChartSetup.xSelection[a].name[0]) caption[0] = '\0';
+  if (!caption[0] && trace >= 0 && trace < gTraceCount) {
+    const TraceItem* t = gTraceItems[trace];
+    CopyText(caption, sizeof gXAxis.caption, t->xName ? t->xName : t->xVector ? t->xVector->name : "");
+  }
+}
+
+void MakePlotCaption(int axis, int trace) {
+  if (axis < 0 || axis > 8) return;
+  const bool right = axis == 8;
+  const int plot = right ? 0 : axis;
+  AxisRecord& rec = right ? gPlotTable[0].rightAxis : gPlotTable[plot].yAxis;
+  const AxisOptions& options = right ? gChartSetup.rightOptions : gChartSetup.yOptions[axis];
+  if (options.label[0]) {
+    CopyText(rec.caption, sizeof rec.caption, options.label);
+    return;
+  }
+  if (rec.caption[0]) return;
+  if (trace < 0) {
+    for (int i = 0; i < gTraceCount; ++i)
+      if (gTraceItems[i]->plot == plot && (gTraceItems[i]->axis != 0) == right) {
+        trace = i;
+        break;
+      }
+  }
+  if (trace < 0 || trace >= gTraceCount || !gTraceItems[trace]->yVector) return;
+  const TraceItem* t = gTraceItems[trace];
+  const int a = gAnalysisState[0];
+  const char* text;
+  if (gPlotCount == 1) text = !right && gDataYCaption[0] ? gDataYCaption : OnePlotCaption(a, t->yVector, gPlotTable[plot].kind);
+  else text = SeveralPlotsCaption(a, t->yVector);
+  CopyText(rec.caption, sizeof rec.caption, text);
+  if (a == ANALYSIS_PZ) return;
+  int onAxis = right ? gPlotTable[0].rightTraceCount : gPlotTable[plot].traceCount;
+  if (onAxis == 1 || !rec.caption[0]) CopyText(rec.caption, sizeof rec.caption, t->label);
 }
 
 void SetDefaultAxisCaptions() {
-  for (int p = 0; p < MAX_PLOTS; ++p) {
-    if (gPlotTable[p].yAxis.caption[0]) continue;
-    for (int i = 0; i < gTraceCount; ++i) {
-      const TraceItem* t = gTraceItems[i];
-      if (t->plot != p) continue;
-      char unit[16];
-      GetVariableUnit(unit, sizeof unit, t->label);
-      wv::CopyText(gPlotTable[p].yAxis.caption, sizeof gPlotTable[p].yAxis.caption,
-                   CaptionForUnit(unit, gPlotTable[p].kind));
-      if (!gPlotTable[p].yAxis.unitName[0] && gPlotTable[p].kind != PLOT_KIND_DIGITAL)
-        wv::CopyText(gPlotTable[p].yAxis.unitName, sizeof gPlotTable[p].yAxis.unitName, unit);
-      break;
-    }
-  }
-  if (!gXAxis.caption[0] && gTraceCount > 0 && gTraceItems[0]->xVector)
-    wv::CopyText(gXAxis.caption, sizeof gXAxis.caption, gTraceItems[0]->xVector->name);
+  if (gTraceCount == 0) return;
+  if (!gXAxis.caption[0]) MakeXAxisCaption(gPlotFirstTrace[0]);
+  for (int i = 0; i < gPlotCount; ++i) MakePlotCaption(i, gPlotFirstTrace[i]);
+  if (gPlotTable[0].rightAxis.placement == 1) MakePlotCaption(8, gPlotFirstTrace[8]);
 }
 
-void SetPlotTitlesFromSource() {
-  char title[256];
-  if (gListingInfo.commentLine[0]) {
-    wv::CopyText(title, sizeof title, gListingInfo.commentLine);
-  } else {
-    const char* name = std::strrchr(gDataFileName, '/');
-    std::string file = std::string("File: ") + (name ? name + 1 : gDataFileName);
-    wv::CopyText(title, sizeof title, file.c_str());
+void InitNewTraceStyles() {
+  for (int i = 0; i < gTraceCount; ++i) InitTraceAttributes(i, 0);
+  if (gAnalysisState[0] != ANALYSIS_FOURIER) return;
+  int fra = 0;
+  for (int i = 0; i < gTraceCount; ++i) {
+    TraceItem* t = gTraceItems[i];
+    if (std::strstr(t->label, "FRA")) ++fra;
+    int kind = SubKindOf(t);
+    if (fra == 0) {
+      t->lineType = 0;
+      t->symbol = kind == 6 || kind == 16 || kind == 26 ? 11 : 9;
+    } else if (fra == 2) {
+      t->symbol = 5;
+    } else {
+      t->symbol = std::strstr(t->label, "PHASE") && !std::strstr(t->label, "GAIN") ? 5 : 4;
+    }
   }
-  if (gListingInfo.revisionText[0]) {
-    std::string t = std::string(title) + "   " + gListingInfo.revisionText;
-    wv::CopyText(title, sizeof title, t.c_str());
+}
+
+void ApplyAxisOptionsToPlots() {
+  const int a = gAnalysisState[0];
+  bool logX = false;
+  if ((a == ANALYSIS_AC || a == ANALYSIS_NOISE || a == ANALYSIS_DISTORTION) &&
+      wv::StartsWithNoCase(gXAxis.caption, "FREQ") && !gListingInfo.acLinearSweep && gChartKind != 1) {
+    // A raw file carries no sweep kind: the sweep's own steps tell.
+    DataVector* x = gTraceCount > 0 ? gTraceItems[0]->xVector : nullptr;
+    logX = gListingInfo.acLinearSweep == 0 && (gDataFileType != 9 && gDataFileType != 10 ? true : LooksLogarithmic(x));
+    if (x && !LooksLogarithmic(x)) logX = false;
   }
-  wv::CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text, title);
-  wv::CopyText(gPlotSubtitleText.text, sizeof gPlotSubtitleText.text,
-               gListingInfo.titleLine[0] ? gListingInfo.titleLine : gPlotSubtitle);
-  const char* lines[] = {gListingInfo.versionText, gListingInfo.dateText, gListingInfo.timeText,
-                         gListingInfo.temperatureText};
-  const char* labels[] = {"", "Date: ", "Time: ", "Temp: "};
-  int k = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!lines[i][0]) continue;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%s", labels[i], lines[i]);
-    wv::CopyText(gRunInfoLines[k].text, sizeof gRunInfoLines[k].text, text);
-    InitPlotTextRecord(&gRunInfoLines[k]);
-    ++k;
+  if (a == ANALYSIS_FOURIER && gListingInfo.fraResultsPresent && gListingInfo.fraLogScale) logX = true;
+  if (logX || gChartSetup.xOptions.log) gXAxis.logMode = 1;
+  for (int i = 0; i < MAX_PLOTS; ++i)
+    if (gChartSetup.yOptions[i].log) gPlotTable[i].yAxis.logMode = 1;
+  auto limits = [](AxisRecord& axis, const AxisOptions& o) {
+    if (!o.limitsSet) return;
+    axis.fixedLimits = 1;
+    axis.min = o.min;
+    axis.max = o.max;
+    axis.tick = o.tick;
+    axis.tickCount = o.tickCount;
+  };
+  limits(gXAxis, gChartSetup.xOptions);
+  for (int i = 0; i < MAX_PLOTS; ++i) limits(gPlotTable[i].yAxis, gChartSetup.yOptions[i]);
+  limits(gPlotTable[0].rightAxis, gChartSetup.rightOptions);
+}
+
+void ArrangePlotLayout() {
+  gPlotCount = 0;
+  DistributeTracesToPlots();
+  if (gPlotCount == 0) return;
+  AssignRightAxisTraces();
+  gPlotFirstTrace[8] = gPlotTable[0].firstRightTrace;
+  SetDefaultAxisCaptions();
+  InitNewTraceStyles();
+  ApplyAxisOptionsToPlots();
+  if (gAnalysisState[0] == ANALYSIS_FOURIER) CopyText(gRunInfoLines[3].text, sizeof gRunInfoLines[3].text, gListingInfo.thdText);
+  if (gAnalysisState[0] == ANALYSIS_DC_SWEEP && (gListingInfo.dcSweepKind == 1 || gListingInfo.dcSweepKind == 2))
+    gPlotOptions.direction = gListingInfo.dcSweepKind;
+}
+
+int LoadAutoplotData() {
+  // The FFT display and the special charts are drawn by their own commands; until a request
+  // for one can be handed over, its variables are plotted as plain stacked plots.
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  ShowStatusText("Loading autoplot data...");
+  ResetPlotLayout();
+  if (gAnalysisState[0] == ANALYSIS_PZ) {
+    if (gTraceCount == 0) {
+      SetCursor(previous);
+      CloseStatusWindow();
+      ShowPoleZeroPlot();
+      return gTraceCount > 0 ? 1 : 0;
+    }
+  } else if (gTraceCount == 0) {
+    LoadAutoplotVariables();
   }
-  for (; k < 12; ++k) gRunInfoLines[k].text[0] = '\0';
+  SetCursor(previous);
+  UpdateStatusText("Autoplot data loaded count %d", gTraceCount);
+  if (gTraceCount == 0) {
+    CloseStatusWindow();
+    return 0;
+  }
+  UpdateStatusText("Initializing plot...");
+  SetPlotTitlesFromSource();
+  if (gListingInfo.fraResultsPresent) gFraPlotMode = 1;
+  ArrangePlotLayout();
+  CloseStatusWindow();
+  return -1;
+}
+
+int LoadAutoplotAndDraw(int /*ignored*/) {
+  int r = LoadAutoplotData();
+  if (r != -1) return r;
+  gChartSetup.lastAnalysis = gAnalysisState[0];
+  gChartSetup.lastChartKind = gChartSetup.chartKind;
+  SetUpAndRedrawPlot();
+  return 1;
+}
+
+int RunAutoPlot(HWND window) {
+  ClearPlot();
+  ResetPlotWindowState(window);
+  if (gChartSetup.inUse) FreeChartSetupList();
+  int n = ApplyAutoplotSettings();
+  if (SelectAnalysis(2) <= 0) return 0;
+  if (n == 0 && (gAnalysisState[0] != gChartSetup.lastAnalysis || gChartSetup.chartKind != gChartSetup.lastChartKind))
+    ClearChartAxisOptions();
+  ApplyAnalysisAxisOptions();
+  return LoadAutoplotAndDraw(0);
+}
+
+int LoadNewPlotData() {
+  ShowStatusText("Loading probe data...");
+  UpdateStatusText("NewPlot data loaded count %d", gTraceCount);
+  if (gTraceCount == 0) {
+    CloseStatusWindow();
+    return 0;
+  }
+  SetPlotTitlesFromSource();
+  ArrangePlotLayout();
+  if (gAnalysisState[0] == ANALYSIS_PZ) gTraceLabelsOn = 0;
+  CloseStatusWindow();
+  return -1;
+}
+
+int NewProbePlot(HWND window) {
+  if (gTraceCount > 0 &&
+      MessageBox(nullptr, " Clear current plot data? ", "PROBE", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    ClearPlot();
+    ResetPlotWindowState(window);
+    FreeChartSetupList();
+  }
+  if (SelectAnalysis(0) <= 0) return 0;
+  if (SelectPlotVariables("SELECT PROBE PLOT VARIABLES", 0) <= 0 || gTraceCount == 0) return 0;
+  int saved = gChartSetup.chartKind;
+  gChartSetup.chartKind = 0;
+  int r = LoadNewPlotData();
+  if (r == -1) SetUpAndRedrawPlot();
+  gChartSetup.chartKind = saved;
+  gChartSetup.inUse = 1;
+  return r == -1 ? 1 : 0;
 }
 
 void ShowPoleZeroPlot() {
@@ -238,40 +639,16 @@ void ShowPoleZeroPlot() {
   SetUpAndRedrawPlot();
 }
 
-void LoadAutoplotAndDraw(int /*mode*/) {
-  ResetPlotLayout();
-  if (gAnalysisState[0] == ANALYSIS_PZ) {
-    ShowPoleZeroPlot();
-    return;
-  }
-  std::vector<DataVector*> chosen;
-  DataVector* xVector = nullptr;
-  for (DataVector* v = gDataClasses[gDataSourceClass[0]].head; v; v = v->next) {
-    if (v->analysisType != gAnalysisState[0] || v->pointCount <= 0 || v->run > 1 || IsXVector(v)) continue;
-    if (static_cast<int>(chosen.size()) >= kMaxAutoTraces) break;
-    if (!xVector) xVector = v->xVector;
-    if (v->complex) AddAcForms(v, &chosen);
-    else chosen.push_back(v);
-  }
-  if (chosen.empty()) {
-    ShowViewerInfo("No data available");
-    return;
-  }
-  if (gAnalysisState[0] == ANALYSIS_AC && xVector && LooksLogarithmic(xVector)) gXAxis.logMode = 1;
-  for (DataVector* v : chosen) AddTrace(v, v->name, -1);
-  DistributeTracesToPlots();
-  SetDefaultAxisCaptions();
-  for (int p = 0; p < MAX_PLOTS; ++p) gPlotTable[p].lastColor = 16;
-  for (int i = 0; i < gTraceCount; ++i) InitTraceAttributes(i, 0);
-  SetPlotTitlesFromSource();
-  SetUpAndRedrawPlot();
-}
-
 void InstallViewerPlotHooks() {
   gViewerHooks.clearTraceList = ClearTraceList;
   gViewerHooks.clearPlot = ClearPlot;
   gViewerHooks.resetPlotWindowState = ResetPlotWindowState;
   gViewerHooks.selectAnalysis = SelectAnalysis;
-  gViewerHooks.loadAutoplotAndDraw = LoadAutoplotAndDraw;
+  gViewerHooks.applyAutoplotSettings = [] { ApplyAutoplotSettings(); };
+  gViewerHooks.freeChartSetupList = FreeChartSetupList;
+  gViewerHooks.clearPostprocessorState = ClearPostprocessorState;
+  gViewerHooks.runScriptFile = [] { RunScriptFile(); };
+  gViewerHooks.newProbePlot = [](HWND window) { NewProbePlot(window); };
+  gViewerHooks.loadAutoplotAndDraw = [](int mode) { LoadAutoplotAndDraw(mode); };
   gClearTraceListHook = ClearTraceList;
 }

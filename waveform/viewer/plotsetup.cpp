@@ -180,17 +180,19 @@ void ComputePlotDataRanges() {
 
 void CompactPlotList() {
   gPlotCount = 0;
-  for (PlotRecord& p : gPlotTable) p.traceCount = 0;
+  for (PlotRecord& p : gPlotTable) p.traceCount = p.rightTraceCount = 0;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot < 0 || t->plot >= MAX_PLOTS) continue;
     if (t->plot + 1 > gPlotCount) gPlotCount = t->plot + 1;
-    ++gPlotTable[t->plot].traceCount;
+    // Plot 1's right-axis traces are counted apart from those on its left axis.
+    if (t->axis && t->plot == 0 && RightAxisInUse(gPlotTable[0])) ++gPlotTable[0].rightTraceCount;
+    else ++gPlotTable[t->plot].traceCount;
     if (t->lineType != 0 && t->symbol == 0 && t->yVector && t->yVector->pointCount == 1) t->symbol = 4;
   }
   int empty = 0;
   for (int j = gPlotCount - 1; j >= 0; --j) {
-    if (gPlotTable[j].traceCount > 0) continue;
+    if (gPlotTable[j].traceCount + gPlotTable[j].rightTraceCount > 0) continue;
     ++empty;
     if (j == gPlotCount - 1) continue;
     for (int i = 0; i < gTraceCount; ++i)

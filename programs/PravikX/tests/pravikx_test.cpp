@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,7 +122,7 @@ class PravikXTest : public ::testing::Test {
   }
 
   int RunViewer(const std::string& script, const std::vector<std::string>& args) {
-    WriteFile(root_ / "script.txt", script);
+    WriteFile(root_ / "script.txt", picks_ + script);
     fs::remove(root_ / "transcript.txt");
     return Wait(Start((bin_ / "PravikX").string(), args));
   }
@@ -167,7 +169,24 @@ class PravikXTest : public ::testing::Test {
     EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
   }
 
+  // A data file without plot requests opens the New Plot variable dialog: these rows of its
+  // sorted list are picked, one by one, and plotted.
+  void PickRows(std::initializer_list<int> rows) {
+    picks_ = "answer dialog KV_IDD_SELVARIABLE";
+    for (int r : rows) picks_ += " select 4101 " + std::to_string(r) + "; press 4109;";
+    picks_ += " press IDOK\n";
+  }
+  // Everything in the transcript but the variable dialog's own line.
+  std::string Boxes() const {
+    std::string t = Transcript(), out;
+    std::istringstream lines(t);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("dialog|KV_IDD_SELVARIABLE|", 0) != 0) out += line + "\n";
+    return out;
+  }
+
   fs::path bin_, source_, root_;
+  std::string picks_;
 };
 
 constexpr COLORREF kYellow = RGB(255, 255, 0);
@@ -179,12 +198,13 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 TEST_F(PravikXTest, TransientTracesShareOnePlotWithLegendAndLabels) {
   fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
                                 "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  PickRows({2, 3, 4});  // V(IN), V(MID), V(OUT) after I(V1) and TIME
   Pixels p = Grab(raw, "transient");
   ASSERT_EQ(p.width, 800);
   // The three voltages are drawn in the first three trace colours; the frame in green.
   for (COLORREF c : {kYellow, kFuchsia, kRed}) EXPECT_GT(p.Count(c, 280, 70, 690, 270), 100);
   EXPECT_GT(p.Count(kGreen, 0, 0, p.width, p.height), 1000);
-  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("transient");
 }
 
@@ -193,6 +213,7 @@ TEST_F(PravikXTest, TransientTracesShareOnePlotWithLegendAndLabels) {
 TEST_F(PravikXTest, AxisDialogsSetLimitsAndCaptions) {
   fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
                                 "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  PickRows({2, 3, 4});
   fs::path png = root_ / "axislimits.png";
   std::string script =
       "answer dialog KV_IDD_AXISLIMITS set 4103 5; set 4104 5; press IDOK\n"
@@ -222,6 +243,7 @@ TEST_F(PravikXTest, AxisDialogsSetLimitsAndCaptions) {
 TEST_F(PravikXTest, DisplayModesAndTheChosenFont) {
   fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
                                 "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  PickRows({2, 3, 4});
   fs::path mono = root_ / "mono.png", white = root_ / "white.png";
   ASSERT_EQ(RunViewer("command KELVANE 4220\nidle\ngrab KELVANE " + mono.string() +
                           "\nanswer font Courier New 14\ncommand KELVANE 4203\ncommand KELVANE 4206\nidle\n"
@@ -242,9 +264,47 @@ TEST_F(PravikXTest, DisplayModesAndTheChosenFont) {
 TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
   fs::path raw = Simulate("ac", "rc ladder ac sweep\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 100n\n"
                                 "R2 mid out 10k\nC2 out 0 1n\n.ac dec 20 10 100meg\n.end\n");
+  PickRows({2, 3, 4});  // V(IN), V(MID), V(OUT) after FREQUENCY and I(V1), in dB
   Grab(raw, "ac");
-  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("ac");
+}
+
+// A listing whose #AUTOPLOT lines ask for transient, AC and DC plots, simulated by ngspice through
+// the suite's bridge: each analysis chosen in the autoplot dialog is drawn as asked.
+TEST_F(PravikXTest, AutoplotRequestsOfAListingArePlotted) {
+  fs::path work = root_ / "work";
+  WriteFile(work / "ladder.CIR",
+            "autoplot ladder\nV1 IN 0 DC 0 AC 1 PULSE 0 1 0 1N 1N 0.5M 1M\nR1 IN MID 1k\nC1 MID 0 100n\n"
+            "R2 MID OUT 1k\nC2 OUT 0 100n\n.TRAN 1U 2M\n.AC DEC 20 10 1MEG\n.DC V1 0 2 0.1\n"
+            "#AUTOPLOT TRAN V(IN) V(OUT) I(R1)\n#AUTOPLOT AC VDB(OUT) VDB(MID) VP(OUT)\n"
+            "#AUTOPLOT DC V(OUT) V(MID)\n.END\n");
+  ASSERT_EQ(Wait(Start((bin_ / "vezeZu").string(), {(work / "ladder.CIR").string(), "-batch"})), 0);
+  // The listing's run date and time (its page header lines) would make every picture differ.
+  std::string listing, line;
+  std::istringstream lines(ReadFile(work / "ladder.OUT"));
+  while (std::getline(lines, line))
+    listing += (line.find("******") <= 1 ? "\f****** 12/14/26 ****** ORVSPICE 10.24a ****** 08:00:00 ******" : line) + "\n";
+  WriteFile(work / "ladder.OUT", listing);
+  // So do the date and time each block header of the data file carries ("mm/dd/yy    hh:mm:ss").
+  std::string data = ReadFile(work / "ladder.SAV");
+  for (std::size_t at = 0; at + 20 <= data.size(); ++at)
+    if (data[at + 2] == '/' && data[at + 5] == '/' && data[at + 14] == ':' && data[at + 17] == ':')
+      data.replace(at, 20, "12/14/26    08:00:00");
+  WriteFile(work / "ladder.SAV", data);
+  std::string script;
+  for (const char* analysis : {"tran:4103", "acplot:4104", "dc:4102"}) {
+    std::string name(analysis, std::strchr(analysis, ':'));
+    script += "answer dialog KV_IDD_SELANALYSIS press " + std::string(std::strchr(analysis, ':') + 1) + "; press IDOK\n";
+    if (name != "tran") script += "command KELVANE 4140\n";
+    script += "idle\ngrab KELVANE " + (root_ / (name + ".png")).string() + "\n";
+  }
+  ASSERT_EQ(RunViewer(script + "close KELVANE\n", {(work / "ladder.OUT").string()}), 0);
+  std::string transcript = Transcript();
+  EXPECT_EQ(transcript.find("box|"), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("dialog|KV_IDD_SELANALYSIS|1"), std::string::npos) << transcript;
+  for (const char* name : {"tran", "acplot", "dc"}) ExpectGolden(name);
 }
 
 TEST_F(PravikXTest, PoleZeroAnalysisIsPlottedInTheComplexPlane) {
@@ -271,8 +331,9 @@ TEST_F(PravikXTest, EightStackedPlots) {
     for (int i = 0; i < 8; ++i) raw << "\t" << (i + 1) * std::sin(6.283 * t * 25 * (i + 1) / 8) << "\n";
   }
   WriteFile(root_ / "work" / "eight.raw", raw.str());
+  PickRows({0, 1, 2, 3, 4, 5, 7, 8});  // every row but TIME
   Grab(root_ / "work" / "eight.raw", "eight");
-  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("eight");
 }
 
@@ -291,8 +352,9 @@ TEST_F(PravikXTest, DigitalSignalsAreDrawnAsLevelsInBands) {
   ProbeWriter w(ProbeLayout::V3);
   w.Block(b, true);
   WriteFile(root_ / "work" / "digital.sav", w.Bytes());
+  PickRows({0, 1, 2});
   Grab(root_ / "work" / "digital.sav", "digital");
-  EXPECT_TRUE(Transcript().empty()) << Transcript();
+  EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("digital");
 }
 
@@ -331,12 +393,16 @@ TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
   };
   for (const auto& [file, message] : cases) {
     SCOPED_TRACE(file);
+    picks_.clear();
+    if (std::string(file) == "odd.raw") PickRows({0, 1, 2});
+    if (std::string(file) == "ac0.raw") PickRows({1});     // OUT after FREQUENCY
     fs::path png = root_ / (std::string(file) + ".png");
     EXPECT_EQ(RunViewer("idle\ngrab KELVANE " + png.string() + "\nclose KELVANE\n", {(work / file).string()}), 0)
         << Transcript();
     std::string transcript = Transcript();
     EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
     std::size_t boxes = 0;
+    transcript = Boxes();
     for (std::size_t at = transcript.find("box|"); at != std::string::npos; at = transcript.find("box|", at + 1)) ++boxes;
     EXPECT_EQ(boxes, message[0] ? 1u : 0u) << transcript;
     if (message[0]) {

@@ -1,0 +1,497 @@
+// The main window's procedure: every menu, accelerator and toolbar command to its handler, the
+// mouse modes that decide which tool takes the mouse and keys, painting, the toolbar and the
+// three-part status bar, and the zoom rectangle and trace cursor the mouse modes drive.
+#include "viewer/commands.h"
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "data/hooks.h"
+#include "data/openfile.h"
+#include "platform/commctrl.h"
+#include "platform/process.h"
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/autoplot.h"
+#include "viewer/axes.h"
+#include "viewer/axisdialogs.h"
+#include "viewer/drawing.h"
+#include "viewer/fonts.h"
+#include "viewer/messages.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/plotselect.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/scripts.h"
+#include "viewer/settings.h"
+#include "viewer/status.h"
+#include "viewer/text.h"
+#include "viewer/traces.h"
+#include "viewer/vardialogs.h"
+#include "viewer/varselect.h"
+
+HWND gMainToolbar = nullptr;
+
+HWND gStatusBar = nullptr;
+
+StatusBarPart gStatusBarParts[3];
+int gMouseStep = 0;
+int gActiveCursor = -1;
+int gCursorOn[2] = {0, 0};
+int gCursorTrace[2] = {-1, -1};
+
+namespace {
+
+int gZoomReturnMode = 0;
+POINT gZoomStart{}, gZoomEnd{};
+int gLabelPressed = 0;
+
+struct ToolbarEntry {
+  int image;
+  int command;
+  int tooltip;
+};
+constexpr ToolbarEntry kButtons[16] = {
+    {1, 4100, 4712},  {3, 4105, 4714}, {-1, 0, 0},       {0, 4140, 4711}, {27, 4141, 4721}, {24, 4160, 4719},
+    {4, 4161, 4720},  {-1, 0, 0},      {14, 4200, 4715}, {15, 4201, 4716}, {-1, 0, 0},      {22, 4250, 4718},
+    {-1, 0, 0},       {26, 4134, 4717}, {-1, 0, 0},      {18, 4301, 4730}};
+constexpr int kCursorTips[][2] = {{4247, 4749}, {4248, 4750}, {4249, 4751}, {4609, 4752}, {4610, 4740},
+                                  {4611, 4741}, {4612, 4742}, {4613, 4743}, {4614, 4744}, {4615, 4745},
+                                  {4616, 4748}, {4617, 4746}, {4618, 4747}};
+
+bool IsChecked(HWND window, int id) {
+  HMENU menu = GetMenu(window);
+  return menu && (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED);
+}
+
+// The check marks follow the mode at the next opening of the menu; they are set here too so
+// that a second choice of the same item finds its mark.
+void ToggleMode(HWND window, int id, int mode) {
+  bool checked = IsChecked(window, id) || gMouseState == mode;
+  if (!checked) gMouseState = mode;
+  else if (gMouseState == mode) gMouseState = 0;
+  if (HMENU menu = GetMenu(window)) UpdateMenuState(menu);
+}
+
+void SetDisplayMode(HWND window, int mode) {
+  gDisplayMode = gSavedDisplayMode = mode;
+  RedrawPlotWindow(window);
+}
+
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
+
+// The page position of a client point, with the plot layout of the last rendering.
+void ClientToPage(HWND window, POINT p, int* x, int* y) {
+  RECT client;
+  GetClientRect(window, &client);
+  if (gDeviceMapping.deviceWidth <= 0) {
+    SetUpDeviceScaling(client.right, client.bottom, OUTPUT_SCREEN);
+    LayOutPlotAreas();
+  }
+  DeviceToPage(p.x, p.y, x, y);
+}
+
+void DrawRubberBand(HWND window) {
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  int old = SetROP2(dc, R2_NOTXORPEN);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 255, 255));
+  HGDIOBJ previousPen = SelectObject(dc, pen);
+  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, gZoomStart.x, gZoomStart.y, gZoomEnd.x, gZoomEnd.y);
+  SelectObject(dc, previousBrush);
+  SelectObject(dc, previousPen);
+  DeleteObject(pen);
+  SetROP2(dc, old);
+  ReleaseDC(window, dc);
+}
+
+int ScrollPlotByKey(HWND /*window*/, UINT /*message*/, WPARAM /*wParam*/) { return 0; }
+
+void CursorSelect(HWND window, int id) {
+  HMENU menu = GetMenu(window);
+  int index;
+  bool show = true;
+  if (id == 4240 || id == 4241) {
+    index = id - 4240;
+    bool checked = IsChecked(window, id);
+    if (!checked && menu) CheckMenuItem(menu, id == 4240 ? 4241 : 4240, MF_BYCOMMAND | MF_UNCHECKED);
+    show = !checked;
+  } else {
+    if (IsChecked(window, 4240)) {
+      if (menu) CheckMenuItem(menu, 4240, MF_BYCOMMAND | MF_UNCHECKED);
+      index = 1;
+    } else {
+      if (IsChecked(window, 4241) && menu) CheckMenuItem(menu, 4241, MF_BYCOMMAND | MF_UNCHECKED);
+      index = 0;
+    }
+  }
+  ActivateCursor(index, show);
+}
+
+}  // namespace
+
+// ---- Status bar and toolbar -----------------------------------------------------------
+
+void ResetStatusBarParts() {
+  for (StatusBarPart& p : gStatusBarParts) p = StatusBarPart{};
+}
+
+void SetStatusBarParts() {
+  if (!gStatusBar) return;
+  int edges[3] = {100, 170, -1};
+  SendMessage(gStatusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+}
+
+void CreateMainStatusBar(HWND mainWindow) {
+  gStatusBar = CreateStatusWindow(WS_CHILD | WS_VISIBLE | WS_BORDER, "", mainWindow, 291);
+  if (!gStatusBar) {
+    ShowViewerError(0, "Main status bar not created");
+    return;
+  }
+  RECT r;
+  GetClientRect(gStatusBar, &r);
+  gStatusBarHeight = r.bottom - r.top;
+  SetStatusBarParts();
+}
+
+LRESULT SetStatusBarText(int part, const char* text, int width) {
+  if (part < 0 || part > 2) return 0;
+  StatusBarPart& p = gStatusBarParts[part];
+  if (width >= 0) p.width = width;
+  wv::CopyText(p.text, sizeof p.text, text ? text : "");
+  if (!gStatusBar) return 0;
+  return SendMessage(gStatusBar, SB_SETTEXT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(p.text));
+}
+
+void ClearStatusBar() {
+  SetStatusBarText(0, "", -1);
+  SetStatusBarText(1, "All", -1);
+  SetStatusBarText(2, "", -1);
+}
+
+int CreateViewerToolbars(HWND mainWindow) {
+  TBBUTTON buttons[16] = {};
+  for (int i = 0; i < 16; ++i) {
+    buttons[i].iString = -1;
+    if (kButtons[i].image < 0) {
+      buttons[i].fsStyle = BTNS_SEP;
+      continue;
+    }
+    buttons[i].iBitmap = kButtons[i].image;
+    buttons[i].idCommand = kButtons[i].command;
+    buttons[i].fsState = TBSTATE_ENABLED;
+    buttons[i].fsStyle = BTNS_BUTTON;
+  }
+  gMainToolbar = CreateToolbarEx(mainWindow, WS_CHILD | TBSTYLE_TOOLTIPS | TBSTYLE_LIST, 290, 28, gAppInstance, 4600,
+                                 buttons, 16, 0, 0, 16, 16, sizeof(TBBUTTON));
+  if (!gMainToolbar) return 0;
+  SendMessage(gMainToolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+  SendMessage(gMainToolbar, TB_AUTOSIZE, 0, 0);
+  ShowWindow(gMainToolbar, SW_SHOW);
+  RECT r;
+  GetClientRect(gMainToolbar, &r);
+  gToolbarHeight = r.bottom - r.top;
+  return 1;
+}
+
+int HandleToolbarTooltip(HWND /*window*/, WPARAM /*wParam*/, LPARAM notification) {
+  auto* header = reinterpret_cast<NMHDR*>(notification);
+  if (!header || header->code != TTN_GETDISPINFO) return 0;
+  auto* info = reinterpret_cast<NMTTDISPINFO*>(notification);
+  int id = static_cast<int>(header->idFrom), string = 0;
+  for (const ToolbarEntry& e : kButtons)
+    if (e.image >= 0 && e.command == id) string = e.tooltip;
+  for (const auto& c : kCursorTips)
+    if (c[0] == id) string = c[1];
+  if (!string) return 0;
+  info->hinst = gAppInstance;
+  info->lpszText = const_cast<LPSTR>(MAKEINTRESOURCE(string));
+  return 1;
+}
+
+void PlaceViewerBars(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  if (gMainToolbar) {
+    SendMessage(gMainToolbar, TB_AUTOSIZE, 0, 0);
+    ShowWindow(gMainToolbar, SW_SHOW);
+  }
+  if (gStatusBar)
+    MoveWindow(gStatusBar, 0, client.bottom - gStatusBarHeight, client.right, gStatusBarHeight, TRUE);
+}
+
+// ---- Zoom area --------------------------------------------------------------------------
+
+void StartZoomArea() {
+  if (gMouseState != 2) gZoomReturnMode = gMouseState;
+  gMouseState = 2;
+  gMouseStep = 0;
+  SetStatusBarText(2, " Zoom area: drag a rectangle", -1);
+}
+
+int ZoomAreaMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      gZoomStart = gZoomEnd = PointOf(lParam);
+      gMouseStep = 1;
+      SetCapture(window);
+      DrawRubberBand(window);
+      return 1;
+    case WM_MOUSEMOVE:
+      if (gMouseStep == 1 && (wParam & MK_LBUTTON)) {
+        DrawRubberBand(window);
+        gZoomEnd = PointOf(lParam);
+        DrawRubberBand(window);
+        return 1;
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (gMouseStep != 1) return 0;
+      DrawRubberBand(window);
+      gZoomEnd = PointOf(lParam);
+      ReleaseCapture();
+      gMouseStep = 2;
+      return 1;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        if (gMouseStep == 1) DrawRubberBand(window);
+        gMouseStep = 0;
+        return -1;
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+int ApplyZoomArea() {
+  gMouseState = gZoomReturnMode;
+  gMouseStep = 0;
+  int x1, y1, x2, y2;
+  ClientToPage(gPlotWindow, gZoomStart, &x1, &y1);
+  ClientToPage(gPlotWindow, gZoomEnd, &x2, &y2);
+  int plot = PlotIndexAtPoint((x1 + x2) / 2, (y1 + y2) / 2);
+  if (plot < 0 || std::abs(x2 - x1) < 10 || std::abs(y2 - y1) < 10) {
+    ShowViewerInfo("Invalid zoom area");
+    SetStatusBarText(2, "", -1);
+    return 0;
+  }
+  gCurrentPlot = plot;
+  SelectAxisTransform(0, 0);
+  double dx1, dy1, dx2, dy2;
+  PageToData(x1, y1, &dx1, &dy1);
+  PageToData(x2, y2, &dx2, &dy2);
+  AxisRecord& y = gPlotTable[plot].yAxis;
+  gXAxis.min = std::fmin(dx1, dx2);
+  gXAxis.max = std::fmax(dx1, dx2);
+  gXAxis.tick = (gXAxis.max - gXAxis.min) / 5;
+  gXAxis.tickCount = 5;
+  gXAxis.fixedLimits = 1;
+  y.min = std::fmin(dy1, dy2);
+  y.max = std::fmax(dy1, dy2);
+  y.tick = (y.max - y.min) / 5;
+  y.tickCount = 5;
+  y.fixedLimits = 1;
+  SetStatusBarText(1, "Zoom area", -1);
+  SetStatusBarText(2, "", -1);
+  SetUpAndRedrawPlot();
+  return 1;
+}
+
+void ZoomAllPlots() {
+  ClearCursors();
+  gXAxis.fixedLimits = 0;
+  for (PlotRecord& p : gPlotTable) {
+    p.yAxis.fixedLimits = 0;
+    p.rightAxis.fixedLimits = 0;
+  }
+  SetUpAndRedrawPlot();
+  SetStatusBarText(1, "All", -1);
+}
+
+// ---- Cursors: which trace each cursor is on --------------------------------------------
+
+void ActivateCursor(int index, int show) {
+  if (index < 0 || index > 1) return;
+  gCursorOn[index] = show ? 1 : 0;
+  if (show) {
+    gActiveCursor = index;
+    if (gCursorTrace[index] < 0 && gTraceCount > 0) gCursorTrace[index] = 0;
+    gMouseState = 1;
+  } else {
+    gActiveCursor = gCursorOn[1 - index] ? 1 - index : -1;
+    if (gActiveCursor < 0 && gMouseState == 1) gMouseState = 0;
+  }
+}
+
+void ClearCursors() {
+  gCursorOn[0] = gCursorOn[1] = 0;
+  gCursorTrace[0] = gCursorTrace[1] = -1;
+  gActiveCursor = -1;
+  if (gMouseState == 1) gMouseState = 0;
+}
+
+// A left click puts the active cursor on the trace drawn nearest to the point.
+int CursorMouseHandler(HWND window, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
+  if (message != WM_LBUTTONDOWN || gActiveCursor < 0) return 0;
+  int px, py;
+  ClientToPage(window, PointOf(lParam), &px, &py);
+  int plot = PlotIndexAtPoint(px, py);
+  if (plot < 0) return 0;
+  gCurrentPlot = plot;
+  SelectAxisTransform(0, 0);
+  double best = 1e300;
+  int found = -1;
+  for (int i = 0; i < gTraceCount; ++i) {
+    if (gTraceItems[i]->plot != plot || gTraceItems[i]->axis || !LoadTraceData(i, gXAxis.logMode != 0, 0, 0)) continue;
+    const TraceDataCache& c = gTraceDataCache;
+    for (int k = 0; k < c.count; ++k) {
+      int tx, ty;
+      DataToPage(c.x[k], c.y[k], &tx, &ty);
+      double d = std::hypot(static_cast<double>(tx - px), static_cast<double>(ty - py));
+      if (d < best) {
+        best = d;
+        found = i;
+      }
+    }
+  }
+  if (found < 0) return 0;
+  gCursorTrace[gActiveCursor] = found;
+  char text[128];
+  std::snprintf(text, sizeof text, " Cursor %d: %s", gActiveCursor + 1, gTraceItems[found]->label);
+  SetStatusBarText(2, text, -1);
+  return 1;
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void OnViewerCommand(HWND window, int id) {
+  switch (id) {
+    case 4100: ChooseAndOpenDataFile(window); break;
+    case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
+    case 4101: PostMessage(window, WM_CLOSE, 0, 0); break;
+    case 4115: case 4116: case 4117: case 4118: case 4119: OpenRecentFile(id, window); break;
+    case 4134: ToggleMode(window, id, 3); break;
+    case 4133: ToggleMode(window, id, 4); break;
+    case 4135: ToggleMode(window, id, 6); break;
+    case 4132:
+      if (gMouseState != 5) gMouseStep = 0;
+      ToggleMode(window, id, 5);
+      break;
+    case 4140: RunAutoPlot(window); break;
+    case 4141: NewProbePlot(window); break;
+    case 4142:
+      RebuildPlotScreen();
+      CloseStatusWindow();
+      break;
+    case 4160: AddTraces(0); break;
+    case 4161: DeleteMarkedTraces(-1); break;
+    case 4163:
+      gTraceLabelsOn = IsChecked(window, 4163) ? 0 : 1;
+      gPlotOptions.labelTraces = gSavedPlotOptions.labelTraces = gTraceLabelsOn;
+      RedrawPlotWindow(window);
+      break;
+    case 4180: EditAxisOptions(); break;
+    case 4181: EditAxisLimits(); break;
+    case 4182:
+      if (SelectXVariable()) {
+        ClearCursors();
+        SetUpAndRedrawPlot();
+      }
+      break;
+    case 4194: gAutoRecallFormat = !gAutoRecallFormat; break;
+    case 4200: StartZoomArea(); break;
+    case 4201: ZoomAllPlots(); break;
+    case 4203: ChoosePlotFont(window); break;
+    case 4204: ResetDefaultFont(window); break;
+    case 4205: SetDisplayMode(window, 0); break;
+    case 4206: SetDisplayMode(window, 1); break;
+    case 4219: SetDisplayMode(window, 3); break;
+    case 4220: SetDisplayMode(window, 4); break;
+    case 4208:
+      gOpaqueLabels = !gOpaqueLabels;
+      RedrawPlotWindow(window);
+      break;
+    case 4221:
+      gRenderMode = 0;
+      DeletePlotScreenBitmap();
+      InvalidateRect(window, nullptr, TRUE);
+      break;
+    case 4222:
+      gRenderMode = 1;
+      CreatePlotScreenBitmap(window);
+      InvalidateRect(window, nullptr, TRUE);
+      break;
+    case 4240: case 4241: case 4250: CursorSelect(window, id); break;
+    case 4244: ClearCursors(); break;
+    case 4280: OpenScriptFile(window); break;
+    case 4290: gAutoCloseOption = !gAutoCloseOption; break;
+    case 4285: {
+      UINT r = WinExec(gCalculatorCommand, SW_SHOWNORMAL);
+      if (r < 32) ShowViewerError(0, "Run %s failed; error code %d", gCalculatorCommand, static_cast<int>(r));
+      break;
+    }
+    case 4300: ShowAboutBox(window); break;
+    case 4301: OpenHelpManual(window, id); break;
+    default: break;  // commands of tools not present in this build
+  }
+}
+
+int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE && gMouseState > 1) {
+    if (gMouseState == 2) ZoomAreaMouseHandler(window, message, wParam, lParam);
+    gMouseState = 0;
+    SetStatusBarText(2, "", -1);
+    return ScrollPlotByKey(window, message, wParam);
+  }
+  if (message == WM_MOUSEMOVE && gMouseState == 0) return 0;  // no label lies anywhere to be dragged
+  if (message == WM_LBUTTONDOWN && gMouseState == 0) {
+    gLabelPressed = 1;
+    return 0;
+  }
+  if (message == WM_LBUTTONDBLCLK) {
+    gLabelPressed = 0;
+    return 0;
+  }
+  if (message == WM_RBUTTONDOWN) {
+    if ((gMouseState >= 2 && gMouseState <= 6) || gMouseState == 8 || gMouseState == 9) {
+      if (gMouseState == 2) ZoomAreaMouseHandler(window, WM_KEYDOWN, VK_ESCAPE, 0);
+      gMouseState = 0;
+      SetStatusBarText(2, "", -1);
+      return 0;
+    }
+    if (gMouseState == 7) return 0;
+  }
+  switch (gMouseState) {
+    case 1:
+      if (!CursorMouseHandler(window, message, wParam, lParam)) return ScrollPlotByKey(window, message, wParam);
+      return 1;
+    case 2: {
+      int r = ZoomAreaMouseHandler(window, message, wParam, lParam);
+      if (r != 0) {
+        if (gMouseStep == 2) ApplyZoomArea();
+        else if (r == -1) gMouseState = 0;
+      }
+      return r;
+    }
+    default: return ScrollPlotByKey(window, message, wParam);
+  }
+}
+
+void PaintMainWindow(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT client;
+  GetClientRect(window, &client);
+  if (gRenderMode == 1) {
+    if (gPlotLoaded) {
+      BeginPlotPaint(dc, client);
+      if (gPlotCount > 0) BlitPlotScreenBitmap(dc, client);
+    }
+  } else {
+    RenderPlotsToDevice(dc, client, OUTPUT_SCREEN);
+  }
+  EndPlotDrawing();
+  gDrawDC = nullptr;
+  EndPaint(window, &ps);
+}

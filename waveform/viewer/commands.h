@@ -1,0 +1,43 @@
+// The main window's commands, mouse modes, menu state, toolbar and status bar.
+#pragma once
+#include "platform/wintypes.h"
+
+struct StatusBarPart {
+  int width;
+  char text[256];
+};
+
+extern HWND gMainToolbar;
+extern HWND gStatusBar;
+extern StatusBarPart gStatusBarParts[3];
+extern int gMouseStep;
+extern int gActiveCursor;   // -1 none
+extern int gCursorOn[2];
+extern int gCursorTrace[2];
+extern int gFormatMode;  // 1 Monte Carlo, 2 I-V curves
+extern int gRunCount;    // runs listed for the data file
+
+void PaintMainWindow(HWND window);
+void OnViewerCommand(HWND window, int id);
+int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void UpdateMenuState(HMENU menu);
+void UpdateTransformMenuItems(HMENU menu);
+void UpdateCursorMenuItems(HMENU menu);
+
+int CreateViewerToolbars(HWND mainWindow);
+int HandleToolbarTooltip(HWND window, WPARAM wParam, LPARAM notification);
+void CreateMainStatusBar(HWND mainWindow);
+void SetStatusBarParts();
+void ResetStatusBarParts();
+LRESULT SetStatusBarText(int part, const char* text, int width);
+void ClearStatusBar();
+void PlaceViewerBars(HWND window);
+
+void StartZoomArea();
+int ZoomAreaMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int ApplyZoomArea();
+void ZoomAllPlots();
+void ActivateCursor(int index, int show);
+void ClearCursors();
+int CursorMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
