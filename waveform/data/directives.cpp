@@ -16,9 +16,9 @@
 
 using namespace wv;
 
-int gCommentCaptureRequested = 0;
-int gCommentCaptureStart = 1;
-int gCommentCaptureLength = 125;
+int gSubtitleCaptureRequested = 0;
+int gSubtitleCaptureFirst = 0;
+int gSubtitleCaptureLast = 125;
 
 namespace {
 
@@ -46,15 +46,7 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     NoteAutoplotLine(upperLine, writtenLine);
     return ParseAutoplotDirective(upperLine, writtenLine);
   }
-  if (StartsWith(upperLine, "#COMMENT")) {
-    // Optional start column and length of the next line's text to take.
-    int start = 1, count = 125;
-    std::sscanf(upperLine + 8, "%d %d", &start, &count);
-    gCommentCaptureStart = start < 1 ? 1 : start;
-    gCommentCaptureLength = count < 1 || count > 125 ? 125 : count;
-    gCommentCaptureRequested = 1;
-    return 1;
-  }
+  if (StartsWith(upperLine, "#COMMENT")) return ParseCommentDirective(upperLine, writtenLine);
   if (StartsWith(upperLine, "#REVISION:")) {
     char text[512];
     CopyText(text, sizeof text, writtenLine + 10);
@@ -71,10 +63,7 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     Hand(DIRECTIVE_QUEUED, upperLine, writtenLine);
     return 1;
   }
-  if (StartsWith(upperLine, "#SUBTITLE")) {
-    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
-    return ParseSubtitleDirective(upperLine, writtenLine, length);
-  }
+  if (StartsWith(upperLine, "#SUBTITLE")) return ParseSubtitleDirective(upperLine, writtenLine, length);
   if (StartsWith(upperLine, "#RUNSCRIPT")) {
     Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
     ParseRunScriptDirective(upperLine);
@@ -85,8 +74,12 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
     ParseParamDirective(writtenLine);
     return 1;
   }
-  Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
-  return 1;
+  if (StartsWith(upperLine, "#TABULATE") || StartsWith(upperLine, "#WRITEDATA")) {
+    ReplaceTabsWithBlanks(upperLine);
+    Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    return 1;
+  }
+  return 0;  // no directive ("#AUTOPLOT" without its blank among them)
 }
 
 void NoteAutoplotLine(const char* upperLine, const char* writtenLine) {

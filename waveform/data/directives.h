@@ -16,9 +16,11 @@ struct HandedDirective {
   char writtenLine[512];
 };
 
-extern int gCommentCaptureRequested;
-extern int gCommentCaptureStart;   // column of the first character taken (from 1)
-extern int gCommentCaptureLength;  // characters taken, at most 125
+// A #SUBTITLE line without a quoted text asks for the next listing line's characters from the
+// first to the last column (0-based, inclusive) as the subtitle.
+extern int gSubtitleCaptureRequested;
+extern int gSubtitleCaptureFirst;
+extern int gSubtitleCaptureLast;
 
 int DispatchDirective(char* upperLine, char* writtenLine, int length);
 // Records a #AUTOPLOT or .WATCH line among the handed lines (the viewer's parser takes it).

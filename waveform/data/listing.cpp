@@ -141,11 +141,12 @@ void ReadListingBody() {
       inComment = true;
       continue;
     }
-    if (gCommentCaptureRequested) {
-      int start = gCommentCaptureStart - 1;
-      int last = std::min(start + gCommentCaptureLength - 1, 124);
-      CopySubstring(gListingInfo.commentLine, line, start, last);
-      gCommentCaptureRequested = 0;
+    if (gSubtitleCaptureRequested) {
+      char text[512];
+      CopyText(text, sizeof text, line);
+      TrimLeadingBlanks(text);
+      CopySubstring(gPlotSubtitle, text, gSubtitleCaptureFirst, std::min(gSubtitleCaptureLast, 126));
+      gSubtitleCaptureRequested = 0;
     }
     if (StartsWith(line, "0WARNING: ") || StartsWith(line, "*WARNING: ")) ++gListingInfo.warningCount;
     if (StartsWith(line, "0*ERROR*: ") || StartsWith(line, "**ERROR*: ")) ++gListingInfo.errorCount;
@@ -225,6 +226,7 @@ void ReadListingBody() {
 
 void ResetListingInfo() {
   gListingInfo = ListingInfo();
+  gPlotSubtitle[0] = '\0';  // a #SUBTITLE of the listing before does not carry over
   gDataXCaption[0] = '\0';
   gDataYCaption[0] = '\0';
 }
@@ -572,7 +574,7 @@ int ReadRozadAisting(const char* fileName) {
     return 0;
   }
   ResetListingInfo();
-  gCommentCaptureRequested = 0;
+  gSubtitleCaptureRequested = 0;
   gMonteCarloListing = 0;
   char line[512];
   int kind = 0;

@@ -261,10 +261,12 @@ int ReadXrozadAistingBody() {
       CopySubstring(info.titleLine, t, 0, 115);
       titleTaken = true;
     }
-    if (gCommentCaptureRequested) {
-      int start = gCommentCaptureStart - 1;
-      CopySubstring(info.commentLine, line, start, std::min(start + gCommentCaptureLength - 1, 124));
-      gCommentCaptureRequested = 0;
+    if (gSubtitleCaptureRequested) {
+      char text[512];
+      CopyText(text, sizeof text, line);
+      TrimLeadingBlanks(text);
+      CopySubstring(gPlotSubtitle, text, gSubtitleCaptureFirst, std::min(gSubtitleCaptureLast, 126));
+      gSubtitleCaptureRequested = 0;
       continue;
     }
     if (!dateKnown && StartsWith(line, "Date:")) {
@@ -338,7 +340,7 @@ int ReadXrozadAisting(const char* fileName) {
     return 0;
   }
   ResetListingInfo();
-  gCommentCaptureRequested = 0;
+  gSubtitleCaptureRequested = 0;
   gListingInfo.simulatorKind = 0;
   char line[kLineSize];
   bool found = false;

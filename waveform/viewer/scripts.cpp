@@ -2,10 +2,12 @@
 // script runner with its menu command.
 #include "viewer/scripts.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "data/calc.h"
 #include "data/directives.h"
+#include "data/listing.h"
 #include "data/openfile.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"
@@ -38,17 +40,51 @@ std::string ResolveScriptPath(const char* name) {
 
 void ClearPostprocessorState() {
   ClearHandedDirectives();
+  gSubtitleCaptureRequested = 0;
   FreeAutoplotList();
   gScriptFileName[0] = '\0';
 }
 
-int ParseSubtitleDirective(const char* /*upperLine*/, const char* writtenLine, int /*length*/) {
+int ParseSubtitleDirective(const char* upperLine, const char* writtenLine, int length) {
   const char* first = std::strchr(writtenLine, '"');
-  if (!first) return 1;
-  const char* last = std::strrchr(writtenLine, '"');
-  if (last > first + 1) {
+  if (first) {
+    const char* last = std::strrchr(writtenLine, '"');
+    if (last > first + 1) {
+      std::string text(first + 1, last);
+      CopyText(gPlotSubtitle, sizeof gPlotSubtitle, text.c_str());
+    }
+    gSubtitleCaptureRequested = 0;
+    return 1;
+  }
+  // No quoted text: the next listing line's columns first..last become the subtitle.
+  char copy[512];
+  CopyText(copy, sizeof copy, upperLine);
+  char* tokens[5] = {};
+  int n = 0;
+  for (char* t = std::strtok(copy, " ,=\t"); t && n < 5; t = std::strtok(nullptr, " ,=\t")) tokens[n++] = t;
+  long firstColumn = n > 1 ? std::strtol(tokens[1], nullptr, 10) : 0;
+  if (firstColumn < 0 || firstColumn > length - 1) firstColumn = 0;
+  long lastColumn = n > 2 ? std::strtol(tokens[2], nullptr, 10) : 125;
+  if (lastColumn < firstColumn || lastColumn > 125) lastColumn = 125;
+  gSubtitleCaptureFirst = static_cast<int>(firstColumn);
+  gSubtitleCaptureLast = static_cast<int>(lastColumn);
+  gSubtitleCaptureRequested = 1;
+  return 1;
+}
+
+int ParseCommentDirective(const char* /*upperLine*/, const char* writtenLine) {
+  char* comment = gListingInfo.commentLine;
+  const std::size_t size = sizeof gListingInfo.commentLine;
+  CopyText(comment, size, " ");
+  const char* first = std::strchr(writtenLine, '"');
+  const char* last = first ? std::strrchr(writtenLine, '"') : nullptr;
+  if (first && last > first + 1) {
     std::string text(first + 1, last);
-    CopyText(gPlotSubtitle, sizeof gPlotSubtitle, text.c_str());
+    CopyText(comment, size, text.c_str());
+  } else if (std::strlen(writtenLine) > 9) {
+    const char* text = writtenLine + 9;
+    while (*text == ' ') ++text;
+    CopyText(comment, size, text);
   }
   return 1;
 }

@@ -8,6 +8,7 @@ extern int gScriptDepth;
 
 void ClearPostprocessorState();
 int ParseSubtitleDirective(const char* upperLine, const char* writtenLine, int length);
+int ParseCommentDirective(const char* upperLine, const char* writtenLine);
 int ParseRunScriptDirective(const char* upperLine);
 int RunScriptFile();
 int OpenScriptFile(HWND window);

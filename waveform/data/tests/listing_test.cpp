@@ -73,7 +73,7 @@ TEST_F(ListingTest, HeaderCountsSettingsAndHandedDirectives) {
   EXPECT_STREQ(i.timeText, "23:01:44");
   EXPECT_STREQ(i.versionText, "Orvantis v8.60a");
   EXPECT_STREQ(i.titleLine, "Filter test circuit");
-  EXPECT_STREQ(i.commentLine, "taken as the comment");
+  EXPECT_STREQ(gPlotSubtitle, "taken as the comment");  // columns 0 to 19 of the line after #SUBTITLE
   EXPECT_STREQ(i.temperatureText, "Temp=50");
   EXPECT_STREQ(i.revisionText, "rev B");
   EXPECT_STREQ(i.jobTimeText, "TOTAL JOB TIME            0.07 secs.");

@@ -3,6 +3,7 @@
 // write (an echoed deck, a dated header, the older complex frequency column).
 #include <cstring>
 
+#include "data/openfile.h"
 #include "data/spice3listing.h"
 #include "expr_support.h"
 
@@ -170,9 +171,9 @@ TEST_F(Spice3ListingTest, HeaderTitleDateCountsAndTheDataFileCode) {
   EXPECT_EQ(BodyCode("Input deck:\n  * first line\nCircuit: other\n.dc v1 5 0 1 v2 0 1 1\n"), 0);
   EXPECT_EQ(std::string(gListingInfo.titleLine), "* first line");
   EXPECT_EQ(gListingInfo.dcSweepKind, 2);
-  // A #COMMENT line takes the next line as the comment.
-  BodyCode("#COMMENT 3 4\nabcdefgh\n");
-  EXPECT_EQ(std::string(gListingInfo.commentLine), "cdef");
+  // A #SUBTITLE line with columns takes them from the next line as the subtitle.
+  BodyCode("#SUBTITLE 2 5\nabcdefgh\n");
+  EXPECT_EQ(std::string(gPlotSubtitle), "cdef");
 }
 
 TEST_F(Spice3ListingTest, HandWrittenTablesOfTheOlderLayout) {
