@@ -15,12 +15,6 @@ HACCEL gEmbeddedViewerAccel = nullptr;
 
 namespace {
 
-// Counts of the DC operating-point tables (node voltages, device currents, device powers).
-int gBiasVoltageCount = 0;
-int gBiasCurrentCount = 0;
-int gBiasPowerCount = 0;
-int gBiasDataRead = 0;  // 0: the bias file is read again when next needed
-
 LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
@@ -47,15 +41,6 @@ int RegisterViewerWindowClasses(HINSTANCE instance) {
   cursorClass.lpszClassName = "KV_CURSOR_CHILD";
   if (!RegisterClass(&cursorClass)) return 0;
   return 1;
-}
-
-void InitBiasData() { gBiasDataRead = 0; }
-
-void FreeBiasData() {
-  gBiasVoltageCount = 0;
-  gBiasCurrentCount = 0;
-  gBiasPowerCount = 0;
-  gBiasDataRead = 0;
 }
 
 // Not built yet: node names and bias values are not drawn.

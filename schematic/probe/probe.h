@@ -15,8 +15,7 @@ extern HACCEL gEmbeddedViewerAccel;
 // Registers the window classes of the embedded waveform window; 0 on failure.
 int RegisterViewerWindowClasses(HINSTANCE instance);
 
-void InitBiasData();
-void FreeBiasData();
+#include "probe/biasdata.h"
 void DrawNodeAnnotations();
 
 void StartCircuitProbe();
