@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,14 +119,15 @@ class ProbeRunTest : public ::testing::Test {
       std::string upper = line;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (upper.rfind(".TRAN", 0) == 0 || upper.rfind(".OPTION", 0) == 0 || upper.rfind(".SAVE", 0) == 0 ||
-          upper.rfind(".OP", 0) == 0 || upper.rfind(".END", 0) == 0 || upper.rfind("#", 0) == 0)
+          upper.rfind(".OP", 0) == 0 || upper.rfind(".END", 0) == 0 || upper.rfind("#", 0) == 0 ||
+          upper.rfind("*#", 0) == 0)
         continue;
       deck << line << "\n";
     }
     deck << ".control\nop\nprint all\nprint @q1[ic] @q1[ib] @q1[ie] @rc[i] @rb1[i] @re[i]\n.endc\n.end\n";
     deck.close();
     const std::string command = "cd '" + dir_.string() + "' && ngspice -b op.cir > op.txt 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ / "op.txt");
+    (void)std::system(command.c_str());  // ngspice -b ends with 1 after a control block; its values are checked below
     std::map<std::string, double> values;
     const std::regex line(R"(^\s*(\S+)\s*=\s*([-+0-9.eE]+)\s*$)");
     std::istringstream out(ReadFile(dir_ / "op.txt"));
@@ -147,10 +149,18 @@ std::string Shown(double value, const char* unit) {
   return text;
 }
 
+// The meter's 6 digits agree with ngspice's 7 printed digits: the text is the value rounded,
+// where a value printed on a rounding boundary may round either way.
+::testing::AssertionResult ShowsAsNgspice(const std::string& shown, double printed, const char* unit) {
+  for (double nudge : {0.0, 5e-7, -5e-7})
+    if (shown == Shown(printed * (1 + nudge), unit)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << shown << " is not " << Shown(printed, unit) << " (ngspice " << printed << ")";
+}
+
 TEST_F(ProbeRunTest, TheAmplifiersOperatingPointReachesTheMeterAsNgspicePrintsIt) {
   // F9, then the post-simulation choice "Probe DC operating point bias" opens the meter.
   StartEditor("answer dialog POSTSIM_OPTS_DLG press 346\nkey DRELMOED F9\n");
-  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|3", 150))
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|3", 90))
       << ReadFile(dir_ / "transcript.txt") << ReadFile(dir_ / "editor.txt");
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt").find("box|"), std::string::npos) << ReadFile(dir_ / "transcript.txt");
   ::kill(editor_, SIGTERM);
@@ -161,21 +171,67 @@ TEST_F(ProbeRunTest, TheAmplifiersOperatingPointReachesTheMeterAsNgspicePrintsIt
   const std::map<std::string, double> op = NgspiceOperatingPoint();
   ASSERT_TRUE(op.count("out") && op.count("@q1[ic]")) << ReadFile(dir_ / "op.txt");
   // Node voltages as the meter shows them (6 digits) and as the sheet shows them (4 digits).
-  for (const char* node : {"out", "vcc"}) {
+  for (const char* node : {"out", "1", "2", "3"}) {
     SCOPED_TRACE(node);
     ASSERT_NE(FindBiasNode(node), nullptr);
     EXPECT_GE(FillBiasMeterTexts(1, node, "", -1), 1);
-    EXPECT_EQ(gBiasMeterTexts.nodeVoltage, Shown(op.at(node), "V"));
+    // ngspice prints a named node by its name, a numbered one as v(n).
+    const std::string key = op.count(node) ? node : "v(" + std::string(node) + ")";
+    ASSERT_EQ(op.count(key), 1u) << ReadFile(dir_ / "op.txt");
+    EXPECT_TRUE(ShowsAsNgspice(gBiasMeterTexts.nodeVoltage, op.at(key), "V"));
   }
   // The collector pin of Q1: the collector current, VCE and the collector's node.
   EXPECT_EQ(FillBiasMeterTexts(2, "OUT", "Q1", 0), 3);
-  EXPECT_EQ(gBiasMeterTexts.deviceCurrent, Shown(op.at("@q1[ic]"), "A"));
+  EXPECT_TRUE(ShowsAsNgspice(gBiasMeterTexts.deviceCurrent, op.at("@q1[ic]"), "A"));
   EXPECT_STREQ(BiasCurrentLabel("Q1", 0), "IC");
   EXPECT_EQ(FillBiasMeterTexts(2, "", "Q1", 1), 2);
-  EXPECT_EQ(gBiasMeterTexts.deviceCurrent, Shown(op.at("@q1[ib]"), "A"));
+  EXPECT_TRUE(ShowsAsNgspice(gBiasMeterTexts.deviceCurrent, op.at("@q1[ib]"), "A"));
   // A resistor's current.
   EXPECT_EQ(FillBiasMeterTexts(2, "", "RC", -1), 2);
-  EXPECT_EQ(gBiasMeterTexts.deviceCurrent, Shown(op.at("@rc[i]"), "A"));
+  EXPECT_TRUE(ShowsAsNgspice(gBiasMeterTexts.deviceCurrent, op.at("@rc[i]"), "A"));
+}
+
+
+// The same bias file drawn on the sheet and probed with the meter in the real editor; then a bias
+// file of another circuit, and none at all. Clicks are in sheet pixels, which are world units at
+// the document's zoom: the OUT wire runs from (296, 232) to (344, 232), Q1's collector pin from
+// (296, 232) down to (296, 240).
+TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
+  const std::string grab = (dir_ / "bias.png").string(), meter = (dir_ / "meter.png").string();
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
+  ::kill(editor_, SIGTERM);
+  ::waitpid(editor_, nullptr, 0);
+  editor_ = 0;
+  ASSERT_TRUE(fs::exists(Beside(".OPB")));
+
+  StartEditor("command DRELMOED 177\ncommand DRELMOED 179\nidle\ngrab ONET_SHEET_CHILD " + grab +
+              "\ncommand DRELMOED 216\nclick ONET_SHEET_CHILD 330 232\nclick ONET_SHEET_CHILD 296 238\n"
+              "click ONET_SHEET_CHILD 700 600\nidle\ngrab #32770 " + meter + "\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  // Every click found its values: no box; a click on empty sheet only beeps.
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "") << ReadFile(dir_ / "editor.txt");
+  EXPECT_TRUE(fs::exists(grab));
+  EXPECT_TRUE(fs::exists(meter));
+
+  // A bias file of another circuit: its node and device are not on this sheet.
+  std::string other;
+  auto put = [&other](std::int32_t v) { other.append(reinterpret_cast<const char*>(&v), 4); };
+  auto field = [&other](const std::string& t, size_t n) { other += t + std::string(n - t.size(), ' '); };
+  const float volts = 1.5f;
+  put(300), field("", 24), field("", 16), field("", 8), field("other", 64), put(64), put(1), put(0), put(0), put(0);
+  field("N99", 64), other.append(reinterpret_cast<const char*>(&volts), 4);
+  std::ofstream(Beside(".OPB"), std::ios::binary) << other;
+  StartEditor("command DRELMOED 177\nidle\ncommand DRELMOED 216\nclick ONET_SHEET_CHILD 330 232\nidle\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "box|Orvantis Schematic|Probe DC OP circuit data not available|IDOK|default\n");
+
+  // No bias file: the display and the probe say so once; the meter does not open.
+  fs::remove(Beside(".OPB"));
+  StartEditor("command DRELMOED 216\nidle\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
+            "box|Orvantis Schematic|Circuit OP bias data not available\\nRun .OP, .TRAN or .AC simulation first|IDOK|default\n");
 }
 
 }  // namespace
