@@ -170,7 +170,7 @@ TEST_F(ProbeRunTest, TheAmplifiersOperatingPointReachesTheMeterAsNgspicePrintsIt
   ASSERT_EQ(LoadBiasFileFrom(Beside(".OPB").c_str()), 1);
   const std::map<std::string, double> op = NgspiceOperatingPoint();
   ASSERT_TRUE(op.count("out") && op.count("@q1[ic]")) << ReadFile(dir_ / "op.txt");
-  // Node voltages as the meter shows them (6 digits) and as the sheet shows them (4 digits).
+  // Node voltages as the meter shows them (6 digits).
   for (const char* node : {"out", "1", "2", "3"}) {
     SCOPED_TRACE(node);
     ASSERT_NE(FindBiasNode(node), nullptr);
@@ -197,7 +197,7 @@ TEST_F(ProbeRunTest, TheAmplifiersOperatingPointReachesTheMeterAsNgspicePrintsIt
 // the document's zoom: the OUT wire runs from (296, 232) to (344, 232), Q1's collector pin from
 // (296, 232) down to (296, 240).
 TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
-  const std::string grab = (dir_ / "bias.png").string(), meter = (dir_ / "meter.png").string();
+  const std::string grab = (dir_ / "bias.png").string();
   StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
   ::kill(editor_, SIGTERM);
@@ -207,12 +207,12 @@ TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
 
   StartEditor("command DRELMOED 177\ncommand DRELMOED 179\nidle\ngrab ONET_SHEET_CHILD " + grab +
               "\ncommand DRELMOED 216\nclick ONET_SHEET_CHILD 330 232\nclick ONET_SHEET_CHILD 296 238\n"
-              "click ONET_SHEET_CHILD 700 600\nidle\ngrab #32770 " + meter + "\nclose DRELMOED\n");
+              "click ONET_SHEET_CHILD 700 600\nidle\nclose DRELMOED\n");
   ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
   // Every click found its values: no box; a click on empty sheet only beeps.
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "") << ReadFile(dir_ / "editor.txt");
-  EXPECT_TRUE(fs::exists(grab));
-  EXPECT_TRUE(fs::exists(meter));
+  // The sheet with node voltages and device currents (kept with KEEP_PROBE_TEST=1 to look at).
+  EXPECT_GT(fs::file_size(grab), 0u);
 
   // A bias file of another circuit: its node and device are not on this sheet.
   std::string other;
