@@ -363,8 +363,9 @@ void CheckPartsInsidePage() {
     pass = false;
     int n = 0;
     for (PartRecord* part = gPartList.head; part != nullptr && n < gPartList.count; part = part->next, n++) {
-      const int x = part->position[0];
-      const int y = part->position[1];
+      // Wide sums: positions and regions come from files.
+      const long long x = part->position[0];
+      const long long y = part->position[1];
       const bool outside = x + part->region[2] < extents[0] || x + part->region[0] > extents[2] ||
                            y + part->region[3] < extents[1] || y + part->region[1] > extents[3];
       if (!outside) continue;

@@ -58,10 +58,8 @@ int MakeHierarchyBasePath(const char* path, char* out, size_t size) {
 
 void FreeLiveDocument() {
   FreeFileLinks();
-  if (gPageCount > 0) SavePageLists(gCurrentPage);
-  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
+  FreeAllPages();
   InitSymbolTable(0);
-  ResetPageTables();
 }
 
 int SaveDocumentContext() {

@@ -65,7 +65,27 @@ void CopyFileLink(FileLink* to, const FileLink* from) {
   to->next = nullptr;
 }
 
+namespace {
+
+// Calls visit for every part of every page: the live lists of the current page, the records of
+// the others.
+template <class Visit>
+void ForEachPartOfDocument(Visit visit) {
+  for (int page = 0; page < MAX_PAGES; page++) {
+    if (page != gCurrentPage && !gPageTable[page].inUse) continue;
+    const ObjectList<PartRecord>& parts = page == gCurrentPage ? gPartList : gPageTable[page].parts;
+    PartRecord* part = parts.head;
+    for (int i = 0; part != nullptr && i < parts.count; i++, part = part->next) visit(part);
+  }
+}
+
+}  // namespace
+
 int DeleteFileLink(FileLink* link) {
+  // No part may keep a link that is gone.
+  ForEachPartOfDocument([link](PartRecord* part) {
+    if (part->modelLink == link) part->modelLink = nullptr;
+  });
   FileLink* previous = nullptr;
   for (FileLink* walk = gFileLinks.head; walk != nullptr; previous = walk, walk = walk->next) {
     if (walk != link) continue;
@@ -104,13 +124,9 @@ namespace {
 // True when some part on some page uses the link as its model link.
 bool IsLinkUsedByParts(const FileLink* link) {
   SavePageLists(gCurrentPage);
-  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) {
-    const ObjectList<PartRecord>& parts = page == gCurrentPage ? gPartList : gPageTable[page].parts;
-    const PartRecord* part = parts.head;
-    for (int i = 0; part != nullptr && i < parts.count; i++, part = part->next)
-      if (part->modelLink == link) return true;
-  }
-  return false;
+  bool used = false;
+  ForEachPartOfDocument([link, &used](const PartRecord* part) { used = used || part->modelLink == link; });
+  return used;
 }
 
 bool IsLinkUsedBySymbols(const FileLink* link) {
@@ -135,7 +151,8 @@ int PurgeUnusedFileLinks() {
     bool keep;
     if (link->path == nullptr || link->path[0] == '\0') keep = link->origin == 0;
     else if (link->kind == FILE_LINK_HIERARCHY || link->origin == 0) keep = true;
-    else if (link->origin == 1) keep = IsLinkUsedBySymbols(link);
+    // A link that a part names as its model is in use whatever its origin says.
+    else if (link->origin == 1) keep = IsLinkUsedBySymbols(link) || IsLinkUsedByParts(link);
     else keep = IsLinkUsedByParts(link);
     if (!keep && DeleteFileLink(link)) removed++;
     link = next;

@@ -118,6 +118,12 @@ int LoadPageLists(int page) {
   return 1;
 }
 
+void ShowPageOriginAtNextPaint() {
+  gViewCentre[0] = gViewOrigin[0];
+  gViewCentre[1] = gViewOrigin[1];
+  gViewCentrePending = 1;
+}
+
 void AdjustLaterPagesFirstNode() {
   if (gPageCount < 2) return;
   for (int page = gCurrentPage + 1; page < gPageCount && page < MAX_PAGES; page++) {
@@ -183,6 +189,14 @@ int FreePageObjects(int page) {
   record.blocks = {};
   gCurrentPage = current;
   return 1;
+}
+
+void FreeAllPages() {
+  if (gPageCount > 0) SavePageLists(gCurrentPage);
+  // Every stored record, not only those below the page count: a record is in use only while it
+  // owns its lists (deleting a page clears the record it vacates).
+  for (int page = 0; page < MAX_PAGES; page++) FreePageObjects(page);
+  ResetPageTables();
 }
 
 void ResetPageTables() {

@@ -66,9 +66,15 @@ void ResetLivePageState(int page);
 void StartNewPageState(int page);
 // Frees every object of page n (its record is loaded into the live lists first); 0 when unused.
 int FreePageObjects(int page);
+// Frees the objects of every stored page (the live lists are stored first), then ResetPageTables.
+void FreeAllPages();
 // Frees the page descriptions, then InitPageTables.
 void ResetPageTables();
 void InitPageTables();
 int SavePageLists(int page);
 int LoadPageLists(int page);
 void AdjustLaterPagesFirstNode();
+// The page's view origin becomes the remembered centre and the next paint sets the origin from it
+// (SetViewOriginX/Y keep it inside the sheet and clear of the ruler): a page switch and a file
+// read show a page this way.
+void ShowPageOriginAtNextPaint();

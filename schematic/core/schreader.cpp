@@ -73,9 +73,20 @@ bool TakeShort(int m, int w, short* out) {
   return true;
 }
 
+bool InCoordinateRange(int value) { return value >= -MAX_FILE_COORDINATE && value <= MAX_FILE_COORDINATE; }
+
+bool TakeCoordinate(int m, int w, int* out) {
+  if (TagValueCount() < 1) return Record(m), false;
+  if (gTagSlots[1].kind != TAG_INTEGER || !InCoordinateRange(gTagSlots[1].ivalue)) return Record(w), false;
+  *out = gTagSlots[1].ivalue;
+  return true;
+}
+
 bool TakeGroup(int n, int m, int w, int* out) {
   if (TagValueCount() < n) return Record(m), false;
   if (gTagSlots[1].kind != n) return Record(w), false;
+  for (int i = 0; i < n; i++)
+    if (!InCoordinateRange(gTagSlots[1 + i].ivalue)) return Record(w), false;
   for (int i = 0; i < n; i++) out[i] = gTagSlots[1 + i].ivalue;
   return true;
 }
@@ -224,7 +235,7 @@ static bool ParseDrawCommandLine(DrawCommand* command) {
     const int n = gTagSlots[1].ivalue;
     if (n < 0 || n > 8 || values < 1 + 2 * n) return false;
     for (int i = 0; i < 2 * n; i++) {
-      if (gTagSlots[2 + i].kind != TAG_INTEGER) return false;
+      if (gTagSlots[2 + i].kind != TAG_INTEGER || !InCoordinateRange(gTagSlots[2 + i].ivalue)) return false;
       command->p[i] = gTagSlots[2 + i].ivalue;
     }
     command->count = 2 * n;
@@ -232,7 +243,10 @@ static bool ParseDrawCommandLine(DrawCommand* command) {
   }
   const int kind = need == 1 ? TAG_INTEGER : need;
   if (gTagSlots[1].kind != kind) return false;
-  for (int i = 0; i < need; i++) command->p[i] = gTagSlots[1 + i].ivalue;
+  for (int i = 0; i < need; i++) {
+    if (!InCoordinateRange(gTagSlots[1 + i].ivalue)) return false;
+    command->p[i] = gTagSlots[1 + i].ivalue;
+  }
   command->count = need;
   if (letter == 'T') {
     if (values < need + 1 || gTagSlots[1 + need].kind != TAG_TEXT) return false;
@@ -280,7 +294,8 @@ static int ReadPinsBlock(const char* close, int n, bool checkCount, SymbolPin** 
       SetLineErrorCode(235);
       return 1;
     }
-    if (gTagSlots[1].kind != 6) {
+    if (gTagSlots[1].kind != 6 || !InCoordinateRange(gTagSlots[2].ivalue) ||
+        !InCoordinateRange(gTagSlots[3].ivalue) || !InCoordinateRange(gTagSlots[4].ivalue)) {
       SetLineErrorCode(236);
       return 1;
     }
@@ -328,9 +343,11 @@ int ReadSymbolEntry(SymbolRecord* symbol, char* usedName, int usedNameSize, int*
     if (TagIs("REGION")) {
       if (TagValueCount() < 4) SetLineErrorCode(223);
       else {
-        if (gTagSlots[1].kind != 4) SetLineErrorCode(222);
+        if (gTagSlots[1].kind != 4 || !InCoordinateRange(gTagSlots[1].ivalue)) SetLineErrorCode(222);
         else symbol->region[0] = gTagSlots[1].ivalue;
-        for (int i = 1; i < 4; i++) symbol->region[i] = gTagSlots[1 + i].ivalue;
+        for (int i = 1; i < 4; i++)
+          if (InCoordinateRange(gTagSlots[1 + i].ivalue)) symbol->region[i] = gTagSlots[1 + i].ivalue;
+          else SetLineErrorCode(222);
       }
       return 1;
     }
@@ -526,7 +543,19 @@ int SkipSheet() {
   }
 }
 
+// Set once a SHEETSBLK was read: a later one replaces the pages of the earlier one.
+bool gSheetsBlockRead = false;
+
 int ReadSheetsBlock() {
+  if (gSheetsBlockRead) {
+    // The pages read so far are freed, and the new block starts on a fresh first page, as the
+    // document did before the first block.
+    FreeAllPages();
+    ResetLivePageState(0);
+    ResetCircuitBlocks();
+    SavePageLists(0);
+  }
+  gSheetsBlockRead = true;
   bool hadList = false;
   int selected = 0;
   int pagesRead = 0;
@@ -631,6 +660,7 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   gDocumentModified = 0;
   if (mode != 0) gBlockFileDocument = 1;
   gSchematicFile = file;
+  gSheetsBlockRead = false;
   if (ReadSchematicHeader(path) != 0) return -1;
 
   for (;;) {
@@ -672,12 +702,15 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
 
   PurgeUnusedSymbols();
   RelocateHierarchyFiles();
-  // The WINDOW line holds the upper-left corner of the view: the current page shows it at once.
+  // The WINDOW line holds the upper-left corner of the view. The page shown first takes it the
+  // way a page switch does: the next paint sets the origin, inside the sheet and clear of the
+  // ruler. A temporary read (mode 2) shows nothing.
   if (gViewCentrePending) {
     gViewOrigin[0] = gViewCentre[0];
     gViewOrigin[1] = gViewCentre[1];
     gViewCentrePending = 0;
   }
+  if (mode != 2) ShowPageOriginAtNextPaint();
   gEditState = -1;
   UpdateTitleBlockPageAndFile();
   gSaveBackupPending = gPageCount;

@@ -35,6 +35,13 @@ namespace schreader {
 // return true only when the value was stored.
 bool TakeInt(int m, int w, int* out);
 bool TakeShort(int m, int w, short* out);
+// Coordinates, sizes and lengths beyond this magnitude are refused with the wrong-kind code, so
+// that sums and differences of them never overflow.
+constexpr int MAX_FILE_COORDINATE = 1000000;
+bool InCoordinateRange(int value);
+// A single coordinate, size or length: TakeInt that refuses values out of range (code w).
+bool TakeCoordinate(int m, int w, int* out);
+// A group of n coordinates (a value2 ... value6 line), each in range.
 bool TakeGroup(int n, int m, int w, int* out);
 bool TakeFloat(int m, int w, double* out);
 bool TakeWord(int m, int w, char* out, int size);         // a word, or a quoted text

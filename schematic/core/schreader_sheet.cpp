@@ -317,7 +317,7 @@ int ReadLabelEntry(NodeLabel* label) {
   const int r = ReadEntry("LABEL", [&]() -> int {
     if (TagIs("INDEX")) return TakeInt(431, 430, &label->index), 1;
     if (TagIs("NAME")) return TakeWord(433, 432, label->name, sizeof label->name), 1;
-    if (TagIs("LENGTH")) return TakeInt(435, 434, &label->length), 1;
+    if (TagIs("LENGTH")) return TakeCoordinate(435, 434, &label->length), 1;
     if (TagIs("GLOBAL")) return TakeInt(437, 436, &label->global), 1;
     if (TagIs("COLOR")) return TakeInt(439, 438, &label->color), 1;
     if (TagIs("DISABLE")) return TakeInt(448, 446, &label->disabled), 1;
@@ -650,7 +650,7 @@ int ReadTextEntry(TextObject* text) {
     if (TagIs("TYPE")) return TakeInt(590, 589, &text->netlistOption), 1;
     if (TagIs("DIR")) return TakeInt(586, 585, &text->direction), 1;
     if (TagIs("FONT")) return TakeInt(592, 591, &text->font), 1;
-    if (TagIs("FONTSIZE")) return TakeInt(594, 593, &text->fontSize), 1;
+    if (TagIs("FONTSIZE")) return TakeCoordinate(594, 593, &text->fontSize), 1;
     if (TagIs("SIZE")) {
       double value = 0;
       if (TakeFloat(596, 595, &value)) text->sizeFactor = static_cast<float>(value);
@@ -774,7 +774,7 @@ int ReadGraphicsEntry(GraphicShape* shape) {
     }
     if (TagIs("TYPE")) return TakeInt(608, 607, &shape->type), 1;
     if (TagIs("OPT")) return TakeInt(610, 609, &shape->option), 1;
-    if (TagIs("PENW")) return TakeInt(612, 611, &shape->penWidth), 1;
+    if (TagIs("PENW")) return TakeCoordinate(612, 611, &shape->penWidth), 1;
     if (TagIs("PENS")) return TakeInt(614, 613, &shape->penStyle), 1;
     if (TagIs("FILL")) return TakeInt(616, 615, &shape->fill), 1;
     if (TagIs("FPAR")) {
@@ -792,7 +792,8 @@ int ReadGraphicsEntry(GraphicShape* shape) {
         SetLineErrorCode(620);
         return 1;
       }
-      if (gTagSlots[2].kind != TAG_INTEGER) {
+      // Words 9 to 15 are the position, the area and the pen width.
+      if (gTagSlots[2].kind != TAG_INTEGER || (i >= 9 && !InCoordinateRange(gTagSlots[2].ivalue))) {
         SetLineErrorCode(619);
         return 1;
       }
@@ -822,8 +823,8 @@ int ReadFileObjectEntry(PictureObject* picture) {
       if (TakeGroup(2, 677, 675, pair)) picture->right = pair[0], picture->bottom = pair[1];
       return 1;
     }
-    if (TagIs("WIDTH")) return TakeInt(582, 678, &picture->width), 1;
-    if (TagIs("HEIGHT")) return TakeInt(582, 679, &picture->height), 1;
+    if (TagIs("WIDTH")) return TakeCoordinate(582, 678, &picture->width), 1;
+    if (TagIs("HEIGHT")) return TakeCoordinate(582, 679, &picture->height), 1;
     if (TagIs("BORDER")) return TakeInt(683, 682, &picture->border), 1;
     if (TagIs("ASPECT")) return TakeInt(687, 686, &picture->keepAspect), 1;
     if (TagIs("PSCALE")) return TakeInt(685, 684, &picture->scalePercent), 1;
@@ -875,10 +876,11 @@ int ReadSheet() {
         SetLineErrorCode(302);
         return 1;
       }
-      if (gTagSlots[1].kind != 2) SetLineErrorCode(301);
+      const bool xTaken = gTagSlots[1].kind == 2 && InCoordinateRange(gTagSlots[1].ivalue);
+      if (!xTaken) SetLineErrorCode(301);
       else gViewCentre[0] = gTagSlots[1].ivalue;
-      if (gTagSlots[2].kind == TAG_INTEGER) gViewCentre[1] = gTagSlots[2].ivalue;
-      if (gTagSlots[1].kind == 2) gViewCentrePending = 1;
+      if (gTagSlots[2].kind == TAG_INTEGER && InCoordinateRange(gTagSlots[2].ivalue)) gViewCentre[1] = gTagSlots[2].ivalue;
+      if (xTaken) gViewCentrePending = 1;
       return 1;
     }
     if (TagIs("CURSOR")) {

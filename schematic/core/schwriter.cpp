@@ -179,7 +179,7 @@ void WritePart(const PartRecord* part) {
   const int steps = part->rotationCount < 0 ? 0 : (part->rotationCount > 8 ? 8 : part->rotationCount);
   if (steps != 0) {
     PutLine("<NROT value=%d>", steps);
-    for (int i = 0; i < steps; i++) PutLine("<XFM value2=%d %d>", i, part->rotationSteps[i]);
+    for (int i = 0; i < steps; i++) PutLine("<XFM value2=%d,%d>", i, part->rotationSteps[i]);
   }
   if (part->alternateView != 0) PutLine("<RVIEW value=%d>", part->alternateView);
   if (part->color != gDefaultColors.part) PutLine("<COLOR value=%d>", part->color);

@@ -103,6 +103,17 @@ int DeleteCircuitBlock(CircuitBlock* block) {
       gBlockListTail = nullptr;
     }
     if (gCurrentBlock == b) gCurrentBlock = gBlockList;
+    // Objects the block owned go to the top-level circuit: no owner may outlive its block.
+    auto reown = [&](auto& list) {
+      int n = 0;
+      for (auto* object = list.head; object && n < list.count; object = object->next, n++)
+        if (object->owner == b) object->owner = gBlockList;
+    };
+    reown(gPartList);
+    reown(gWireList);
+    reown(gJunctionList);
+    reown(gLabelList);
+    reown(gTextList);
     FreeBlockContents(b);
     FreeIfNotNull(b);
     StoreBlockListInPage();

@@ -6,8 +6,6 @@
 #include <cstring>
 #include "platform/files.h"
 
-int ChoosePartToPlace(HWND /*window*/, PartRecord* /*part*/) { return 0; }
-int ChooseULogicSymbolPart(HWND /*window*/) { return 0; }
 void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}

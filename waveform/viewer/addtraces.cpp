@@ -11,6 +11,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axes.h"
+#include "viewer/complexoptions.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -84,8 +85,11 @@ INT_PTR OneVariableProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPara
           int row = static_cast<int>(SendDlgItemMessage(dialog, 4101, LB_GETCURSEL, 0, 0));
           s.chosenVector = row >= 0 && row < s.entryCount ? s.entries[row].vector : nullptr;
         }
-        if (s.chosenVector && s.chosenVector->complex && !gAcceptComplexVectors)
-          s.chosenVector = MakeAcFormVectorInClass(s.chosenVector, nullptr, 0, gDataSourceClass[0]);
+        if (s.chosenVector && s.chosenVector->complex && !gAcceptComplexVectors) {
+          int form = ChooseComplexForm(0, s.chosenVector->name);
+          s.chosenVector =
+              form < 0 ? nullptr : MakeAcFormVectorInClass(s.chosenVector, nullptr, form, gDataSourceClass[0]);
+        }
         EndDialog(dialog, IDOK);
         return TRUE;
       }

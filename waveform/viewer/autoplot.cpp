@@ -167,7 +167,10 @@ bool HandleToken(LineState& st, int position, const std::string& upper, const st
   double limits[3];
   int tickCount = 0;
   if (!std::strcmp(t, "XLOG")) {
-    if (!fra) XOptionsFor(a)->log = 1, CountOption(a);
+    if (!fra) {
+      XOptionsFor(a)->log = 1;
+      CountOption(a);
+    }
     return true;
   }
   if (!std::strcmp(t, "YLOG")) {

@@ -44,7 +44,6 @@ namespace {
 
 int gZoomReturnMode = 0;
 POINT gZoomStart{}, gZoomEnd{};
-int gLabelPressed = 0;
 
 struct ToolbarEntry {
   int image;
@@ -444,15 +443,9 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SetStatusBarText(2, "", -1);
     return ScrollPlotByKey(window, message, wParam);
   }
-  if (message == WM_MOUSEMOVE && gMouseState == 0) return 0;  // no label lies anywhere to be dragged
-  if (message == WM_LBUTTONDOWN && gMouseState == 0) {
-    gLabelPressed = 1;
-    return 0;
-  }
-  if (message == WM_LBUTTONDBLCLK) {
-    gLabelPressed = 0;
-    return 0;
-  }
+  // Presses, drags and double clicks in mode 0 are for user labels, which this build has none of.
+  if ((message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) && gMouseState == 0) return 0;
+  if (message == WM_LBUTTONDBLCLK) return 0;
   if (message == WM_RBUTTONDOWN) {
     if ((gMouseState >= 2 && gMouseState <= 6) || gMouseState == 8 || gMouseState == 9) {
       if (gMouseState == 2) ZoomAreaMouseHandler(window, WM_KEYDOWN, VK_ESCAPE, 0);

@@ -16,7 +16,8 @@
 #include "data/openfile.h"
 
 int gFormatMode = 0;      // 1 Monte Carlo, 2 I-V curves
-int gRunCount = 0;
+// The number of runs a .RUNS list named; the runs code keeps it (this stands in while it is absent).
+__attribute__((weak)) int gRunCount = 0;
 
 namespace {
 

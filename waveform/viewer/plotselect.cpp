@@ -200,9 +200,9 @@ const char* OnePlotCaption(int analysis, const DataVector* v, int plotKind) {
 
 int CountAutoplotVariables(int analysis, int dataClass) {
   if (analysis < 0 || analysis >= AUTOPLOT_ANALYSES) return 0;
-  ShowStatusText("Check autoplot variables...");
   int n = gChartSetup.entryCount[analysis];
   if (n == 0) return TypeCount(1, analysis);
+  ShowStatusText("Check autoplot variables...");
   std::vector<VariableSelection> selections;
   for (AutoplotEntry* e = gChartSetup.head; e && static_cast<int>(selections.size()) < n; e = e->next) {
     if (e->analysis != analysis && e->analysis != -1) continue;
@@ -221,6 +221,7 @@ int CountAutoplotVariables(int analysis, int dataClass) {
   if (count < static_cast<int>(selections.size()) && dataClass == 0 && TypeCount(1, analysis) > 0)
     count = CountPlotVariables(selections.data(), static_cast<int>(selections.size()), 1);
   gAnalysisState[0] = saved;
+  EndStatusText();
   return count;
 }
 
@@ -463,11 +464,11 @@ void ApplyAxisOptionsToPlots() {
   const int a = gAnalysisState[0];
   bool logX = false;
   if ((a == ANALYSIS_AC || a == ANALYSIS_NOISE || a == ANALYSIS_DISTORTION) &&
-      wv::StartsWithNoCase(gXAxis.caption, "FREQ") && !gListingInfo.acLinearSweep && gChartKind != 1) {
-    // A raw file carries no sweep kind: the sweep's own steps tell.
+      wv::StartsWithNoCase(gXAxis.caption, "FREQ") && !gListingInfo.acLinearSweep && gTransformKind == 0 &&
+      gChartKind != 1) {
+    // Raw files carry no sweep kind: a sweep that is not LIN shows in its own growing steps.
     DataVector* x = gTraceCount > 0 ? gTraceItems[0]->xVector : nullptr;
-    logX = gListingInfo.acLinearSweep == 0 && (gDataFileType != 9 && gDataFileType != 10 ? true : LooksLogarithmic(x));
-    if (x && !LooksLogarithmic(x)) logX = false;
+    logX = !x || LooksLogarithmic(x);
   }
   if (a == ANALYSIS_FOURIER && gListingInfo.fraResultsPresent && gListingInfo.fraLogScale) logX = true;
   if (logX || gChartSetup.xOptions.log) gXAxis.logMode = 1;

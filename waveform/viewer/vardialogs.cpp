@@ -16,6 +16,7 @@
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
+#include "viewer/complexoptions.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -179,6 +180,7 @@ int AddExpressionPicks(int allCases) {
     gDataSourceClass[1] = saved;
     if (!v) break;
     if (v->complex && !gAcceptComplexVectors) {
+      if (j == first && !ChooseComplexForms(s.forms, v->name)) break;
       made += AddFormPicks(v, allCases, j == first ? -1 : 0);
     } else if (j == first) {
       char text[64];
@@ -208,6 +210,7 @@ void AddPicks(HWND dialog, int button) {
       if (r < 0 || r >= s.entryCount) continue;
       VariableListEntry& e = s.entries[r];
       if (e.vector->complex && !gAcceptComplexVectors) {
+        if (!ChooseComplexForms(s.forms, e.vector->name)) continue;
         int n = AddFormPicks(e.vector, allCases, 1);
         added += n;
         madeVectors = madeVectors || n > 0;

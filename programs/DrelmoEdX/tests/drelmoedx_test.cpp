@@ -108,6 +108,42 @@ class DrelmoEdXTest : public ::testing::Test {
     return Wait(Start((bin_ / "DrelmoEdX").string(), args));
   }
 
+  // Opens the file named on the command line, grabs the sheet window once the queue is idle and
+  // closes the editor; returns the grabbed picture.
+  fs::path OpenAndGrab(const fs::path& file, const std::string& grabName) {
+    const fs::path grabbed = root_ / grabName;
+    EXPECT_EQ(RunEditor("idle\ngrab ONET_SHEET_CHILD " + grabbed.string() + "\nclose DRELMOED\n", {file.string()}), 0);
+    EXPECT_TRUE(TranscriptLinesWith("|no window").empty()) << ReadFile(root_ / "transcript.txt");
+    return grabbed;
+  }
+
+  // The picture matches programs/DrelmoEdX/tests/golden/<name>.png pixel for pixel (with
+  // ORVANTIS_UPDATE_GOLDEN=1 it becomes the golden picture instead).
+  static void ExpectGolden(const fs::path& grabbed, const std::string& name) {
+    const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &width, &height, &pixels));
+    const fs::path golden = fs::path(source) / "programs/DrelmoEdX/tests/golden" / (name + ".png");
+    const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+      fs::create_directories(golden.parent_path());
+      fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
+      return;
+    }
+    int goldenWidth = 0, goldenHeight = 0;
+    std::vector<COLORREF> expected;
+    ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &goldenWidth, &goldenHeight, &expected)) << golden;
+    ASSERT_EQ(width, goldenWidth);
+    ASSERT_EQ(height, goldenHeight);
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pixels[i];
+    EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
+    if (differing != 0)
+      fs::copy_file(grabbed, fs::temp_directory_path() / (name + "-actual.png"), fs::copy_options::overwrite_existing);
+  }
+
   std::vector<std::string> TranscriptLinesWith(const std::string& text) const {
     std::vector<std::string> found;
     for (const std::string& line : ReadLines(root_ / "transcript.txt"))
@@ -203,26 +239,33 @@ TEST_F(DrelmoEdXTest, OpenedSchematicSheetMatchesItsGoldenImage) {
   // Only the missing default library of the empty program folder is reported: the file reads cleanly.
   EXPECT_EQ(TranscriptLinesWith("box|").size(), 1u) << ReadFile(root_ / "transcript.txt");
 
-  int width = 0, height = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &width, &height, &pixels));
-  const fs::path golden = fs::path(source) / "programs/DrelmoEdX/tests/golden/opened_graphics.png";
-  const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    fs::create_directories(golden.parent_path());
-    fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
-    return;
-  }
-  int goldenWidth = 0, goldenHeight = 0;
-  std::vector<COLORREF> expected;
-  ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &goldenWidth, &goldenHeight, &expected)) << golden;
-  ASSERT_EQ(width, goldenWidth);
-  ASSERT_EQ(height, goldenHeight);
-  size_t differing = 0;
-  for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pixels[i];
-  EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
-  if (differing != 0) fs::copy_file(grabbed, fs::temp_directory_path() / "opened_graphics-actual.png",
-                                    fs::copy_options::overwrite_existing);
+  ExpectGolden(grabbed, "opened_graphics");
+}
+
+// The first page shown takes the file's WINDOW pair as a page switch does: the next paint puts
+// the origin through the view's clamping, so a pair inside the ruler margin shows the ruler and a
+// pair beyond the sheet pushes the view back against the sheet's edge.
+TEST_F(DrelmoEdXTest, FirstViewOfAFileIsKeptInsideTheSheet) {
+  auto sheet = [](const std::string& window) {
+    return "<Orvantis Schematic Editor>\r\n<VERSION 10.24a>\r\n<FORMAT value=90>\r\n<SHEETSBLK>\r\n"
+           "<SHEETLIST value=1>\r\n<INFO>\r\n<FIRSTNODE value=1>\r\n<LASTNODE value=-1>\r\n</INFO>\r\n"
+           "</SHEETLIST>\r\n<SHEET>\r\n<WINDOW value2=" + window + ">\r\n<ZOOM value=4>\r\n<BORDER value=1>\r\n"
+           "<GRID value=1>\r\n<TITLE value=0>\r\n<SIZE value=0>\r\n<SUBCKTSBLK value=1>\r\n<SUBCKT>\r\n"
+           "<INDEX value=0>\r\n<REGION value4=0,0,0,0>\r\n</SUBCKT>\r\n</SUBCKTSBLK>\r\n<WIRESBLK value=2>\r\n"
+           "<WIRE>\r\n<DIR value=1>\r\n<POS value2=48,48>\r\n<END value2=1048,48>\r\n<LENGTH value2=1000,0>\r\n"
+           "</WIRE>\r\n<WIRE>\r\n<DIR value=2>\r\n<POS value2=48,48>\r\n<END value2=48,800>\r\n"
+           "<LENGTH value2=0,752>\r\n</WIRE>\r\n</WIRESBLK>\r\n</SHEET>\r\n</SHEETSBLK>\r\n<END>\r\n";
+  };
+  WriteFile(root_ / "work" / "origin.qvc", sheet("0 0"));
+  WriteFile(root_ / "work" / "margin.qvc", sheet("24 24"));
+  WriteFile(root_ / "work" / "beyond.qvc", sheet("4000 3000"));
+  const fs::path origin = OpenAndGrab(root_ / "work" / "origin.qvc", "origin.png");
+  const fs::path margin = OpenAndGrab(root_ / "work" / "margin.qvc", "margin.png");
+  const fs::path beyond = OpenAndGrab(root_ / "work" / "beyond.qvc", "beyond.png");
+  // Inside the ruler margin: the same view as the sheet's own corner, ruler shown.
+  EXPECT_EQ(ReadFile(margin), ReadFile(origin));
+  ExpectGolden(margin, "first_view_ruler_margin");
+  ExpectGolden(beyond, "first_view_beyond_sheet");
 }
 
 // The tuples of the entries of one kind in a saved schematic: for WIRE, direction, start and end;
@@ -301,6 +344,67 @@ TEST_F(DrelmoEdXTest, WiresDrawnWithTheMouseAreKeptCleanAndSavedWithTheirDotsAnd
   ASSERT_EQ(RunEditor("command DRELMOED 103\nidle\nclose DRELMOED\n", {saved.string()}), 0);
   EXPECT_EQ(ReadFile(saved), text);
   EXPECT_TRUE(TranscriptLinesWith("is not assigned").empty());
+}
+
+TEST_F(DrelmoEdXTest, AnRcLowPassDrawnFromNothingIsSavedAndOpensToTheSameImage) {
+  // The shipped libraries beside the program.
+  for (const char* file : {"default.sym", "app.sym"}) fs::copy_file(bin_ / file, root_ / "program" / file);
+  fs::copy(bin_ / "Symbols", root_ / "program" / "Symbols", fs::copy_options::recursive);
+  const fs::path saved = root_ / "work" / "rc.qvc";
+  const std::string sheet = "ONET_SHEET_CHILD ";
+  auto click = [&](int x, int y, const char* button = "") {
+    return "click " + sheet + std::to_string(x) + " " + std::to_string(y) + (button[0] ? " " : "") + button + "\n";
+  };
+  // Lines 7, 0 and 3 of the common part list are the source, the resistor and the upright capacitor.
+  auto insert = [&](int line, int x, int y) {
+    return "answer dialog INSERT_PART_DLG select 100 " + std::to_string(line) + "; press IDOK\ncommand DRELMOED 149\n" +
+           click(x, y) + click(x, y, "right");
+  };
+  std::string script = "command DRELMOED 181\nidle\n" + insert(7, 120, 60) + insert(0, 200, 60) + insert(3, 320, 60) +
+                       "command DRELMOED 143\n" + click(120, 124) + click(320, 108) + click(320, 108, "right") +
+                       "command DRELMOED 141\n" + click(120, 60) + click(200, 60) + click(248, 60) + click(320, 60) +
+                       click(320, 60, "right") +
+                       "answer dialog INPUT_TEXT_DLG set 100 OUT; press IDOK\n"
+                       "answer dialog INPUT_TEXT_DLG press IDCANCEL\n"
+                       "command DRELMOED 146\n" + click(264, 60) + click(264, 60) + "key " + sheet + "Escape\nidle\n"
+                       "grab " + sheet + (root_ / "drawn.png").string() + "\n"
+                       "answer file " + saved.string() + "\ncommand DRELMOED 104\nidle\nclose DRELMOED\n";
+  ASSERT_EQ(RunEditor(script), 0);
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+  EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
+  const std::string text = ReadFile(saved);
+  std::vector<std::string> references;
+  for (size_t at = text.find("<REF text="); at != std::string::npos; at = text.find("<REF text=", at + 1))
+    references.push_back(text.substr(at + 10, text.find('>', at) - at - 10));
+  // The grounds take no designator (and write none).
+  EXPECT_EQ(references, (std::vector<std::string>{"V1", "R1", "C1"})) << text;
+  std::vector<std::string> symbols;
+  for (size_t at = text.find("<SYMNAME text=\""); at != std::string::npos; at = text.find("<SYMNAME text=\"", at + 1))
+    symbols.push_back(text.substr(at + 15, text.find('"', at + 15) - at - 15));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"V", "R", "CV", "0", "0"})) << text;
+  const auto wires = EntriesOf(text, "WIRE");
+  ASSERT_EQ(wires.size(), 2u) << text;
+  const int x = wires[0][1], y = wires[0][2];
+  EXPECT_EQ(wires, (std::vector<std::vector<int>>{{1, x, y, x + 80, y}, {1, x + 128, y, x + 200, y, 1000}})) << text;
+  EXPECT_EQ(EntriesOf(text, "LABEL"), (std::vector<std::vector<int>>{{x + 144, y}})) << text;
+
+  // Opened again, the sheet looks the same.
+  ASSERT_EQ(RunEditor("command DRELMOED 181\nidle\ngrab " + sheet + (root_ / "opened.png").string() + "\nclose DRELMOED\n",
+                      {saved.string()}),
+            0);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<COLORREF> drawn, opened;
+  ASSERT_TRUE(plat::testkit::ReadPng((root_ / "drawn.png").string(), &w1, &h1, &drawn));
+  ASSERT_TRUE(plat::testkit::ReadPng((root_ / "opened.png").string(), &w2, &h2, &opened));
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != opened[i];
+  EXPECT_EQ(differing, 0u);
+  // Something was drawn where the parts stand: the resistor's zigzag is not background.
+  size_t ink = 0;
+  for (COLORREF c : drawn) ink += c == RGB(0, 0, 0);
+  EXPECT_GT(ink, 200u);
 }
 
 }  // namespace

@@ -59,6 +59,19 @@ def select_cursor():
     return p
 
 
+def toolbar():
+    """The 28 images of the main toolbar, 16 x 16 each in one strip: a framed pattern apiece."""
+    p = [[CLEAR] * (16 * 28) for _ in range(16)]
+    for i in range(28):
+        c = ((i * 53) % 200 + 40, (i * 97) % 200 + 40, (i * 31) % 200 + 40, 255)
+        for y in range(3, 13):
+            for x in range(3, 13):
+                if (x + y + i) % ((i % 4) + 2) == 0 or x in (3, 12) or y in (3, 12):
+                    p[y][i * 16 + x] = c
+    return p
+
+
 save("kelvane.png", icon())
 save("rect.png", rect_cursor())
 save("select.png", select_cursor())
+save("toolbar.png", toolbar())

@@ -181,7 +181,8 @@ class PravikXTest : public ::testing::Test {
     std::string t = Transcript(), out;
     std::istringstream lines(t);
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("dialog|KV_IDD_SELVARIABLE|", 0) != 0) out += line + "\n";
+      if (line.rfind("dialog|KV_IDD_SELVARIABLE|", 0) != 0 && line.rfind("dialog|KV_IDD_COMPLEXOPTS|", 0) != 0)
+        out += line + "\n";
     return out;
   }
 
@@ -264,7 +265,9 @@ TEST_F(PravikXTest, DisplayModesAndTheChosenFont) {
 TEST_F(PravikXTest, AcSweepShowsMagnitudeAndPhaseOnALogFrequencyAxis) {
   fs::path raw = Simulate("ac", "rc ladder ac sweep\nV1 in 0 DC 0 AC 1\nR1 in mid 1k\nC1 mid 0 100n\n"
                                 "R2 mid out 10k\nC2 out 0 1n\n.ac dec 20 10 100meg\n.end\n");
-  PickRows({2, 3, 4});  // V(IN), V(MID), V(OUT) after FREQUENCY and I(V1), in dB
+  PickRows({2, 3, 4});  // V(IN), V(MID), V(OUT) after FREQUENCY and I(V1), in dB; V(IN) also as phase
+  picks_ = "answer dialog KV_IDD_COMPLEXOPTS check 4103 1; press IDOK\n"
+           "answer dialog KV_IDD_COMPLEXOPTS press IDOK\nanswer dialog KV_IDD_COMPLEXOPTS press IDOK\n" + picks_;
   Grab(raw, "ac");
   EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("ac");
@@ -395,7 +398,10 @@ TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
     SCOPED_TRACE(file);
     picks_.clear();
     if (std::string(file) == "odd.raw") PickRows({0, 1, 2});
-    if (std::string(file) == "ac0.raw") PickRows({1});     // OUT after FREQUENCY
+    if (std::string(file) == "ac0.raw") {
+      PickRows({1});  // OUT after FREQUENCY, in dB
+      picks_ = "answer dialog KV_IDD_COMPLEXOPTS press IDOK\n" + picks_;
+    }
     fs::path png = root_ / (std::string(file) + ".png");
     EXPECT_EQ(RunViewer("idle\ngrab KELVANE " + png.string() + "\nclose KELVANE\n", {(work / file).string()}), 0)
         << Transcript();

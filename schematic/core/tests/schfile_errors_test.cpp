@@ -99,6 +99,26 @@ const ErrorCase kCases[] = {
      "Invalid part data found", 494},
     {Sheet("<PARTSBLK value=1>\n<PART>\n<POS value2=96,96>\n@<SYMBOL value=4>\n</PART>\n</PARTSBLK>\n"),
      "Invalid part symbol pointer data found", 210},
+    // Coordinates, sizes and lengths beyond the file range are refused with the wrong-kind code.
+    {std::string(kSymbol) + Sheet(std::string(kPart) + "@<POS value2=96,1000001>\n</PART>\n</PARTSBLK>\n"),
+     "Invalid part data found", 492},
+    {Sheet("<LABELSBLK value=1>\n<LABEL>\n@<LENGTH value=-2000000>\n</LABEL>\n</LABELSBLK>\n"),
+     "Invalid label data found", 434},
+    {Sheet("<WIRESBLK value=1>\n<WIRE>\n@<LENGTH value2=2147483647,0>\n</WIRE>\n</WIRESBLK>\n"),
+     "Invalid wire data found", 547},
+    {Sheet("<GRAPHICSBLK value=1>\n<GRAPHICS>\n@<IPAR value2=13,2147483647>\n</GRAPHICS>\n</GRAPHICSBLK>\n"),
+     "Invalid graphics object data found", 619},
+    {Sheet("<FILEOBJBLK value=1>\n<FILEOBJ>\n@<HEIGHT value=1000001>\n</FILEOBJ>\n</FILEOBJBLK>\n"),
+     "Invalid file object data found", 679},
+    {"<SYMBOLBLK value=1>\n<SYMBOL text=\"A\">\n@<REGION value4=1,2,3,2147483647>\n</SYMBOL>\n</SYMBOLBLK>\n",
+     "Invalid symbol data found", 222},
+    {"<SYMBOLBLK value=1>\n<SYMBOL text=\"A\">\n<DRAW value=1>\n@<L value6=0,0,2147483647,0,0,0>\n</DRAW>\n</SYMBOL>\n"
+     "</SYMBOLBLK>\n",
+     "Invalid symbol plot data found", 228},
+    // A refused pin is not counted: the block's count then differs.
+    {"<SYMBOLBLK value=1>\n<SYMBOL text=\"A\">\n<PINSBLK value=1>\n<PIN value6=1,-2147483647,0,0,1,0>\n@</PINSBLK>\n"
+     "</SYMBOL>\n</SYMBOLBLK>\n",
+     "Invalid symbol pin data found", 238},
 };
 
 struct Report {

@@ -342,6 +342,31 @@ TEST_F(RoundTripTest, FixturesSaveBackByteForByteWithBackup) {
   EXPECT_GE(seen, 10);
 }
 
+// Files written by hand from the format's tables, every line kind the writer emits among them:
+// each opens without a box and saves back byte for byte, so the writer follows the format and not
+// only itself.
+TEST_F(RoundTripTest, HandWrittenFilesSaveBackByteForByte) {
+  const std::string folder = FixtureDir() + "/../handwritten";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    fs::copy_file(entry.path(), Path(name), fs::copy_options::overwrite_existing);
+    const std::string original = ReadFile(entry.path().string());
+    const bool block = name.find(".hqvc") != std::string::npos;
+    ASSERT_EQ(OpenSchematicFile(name.c_str(), block ? 1 : 0), 1);
+    EXPECT_TRUE(hook_.Boxes().empty()) << (hook_.Boxes().empty() ? "" : hook_.Boxes().front());
+    ASSERT_EQ(SaveSchematic(nullptr), 1);
+    const std::string saved = ReadFile(Path(name));
+    EXPECT_EQ(saved, original);
+    if (saved != original) WriteFile(fs::temp_directory_path() / (name + ".saved"), saved);
+    seen++;
+  }
+  EXPECT_GE(seen, 2);
+}
+
 // Writes the fixtures from the documents above (run once with ORVANTIS_WRITE_FIXTURES=1).
 TEST_F(RoundTripTest, WriteFixtures) {
   if (std::getenv("ORVANTIS_WRITE_FIXTURES") == nullptr) GTEST_SKIP() << "fixtures are frozen";
@@ -483,6 +508,10 @@ TEST_F(RoundTripTest, PagesKeepTheirContentsAndTheSelectedPage) {
   EXPECT_EQ(gPageTable[2].view.size, 2);
   EXPECT_EQ(gViewOrigin[0], 32);
   EXPECT_EQ(gViewOrigin[1], -16);
+  // As after a page switch, the next paint sets the origin from it, inside the sheet.
+  EXPECT_EQ(gViewCentrePending, 1);
+  EXPECT_EQ(gViewCentre[0], 32);
+  EXPECT_EQ(gViewCentre[1], -16);
   // The last page read is current: its view origin is shown as well.
   ASSERT_EQ(WriteSchematicTextFile("pages.qvc"), 0);
   std::string text = ReadFile(Path("pages.qvc"));

@@ -125,4 +125,24 @@ TEST_F(AutoplotTest, BadLinesEndCleanly) {
   for (AutoplotEntry* e = gAutoplotDirective.head; e; e = e->next) EXPECT_LT(std::strlen(e->selection.name), 64u);
 }
 
+// Random lines made of the characters that matter to the tokenizer end cleanly, and every
+// listed name stays within its field.
+TEST_F(AutoplotTest, RandomLinesEndCleanly) {
+  const char alphabet[] = " ,\t'\"()[]{}=@XYV0123456789.-FFTAC";
+  unsigned seed = 12345;
+  for (int line = 0; line < 2000; ++line) {
+    std::string text = "#AUTOPLOT ";
+    int n = static_cast<int>(seed % 700);
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    Parse(text);
+  }
+  for (AutoplotEntry* e = gAutoplotDirective.head; e; e = e->next) {
+    EXPECT_LT(std::strlen(e->selection.name), 64u);
+    EXPECT_LT(std::strlen(e->selection.baseName), 64u);
+  }
+}
+
 }  // namespace

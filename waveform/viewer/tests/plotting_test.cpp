@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "data/openfile.h"
+#include "platform/commctrl.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
@@ -308,6 +310,14 @@ TEST_F(ViewerUse, AddedTracesGetTheirOwnPlotAndCaption) {
   EXPECT_EQ(gPlotCount, 2);
   EXPECT_EQ(gTraceItems[1]->plot, 1);
   EXPECT_STREQ(gPlotTable[1].yAxis.caption, "I(R1)");
+
+  // The X variable: a typed expression wins over a selected row; Cancel changes nothing.
+  dialogAnswers = {"select 4101 0; set 4102 TIME*2; press IDOK"};
+  ASSERT_EQ(SelectXVariable(), 1) << Seen();
+  for (int i = 0; i < gTraceCount; ++i) EXPECT_STREQ(gTraceItems[i]->xVector->name, "{TIME*2}");
+  dialogAnswers = {"press IDCANCEL"};
+  EXPECT_EQ(SelectXVariable(), 0);
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "{TIME*2}");
 }
 
 // A script named by #RUNSCRIPT runs its directives in order: the #CALC makes a vector that the
@@ -421,6 +431,51 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   ClearCursors();
   DestroyWindow(window);
   gPlotWindow = nullptr;
+}
+
+// The toolbar's tooltips come from the string table; the status bar keeps three parts and cuts
+// long texts.
+TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ViewerWindowProc;
+  wc.lpszClassName = "KELVANE_BARS";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "KELVANE_BARS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(gStatusBar, nullptr);  // made by WM_CREATE
+  ASSERT_EQ(CreateViewerToolbars(window), 1);
+  char tip[80] = "";
+  const std::pair<int, const char*> tips[] = {{4100, "Open file"}, {4140, "New auto plot"}, {4161, "Delete/move trace"},
+                                              {4301, "Display help"}};
+  for (const auto& [id, text] : tips) {
+    tip[0] = '\0';
+    GetToolbarButtonTip(gMainToolbar, id, tip, sizeof tip);
+    EXPECT_STREQ(tip, text) << id;
+  }
+  // Cursor commands answer whether or not their buttons are shown; other ids have no tooltip.
+  NMTTDISPINFO info{};
+  info.hdr.code = TTN_GETDISPINFO;
+  info.hdr.idFrom = 4616;
+  EXPECT_EQ(HandleToolbarTooltip(window, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  EXPECT_EQ(info.lpszText, MAKEINTRESOURCE(4748));
+  info.hdr.idFrom = 4999;
+  EXPECT_EQ(HandleToolbarTooltip(window, 0, reinterpret_cast<LPARAM>(&info)), 0);
+
+  std::string prompt(300, 'p');
+  SetStatusBarText(2, prompt.c_str(), 40);
+  EXPECT_EQ(std::strlen(gStatusBarParts[2].text), 255u);
+  EXPECT_EQ(gStatusBarParts[2].width, 40);
+  char shown[512] = "";
+  SendMessage(gStatusBar, SB_GETTEXT, 2, reinterpret_cast<LPARAM>(shown));
+  EXPECT_EQ(std::string(shown), prompt.substr(0, 255));
+  ClearStatusBar();
+  EXPECT_STREQ(gStatusBarParts[1].text, "All");
+  EXPECT_STREQ(gStatusBarParts[2].text, "");
+  EXPECT_EQ(gStatusBarParts[2].width, 40);
+  DestroyWindow(window);
+  gStatusBar = nullptr;
+  gMainToolbar = nullptr;
 }
 
 }  // namespace

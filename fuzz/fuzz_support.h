@@ -1,0 +1,82 @@
+// Shared by the fuzz targets: every message box, dialog and file dialog is answered at once (the
+// answer to questions depends on the input, so both branches are reached), the targets work in a
+// scratch folder of their own, and what the toolkit records is forgotten after every input.
+#pragma once
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/testkit.h"
+#include "platform/winuser.h"
+
+namespace fuzz {
+
+inline bool gAnswerYes = false;
+
+// The scratch folder of the inputs; it is removed when the process ends, unless
+// ORVANTIS_FUZZ_SCRATCH names it (a folder kept for a look at what a target wrote last). Readers
+// may change the current directory (opening a document does), so paths given to libFuzzer must be
+// absolute.
+inline const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    if (const char* kept = std::getenv("ORVANTIS_FUZZ_SCRATCH")) {
+      std::filesystem::create_directories(kept);
+      return std::filesystem::absolute(kept).string();
+    }
+    // The folder to remove is kept in a plain buffer: the string dies before exit handlers run.
+    static char pattern[] = "/tmp/orv-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    std::string made = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(pattern, ignored);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+// Installs the answering hook and the scratch folder; call once from LLVMFuzzerInitialize or the
+// first input.
+inline void Setup() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ScratchFolder();
+  plat::testkit::SetHook([](const plat::testkit::Request& request) -> std::optional<std::string> {
+    if (request.kind == "box") return std::string(gAnswerYes ? "IDYES" : "IDNO");
+    return std::string("CANCEL");
+  });
+}
+
+// Writes the input as a file of the scratch folder; returns its full path.
+inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+  const std::string path = ScratchFolder() + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}
+
+// Starts one input: questions are answered by a bit of the input.
+inline void BeginInput(const uint8_t* data, size_t size) {
+  gAnswerYes = size > 0 && (data[size - 1] & 1) != 0;
+}
+
+// Ends one input as the program's message loop would go on after a document: pending messages
+// are handled and closed windows (a reader's status window) are destroyed. The toolkit's record
+// of boxes is forgotten, or it would grow without end.
+inline void EndInput() {
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  plat::testkit::ClearTranscript();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,90 @@
+// Files that once broke open-then-save under the sanitizers: each opens with the reader's own
+// reports, saves, and opens again, with no reference left to freed memory and nothing leaked.
+#include "core/consistency.h"
+#include "schfile_support.h"
+
+using namespace schfile;
+
+namespace {
+
+std::string RegressionFixture(const std::string& name) {
+  const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/schematic/core/tests/fixtures/regressions/" + name;
+}
+
+class RegressionTest : public DocumentTest {
+ protected:
+  // Opens the fixture under its own name, saves it, and opens the saved file; returns its text.
+  std::string OpenSaveOpen(const std::string& name) {
+    fs::copy_file(RegressionFixture(name), Path(name), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(OpenSchematicFile(name.c_str(), 0), 1) << name;
+    EXPECT_EQ(WriteSchematicTextFile(name.c_str()), 0) << name;
+    const std::string saved = ReadFile(Path(name));
+    EXPECT_EQ(OpenSchematicFile(name.c_str(), 0), 1) << name;
+    return saved;
+  }
+};
+
+// A second SHEETSBLK replaces the pages of the first: they are freed, not overwritten.
+TEST_F(RegressionTest, SecondSheetsBlockFreesThePagesOfTheFirst) {
+  fs::copy_file(RegressionFixture("second-sheets-block.qvc"), Path("first.qvc"));
+  ASSERT_EQ(OpenSchematicFile("first.qvc", 0), 1);
+  // The empty second block leaves one fresh page; the two pages of the first are stored nowhere.
+  EXPECT_EQ(gPageCount, 1);
+  EXPECT_EQ(gCurrentPage, 0);
+  for (int page = 1; page < MAX_PAGES; page++) EXPECT_FALSE(gPageTable[page].inUse) << page;
+  const std::string saved = OpenSaveOpen("second-sheets-block.qvc");
+  EXPECT_NE(saved.find("<SHEETLIST value=1>"), std::string::npos);
+}
+
+// A coordinate beyond the file range is refused with the line's code, never summed.
+TEST_F(RegressionTest, HugeRegionIsRefusedBeforeAnyArithmetic) {
+  hook_.boxAnswers = {};
+  const std::string saved = OpenSaveOpen("region-overflow.qvc");
+  EXPECT_GE(hook_.Count("Invalid part data found"), 1);
+  EXPECT_EQ(saved.find("2147483647"), std::string::npos);
+  // The check against the page sums position and region without overflow, whatever they hold.
+  ASSERT_NE(gPartList.head, nullptr);
+  gPartList.head->position[0] = 2147483000;
+  gPartList.head->region[2] = 2147483000;
+  hook_.boxAnswers = {"IDNO"};
+  CheckPartsInsidePage();
+  EXPECT_EQ(hook_.Count("outside of page boundaries"), 1);
+}
+
+// A part's model link is in use whatever origin the link claims: the purge keeps it.
+TEST_F(RegressionTest, ModelLinkOfAPartSurvivesThePurge) {
+  const std::string saved = OpenSaveOpen("model-link-purged.qvc");
+  EXPECT_NE(saved.find("<NAME text=\"models/x.lib\">"), std::string::npos);
+  EXPECT_NE(saved.find("<MODEL value=0>"), std::string::npos);
+  ASSERT_NE(gPartList.head, nullptr);
+  ASSERT_NE(gPartList.head->modelLink, nullptr);
+  EXPECT_STREQ(gPartList.head->modelLink->path, "models/x.lib");
+}
+
+// A link that is deleted takes itself out of every part on every page first.
+TEST_F(RegressionTest, DeletedLinkLeavesNoPartPointingAtIt) {
+  SymbolRecord* symbol = AddSymbol("RES");
+  FileLink* link = FindOrAddFileLink("models/y.lib", FILE_LINK_LIBRARY, 2);
+  AddPart(symbol, "R1", 96, 96)->modelLink = link;
+  SavePageLists(0);
+  StartNewPageState(1);
+  gPageCount = 2;
+  PartRecord* other = AddPart(symbol, "R2", 96, 96);
+  other->modelLink = link;
+  SavePageLists(1);
+  ASSERT_EQ(DeleteFileLink(link), 1);
+  EXPECT_EQ(other->modelLink, nullptr);
+  EXPECT_EQ(gPageTable[0].parts.head->modelLink, nullptr);
+}
+
+// A block deleted by the consistency check hands what it owned to the top-level circuit.
+TEST_F(RegressionTest, ObjectsOfADeletedBlockGoToTheTopLevelCircuit) {
+  const std::string saved = OpenSaveOpen("owner-block-deleted.qvc");
+  EXPECT_GE(hook_.Count("empty subcircuit blocks found and deleted"), 1);
+  EXPECT_NE(saved.find("<SCKT value=0>\r\n</LABEL>"), std::string::npos);
+  ASSERT_NE(gLabelList.head, nullptr);
+  EXPECT_EQ(gLabelList.head->owner, gBlockList);
+}
+
+}  // namespace
