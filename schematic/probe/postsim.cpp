@@ -51,7 +51,12 @@ INT_PTR ShowPostSimulationOptions(HWND owner, WPARAM code) {
 
 INT_PTR ShowPostSimulationNoData(HWND owner, WPARAM code) {
   gLastSimulationCode = code;
-  MapBiasToNodes();
+  // The bias values shown on the sheet follow the new run's file; with no display on there is
+  // nothing to map and nothing to report.
+  if (gShowBiasVoltage || gShowBiasCurrent || gShowBiasPower) {
+    MapBiasToNodes();
+    ReportPendingAnnotationMessages();
+  }
   const INT_PTR choice = DialogBoxParam(gInstance, "POSTSIM_NODATA_DLG", owner, PostSimulationProc, 0);
   switch (choice) {
     case -1: ShowDialogFailedMessage(); break;
