@@ -200,6 +200,7 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_PAINT:
       PaintSheet(window);
+      ReportPendingAnnotationMessages();
       return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) != window) return DefWindowProc(window, message, wParam, lParam);
