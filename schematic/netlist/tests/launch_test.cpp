@@ -3,6 +3,8 @@
 // and deleting the simulator's output files. Fake programs in the program folder log the
 // arguments they were started with.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -72,6 +74,16 @@ class LaunchTest : public DocumentTest {
     }
     return lines;
   }
+  // Programs start detached, so lines of programs started one after the other may come in any order.
+  std::vector<std::string> SortedLog(size_t n) {
+    auto lines = Log(n);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+  static std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
   std::string In(const std::string& name) const { return folder_ + "/" + name; }
 
   std::string program_;
@@ -133,13 +145,10 @@ TEST_F(LaunchTest, ParallelRunsAreNumberedAndListed) {
   RunSimulation(0);
   EXPECT_EQ(gParallelRunCount, 0);
   for (int i = 0; i < 3; i++) RunNextParallelSimulation();
-  auto log = Log(4);
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], "vezeZu|" + In("rc.CIR") + "|-QVS");
   // The first parallel run is run 2: the batch option carries its number.
-  EXPECT_EQ(log[1], "vezeZu|" + In("rc.2.CIR") + "|-batch|-run:2");
-  EXPECT_EQ(log[2], "vezeZu|" + In("rc.3.CIR") + "|-batch|-run:3");
-  EXPECT_EQ(log[3], "vezeZu|" + In("rc.4.CIR") + "|-batch|-run:4");
+  EXPECT_EQ(SortedLog(4), Sorted({"vezeZu|" + In("rc.CIR") + "|-QVS", "vezeZu|" + In("rc.2.CIR") + "|-batch|-run:2",
+                                  "vezeZu|" + In("rc.3.CIR") + "|-batch|-run:3",
+                                  "vezeZu|" + In("rc.4.CIR") + "|-batch|-run:4"}));
   for (const char* n : {"rc.2.CIR", "rc.3.CIR", "rc.4.CIR"}) EXPECT_TRUE(fs::exists(In(n))) << n;
   EXPECT_EQ(ReadFile(In("rc.RUNS")), In("rc.2.OUT") + "\n" + In("rc.3.OUT") + "\n" + In("rc.4.OUT") + "\n");
   EXPECT_STREQ(gCompanionNames.netlist, In("rc.CIR").c_str());
@@ -156,10 +165,10 @@ TEST_F(LaunchTest, ParallelRunsAreNumberedAndListed) {
   CopyText(gXspiceCommand, Fake("xspice").c_str(), sizeof gXspiceCommand);
   SelectSimulatorProgram();
   RunNextParallelSimulation();
-  log = Log(7);
+  auto log = Log(7);
   ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(log[5], "vezeZu|" + In("rc.CIR") + "|-batch");
-  EXPECT_EQ(log[6], "xspice|" + In("rc.2.CIR") + "|-batch|-run:2");
+  EXPECT_EQ(Sorted({log[5], log[6]}),
+            Sorted({"vezeZu|" + In("rc.CIR") + "|-batch", "xspice|" + In("rc.2.CIR") + "|-batch|-run:2"}));
 }
 
 TEST_F(LaunchTest, StartsThatFailSayWhy) {
@@ -213,8 +222,7 @@ TEST_F(LaunchTest, TheOtherProgramsGetTheDocumentsFiles) {
   StartModelDatabaseProgram();
   OpenAlterFileOnce();
   EXPECT_EQ(gAlterSetup.STATUS, 0);
-  auto log = Log(7);
-  EXPECT_EQ(log, (std::vector<std::string>{"VelnorEdX|rc.MIS", "VelnorEdX|" + In("rc.CIR"), "Lisdorn|" + In("rc.MAP"),
+  EXPECT_EQ(SortedLog(7), Sorted({"VelnorEdX|rc.MIS", "VelnorEdX|" + In("rc.CIR"), "Lisdorn|" + In("rc.MAP"),
                                            "PravikX|" + In("rc.OUT"), "Lisdorn|" + In("rc.OUT"),
                                            "QuorvellX|-savepath|" + folder_ + "/", "VelnorEdX|rc.ALT"}));
 }
@@ -229,7 +237,7 @@ TEST_F(LaunchTest, PathsWithQuotesStayOneArgument) {
   ASSERT_EQ(Load(folder + "/rc.qvc"), 1);
   RunSimulation(0);
   StartModelDatabaseProgram();
-  EXPECT_EQ(Log(2), (std::vector<std::string>{"vezeZu|" + folder + "/rc.CIR|-QVS", "QuorvellX|-savepath|" + folder + "/"}));
+  EXPECT_EQ(SortedLog(2), Sorted({"vezeZu|" + folder + "/rc.CIR|-QVS", "QuorvellX|-savepath|" + folder + "/"}));
   EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
 }
 
