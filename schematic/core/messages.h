@@ -18,6 +18,16 @@ void FreeBlockIfNotNull(void* block);
 void FreeObjectIfNotNull(void* block);
 void FreeValuesIfNotNull(void* block);
 
+// Frees the first count records of a singly linked chain (fewer when the chain ends early).
+template <typename Record>
+void FreeRecordChain(Record* head, int count) {
+  for (int i = 0; head != nullptr && i < count; ++i) {
+    Record* next = head->next;
+    FreeIfNotNull(head);
+    head = next;
+  }
+}
+
 int ShowInfoMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int ShowWarningMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int ShowErrorMessage(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -277,22 +277,13 @@ void RemoveJunction(JunctionDot* dot) {
 }
 
 void FreeJunctionList() {
-  JunctionDot* d = gJunctionList.head;
-  for (int i = 0; d != nullptr && i < gJunctionList.count; ++i) {
-    JunctionDot* next = d->next;
-    FreeIfNotNull(d);
-    d = next;
-  }
+  FreeRecordChain(gJunctionList.head, gJunctionList.count);
   gJunctionList = {};
   gSelectedObjects.junction = nullptr;
 }
 
 void FreeJunctionChain(JunctionDot* chain, int* count) {
-  for (int i = 0; chain != nullptr && i < *count; ++i) {
-    JunctionDot* next = chain->next;
-    FreeIfNotNull(chain);
-    chain = next;
-  }
+  FreeRecordChain(chain, *count);
   *count = 0;
 }
 

@@ -164,22 +164,13 @@ void ReplaceLabelReferences(const NodeLabel* oldLabel, NodeLabel* newLabel) {
 }
 
 void FreeNodeLabelList() {
-  NodeLabel* l = gLabelList.head;
-  for (int i = 0; l != nullptr && i < gLabelList.count; ++i) {
-    NodeLabel* next = l->next;
-    FreeIfNotNull(l);
-    l = next;
-  }
+  FreeRecordChain(gLabelList.head, gLabelList.count);
   gLabelList = {};
   gSelectedObjects.label = nullptr;
 }
 
 void FreeNodeLabelChain(NodeLabel* chain, int* count) {
-  for (int i = 0; chain != nullptr && i < *count; ++i) {
-    NodeLabel* next = chain->next;
-    FreeIfNotNull(chain);
-    chain = next;
-  }
+  FreeRecordChain(chain, *count);
   *count = 0;
 }
 

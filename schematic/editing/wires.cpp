@@ -158,22 +158,13 @@ void RemoveWire(WireSegment* wire) {
 }
 
 void FreeWireList() {
-  WireSegment* w = gWireList.head;
-  for (int i = 0; w != nullptr && i < gWireList.count; ++i) {
-    WireSegment* next = w->next;
-    FreeIfNotNull(w);
-    w = next;
-  }
+  FreeRecordChain(gWireList.head, gWireList.count);
   gWireList = {};
   gSelectedObjects.wire = nullptr;
 }
 
 void FreeWireChain(WireSegment* chain, int* count) {
-  for (int i = 0; chain != nullptr && i < *count; ++i) {
-    WireSegment* next = chain->next;
-    FreeIfNotNull(chain);
-    chain = next;
-  }
+  FreeRecordChain(chain, *count);
   *count = 0;
 }
 
