@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bus.h"
@@ -226,6 +227,40 @@ TEST_F(BusTest, FoldersOthersCouldEnterAreRefused) {
   struct stat st;
   ASSERT_EQ(stat((root_ + "/new/deeper").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A question goes to each other program in turn; a silent one counts as "no" after the wait, a
+// socket left by an ended program is skipped, and the first "yes" answers it.
+TEST_F(BusTest, QuestionsAreAnsweredOrTimeOut) {
+  ASSERT_FALSE(bus::BusFolder().empty());
+  auto bound = [&](const std::string& name) {
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", folder_.c_str(), name.c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  };
+  int stale = bound("999991");
+  close(stale);  // its file stays: nobody answers there
+  int silent = bound("999992");
+  EXPECT_FALSE(bus::Ask("ScribraOpenMessage", "/tmp/x.out", 200));
+
+  close(silent);
+  int answering = bound("999993");
+  std::string asked;
+  std::thread peer([&] {
+    char data[1024];
+    sockaddr_un from{};
+    socklen_t length = sizeof from;
+    ssize_t n = recvfrom(answering, data, sizeof data, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n > 0) asked.assign(data, static_cast<size_t>(n));
+    sendto(answering, "!\n1", 3, 0, reinterpret_cast<sockaddr*>(&from), length);
+  });
+  EXPECT_TRUE(bus::Ask("ScribraOpenMessage", "/tmp/x.out", 5000));
+  peer.join();
+  EXPECT_EQ(asked, "?\nScribraOpenMessage\n/tmp/x.out");
+  close(answering);
 }
 
 }  // namespace

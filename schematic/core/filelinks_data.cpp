@@ -187,6 +187,16 @@ bool HasControlCharacter(const char* text) {
   return false;
 }
 
+// The device letter of the first part that takes its model from the link ("" when none does).
+const char* DeviceLetterOfLinkUser(const FileLink* link) {
+  SavePageLists(gCurrentPage);
+  const char* letter = nullptr;
+  ForEachPartOfDocument([link, &letter](const PartRecord* part) {
+    if (letter == nullptr && part->modelLink == link) letter = part->symbol ? part->symbol->spiceLetter : part->elementType;
+  });
+  return letter ? letter : "";
+}
+
 // A ".." step in a relative path: the file lies outside the document's folder tree.
 bool LeavesDocumentFolder(const char* path) {
   const char* p = path;
@@ -199,6 +209,8 @@ bool LeavesDocumentFolder(const char* path) {
 }
 
 }  // namespace
+
+ModelDatabaseIncluder gModelDatabaseIncluder = nullptr;
 
 int WriteFileLinksToNetlist(FILE* file) {
   if (!file || gFileLinks.count <= 0 || !gFileLinks.head) return 0;
@@ -245,9 +257,11 @@ int WriteFileLinksToNetlist(FILE* file) {
       }
     } else if (gSimulatorEngine == 0 || gSimulatorEngine == 1) {
       fprintf(file, ".INC/KRB %s\n", path);
+    } else if (gModelDatabaseIncluder) {
+      // Other simulators take the model text copied from the model database.
+      int included = gModelDatabaseIncluder(file, path, DeviceLetterOfLinkUser(link));
+      if (included < 1) fprintf(file, "* model database entry %s not found\n", path);
     }
-    // Other simulators take the model text copied from the model database, which is not read
-    // here yet: nothing is written for such a link.
   }
   fprintf(file, "* End of library/model file links\n\n");
   return written;

@@ -40,3 +40,9 @@ int PurgeUnusedHierarchyLinks();
 // Writes the library, include and model database links into the netlist; the number of links
 // of kinds 0-2.
 int WriteFileLinksToNetlist(FILE* file);
+
+// Writes the model text of a model-database link into a netlist for simulators that cannot read
+// the database (the parts code sets it when the model database reader starts); letterText is the
+// device letter of a part that uses the link. Its result: 1 written, 0 or less not.
+using ModelDatabaseIncluder = int (*)(FILE* file, const char* linkText, const char* letterText);
+extern ModelDatabaseIncluder gModelDatabaseIncluder;

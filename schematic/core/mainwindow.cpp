@@ -553,6 +553,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return DefWindowProc(window, message, wParam, lParam);
   }
   if (message != 0 && message == gSimulationDoneMessage) {
+    // Every editor hears the broadcast: only the one that started the run answers it.
+    if (!gAwaitingSimulationDone) return 0;
+    gAwaitingSimulationDone = 0;
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     int code = static_cast<int>(static_cast<std::int32_t>(wParam));
     if (code > 0)

@@ -12,22 +12,13 @@
 #include "editing/commands.h"
 #include "editing/editstate.h"
 #include "editing/sheetwindow.h"
+#include "editing/selection.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "platform/winuser.h"
 
 int gPageDialogSelection = 0;
-
-namespace {
-
-void ClearSelection() {
-  gSelectedCount = 0;
-  gSelectedObjects = SelectedObjects{};
-  gSelectedPart = nullptr;
-}
-
-}  // namespace
 
 int GoToPage(int page) {
   if (page < 0 || page >= gPageCount) {

@@ -28,6 +28,8 @@ char gLtspiceCommand[256] = "C:\\Program Files\\LTC\\LTspiceXVII\\XVIIx64.exe";
 int gLtspiceEnabled = 0;
 int gLtspiceBatchMode = 0;
 char gPostProcessorCommand[256] = "PravikXd.exe";
+// Turns a bitmap into a PDF or JPEG file; GraphicsMagick writes both on a stock Debian system.
+char gPictureConverterCommand[256] = "gm convert";
 int gSimulatorEngine = 0;
 int gAutoJunctionMode = 1;
 int gRubberBandMode = 1;
@@ -175,6 +177,8 @@ void LocateIniFile() {
 int ReadEditorSettings() {
   char buffer[512];
   ReadText(kSuite, "BrowseFileCommand", gBrowseFileCommand, gBrowseFileCommand, sizeof gBrowseFileCommand);
+  ReadText(kSuite, "PictureConverterCommand", gPictureConverterCommand, gPictureConverterCommand,
+           sizeof gPictureConverterCommand);
   ReadText(kSuite, "EditFileCommand", gEditFileCommand, gEditFileCommand, sizeof gEditFileCommand);
   ReadText(kSuite, "SimulationCommand", gSimulationCommand, gSimulationCommand, sizeof gSimulationCommand);
 

@@ -7,6 +7,7 @@ extern char gIniPath[512];
 
 // Settings globals; the features that use them read them from here.
 extern char gBrowseFileCommand[256];     // output browser program
+extern char gPictureConverterCommand[256];  // bitmap to PDF or JPEG: program and its first arguments
 extern char gEditFileCommand[256];       // text editor program
 extern char gSimulationCommand[256];     // the "other" simulator
 extern char gXspiceCommand[256];

@@ -423,6 +423,15 @@ JunctionDot* AddJunctionAt(int x, int y) {
 int AddWireJunctions(WireSegment* wire) {
   if (wire == nullptr) return 0;
   std::vector<WireSegment*> others;
+  if (gConnectIndex != nullptr) {
+    // Only wires that reach the wire's box can meet it; the index gives them in list order.
+    std::vector<WireSegment*> near;
+    gConnectIndex->wires.Query(std::min(wire->x1, wire->x2), std::min(wire->y1, wire->y2), std::max(wire->x1, wire->x2),
+                               std::max(wire->y1, wire->y2), &near);
+    for (WireSegment* w : near)
+      if (w != wire && w->owner == gCurrentBlock) others.push_back(w);
+    return AddWireJunctionsAmong(wire, others, {}, 0);
+  }
   ForEach(gWireList, [&](WireSegment* w) {
     if (w != wire && w->owner == gCurrentBlock) others.push_back(w);
   });

@@ -1,5 +1,6 @@
 // Live object lists of the current page and the constructors of their records.
 #include "editing/objects.h"
+#include "editing/editstate.h"
 
 #include <cstring>
 
@@ -138,6 +139,11 @@ void FreePictureObjectContents(PictureObject* picture) {
   FreeIfNotNull(picture->viewer);
   picture->description = nullptr;
   picture->viewer = nullptr;
+}
+
+void FreeTextObjectList() {
+  FreeList(gTextList, FreeTextObjectContents);
+  gSelectedObjects.text = nullptr;
 }
 
 void FreeLiveObjectLists() {

@@ -166,5 +166,7 @@ NodeLabel* FindNodeLabelByIndex(int index);
 void FreeTextObjectContents(TextObject* text);
 void FreeGraphicShapeContents(GraphicShape* shape);
 void FreePictureObjectContents(PictureObject* picture);
+// Release every text object of the live list and empty it.
+void FreeTextObjectList();
 // Release every record of the live lists of these kinds and empty the lists.
 void FreeLiveObjectLists();

@@ -9,6 +9,7 @@
 #include "core/titleblock.h"
 #include "editing/drawing.h"
 #include "editing/interpreter.h"
+#include "editing/move.h"
 #include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
@@ -84,6 +85,7 @@ void RenderSheet(HDC dc, const RECT& rect, int outputMode) {
     // it; the tools' other previews are drawn afresh on the next move.
     RedrawRubberBoxAfterPaint();
     gPreviewErased = 1;
+    DrawMovePreviewsAfterPaint();
   }
   CentreCursorInView();
   ReleaseDrawPen();

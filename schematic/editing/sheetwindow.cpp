@@ -10,6 +10,10 @@
 #include "editing/editstate.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
+#include "editing/move.h"
+#include "editing/placement.h"
+#include "editing/rubberband.h"
+#include "editing/selection.h"
 #include "editing/rubberbox.h"
 #include "editing/wires.h"
 #include "editing/render.h"
@@ -60,10 +64,13 @@ void StopAutoScroll(HWND window) {
 
 void TrackToolPreview();
 
-void TrackMouse(HWND /*window*/, LPARAM point) {
+void TrackMouse(HWND /*window*/, WPARAM keyFlags, LPARAM point) {
   TrackMouseCursor(point);
   if (gAutoScrollEnabled > 0 && gEditState != -1) UpdateAutoScroll();
-  // The cursor shape of the idle state; the tools' shapes come with the tools.
+  if (gEditState < 0) {
+    CheckDragStart(keyFlags);
+    if (gEditState >= 0) return;
+  }
   if (gEditState == -1 && gAutoScrollEdge == 0) {
     bool selectShape = gSelectionMode == SELECT_GROUP || gSelectionMode == SELECT_SUBCIRCUIT ||
                        gSelectionMode == SELECT_NODE_NET;
@@ -101,7 +108,37 @@ void TrackToolPreview() {
       UpdateRubberBox();
       break;
     case 20: case 33: case 34: case 36: case 40: case 41: case 42: case 43:
+      if (gEditState == 33 || gEditState == 34)
+        SetCursorOf(CURSOR_MOVE);
+      else if (gEditState >= 40 && gRubberBox.state == 0)
+        SetCursorOf(CURSOR_RECTANGLE);
+      else
+        SetCursorOf(CURSOR_ARROW);
       UpdateRubberBox();
+      break;
+    case 0: case 11: case 12: case 13: case 14:
+      SetCursorOf(CURSOR_ARROW);
+      TrackPlacementPart();
+      break;
+    case 23:
+      SetCursorOf(CURSOR_ARROW);
+      TrackMovingWire();
+      break;
+    case 30:
+      SetCursorOf(CURSOR_MOVE);
+      TrackRubberBandWires();
+      TrackPlacementPart();
+      break;
+    case 31:
+      SetCursorOf(CURSOR_MOVE);
+      TrackRubberBandWires();
+      TrackMovingWire();
+      break;
+    case 35:
+      SetCursorOf(CURSOR_MOVE);
+      UpdateRubberBox();
+      TrackGroupMove();
+      TrackRubberBandWires();
       break;
     default:
       break;
@@ -120,8 +157,40 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
     case 1: taken = HandleWireToolClick(window, message, point); break;
     case 2: taken = HandleJunctionToolClick(window, message, point); break;
     case 3: taken = HandleLabelToolClick(window, message, point); break;
+    case 0: case 11: case 12: case 13: case 14: taken = PlacePartAtCursor(window, message, point); break;
+    case 30: taken = HandleMovePartClick(window, message); break;
+    case 31: taken = HandleMoveWireClick(window, message); break;
+    case 32: taken = HandleMoveJunctionClick(window, message); break;
+    case 33: taken = HandleMoveLabelClick(window, message); break;
+    case 34: taken = HandleMoveTextClick(window, message); break;
+    case 35: taken = HandleMoveGroupClick(window, message); break;
+    case 36: taken = HandleMoveBlockClick(window, message); break;
+    case 40: case 41: case 42: case 43: {
+      const int state = gEditState;
+      taken = HandleAreaDrag(window, message, keyFlags, point);
+      if (taken == -1) {
+        SetEditStateIdle();
+        RefreshStatusPanes();
+        SetCursorOf(CURSOR_ARROW);
+      } else if (taken == 1 && gRubberBox.state == 2) {
+        if (state == 40) {
+          FinishAreaSelect();
+        } else if (state == 41) {
+          EraseRubberBox();
+          SetEditStateIdle();
+          ZoomToArea(gRubberBox.x1, gRubberBox.y1, gRubberBox.x2, gRubberBox.y2);
+          RefreshStatusPanes();
+        } else {
+          // The rectangle tools complete with the graphics; until then the box just ends.
+          EraseRubberBox();
+          SetEditStateIdle();
+          RefreshStatusPanes();
+        }
+      }
+      break;
+    }
     case -1: taken = HandleSelectionClick(window, message, keyFlags, point); break;
-    default: taken = 0; break;  // the tools' handlers come with the tools
+    default: taken = 0; break;  // the other tools' handlers come with the tools
   }
   return taken ? 0 : 1;
 }
@@ -131,6 +200,7 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_PAINT:
       PaintSheet(window);
+      ReportPendingAnnotationMessages();
       return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) != window) return DefWindowProc(window, message, wParam, lParam);
@@ -148,10 +218,11 @@ LRESULT SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+      gPressArmed = 0;
       if (DispatchSheetMouse(window, message, wParam, lParam) == 0) return 0;
       return DefWindowProc(window, message, wParam, lParam);
     case WM_MOUSEMOVE:
-      TrackMouse(window, lParam);
+      TrackMouse(window, wParam, lParam);
       return 0;
     case WM_TIMER:
       if (wParam != AUTOSCROLL_TIMER_ID) return DefWindowProc(window, message, wParam, lParam);

@@ -456,6 +456,7 @@ int SetTailWireHorizontal(int y, int xa, int xb) {
   w->x2 = std::max(xa, xb);
   w->dx = w->x2 - w->x1;
   w->dy = 0;
+  IndexChanged(w);
   if (gAutoJunctionMode) AddWireJunctions(w);
   return 1;
 }
@@ -469,6 +470,7 @@ int SetTailWireVertical(int x, int ya, int yb) {
   w->y2 = std::max(ya, yb);
   w->dx = 0;
   w->dy = w->y2 - w->y1;
+  IndexChanged(w);
   if (gAutoJunctionMode) AddWireJunctions(w);
   return 1;
 }
@@ -581,4 +583,9 @@ int HandleWireToolClick(HWND /*window*/, UINT message, LPARAM point) {
   SetRenumber();
   ArmWireTool();
   return 1;
+}
+
+int DeleteWireSet(const std::unordered_set<const WireSegment*>& wires) {
+  if (wires.empty()) return 0;
+  return SweepWires([&wires](const WireSegment* w) { return wires.count(w) != 0; });
 }

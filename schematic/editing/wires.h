@@ -1,6 +1,7 @@
 // Wires: list operations, the clean-ups that keep the wire set canonical (merge, split, zero
 // length, a wire between the pins of a two-pin part) and the Insert Wire tool.
 #pragma once
+#include <unordered_set>
 #include "platform/wintypes.h"
 
 struct WireSegment;
@@ -9,6 +10,8 @@ struct JunctionDot;
 
 void InitWire(WireSegment* wire);
 int DeleteWire(WireSegment* wire);
+// Deletes every wire of the set in one walk of the list; the number deleted.
+int DeleteWireSet(const std::unordered_set<const WireSegment*>& wires);
 void RemoveWire(WireSegment* wire);
 void FreeWireList();
 void FreeWireChain(WireSegment* chain, int* count);

@@ -170,6 +170,8 @@ void StartSimulator(int batch) {
       }
       const UINT result = WinExec(commandLine.c_str(), SW_SHOW);
       started = result >= 32;
+      // The suite's simulator reports the end of an interactive run to the editors.
+      if (started && !batch) gAwaitingSimulationDone = 1;
       if (!started) ReportSimulatorStartFailure(commandLine, result);
       break;
     }

@@ -8,6 +8,9 @@ struct CircuitNode {
   int pins;         // part pins on the node
   int state;        // 1 in use and still needing a generated name; 0 named by a label (or free)
   int labelIndex;   // -1: no annotation label
+  // Where the sheet's node-name and bias annotations go (filled by the probing code).
+  int annotationState;  // 1 to be placed, -1 name placed and drawn, 0 not drawn
+  int annotationMode;   // -1 none; 0, 1, 2 from a (labelled) wire; 1, 3, 4 from a pin
   int annotationAlign[2];
   int annotationPos[2];
   char name[32];

@@ -19,8 +19,5 @@ void PromptEncryptModelFile(HWND window);
 void ShowSymbolUtilities(HWND window);
 void WritePartListFile(HWND window);
 
-// Model database reader
-void ResetModelDatabaseReader();
-void CloseModelDatabase();
-// Deletes the model hand-over file "KRBSELMODEL.INF" in folder when it is there.
-void DeleteModelSelectionFile(const char* folder);
+// The model database reader's start and end and the hand-over file's deletion.
+#include "parts/modeldb/modeldb.h"

@@ -1,5 +1,6 @@
 // Part attribute dialogs.
 #include "parts/partdialogs.h"
+#include "editing/placement.h"
 
 #include <strings.h>
 
@@ -311,15 +312,6 @@ INT_PTR AmmeterProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // The part to place, prepared from a symbol with its pins, region and template (the placement
 // itself is started by the caller).
-int PreparePlacementPart(SymbolRecord* symbol, const char* value, const char* reference) {
-  if (!symbol) return 0;
-  FreePartContents(&gPlacementPart);
-  AttachSymbolToPart(&gPlacementPart, symbol);
-  CopyText(gPlacementPart.symbolName, symbol->name, sizeof gPlacementPart.symbolName);
-  CopyText(gPlacementPart.value, value, sizeof gPlacementPart.value);
-  CopyText(gPlacementPart.reference, reference, sizeof gPlacementPart.reference);
-  return 1;
-}
 
 }  // namespace
 
@@ -369,7 +361,9 @@ int ChooseAmmeterPart(HWND owner) {
   const char* name = gAmmeter.horizontal ? "VAMMH" : "VAMM";
   SymbolRecord* symbol = GetApplicationSymbol(gAmmeter.horizontal ? 6 : 5);
   if (!symbol || std::strcmp(symbol->name, name) != 0) symbol = FindLibrarySymbol(name, 0);
-  return PreparePlacementPart(symbol, "", gAmmeter.name);
+  if (!symbol) return 0;
+  SetPlacementPartFromSymbol(symbol, "", gAmmeter.name);
+  return 1;
 }
 
 void UpdateMatchingPowerRails(PartRecord* part) {
@@ -418,8 +412,9 @@ void EditSelectedPartAttributes(HWND owner) {
   if (result == -1) result = ShowFhSourceDialog(owner);
   if (result == -1) result = ShowCouplingPartDialog(owner);
   if (result == -1) result = EditIoPinPart(owner);
-  // Power rails and node-label pins have dialogs of their own with the placement tools; until
-  // those exist they are edited in the general dialog.
+  // Power rails and node-label pins have dialogs of their own with the placement tools.
+  if (result == -1) result = EditPowerRail(owner);
+  if (result == -1) result = EditNodeLabelPin(owner);
   if (result == -1) result = ShowPartAttributesDialog(owner);
   if (gPlacementActive) return;
   if (gSelectedPart) {

@@ -1,6 +1,6 @@
-// The editor's side of probing. The embedded waveform window, the probes and the post-simulation
-// dialogs are not built yet: their entry points are here and do nothing, so that the menus,
-// the sheet window and the simulator's completion message already reach them.
+// The editor's side of probing: the display switches, the dialogs offered when a run has ended,
+// and the entry points of the waveform probe and its embedded window, which are not built yet
+// (they do nothing, so that the menus and the sheet window already reach them).
 #include "probe/probe.h"
 #include "platform/winuser.h"
 
@@ -12,14 +12,9 @@ int gProbeMode = 0;
 HWND gBiasMeterWindow = nullptr;
 HWND gEmbeddedViewerWindow = nullptr;
 HACCEL gEmbeddedViewerAccel = nullptr;
+int gAwaitingSimulationDone = 0;
 
 namespace {
-
-// Counts of the DC operating-point tables (node voltages, device currents, device powers).
-int gBiasVoltageCount = 0;
-int gBiasCurrentCount = 0;
-int gBiasPowerCount = 0;
-int gBiasDataRead = 0;  // 0: the bias file is read again when next needed
 
 LRESULT ViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
@@ -49,28 +44,9 @@ int RegisterViewerWindowClasses(HINSTANCE instance) {
   return 1;
 }
 
-void InitBiasData() { gBiasDataRead = 0; }
-
-void FreeBiasData() {
-  gBiasVoltageCount = 0;
-  gBiasCurrentCount = 0;
-  gBiasPowerCount = 0;
-  gBiasDataRead = 0;
-}
-
-// Not built yet: node names and bias values are not drawn.
-void DrawNodeAnnotations() {}
-
 // Not built yet: the waveform probe.
 void StartCircuitProbe() {}
 void EndCircuitProbe(int /*closeViewer*/) {}
 void TrackProbeDrag(LPARAM /*point*/) {}
 int HandleProbeMouse(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-// Not built yet: the DC bias probe and its meter.
-void StartBiasPointProbe(HWND /*window*/) {}
-int HandleBiasProbeMouse(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-// Not built yet: the dialogs offered when the simulator has finished.
-void ShowPostSimulationOptions(HWND /*window*/, WPARAM /*code*/) {}
-void ShowPostSimulationNoData(HWND /*window*/, WPARAM /*code*/) {}

@@ -15,15 +15,31 @@ extern HACCEL gEmbeddedViewerAccel;
 // Registers the window classes of the embedded waveform window; 0 on failure.
 int RegisterViewerWindowClasses(HINSTANCE instance);
 
-void InitBiasData();
-void FreeBiasData();
+#include "probe/biasdata.h"
+// Paint step: node names and the bias values shown, over the drawing.
 void DrawNodeAnnotations();
+// 0 when the page has no parts or numbering failed, else the numbering's result.
+int PlaceNodeAnnotations();
+// Builds the bias value list for the kinds shown: 1 ready, 0 bias file missing (reported), -1 no
+// nodes or no memory.
+int MapBiasToNodes();
+void DrawBiasAnnotations();
+// Shows what the last paint found to report (bad node numbers, a missing bias file): message
+// boxes are never raised from inside painting.
+void ReportPendingAnnotationMessages();
 
 void StartCircuitProbe();
 void EndCircuitProbe(int closeViewer);
-void StartBiasPointProbe(HWND window);
+// 1 when the DC bias meter is open.
+int StartBiasPointProbe(HWND owner);
+void ShowBiasMeterValues(HWND meter);
+// Set while a run this editor started is expected to report its end; the end of a run of another
+// editor or program leaves this one alone.
+extern int gAwaitingSimulationDone;
 int HandleProbeMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point);
 int HandleBiasProbeMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point);
 void TrackProbeDrag(LPARAM point);
-void ShowPostSimulationOptions(HWND window, WPARAM code);
-void ShowPostSimulationNoData(HWND window, WPARAM code);
+// The dialogs offered when a run has ended: with results to plot, or without; the choice made
+// (0 done, 1 plot or browse, 2 probe waveforms, 3 probe the bias point, -1 dialog failed).
+INT_PTR ShowPostSimulationOptions(HWND owner, WPARAM code);
+INT_PTR ShowPostSimulationNoData(HWND owner, WPARAM code);

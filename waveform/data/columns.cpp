@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/store.h"
+#include "viewer/text.h"
 
 bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points) {
   dataClass_ = dataClass;
@@ -63,5 +64,23 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
     p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
   }
   done_ += nRows;
+  return true;
+}
+
+bool StoreScratchRows(std::FILE* scratch, int rowWidth, std::int64_t rows, int dataClass,
+                      std::vector<ColumnSpec> specs, ColumnSink* sink) {
+  if (!scratch || rowWidth <= 0 || rows <= 0 || std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0)
+    return false;
+  if (!sink->Begin(dataClass, std::move(specs), rows)) return false;
+  std::size_t rowBytes = static_cast<std::size_t>(rowWidth) * 8;
+  std::int64_t perBlock = ColumnSink::RowsPerBlock(rowBytes);
+  std::vector<double> block;
+  for (std::int64_t done = 0; done < rows;) {
+    std::int64_t n = std::min(perBlock, rows - done);
+    block.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(rowWidth));
+    if (wv::ReadDoubles(block.data(), block.size(), scratch) != block.size()) return false;
+    if (!sink->Put(reinterpret_cast<const unsigned char*>(block.data()), rowBytes, n)) return false;
+    done += n;
+  }
   return true;
 }

@@ -4,6 +4,7 @@
 // is never passed over once per variable.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct ColumnSpec {
@@ -30,3 +31,9 @@ class ColumnSink {
   std::int64_t done_ = 0;
   std::vector<double> buffer_;
 };
+
+// Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the
+// class file as the columns of specs; false when the scratch file cannot be read back or the
+// class file written.
+bool StoreScratchRows(std::FILE* scratch, int rowWidth, std::int64_t rows, int dataClass,
+                      std::vector<ColumnSpec> specs, ColumnSink* sink);

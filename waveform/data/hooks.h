@@ -16,12 +16,16 @@ struct ViewerHooks {
   void (*loadAutoplotAndDraw)(int mode);
   void (*openViewStatusDialog)(HWND window);
   void (*browseOutputFile)(const char* fileName);
-  void (*resetRunTable)();
   void (*runTabulateDirectives)();
   // Takes one queued #MEASURE line when the queued directives run.
   int (*parseMeasureDirective)(const char* upperLine, const char* writtenLine);
   void (*runScriptFile)();
   void (*runWriteDataDirectives)();
+  // Picks variables to export when no trace is shown (the export commands' selection dialog).
+  int (*selectVariablesForExport)(const char* title, int mode);
+  // Puts the same variables of other runs on the plot shown (multiple runs).
+  void (*reloadTracesFromSource)(const char* sourceName);
+  void (*reloadTracesForRun)(int run);
 };
 extern ViewerHooks gViewerHooks;
 extern void (*gClearTraceListHook)();

@@ -13,6 +13,7 @@
 #include "data/openfile.h"
 #include "data/probe.h"
 #include "data/raw.h"
+#include "data/runs.h"
 #include "data/spice3listing.h"
 #include "data/store.h"
 #include "platform/files.h"
@@ -638,6 +639,6 @@ int ReadRozadAisting(const char* fileName) {
       gViewerHooks.browseOutputFile(fileName);
     return 0;
   }
-  if (!gLoadingRun && gViewerHooks.resetRunTable) gViewerHooks.resetRunTable();
+  if (!gLoadingRun) ResetRunTable();
   return 1;
 }

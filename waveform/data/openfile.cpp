@@ -4,15 +4,20 @@
 #include <string>
 #include <unistd.h>
 
+#include "data/complextext.h"
+#include "data/csdf.h"
 #include "data/directives.h"
 #include "data/expressions.h"
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "data/probe.h"
 #include "data/raw.h"
-#include "data/readers.h"
+#include "data/runs.h"
 #include "data/spice3listing.h"
 #include "data/store.h"
+#include "data/texttables.h"
+#include "data/touchstone.h"
+#include "data/wavefile.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"
 #include "platform/winuser.h"
@@ -40,7 +45,6 @@ ViewerHooks gViewerHooks;
 void (*gClearTraceListHook)() = nullptr;
 int gPlotLoaded = 0;
 int gTraceCount = 0;
-DataReader gDataReaders[11];
 
 namespace {
 
@@ -89,8 +93,15 @@ int GetDataFileType(const char* fileName) {
 }
 
 int LoadTextDataFile(int takeHeaders) {
-  if (!gDataReaders[1]) return 0;
-  return gDataReaders[1](gDataFileName, takeHeaders);
+  char lines[4][128];
+  int result = ReadTextDataFile(gDataFileName, lines[0], lines[1], lines[2], lines[3]);
+  if (result > 0 && takeHeaders) {
+    CopyText(gPlotTitle, sizeof gPlotTitle, lines[0]);
+    CopyText(gDataXCaption, sizeof gDataXCaption, lines[1]);
+    CopyText(gDataYCaption, sizeof gDataYCaption, lines[2]);
+    CopyText(gPlotSubtitle, sizeof gPlotSubtitle, lines[3]);
+  }
+  return result;
 }
 
 int LoadDataFile(int type, int oldDataCleared) {
@@ -106,14 +117,13 @@ int LoadDataFile(int type, int oldDataCleared) {
     case 9: result = ReadRawFile(gRawFileName, 1); break;
     case 8: result = ReadXrozadAisting(gDataFileName); break;
     case 3:
-    case 4:
-    case 6:
+    case 4: result = ReadCsdfFile(gDataFileName, 1); break;
+    case 6: result = ReadComplexTextFile(gDataFileName, oldDataCleared); break;
     case 7:
-    case 10:
-      // Readers of the other formats register themselves here.
-      if (gDataReaders[gDataFileType]) result = gDataReaders[gDataFileType](gDataFileName, oldDataCleared);
-      if (gDataFileType == 7 && result > 0) CopyText(gLastWaveFile, sizeof gLastWaveFile, gDataFileName);
+      result = ReadWaveFile(gDataFileName);
+      if (result > 0) CopyText(gLastWaveFile, sizeof gLastWaveFile, gDataFileName);
       break;
+    case 10: result = ReadTouchstoneFile(gDataFileName, oldDataCleared); break;
     default: result = ReadRozadAisting(gDataFileName); break;
   }
   if ((gDataFileType == 0 || gDataFileType == 8) && result != 0 && gListingInfo.errorCount > 0 &&
@@ -136,8 +146,11 @@ void SetOutputFileNames(const char* fileName, int type) {
   ReplaceFileExtension(gFormatFileBase, ".F");
   CopyText(gHistoryFileBase, sizeof gHistoryFileBase, gDataFileName);
   ReplaceFileExtension(gHistoryFileBase, ".W");
-  CopyText(gRunsFileName, sizeof gRunsFileName, gDataFileName);
-  DerivedName(gRunsFileName, ".RUNS");
+  // While a run of the list loads, the runs file stays the main data file's.
+  if (!gLoadingRun) {
+    CopyText(gRunsFileName, sizeof gRunsFileName, gDataFileName);
+    DerivedName(gRunsFileName, ".RUNS");
+  }
   CopyText(gRawFileName, sizeof gRawFileName, gDataFileName);
   bool log = type == 9 || (type < 0 && GetDataFileType(gDataFileName) == 9);
   if (log) {
@@ -185,7 +198,7 @@ int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFo
         ClearAllDataClasses();
         ClearUserParameters();
         ResetListingInfo();
-        if (gViewerHooks.resetRunTable) gViewerHooks.resetRunTable();
+        ResetRunTable();
         gCurrentRun = -1;
         oldDataCleared = 1;
         joins = false;

@@ -10,7 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/complexeval.h"
+#include "data/decimate.h"
 #include "data/names.h"
+#include "data/openfile.h"
 #include "platform/files.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
@@ -21,6 +24,7 @@ using namespace wv;
 ProbeSource gProbeSources[MAX_PROBE_SOURCES + 1];
 int gProbeSourceCount = 0;
 char gRunTag[32];
+long long gProbeMaxBlockPoints = 0x7fffffffLL;
 
 namespace {
 
@@ -188,13 +192,34 @@ bool IsNoiseName(const std::string& name) {
          EqualNoCase(name.c_str(), "I(INOISE)");
 }
 
-// Walks the blocks of an open file positioned at its first block tag. Returns the X vectors made.
-int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize) {
+// The real noise vectors derived from a complex noise density of an AC block.
+struct NoiseForm {
+  const char* source;
+  const char* names[3];
+  int forms[3];
+};
+const NoiseForm kNoiseForms[] = {
+    {"V(INOISE)", {"VINOISE", "VM(INOISE)", "INOISE"}, {2, 2, 2}},
+    {"I(INOISE)", {"IINOISE", "IM(INOISE)", "INOISE"}, {2, 2, 2}},
+    {"V(ONOISE)", {"ONOISE", "VM(ONOISE)", "VTNOISE"}, {2, 2, 10}},
+};
+
+// A block too long to hold, which the user chose to decimate.
+struct DecimateRequest {
+  bool requested = false;
+  double xMinimum = 0, xMaximum = 0;
+  long long points = 0;
+};
+
+// Walks the blocks of an open file positioned at its first block tag. Returns the X vectors made;
+// every vector made is listed in made. blockNumber counts on from its value.
+int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize, int* blockNumberInOut,
+               DecimateRequest* decimate, std::vector<DataVector*>* made) {
   const ReadTexts& tx = layout == Layout::V3 ? kV3Texts : layout == Layout::V2 ? kV2Texts : kV1Texts;
   RecordFormat format{layout, valueSize};
   int xVectors = 0;
   int errorCode = 0;
-  int blockNumber = 0;
+  int& blockNumber = *blockNumberInOut;
   unsigned long total = 0;
   std::vector<unsigned char> record;
   for (;;) {
@@ -223,6 +248,7 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
     int analogBytes = format.AnalogBytes(h);
     record.resize(static_cast<std::size_t>(std::max<long long>(analogBytes, h.nD)) + 8);
     long long analogCount = 0, digitalCount = 0;
+    double leastX = 0, greatestX = 0;
     bool writeFailed = false;
     for (;;) {
       char kind = ReadRecordTag(f, layout);
@@ -234,6 +260,8 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
       if (kind == 'X') {
         if (h.Analog() == 0) continue;  // analog record in a block without analog variables
         if (WriteDoubles(&x, 1, gScratchFiles[0]) != 1) { writeFailed = true; break; }
+        if (analogCount == 0 || x < leastX) leastX = x;
+        if (analogCount == 0 || x > greatestX) greatestX = x;
         ++analogCount;
       } else {
         if (h.nD == 0) continue;
@@ -249,7 +277,22 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
       long long count = part == 0 ? analogCount : digitalCount;
       if (count == 0) continue;
       errorCode = part == 0 ? 30 : 40;
-      if (count > 0x7fffffffLL) { failed = true; break; }
+      if (count > gProbeMaxBlockPoints) {
+        // Too many points to hold: the current layout may be decimated into a smaller copy.
+        if (part == 0 && decimate &&
+            AskViewerQuestion(0,
+                              "Too many data points per variable - exceeds 2GB limit.\nNumber of variables=%d\n"
+                              "Number of data points per variable=%lu\n\nDecimate data to reduce number of points?",
+                              static_cast<int>(h.Analog()), static_cast<unsigned long>(count)) == 1) {
+          decimate->requested = true;
+          decimate->xMinimum = leastX;
+          decimate->xMaximum = greatestX;
+          decimate->points = count;
+          errorCode = 0;
+        }
+        failed = true;
+        break;
+      }
       std::int64_t pos = -1;
       if (!CopyScratchToClass(part, count, &pos)) {
         ShowViewerError(0, tx.readBack, fileName);
@@ -260,6 +303,7 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
       errorCode = part == 0 ? 35 : 45;
       DataVector* x = AddStoredDataVector(pos, static_cast<int>(count), h.names[0].c_str(), 0, h.type, 0, 0, nullptr);
       if (!x) { failed = true; break; }
+      made->push_back(x);
       ++xVectors;
       ++total;
       errorCode = part == 0 ? 38 : 48;
@@ -272,15 +316,38 @@ int ReadBlocks(std::FILE* f, const char* fileName, Layout layout, int valueSize)
         const std::string& name = h.names[static_cast<std::size_t>(j)];
         DataVector* v = RegisterProbeVector(h.type, name.c_str(), static_cast<int>(count), x, blockPos);
         if (!v) { failed = true; break; }
-        if (layout != Layout::V3) v->complex = (h.type == 3 || h.type == 4) ? 1 : 0;
+        made->push_back(v);
         ++total;
+        if (layout == Layout::V3 && part == 0 && h.type == ANALYSIS_AC && IsNoiseName(name)) {
+          // The noise densities give real NOISE vectors over a NOISE copy of the sweep.
+          if (!noiseX) {
+            noiseX = AddStoredDataVector(pos, static_cast<int>(count), h.names[0].c_str(), 0, ANALYSIS_NOISE, 0, 0, nullptr);
+            if (noiseX) made->push_back(noiseX);
+          }
+          for (const NoiseForm& nf : kNoiseForms) {
+            if (!noiseX || !EqualNoCase(name.c_str(), nf.source)) continue;
+            for (int k = 0; k < 3; ++k) {
+              DataVector* d = MakeComplexFormVector(v, "", nf.forms[k], 0, ANALYSIS_NOISE, nf.names[k], noiseX);
+              if (d) {
+                made->push_back(d);
+                ++total;
+              }
+            }
+          }
+        }
         if (layout == Layout::V2 && part == 0 && h.type == ANALYSIS_AC && IsNoiseName(name)) {
           // The noise densities are also offered as NOISE data, over a NOISE copy of the sweep.
-          if (!noiseX) noiseX = AddStoredDataVector(pos, static_cast<int>(count), h.names[0].c_str(), 0, 4, 0, 0, nullptr);
+          if (!noiseX) {
+            noiseX = AddStoredDataVector(pos, static_cast<int>(count), h.names[0].c_str(), 0, 4, 0, 0, nullptr);
+            if (noiseX) made->push_back(noiseX);
+          }
           if (noiseX) {
             DataVector* n = AddDataVector(nullptr, static_cast<int>(count), name.c_str(), 0, 4,
                                           ClassifyVariableName(4, name.c_str()), 1, noiseX, blockPos);
-            if (n) ++total;
+            if (n) {
+              made->push_back(n);
+              ++total;
+            }
           }
         }
         if (span > 1000) {
@@ -406,7 +473,9 @@ int LoadBlockVectors(const std::string& path, Layout layout, int valueSize, std:
         if (want.width == 2) want.chunk.push_back(ValueAt(p + valueSize, valueSize));
       } else if (kind == 'D' && want.digital) {
         auto state = static_cast<signed char>(values[want.w - h.Analog()]);
-        want.chunk.push_back(state + 0.001);
+        // The older layouts keep digital values as single-precision floats.
+        if (layout == Layout::V3) want.chunk.push_back(state + 0.001);
+        else want.chunk.push_back(static_cast<float>(state + 0.001));
       } else {
         continue;
       }
@@ -443,6 +512,69 @@ DataVector* RegisterProbeVector(int analysisType, const char* name, int pointCou
                        analysisType == ANALYSIS_AC ? 1 : 0, xVector, blockPosition);
 }
 
+namespace {
+
+// The parameters the loads of the file being read use, set before its blocks are walked (noise
+// vectors are derived, and so loaded, while the file is read) and again at its end.
+void SetLoadSource(const char* readName) {
+  gProbeRead.loadPath = readName;
+  gProbeRead.loadVersion = gProbeRead.version;
+  gProbeRead.loadValueSize = gProbeRead.valueSize;
+  if (gProbeSourceCount >= 1 && gProbeSourceCount <= MAX_PROBE_SOURCES) {
+    ProbeSource& s = gProbeSources[gProbeSourceCount];
+    s.version = gProbeRead.version;
+    s.nameLength = gProbeRead.nameLength;
+    s.valueSize = gProbeRead.valueSize;
+    gProbeRead.currentSource = gProbeSourceCount - 1;
+  }
+}
+
+// Reads an open file of any layout from its start. readName is the file the loads will read.
+int ReadOpenProbeFile(std::FILE* f, const char* fileName, const char* readName, int* blockNumber,
+                      DecimateRequest* decimate, std::vector<DataVector*>* made) {
+  char header[24];
+  if (!ReadExact(header, 24, f)) return 0;
+  char magic[9];
+  std::memcpy(magic, header, 8);
+  magic[8] = '\0';
+  if (!EqualNoCase(magic, "ORVANTIS")) {
+    std::rewind(f);
+    gProbeRead.version = 100;
+    gProbeRead.nameLength = 20;
+    gProbeRead.valueSize = 4;
+    SetLoadSource(readName);
+    return ReadBlocks(f, fileName, Layout::V1, 4, blockNumber, nullptr, made);
+  }
+  std::int16_t version = 0, nameLength = 0;
+  if (!ReadValue(&version, f)) return 0;
+  if (version < 300) {
+    // Any file with the header text is in the ver. 2.00 layout and is loaded that way.
+    gProbeRead.version = version < 200 ? 200 : version;
+    gProbeRead.valueSize = 4;
+    if (!ReadValue(&nameLength, f) || nameLength != 64) {
+      ShowViewerInfo(kV2Texts.nameLengthError, fileName);
+      return 0;
+    }
+    gProbeRead.nameLength = 64;
+    SetLoadSource(readName);
+    return ReadBlocks(f, fileName, Layout::V2, 4, blockNumber, nullptr, made);
+  }
+  gProbeRead.version = version;
+  std::int32_t valueSize = 0;
+  char texts[12 + 12 + 256];
+  if (!ReadValue(&nameLength, f) || nameLength != 64) {
+    ShowViewerInfo(kV3Texts.nameLengthError, fileName);
+    return 0;
+  }
+  if (!ReadValue(&valueSize, f) || !ReadExact(texts, sizeof texts, f)) return 0;
+  gProbeRead.nameLength = 64;
+  gProbeRead.valueSize = valueSize == 8 ? 8 : 4;
+  SetLoadSource(readName);
+  return ReadBlocks(f, fileName, Layout::V3, gProbeRead.valueSize, blockNumber, decimate, made);
+}
+
+}  // namespace
+
 int ReadProbeFile(const char* fileName) {
   FreeString(gProbeRead.fileName);
   FreeString(gProbeRead.copyName);
@@ -470,63 +602,47 @@ int ReadProbeFile(const char* fileName) {
     }
   }
   std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
-  const char* readName = gProbeRead.copied ? gProbeRead.copyName : fileName;
-  int result = 0;
-  char header[24];
-  Layout layout = Layout::V3;
-  if (ReadExact(header, 24, f)) {
-    char magic[9];
-    std::memcpy(magic, header, 8);
-    magic[8] = '\0';
-    if (!EqualNoCase(magic, "ORVANTIS")) {
-      std::rewind(f);
-      layout = Layout::V1;
-      gProbeRead.version = 100;
-      gProbeRead.nameLength = 20;
-      gProbeRead.valueSize = 4;
-      result = ReadBlocks(f, fileName, Layout::V1, 4);
+  std::string readName = gProbeRead.copied ? gProbeRead.copyName : fileName;
+  int blockNumber = 0;
+  std::vector<DataVector*> made;
+  DecimateRequest decimate;
+  int result = ReadOpenProbeFile(f, fileName, readName.c_str(), &blockNumber, &decimate, &made);
+  std::fclose(f);
+  if (decimate.requested) {
+    result = 0;
+    char decimated[260] = "";
+    std::FILE* d = nullptr;
+    if (DecimateProbeFile(fileName, decimate.xMinimum, decimate.xMaximum, decimate.points, decimated,
+                          sizeof decimated) == 0)
+      d = std::fopen(decimated, "rb");
+    if (!d) {
+      ShowViewerError(0, kV3Texts.finalError, 30, fileName);
     } else {
-      std::int16_t version = 0, nameLength = 0;
-      if (ReadValue(&version, f)) {
-        if (version < 300) {
-          // Any file with the header text is in the ver. 2.00 layout and is loaded that way.
-          layout = Layout::V2;
-          gProbeRead.version = version < 200 ? 200 : version;
-          gProbeRead.valueSize = 4;
-          if (ReadValue(&nameLength, f) && nameLength == 64) {
-            gProbeRead.nameLength = 64;
-            result = ReadBlocks(f, fileName, Layout::V2, 4);
-          } else {
-            ShowViewerInfo(kV2Texts.nameLengthError, fileName);
-          }
-        } else {
-          gProbeRead.version = version;
-          std::int32_t valueSize = 0;
-          char texts[12 + 12 + 256];
-          if (!ReadValue(&nameLength, f) || nameLength != 64) {
-            ShowViewerInfo(kV3Texts.nameLengthError, fileName);
-          } else if (ReadValue(&valueSize, f) && ReadExact(texts, sizeof texts, f)) {
-            gProbeRead.nameLength = 64;
-            gProbeRead.valueSize = valueSize == 8 ? 8 : 4;
-            result = ReadBlocks(f, fileName, Layout::V3, gProbeRead.valueSize);
-          }
-        }
-      }
+      // The decimated file holds every block again: the vectors of the blocks read before are
+      // replaced by its own, so that every vector's block position is one of the file it loads from.
+      for (auto it = made.rbegin(); it != made.rend(); ++it) DeleteDataVector(*it);
+      made.clear();
+      gProbeRead.decimated = 1;
+      FreeString(gProbeRead.decimatedName);
+      gProbeRead.decimatedName = DuplicateString(decimated);
+      CopyText(gDecimatedFileName, sizeof gDecimatedFileName, decimated);
+      std::setvbuf(d, nullptr, _IOFBF, 1 << 20);
+      readName = decimated;
+      result = ReadOpenProbeFile(d, decimated, readName.c_str(), &blockNumber, nullptr, &made);
+      std::fclose(d);
     }
   }
-  (void)layout;
-  std::fclose(f);
-  gProbeRead.loadPath = readName;
-  gProbeRead.loadVersion = gProbeRead.version;
-  gProbeRead.loadValueSize = gProbeRead.valueSize;
+  SetLoadSource(readName.c_str());
   if (gProbeSourceCount >= 1 && gProbeSourceCount <= MAX_PROBE_SOURCES) {
     ProbeSource& s = gProbeSources[gProbeSourceCount];
-    s.version = gProbeRead.version;
-    s.nameLength = gProbeRead.nameLength;
-    s.valueSize = gProbeRead.valueSize;
     FreeString(s.tempCopyName);
-    s.tempCopyName = gProbeRead.copied ? DuplicateString(gProbeRead.copyName) : nullptr;
-    gProbeRead.currentSource = gProbeSourceCount - 1;
+    if (gProbeRead.decimated) {
+      // The source names the file its vectors' block positions belong to.
+      FreeString(s.fileName);
+      s.fileName = DuplicateString(readName.c_str());
+    } else {
+      s.tempCopyName = gProbeRead.copied ? DuplicateString(gProbeRead.copyName) : nullptr;
+    }
   }
   return result;
 }

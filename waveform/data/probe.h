@@ -19,6 +19,9 @@ struct ProbeSource {
 extern ProbeSource gProbeSources[MAX_PROBE_SOURCES + 1];  // entries 1..100
 extern int gProbeSourceCount;
 extern char gRunTag[32];
+// The most X values one block may hold; a longer block of the current layout is offered for
+// decimation (lowered in tests).
+extern long long gProbeMaxBlockPoints;
 
 int ReadProbeFile(const char* fileName);
 int LoadProbeVector(DataVector* vector, const char* displayName);

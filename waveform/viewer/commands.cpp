@@ -7,6 +7,9 @@
 #include <cstring>
 #include "data/hooks.h"
 #include "data/openfile.h"
+#include "data/runs.h"
+#include "data/texttables.h"
+#include "data/wavefile.h"
 #include "platform/commctrl.h"
 #include "platform/process.h"
 #include "platform/winuser.h"
@@ -370,6 +373,20 @@ void OnViewerCommand(HWND window, int id) {
     case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
     case 4101: PostMessage(window, WM_CLOSE, 0, 0); break;
     case 4115: case 4116: case 4117: case 4118: case 4119: OpenRecentFile(id, window); break;
+    case 4124: LoadAllRuns(window); break;
+    case 4125: ShowNextRun(window); break;
+    case 4126: ShowPreviousRun(window); break;
+    case 4127: ShowFirstRun(window); break;
+    case 4128: ShowLastRun(window); break;
+    case 4102: SaveTracesAsText(window, 0); break;
+    case 4114: SaveTracesAsText(window, 1); break;
+    case 4112: SaveTracesAsText(window, 2); break;
+    case 4129: SaveTracesAsCsv(window); break;
+    case 4113: SaveTracesAsWaveFile(window); break;
+    case 4276: PlayWaveFile(window, 0); break;
+    case 4277: PlayWaveFile(window, 1); break;
+    case 4278: StopWavePlayback(); break;
+    case 4279: RepeatWavePlayback(); break;
     case 4134: ToggleMode(window, id, 3); break;
     case 4133: ToggleMode(window, id, 4); break;
     case 4135: ToggleMode(window, id, 6); break;

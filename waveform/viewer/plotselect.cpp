@@ -651,5 +651,7 @@ void InstallViewerPlotHooks() {
   gViewerHooks.runScriptFile = [] { RunScriptFile(); };
   gViewerHooks.newProbePlot = [](HWND window) { NewProbePlot(window); };
   gViewerHooks.loadAutoplotAndDraw = [](int mode) { LoadAutoplotAndDraw(mode); };
+  gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
+  gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
   gClearTraceListHook = ClearTraceList;
 }

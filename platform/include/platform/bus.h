@@ -22,4 +22,12 @@ using Receiver = std::function<void(const std::string& name, WPARAM wParam, LPAR
 bool StartListening(Receiver onMessage);
 void StopListening();
 
+// A question with a text to the other listening programs, one after the other: each answers with a
+// number, or counts as answering 0 when it does not answer within timeoutMs. True as soon as one
+// answers non-zero; the rest are not asked.
+bool Ask(const std::string& name, const std::string& text, int timeoutMs);
+// How this program answers questions while it listens (without an answerer it answers 0).
+using Answerer = std::function<long(const std::string& name, const std::string& text)>;
+void SetAnswerer(Answerer answerer);
+
 }  // namespace plat::bus

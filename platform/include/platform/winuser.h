@@ -418,6 +418,11 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
+// The directory-list service of list boxes: fills list listId with the names of the ordinary files
+// that match the pattern of pathSpec ("folder/*.sym"), in name order, without regard to case;
+// staticId (0 for none) shows the folder. Non-zero when the folder could be listed.
+#define DDL_READWRITE 0x0000
+int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT fileType);
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
 // The dialog manager: dialogs made from templates in dialog units, modal and modeless, the
 // default push button and Esc handling, the dialog-item helpers, and scripted answers.
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -273,6 +274,29 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND control) { return IsLive(control) ? control->id : 0; }
+
+int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT /*fileType*/) {
+  if (pathSpec == nullptr) return 0;
+  QString path = QString::fromLocal8Bit(pathSpec);
+  int cut = path.lastIndexOf(QLatin1Char('/'));
+  QString folder = cut >= 0 ? path.left(cut) : QStringLiteral(".");
+  QString pattern = cut >= 0 ? path.mid(cut + 1) : path;
+  if (pattern.isEmpty()) pattern = QStringLiteral("*");
+  QDir dir(folder.isEmpty() ? QStringLiteral("/") : folder);
+  if (!dir.exists()) return 0;
+  // Name filters match without regard to case, as on the file systems the libraries come from.
+  QStringList names = dir.entryList(QStringList{pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  HWND list = GetDlgItem(dialog, listId);
+  if (list != nullptr) {
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (const QString& name : names) {
+      QByteArray bytes = name.toLocal8Bit();
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(bytes.constData()));
+    }
+  }
+  if (staticId != 0) SetDlgItemText(dialog, staticId, dir.absolutePath().toLocal8Bit().constData());
+  return 1;
+}
 
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
   HWND item = GetDlgItem(dialog, id);

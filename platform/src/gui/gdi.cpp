@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -27,6 +28,7 @@ struct GdiObject {
   QFont font;
   QRect rect;           // rectangular region
   QImage image;
+  LOGFONT logFont{};   // the description a font was made from
 };
 
 struct DeviceContext {
@@ -53,6 +55,7 @@ struct DeviceContext {
   POINT viewportOrg{0, 0};
   SIZE viewportExt{1, 1};
   UINT textAlign = 0;
+  MetafileRecorder* recorder = nullptr;  // set on metafile device contexts
 };
 }  // namespace plat
 
@@ -364,6 +367,10 @@ int RadialAngle16(const QRect& box, QPoint pt) {
 }
 
 BOOL DrawRadialShape(HDC dc, int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  if (plat::MetafileRecorder* rec = RecorderOf(dc)) {
+    MfRecord(rec, kind == 1 ? MfCall::Arc : kind == 2 ? MfCall::Pie : MfCall::Chord, {l, t, r, b, xs, ys, xe, ye});
+    return TRUE;
+  }
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
   QPoint a = Lp(dc, l, t), c = Lp(dc, r, b), s = Lp(dc, xs, ys), e = Lp(dc, xe, ye);
   QRect box(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QSize(std::abs(c.x() - a.x()) - 1, std::abs(c.y() - a.y()) - 1));
@@ -525,6 +532,17 @@ HBITMAP LoadBitmap(HINSTANCE, LPCSTR name) {
 }
 
 namespace plat::gui {
+HDC CreateRecordingDC(MetafileRecorder* recorder) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  dc->recorder = recorder;
+  return dc;
+}
+MetafileRecorder* RecorderOf(HDC dc) { return dc != nullptr && DCs().count(dc) ? dc->recorder : nullptr; }
+void FreeRecordingDC(HDC dc) {
+  if (dc == nullptr || DCs().count(dc) == 0) return;
+  dc->recorder = nullptr;
+  FreeDC(dc);
+}
 const QImage* BitmapImage(HBITMAP bitmap) { return Known(bitmap) && bitmap->type == GdiObject::Bitmap ? &bitmap->image : nullptr; }
 }  // namespace plat::gui
 
@@ -581,6 +599,23 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       case GdiObject::Region: break;
     }
   }
+  if (dc->recorder && object->type != GdiObject::Bitmap) {
+    MfObject o;
+    o.type = object->type == GdiObject::Pen ? 0 : object->type == GdiObject::Brush ? 1 : 2;
+    o.style = object->penStyle;
+    o.width = object->penWidth;
+    o.color = object->color;
+    o.hatch = object->hatch;
+    o.nullBrush = object->nullBrush;
+    o.font = object->logFont;
+    if (o.type == 2 && o.font.lfFaceName[0] == '\0') {
+      // Stock fonts have no description of their own: one is made from the font.
+      o.font.lfHeight = -std::max(1, object->font.pixelSize() > 0 ? object->font.pixelSize() : object->font.pointSize() * 4 / 3);
+      o.font.lfWeight = object->font.bold() ? FW_BOLD : FW_NORMAL;
+      std::snprintf(o.font.lfFaceName, LF_FACESIZE, "%s", object->font.family().toLatin1().constData());
+    }
+    MfSelect(dc->recorder, object, o);
+  }
   Hold(object);
   Release(*slot);
   *slot = object;
@@ -600,6 +635,10 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr || !Known(brush) || brush->type != GdiObject::Brush) return 0;
+  if (plat::MetafileRecorder* r = RecorderOf(dc)) {
+    if (!brush->nullBrush) MfFillRect(r, *rect, brush->color);
+    return 1;
+  }
   DcPainter dp(dc, false);
   if (!dp.ok) return 0;
   QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
@@ -626,6 +665,10 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (dc->recorder) {
+    MfRecord(dc->recorder, MfCall::Rectangle, {left, top, right, bottom});
+    return TRUE;
+  }
   {
     QPoint a = Lp(dc, left, top), b = Lp(dc, right, bottom);
     left = a.x(); top = a.y(); right = b.x(); bottom = b.y();
@@ -672,6 +715,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (dc->recorder) {
+    MfRecord(dc->recorder, MfCall::Ellipse, {left, top, right, bottom});
+    return TRUE;
+  }
   QPoint a = Lp(dc, left, top), b = Lp(dc, right, bottom);
   QPoint tl(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
   return DrawShape(dc, 0, QRect(tl, QSize(std::abs(b.x() - a.x()) - 1, std::abs(b.y() - a.y()) - 1)), 0, 360 * 16);
@@ -681,11 +728,17 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
   if (previous != nullptr) *previous = dc->pos;
   dc->pos = POINT{x, y};
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::MoveTo, {x, y});
   return TRUE;
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
+  if (dc->recorder) {
+    MfRecord(dc->recorder, MfCall::LineTo, {x, y});
+    dc->pos = POINT{x, y};
+    return TRUE;
+  }
   HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
   QPoint from = Lp(dc, dc->pos.x, dc->pos.y), to = Lp(dc, x, y);
   if (pen->penWidth <= 1) {
@@ -704,6 +757,10 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  if (plat::MetafileRecorder* r = RecorderOf(dc)) {
+    MfRecord(r, MfCall::Pixel, {x, y, static_cast<int>(color)});
+    return color;
+  }
   QImage* img = Target(dc);
   if (img != nullptr) { QPoint d = Lp(dc, x, y); x = d.x(); y = d.y(); }
   if (img == nullptr || !img->rect().contains(x, y)) return CLR_INVALID;
@@ -733,6 +790,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   if (dc == nullptr || DCs().count(dc) == 0) return CLR_INVALID;
   COLORREF old = dc->textColor;
   dc->textColor = color;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::TextColor, {static_cast<int>(color)});
   return old;
 }
 
@@ -740,6 +798,7 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   if (dc == nullptr || DCs().count(dc) == 0) return CLR_INVALID;
   COLORREF old = dc->bkColor;
   dc->bkColor = color;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::BkColor, {static_cast<int>(color)});
   return old;
 }
 
@@ -747,6 +806,7 @@ int SetBkMode(HDC dc, int mode) {
   if (dc == nullptr || DCs().count(dc) == 0 || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   int old = dc->bkMode;
   dc->bkMode = mode;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::BkMode, {mode});
   return old;
 }
 
@@ -754,6 +814,7 @@ int SetROP2(HDC dc, int mode) {
   if (dc == nullptr || DCs().count(dc) == 0 || mode < R2_BLACK || mode > R2_WHITE) return 0;
   int old = dc->rop2;
   dc->rop2 = mode;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::Rop2, {mode});
   return old;
 }
 
@@ -903,6 +964,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   o->type = GdiObject::Font;
   o->font = font;
   o->escapement = lf->lfEscapement;
+  o->logFont = *lf;
   Objects().insert(o);
   return o;
 }
@@ -911,6 +973,7 @@ UINT SetTextAlign(HDC dc, UINT align) {
   if (dc == nullptr || DCs().count(dc) == 0) return GDI_ERROR;
   UINT old = dc->textAlign;
   dc->textAlign = align;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::TextAlign, {static_cast<int>(align)});
   return old;
 }
 
@@ -918,6 +981,10 @@ UINT GetTextAlign(HDC dc) { return dc != nullptr && DCs().count(dc) ? dc->textAl
 
 namespace {
 BOOL TextOutQ(HDC dc, int x, int y, const QString& s) {
+  if (dc->recorder) {
+    MfText(dc->recorder, x, y, s);
+    return TRUE;
+  }
   if (Target(dc) == nullptr) return FALSE;
   EnsureApplication();
   bool updateCp = (dc->textAlign & TA_UPDATECP) != 0;
@@ -1045,11 +1112,31 @@ int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
   int width = 0;
   for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
   int height = lineHeight * static_cast<int>(lines.size());
+  if ((format & DT_CALCRECT) && dc->recorder) {
+    // A metafile's fonts are sized in its logical units: the measure is in them already.
+    int down = (dc->viewportExt.cy < 0) != (dc->windowExt.cy < 0) ? -1 : 1;
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + down * height;
+    return height;
+  }
   if (format & DT_CALCRECT) {
     POINT d = DeviceOffsetToLogical(dc, width, height);
     rect->right = rect->left + d.x;
     rect->bottom = rect->top + d.y;
     return d.y;
+  }
+  if (dc->recorder) {
+    // Recorded as one text line each, aligned to the rectangle in logical units (the font's
+    // size is given in logical units there).
+    UINT h = (format & DT_CENTER) ? TA_CENTER : (format & DT_RIGHT) ? TA_RIGHT : TA_LEFT;
+    int x = h == TA_CENTER ? (rect->left + rect->right) / 2 : h == TA_RIGHT ? rect->right : rect->left;
+    bool bottom = (format & DT_SINGLELINE) && (format & DT_BOTTOM);
+    int down = (dc->viewportExt.cy < 0) != (dc->windowExt.cy < 0) ? -1 : 1;
+    for (int i = 0; i < lines.size(); ++i)
+      MfTextAligned(dc->recorder, x, bottom ? rect->bottom : rect->top + down * lineHeight * i,
+                    h | (bottom ? TA_BOTTOM : TA_TOP), lines[i]);
+    MfRecord(dc->recorder, MfCall::TextAlign, {static_cast<int>(dc->textAlign)});  // the caller's again
+    return lineHeight * static_cast<int>(lines.size());
   }
   int y = box.top();
   if (format & DT_SINGLELINE) {
@@ -1088,6 +1175,7 @@ int SetMapMode(HDC dc, int mode) {
   if (dc == nullptr || DCs().count(dc) == 0 || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
   int old = dc->mapMode;
   dc->mapMode = mode;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::MapMode, {mode});
   int perInch = 0;
   switch (mode) {
     case MM_LOMETRIC: perInch = 254; break;
@@ -1130,6 +1218,7 @@ BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
   if (previous) *previous = dc->windowOrg;
   dc->windowOrg = POINT{x, y};
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::WindowOrg, {x, y});
   return TRUE;
 }
 
@@ -1137,6 +1226,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
   if (dc == nullptr || DCs().count(dc) == 0) return FALSE;
   if (previous) *previous = dc->viewportOrg;
   dc->viewportOrg = POINT{x, y};
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::ViewportOrg, {x, y});
   return TRUE;
 }
 
@@ -1147,6 +1237,7 @@ BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
   if (x == 0 || y == 0) return FALSE;
   dc->windowExt = SIZE{x, y};
   KeepIsotropic(dc);
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::WindowExt, {x, y});
   return TRUE;
 }
 
@@ -1157,6 +1248,7 @@ BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
   if (x == 0 || y == 0) return FALSE;
   dc->viewportExt = SIZE{x, y};
   KeepIsotropic(dc);
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::ViewportExt, {x, y});
   return TRUE;
 }
 
@@ -1230,11 +1322,16 @@ int SetPolyFillMode(HDC dc, int mode) {
   if (dc == nullptr || DCs().count(dc) == 0 || (mode != ALTERNATE && mode != WINDING)) return 0;
   int old = dc->polyFillMode;
   dc->polyFillMode = mode;
+  if (dc->recorder) MfRecord(dc->recorder, MfCall::PolyFillMode, {mode});
   return old;
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 2) return FALSE;
+  if (dc->recorder) {
+    MfPoints(dc->recorder, true, points, count);
+    return TRUE;
+  }
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << Lp(dc, points[i].x, points[i].y);
   return DrawShape(dc, 4, QRect(), 0, 0, poly, dc->polyFillMode == WINDING);
@@ -1242,6 +1339,10 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
 
 BOOL Polyline(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || DCs().count(dc) == 0 || points == nullptr || count < 2) return FALSE;
+  if (dc->recorder) {
+    MfPoints(dc->recorder, false, points, count);
+    return TRUE;
+  }
   POINT saved = dc->pos;
   dc->pos = points[0];
   for (int i = 1; i < count; ++i) LineTo(dc, points[i].x, points[i].y);
@@ -1276,6 +1377,10 @@ HRGN CreateRectRgn(int l, int t, int r, int b) {
 
 int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
   if (dc == nullptr || DCs().count(dc) == 0) return ERROR;
+  if (dc->recorder) {
+    MfRecord(dc->recorder, MfCall::ClipRect, {l, t, r, b});
+    return SIMPLEREGION;
+  }
   KeepPaintClip(dc);
   QPoint a = Lp(dc, l, t), c = Lp(dc, r, b);
   QRegion rect(QRect(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())), QSize(std::abs(c.x() - a.x()), std::abs(c.y() - a.y()))));

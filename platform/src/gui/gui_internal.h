@@ -242,3 +242,36 @@ void DropPostedFor(HWND hwnd);
 bool RunNextDriveLine();
 
 }  // namespace plat::gui
+
+// Metafile recording: a device context made by the metafile functions carries a recorder; the
+// drawing calls on it are recorded (in logical units) instead of drawn.
+namespace plat {
+struct MetafileRecorder;
+}
+namespace plat::gui {
+struct MfObject {
+  int type = 0;  // 0 pen, 1 brush, 2 font
+  int style = 0;
+  int width = 1;
+  COLORREF color = 0;
+  int hatch = -1;
+  bool nullBrush = false;
+  LOGFONT font{};
+};
+enum class MfCall {
+  MapMode, WindowExt, WindowOrg, ViewportExt, ViewportOrg, BkMode, PolyFillMode, Rop2, TextAlign, TextColor,
+  BkColor, MoveTo, LineTo, Rectangle, Ellipse, Arc, Pie, Chord, ClipRect, Pixel
+};
+// The image behind a bitmap handle; null for anything else.
+const QImage* BitmapImage(HBITMAP bitmap);
+HDC CreateRecordingDC(MetafileRecorder* recorder);
+MetafileRecorder* RecorderOf(HDC dc);  // null for an ordinary device context
+void FreeRecordingDC(HDC dc);
+void MfRecord(MetafileRecorder* r, MfCall call, std::initializer_list<int> args);
+void MfPoints(MetafileRecorder* r, bool polygon, const POINT* points, int count);
+void MfText(MetafileRecorder* r, int x, int y, const QString& text);
+void MfSelect(MetafileRecorder* r, const void* handle, const MfObject& object);
+void MfFillRect(MetafileRecorder* r, const RECT& rect, COLORREF color);
+// A single text line at a reference point with a temporary alignment (for DrawText).
+void MfTextAligned(MetafileRecorder* r, int x, int y, UINT align, const QString& text);
+}  // namespace plat::gui

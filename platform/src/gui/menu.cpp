@@ -433,7 +433,8 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
   if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_CHAR && m != WM_SYSCHAR) return 0;
   bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || m == WM_SYSKEYDOWN || m == WM_SYSCHAR;
+  // F10 alone arrives as a system key (it opens the menu bar), yet Alt is not held.
+  bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || ((m == WM_SYSKEYDOWN || m == WM_SYSCHAR) && msg->wParam != VK_F10);
   for (const auto& e : table->entries) {
     bool hit;
     if (e.flags & FVIRTKEY) {

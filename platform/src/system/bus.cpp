@@ -1,8 +1,11 @@
 // Registered messages between the suite's programs: one datagram socket per process, named by its
-// process id, in a folder only the user can enter. A datagram is "name\nwparam\nlparam" in decimal.
+// process id, in a folder only the user can enter. A datagram is "name\nwparam\nlparam" in decimal;
+// a question is "?\nname\ntext", sent from a socket of the asker's own ("q" and its process id),
+// and its answer "!\nnumber" goes back to that socket.
 #include "platform/bus.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +27,15 @@ namespace plat::bus {
 namespace {
 
 constexpr size_t kMaxName = 255;
-constexpr size_t kMaxDatagram = 512;
+constexpr size_t kMaxDatagram = 1024;
+constexpr size_t kMaxQuestionText = 700;
 
 struct Listener {
   int fd = -1;
   std::string path;
   QSocketNotifier* notifier = nullptr;
   Receiver receiver;
+  Answerer answerer;
   unsigned generation = 0;
   int callbackDepth = 0;
 };
@@ -111,36 +117,85 @@ bool ParseDatagram(const char* data, size_t size, std::string* name, WPARAM* wPa
   return true;
 }
 
-struct Message { std::string name; WPARAM wParam; LPARAM lParam; };
+struct Message {
+  std::string name;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool question = false;
+  std::string text;  // of a question
+  sockaddr_un from{};
+  socklen_t fromLength = 0;
+};
+
+// "?\nname\ntext": a question.
+bool ParseQuestion(const char* data, size_t size, std::string* name, std::string* text) {
+  std::string all(data, size);
+  if (all.compare(0, 2, "?\n") != 0) return false;
+  size_t end = all.find('\n', 2);
+  if (end == std::string::npos) return false;
+  *name = all.substr(2, end - 2);
+  *text = all.substr(end + 1);
+  return ValidName(*name) && text->size() <= kMaxQuestionText;
+}
+
+// One waiting datagram, without blocking: its size (-1 when none or cut short), its sender's address
+// and whether the sender is this user.
+struct Received {
+  ssize_t size = -1;
+  sockaddr_un from{};
+  socklen_t fromLength = 0;
+  bool sameUser = false;
+  bool interrupted = false;
+};
+
+Received ReceiveOne(int fd, char* data, size_t capacity) {
+  Received r;
+  iovec io{data, capacity};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  msghdr header{};
+  header.msg_name = &r.from;
+  header.msg_namelen = sizeof r.from;
+  header.msg_iov = &io;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
+  if (n < 0) {
+    r.interrupted = errno == EINTR;
+    return r;
+  }
+  r.fromLength = header.msg_namelen;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      ucred cred;
+      std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+      r.sameUser = cred.uid == ::geteuid();
+    }
+  }
+  r.size = (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ? 0 : n;
+  return r;
+}
 
 // Reads every waiting datagram; only well-formed ones from this user are kept.
 std::vector<Message> ReadWaiting(int fd) {
   std::vector<Message> messages;
   for (;;) {
     char data[kMaxDatagram];
-    iovec io{data, sizeof data};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr header{};
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd, &header, MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    Received r = ReceiveOne(fd, data, sizeof data);
+    if (r.size < 0) {
+      if (r.interrupted) continue;
       break;
     }
-    if (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) continue;
-    bool sameUser = false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-        ucred cred;
-        std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-        sameUser = cred.uid == ::geteuid();
-      }
-    }
+    if (r.size == 0) continue;
+    bool sameUser = r.sameUser;
+    size_t n = static_cast<size_t>(r.size);
     Message m;
-    if (sameUser && ParseDatagram(data, static_cast<size_t>(n), &m.name, &m.wParam, &m.lParam)) {
+    if (sameUser && r.fromLength > sizeof(sa_family_t) && ParseQuestion(data, n, &m.name, &m.text)) {
+      m.question = true;
+      m.from = r.from;
+      m.fromLength = r.fromLength;
+      messages.push_back(std::move(m));
+    } else if (sameUser && ParseDatagram(data, n, &m.name, &m.wParam, &m.lParam)) {
       messages.push_back(std::move(m));
     }
   }
@@ -155,7 +210,17 @@ void Deliver() {
   ++l.callbackDepth;
   for (const Message& m : messages) {
     // The receiver may stop listening (or start again) from inside; then the rest is dropped.
-    if (l.generation != generation || !l.receiver) break;
+    if (l.generation != generation) break;
+    if (m.question) {
+      Answerer answerer = l.answerer;
+      long answer = answerer ? answerer(m.name, m.text) : 0;
+      if (l.fd < 0 || l.generation != generation) break;
+      std::string reply = "!\n" + std::to_string(answer);
+      ::sendto(l.fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&m.from),
+               m.fromLength);
+      continue;
+    }
+    if (!l.receiver) break;
     Receiver receiver = l.receiver;
     receiver(m.name, m.wParam, m.lParam);
   }
@@ -279,6 +344,72 @@ void StopListening() {
   l.path.clear();
   l.receiver = nullptr;
   gExitPath[0] = '\0';
+}
+
+void SetAnswerer(Answerer answerer) { L().answerer = std::move(answerer); }
+
+bool Ask(const std::string& name, const std::string& text, int timeoutMs) {
+  if (!ValidName(name) || text.size() > kMaxQuestionText) return false;
+  std::string folder = BusFolder();
+  if (folder.empty()) return false;
+  std::string own = std::to_string(::getpid());
+  std::string path = folder + "/q" + own;
+  sockaddr_un address;
+  if (!MakeAddress(path, &address)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  int on = 1;
+  ::unlink(path.c_str());
+  if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::chmod(path.c_str(), 0600);
+  std::string question = "?\n" + name + "\n" + text;
+  bool yes = false;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (struct dirent* entry = ::readdir(dir)) {
+      if (yes) break;
+      if (!AllDigits(entry->d_name) || own == entry->d_name) continue;
+      std::string peer = folder + "/" + entry->d_name;
+      struct stat st;
+      sockaddr_un to;
+      if (::lstat(peer.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || !MakeAddress(peer, &to)) {
+        continue;
+      }
+      if (::sendto(fd, question.data(), question.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
+                   sizeof to) != static_cast<ssize_t>(question.size())) {
+        continue;
+      }
+      // Wait for this program's answer; a slow or hung one counts as "no".
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char data[64];
+        Received r = ReceiveOne(fd, data, sizeof data);
+        if (r.size <= 0) continue;
+        // Only the asked program's answer counts (a late answer of an earlier one is dropped).
+        if (!r.sameUser || std::strncmp(r.from.sun_path, peer.c_str(), sizeof r.from.sun_path) != 0) continue;
+        ssize_t n = r.size;
+        std::string reply(data, static_cast<size_t>(n));
+        if (reply.compare(0, 2, "!\n") != 0) continue;
+        bool negative = false;
+        unsigned long long magnitude = 0;
+        if (ParseNumber(reply.substr(2), &negative, &magnitude)) yes = magnitude != 0;
+        break;
+      }
+    }
+    ::closedir(dir);
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  return yes;
 }
 
 }  // namespace plat::bus

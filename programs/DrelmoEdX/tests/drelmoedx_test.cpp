@@ -346,4 +346,65 @@ TEST_F(DrelmoEdXTest, WiresDrawnWithTheMouseAreKeptCleanAndSavedWithTheirDotsAnd
   EXPECT_TRUE(TranscriptLinesWith("is not assigned").empty());
 }
 
+TEST_F(DrelmoEdXTest, AnRcLowPassDrawnFromNothingIsSavedAndOpensToTheSameImage) {
+  // The shipped libraries beside the program.
+  for (const char* file : {"default.sym", "app.sym"}) fs::copy_file(bin_ / file, root_ / "program" / file);
+  fs::copy(bin_ / "Symbols", root_ / "program" / "Symbols", fs::copy_options::recursive);
+  const fs::path saved = root_ / "work" / "rc.qvc";
+  const std::string sheet = "ONET_SHEET_CHILD ";
+  auto click = [&](int x, int y, const char* button = "") {
+    return "click " + sheet + std::to_string(x) + " " + std::to_string(y) + (button[0] ? " " : "") + button + "\n";
+  };
+  // Lines 7, 0 and 3 of the common part list are the source, the resistor and the upright capacitor.
+  auto insert = [&](int line, int x, int y) {
+    return "answer dialog INSERT_PART_DLG select 100 " + std::to_string(line) + "; press IDOK\ncommand DRELMOED 149\n" +
+           click(x, y) + click(x, y, "right");
+  };
+  std::string script = "command DRELMOED 181\nidle\n" + insert(7, 120, 60) + insert(0, 200, 60) + insert(3, 320, 60) +
+                       "command DRELMOED 143\n" + click(120, 124) + click(320, 108) + click(320, 108, "right") +
+                       "command DRELMOED 141\n" + click(120, 60) + click(200, 60) + click(248, 60) + click(320, 60) +
+                       click(320, 60, "right") +
+                       "answer dialog INPUT_TEXT_DLG set 100 OUT; press IDOK\n"
+                       "answer dialog INPUT_TEXT_DLG press IDCANCEL\n"
+                       "command DRELMOED 146\n" + click(264, 60) + click(264, 60) + "key " + sheet + "Escape\nidle\n"
+                       "grab " + sheet + (root_ / "drawn.png").string() + "\n"
+                       "answer file " + saved.string() + "\ncommand DRELMOED 104\nidle\nclose DRELMOED\n";
+  ASSERT_EQ(RunEditor(script), 0);
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+  EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
+  const std::string text = ReadFile(saved);
+  std::vector<std::string> references;
+  for (size_t at = text.find("<REF text="); at != std::string::npos; at = text.find("<REF text=", at + 1))
+    references.push_back(text.substr(at + 10, text.find('>', at) - at - 10));
+  // The grounds take no designator (and write none).
+  EXPECT_EQ(references, (std::vector<std::string>{"V1", "R1", "C1"})) << text;
+  std::vector<std::string> symbols;
+  for (size_t at = text.find("<SYMNAME text=\""); at != std::string::npos; at = text.find("<SYMNAME text=\"", at + 1))
+    symbols.push_back(text.substr(at + 15, text.find('"', at + 15) - at - 15));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"V", "R", "CV", "0", "0"})) << text;
+  const auto wires = EntriesOf(text, "WIRE");
+  ASSERT_EQ(wires.size(), 2u) << text;
+  const int x = wires[0][1], y = wires[0][2];
+  EXPECT_EQ(wires, (std::vector<std::vector<int>>{{1, x, y, x + 80, y}, {1, x + 128, y, x + 200, y, 1000}})) << text;
+  EXPECT_EQ(EntriesOf(text, "LABEL"), (std::vector<std::vector<int>>{{x + 144, y}})) << text;
+
+  // Opened again, the sheet looks the same.
+  ASSERT_EQ(RunEditor("command DRELMOED 181\nidle\ngrab " + sheet + (root_ / "opened.png").string() + "\nclose DRELMOED\n",
+                      {saved.string()}),
+            0);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<COLORREF> drawn, opened;
+  ASSERT_TRUE(plat::testkit::ReadPng((root_ / "drawn.png").string(), &w1, &h1, &drawn));
+  ASSERT_TRUE(plat::testkit::ReadPng((root_ / "opened.png").string(), &w2, &h2, &opened));
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != opened[i];
+  EXPECT_EQ(differing, 0u);
+  // Something was drawn where the parts stand: the resistor's zigzag is not background.
+  size_t ink = 0;
+  for (COLORREF c : drawn) ink += c == RGB(0, 0, 0);
+  EXPECT_GT(ink, 200u);
+}
+
 }  // namespace

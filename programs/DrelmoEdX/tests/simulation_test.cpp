@@ -121,8 +121,9 @@ TEST_F(SimulationRunTest, F9SimulatesTheRcCircuit) {
   EXPECT_TRUE(WaitForText(dir / "starts.txt", "QVM_SIMULATION 1 0\n", 20)) << ReadFile(dir / "starts.txt");
   ::kill(starts, SIGTERM);
   ::waitpid(starts, nullptr, 0);
-  // Nothing was asked and no script line went unused.
-  EXPECT_TRUE(Transcript().empty()) << ReadFile(dir / "transcript.txt");
+  // Nothing was asked but what to do with the results, and no script line went unused.
+  for (const std::string& line : Transcript())
+    EXPECT_EQ(line.rfind("dialog|POSTSIM_OPTS_DLG|", 0), 0u) << ReadFile(dir / "transcript.txt");
   for (const char* extension : {".CIR", ".MAP", ".OUT", ".SAV", ".OPB"})
     EXPECT_TRUE(fs::exists(Beside("rc.qvc", extension))) << extension;
 
@@ -146,7 +147,11 @@ TEST_F(SimulationRunTest, ACircuitNgspiceRefusesIsAnnouncedWithoutData) {
   // The floating source's two open pins are reported and accepted; ngspice then cannot solve it.
   EXPECT_EQ(RunInEditor("rcfloat.qvc", "answer box open pins IDOK\n"), "QVM_SIMULATIONDONE -1 0\n")
       << ReadFile(dir / "editor.txt");
-  EXPECT_EQ(Transcript(), std::vector<std::string>{"box|Orvantis Schematic|2 open pins - see MAP file|IDOK"});
+  const std::vector<std::string> lines = Transcript();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "box|Orvantis Schematic|2 open pins - see MAP file|IDOK");
+  for (std::size_t i = 1; i < lines.size(); i++)  // the no-data choices, when the editor got to them
+    EXPECT_EQ(lines[i].rfind("dialog|POSTSIM_NODATA_DLG|", 0), 0u) << ReadFile(dir / "transcript.txt");
   EXPECT_NE(ReadFile(Beside("rcfloat.qvc", ".CIR")).find("\nV2 2 3 1\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(Beside("rcfloat.qvc", ".SAV")));
   boxes.answers = {"IDNO"};

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 #include "../../../waveform/data/tests/probe_writer.h"
+#include "platform/mmsystem.h"
 #include "platform/testkit.h"
 
 namespace {
@@ -359,6 +360,48 @@ TEST_F(PravikXTest, DigitalSignalsAreDrawnAsLevelsInBands) {
   Grab(root_ / "work" / "digital.sav", "digital");
   EXPECT_TRUE(Boxes().empty()) << Transcript();
   ExpectGolden("digital");
+}
+
+// The plotted traces saved through the File menu as CSV, text with headers and audio, and played:
+// the CSV opens in Python's csv module, the audio file in its wave module.
+TEST_F(PravikXTest, PlottedTracesAreSavedAsTablesAndAudio) {
+  fs::path raw = Simulate("rc", "rc filter transient\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in mid 1k\n"
+                                "C1 mid 0 10n\nR2 mid out 1k\nC2 out 0 10n\n.tran 0.5u 300u\n.end\n");
+  fs::path csv = root_ / "work" / "saved.csv", txt = root_ / "work" / "saved.txt", wav = root_ / "work" / "saved.wav";
+  std::string script = "idle\nanswer file " + csv.string() + "\ncommand KELVANE 4129\nidle\n" +
+                       "answer file " + txt.string() + "\ncommand KELVANE 4102\nidle\n" +
+                       "answer file " + wav.string() + "\ncommand KELVANE 4113\nidle\n" +
+                       "command KELVANE 4277\nidle\ncommand KELVANE 4278\nidle\nclose KELVANE\n";
+  PickRows({2, 3, 4, 0});  // the list is sorted: I(V1), TIME, V(IN), V(MID), V(OUT)
+  EXPECT_EQ(RunViewer(script, {raw.string()}), 0);
+  std::string transcript = Transcript();
+  EXPECT_NE(transcript.find("file|Save As CSV Text Data File|" + csv.string()), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("file|Save As Data File|" + txt.string()), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("file|Save As Audio Wave File|" + wav.string()), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("script|"), std::string::npos) << transcript;
+  auto run = [](const std::string& command) {
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    char b[4096];
+    while (p && std::fgets(b, sizeof b, p)) out += b;
+    if (p) pclose(p);
+    return out;
+  };
+  std::string rows = run("python3 -c \"import csv,sys\nr=list(csv.reader(open(sys.argv[1])))\nprint(r[0], len(r), "
+                         "all(len(x) == len(r[0]) for x in r[1:-1]), float(r[1][0]), float(r[-2][0]))\" '" +
+                         csv.string() + "'");
+  EXPECT_EQ(rows.substr(0, rows.find(']') + 1), "['TIME', 'V(IN)', 'V(MID)', 'V(OUT)', 'I(V1)']") << rows;
+  EXPECT_NE(rows.find("True 0.0 0.0003"), std::string::npos) << rows;
+  std::string text = ReadFile(txt);
+  for (const char* header : {"\n\nTIME                  V(IN)", "\n\nTIME                  V(MID)"})
+    EXPECT_NE(text.find(header), std::string::npos) << text.substr(0, 400);
+  std::string wave = run("python3 -c \"import wave,sys\nw=wave.open(sys.argv[1])\nprint(w.getnchannels(), "
+                         "w.getsampwidth(), w.getframerate(), w.getnframes())\" '" + wav.string() + "'");
+  EXPECT_EQ(wave, "1 1 22000 7\n") << wave;  // 300 us at 22000 samples per second
+  // Playing: the trace is written to the play file; without a sound output the command says so.
+  EXPECT_TRUE(fs::exists(root_ / "work" / "KV$TRACE$PLAY.TMP.WAV"));
+  bool noSound = transcript.find("No sound device available: the wavefile cannot be played") != std::string::npos;
+  EXPECT_EQ(noSound, !SoundDeviceAvailable()) << transcript;
 }
 
 TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {

@@ -179,9 +179,11 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // only from the commands whose subsystem reports something even in an empty editor.
   // Reloading the symbols marks the document modified, so later commands may ask to save it.
   // Redo Connections (261) reports when the Auto Junction toggle before it switched the mode off;
-  // Encrypt Model File (258) shows its notice. The commands that start another program (201..206,
-  // 213, 255) report that the test's program folder does not hold it.
-  const std::set<int> speaks = {224, 258, 261, 901, 902, 903, 913, 905, 906, 201, 202, 203, 204, 205, 206, 213, 255};
+  // Encrypt Model File (258) shows its notice; Move and Move Only (230, 240) say that nothing is
+  // selected. The commands that start another program (201..206, 213, 255) report that the test's
+  // program folder does not hold it. The DC bias probe (216) reports that no bias file is there.
+  const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905,
+                                906, 201, 202, 203, 204, 205, 206, 213, 255, 216};
   const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below
@@ -455,7 +457,9 @@ TEST_F(MainWindowTest, EscOnTheSheetClearsTheSelection) {
   SendMessage(gSheetWindow, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(gSelectedCount, 0);
   EXPECT_TRUE(Grey(226));
-  EXPECT_STREQ(GetStatusPaneText(2), " Select group");
+  // Clearing the selection returns to object mode.
+  EXPECT_EQ(gSelectionMode, SELECT_OBJECT);
+  EXPECT_STREQ(GetStatusPaneText(2), " Edit");
   EXPECT_TRUE(seen_.empty());
 }
 

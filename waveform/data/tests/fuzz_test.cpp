@@ -4,9 +4,15 @@
 #include <random>
 
 #include "data/calc.h"
+#include "data/complextext.h"
+#include "data/csdf.h"
+#include "data/decimate.h"
 #include "data/expressions.h"
 #include "data/raw.h"
 #include "data/spice3listing.h"
+#include "data/texttables.h"
+#include "data/touchstone.h"
+#include "data/wavefile.h"
 #include "probe_writer.h"
 #include "test_support.h"
 
@@ -18,6 +24,25 @@ using Reader = int (*)(const char*);
 
 int ReadRawText(const char* f) { return ReadSpice3RawFile(f, 1); }
 int ReadLtRaw(const char* f) { return ReadRawFile(f, 1); }
+int ReadTouchstone(const char* f) { return ReadTouchstoneFile(f, 1); }
+int ReadCsdf(const char* f) { return ReadCsdfFile(f, 1); }
+int ReadTable(const char* f) {
+  char l[4][128];
+  return ReadTextDataFile(f, l[0], l[1], l[2], l[3]);
+}
+int ReadComplexText(const char* f) { return ReadComplexTextFile(f, 1); }
+// A damaged PROBE file decimated, and the copy read.
+int DecimateAndRead(const char* f) {
+  std::string copy = std::string(f) + ".DEC.SAV";
+  unsigned long kept = 0;
+  if (DecimateProbeFileWithIncrement(f, copy.c_str(), 0.0, 2e-6, &kept) != 0) return 0;
+  return ReadProbeFile(copy.c_str());
+}
+
+std::string Wave() {
+  std::string s("RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\x08\0\0\0", 44);
+  return s + "\x7f\xff\x00\x80\x10\x20\x30\x40";
+}
 
 std::string RawText(bool complex) {
   std::string s = "Title: fuzz\nDate: Sun Mar 24 23:01:44 2024\nPlotname: ";
@@ -137,6 +162,18 @@ TEST_F(FuzzTest, ProbeFiles) {
   Run("PROBE current", Probe(ProbeLayout::V3), "f.sav", ReadProbeFile, 350, 21);
   Run("PROBE ver. 2.00", Probe(ProbeLayout::V2), "f.sav", ReadProbeFile, 250, 22);
   Run("PROBE ver. 1.00", Probe(ProbeLayout::V1), "f.sav", ReadProbeFile, 250, 23);
+}
+
+TEST_F(FuzzTest, TablesTouchstoneCsdfAndAudio) {
+  Run("Touchstone 2-port", Listing("ngspice/rc.s2p"), "f.s2p", ReadTouchstone, 300, 61);
+  Run("Touchstone 3-port", "# GHZ Z MA\n1 1 2 3 4 5 6\n7 8 9 10 11 12\n13 14 15 16 17 18\n2 1 2 3 4 5 6\n7 8 9 10 11 12\n"
+      "13 14 15 16 17 18\n", "f.s3p", ReadTouchstone, 200, 62);
+  Run("CSDF", Listing("csdf/two_blocks.csd"), "f.csd", ReadCsdf, 400, 63);
+  Run("text table", Listing("tables/header_two_tables.txt"), "f.txt", ReadTable, 300, 64);
+  Run("CSV table", "TIME,V(A),D(Q)\n0,1,0\n1m,2k,1\n2m,3,Z\n", "f.csv", ReadTable, 150, 65);
+  Run("complex text", "t\nx\n\nFREQ VDB(A) VP(A) VR(B) VI(B)\n1k 0 90 1 2\n2k -6 45 3 4\n", "f.txt", ReadComplexText, 300, 66);
+  Run("audio", Wave(), "f.wav", ReadWaveFile, 400, 67);
+  Run("PROBE decimated", Probe(ProbeLayout::V3), "f.sav", DecimateAndRead, 300, 68);
 }
 
 TEST_F(FuzzTest, Listings) { Run("listing", Listing(), "f.out", ReadRozadAisting, 200, 31); }

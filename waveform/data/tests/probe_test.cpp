@@ -42,7 +42,9 @@ TEST_F(ProbeTest, EveryLayoutRegistersSweepsAndLoadsVariablesOnDemand) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->subKind, 9);
     EXPECT_EQ(q->xVector->pointCount, 3);
-    EXPECT_EQ(Values(q), (std::vector<double>{1.001, 0.001, 1.001}));
+    // The older layouts gather digital values as single-precision floats.
+    auto state = [&](double v) { return c.layout == ProbeLayout::V3 ? v : static_cast<double>(static_cast<float>(v)); };
+    EXPECT_EQ(Values(q), (std::vector<double>{state(1.001), state(0.001), state(1.001)}));
     if (c.layout != ProbeLayout::V1) {
       EXPECT_STREQ(GetVectorSourceName(out2), "step2");
     }

@@ -27,10 +27,17 @@ struct BoxLog {
   std::vector<plat::testkit::Request> seen;
   std::vector<std::string> answers;  // taken in order; IDNO for questions, IDOK otherwise when empty
   std::string fileAnswer = "CANCEL";  // what the open and save dialogs answer
+  std::vector<std::string> dialogAnswers;  // actions for dialogs from templates, in order
   void Install() {
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       seen.push_back(r);
       if (r.kind == "file") return fileAnswer;
+      if (r.kind == "dialog") {
+        if (dialogAnswers.empty()) return std::nullopt;
+        std::string a = dialogAnswers.front();
+        dialogAnswers.erase(dialogAnswers.begin());
+        return a;
+      }
       if (r.kind != "box") return std::nullopt;
       if (!answers.empty()) {
         std::string a = answers.front();

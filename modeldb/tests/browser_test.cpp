@@ -1,0 +1,451 @@
+// The model database browser in the test's process over the shipped database: every model's text
+// against its source, the tree, the list and the text pane, Find, saving, and the hand-over file
+// as the schematic editor reads it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "modeldb/browser.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string WithoutCr(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv-quorvell-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = fs::canonical(pattern).string();
+    fs::create_directories(root_ + "/config");
+    setenv("ORVANTIS_PROGRAM_DIR", std::getenv("ORVANTIS_BIN_DIR"), 1);
+    setenv("ORVANTIS_CONFIG_DIR", (root_ + "/config").c_str(), 1);
+    previous_ = fs::current_path();
+    fs::current_path(root_);
+    qvx::gFindState = qvx::FindState();
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      requests_.push_back(r.kind + "|" + r.caption + "|" + r.text);
+      if (!answers_.empty()) {
+        std::string a = answers_.front();
+        answers_.pop_front();
+        return a;
+      }
+      return std::nullopt;
+    });
+  }
+  void TearDown() override {
+    Stop();
+    plat::testkit::SetHook({});
+    fs::current_path(previous_);
+    fs::remove_all(root_);
+  }
+  void Start(const std::string& commandLine) {
+    app_ = std::make_unique<qvx::CRozadAibApp>();
+    app_->m_lpCmdLine = commandLine;
+    ASSERT_TRUE(app_->InitInstance());
+    Pump();
+  }
+  void Stop() {
+    if (!app_) return;
+    if (app_->m_pMainWnd) app_->m_pMainWnd->SendMessage(WM_CLOSE);
+    Pump();
+    if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
+    Pump();
+    app_->ExitInstance();
+    app_.reset();
+    CloseModelDatabase();
+  }
+  static void Pump() {
+    MSG m;
+    for (int i = 0; i < 200 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (m.message == WM_QUIT) break;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  qvx::CMainFrame* Frame() const { return qvx::TheDatabaseFrame(); }
+  qvx::CRozadAibDoc* Doc() const { return static_cast<qvx::CRozadAibDoc*>(Frame()->m_listView->GetDocument()); }
+  void Command(UINT id) {
+    Frame()->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+  }
+  // The tree item that carries main-index item n.
+  int TreeItemOf(int n) const {
+    for (int item = 2; item <= Frame()->m_treeView->GetCount(); ++item)
+      if (Frame()->m_treeView->GetItemData(item) == n) return item;
+    return 0;
+  }
+  int LibraryNamed(const char* file) const { return FindLibraryByFileName(file); }
+  void ShowLibrary(const char* file) {
+    Frame()->m_treeView->ClickItem(TreeItemOf(LibraryNamed(file)));
+    Pump();
+  }
+  int RowOf(const std::string& part) const {
+    for (int r = 0; r < Frame()->m_listView->GetItemCount(); ++r)
+      if (Frame()->m_listView->GetItemText(r, 0) == part) return r;
+    return -1;
+  }
+  std::string PaneText() const { return WithoutCr(Frame()->m_editView->GetText()); }
+  std::string Bin() const { return std::string(std::getenv("ORVANTIS_BIN_DIR")) + "/"; }
+
+  std::string root_;
+  fs::path previous_;
+  std::unique_ptr<qvx::CRozadAibApp> app_;
+  std::vector<std::string> requests_;
+  std::deque<std::string> answers_;
+};
+
+// One model of a source text: its description lines and its statement lines.
+struct SourceModel {
+  std::vector<std::string> description;
+  std::vector<std::string> statement;
+};
+
+std::map<std::string, SourceModel> ReadSources(const std::string& library) {
+  std::map<std::string, SourceModel> models;
+  std::ifstream in(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/data/modeldb/sources/" + library + ".LIB");
+  std::string line, current;
+  bool inSubcircuit = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("*$MODEL ", 0) == 0) current = line.substr(8);
+    else if (line.rfind("*$DESC ", 0) == 0) models[current].description.push_back(line.substr(7));
+    else if (line.rfind(".SUBCKT", 0) == 0) inSubcircuit = true;
+    if (inSubcircuit || line.rfind(".MODEL", 0) == 0) models[current].statement.push_back(line);
+    if (line.rfind(".ENDS", 0) == 0) inSubcircuit = false;
+  }
+  return models;
+}
+
+// A .MODEL statement as words: the brackets and line continuations do not count.
+std::vector<std::string> Words(std::string text) {
+  for (char& c : text)
+    if (c == '(' || c == ')' || c == '+' || c == '\n') c = ' ';
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+TEST_F(BrowserTest, EveryShippedModelComposesToItsSourceText) {
+  Start("-savepath " + root_ + "/");
+  qvx::CRozadAibDoc* doc = Doc();
+  int models = 0;
+  for (int n = 0; n < doc->m_libraryCount; ++n) {
+    qvx::LibraryItem item;
+    ASSERT_EQ(doc->GetLibraryItem(n, &item), 1);
+    if (item.file.empty()) continue;
+    SCOPED_TRACE(item.file);
+    ASSERT_EQ(doc->OpenLibrary(n, true), 1);
+    std::map<std::string, SourceModel> sources = ReadSources(item.file);
+    ASSERT_EQ(static_cast<size_t>(doc->m_modelCount), sources.size());
+    for (int m = 0; m < doc->m_modelCount; ++m) {
+      ASSERT_TRUE(doc->ComposeModelText(m));
+      const std::string name = gModelIndex.entries[m].modelName;
+      SCOPED_TRACE(name);
+      ASSERT_EQ(sources.count(name), 1u);
+      const SourceModel& source = sources[name];
+      std::string text = WithoutCr(doc->m_modelText);
+      EXPECT_EQ(text.rfind("\n*Orvantis library (ver 1.0): " + item.file + ".KRB\n*PART NUMBER: " + name + "\n", 0), 0u);
+      for (const std::string& d : source.description) EXPECT_NE(text.find("\n* " + d + "\n"), std::string::npos);
+      size_t start = text.find(source.statement.front().substr(0, 7) == ".SUBCKT" ? "\n.SUBCKT" : "\n.MODEL");
+      ASSERT_NE(start, std::string::npos);
+      std::string statement = text.substr(start + 1, text.size() - start - 2);  // without the closing blank line
+      if (source.statement.size() > 1) {
+        std::string expected;
+        for (const std::string& l : source.statement) expected += l + "\n";
+        EXPECT_EQ(statement, expected);
+      } else {
+        EXPECT_EQ(Words(statement), Words(source.statement.front()));
+      }
+      models++;
+    }
+  }
+  EXPECT_EQ(models, 328);
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(BrowserTest, TreeListAndTextPaneShowTheChosenModel) {
+  Start("-savepath " + root_ + "/");
+  qvx::CLibraryTreeView* tree = Frame()->m_treeView;
+  EXPECT_EQ(tree->GetItemText(1), "MODEL LIBRARIES");
+  EXPECT_EQ(tree->GetCount(), 1 + Doc()->m_libraryCount);
+  int npn = TreeItemOf(LibraryNamed("BJTNPN"));
+  EXPECT_EQ(tree->GetItemText(npn), "NPN transistors");
+  EXPECT_EQ(tree->GetItemText(tree->GetParentItem(npn)), "Bipolar transistors");
+  EXPECT_EQ(tree->GetItemText(tree->GetParentItem(TreeItemOf(LibraryNamed("DIODESSCH")))), "Rectifier diodes");
+
+  ShowLibrary("BJTNPN");
+  qvx::CModelListView* list = Frame()->m_listView;
+  ASSERT_EQ(list->GetItemCount(), 50);
+  EXPECT_EQ(list->GetItemText(0, 0), "KQN100");
+  EXPECT_EQ(list->GetItemText(0, 2), "Q  (NPN)");
+  EXPECT_EQ(list->GetItemText(0, 3), "QNPN");
+  EXPECT_EQ(list->GetItemText(0, 4), "Transistor");
+  EXPECT_EQ(list->GetItemText(0, 5), "Small signal NPN transistor 40 V 0.2 A");
+  // The description column is wide enough; the narrow device column shortens with "...".
+  EXPECT_EQ(list->ShownText(0, 5), "Small signal NPN transistor 40 V 0.2 A");
+  list->SetColumnWidth(5, 40);
+  std::string shown = list->ShownText(0, 5);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+  EXPECT_EQ(shown.rfind("Sm", 0), 0u);
+  list->SetColumnWidth(5, 1);
+  EXPECT_EQ(list->ShownText(0, 5), "S...");
+
+  list->ClickRow(3);
+  Pump();
+  EXPECT_EQ(Doc()->m_shownModel, 3);
+  EXPECT_EQ(Doc()->m_modelName, "KQN103");
+  std::string text = PaneText();
+  EXPECT_NE(text.find("*PART NUMBER: KQN103\n*MODEL NAME:  KQN103\n*SYMBOL:      QNPN\n*SYNTAX:      Qname c b e KQN103\n*\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(".MODEL KQN103 NPN (\n+   IS="), std::string::npos);
+  EXPECT_EQ(Doc()->GetTitle(), "KQN103.TXT");
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadFile(root_ + "/KRBSELMODEL.INF").size(), 264u);
+
+  // Five parameters to a line: ten give two lines and no empty third one.
+  ShowLibrary("MOSN");
+  list->ClickRow(0);
+  Pump();
+  text = PaneText();
+  size_t card = text.find(".MODEL KMN200 NMOS (");
+  ASSERT_NE(card, std::string::npos);
+  std::string tail = text.substr(card);
+  EXPECT_EQ(std::count(tail.begin(), tail.end(), '+'), 2);
+  EXPECT_NE(tail.find(" CGDO=2E-10 IS=1E-14 )\n"), std::string::npos) << tail;
+
+  // The op-amps are subcircuits with their lines.
+  ShowLibrary("OPAMPS");
+  list->ClickRow(0);
+  Pump();
+  EXPECT_NE(PaneText().find(".SUBCKT KOA010 INP INN VCC VEE OUT\n"), std::string::npos);
+  EXPECT_EQ(PaneText().find("*SYNTAX"), std::string::npos);
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(BrowserTest, FindByNamePartTypeAndDescription) {
+  Start("-savepath " + root_ + "/");
+  struct Case {
+    const char* actions;  // dialog 135
+    const char* part;     // first hit's part number, "" none
+    const char* library;
+  };
+  const Case cases[] = {
+      {"set 1007 kqp1; press 1", "KQP100", "BJTPNP"},                                        // piece of a name
+      {"set 1007 kzb5v1; check 1009 1; press 1", "KZB5V1", "ZENER13"},                       // exact, other case
+      {"set 1007 kzb5v; check 1009 1; press 1", "", ""},                                     // exact: piece not found
+      {"set 1007 mosfet; check 1009 0; check 1013 1; press 1", "KMN200", "MOSN"},           // device type
+      {"set 1007 schottky barrier; check 1013 0; check 1014 1; press 1", "KS201", "DIODESSCH"},  // description
+      {"set 1007 schottky barrier; check 1014 0; press 1", "", ""},  // not in the part numbers or names
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actions);
+    requests_.clear();
+    answers_.push_back(c.actions);
+    Command(qvx::ID_FIND_MODEL);
+    if (c.part[0]) {
+      EXPECT_EQ(Doc()->m_partNumber, c.part);
+      EXPECT_EQ(Doc()->m_selectedLibrary, LibraryNamed(c.library));
+      int row = RowOf(c.part);
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(Frame()->m_listView->GetSelectedRow(), row);
+      EXPECT_EQ(Frame()->m_treeView->GetItemData(Frame()->m_treeView->GetSelectedItem()), LibraryNamed(c.library));
+    } else {
+      ASSERT_EQ(requests_.size(), 2u);
+      EXPECT_NE(requests_[1].find("not found"), std::string::npos) << requests_[1];
+    }
+  }
+  // Find Next goes on after the hit, into the following libraries.
+  answers_.push_back("set 1007 kqn10; check 1009 0; check 1011 1; check 1012 1; press 1");
+  Command(qvx::ID_FIND_MODEL);
+  EXPECT_EQ(Doc()->m_partNumber, "KQN100");
+  Command(qvx::ID_FIND_NEXT_MODEL);
+  EXPECT_EQ(Doc()->m_partNumber, "KQN101");
+  // Find All lists every hit over the libraries; a click on a result shows it.
+  answers_.push_back("set 1007 5V1; press 4");
+  Command(qvx::ID_FIND_MODEL);
+  ASSERT_EQ(Doc()->m_findResultCount, 2);
+  EXPECT_EQ(Frame()->m_listView->GetItemText(0, 0), "KZA5V1");
+  EXPECT_EQ(Frame()->m_listView->GetItemText(1, 0), "KZB5V1");
+  EXPECT_EQ(Frame()->m_treeView->GetSelectedItem(), 0);
+  Frame()->m_listView->ClickRow(1);
+  Pump();
+  EXPECT_EQ(Doc()->m_modelName, "KZB5V1");
+  EXPECT_EQ(Doc()->m_selectedLibrary, LibraryNamed("ZENER13"));
+}
+
+TEST_F(BrowserTest, SavingReplacesOrAppends) {
+  // A document file without -na: every saved model is appended to it.
+  const std::string collected = root_ + "/collected.lib";
+  Start("-savepath " + root_ + "/ " + collected);
+  ShowLibrary("DIODESSW");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  Command(ID_FILE_SAVE);
+  Frame()->m_listView->ClickRow(1);
+  Pump();
+  Command(ID_FILE_SAVE);
+  std::string saved = ReadFile(collected);
+  size_t first = saved.find(".MODEL KD1001 D ("), second = saved.find(".MODEL KD1002 D (");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(saved.find("\r\n+   IS="), std::string::npos);  // a text file of CR LF lines
+  EXPECT_EQ(saved.find("\r\r"), std::string::npos);
+  Stop();
+
+  // With -na the document file only names the folder and the extension: each model replaces its
+  // own file.
+  fs::create_directories(root_ + "/models");
+  Start("-na -savepath " + root_ + "/ " + root_ + "/models/any.mod");
+  ShowLibrary("SWITCHES");
+  Frame()->m_listView->ClickRow(2);
+  Pump();
+  Command(ID_FILE_SAVE);
+  Command(ID_FILE_SAVE);
+  std::string once = ReadFile(root_ + "/models/KSW03.mod");
+  EXPECT_NE(once.find(".MODEL KSW03 SW ("), std::string::npos);
+  EXPECT_EQ(once.find(".MODEL KSW03 SW (", once.find(".MODEL KSW03 SW (") + 1), std::string::npos);
+
+  // Save As to an existing .lib offers Append; to an existing .txt Replace.
+  std::ofstream(root_ + "/old.lib") << "* old\n";
+  std::ofstream(root_ + "/old.txt") << "* old\n";
+  answers_ = {root_ + "/old.lib", "press 1006"};
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(ReadFile(root_ + "/old.lib").rfind("* old\n", 0), 0u);
+  EXPECT_NE(ReadFile(root_ + "/old.lib").find("KSW03"), std::string::npos);
+  answers_ = {root_ + "/old.txt", "press 3"};
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(ReadFile(root_ + "/old.txt").find("* old"), std::string::npos);
+  EXPECT_NE(ReadFile(root_ + "/old.txt").find("KSW03"), std::string::npos);
+
+  // The user's edited text is saved: a line of 600 characters stays one line, and a text without
+  // a last line break gets one.
+  const std::string longLine(600, 'x');
+  ::SetWindowText(Frame()->m_editView->GetControl(), ("* edited\r\n" + longLine).c_str());
+  ::SendMessage(Frame()->m_editView->GetControl(), EM_SETMODIFY, TRUE, 0);
+  answers_ = {root_ + "/edited.txt"};
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_EQ(ReadFile(root_ + "/edited.txt"), "* edited\r\n" + longLine + "\r\n");
+
+  // An edited text is asked about on closing; Cancel keeps the program open.
+  ::SendMessage(Frame()->m_editView->GetControl(), EM_SETMODIFY, TRUE, 0);
+  Frame()->m_editView->SendMessage(WM_COMMAND, MAKEWPARAM(1, EN_CHANGE), reinterpret_cast<LPARAM>(Frame()->m_editView->GetControl()));
+  EXPECT_TRUE(Doc()->IsModified());
+  requests_.clear();
+  answers_ = {"IDCANCEL"};
+  EXPECT_FALSE(Doc()->SaveModified());
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_NE(requests_[0].find("Save model KSW03 to file:"), std::string::npos);
+  Doc()->SetModifiedFlag(FALSE);
+}
+
+TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
+  Start("-savepath " + root_ + "/");
+  ShowLibrary("BJTNPN");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  answers_ = {root_ + "/part.qvp"};
+  Command(qvx::ID_EXPORT_USER_PART);
+  const std::string part = ReadFile(root_ + "/part.qvp");
+  for (const char* line : {"\n*$VERSION=1\n*$PARTNO=KQN100\n*$SYMBOL=QNPN\n*$MODEL=KQN100\n"
+                           "*$DESCR=Small signal NPN transistor 40 V 0.2 A\n*$SPICEDEV=Q\n*$DEVICETYPE=Transistor\n\n"
+                           "*$STARTSYMBOL\n/*\n",
+                           "\nV[KQN100]\n", "\nNP[3]\n", "*/\n*$ENDSYMBOL\n\n*$STARTNETLIST\n",
+                           "\n.MODEL KQN100 NPN (\n+   IS=1.4E-14", " )\n\n*$ENDNETLIST\n\n"})
+    EXPECT_NE(part.find(line), std::string::npos) << line << "\n" << part;
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_NE(requests_.back().find("Model KQN100 successfully saved to user part file:"), std::string::npos);
+  // A model without a symbol in the library cannot be exported.
+  requests_.clear();
+  Doc()->m_export.symbol = "NOSYMBOL";
+  answers_ = {root_ + "/none.qvp"};
+  Command(qvx::ID_EXPORT_USER_PART);
+  ASSERT_EQ(requests_.size(), 3u);
+  EXPECT_NE(requests_[1].find("Cannot find symbol NOSYMBOL for model KQN100"), std::string::npos);
+  EXPECT_NE(requests_[2].find("Cannot get schematic symbol NOSYMBOL for selected model"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root_ + "/none.qvp"));
+}
+
+TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
+  Start("-savepath " + root_ + "/");
+  ShowLibrary("BJTPNP");
+  Frame()->m_listView->ClickRow(4);
+  Pump();
+  ShowLibrary("JFETN");
+  Frame()->m_listView->ClickRow(2);
+  Pump();
+  std::string shown = Doc()->m_modelName;
+  Stop();
+  // The schematic editor's reading, with its own loaded indexes.
+  ResetModelDatabaseReader();
+  ASSERT_EQ(LoadMainIndex(Bin().c_str()), 1);
+  ASSERT_GT(LoadIndexAll(Bin().c_str()), 0);
+  DeleteModelSelectionFile(root_.c_str());
+  ASSERT_FALSE(fs::exists(root_ + "/KRBSELMODEL.INF"));
+  Start("-savepath " + root_);  // a folder without its separator still receives the file
+  ShowLibrary("JFETN");
+  Frame()->m_listView->ClickRow(2);
+  Pump();
+  Stop();
+  ResetModelDatabaseReader();
+  ASSERT_EQ(LoadMainIndex(Bin().c_str()), 1);
+  ASSERT_GT(LoadIndexAll(Bin().c_str()), 0);
+  std::snprintf(gModelSelectionPath, sizeof gModelSelectionPath, "%s/KRBSELMODEL.INF", root_.c_str());
+  int position = ReadModelSelectionFile();
+  ASSERT_GE(position, 0);
+  EXPECT_EQ(std::string(gIndexAll.entries[position].modelName), shown);
+  EXPECT_EQ(gIndexAll.entries[position].library, FindLibraryByFileName("JFETN"));
+  EXPECT_EQ(ReadModelSelectionFile(), -1);  // once
+}
+
+TEST(DatabaseCommandLine, OptionsFolderAndDocument) {
+  struct Case {
+    const char* line;
+    const char* document;
+    const char* saveFolder;
+    int noAppend, maximized;
+  };
+  const Case cases[] = {
+      {"", "", "", 0, 0},
+      {"-SavePath /docs/ -NA -showMAX", "", "/docs/", 1, 1},
+      {"-savepath -unknown /docs/ first.lib second.lib", "first.lib", "/docs/", 0, 0},
+      {"\"/my models/a b.lib\" -savepath \"/x y/\"", "/my models/a b.lib", "/x y/", 0, 0},
+      {"a.lib \"\" b.lib", "a.lib", "", 0, 0},  // an empty token ends the scan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    qvx::ParseDatabaseCommandLine("/opt/orvantis/QuorvellX", c.line);
+    EXPECT_STREQ(qvx::gProgramFolder, "/opt/orvantis/");
+    EXPECT_STREQ(qvx::gDocumentFile, c.document);
+    EXPECT_STREQ(qvx::gSaveFolder, c.saveFolder);
+    EXPECT_EQ(qvx::gNoAppend, c.noAppend);
+    EXPECT_EQ(qvx::gShowMaximized, c.maximized);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The browser's three panes: the library tree, the model list and the model text.
+#include <cstdio>
+#include <cstring>
+
+#include "modeldb/browser.h"
+
+namespace qvx {
+
+// ---- Library tree --------------------------------------------------------------------------------
+
+void CLibraryTreeView::OnInitialUpdate() { BuildLibraryTree(); }
+
+void CLibraryTreeView::BuildLibraryTree() {
+  CRozadAibDoc* doc = GetDocument();
+  DeleteAllItems();
+  int root = InsertItem("MODEL LIBRARIES", 0, 0);
+  int level0 = root, level1 = root, remembered = 0, last = 0;
+  for (int n = 0; doc && n < doc->m_libraryCount; ++n) {
+    LibraryItem item;
+    doc->GetLibraryItem(n, &item);
+    int inserted = 0;
+    if (item.level == 0) inserted = level0 = level1 = InsertItem(item.description.c_str(), n, root);
+    else if (item.level == 1) inserted = level1 = InsertItem(item.description.c_str(), n, level0);
+    else if (item.level == 2) inserted = InsertItem(item.description.c_str(), n, level1);
+    if (n == doc->m_selectedLibrary) remembered = inserted ? inserted : last;
+    if (inserted) last = inserted;
+  }
+  Expand(root);
+  if (remembered) SelectItem(remembered);
+}
+
+void CLibraryTreeView::OnUpdate(CView* /*sender*/, LPARAM hint) {
+  CRozadAibDoc* doc = GetDocument();
+  if (!doc) return;
+  if (hint == HINT_FIND_ALL) {
+    doc->m_selectedLibrary = -1;
+    doc->m_modelCount = 0;
+  } else if (hint == HINT_FOUND) {
+    int selected = GetSelectedItem();
+    if (doc->m_selectedLibrary < 0 || (selected > 1 && GetItemData(selected) == doc->m_selectedLibrary)) return;
+  } else {
+    return;
+  }
+  SetRedraw(false);
+  BuildLibraryTree();
+  SetRedraw(true);
+}
+
+void CLibraryTreeView::OnItemChosen(int item) {
+  CRozadAibDoc* doc = GetDocument();
+  if (!doc || item == 0) return;
+  doc->m_findResultCount = 0;
+  if (doc->OpenLibrary(static_cast<int>(GetItemData(item)), true)) doc->UpdateAllViews(this, HINT_LIBRARY);
+}
+
+// ---- Model list ----------------------------------------------------------------------------------
+
+void CModelListView::OnInitialUpdate() {
+  if (GetColumnCount() > 0) return;
+  static const struct {
+    const char* title;
+    int width;
+  } kColumns[] = {{"Part number", 110}, {"Model name", 130}, {"SPICE dev.", 70},
+                  {"Symbol", 100},      {"Device type", 100}, {"Description", 300}};
+  for (int c = 0; c < 6; ++c) InsertColumn(c, kColumns[c].title, LVCFMT_LEFT, kColumns[c].width);
+}
+
+void CModelListView::OnUpdate(CView* /*sender*/, LPARAM hint) {
+  if (hint == HINT_FIND_ALL) FillFindResultList();
+  else if (hint >= HINT_LIBRARY && hint <= HINT_FOUND) FillModelList(hint);
+}
+
+void CModelListView::FillColumns(int row, const ModelIndexEntry& entry) {
+  SetItemText(row, 1, entry.modelName);
+  SetItemText(row, 2, CRozadAibDoc::DeviceText(entry).c_str());
+  SetItemText(row, 3, entry.symbol);
+  SetItemText(row, 4, entry.deviceClass);
+  SetItemText(row, 5, entry.description);
+}
+
+void CModelListView::FillModelList(LPARAM hint) {
+  CRozadAibDoc* doc = GetDocument();
+  DeleteAllItems();
+  m_rowModels.clear();
+  if (!doc) return;
+  doc->m_findResultCount = 0;
+  int shownRow = -1;
+  for (int j = 0; j < doc->m_modelCount; ++j) {
+    const ModelIndexEntry* entry = doc->Entry(j);
+    if (!entry || std::string(entry->partNumber) == "NOLIST") continue;
+    int row = static_cast<int>(m_rowModels.size());
+    InsertItem(row, entry->partNumber, row);
+    m_rowModels.push_back(j);
+    FillColumns(row, *entry);
+    if ((hint == HINT_MODEL || hint == HINT_FOUND) && j == doc->m_shownModel) shownRow = row;
+  }
+  if (shownRow >= 0) {
+    SelectRow(shownRow);
+    EnsureVisible(shownRow);
+  }
+}
+
+void CModelListView::FillFindResultList() {
+  CRozadAibDoc* doc = GetDocument();
+  if (!doc || doc->m_findResultCount == 0) return;
+  DeleteAllItems();
+  for (int r = 0; r < doc->m_findResultCount && r < static_cast<int>(gFindResults.size()); ++r) {
+    InsertItem(r, gFindResults[r].entry.partNumber, r);
+    FillColumns(r, gFindResults[r].entry);
+  }
+}
+
+void CModelListView::OnRowChosen(int row, bool /*doubleClick*/) {
+  CRozadAibDoc* doc = GetDocument();
+  if (!doc || row < 0) return;
+  int number = static_cast<int>(GetItemData(row));
+  int model = -1;
+  if (doc->m_findResultCount != 0) {
+    if (number < 0 || number >= doc->m_findResultCount) return;
+    const FindResult& result = gFindResults[number];
+    if (result.library < 0) return;
+    doc->OpenLibrary(result.library, true);
+    model = result.model;
+  } else {
+    if (number < 0 || number >= static_cast<int>(m_rowModels.size())) return;
+    model = m_rowModels[number];
+  }
+  if (model < 0) return;
+  if (model == doc->m_shownModel && doc->m_selectedLibrary == doc->m_shownLibrary) return;
+  if (doc->ReadSelectedModel(model)) {
+    doc->m_shownLibrary = doc->m_selectedLibrary;
+    doc->m_shownModel = model;
+    doc->ComposeModelText(model);
+  }
+  doc->UpdateAllViews(this, HINT_MODEL);
+}
+
+// ---- Model text ----------------------------------------------------------------------------------
+
+CModelTextView::CModelTextView()
+    : CCtrlView("Edit", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL) {}
+
+LRESULT CModelTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The user's edits mark the document modified.
+  if (msg == WM_COMMAND && reinterpret_cast<HWND>(lParam) == m_hControl && HIWORD(wParam) == EN_CHANGE) {
+    if (GetDocument() && ::SendMessage(m_hControl, EM_GETMODIFY, 0, 0)) GetDocument()->SetModifiedFlag(TRUE);
+    return 0;
+  }
+  return CCtrlView::WindowProc(msg, wParam, lParam);
+}
+
+void CModelTextView::OnUpdate(CView* /*sender*/, LPARAM hint) {
+  CRozadAibDoc* doc = GetDocument();
+  if (!doc || (hint != HINT_MODEL && hint != HINT_FOUND)) return;
+  ::SetWindowText(m_hControl, doc->m_modelText.c_str());
+  if (!m_font) {
+    LOGFONT lf{};
+    lf.lfHeight = 14;
+    lf.lfWeight = 400;
+    lf.lfPitchAndFamily = 1;  // fixed pitch
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+    m_font = CreateFontIndirect(&lf);
+  }
+  ::SendMessage(m_hControl, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
+  ::SendMessage(m_hControl, EM_SETMODIFY, FALSE, 0);
+  doc->MakeDefaultSaveFileName();
+  if (CRozadAibApp* app = TheDatabaseApp()) doc->SetTitle(app->m_saveFile.c_str());
+  doc->SetModifiedFlag(FALSE);
+}
+
+std::string CModelTextView::GetText() const {
+  int length = GetWindowTextLength(m_hControl);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  ::GetWindowText(m_hControl, text.data(), length + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+void CModelTextView::TakeEditedModelText() {
+  if (GetDocument() && ::SendMessage(m_hControl, EM_GETMODIFY, 0, 0)) GetDocument()->m_modelText = GetText();
+}
+
+}  // namespace qvx

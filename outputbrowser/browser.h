@@ -1,0 +1,226 @@
+// The output browser Lisdorn: document types and their detection, the files that read and write
+// documents (with progress, in the MS-DOS code page), the application, its frame, document and
+// view with the listing navigation.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/framework.h"
+#include "platform/frameworkrich.h"
+
+namespace lsd {
+
+// ---- Document types ------------------------------------------------------------------------------
+enum DocType {
+  DOCTYPE_WORD2 = 0,
+  DOCTYPE_WORD6_EXTERNAL = 1,
+  DOCTYPE_WORD6 = 2,
+  DOCTYPE_WRITE = 3,
+  DOCTYPE_RTF = 4,
+  DOCTYPE_TEXT = 5,
+  DOCTYPE_OEMTEXT = 6,
+  DOCTYPE_ALL = 7,
+  DOCTYPE_EXE = 8,
+  DOCTYPE_EMBEDDED = 9,
+};
+
+struct DocTypeEntry {
+  int type;
+  int stringId;  // 0: none
+  BOOL canRead;
+  BOOL canWrite;
+  BOOL duplicate;
+  const char* converter;  // null: no converter
+  // Part n (0-based) of the row's newline-separated string; empty when absent.
+  std::string NamePart(int n) const;
+};
+
+constexpr int kDocTypeRows = 12;
+extern DocTypeEntry gDocTypeTable[kDocTypeRows];
+
+// Why a file operation failed, as the messages tell it apart.
+struct FileError {
+  enum Cause {
+    none, generic, fileNotFound, badPath, tooManyOpenFiles, accessDenied, invalidFile, removeCurrentDir,
+    directoryFull, badSeek, hardIO, sharingViolation, lockViolation, diskFull, endOfFile
+  };
+  int cause = none;
+  int osError = 0;
+  static FileError FromErrno(int error);
+};
+
+void InitDocTypeTable();
+// Withdraws the rows again (tests): the next InitDocTypeTable runs anew.
+void ResetDocTypeTable();
+// The type of the file at path, or -1 when it cannot be opened (error filled in).
+int DetectDocumentType(const char* path, FileError* error);
+// Row index of a type (the first row with that id), -1 when none.
+int FindDocTypeRow(int type);
+std::string RowExtension(int row);
+// The framework's filter string: pairs of name and pattern, each ended by NUL.
+std::string BuildFileFilter(bool forOpen);
+int FilterIndexToRow(int index, bool forOpen);
+int RowToFilterIndex(int row, bool forOpen);
+// The text converters of other word processors do not exist on this system: no converter accepts
+// a file, and their rows are withdrawn at first use.
+bool ConverterAcceptsFile(const char* converter, const char* path);
+
+// The MS-DOS (OEM, code page 437) text <-> the program's Windows-1252 text, in place. A character
+// that the other code page lacks becomes the nearest one the code pages share, else '?'.
+void OemToAnsi(char* bytes, size_t count);
+void AnsiToOem(char* bytes, size_t count);
+
+// A file read or written in pieces that shows its progress in the frame's message bar.
+class CProgressFile {
+ public:
+  explicit CProgressFile(CFrameWnd* frame) : m_frame(frame) {}
+  virtual ~CProgressFile();
+  CProgressFile(const CProgressFile&) = delete;
+  CProgressFile& operator=(const CProgressFile&) = delete;
+  // Opens for reading, or for writing into a new file beside path that Commit puts in its place.
+  BOOL Open(const char* path, bool write, FileError* error);
+  virtual size_t Read(char* buffer, size_t count);
+  virtual BOOL Write(char* buffer, size_t count);
+  // Ends a write: the new file takes the target's place. FALSE (error filled) when it cannot.
+  BOOL Commit(FileError* error);
+  unsigned long long Length() const { return m_fileLength; }
+  bool Failed() const { return m_failed; }
+  FileError LastError() const { return m_error; }
+  unsigned long long m_lengthForProgress = 0;
+
+ protected:
+  void ShowPercent(int percent);
+  CFrameWnd* m_frame;
+  std::FILE* m_file = nullptr;
+  std::string m_target, m_temporary;
+  unsigned long long m_position = 0, m_fileLength = 0;
+  int m_lastPercent = -1;
+  bool m_failed = false;
+  bool m_writing = false;
+  FileError m_error;
+};
+
+class COemTextFile : public CProgressFile {
+ public:
+  using CProgressFile::CProgressFile;
+  size_t Read(char* buffer, size_t count) override;
+  BOOL Write(char* buffer, size_t count) override;
+};
+
+// ---- Application state ----------------------------------------------------------------------------
+struct DocTypeSettings {
+  const char* section;  // null: never stored
+  int wordWrap;
+  int defaultWordWrap;
+};
+
+class CBrowserView;
+class CBrowserDoc;
+
+class CBrowserApp : public CWinApp {
+ public:
+  CBrowserApp();
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  void LoadSettings();
+  void SaveSettings();
+  DocTypeSettings& SettingsForType(int type);
+  // True when a running browser shows the file (it has come to the front).
+  bool FindWindowWithFile(const char* fileName);
+  BOOL AskFileName(char* fileName, UINT titleId, DWORD flags, BOOL open, int* docType);
+  void OnFileNewCommand();
+  void OnFileOpenCommand();
+  BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+  // Command-line state.
+  bool m_forceText = false;
+  bool m_selectFirstError = false;
+  bool m_promptForType = true;
+  int m_newDocType = DOCTYPE_TEXT;
+  bool m_forceOem = false;
+  std::string m_commandFile;
+  // Settings.
+  int m_wordSel = 1;
+  int m_units = 0;
+  int m_maximized = 0;
+  RECT m_frameRect{0, 0, 0, 0};
+  RECT m_pageMargin{1800, 1440, 1800, 1440};
+  DocTypeSettings m_settings[6] = {{"Text", 0, 0}, {"RTF", 1, 1}, {"Word6", 2, 2}, {"Write", 2, 2}, {"IP", 2, 2}, {nullptr, 0, 0}};
+  bool m_settingsLoaded = false;
+  UINT m_openMessage = 0;
+  UINT m_printerMessage = 0;
+};
+
+CBrowserApp* BrowserApp();
+std::string LoadText(UINT id);
+// Reads the command line as the browser does: switches (after '-' or '/') and the file name.
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
+                             std::string* file);
+
+// ---- Frame, document and view -----------------------------------------------------------------
+class CMainFrame : public CFrameWnd {
+ public:
+  CMainFrame() { m_className = "ScribraClass"; }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Sets the message bar's text and repaints it at once.
+  void SetMessageText(const char* text);
+  // Whether the frame's document is the file at fullPath (case ignored).
+  bool ShowsFile(const std::string& fullPath);
+};
+
+class CBrowserDoc : public CDocument {
+ public:
+  CBrowserDoc();
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(const char* path) override;
+  BOOL OnSaveDocument(const char* path) override;
+  BOOL DoSave(const char* path, BOOL replace = TRUE) override;
+  BOOL IsModified() override;
+  void SetModifiedFlag(BOOL modified = TRUE) override;
+  void OnCloseDocument() override;
+  void ReportSaveLoadException(const char* path, const FileError& error, bool saving, UINT defaultId);
+  void ChangeType(int type, bool quiet);
+  void StoreTypeLayout(int type);
+  void ApplyTypeLayout(int type);
+  int SettingsTypeOf(int type) const;
+  CBrowserView* GetView() const;
+  int m_docType = -1;
+  int m_incomingType = -1;
+  bool m_richText = true;
+
+ private:
+  BOOL ReadInto(const char* path, FileError* error);
+};
+
+class CBrowserView : public CRichTextView {
+ public:
+  CBrowserView();
+  CBrowserDoc* GetDocument() const { return static_cast<CBrowserDoc*>(m_pDocument); }
+  BOOL Create(CWnd* parent, UINT id, CDocument* document) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void FindNextErrorMessage();
+  void FindNextWarningMessage();
+  void SelectFirstError();
+  void ScrollToTop();
+  void ScrollToEnd();
+  // Selects the next hit of what from the selection as the view's find does; false when none.
+  bool FindAndSelect(const std::string& what, bool matchCase, bool wholeWord);
+  void ApplyDefaultFormat(bool text);
+  void ResetFirstSearch() { m_firstSearch = true; }
+  plat::rich::CharFormat m_textFormat, m_richFormat;
+  bool m_errorSearchActive = false;
+  bool m_warningSearchActive = false;
+  RECT m_margins{1800, 1440, 1800, 1440};
+
+ private:
+  void FindNextMarker(const char* marker, bool* active, const char* notFound);
+  void OnFindCommand();
+  bool m_firstSearch = true;
+  long m_initialPosition = 0;
+  std::string m_lastFind;
+  bool m_lastMatchCase = false;
+};
+
+}  // namespace lsd
+
+using namespace lsd;

@@ -1,0 +1,300 @@
+// The browser's document: opening with type detection and the jump to the first error line,
+// saving by type with the format questions, the messages of file failures and the type switch.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "outputbrowser/browser.h"
+#include "platform/richtext.h"
+
+namespace lsd {
+
+namespace {
+
+constexpr size_t kReadPiece = 1 << 20;
+constexpr unsigned long long kMaxRichTextBytes = 256ull << 20;  // a rich-text file is parsed whole
+
+std::string Formatted(UINT id, const char* path) {
+  std::string text = LoadText(id);
+  size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, path ? path : "");
+  return text;
+}
+
+CMainFrame* FrameOf(const CDocument* doc) {
+  for (CView* view : doc->GetViews())
+    if (auto* frame = dynamic_cast<CMainFrame*>(view->GetParentFrame())) return frame;
+  return dynamic_cast<CMainFrame*>(TheMainWindow());
+}
+
+// The file object for a type: the MS-DOS code page for type 6, plain progress otherwise.
+std::unique_ptr<CProgressFile> FileFor(int type, CFrameWnd* frame) {
+  if (type == DOCTYPE_OEMTEXT) return std::make_unique<COemTextFile>(frame);
+  return std::make_unique<CProgressFile>(frame);
+}
+
+}  // namespace
+
+CBrowserDoc::CBrowserDoc() {
+  AddUpdate(ID_FILE_SAVE, [](CCmdUI* ui) { ui->Enable(TRUE); });
+  AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr, TRUE); });
+  AddCommand(32815, [this] { DoSave(nullptr, FALSE); });  // Save Copy As
+}
+
+CBrowserView* CBrowserDoc::GetView() const {
+  return m_viewList.empty() ? nullptr : dynamic_cast<CBrowserView*>(m_viewList.front());
+}
+
+BOOL CBrowserDoc::IsModified() {
+  CBrowserView* view = GetView();
+  return m_bModified || (view != nullptr && view->GetModify());
+}
+
+void CBrowserDoc::SetModifiedFlag(BOOL modified) {
+  CDocument::SetModifiedFlag(modified);
+  if (CBrowserView* view = GetView()) view->SetModify(modified);
+}
+
+int CBrowserDoc::SettingsTypeOf(int type) const {
+  if (type == DOCTYPE_OEMTEXT) return DOCTYPE_TEXT;
+  if (type == DOCTYPE_EMBEDDED) return DOCTYPE_RTF;  // never active in place here
+  return type;
+}
+
+void CBrowserDoc::ChangeType(int type, bool quiet) {
+  if (type == m_docType) return;
+  m_richText = type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT;
+  if (quiet) {
+    m_docType = type;
+    return;
+  }
+  StoreTypeLayout(m_docType);
+  m_docType = type;
+  ApplyTypeLayout(type);
+}
+
+void CBrowserDoc::StoreTypeLayout(int type) {
+  CBrowserView* view = GetView();
+  if (type == -1 || view == nullptr) return;
+  BrowserApp()->SettingsForType(SettingsTypeOf(type)).wordWrap = view->GetWordWrap();
+}
+
+void CBrowserDoc::ApplyTypeLayout(int type) {
+  CBrowserView* view = GetView();
+  if (type == -1 || view == nullptr) return;
+  const DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
+  if (settings.wordWrap != view->GetWordWrap()) {
+    CMainFrame* frame = FrameOf(this);
+    if (frame) frame->SetMessageText(LoadText(115).c_str());
+    const RECT& m = view->m_margins;
+    view->SetWordWrap(settings.wordWrap, 12240 - m.left - m.right);
+    if (frame) frame->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
+  }
+}
+
+BOOL CBrowserDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
+  int type = BrowserApp()->m_newDocType;
+  if (CBrowserView* view = GetView()) {
+    bool text = type == DOCTYPE_TEXT || type == DOCTYPE_OEMTEXT;
+    view->ClearContents();
+    view->ApplyDefaultFormat(text);
+    if (text) {
+      view->BeginPlainText(view->m_textFormat);
+      view->EndPlainText();
+    }
+  }
+  ChangeType(type, false);
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+BOOL CBrowserDoc::OnOpenDocument(const char* path) {
+  CBrowserApp* app = BrowserApp();
+  FileError error;
+  int incoming = app->m_forceText ? DOCTYPE_TEXT : DetectDocumentType(path, &error);
+  if (incoming == -1) {
+    ReportSaveLoadException(path, error, false, 61697);
+    return FALSE;
+  }
+  if (incoming == DOCTYPE_TEXT && app->m_forceOem) incoming = DOCTYPE_OEMTEXT;
+  InitDocTypeTable();
+  int row = FindDocTypeRow(incoming);
+  if (row < 0 || !gDocTypeTable[row].canRead) {
+    // An executable has no row of its own: its name comes from the string that names the type.
+    std::string name = row >= 0 ? gDocTypeTable[row].NamePart(0) : LoadText(135).substr(0, LoadText(135).find('\n'));
+    std::string text = LoadText(179);
+    size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    AppMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+    return FALSE;
+  }
+  m_incomingType = incoming;
+  if (!ReadInto(path, &error)) {
+    ReportSaveLoadException(path, error, false, 61697);
+    return FALSE;
+  }
+  CDocument::SetModifiedFlag(FALSE);
+  if (app->m_selectFirstError) {
+    if (CBrowserView* view = GetView()) view->SelectFirstError();
+    app->m_selectFirstError = false;
+  }
+  return TRUE;
+}
+
+BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
+  CBrowserView* view = GetView();
+  if (view == nullptr) return FALSE;
+  std::unique_ptr<CProgressFile> file = FileFor(m_incomingType, FrameOf(this));
+  if (!file->Open(path, false, error)) return FALSE;
+  file->m_lengthForProgress = file->Length();
+  bool text = m_incomingType == DOCTYPE_TEXT || m_incomingType == DOCTYPE_OEMTEXT;
+  if (!text) {
+    // Rich text is parsed whole before the view changes, so a damaged file leaves it as it was.
+    if (file->Length() > kMaxRichTextBytes) {
+      error->cause = FileError::invalidFile;
+      return FALSE;
+    }
+    std::string bytes(static_cast<size_t>(file->Length()), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      size_t n = file->Read(&bytes[got], std::min(kReadPiece, bytes.size() - got));
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.resize(got);
+    if (file->Failed()) {
+      *error = file->LastError();
+      return FALSE;
+    }
+    plat::rich::Document doc;
+    if (plat::rich::Read(bytes, &doc) != plat::rich::ReadStatus::kOk) {
+      error->cause = FileError::invalidFile;
+      return FALSE;
+    }
+    ChangeType(m_incomingType, false);
+    view->ClearContents();
+    view->ApplyDefaultFormat(false);
+    view->SetRichText(doc);
+  } else {
+    ChangeType(m_incomingType, false);
+    view->ClearContents();
+    view->ApplyDefaultFormat(true);
+    view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
+    std::vector<char> piece(kReadPiece);
+    for (;;) {
+      size_t n = file->Read(piece.data(), piece.size());
+      if (n == 0) break;
+      view->AppendPlainText(piece.data(), n);
+    }
+    view->EndPlainText();
+    if (file->Failed()) {
+      *error = file->LastError();
+      return FALSE;
+    }
+  }
+  view->SetSel(0, 0);
+  view->EmptyUndoBuffer();
+  view->SetModify(FALSE);
+  return TRUE;
+}
+
+BOOL CBrowserDoc::OnSaveDocument(const char* path) {
+  CBrowserView* view = GetView();
+  if (view == nullptr) return FALSE;
+  std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
+  FileError error;
+  bool ok = file->Open(path, true, &error) != FALSE;
+  if (ok) {
+    std::string bytes = m_richText ? plat::rich::Write(view->GetRichText()) : view->GetPlainText("\r\n");
+    ok = file->Write(bytes.data(), bytes.size()) && file->Commit(&error);
+    if (!ok && error.cause == FileError::none) error = file->LastError();
+  }
+  if (!ok) {
+    ReportSaveLoadException(path, error, true, 61698);
+    return FALSE;
+  }
+  CDocument::SetModifiedFlag(FALSE);
+  view->SetModify(FALSE);
+  return TRUE;
+}
+
+BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
+  CBrowserApp* app = BrowserApp();
+  int previous = m_docType;
+  BOOL wasModified = IsModified();
+  InitDocTypeTable();
+  std::string target = path ? path : "";
+  bool prompt = target.empty();
+  if (!prompt) {
+    int row = FindDocTypeRow(m_docType);
+    if (row < 0 || !gDocTypeTable[row].canWrite) {
+      // A Word 6 document written by Word 6 itself would have its own question; without the
+      // converter such a document never opens here, so only the general question remains.
+      if (AppMessageBox(LoadText(106).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
+      prompt = true;
+    }
+  }
+  if (prompt) {
+    char name[260];
+    std::snprintf(name, sizeof name, "%s", GetPathName().c_str());
+    if (replace && name[0] == '\0') {
+      std::string title = GetTitle();
+      size_t cut = title.find_first_of(" #%;/\\");
+      if (cut != std::string::npos) title.resize(cut);
+      std::snprintf(name, sizeof name, "%s%s", title.c_str(), RowExtension(FindDocTypeRow(m_docType)).c_str());
+    }
+    int type = m_docType;
+    if (!app->AskFileName(name, replace ? 61441 : 61444, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, FALSE, &type)) {
+      ChangeType(previous, true);
+      return FALSE;
+    }
+    ChangeType(type, true);
+    target = name;
+  }
+  if (!OnSaveDocument(target.c_str())) {
+    // The previous file is untouched (the new one is written beside it first): nothing to remove.
+    ChangeType(previous, true);
+    return FALSE;
+  }
+  if (replace) {
+    int chosen = m_docType;
+    ChangeType(previous, true);
+    ChangeType(chosen, false);
+    SetPathName(target.c_str());
+  } else {
+    ChangeType(previous, true);
+    SetModifiedFlag(wasModified);
+  }
+  return TRUE;
+}
+
+void CBrowserDoc::OnCloseDocument() {
+  StoreTypeLayout(m_docType);
+  CDocument::OnCloseDocument();
+}
+
+void CBrowserDoc::ReportSaveLoadException(const char* path, const FileError& error, bool saving, UINT defaultId) {
+  UINT id = defaultId;
+  switch (error.cause) {
+    case FileError::fileNotFound:
+    case FileError::badPath: id = 61729; break;
+    case FileError::tooManyOpenFiles: id = 180; break;
+    case FileError::accessDenied:
+      id = error.osError == 30 /* EROFS: the disk is write-protected */ ? 192 : saving ? 61732 : 61731;
+      break;
+    case FileError::directoryFull: id = 181; break;
+    case FileError::sharingViolation: id = 182; break;
+    case FileError::diskFull: id = 61730; break;
+    case FileError::generic:
+    case FileError::invalidFile:
+    case FileError::badSeek:
+    case FileError::hardIO:
+    case FileError::lockViolation: id = saving ? 61734 : 61733; break;
+    default: break;
+  }
+  AppMessageBox(Formatted(id, path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace lsd

@@ -1,0 +1,402 @@
+// The browser's document types, detection and filters; the rich-text reader on hand-written files
+// and damaged ones; and documents opened and saved in-process through the real frame, document and
+// view: the bytes written as text, MS-DOS text and rich text, and the messages of bad input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "outputbrowser/browser.h"
+#include "platform/richtext.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rich = plat::rich;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+fs::path Fixture(const char* name) { return fs::path(OUTPUTBROWSER_FIXTURES) / name; }
+
+class BrowserFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lisdorn-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(BrowserFiles, DetectionByNameAndSignature) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int type;
+  } cases[] = {
+      {"listing.out", " Circuit: RC\r\n0*ERROR*: bad card\r\n", DOCTYPE_TEXT},
+      {"rc.cir", "RC test\nR1 1 2 1k\n.END\n", DOCTYPE_TEXT},
+      {"letter.txt", "{\\rtf1\\ansi hello}", DOCTYPE_RTF},
+      {"dos.txt", std::string("caf\x82 \xb3\xc4\n"), DOCTYPE_TEXT},
+      {"blob.bin", std::string("\x00\x01\x02\xff\xfe", 5), DOCTYPE_TEXT},
+      {"tool.out", std::string("MZ\x90\x00", 4), DOCTYPE_EXE},
+      {"old.doc", std::string("\xdb\xa5\x2d\x00rest", 8), DOCTYPE_WORD2},
+      {"write1.wri", std::string("\x31\xbe\x00\x00", 4), DOCTYPE_TEXT},  // no Write converter here
+      {"write2.wri", std::string("\x32\xbe\x00\x00", 4), DOCTYPE_TEXT},
+      {"compound.doc", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8), DOCTYPE_TEXT},
+      {"M", "M", DOCTYPE_TEXT},  // shorter than every signature
+      {"report.RTF", "", DOCTYPE_RTF},
+      {"notes.doc", "", DOCTYPE_WORD6},
+      {"x.out", "", DOCTYPE_TEXT},
+      {"doc", "", DOCTYPE_TEXT},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir_ / c.name, c.bytes);
+    FileError error;
+    EXPECT_EQ(DetectDocumentType((dir_ / c.name).c_str(), &error), c.type) << c.name;
+  }
+  FileError error;
+  EXPECT_EQ(DetectDocumentType((dir_ / "missing.out").c_str(), &error), -1);
+  EXPECT_EQ(error.cause, FileError::fileNotFound);
+  EXPECT_EQ(DetectDocumentType(dir_.c_str(), &error), -1);
+}
+
+TEST(BrowserTypes, FiltersWithoutConverters) {
+  ResetDocTypeTable();
+  auto names = [](const std::string& filter) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (int i = 0; at < filter.size(); ++i) {
+      size_t end = filter.find('\0', at);
+      if (i % 2 == 0) out.push_back(filter.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  };
+  EXPECT_EQ(names(BuildFileFilter(true)),
+            (std::vector<std::string>{"Rich Text Format (*.rtf)", "SPICE Output Files (*.out)", "SPICE Library Files (*.lib)",
+                                      "SPICE Circuit Files (*.cir)", "Text Files (*.txt)",
+                                      "Text Documents - MS-DOS Format (*.txt)", "All Documents (*.*)"}));
+  EXPECT_EQ(names(BuildFileFilter(false)),
+            (std::vector<std::string>{"Rich Text Format (RTF)", "Text Document", "Text Document", "Text Document",
+                                      "Text Document", "Text Document - MS-DOS Format"}));
+  EXPECT_FALSE(gDocTypeTable[FindDocTypeRow(DOCTYPE_WRITE)].canRead);
+  EXPECT_EQ(RowExtension(FindDocTypeRow(DOCTYPE_TEXT)), ".out");
+  EXPECT_EQ(RowExtension(FindDocTypeRow(DOCTYPE_RTF)), ".rtf");
+  EXPECT_EQ(RowExtension(FindDocTypeRow(DOCTYPE_ALL)), ".*");
+  EXPECT_EQ(RowToFilterIndex(FindDocTypeRow(DOCTYPE_RTF), false), 0);
+  EXPECT_EQ(RowToFilterIndex(FindDocTypeRow(DOCTYPE_TEXT), false), 1);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(gDocTypeTable[FilterIndexToRow(i, false)].type, DOCTYPE_TEXT);
+  EXPECT_EQ(gDocTypeTable[FilterIndexToRow(5, false)].type, DOCTYPE_OEMTEXT);
+  EXPECT_EQ(FilterIndexToRow(6, false), -1);
+  EXPECT_EQ(FindDocTypeRow(DOCTYPE_EXE), -1);
+}
+
+TEST(BrowserCommandLine, SwitchesAndTheFile) {
+  struct Case {
+    const char* line;
+    bool text, error;
+    const char* file;
+  } cases[] = {
+      {"-t /tmp/a.rtf", true, false, "/tmp/a.rtf"},
+      {"/T a.rtf", false, false, "a.rtf"},  // the text switch is case-sensitive
+      {"-ErRoR \"/tmp/my run.out\"", false, true, "/tmp/my run.out"},
+      {"/error /t /tmp/x.out second.out", true, true, "/tmp/x.out"},
+      {"", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    bool text = false, error = false, showMax = false;
+    std::string file;
+    ParseBrowserCommandLine(c.line, &text, &error, &showMax, &file);
+    EXPECT_EQ(text, c.text) << c.line;
+    EXPECT_EQ(error, c.error) << c.line;
+    EXPECT_EQ(file, c.file) << c.line;
+  }
+}
+
+TEST(BrowserTypes, OemCodePage) {
+  std::string text = "caf\xe9 \xb0 \xa3";  // café ° £ in Windows-1252
+  std::string oem = text;
+  AnsiToOem(oem.data(), oem.size());
+  EXPECT_EQ(oem, "caf\x82 \xf8 \x9c");
+  OemToAnsi(oem.data(), oem.size());
+  EXPECT_EQ(oem, text);
+}
+
+TEST(RichTextReader, HandWrittenFileWithTheSubset) {
+  rich::Document doc;
+  ASSERT_EQ(rich::Read(ReadFile(Fixture("formats.rtf")), &doc), rich::ReadStatus::kOk);
+  ASSERT_EQ(doc.paragraphs.size(), 4u);
+  const rich::Paragraph& title = doc.paragraphs[0];
+  EXPECT_EQ(title.format.alignment, rich::kCenter);
+  ASSERT_EQ(title.runs.size(), 1u);
+  EXPECT_EQ(title.runs[0].text, "Title");
+  EXPECT_EQ(title.runs[0].format.face, "Arial");
+  EXPECT_EQ(title.runs[0].format.halfPoints, 28);
+  EXPECT_TRUE(title.runs[0].format.bold);
+
+  const rich::Paragraph& body = doc.paragraphs[1];
+  EXPECT_EQ(body.Text(), "Plain italic under red navy\tend");
+  EXPECT_EQ(body.format.leftIndent, 720);
+  EXPECT_EQ(body.format.rightIndent, 360);
+  EXPECT_EQ(body.format.firstIndent, -360);
+  EXPECT_EQ(body.format.tabs, (std::vector<int>{1440, 2880}));
+  auto runOf = [&](const std::string& text) {
+    for (const rich::Run& r : body.runs)
+      if (r.text.find(text) != std::string::npos) return r.format;
+    ADD_FAILURE() << text;
+    return rich::CharFormat();
+  };
+  EXPECT_EQ(runOf("Plain").face, "Times New Roman");
+  EXPECT_FALSE(runOf("Plain").bold);
+  EXPECT_TRUE(runOf("italic").italic);
+  EXPECT_TRUE(runOf("under").underline);
+  EXPECT_FALSE(runOf("red").autoColor);
+  EXPECT_EQ(runOf("red").color, RGB(255, 0, 0));
+  EXPECT_EQ(runOf("navy").color, RGB(0, 0, 128));
+  EXPECT_TRUE(runOf("end").autoColor);
+
+  const rich::Paragraph& item = doc.paragraphs[2];
+  EXPECT_TRUE(item.format.bullet);
+  EXPECT_EQ(item.format.alignment, rich::kRight);
+  EXPECT_EQ(item.Text(), "caf\xe9 item");  // the unknown \foo12 is skipped
+  EXPECT_EQ(item.runs[0].format.face, "Courier New");
+  EXPECT_EQ(item.runs[0].format.halfPoints, 24);
+
+  const rich::Paragraph& last = doc.paragraphs[3];
+  EXPECT_FALSE(last.format.bullet);
+  EXPECT_EQ(last.format.alignment, rich::kJustify);
+  EXPECT_EQ(last.Text(), "J\x80\xa0x");  // skipped destinations and picture leave nothing
+}
+
+TEST(RichTextReader, DamagedFilesAreRefused) {
+  rich::Document doc;
+  EXPECT_EQ(rich::Read(ReadFile(Fixture("truncated.rtf")), &doc), rich::ReadStatus::kTruncated);
+  EXPECT_TRUE(doc.paragraphs.empty());
+  EXPECT_EQ(rich::Read(ReadFile(Fixture("deep.rtf")), &doc), rich::ReadStatus::kTooDeep);
+  EXPECT_EQ(rich::Read("plain text", &doc), rich::ReadStatus::kNotRichText);
+  EXPECT_EQ(rich::Read("{\\rtf1 \\'4", &doc), rich::ReadStatus::kTruncated);
+  EXPECT_EQ(rich::Read("{\\rtf1 \\bin999999999 x}", &doc), rich::ReadStatus::kTruncated);
+  EXPECT_EQ(rich::Read("{\\rtf1 \\fs99999999999999999999 x}", &doc), rich::ReadStatus::kOk);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].format.halfPoints, 3276);
+}
+
+TEST(RichTextWriter, WritesWhatTheReaderGivesBack) {
+  rich::Document doc;
+  ASSERT_EQ(rich::Read(ReadFile(Fixture("formats.rtf")), &doc), rich::ReadStatus::kOk);
+  rich::Document again;
+  ASSERT_EQ(rich::Read(rich::Write(doc), &again), rich::ReadStatus::kOk);
+  EXPECT_TRUE(again == doc);
+  rich::Document special;
+  special.paragraphs.resize(2);
+  rich::CharFormat f;
+  special.paragraphs[0].Append("braces {} and \\ back\tslash \x80", f);
+  ASSERT_EQ(rich::Read(rich::Write(special), &again), rich::ReadStatus::kOk);
+  EXPECT_TRUE(again == special);
+}
+
+// ---- Documents through the real frame, document and view --------------------------------------
+
+class BrowserDocuments : public BrowserFiles {
+ protected:
+  void SetUp() override {
+    BrowserFiles::SetUp();
+    fs::create_directories(dir_ / "config");
+    setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    setenv("ORVANTIS_BUS_DIR", (dir_ / "config").c_str(), 1);
+    plat::testkit::ClearTranscript();
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind == "file" && !answers_.empty()) {
+        std::string a = answers_.front();
+        answers_.erase(answers_.begin());
+        return a;
+      }
+      return std::nullopt;
+    });
+    app_ = std::make_unique<CBrowserApp>();
+    ASSERT_TRUE(app_->InitInstance());
+  }
+  void TearDown() override {
+    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
+    app_.reset();
+    plat::testkit::SetHook(nullptr);
+    BrowserFiles::TearDown();
+  }
+  CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const std::string& line : plat::testkit::Transcript())
+      if (line.rfind("box|", 0) == 0) out.push_back(line);
+    return out;
+  }
+  std::unique_ptr<CBrowserApp> app_;
+  std::vector<std::string> answers_;
+};
+
+TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
+  fs::path listing = dir_ / "run.out";
+  WriteFile(listing, "Line one\ncaf\xe9\tend\r\nlast");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  EXPECT_FALSE(Doc()->m_richText);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().paragraphs[0].runs[0].format.face, "Courier New");
+  EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_NONE);
+
+  ASSERT_TRUE(Doc()->DoSave(listing.c_str()));
+  EXPECT_EQ(ReadFile(listing), "Line one\r\ncaf\xe9\tend\r\nlast");
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+
+  // Save Copy As, MS-DOS text (the fifth entry of the Save As list).
+  answers_ = {(dir_ / "dos.txt").string() + " 6"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(dir_ / "dos.txt"), "Line one\r\ncaf\x82\tend\r\nlast");
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  EXPECT_EQ(Doc()->GetPathName(), listing.string());
+
+  // Save As rich text: the document becomes rich text with its wrap.
+  answers_ = {(dir_ / "run.rtf").string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
+  EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_TO_WINDOW);
+  EXPECT_EQ(ReadFile(dir_ / "run.rtf"),
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Courier New;}}\n"
+            "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 Line one\\par\n"
+            "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 caf\\'e9\\tab end\\par\n"
+            "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 last\n}\n");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, RichTextOpensWithItsFormatsAndReadsBackEqual) {
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
+  rich::Document expected;
+  ASSERT_EQ(rich::Read(ReadFile(Fixture("formats.rtf")), &expected), rich::ReadStatus::kOk);
+  EXPECT_TRUE(Doc()->GetView()->GetRichText() == expected);
+  fs::path copy = dir_ / "copy.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  rich::Document written;
+  ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
+  EXPECT_TRUE(written == expected);
+}
+
+TEST_F(BrowserDocuments, BadInputGivesTheMessagesAndKeepsTheDocument) {
+  fs::path listing = dir_ / "keep.out";
+  WriteFile(listing, "kept\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  std::vector<std::string> expected;
+  for (const char* name : {"truncated.rtf", "deep.rtf"}) {
+    EXPECT_EQ(app_->OpenDocumentFile(Fixture(name).c_str()), nullptr) << name;
+    expected.push_back(std::string("box|Orvantis File Browser|An unexpected error occurred while reading ") +
+                       Fixture(name).string() + ".|IDOK|default");
+  }
+  EXPECT_EQ(app_->OpenDocumentFile(Fixture("program.exe").c_str()), nullptr);
+  expected.push_back("box|Orvantis File Browser|Can not load Executable files.|IDOK|default");
+  EXPECT_EQ(app_->OpenDocumentFile((dir_ / "none.out").c_str()), nullptr);
+  expected.push_back("box|Orvantis File Browser|" + (dir_ / "none.out").string() +
+                     "\\nCannot find this file.\\nPlease verify that the correct path and file name are given.|IDOK|default");
+  EXPECT_EQ(Boxes(), expected);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText(), "kept\r\n");
+
+  // A binary file opens as text, byte for byte.
+  fs::path blob = dir_ / "blob.bin";
+  WriteFile(blob, std::string("\x01\x02 \xff\n", 5));
+  ASSERT_NE(app_->OpenDocumentFile(blob.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText(), std::string("\x01\x02 \xff\r\n", 6));
+}
+
+TEST_F(BrowserDocuments, MarkersMustMatchExactlyAndEachJumpKeepsItsOwnState) {
+  fs::path listing = dir_ / "marks.out";
+  WriteFile(listing,
+            "ERROR: no asterisks\n*error*: lower case\nWARNING:no blank\n"
+            "x *ERROR*: first\nWARNING: one\n*ERROR*: second\nWARNING: two\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  auto selectedLine = [&] {
+    long start = 0, end = 0;
+    view->GetSel(&start, &end);
+    std::string text = view->GetPlainText("\n");
+    size_t from = text.rfind('\n', static_cast<size_t>(start));
+    from = from == std::string::npos ? 0 : from + 1;
+    return text.substr(from, text.find('\n', static_cast<size_t>(start)) - from) + "|" + view->GetSelText();
+  };
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "x *ERROR*: first|*ERROR*: ");
+  // F10 with its flag clear starts at the top; once set it continues from F9's selection.
+  view->FindNextWarningMessage();
+  EXPECT_EQ(selectedLine(), "WARNING: one|WARNING: ");
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "*ERROR*: second|*ERROR*: ");
+  view->FindNextWarningMessage();
+  EXPECT_EQ(selectedLine(), "WARNING: two|WARNING: ");
+  view->FindNextErrorMessage();  // no more: reported, the selection stays
+  EXPECT_EQ(selectedLine(), "WARNING: two|WARNING: ");
+  view->FindNextErrorMessage();
+  EXPECT_EQ(selectedLine(), "x *ERROR*: first|*ERROR*: ");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Orvantis File Browser|No more error messages found|IDOK|default"}));
+}
+
+TEST_F(BrowserDocuments, TopAndEndScrollOnlyLongDocuments) {
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "line " + std::to_string(i) + "\n";
+  fs::path listing = dir_ / "long.out";
+  WriteFile(listing, lines);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  long start = 0, end = 0;
+  view->ScrollToEnd();
+  EXPECT_GT(view->GetFirstVisibleLine(), 300);
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 0);  // the caret does not move
+  view->ScrollToTop();
+  EXPECT_EQ(view->GetFirstVisibleLine(), 0);
+
+  fs::path shortListing = dir_ / "short.out";
+  WriteFile(shortListing, "one\ntwo\nthree\n");
+  ASSERT_NE(app_->OpenDocumentFile(shortListing.c_str()), nullptr);
+  view->ScrollToEnd();
+  EXPECT_EQ(view->GetFirstVisibleLine(), 0);
+}
+
+TEST_F(BrowserDocuments, ForcedTextShowsRichTextRaw) {
+  app_->m_forceText = true;
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n").substr(0, 11), "{\\rtf1\\ansi");
+}
+
+TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
+  fs::path listing = dir_ / "save.out";
+  WriteFile(listing, "text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  fs::path folder = dir_ / "folder.out";  // a folder where the file should go
+  fs::create_directories(folder);
+  WriteFile(folder / "inside.txt", "kept");
+  answers_ = {folder.string() + " 2"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_EQ(ReadFile(folder / "inside.txt"), "kept");
+  EXPECT_EQ(Doc()->GetPathName(), listing.string());
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  // The file dialog asks before replacing; the save then fails on the folder.
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Confirm Save As|folder.out already exists.\\nDo you want to replace it?|IDYES|default",
+                                                "box|Orvantis File Browser|An unexpected error occurred while writing " +
+                                                    folder.string() + ".|IDOK|default"}));
+  // No temporary file is left behind.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename().string().rfind(".lisdorn-", 0) == 0;
+  EXPECT_EQ(entries, 0);
+}
+
+}  // namespace

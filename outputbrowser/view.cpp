@@ -1,0 +1,213 @@
+// The browser's view: the jumps to the simulator's error and warning lines, the first error on an
+// "error" start, top and end of file, the view's find operation, and the default formats of text
+// and rich-text documents.
+#include "outputbrowser/browser.h"
+#include "platform/process.h"
+
+namespace lsd {
+
+namespace {
+
+constexpr const char* kErrorMarker = "*ERROR*: ";
+constexpr const char* kWarningMarker = "WARNING: ";
+
+plat::rich::CharFormat BaseFormat(const char* face) {
+  plat::rich::CharFormat f;
+  f.face = face;
+  f.halfPoints = 20;  // 10 points
+  return f;
+}
+
+}  // namespace
+
+CBrowserView::CBrowserView() {
+  AddCommand(32816, [this] { FindNextErrorMessage(); });
+  AddCommand(32817, [this] { FindNextWarningMessage(); });
+  AddCommand(32820, [this] { ScrollToTop(); });
+  AddCommand(32819, [this] { ScrollToEnd(); });
+  AddCommand(32807, [this] { SendMessage(WM_CHAR, '.'); });
+  AddCommand(32808, [this] { SendMessage(WM_CHAR, ' '); });
+  AddCommand(32814, [this] { SendMessage(WM_CHAR, '\t'); });
+  AddCommand(32810, [this] { SendMessage(WM_CHAR, 10); });
+  AddCommand(32809, [this] { SendMessage(WM_CHAR, 8); });
+  AddCommand(ID_EDIT_FIND, [this] { OnFindCommand(); });
+  AddCommand(ID_EDIT_REPEAT, [this] {
+    if (m_lastFind.empty()) return;
+    if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
+      m_firstSearch = true;
+      MessageBeep(0);
+      AppMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
+    }
+  });
+  AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  // Character formats of the format commands.
+  auto toggle = [this](bool plat::rich::CharFormat::*effect) {
+    plat::rich::CharFormat f = GetSelectionCharFormat();
+    f.*effect = !(f.*effect);
+    SetSelectionCharFormat(f);
+  };
+  AddCommand(32799, [toggle] { toggle(&plat::rich::CharFormat::bold); });
+  AddCommand(32800, [toggle] { toggle(&plat::rich::CharFormat::italic); });
+  AddCommand(32802, [toggle] { toggle(&plat::rich::CharFormat::underline); });
+  auto align = [this](int alignment) {
+    plat::rich::ParaFormat p = GetSelectionParaFormat();
+    p.alignment = alignment;
+    SetSelectionParaFormat(p);
+  };
+  AddCommand(32803, [align] { align(plat::rich::kLeft); });
+  AddCommand(32804, [align] { align(plat::rich::kCenter); });
+  AddCommand(32805, [align] { align(plat::rich::kRight); });
+  AddCommand(32777, [this] {
+    plat::rich::ParaFormat p = GetSelectionParaFormat();
+    p.bullet = !p.bullet;
+    SetSelectionParaFormat(p);
+  });
+  // Help: the browser's help file in the program folder, when there is one; else nothing.
+  auto help = [] {
+    char module[512];
+    GetModuleFileName(nullptr, module, sizeof module);
+    std::string path = module;
+    path = path.substr(0, path.find_last_of('/') + 1) + "LISDORN.CHM";
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+      ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+  };
+  AddCommand(32818, help);
+  AddCommand(57670, help);
+  m_textFormat = BaseFormat("Courier New");
+  m_richFormat = BaseFormat("Times New Roman");
+}
+
+BOOL CBrowserView::Create(CWnd* parent, UINT id, CDocument* document) {
+  if (!CRichTextView::Create(parent, id, document)) return FALSE;
+  CBrowserApp* app = BrowserApp();
+  SetAutoWordSelection(app->m_wordSel != 0);
+  m_margins = app->m_pageMargin;
+  SetFormatOffsets(15, 5);
+  return TRUE;
+}
+
+bool CBrowserView::FindAndSelect(const std::string& what, bool matchCase, bool wholeWord) {
+  long start = 0, end = 0;
+  GetSel(&start, &end);
+  if (m_firstSearch) {
+    m_initialPosition = start;
+    m_firstSearch = false;
+  }
+  // A selected hit is not found again: the search starts one character after its start.
+  long from = start == end ? start : start + 1;
+  long length = GetTextLength();
+  long to = m_initialPosition >= 0 ? length : length + m_initialPosition;
+  long hit = FindText(what, from, to, matchCase, wholeWord);
+  if (hit >= 0) {
+    SetSel(hit, hit + static_cast<long>(what.size()));
+    return true;
+  }
+  if (m_initialPosition > 0) {
+    hit = FindText(what, 0, m_initialPosition, matchCase, wholeWord);
+    m_initialPosition -= length;
+    if (hit >= 0) {
+      SetSel(hit, hit + static_cast<long>(what.size()));
+      return true;
+    }
+  }
+  return false;
+}
+
+void CBrowserView::FindNextMarker(const char* marker, bool* active, const char* notFound) {
+  if (!*active) SetSel(0, 0);
+  if (FindAndSelect(marker, true, false)) {
+    *active = true;
+    return;
+  }
+  AppMessageBox(notFound, MB_OK | MB_ICONEXCLAMATION);
+  *active = false;
+}
+
+void CBrowserView::FindNextErrorMessage() {
+  FindNextMarker(kErrorMarker, &m_errorSearchActive, "No more error messages found");
+}
+
+void CBrowserView::FindNextWarningMessage() {
+  FindNextMarker(kWarningMarker, &m_warningSearchActive, "No more warning messages found");
+}
+
+void CBrowserView::SelectFirstError() {
+  if (FindAndSelect(kErrorMarker, true, false)) m_errorSearchActive = true;
+}
+
+LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+    RECT r;
+    GetClientRect(&r);
+    POINT p{r.left + 15, r.top + 5};
+    ClientToScreen(m_hWnd, &p);
+    SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(p.x, p.y));
+    return 0;
+  }
+  if (msg == WM_CONTEXTMENU) {
+    HMENU menu = LoadMenu(nullptr, "152");
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    if (popup != nullptr) {
+      // No pen services here: no "Edit Text", and no keystrokes with the separator before them.
+      DeleteMenu(popup, 32813, MF_BYCOMMAND);
+      int count = GetMenuItemCount(popup);
+      if (count >= 2) {
+        DeleteMenu(popup, static_cast<UINT>(count - 1), MF_BYPOSITION);
+        DeleteMenu(popup, static_cast<UINT>(count - 2), MF_BYPOSITION);
+      }
+      TrackPopup(popup, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    }
+    if (menu) DestroyMenu(menu);
+    return 0;
+  }
+  return CRichTextView::WindowProc(msg, wParam, lParam);
+}
+
+void CBrowserView::ScrollToTop() { LineScroll(-std::max(0, GetLineCount() - 20)); }
+
+void CBrowserView::ScrollToEnd() { LineScroll(std::max(0, GetLineCount() - 20)); }
+
+void CBrowserView::ApplyDefaultFormat(bool text) {
+  SetDefaultCharFormat(text ? m_textFormat : m_richFormat, true);
+  plat::rich::ParaFormat paragraph;
+  long start = 0, end = 0;
+  GetSel(&start, &end);
+  SetSel(0, -1);
+  SetSelectionParaFormat(paragraph);
+  SetSel(0, 0);
+  EmptyUndoBuffer();
+  SetModify(FALSE);
+}
+
+void CBrowserView::OnFindCommand() {
+  // The find dialog: the text to find and the match-case choice; Find Next searches with the
+  // view's find operation.
+  class CFindDialog : public CDialog {
+   public:
+    CFindDialog(CWnd* parent, std::string* what, int* matchCase) : CDialog("LISDORN_FIND_DLG", parent), what_(what), match_(matchCase) {}
+    void DoDataExchange(CDataExchange* dx) override {
+      DDX_Text(dx, 1152, *what_, 255);
+      DDX_Check(dx, 1040, *match_);
+    }
+
+   private:
+    std::string* what_;
+    int* match_;
+  };
+  std::string what = m_lastFind.empty() ? GetSelText() : m_lastFind;
+  int matchCase = m_lastMatchCase ? 1 : 0;
+  CFindDialog dialog(GetParentFrame(), &what, &matchCase);
+  m_firstSearch = true;
+  if (dialog.DoModal() != IDOK || what.empty()) return;
+  m_lastFind = what;
+  m_lastMatchCase = matchCase != 0;
+  if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
+    m_firstSearch = true;
+    MessageBeep(0);
+    AppMessageBox(LoadText(164).c_str(), MB_OK | MB_ICONINFORMATION);
+  }
+}
+
+}  // namespace lsd

@@ -1,0 +1,76 @@
+// The framework's rich-text view: a view whose client area is a rich-text editing control holding
+// formatted paragraphs (platform/richtext.h), with the selection, find, scrolling, word-wrap and
+// format operations that programs over it rely on. Character positions count one position for
+// each character and one for each paragraph end.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/framework.h"
+#include "platform/richtext.h"
+
+// Word-wrap modes of the view.
+#define WRAP_NONE 0
+#define WRAP_TO_WINDOW 1
+#define WRAP_TO_RULER 2
+
+class CRichTextView : public CView {
+ public:
+  CRichTextView();
+  ~CRichTextView() override;
+  BOOL Create(CWnd* parent, UINT id, CDocument* document) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Contents. SetRichText replaces everything; the plain-text calls stream a text in pieces (each
+  // "\r\n", "\r" or "\n" ends a paragraph), every piece in the view's text format.
+  void SetRichText(const plat::rich::Document& doc);
+  plat::rich::Document GetRichText() const;
+  void ClearContents();
+  // expectedBytes: the size of the whole text when known, so that it is held in one block.
+  void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
+  void AppendPlainText(const char* bytes, size_t count);
+  void EndPlainText();
+  // The text with paragraph ends written as eol.
+  std::string GetPlainText(const char* eol = "\r\n") const;
+  long GetTextLength() const;
+
+  // Selection, editing and search.
+  void GetSel(long* start, long* end) const;
+  void SetSel(long start, long end);
+  std::string GetSelText() const;
+  void ReplaceSel(const std::string& text);
+  // Searches forward for what in [from, to) (to -1: the end); the position of the hit or -1.
+  long FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;
+  BOOL GetModify() const;
+  void SetModify(BOOL modified);
+  void EmptyUndoBuffer();
+
+  // Lines and scrolling: lines as laid out (a wrapped paragraph has several).
+  int GetLineCount() const;
+  int GetFirstVisibleLine() const;
+  void LineScroll(int lines);
+
+  // Formats: the view's default character format (new text and, with applyToAll, all text), and
+  // those of the selection.
+  void SetDefaultCharFormat(const plat::rich::CharFormat& format, bool applyToAll);
+  plat::rich::CharFormat GetSelectionCharFormat() const;
+  void SetSelectionCharFormat(const plat::rich::CharFormat& format);
+  plat::rich::ParaFormat GetSelectionParaFormat() const;
+  void SetSelectionParaFormat(const plat::rich::ParaFormat& format);
+
+  // Word wrap (WRAP_*); wrap to the ruler uses the line width in twips.
+  void SetWordWrap(int mode, int rulerWidthTwips = 8640);
+  int GetWordWrap() const { return m_wrap; }
+  void SetAutoWordSelection(bool on);
+  // The text's distance from the client edges (pixels): left and top.
+  void SetFormatOffsets(int left, int top);
+
+  // Called after each change of the text by the user or by the calls above.
+  virtual void OnTextChanged() {}
+
+  struct Impl;
+
+ protected:
+  std::unique_ptr<Impl> m_impl;
+  int m_wrap = WRAP_NONE;
+};

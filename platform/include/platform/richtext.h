@@ -1,0 +1,76 @@
+// Rich text as the rich-text view holds it: paragraphs of runs, each run with its character format,
+// each paragraph with its format; and our reader and writer of the rich text format for exactly
+// that subset (fonts, sizes, bold, italic, underline, colour, alignment, indents, tabs, bullets).
+// Text is Windows-1252 bytes; a tab is '\t'. Lengths are twips, font sizes half-points.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace plat::rich {
+
+struct CharFormat {
+  std::string face = "Times New Roman";
+  int halfPoints = 20;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool autoColor = true;  // the window's text colour; color is used only when false
+  COLORREF color = 0;
+  bool operator==(const CharFormat& o) const {
+    return face == o.face && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic &&
+           underline == o.underline && autoColor == o.autoColor && (autoColor || color == o.color);
+  }
+  bool operator!=(const CharFormat& o) const { return !(*this == o); }
+};
+
+enum Alignment { kLeft = 0, kCenter = 1, kRight = 2, kJustify = 3 };
+
+struct ParaFormat {
+  int alignment = kLeft;
+  int leftIndent = 0;   // twips, of every line but the first
+  int rightIndent = 0;  // twips
+  int firstIndent = 0;  // twips, of the first line relative to leftIndent (negative: hanging)
+  std::vector<int> tabs;  // twips from the left margin, ascending
+  bool bullet = false;
+  bool operator==(const ParaFormat& o) const {
+    return alignment == o.alignment && leftIndent == o.leftIndent && rightIndent == o.rightIndent &&
+           firstIndent == o.firstIndent && tabs == o.tabs && bullet == o.bullet;
+  }
+  bool operator!=(const ParaFormat& o) const { return !(*this == o); }
+};
+
+struct Run {
+  std::string text;
+  CharFormat format;
+  bool operator==(const Run& o) const { return text == o.text && format == o.format; }
+};
+
+struct Paragraph {
+  ParaFormat format;
+  std::vector<Run> runs;  // no empty runs; neighbours differ in format
+  std::string Text() const;
+  // Appends text in a format, merging with the last run when the format is the same.
+  void Append(const std::string& text, const CharFormat& format);
+  bool operator==(const Paragraph& o) const { return format == o.format && runs == o.runs; }
+};
+
+struct Document {
+  std::vector<Paragraph> paragraphs;  // at least one after a read
+  std::string PlainText(const char* paragraphEnd = "\r\n") const;
+  bool operator==(const Document& o) const { return paragraphs == o.paragraphs; }
+};
+
+// Group nesting deeper than this is refused as a damaged file.
+constexpr int kMaxGroupDepth = 200;
+
+enum class ReadStatus { kOk, kNotRichText, kTruncated, kTooDeep };
+
+// Reads rich text; control words outside the subset are skipped, as are destinations (pictures,
+// objects, headers, style sheets, information). Anything but kOk leaves doc empty.
+ReadStatus Read(const std::string& bytes, Document* doc);
+// Writes the document as rich text that Read gives back equal.
+std::string Write(const Document& doc);
+
+}  // namespace plat::rich

@@ -1,0 +1,78 @@
+// Pictures leaving the program: the pixels of a bitmap, screen and window captures, recorded
+// metafiles (enhanced and Windows formats) and the printer device.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/wingdi.h"
+#include "platform/wintypes.h"
+
+// The pixels of a bitmap, top row first; FALSE for a handle that is not a bitmap.
+BOOL GetBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* pixels);
+
+// A copy of what a window shows (its client area, or the whole window with its frame), and of
+// the whole screen; null when the window is gone or the copy cannot be made.
+HBITMAP CaptureWindowImage(HWND window, BOOL clientOnly);
+HBITMAP CaptureScreenImage();
+int ScreenWidth();
+int ScreenHeight();
+
+// Metafile recording. A metafile device context records every drawing call made on it; closing
+// it writes the file (when a path was given) and returns the recording.
+struct MetafileRecording;
+using HENHMETAFILE = MetafileRecording*;
+using HMETAFILE = MetafileRecording*;
+// frame: the picture frame in 0.01 mm; null path: the recording stays in memory.
+HDC CreateEnhMetaFile(HDC reference, LPCSTR path, const RECT* frame, LPCSTR description);
+HENHMETAFILE CloseEnhMetaFile(HDC dc);
+BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
+HDC CreateMetaFile(LPCSTR path);
+HMETAFILE CloseMetaFile(HDC dc);
+BOOL DeleteMetaFile(HMETAFILE metafile);
+// The bytes of a recording as its file holds them.
+std::vector<std::uint8_t> MetafileBytes(HENHMETAFILE metafile);
+
+// Printing. PrinterDialog fills the printer choice: with returnDefault the default printer (or,
+// where there is none, a PDF file printer) without asking anybody.
+struct PRINTDLG {
+  HWND hwndOwner;
+  HDC hDC;
+  DWORD Flags;
+  int nFromPage, nToPage, nMinPage, nMaxPage;
+  int orientation;      // 1 portrait, 2 landscape; 0 when no printer settings exist
+  char outputFile[512]; // a PDF file printer writes here; empty: the printer itself
+};
+#define PD_ALLPAGES 0x00000000
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_USEDEVMODECOPIES 0x00040000
+BOOL PrintDlg(PRINTDLG* pd);
+struct DOCINFO {
+  int cbSize;
+  LPCSTR lpszDocName;
+  LPCSTR lpszOutput;
+};
+int StartDoc(HDC dc, const DOCINFO* info);  // > 0 on success
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+
+namespace plat::testkit {
+// Tests: the printer fails when the page after the given count of pages ends (-1: never).
+void FailPrinterAfterPages(int pages);
+}
+
+// Pictures on the system clipboard, replacing what it held: an enhanced metafile, a placeable
+// Windows metafile or a .BMP file's bytes. FALSE when the clipboard cannot be had.
+#define CF_METAFILEPICT 3
+#define CF_DIB 8
+#define CF_ENHMETAFILE 14
+BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes);
+// What the clipboard holds in that format; empty when nothing.
+std::vector<std::uint8_t> PictureOnClipboard(UINT format);

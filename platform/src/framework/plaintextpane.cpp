@@ -1,0 +1,303 @@
+// The plain-text pane of the rich-text view: the text as bytes with an index of line starts; only
+// the lines on screen are converted and drawn.
+#include "framework/plaintextpane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+
+#include "gui/gui_internal.h"
+
+namespace plat::framework {
+
+namespace {
+
+bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
+PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setAutoFillBackground(true);
+  QPalette p = viewport()->palette();
+  p.setColor(QPalette::Window, p.color(QPalette::Base));
+  viewport()->setPalette(p);
+}
+
+void PlainTextPane::Clear() {
+  std::string().swap(text_);
+  lines_.assign(1, 0);
+  anchor_ = caret_ = 0;
+  widest_ = 0;
+  modified = false;
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::Append(const char* bytes, size_t count) {
+  if (text_.capacity() < text_.size() + count) text_.reserve(std::max(text_.size() + count, text_.capacity() + text_.capacity() / 2));
+  text_.append(bytes, count);
+}
+
+void PlainTextPane::Finish() {
+  // A block much larger than its text is given back (a copy costs less than the waste).
+  if (text_.capacity() > text_.size() + text_.size() / 4 + 4096) text_.shrink_to_fit();
+  Reindex();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::Reindex() {
+  lines_.assign(1, 0);
+  widest_ = 0;
+  const char* data = text_.data();
+  size_t size = text_.size(), at = 0;
+  while (at < size) {
+    const void* nl = std::memchr(data + at, '\n', size - at);
+    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
+    if (!nl) break;
+    at = end + 1;
+    lines_.push_back(at);
+  }
+}
+
+std::string PlainTextPane::LineText(int line) const {
+  if (line < 0 || line >= LineCount()) return {};
+  size_t start = lines_[static_cast<size_t>(line)];
+  size_t end = static_cast<size_t>(line) + 1 < lines_.size() ? lines_[static_cast<size_t>(line) + 1] - 1 : text_.size();
+  return text_.substr(start, end - start);
+}
+
+int PlainTextPane::LineOf(long position) const {
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), static_cast<size_t>(std::max(0L, position)));
+  return static_cast<int>(it - lines_.begin()) - 1;
+}
+
+void PlainTextPane::SetFont(const QFont& font) {
+  setFont(font);
+  viewport()->setFont(font);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int PlainTextPane::LineHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
+
+void PlainTextPane::UpdateScrollBars() {
+  int visible = std::max(1, (viewport()->height() - top_) / LineHeight());
+  verticalScrollBar()->setPageStep(visible);
+  verticalScrollBar()->setRange(0, std::max(0, LineCount() - visible));
+  int charWidth = std::max(1, QFontMetrics(font()).averageCharWidth());
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(charWidth);
+  horizontalScrollBar()->setRange(0, std::max(0, left_ + widest_ * charWidth - viewport()->width()));
+}
+
+void PlainTextPane::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void PlainTextPane::SetOffsets(int left, int top) {
+  left_ = left;
+  top_ = top;
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int PlainTextPane::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+void PlainTextPane::ScrollLines(int lines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + lines); }
+
+void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
+  anchor_ = std::clamp(anchor, 0L, Length());
+  caret_ = std::clamp(caret, 0L, Length());
+  if (scrollIntoView) {
+    int line = LineOf(caret_);
+    int first = FirstVisibleLine();
+    int visible = verticalScrollBar()->pageStep();
+    if (line < first) verticalScrollBar()->setValue(line);
+    else if (line >= first + visible) verticalScrollBar()->setValue(line - visible + 1);
+    QFontMetrics fm(font());
+    int x = left_ + fm.horizontalAdvance(gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)),
+                                                                  static_cast<size_t>(caret_ - LineStart(line)))));
+    QScrollBar* h = horizontalScrollBar();
+    if (x < h->value()) h->setValue(std::max(0, x - left_));
+    else if (x > h->value() + viewport()->width() - 4) h->setValue(x - viewport()->width() + 20);
+  }
+  viewport()->update();
+}
+
+void PlainTextPane::ReplaceSel(const std::string& text) {
+  long start = SelStart(), end = SelEnd();
+  int line = LineOf(start);
+  text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  // Lines before the edit keep their starts; the rest are found again.
+  lines_.resize(static_cast<size_t>(line) + 1);
+  size_t at = lines_.back();
+  const char* data = text_.data();
+  while (at < text_.size()) {
+    const void* nl = std::memchr(data + at, '\n', text_.size() - at);
+    size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : text_.size();
+    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(stop - at, 100000)));
+    if (!nl) break;
+    at = stop + 1;
+    lines_.push_back(at);
+  }
+  long caret = start + static_cast<long>(text.size());
+  modified = true;
+  UpdateScrollBars();
+  SetSel(caret, caret);
+  if (onChange) onChange();
+}
+
+long PlainTextPane::Find(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const {
+  if (what.empty()) return -1;
+  to = std::min(to < 0 ? Length() : to, Length());
+  from = std::max(0L, from);
+  auto first = text_.begin() + from, last = text_.begin() + to;
+  auto same = [matchCase](char a, char b) {
+    return matchCase ? a == b : std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  while (first < last) {
+    auto hit = matchCase ? std::search(first, last, std::boyer_moore_horspool_searcher(what.begin(), what.end()))
+                         : std::search(first, last, what.begin(), what.end(), same);
+    if (hit == last) return -1;
+    long at = static_cast<long>(hit - text_.begin());
+    long after = at + static_cast<long>(what.size());
+    bool whole = !wholeWord || ((at == 0 || !WordChar(text_[static_cast<size_t>(at - 1)])) &&
+                                (after >= Length() || !WordChar(text_[static_cast<size_t>(after)])));
+    if (whole) return at;
+    first = hit + 1;
+  }
+  return -1;
+}
+
+long PlainTextPane::PositionAt(const QPoint& point) const {
+  int line = std::clamp(FirstVisibleLine() + (point.y() - top_) / LineHeight(), 0, LineCount() - 1);
+  QString text = gui::ToQ(LineText(line));
+  QFontMetrics fm(font());
+  int x = point.x() + horizontalScrollBar()->value() - left_;
+  int column = 0;
+  for (; column < text.size(); ++column) {
+    int w = fm.horizontalAdvance(text.left(column + 1));
+    if (w > x + fm.horizontalAdvance(text.at(column)) / 2) break;
+  }
+  return LineStart(line) + column;
+}
+
+void PlainTextPane::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  QFontMetrics fm(font());
+  int lh = LineHeight();
+  int first = FirstVisibleLine();
+  int count = (viewport()->height() - top_) / lh + 2;
+  int x0 = left_ - horizontalScrollBar()->value();
+  long selStart = SelStart(), selEnd = SelEnd();
+  QColor highlight = palette().color(QPalette::Highlight), highlightText = palette().color(QPalette::HighlightedText);
+  QColor textColor = palette().color(QPalette::Text);
+  for (int i = 0; i < count && first + i < LineCount(); ++i) {
+    int line = first + i;
+    long start = LineStart(line);
+    std::string bytes = LineText(line);
+    QString text = gui::ToQ(bytes);
+    int y = top_ + i * lh;
+    long a = std::clamp(selStart - start, 0L, static_cast<long>(bytes.size()));
+    long b = std::clamp(selEnd - start, 0L, static_cast<long>(bytes.size()) + 1);
+    bool selected = selStart != selEnd && selStart <= start + static_cast<long>(bytes.size()) && selEnd > start;
+    if (!selected) {
+      p.setPen(textColor);
+      p.drawText(x0, y + fm.ascent(), text);
+      continue;
+    }
+    int xa = x0 + fm.horizontalAdvance(text.left(static_cast<int>(a)));
+    int xb = x0 + fm.horizontalAdvance(text.left(static_cast<int>(std::min<long>(b, text.size())))) +
+             (b > static_cast<long>(bytes.size()) ? fm.averageCharWidth() : 0);
+    p.fillRect(QRect(xa, y, std::max(1, xb - xa), lh), highlight);
+    p.setPen(textColor);
+    p.drawText(x0, y + fm.ascent(), text.left(static_cast<int>(a)));
+    p.setPen(highlightText);
+    p.drawText(xa, y + fm.ascent(), text.mid(static_cast<int>(a), static_cast<int>(std::min<long>(b, text.size()) - a)));
+    p.setPen(textColor);
+    p.drawText(x0 + fm.horizontalAdvance(text.left(static_cast<int>(std::min<long>(b, text.size())))), y + fm.ascent(),
+               text.mid(static_cast<int>(std::min<long>(b, text.size()))));
+  }
+  if (hasFocus() && selStart == selEnd) {
+    int line = LineOf(caret_);
+    if (line >= first && line < first + count) {
+      QString before = gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_ - LineStart(line))));
+      int x = x0 + fm.horizontalAdvance(before);
+      p.fillRect(QRect(x, top_ + (line - first) * lh, 1, lh), textColor);
+    }
+  }
+}
+
+void PlainTextPane::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void PlainTextPane::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  long at = PositionAt(event->position().toPoint());
+  SetSel((event->modifiers() & Qt::ShiftModifier) ? anchor_ : at, at, false);
+}
+
+void PlainTextPane::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) SetSel(anchor_, PositionAt(event->position().toPoint()));
+}
+
+void PlainTextPane::keyPressEvent(QKeyEvent* event) {
+  bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+  bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  int line = LineOf(caret_);
+  long column = caret_ - LineStart(line);
+  auto move = [&](long to) { SetSel(shift ? anchor_ : to, to); };
+  auto toLine = [&](int target) {
+    target = std::clamp(target, 0, LineCount() - 1);
+    long length = static_cast<long>(LineText(target).size());
+    move(LineStart(target) + std::min(column, length));
+  };
+  switch (event->key()) {
+    case Qt::Key_Left: move(std::max(0L, caret_ - 1)); return;
+    case Qt::Key_Right: move(std::min(Length(), caret_ + 1)); return;
+    case Qt::Key_Up: toLine(line - 1); return;
+    case Qt::Key_Down: toLine(line + 1); return;
+    case Qt::Key_PageUp: toLine(line - verticalScrollBar()->pageStep()); return;
+    case Qt::Key_PageDown: toLine(line + verticalScrollBar()->pageStep()); return;
+    case Qt::Key_Home: move(ctrl ? 0 : LineStart(line)); return;
+    case Qt::Key_End: move(ctrl ? Length() : LineStart(line) + static_cast<long>(LineText(line).size())); return;
+    case Qt::Key_Backspace:
+      if (SelStart() == SelEnd() && caret_ > 0) SetSel(caret_ - 1, caret_, false);
+      ReplaceSel(std::string());
+      return;
+    case Qt::Key_Delete:
+      if (SelStart() == SelEnd() && caret_ < Length()) SetSel(caret_, caret_ + 1, false);
+      ReplaceSel(std::string());
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: ReplaceSel("\n"); return;
+    default: break;
+  }
+  if (ctrl && event->key() == Qt::Key_C) {
+    QApplication::clipboard()->setText(gui::ToQ(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));
+    return;
+  }
+  std::string typed = gui::FromQ(event->text());
+  if (!typed.empty() && !ctrl && (static_cast<unsigned char>(typed[0]) >= 32 || typed[0] == '\t')) {
+    ReplaceSel(typed);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+}  // namespace plat::framework

@@ -1,0 +1,59 @@
+// The rich-text view's pane for plain text: the bytes of the text (Windows-1252, '\n' between
+// paragraphs) and the start of each line, drawn line by line for what is on screen only, so that a
+// listing of hundreds of megabytes opens in seconds and costs little more memory than its size.
+#pragma once
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat::framework {
+
+class PlainTextPane : public QAbstractScrollArea {
+ public:
+  explicit PlainTextPane(QWidget* parent);
+  void Clear();
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  void Append(const char* bytes, size_t count);  // '\n' ends a paragraph
+  void Finish();                                 // after the last Append
+  const std::string& Text() const { return text_; }
+  long Length() const { return static_cast<long>(text_.size()); }
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+  std::string LineText(int line) const;
+  long LineStart(int line) const { return static_cast<long>(lines_[static_cast<size_t>(line)]); }
+  int LineOf(long position) const;
+  void SetFont(const QFont& font);
+  // Selection as anchor and caret (character positions).
+  long SelStart() const { return std::min(anchor_, caret_); }
+  long SelEnd() const { return std::max(anchor_, caret_); }
+  void SetSel(long anchor, long caret, bool scrollIntoView = true);
+  void ReplaceSel(const std::string& text);
+  long Find(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;
+  int FirstVisibleLine() const;
+  void ScrollLines(int lines);
+  void SetOffsets(int left, int top);
+  bool modified = false;
+  std::function<void()> onChange;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  void Reindex();
+  void UpdateScrollBars();
+  long PositionAt(const QPoint& point) const;
+  int LineHeight() const;
+  std::string text_;
+  std::vector<size_t> lines_{0};
+  long anchor_ = 0, caret_ = 0;
+  int left_ = 0, top_ = 0;
+  int widest_ = 0;  // the longest line in characters, for the horizontal scroll bar
+};
+
+}  // namespace plat::framework

@@ -1,0 +1,440 @@
+// Our reader and writer of the rich text format for the subset the rich-text view shows. The reader
+// walks the bytes once with a stack of group states; every count it takes from the file (a
+// parameter, a \bin length, a font number) is bounded before use.
+#include "platform/richtext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace plat::rich {
+
+std::string Paragraph::Text() const {
+  std::string text;
+  for (const Run& r : runs) text += r.text;
+  return text;
+}
+
+void Paragraph::Append(const std::string& text, const CharFormat& format) {
+  if (text.empty()) return;
+  if (!runs.empty() && runs.back().format == format) runs.back().text += text;
+  else runs.push_back(Run{text, format});
+}
+
+std::string Document::PlainText(const char* paragraphEnd) const {
+  std::string text;
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i > 0) text += paragraphEnd;
+    text += paragraphs[i].Text();
+  }
+  return text;
+}
+
+namespace {
+
+// What a group carries: the character format, and whether its text is skipped (a destination).
+struct GroupState {
+  CharFormat chars;
+  bool skip = false;
+  int destination = 0;  // kNone, kFontTable, kColorTable, kBulletDef
+  int uc = 1;           // fallback characters after \u
+};
+
+enum { kNone = 0, kFontTable, kColorTable, kBulletDef };
+
+constexpr long kMaxParam = 1000000000L;
+
+struct Reader {
+  const std::string& in;
+  size_t pos = 0;
+  Document* doc;
+  std::vector<GroupState> stack;
+  GroupState state;
+  ParaFormat para;
+  std::map<int, std::string> fonts;
+  std::vector<COLORREF> colors;
+  std::vector<bool> colorSet;
+  int fontNumber = 0;       // in the font table: the entry being read
+  std::string fontName;     // its name so far
+  int red = 0, green = 0, blue = 0;
+  bool colorTouched = false;
+  int defaultFont = -1;
+  int skipChars = 0;        // fallback characters still to drop after \u
+
+  Reader(const std::string& bytes, Document* d) : in(bytes), doc(d) {}
+
+  Paragraph& Current() { return doc->paragraphs.back(); }
+
+  void Text(const std::string& t) {
+    if (t.empty()) return;
+    if (state.destination == kFontTable) {
+      for (char c : t) {
+        if (c == ';') {
+          while (!fontName.empty() && fontName.back() == ' ') fontName.pop_back();
+          fonts[fontNumber] = fontName.substr(0, 31);
+          fontName.clear();
+        } else if (fontName.size() < 64) {
+          fontName += c;
+        }
+      }
+      return;
+    }
+    if (state.destination == kColorTable) {
+      for (char c : t) {
+        if (c != ';') continue;
+        colors.push_back(RGB(red, green, blue));
+        colorSet.push_back(colorTouched);
+        red = green = blue = 0;
+        colorTouched = false;
+      }
+      return;
+    }
+    if (state.skip) return;
+    std::string out;
+    for (char c : t) {
+      if (skipChars > 0) {
+        --skipChars;
+        continue;
+      }
+      out += c;
+    }
+    Current().format = para;
+    Current().Append(out, state.chars);
+  }
+
+  void NewParagraph() {
+    Current().format = para;
+    doc->paragraphs.emplace_back();
+    Current().format = para;
+  }
+
+  void ApplyFont(int n) {
+    auto it = fonts.find(n);
+    if (it != fonts.end()) state.chars.face = it->second;
+  }
+
+  void Word(const std::string& word, bool hasParam, long param) {
+    long p = hasParam ? param : 1;
+    bool on = !hasParam || param != 0;
+    auto clamp = [](long v, long lo, long hi) { return static_cast<int>(std::min(std::max(v, lo), hi)); };
+    // Words that work in every destination.
+    if (state.destination == kFontTable) {
+      if (word == "f") fontNumber = clamp(p, 0, 32767);
+      else if (word == "fonttbl") return;
+      // the family, character set and pitch words of an entry are not needed
+      return;
+    }
+    if (state.destination == kColorTable) {
+      if (word == "red") red = clamp(p, 0, 255), colorTouched = true;
+      else if (word == "green") green = clamp(p, 0, 255), colorTouched = true;
+      else if (word == "blue") blue = clamp(p, 0, 255), colorTouched = true;
+      return;
+    }
+    if (state.destination == kBulletDef) {
+      if (word == "pnlvlblt") para.bullet = true;
+      return;
+    }
+    if (word == "fonttbl") { state.destination = kFontTable; state.skip = true; return; }
+    if (word == "colortbl") { state.destination = kColorTable; state.skip = true; return; }
+    if (word == "pn") { state.destination = kBulletDef; state.skip = true; return; }
+    if (word == "stylesheet" || word == "info" || word == "pict" || word == "object" || word == "header" ||
+        word == "footer" || word == "headerl" || word == "headerr" || word == "footerl" || word == "footerr" ||
+        word == "footnote" || word == "pntext" || word == "field" || word == "fldinst" || word == "listtable" ||
+        word == "listoverridetable" || word == "xe" || word == "tc" || word == "rxe" || word == "themedata" ||
+        word == "colorschememapping" || word == "latentstyles" || word == "datastore" || word == "generator") {
+      state.skip = true;
+      return;
+    }
+    if (word == "deff") { defaultFont = clamp(p, 0, 32767); return; }
+    if (word == "uc") { state.uc = clamp(p, 0, 10); return; }
+    if (word == "u") {
+      long v = param < 0 ? param + 65536 : param;
+      // Windows-1252 holds the Latin-1 letters and, at 0x80 to 0x9F, a few more (the euro sign,
+      // quotes, dashes); anything else has no byte and shows as '?'.
+      static const unsigned short k80[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0, 0x17D, 0,
+                                             0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0, 0x17E, 0x178};
+      char c = '?';
+      if ((v >= 0 && v < 0x80) || (v >= 0xA0 && v < 0x100)) c = static_cast<char>(v);
+      for (int i = 0; i < 32; ++i)
+        if (k80[i] != 0 && k80[i] == v) c = static_cast<char>(0x80 + i);
+      Text(std::string(1, c));
+      skipChars = state.uc;
+      return;
+    }
+    if (state.skip) return;
+    if (word == "par" || word == "line" || word == "sect" || word == "page") { NewParagraph(); return; }
+    if (word == "tab") { Text("\t"); return; }
+    if (word == "emdash") { Text("\x97"); return; }
+    if (word == "endash") { Text("\x96"); return; }
+    if (word == "bullet") { Text("\x95"); return; }
+    if (word == "lquote") { Text("\x91"); return; }
+    if (word == "rquote") { Text("\x92"); return; }
+    if (word == "ldblquote") { Text("\x93"); return; }
+    if (word == "rdblquote") { Text("\x94"); return; }
+    if (word == "pard") { para = ParaFormat(); return; }
+    if (word == "plain") {
+      state.chars = CharFormat();
+      if (defaultFont >= 0) ApplyFont(defaultFont);
+      return;
+    }
+    if (word == "b") { state.chars.bold = on; return; }
+    if (word == "i") { state.chars.italic = on; return; }
+    if (word == "ul") { state.chars.underline = on; return; }
+    if (word == "ulnone") { state.chars.underline = false; return; }
+    if (word == "f") { ApplyFont(clamp(p, 0, 32767)); return; }
+    if (word == "fs") { state.chars.halfPoints = clamp(hasParam ? param : 24, 1, 3276); return; }
+    if (word == "cf") {
+      long n = hasParam ? param : 0;
+      if (n > 0 && static_cast<size_t>(n) < colors.size() && colorSet[static_cast<size_t>(n)]) {
+        state.chars.autoColor = false;
+        state.chars.color = colors[static_cast<size_t>(n)];
+      } else {
+        state.chars.autoColor = true;
+        state.chars.color = 0;
+      }
+      return;
+    }
+    if (word == "ql") { para.alignment = kLeft; return; }
+    if (word == "qc") { para.alignment = kCenter; return; }
+    if (word == "qr") { para.alignment = kRight; return; }
+    if (word == "qj") { para.alignment = kJustify; return; }
+    if (word == "li") { para.leftIndent = clamp(p, -31680, 31680); return; }
+    if (word == "ri") { para.rightIndent = clamp(p, -31680, 31680); return; }
+    if (word == "fi") { para.firstIndent = clamp(p, -31680, 31680); return; }
+    if (word == "tx") {
+      int at = clamp(p, 0, 31680);
+      if (para.tabs.size() < 32 && std::find(para.tabs.begin(), para.tabs.end(), at) == para.tabs.end()) {
+        para.tabs.insert(std::upper_bound(para.tabs.begin(), para.tabs.end(), at), at);
+      }
+      return;
+    }
+    // Any other word is outside the subset and changes nothing.
+  }
+
+  ReadStatus Run() {
+    doc->paragraphs.clear();
+    doc->paragraphs.emplace_back();
+    if (in.compare(0, 5, "{\\rtf") != 0) return ReadStatus::kNotRichText;
+    std::string text;
+    auto flush = [&] {
+      Text(text);
+      text.clear();
+    };
+    bool closed = false;
+    while (pos < in.size()) {
+      char c = in[pos];
+      if (c == '{') {
+        flush();
+        if (stack.size() >= static_cast<size_t>(kMaxGroupDepth)) return ReadStatus::kTooDeep;
+        stack.push_back(state);
+        ++pos;
+        // "{\*\word": a destination that a reader may skip when it does not know it.
+        if (in.compare(pos, 2, "\\*") == 0) {
+          pos += 2;
+          size_t w = pos;
+          if (w < in.size() && in[w] == '\\') ++w;
+          size_t e = w;
+          while (e < in.size() && std::isalpha(static_cast<unsigned char>(in[e]))) ++e;
+          if (in.compare(w, e - w, "pn") != 0) state.skip = true;
+        }
+        continue;
+      }
+      if (c == '}') {
+        flush();
+        ++pos;
+        if (stack.empty()) {
+          closed = true;
+          break;
+        }
+        // Leaving a font table entry without its ';' still names the font.
+        if (state.destination == kFontTable && !fontName.empty()) Text(";");
+        // The default font, once the table has named it, is the face of text that names none.
+        if (state.destination == kFontTable && stack.back().destination != kFontTable && fonts.count(defaultFont)) {
+          for (GroupState& g : stack) g.chars.face = fonts[defaultFont];
+        }
+        state = stack.back();
+        stack.pop_back();
+        if (stack.empty()) {
+          closed = true;
+          break;
+        }
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        ++pos;
+        continue;
+      }
+      if (c != '\\') {
+        text += c;
+        ++pos;
+        continue;
+      }
+      // A control sequence.
+      ++pos;
+      if (pos >= in.size()) break;
+      char d = in[pos];
+      if (d == '\\' || d == '{' || d == '}') {
+        text += d;
+        ++pos;
+        continue;
+      }
+      if (d == '\'') {
+        auto hex = [](char h) {
+          if (h >= '0' && h <= '9') return h - '0';
+          if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+          if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+          return -1;
+        };
+        if (pos + 2 >= in.size()) break;
+        int hi = hex(in[pos + 1]), lo = hex(in[pos + 2]);
+        pos += 3;
+        if (hi >= 0 && lo >= 0) text += static_cast<char>(hi * 16 + lo);
+        continue;
+      }
+      if (d == '~') { text += '\xA0'; ++pos; continue; }
+      if (d == '_') { text += '-'; ++pos; continue; }
+      if (d == '\r' || d == '\n') {
+        flush();
+        ++pos;
+        if (!state.skip) NewParagraph();
+        continue;
+      }
+      if (!std::isalpha(static_cast<unsigned char>(d))) {
+        ++pos;  // other control symbols (\-, \|, \:) are not shown
+        continue;
+      }
+      flush();
+      size_t start = pos;
+      while (pos < in.size() && pos - start < 32 && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;
+      std::string word = in.substr(start, pos - start);
+      while (pos < in.size() && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;  // an overlong word
+      bool hasParam = false, negative = false;
+      long param = 0;
+      if (pos < in.size() && in[pos] == '-') {
+        negative = true;
+        ++pos;
+      }
+      while (pos < in.size() && std::isdigit(static_cast<unsigned char>(in[pos]))) {
+        hasParam = true;
+        if (param < kMaxParam) param = param * 10 + (in[pos] - '0');
+        ++pos;
+      }
+      if (negative) param = -param;
+      if (pos < in.size() && in[pos] == ' ') ++pos;
+      if (word == "bin") {
+        size_t n = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
+        pos += std::min(n, in.size() - pos);
+        continue;
+      }
+      Word(word, hasParam, param);
+    }
+    if (!closed) return ReadStatus::kTruncated;
+    Current().format = para;
+    return ReadStatus::kOk;
+  }
+};
+
+void WriteEscaped(const std::string& text, std::string* out) {
+  for (unsigned char c : text) {
+    if (c == '\\' || c == '{' || c == '}') {
+      *out += '\\';
+      *out += static_cast<char>(c);
+    } else if (c == '\t') {
+      *out += "\\tab ";
+    } else if (c >= 0x80 || c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\'%02x", c);
+      *out += hex;
+    } else {
+      *out += static_cast<char>(c);
+    }
+  }
+}
+
+}  // namespace
+
+ReadStatus Read(const std::string& bytes, Document* doc) {
+  Document result;
+  Reader reader(bytes, &result);
+  ReadStatus status = reader.Run();
+  if (status != ReadStatus::kOk) {
+    doc->paragraphs.clear();
+    return status;
+  }
+  *doc = std::move(result);
+  return status;
+}
+
+std::string Write(const Document& doc) {
+  std::vector<std::string> fonts;
+  std::vector<COLORREF> colors;
+  auto fontIndex = [&](const std::string& face) {
+    auto it = std::find(fonts.begin(), fonts.end(), face);
+    if (it != fonts.end()) return static_cast<int>(it - fonts.begin());
+    fonts.push_back(face);
+    return static_cast<int>(fonts.size() - 1);
+  };
+  auto colorIndex = [&](COLORREF c) {
+    auto it = std::find(colors.begin(), colors.end(), c);
+    if (it != colors.end()) return static_cast<int>(it - colors.begin()) + 1;
+    colors.push_back(c);
+    return static_cast<int>(colors.size());
+  };
+  std::string body;
+  char buf[96];
+  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const Paragraph& p = doc.paragraphs[i];
+    const ParaFormat& f = p.format;
+    body += "\\pard";
+    if (f.bullet) body += "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+    static const char* kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+    body += kAlign[std::clamp(f.alignment, 0, 3)];
+    std::snprintf(buf, sizeof buf, "\\li%d\\ri%d\\fi%d", f.leftIndent, f.rightIndent, f.firstIndent);
+    body += buf;
+    for (int t : f.tabs) {
+      std::snprintf(buf, sizeof buf, "\\tx%d", t);
+      body += buf;
+    }
+    body += "\n";
+    for (const Run& r : p.runs) {
+      const CharFormat& c = r.format;
+      std::snprintf(buf, sizeof buf, "\\plain\\f%d\\fs%d", fontIndex(c.face), c.halfPoints);
+      body += buf;
+      if (c.bold) body += "\\b";
+      if (c.italic) body += "\\i";
+      if (c.underline) body += "\\ul";
+      if (!c.autoColor) {
+        std::snprintf(buf, sizeof buf, "\\cf%d", colorIndex(c.color));
+        body += buf;
+      }
+      body += ' ';
+      WriteEscaped(r.text, &body);
+    }
+    if (i + 1 < doc.paragraphs.size()) body += "\\par\n";
+  }
+  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "{\\f%zu\\fnil ", i);
+    out += buf;
+    WriteEscaped(fonts[i], &out);
+    out += ";}";
+  }
+  out += "}\n";
+  if (!colors.empty()) {
+    out += "{\\colortbl ;";
+    for (COLORREF c : colors) {
+      std::snprintf(buf, sizeof buf, "\\red%d\\green%d\\blue%d;", GetRValue(c), GetGValue(c), GetBValue(c));
+      out += buf;
+    }
+    out += "}\n";
+  }
+  out += body;
+  out += "\n}\n";
+  return out;
+}
+
+}  // namespace plat::rich

@@ -1,0 +1,693 @@
+// The framework's rich-text view over Qt's rich-text editor. Each paragraph is one text block; the
+// exact values of the rich-text model (twips, half-points, the face name as the file gave it) ride
+// along as properties of the block and character formats, so what is read back is what was put in.
+#include "platform/frameworkrich.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <algorithm>
+#include <cstring>
+
+#include "framework/plaintextpane.h"
+#include "gui/gui_internal.h"
+
+using plat::gui::FromQ;
+using plat::gui::ToQ;
+namespace rich = plat::rich;
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
+enum : int {
+  kFaceProperty = QTextFormat::UserProperty + 1,
+  kHalfPointsProperty,
+  kAutoColorProperty,
+  kLeftProperty,
+  kRightProperty,
+  kFirstProperty,
+  kTabsProperty,
+  kBulletProperty,
+};
+
+QTextCharFormat ToQt(const rich::CharFormat& f) {
+  QTextCharFormat q;
+  q.setFontFamilies({plat::gui::FaceFor(f.face.c_str(), 0)});
+  q.setFontPointSize(f.halfPoints / 2.0);
+  q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+  q.setFontItalic(f.italic);
+  q.setFontUnderline(f.underline);
+  if (f.autoColor) q.clearForeground();
+  else q.setForeground(QColor(GetRValue(f.color), GetGValue(f.color), GetBValue(f.color)));
+  q.setProperty(kFaceProperty, ToQ(f.face));
+  q.setProperty(kHalfPointsProperty, f.halfPoints);
+  q.setProperty(kAutoColorProperty, f.autoColor);
+  return q;
+}
+
+rich::CharFormat FromQt(const QTextCharFormat& q) {
+  rich::CharFormat f;
+  f.face = q.hasProperty(kFaceProperty) ? FromQ(q.stringProperty(kFaceProperty))
+                                         : (q.fontFamilies().toStringList().isEmpty() ? f.face : FromQ(q.fontFamilies().toStringList().first()));
+  f.halfPoints = q.hasProperty(kHalfPointsProperty) ? q.intProperty(kHalfPointsProperty)
+                                                      : std::max(1, static_cast<int>(q.fontPointSize() * 2 + 0.5));
+  f.bold = q.fontWeight() >= QFont::DemiBold;
+  f.italic = q.fontItalic();
+  f.underline = q.fontUnderline();
+  f.autoColor = q.hasProperty(kAutoColorProperty) ? q.boolProperty(kAutoColorProperty) : !q.hasProperty(QTextFormat::ForegroundBrush);
+  if (!f.autoColor) {
+    QColor c = q.foreground().color();
+    f.color = RGB(c.red(), c.green(), c.blue());
+  }
+  return f;
+}
+
+QTextBlockFormat ToQt(const rich::ParaFormat& f) {
+  QTextBlockFormat q;
+  static const Qt::Alignment kAlign[] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter, Qt::AlignRight | Qt::AlignAbsolute,
+                                         Qt::AlignJustify};
+  q.setAlignment(kAlign[std::clamp(f.alignment, 0, 3)]);
+  q.setLeftMargin(f.leftIndent / static_cast<double>(kTwipsPerPixel));
+  q.setRightMargin(f.rightIndent / static_cast<double>(kTwipsPerPixel));
+  q.setTextIndent(f.firstIndent / static_cast<double>(kTwipsPerPixel));
+  QList<QTextOption::Tab> tabs;
+  QVariantList tabTwips;
+  for (int t : f.tabs) {
+    tabs.append(QTextOption::Tab(t / static_cast<double>(kTwipsPerPixel), QTextOption::LeftTab));
+    tabTwips.append(t);
+  }
+  q.setTabPositions(tabs);
+  q.setProperty(kLeftProperty, f.leftIndent);
+  q.setProperty(kRightProperty, f.rightIndent);
+  q.setProperty(kFirstProperty, f.firstIndent);
+  q.setProperty(kTabsProperty, tabTwips);
+  q.setProperty(kBulletProperty, f.bullet);
+  return q;
+}
+
+rich::ParaFormat FromQt(const QTextBlock& block) {
+  QTextBlockFormat q = block.blockFormat();
+  rich::ParaFormat f;
+  Qt::Alignment a = q.alignment() & Qt::AlignHorizontal_Mask;
+  f.alignment = (a & Qt::AlignHCenter) ? rich::kCenter : (a & Qt::AlignRight) ? rich::kRight : (a & Qt::AlignJustify) ? rich::kJustify : rich::kLeft;
+  auto twips = [&](int property, double pixels) {
+    return q.hasProperty(property) ? q.intProperty(property) : static_cast<int>(pixels * kTwipsPerPixel + (pixels < 0 ? -0.5 : 0.5));
+  };
+  f.leftIndent = twips(kLeftProperty, q.leftMargin());
+  f.rightIndent = twips(kRightProperty, q.rightMargin());
+  f.firstIndent = twips(kFirstProperty, q.textIndent());
+  if (q.hasProperty(kTabsProperty)) {
+    for (const QVariant& v : q.property(kTabsProperty).toList()) f.tabs.push_back(v.toInt());
+  } else {
+    for (const QTextOption::Tab& t : q.tabPositions()) f.tabs.push_back(static_cast<int>(t.position * kTwipsPerPixel + 0.5));
+  }
+  f.bullet = q.hasProperty(kBulletProperty) ? q.boolProperty(kBulletProperty) : block.textList() != nullptr;
+  return f;
+}
+
+// Shows a bullet before each bulleted paragraph: consecutive ones share one list.
+void ApplyBullets(QTextDocument* doc) {
+  QTextList* list = nullptr;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    bool bullet = b.blockFormat().boolProperty(kBulletProperty);
+    if (!bullet) {
+      if (b.textList()) b.textList()->remove(b);
+      list = nullptr;
+      continue;
+    }
+    if (list == nullptr) {
+      QTextListFormat lf;
+      lf.setStyle(QTextListFormat::ListDisc);
+      lf.setIndent(0);
+      list = b.textList() ? b.textList() : QTextCursor(b).createList(lf);
+    } else if (b.textList() != list) {
+      list->add(b);
+    }
+  }
+}
+
+// The editor with its margins open to the view.
+class RichEdit : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+  using QTextEdit::setViewportMargins;
+};
+
+// Keys meant for the frame's accelerators reach it before the editor sees them.
+class AcceleratorFilter : public QObject {
+ public:
+  explicit AcceleratorFilter(HWND view) : view_(view) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
+    if (frame == nullptr || frame->m_hWnd == nullptr || frame->m_hAccelTable == nullptr) return false;
+    Qt::KeyboardModifiers mods = key->modifiers();
+    UINT vk = plat::gui::VirtualKeyFromQt(key->key(), mods);
+    if (vk == 0) return false;
+    bool alt = (mods & Qt::AltModifier) != 0;
+    plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
+    MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
+    if (TranslateAccelerator(frame->m_hWnd, frame->m_hAccelTable, &msg)) {
+      event->accept();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND view_;
+};
+
+// A widget of the view: the frame's keys reach the frame, and its context menu is the view's.
+void ServeView(QWidget* widget, HWND view) {
+  auto* filter = new AcceleratorFilter(view);
+  filter->setParent(widget);
+  widget->installEventFilter(filter);
+  widget->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [view, widget](const QPoint& p) {
+    if (!IsWindow(view)) return;
+    QPoint g = widget->mapToGlobal(p);
+    ::SendMessage(view, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view), MAKELPARAM(g.x(), g.y()));
+  });
+}
+
+}  // namespace
+
+struct CRichTextView::Impl {
+  QPointer<QTextEdit> editor;
+  // Plain text (a listing) is held by its own pane: Qt's rich-text document would need minutes
+  // and gigabytes for a listing of hundreds of megabytes.
+  QPointer<plat::framework::PlainTextPane> plain;
+  bool plainMode = false;
+  rich::CharFormat plainFormat;
+  void ShowPlain(bool on) {
+    plainMode = on;
+    if (editor) editor->setVisible(!on);
+    if (plain) plain->setVisible(on);
+  }
+  bool pendingCR = false;
+  bool quiet = false;  // no change notices while the program fills the view
+  int rulerWidth = 8640;
+  int offsetLeft = 0, offsetTop = 0;
+};
+
+CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
+  AddCommand(ID_EDIT_COPY, [this] {
+    if (m_impl->plainMode) QApplication::clipboard()->setText(ToQ(GetSelText()));
+    else if (m_impl->editor) m_impl->editor->copy();
+  });
+  AddCommand(ID_EDIT_CUT, [this] {
+    if (m_impl->plainMode) {
+      QApplication::clipboard()->setText(ToQ(GetSelText()));
+      ReplaceSel(std::string());
+    } else if (m_impl->editor) {
+      m_impl->editor->cut();
+    }
+  });
+  AddCommand(ID_EDIT_PASTE, [this] {
+    if (m_impl->plainMode) ReplaceSel(FromQ(QApplication::clipboard()->text()));
+    else if (m_impl->editor) m_impl->editor->paste();
+  });
+  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor && !m_impl->plainMode) m_impl->editor->undo(); });
+  AddCommand(ID_EDIT_SELECT_ALL, [this] { SetSel(0, -1); });
+  auto hasSelection = [this](CCmdUI* ui) {
+    long start = 0, end = 0;
+    GetSel(&start, &end);
+    ui->Enable(start != end);
+  };
+  AddUpdate(ID_EDIT_COPY, hasSelection);
+  AddUpdate(ID_EDIT_CUT, hasSelection);
+  AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) {
+    ui->Enable(!m_impl->plainMode && m_impl->editor && m_impl->editor->document()->isUndoAvailable());
+  });
+}
+
+CRichTextView::~CRichTextView() {
+  if (m_impl->editor) QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
+  if (m_impl->plain) m_impl->plain->onChange = nullptr;
+}
+
+BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
+  if (!CView::Create(parent, id, document)) return FALSE;
+  HWND hwnd = m_hWnd;
+  auto* e = new RichEdit(hwnd->client);
+  m_impl->editor = e;
+  e->setAcceptRichText(false);
+  e->setLineWrapMode(QTextEdit::NoWrap);
+  e->document()->setDocumentMargin(0);
+  ServeView(e, hwnd);
+  QObject::connect(e, &QTextEdit::textChanged, e, [this] {
+    if (!m_impl->quiet) OnTextChanged();
+  });
+  auto* plain = new plat::framework::PlainTextPane(hwnd->client);
+  m_impl->plain = plain;
+  ServeView(plain, hwnd);
+  plain->onChange = [this] { OnTextChanged(); };
+  RECT r;
+  GetClientRect(&r);
+  e->setGeometry(0, 0, r.right, r.bottom);
+  plain->setGeometry(0, 0, r.right, r.bottom);
+  m_impl->ShowPlain(false);
+  return TRUE;
+}
+
+LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  QTextEdit* e = m_impl->editor;
+  switch (msg) {
+    case WM_SIZE:
+      if (e) e->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+      if (m_impl->plain) m_impl->plain->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_SETFOCUS: {
+      LRESULT r = CView::WindowProc(msg, wParam, lParam);
+      QWidget* shown = m_impl->plainMode ? static_cast<QWidget*>(m_impl->plain.data()) : e;
+      if (shown && !shown->hasFocus()) shown->setFocus();
+      return r;
+    }
+    case WM_CHAR:
+      if (e && (wParam >= 32 || wParam == '\t' || wParam == 10) && wParam != 127) {
+        ReplaceSel(wParam == 10 ? std::string("\n") : std::string(1, static_cast<char>(wParam)));
+        return 0;
+      }
+      if (e && wParam == 8) {
+        if (m_impl->plainMode) {
+          long start = 0, end = 0;
+          GetSel(&start, &end);
+          if (start == end && start > 0) SetSel(start - 1, start);
+          ReplaceSel(std::string());
+        } else {
+          e->textCursor().deletePreviousChar();
+        }
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (m_impl->plainMode && m_impl->plain) {
+        // The keys as the pane takes them from the keyboard.
+        static const struct { WPARAM vk; Qt::Key key; } kKeys[] = {
+            {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End}, {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
+            {VK_UP, Qt::Key_Up}, {VK_DOWN, Qt::Key_Down}, {VK_DELETE, Qt::Key_Delete}, {VK_RETURN, Qt::Key_Return}};
+        for (const auto& k : kKeys) {
+          if (k.vk != wParam) continue;
+          Qt::KeyboardModifiers mods;
+          if (GetKeyState(VK_CONTROL) < 0) mods |= Qt::ControlModifier;
+          if (GetKeyState(VK_SHIFT) < 0) mods |= Qt::ShiftModifier;
+          QKeyEvent event(QEvent::KeyPress, k.key, mods);
+          QCoreApplication::sendEvent(m_impl->plain, &event);
+          return 0;
+        }
+        break;
+      }
+      if (e) {
+        QTextCursor c = e->textCursor();
+        bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        bool moved = true;
+        switch (wParam) {
+          case VK_HOME: c.movePosition(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); break;
+          case VK_END: c.movePosition(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); break;
+          case VK_LEFT: c.movePosition(QTextCursor::Left); break;
+          case VK_RIGHT: c.movePosition(QTextCursor::Right); break;
+          case VK_UP: c.movePosition(QTextCursor::Up); break;
+          case VK_DOWN: c.movePosition(QTextCursor::Down); break;
+          case VK_DELETE: c.deleteChar(); break;
+          case VK_RETURN: c.insertBlock(); break;
+          default: moved = false; break;
+        }
+        if (moved) {
+          e->setTextCursor(c);
+          return 0;
+        }
+      }
+      break;
+    default: break;
+  }
+  return CView::WindowProc(msg, wParam, lParam);
+}
+
+// ---- Contents -------------------------------------------------------------------------------------------
+
+void CRichTextView::ClearContents() {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  m_impl->quiet = true;
+  e->document()->clear();
+  if (m_impl->plain) m_impl->plain->Clear();
+  m_impl->quiet = false;
+}
+
+void CRichTextView::SetRichText(const rich::Document& doc) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  m_impl->quiet = true;
+  if (m_impl->plain) m_impl->plain->Clear();
+  m_impl->ShowPlain(false);
+  QTextDocument* d = e->document();
+  d->setUndoRedoEnabled(false);
+  d->clear();
+  QTextCursor c(d);
+  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const rich::Paragraph& p = doc.paragraphs[i];
+    if (i == 0) c.setBlockFormat(ToQt(p.format));
+    else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
+    for (const rich::Run& r : p.runs) c.insertText(ToQ(r.text), ToQt(r.format));
+  }
+  ApplyBullets(d);
+  d->setUndoRedoEnabled(true);
+  d->setModified(false);
+  e->moveCursor(QTextCursor::Start);
+  m_impl->quiet = false;
+}
+
+rich::Document CRichTextView::GetRichText() const {
+  rich::Document doc;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return doc;
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    size_t at = 0;
+    for (;;) {
+      size_t nl = text.find('\n', at);
+      rich::Paragraph p;
+      p.Append(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at), m_impl->plainFormat);
+      doc.paragraphs.push_back(std::move(p));
+      if (nl == std::string::npos) break;
+      at = nl + 1;
+    }
+    return doc;
+  }
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    rich::Paragraph p;
+    p.format = FromQt(b);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      QTextFragment f = it.fragment();
+      if (f.isValid()) p.Append(FromQ(f.text()), FromQt(f.charFormat()));
+    }
+    doc.paragraphs.push_back(std::move(p));
+  }
+  return doc;
+}
+
+void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expectedBytes) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plain == nullptr) return;
+  m_impl->quiet = true;
+  e->document()->clear();
+  m_impl->plain->Clear();
+  m_impl->plain->Reserve(expectedBytes);
+  m_impl->ShowPlain(true);
+  SetDefaultCharFormat(format, false);
+  m_impl->pendingCR = false;
+}
+
+void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
+  if (!m_impl->plainMode || m_impl->plain == nullptr) return;
+  std::string piece;
+  piece.reserve(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    char ch = bytes[i];
+    if (m_impl->pendingCR) {
+      m_impl->pendingCR = false;
+      piece += '\n';
+      if (ch == '\n') continue;
+    }
+    if (ch == '\r') m_impl->pendingCR = true;
+    else piece += ch;
+  }
+  m_impl->plain->Append(piece.data(), piece.size());
+}
+
+void CRichTextView::EndPlainText() {
+  if (m_impl->plain == nullptr) return;
+  if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
+  m_impl->pendingCR = false;
+  m_impl->plain->Finish();
+  m_impl->plain->modified = false;
+  m_impl->plain->SetSel(0, 0);
+  m_impl->quiet = false;
+}
+
+std::string CRichTextView::GetPlainText(const char* eol) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    if (std::strcmp(eol, "\n") == 0) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+      out.append(text, at, nl - at);
+      out += eol;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+  }
+  std::string out;
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+    if (b != e->document()->begin()) out += eol;
+    out += FromQ(b.text());
+  }
+  return out;
+}
+
+long CRichTextView::GetTextLength() const {
+  QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return m_impl->plain->Length();
+  return e ? std::max(0, e->document()->characterCount() - 1) : 0;
+}
+
+// ---- Selection, editing, search ---------------------------------------------------------------------
+
+void CRichTextView::GetSel(long* start, long* end) const {
+  if (m_impl->plainMode) {
+    if (start) *start = m_impl->plain->SelStart();
+    if (end) *end = m_impl->plain->SelEnd();
+    return;
+  }
+  QTextEdit* e = m_impl->editor;
+  QTextCursor c = e ? e->textCursor() : QTextCursor();
+  if (start) *start = e ? c.selectionStart() : 0;
+  if (end) *end = e ? c.selectionEnd() : 0;
+}
+
+void CRichTextView::SetSel(long start, long end) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  long length = GetTextLength();
+  if (start < 0) start = end = length;
+  if (end < 0 || end > length) end = length;
+  start = std::min(start, length);
+  if (m_impl->plainMode) {
+    m_impl->plain->SetSel(start, end);
+    return;
+  }
+  QTextCursor c = e->textCursor();
+  c.setPosition(static_cast<int>(start));
+  c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+  e->ensureCursorVisible();
+}
+
+std::string CRichTextView::GetSelText() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    std::string selected = text.substr(static_cast<size_t>(m_impl->plain->SelStart()),
+                                       static_cast<size_t>(m_impl->plain->SelEnd() - m_impl->plain->SelStart()));
+    std::string out;
+    for (char c : selected) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }
+  QString t = e->textCursor().selectedText();
+  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return FromQ(t);
+}
+
+void CRichTextView::ReplaceSel(const std::string& text) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  if (m_impl->plainMode) {
+    std::string t;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        t += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        t += text[i];
+      }
+    }
+    m_impl->plain->ReplaceSel(t);
+    return;
+  }
+  QTextCursor c = e->textCursor();
+  QString t = ToQ(text);
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  c.insertText(t);
+  e->setTextCursor(c);
+}
+
+long CRichTextView::FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || what.empty()) return -1;
+  QTextDocument::FindFlags flags;
+  if (matchCase) flags |= QTextDocument::FindCaseSensitively;
+  if (wholeWord) flags |= QTextDocument::FindWholeWords;
+  long length = GetTextLength();
+  if (to < 0 || to > length) to = length;
+  if (from < 0) from = 0;
+  if (m_impl->plainMode) return m_impl->plain->Find(what, from, to, matchCase, wholeWord);
+  QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
+  if (hit.isNull() || hit.selectionEnd() > to) return -1;
+  return hit.selectionStart();
+}
+
+BOOL CRichTextView::GetModify() const {
+  if (m_impl->plainMode) return m_impl->plain->modified ? TRUE : FALSE;
+  return m_impl->editor && m_impl->editor->document()->isModified() ? TRUE : FALSE;
+}
+
+void CRichTextView::SetModify(BOOL modified) {
+  if (m_impl->plain) m_impl->plain->modified = modified != FALSE;
+  if (m_impl->editor) m_impl->editor->document()->setModified(modified != FALSE);
+}
+
+void CRichTextView::EmptyUndoBuffer() {
+  if (m_impl->editor) m_impl->editor->document()->clearUndoRedoStacks();
+}
+
+// ---- Lines and scrolling ------------------------------------------------------------------------------
+
+int CRichTextView::GetLineCount() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return 1;
+  if (m_impl->plainMode) return m_impl->plain->LineCount();
+  // Without wrapping a paragraph is one line; laying out a whole long listing only to count would
+  // cost more than the count is worth.
+  if (m_wrap == WRAP_NONE) return e->document()->blockCount();
+  return std::max(1, e->document()->lineCount());
+}
+
+int CRichTextView::GetFirstVisibleLine() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return 0;
+  if (m_impl->plainMode) return m_impl->plain->FirstVisibleLine();
+  QTextCursor c = e->cursorForPosition(QPoint(1, 1));
+  if (m_wrap == WRAP_NONE) return c.blockNumber();
+  QTextBlock b = c.block();
+  int line = b.firstLineNumber();
+  if (QTextLayout* layout = b.layout()) line += layout->lineForTextPosition(c.positionInBlock()).lineNumber();
+  return line;
+}
+
+void CRichTextView::LineScroll(int lines) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || lines == 0) return;
+  if (m_impl->plainMode) {
+    m_impl->plain->ScrollLines(lines);
+    return;
+  }
+  QScrollBar* bar = e->verticalScrollBar();
+  int step = std::max(1, e->fontMetrics().lineSpacing());
+  QTextCursor top = e->cursorForPosition(QPoint(1, 1));
+  // Line heights differ in rich text: move by whole lines from the first visible one.
+  QTextCursor target = top;
+  target.movePosition(lines > 0 ? QTextCursor::Down : QTextCursor::Up, QTextCursor::MoveAnchor, std::abs(lines));
+  QRectF from = e->document()->documentLayout()->blockBoundingRect(top.block());
+  QRectF to = e->document()->documentLayout()->blockBoundingRect(target.block());
+  int delta = static_cast<int>(to.top() - from.top());
+  if (delta == 0) delta = lines * step;
+  bar->setValue(bar->value() + delta);
+}
+
+// ---- Formats -------------------------------------------------------------------------------------------
+
+void CRichTextView::SetDefaultCharFormat(const rich::CharFormat& format, bool applyToAll) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  QTextCharFormat q = ToQt(format);
+  QFont font(plat::gui::FaceFor(format.face.c_str(), 0));
+  font.setPointSizeF(format.halfPoints / 2.0);
+  font.setBold(format.bold);
+  font.setItalic(format.italic);
+  font.setUnderline(format.underline);
+  e->document()->setDefaultFont(font);
+  m_impl->plainFormat = format;
+  if (m_impl->plain) m_impl->plain->SetFont(font);
+  e->setCurrentCharFormat(q);
+  if (applyToAll) {
+    bool wasQuiet = m_impl->quiet;
+    m_impl->quiet = true;
+    QTextCursor c(e->document());
+    c.select(QTextCursor::Document);
+    c.setCharFormat(q);
+    c.setBlockCharFormat(q);
+    m_impl->quiet = wasQuiet;
+  }
+}
+
+rich::CharFormat CRichTextView::GetSelectionCharFormat() const {
+  QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return m_impl->plainFormat;
+  return e ? FromQt(e->textCursor().charFormat()) : rich::CharFormat();
+}
+
+void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;  // plain text has the one format of the view
+  QTextCursor c = e->textCursor();
+  c.setCharFormat(ToQt(format));
+  e->setTextCursor(c);
+}
+
+rich::ParaFormat CRichTextView::GetSelectionParaFormat() const {
+  QTextEdit* e = m_impl->editor;
+  if (m_impl->plainMode) return rich::ParaFormat();
+  return e ? FromQt(e->textCursor().block()) : rich::ParaFormat();
+}
+
+void CRichTextView::SetSelectionParaFormat(const rich::ParaFormat& format) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;
+  QTextCursor c = e->textCursor();
+  c.setBlockFormat(ToQt(format));
+  ApplyBullets(e->document());
+}
+
+void CRichTextView::SetWordWrap(int mode, int rulerWidthTwips) {
+  m_wrap = mode;
+  m_impl->rulerWidth = rulerWidthTwips;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return;
+  if (mode == WRAP_TO_WINDOW) {
+    e->setLineWrapMode(QTextEdit::WidgetWidth);
+  } else if (mode == WRAP_TO_RULER) {
+    e->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    e->setLineWrapColumnOrWidth(std::max(1, rulerWidthTwips / kTwipsPerPixel));
+  } else {
+    e->setLineWrapMode(QTextEdit::NoWrap);
+  }
+}
+
+void CRichTextView::SetAutoWordSelection(bool) {
+  // Qt's editor always extends a drag selection by words once it leaves the first word.
+}
+
+void CRichTextView::SetFormatOffsets(int left, int top) {
+  m_impl->offsetLeft = left;
+  m_impl->offsetTop = top;
+  if (m_impl->editor) static_cast<RichEdit*>(m_impl->editor.data())->setViewportMargins(left, top, 0, 0);
+  if (m_impl->plain) m_impl->plain->SetOffsets(left, top);
+}

@@ -1,0 +1,213 @@
+// The printer device. A printer device context is a memory device context holding one page at
+// the printer's resolution; each finished page is handed to Qt's printer. Where no printer is
+// installed, the job is written as a PDF file, which appears under its name only once the job
+// has ended well.
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include "gui/gui_internal.h"
+
+#include "platform/testkit.h"
+#include "platform/winexport.h"
+
+namespace {
+
+constexpr int kDotsPerInch = 150;
+
+struct PrintJob {
+  std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<QPainter> painter;
+  HBITMAP page = nullptr;
+  HGDIOBJ previous = nullptr;
+  std::string file;     // the PDF file a file printer writes; empty for a real printer
+  std::string partial;  // where it is written until the job ends
+  int pagesDone = 0;
+  bool pageOpen = false;
+};
+
+std::map<HDC, PrintJob>& Jobs() {
+  static auto& jobs = *new std::map<HDC, PrintJob>;
+  return jobs;
+}
+
+int gFailAfterPages = -1;
+
+void ClearPage(HDC dc) {
+  RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+HDC MakePrinterDc(const PRINTDLG& pd) {
+  PrintJob job;
+  job.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (pd.outputFile[0] != '\0' || info.isNull()) {
+    job.printer->setOutputFormat(QPrinter::PdfFormat);
+    job.file = pd.outputFile[0] != '\0' ? pd.outputFile : "print.pdf";
+  } else {
+    job.printer->setPrinterName(info.printerName());
+  }
+  job.printer->setResolution(kDotsPerInch);
+  job.printer->setPageSize(QPageSize(QPageSize::A4));
+  job.printer->setPageOrientation(pd.orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+  job.printer->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  QRect area = job.printer->pageLayout().paintRectPixels(kDotsPerInch);
+  HDC dc = CreateCompatibleDC(nullptr);
+  job.page = CreateCompatibleBitmap(dc, std::max(1, area.width()), std::max(1, area.height()));
+  if (job.page == nullptr) {
+    DeleteDC(dc);
+    return nullptr;
+  }
+  job.previous = SelectObject(dc, job.page);
+  ClearPage(dc);
+  Jobs()[dc] = std::move(job);
+  return dc;
+}
+
+void Finish(HDC dc, bool keep) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end()) return;
+  PrintJob& job = it->second;
+  if (job.painter && job.painter->isActive()) job.painter->end();
+  if (!job.partial.empty()) {
+    if (keep) keep = std::rename(job.partial.c_str(), job.file.c_str()) == 0;
+    if (!keep) std::remove(job.partial.c_str());
+  }
+  SelectObject(dc, job.previous);
+  DeleteObject(job.page);
+  Jobs().erase(it);
+}
+
+}  // namespace
+
+namespace plat::testkit {
+// A printer that fails on the page after the given count of pages (-1: never).
+void FailPrinterAfterPages(int pages) { gFailAfterPages = pages; }
+}  // namespace plat::testkit
+
+BOOL PrintDlg(PRINTDLG* pd) {
+  if (pd == nullptr) return FALSE;
+  plat::gui::EnsureApplication();
+  const bool wantDc = (pd->Flags & PD_RETURNDC) != 0;
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    // The default printer's settings, or those of the file printer where none is installed.
+    if (pd->orientation == 0) pd->orientation = 2;
+    pd->hDC = wantDc ? MakePrinterDc(*pd) : nullptr;
+    return TRUE;
+  }
+  const std::string title = (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print";
+  if (plat::testkit::IsScripted()) {
+    std::optional<std::vector<plat::testkit::DialogAction>> actions = plat::testkit::AnswerDialog(title);
+    bool ok = false;
+    const bool ranges = !(pd->Flags & PD_NOPAGENUMS);  // without page numbers no range can be chosen
+    if (actions) {
+      for (const auto& a : *actions) {
+        if (!ranges && a.verb != "press" && (a.id == 1 || a.id == 2 || a.id == 6)) continue;
+        if (a.verb == "set" && a.id == 1) pd->nFromPage = std::atoi(a.arg.c_str());
+        else if (a.verb == "set" && a.id == 2) pd->nToPage = std::atoi(a.arg.c_str());
+        else if (a.verb == "set" && a.id == 4) pd->orientation = std::atoi(a.arg.c_str()) == 1 ? 1 : 2;
+        else if (a.verb == "set" && a.id == 5) std::snprintf(pd->outputFile, sizeof pd->outputFile, "%s", a.arg.c_str());
+        else if (a.verb == "check" && a.id == 3) {
+          if (std::atoi(a.arg.c_str())) pd->Flags &= ~static_cast<DWORD>(PD_PAGENUMS);
+        } else if (a.verb == "check" && a.id == 6) {
+          if (std::atoi(a.arg.c_str())) pd->Flags |= PD_PAGENUMS;
+        } else if (a.verb == "press") ok = a.id == IDOK;
+      }
+    }
+    plat::testkit::RecordDialog(title, ok ? "1" : "0", !actions.has_value());
+    if (!ok) return FALSE;
+  } else {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(pd->orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+    QPrintDialog dialog(&printer);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    if (!(pd->Flags & PD_NOPAGENUMS)) {
+      dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
+      printer.setFromTo(pd->nFromPage, pd->nToPage);
+      dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    }
+    if (dialog.exec() != QDialog::Accepted) return FALSE;
+    pd->orientation = printer.pageLayout().orientation() == QPageLayout::Portrait ? 1 : 2;
+    if (printer.printRange() == QPrinter::PageRange) {
+      pd->Flags |= PD_PAGENUMS;
+      pd->nFromPage = printer.fromPage();
+      pd->nToPage = printer.toPage();
+    } else {
+      pd->Flags &= ~static_cast<DWORD>(PD_PAGENUMS);
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+      std::snprintf(pd->outputFile, sizeof pd->outputFile, "%s", printer.outputFileName().toLocal8Bit().constData());
+  }
+  pd->hDC = wantDc ? MakePrinterDc(*pd) : nullptr;
+  return !wantDc || pd->hDC != nullptr;
+}
+
+int StartDoc(HDC dc, const DOCINFO* info) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end()) return -1;
+  PrintJob& job = it->second;
+  if (info != nullptr && info->lpszDocName != nullptr) job.printer->setDocName(QString::fromLocal8Bit(info->lpszDocName));
+  if (info != nullptr && info->lpszOutput != nullptr && info->lpszOutput[0] != '\0') {
+    job.printer->setOutputFormat(QPrinter::PdfFormat);
+    job.file = info->lpszOutput;
+  }
+  if (!job.file.empty()) {
+    job.partial = job.file + ".partial";
+    job.printer->setOutputFileName(QString::fromLocal8Bit(job.partial.c_str()));
+    // Qt writes the file only when the painter ends: make sure the folder takes it now.
+    std::FILE* probe = std::fopen(job.partial.c_str(), "wb");
+    if (probe == nullptr) return -2;
+    std::fclose(probe);
+  }
+  job.painter = std::make_unique<QPainter>();
+  if (!job.painter->begin(job.printer.get())) {
+    if (!job.partial.empty()) std::remove(job.partial.c_str());
+    job.partial.clear();
+    return -3;
+  }
+  return 1;
+}
+
+int StartPage(HDC dc) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end() || !it->second.painter) return -1;
+  PrintJob& job = it->second;
+  if (job.pagesDone > 0 && !job.printer->newPage()) return -1;
+  ClearPage(dc);
+  job.pageOpen = true;
+  return 1;
+}
+
+int EndPage(HDC dc) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end() || !it->second.pageOpen) return -1;
+  PrintJob& job = it->second;
+  job.pageOpen = false;
+  if (gFailAfterPages >= 0 && job.pagesDone >= gFailAfterPages) return -1;
+  const QImage* image = plat::gui::BitmapImage(job.page);
+  if (image == nullptr) return -1;
+  job.painter->drawImage(QRect(QPoint(0, 0), image->size()), *image);
+  ++job.pagesDone;
+  return 1;
+}
+
+int EndDoc(HDC dc) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end()) return -1;
+  bool ok = it->second.painter && it->second.painter->end();
+  Finish(dc, ok);
+  return ok ? 1 : -1;
+}
+
+int AbortDoc(HDC dc) {
+  if (Jobs().count(dc) == 0) return -1;
+  Finish(dc, false);
+  return 1;
+}

@@ -1,0 +1,121 @@
+// The output browser run as a whole in scripted mode on a listing the simulator bridge writes with
+// real ngspice: F9 and F10 walk the error and warning lines and start again at the top after the
+// "no more" report, an "error" start lands on the first error, and a second start on a file that a
+// running browser shows hands it over instead of opening another window. What a jump selected is
+// seen by typing over the selection and saving.
+#include "programrun.h"
+
+namespace {
+
+using namespace programrun;
+
+class LisdornTest : public ProgramTest {
+ protected:
+  // A listing with two error and three warning lines, written by the simulator bridge.
+  fs::path MakeListing() {
+    fs::path netlist = root_ / "work" / "rc.cir";
+    WriteFile(netlist,
+              "RC test\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 1u 1m\n.STEP PARAM X 1 2 1\n.WC TRAN V(2)\n"
+              ".PLOT TRAN V(2)\n.PRINT FILE TRAN V(2)\n.PLOT TRAN V(1)\n.END\n");
+    Wait(Start((bin_ / "vezeZu").string(), {netlist.string()}));
+    fs::path listing = root_ / "work" / "rc.OUT";
+    std::string text = ReadFile(listing);
+    EXPECT_EQ(Count(text, "*ERROR*: "), 2u) << text;
+    EXPECT_EQ(Count(text, "WARNING: "), 3u) << text;
+    fs::path copy = root_ / "work" / "listing.out";
+    fs::copy_file(listing, copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  // The text with the n-th (0-based) occurrence of marker replaced.
+  static std::string ReplaceNth(std::string text, const std::string& marker, size_t n, const std::string& with) {
+    size_t at = text.find(marker);
+    for (size_t i = 0; i < n && at != std::string::npos; ++i) at = text.find(marker, at + 1);
+    if (at != std::string::npos) text.replace(at, marker.size(), with);
+    return text;
+  }
+  // The browser saves text with CRLF line ends.
+  static std::string Crlf(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') continue;
+      if (text[i] == '\n') out += '\r';
+      out += text[i];
+    }
+    return out;
+  }
+};
+
+TEST_F(LisdornTest, F9AndF10WalkTheListingAndStartAgainAtTheTop) {
+  fs::path listing = MakeListing();
+  std::string original = Crlf(ReadFile(listing));
+  // F9 twice selects the second error (typed over with A); the next F9 reports no more and the
+  // one after selects the first again (B). F10 three times reaches the third warning; the fourth
+  // reports no more, the fifth selects the first warning (C).
+  std::string script =
+      "key ScribraClass F9\nkey ScribraClass F9\nkey OrvView A\n"
+      "key ScribraClass F9\nkey ScribraClass F9\nkey OrvView B\n"
+      "key ScribraClass F10\nkey ScribraClass F10\nkey ScribraClass F10\nkey OrvView D\n"
+      "key ScribraClass F10\nkey ScribraClass F10\nkey OrvView C\n"
+      "command ScribraClass 57603\nclose ScribraClass\n";
+  EXPECT_EQ(Run("Lisdorn", script, {listing.string()}), 0);
+  std::string expected = ReplaceNth(original, "*ERROR*: ", 1, "A");
+  expected = ReplaceNth(expected, "*ERROR*: ", 0, "B");
+  expected = ReplaceNth(expected, "WARNING: ", 2, "D");
+  expected = ReplaceNth(expected, "WARNING: ", 0, "C");
+  EXPECT_EQ(ReadFile(listing), expected);
+  EXPECT_EQ(TranscriptLinesWith("box|Orvantis File Browser|No more error messages found|").size(), 1u)
+      << ReadFile(root_ / "transcript.txt");
+  EXPECT_EQ(TranscriptLinesWith("box|Orvantis File Browser|No more warning messages found|").size(), 1u)
+      << ReadFile(root_ / "transcript.txt");
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
+TEST_F(LisdornTest, AnErrorStartLandsOnTheFirstError) {
+  fs::path listing = MakeListing();
+  std::string original = Crlf(ReadFile(listing));
+  // The switch in any letter case after '-' or '/'; F9 then continues with the second error.
+  EXPECT_EQ(Run("Lisdorn", "key OrvView E\nkey ScribraClass F9\nkey OrvView F\ncommand ScribraClass 57603\nclose ScribraClass\n",
+                {"/ERROR", listing.string()}),
+            0);
+  std::string expected = ReplaceNth(ReplaceNth(original, "*ERROR*: ", 0, "E"), "*ERROR*: ", 0, "F");
+  EXPECT_EQ(ReadFile(listing), expected);
+  EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
+TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
+  fs::path listing = MakeListing();
+  // The first browser keeps running (its script has nothing that ends it).
+  WriteFile(root_ / "script.txt", "idle\n");
+  pid_t first = Start((bin_ / "Lisdorn").string(), {listing.string()});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto listening = [&] {
+    for (const auto& entry : fs::directory_iterator(root_ / "bus"))
+      if (entry.path().filename() == std::to_string(first)) return true;
+    return false;
+  };
+  while (!listening() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(listening());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // until its document is open
+
+  // The same file by another spelling of its path: handed over, no window, no About box.
+  fs::path relative = fs::path("..") / "work" / "." / "listing.out";
+  fs::remove(root_ / "transcript.txt");
+  EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\n", {relative.string()}), 1);
+  EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
+
+  // Another file opens in a window of its own while the first runs.
+  WriteFile(root_ / "work" / "other.out", "other listing\n");
+  EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\nclose ScribraClass\n", {(root_ / "work" / "other.out").string()}), 0);
+  EXPECT_EQ(TranscriptLinesWith("box|Orvantis File Browser|Orvantis File Browser Ver. 3.20").size(), 1u)
+      << ReadFile(root_ / "transcript.txt");
+
+  kill(first, SIGTERM);
+  Wait(first, 10);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Entry point of the model database browser: the arguments are joined into one command line,
+// quoted where they hold blanks, as the browser's start-up reads it.
+#include <string>
+
+#include "modeldb/browser.h"
+
+int main(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (!commandLine.empty()) commandLine += ' ';
+    if (argument.empty() || argument.find_first_of(" \t") != std::string::npos) commandLine += '"' + argument + '"';
+    else commandLine += argument;
+  }
+  qvx::CRozadAibApp app;
+  return app.WinMainRun(commandLine.c_str(), SW_SHOWNORMAL);
+}

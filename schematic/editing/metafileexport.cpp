@@ -1,0 +1,274 @@
+// Metafile export: the enhanced metafile with its 0.01 mm frame, the placeable Windows metafile
+// (a 22-byte header before the metafile), their options dialogs, and the in-memory recordings
+// the clipboard takes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "core/dialogfields.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "editing/commands.h"
+#include "editing/drawing.h"
+#include "editing/pictures.h"
+#include "editing/sheetwindow.h"
+#include "platform/winuser.h"
+
+MetafileOptions gMetafileOptions{0, 30000, 21000, 6000, 4500, 1};
+
+namespace {
+
+constexpr int ID_WIDTH = 101, ID_HEIGHT = 102, ID_MONO = 104, ID_UNIT0 = 105, ID_UNIT1 = 106;
+
+// The EMF dialog's shown values and the unit they are in.
+struct EmfDialogValues {
+  NumberField width, height;
+  int unit;
+} gEmfDialogValues{};
+
+void ShowEmfValues(HWND dialog) {
+  const int digits = gEmfDialogValues.unit ? 3 : -1;
+  gEmfDialogValues.width.significantDigits = digits;
+  gEmfDialogValues.height.significantDigits = digits;
+  ShowNumberField(dialog, &gEmfDialogValues.width);
+  ShowNumberField(dialog, &gEmfDialogValues.height);
+}
+
+INT_PTR EmfOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const int unit = gMetafileOptions.units ? 1 : 0;
+      double w = gMetafileOptions.emfWidth * 0.001, h = gMetafileOptions.emfHeight * 0.001;
+      if (unit) {
+        w /= 2.54;
+        h /= 2.54;
+      }
+      gEmfDialogValues = EmfDialogValues{NumberField{ID_WIDTH, 0, 0, 0, w}, NumberField{ID_HEIGHT, 0, 0, 0, h}, unit};
+      CheckRadioButton(dialog, ID_UNIT0, ID_UNIT1, unit ? ID_UNIT1 : ID_UNIT0);
+      ShowEmfValues(dialog);
+      CheckDlgButton(dialog, ID_MONO, gMetafileOptions.monochrome > 0 ? BST_CHECKED : BST_UNCHECKED);
+      SetFocus(GetDlgItem(dialog, ID_WIDTH));
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == ID_UNIT0 || id == ID_UNIT1) {
+        const int checked = IsDlgButtonChecked(dialog, ID_UNIT1) == BST_CHECKED ? 1 : 0;
+        if (checked != gEmfDialogValues.unit) {
+          ReadNumberField(dialog, &gEmfDialogValues.width);
+          ReadNumberField(dialog, &gEmfDialogValues.height);
+          const double f = checked ? 1 / 2.54 : 2.54;
+          gEmfDialogValues.width.value *= f;
+          gEmfDialogValues.height.value *= f;
+          gEmfDialogValues.unit = checked;
+          ShowEmfValues(dialog);
+        }
+        return TRUE;
+      }
+      if (id == IDOK) {
+        gMetafileOptions.units = IsDlgButtonChecked(dialog, ID_UNIT1) == BST_CHECKED ? 1 : 0;
+        ReadNumberField(dialog, &gEmfDialogValues.width);
+        ReadNumberField(dialog, &gEmfDialogValues.height);
+        double w = gEmfDialogValues.width.value, h = gEmfDialogValues.height.value;
+        if (gMetafileOptions.units) {
+          w *= 2.54;
+          h *= 2.54;
+        }
+        // An empty or unreadable field keeps the size it had.
+        if (w > 0 && w < 1e6) gMetafileOptions.emfWidth = static_cast<int>(w * 1000 + 0.5);
+        if (h > 0 && h < 1e6) gMetafileOptions.emfHeight = static_cast<int>(h * 1000 + 0.5);
+        gMetafileOptions.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+    default: return FALSE;
+  }
+}
+
+IntegerField gWmfWidth{ID_WIDTH, 1, 0, 0}, gWmfHeight{ID_HEIGHT, 1, 0, 0};
+
+INT_PTR MetafileOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CheckRadioButton(dialog, ID_UNIT0, ID_UNIT1, gMetafileOptions.units ? ID_UNIT1 : ID_UNIT0);
+      gWmfWidth = IntegerField{ID_WIDTH, 1, 0, gMetafileOptions.wmfWidth};
+      gWmfHeight = IntegerField{ID_HEIGHT, 1, 0, gMetafileOptions.wmfHeight};
+      ShowIntegerField(dialog, &gWmfWidth);
+      ShowIntegerField(dialog, &gWmfHeight);
+      CheckDlgButton(dialog, ID_MONO, gMetafileOptions.monochrome > 0 ? BST_CHECKED : BST_UNCHECKED);
+      SetFocus(GetDlgItem(dialog, ID_WIDTH));
+      return FALSE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == IDOK) {
+        gMetafileOptions.units = IsDlgButtonChecked(dialog, ID_UNIT1) == BST_CHECKED ? 1 : 0;
+        ReadIntegerField(dialog, &gWmfWidth);
+        ReadIntegerField(dialog, &gWmfHeight);
+        gMetafileOptions.wmfWidth = gWmfWidth.value;
+        gMetafileOptions.wmfHeight = gWmfHeight.value;
+        gMetafileOptions.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+    default: return FALSE;
+  }
+}
+
+void Put16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+int ShowEmfOptions(HWND owner) { return RunExportOptions(owner, "EMFFILE_OPTS_DLG", EmfOptionsDialogProc); }
+int ShowMetafileOptions(HWND owner) { return RunExportOptions(owner, "METAFILE_OPTS_DLG", MetafileOptionsDialogProc); }
+
+HENHMETAFILE CreateEmfPicture(HWND owner, const char* path) {
+  if (!ShowEmfOptions(owner)) return nullptr;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const int width = gMetafileOptions.emfWidth, height = gMetafileOptions.emfHeight;
+  RECT frame{0, 0, width, height};
+  HDC dc = CreateEnhMetaFile(nullptr, path, &frame, nullptr);
+  if (dc == nullptr) {
+    SetCursor(previous);
+    ShowErrorMessage(0, "Create enhanced metafile API failed");
+    return nullptr;
+  }
+  SetMapMode(dc, MM_HIMETRIC);
+  RECT r{0, 0, width, -height};
+  if (gDocumentReady) {
+    gEnhancedMetafileOutput = 1;
+    RenderSheetForExport(dc, r, OUTPUT_METAFILE);
+    gEnhancedMetafileOutput = 0;
+  }
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  if (metafile == nullptr) ShowInfoMessage("Error creating enhanced metafile");
+  if (owner) InvalidateRect(owner, nullptr, FALSE);
+  SetCursor(previous);
+  return metafile;
+}
+
+HENHMETAFILE CreateClipboardEmf(HWND owner) { return CreateEmfPicture(owner, nullptr); }
+
+void SaveAsEmfPicture(HWND owner) {
+  char path[512];
+  if (!AskExportPath(owner, "Save As EMF Picture File", "Enhanced metafiles (*.emf)\0*.emf\0Other files (*.*)\0*.*\0",
+                     "EMF", "Enhanced Metafile GetSaveFileName error 0x%lx", path, sizeof path))
+    return;
+  HENHMETAFILE metafile = CreateEmfPicture(owner, path);
+  if (metafile == nullptr) {
+    ShowInfoMessage("Error writing EMF file:\n%s", path);
+    return;
+  }
+  DeleteEnhMetaFile(metafile);
+}
+
+HMETAFILE CreateDrawingMetafile(HWND owner, const char* path) {
+  if (!ShowMetafileOptions(owner)) return nullptr;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  HDC dc = CreateMetaFile(path);
+  if (dc == nullptr) {
+    SetCursor(previous);
+    ShowInfoMessage("Error creating WMF metafile context");
+    return nullptr;
+  }
+  const int width = gMetafileOptions.wmfWidth, height = gMetafileOptions.wmfHeight;
+  RECT r;
+  if (gMetafileOptions.units == 1) {
+    SetMapMode(dc, MM_HIENGLISH);
+    r = RECT{0, 0, width, -height};
+  } else {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, width, height, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    r = RECT{0, 0, width, height};
+  }
+  if (gDocumentReady) RenderSheetForExport(dc, r, OUTPUT_METAFILE);
+  HMETAFILE metafile = CloseMetaFile(dc);
+  if (owner) InvalidateRect(owner, nullptr, FALSE);
+  SetCursor(previous);
+  return metafile;
+}
+
+void FillPlaceableHeader(std::uint8_t header[22], int width, int height) {
+  std::memset(header, 0, 22);
+  Put16(header, 0xCDD7);
+  Put16(header + 2, 0x9AC6);
+  Put16(header + 10, static_cast<unsigned>(width) & 0xFFFF);
+  Put16(header + 12, static_cast<unsigned>(height) & 0xFFFF);
+  Put16(header + 14, 1000);
+  unsigned sum = 0;
+  for (int i = 0; i < 20; i += 2) sum ^= header[i] | (header[i + 1] << 8);
+  Put16(header + 20, sum);
+}
+
+void SaveAsWmfPicture(HWND owner) {
+  char path[512];
+  if (!AskExportPath(owner, "Save As WMF Picture File", "Window metafiles (*.wmf)\0*.wmf\0Other files (*.*)\0*.*\0", "WMF",
+                     "WMF Metafile GetSaveFileName error 0x%lx", path, sizeof path))
+    return;
+  const char* folder = std::getenv("TMPDIR");
+  std::string temp = std::string(folder && *folder ? folder : "/tmp") + "/qvwXXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    temp = "./qvwXXXXXX";
+    fd = mkstemp(temp.data());
+  }
+  if (fd >= 0) close(fd);
+  auto fail = [&] { ShowInfoMessage("Error writing WFM file:\n%s", path); };
+  HMETAFILE metafile = fd >= 0 ? CreateDrawingMetafile(owner, temp.c_str()) : nullptr;
+  if (metafile == nullptr) {
+    if (fd >= 0) std::remove(temp.c_str());
+    fail();
+    return;
+  }
+  DeleteMetaFile(metafile);
+  std::uint8_t header[22];
+  FillPlaceableHeader(header, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
+  // The picture is put together beside the chosen file and renamed into place only when whole.
+  const std::string partial = std::string(path) + ".partial";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  if (out == nullptr) {
+    ShowInfoMessage("Error opening WMF picture file:\n%s", path);
+    std::remove(temp.c_str());
+    fail();
+    return;
+  }
+  std::FILE* in = std::fopen(temp.c_str(), "rb");
+  if (in == nullptr) {
+    ShowInfoMessage("Error opening temporary WMF picture file:\n%s", temp.c_str());
+    std::fclose(out);
+    std::remove(partial.c_str());
+    fail();
+    return;
+  }
+  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+  char buffer[2048];
+  size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+  ok = !std::ferror(in) && ok;
+  std::fclose(in);
+  ok = std::fclose(out) == 0 && ok;
+  std::remove(temp.c_str());
+  if (ok) ok = std::rename(partial.c_str(), path) == 0;
+  if (!ok) {
+    std::remove(partial.c_str());
+    fail();
+  }
+}

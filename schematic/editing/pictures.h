@@ -1,0 +1,82 @@
+// Pictures of the drawing leaving the editor: bitmaps and screen captures as packed DIBs and .BMP
+// files, enhanced and placeable Windows metafiles, and the bill of materials and printing.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "platform/winexport.h"
+#include "platform/wintypes.h"
+
+// A packed DIB: header, colour table, then the pixel rows bottom row first, each padded to four
+// bytes. The header kind is told by its first field (40: info header, else a 12-byte core header).
+using PackedDib = std::vector<std::uint8_t>;
+
+struct BitmapOptions {
+  int width, height;  // pixels; both 0: chosen by the sheet size
+  int monochrome;
+  int dibType;        // 0 RGB, 1 RLE8, 2 RLE4, 3 OS/2 core
+  int bits;           // 1, 4, 8 or 24
+};
+struct CaptureOptions {
+  int area;  // 0 drawing area, 1 window, 2 full screen
+  int dibType;
+  int bits;
+};
+extern BitmapOptions gBitmapOptions;
+extern CaptureOptions gCaptureOptions;
+
+int ShowBitmapOptions(HWND owner);
+int ShowCaptureOptions(HWND owner, const char* title);
+void DefaultBitmapSize(int sheetSize, int* width, int* height);
+
+HBITMAP MakeDrawingBitmap(HWND owner);
+HBITMAP CaptureWindowBitmap(HWND window, int clientOnly);
+HBITMAP CaptureScreenBitmap(HWND owner);
+PackedDib* CaptureWindowDib(HWND window, int clientOnly);
+PackedDib* CaptureScreenDib(HWND owner);
+
+// Null when the bitmap is null or cannot be read.
+PackedDib* BitmapToDib(HBITMAP bitmap, int dibType, int bits);
+PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits);
+int WriteDibToBmpFile(const char* path, const PackedDib* dib);
+// The 14-byte .BMP file header that goes before a packed DIB.
+std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib);
+int DibColorCount(const std::uint8_t* header);
+int DibPaletteSize(const std::uint8_t* header);
+void ReportDibError(int code);
+
+int SaveDrawingBitmap(HWND owner, const char* path);
+int SaveScreenCaptureToFile(HWND owner, const char* path);
+
+// Metafiles
+struct MetafileOptions {
+  int units;                 // 0 metric (EMF) / anisotropic (WMF); 1 English
+  int emfWidth, emfHeight;   // 0.01 mm
+  int wmfWidth, wmfHeight;   // logical units (0.001 inch in English)
+  int monochrome;
+};
+extern MetafileOptions gMetafileOptions;
+int ShowEmfOptions(HWND owner);
+int ShowMetafileOptions(HWND owner);
+HENHMETAFILE CreateEmfPicture(HWND owner, const char* path);
+HENHMETAFILE CreateClipboardEmf(HWND owner);
+HMETAFILE CreateDrawingMetafile(HWND owner, const char* path);
+// The in-memory Windows metafile of the drawing with its 22-byte placeable header (the picture
+// size of the options), as the clipboard carries it; empty on cancel or failure.
+std::vector<std::uint8_t> CreateDrawingMetafilePict(HWND owner);
+// The 22-byte header of a placeable Windows metafile of the given picture size.
+void FillPlaceableHeader(std::uint8_t header[22], int width, int height);
+
+// Bill of materials
+struct PartRecord;
+void DeviceTypeName(const PartRecord* part, char* out);  // out holds at least 32 bytes
+
+// The current sheet drawn whole (Fit Page) into an export device; the page's zoom and view are
+// kept as they were.
+void RenderSheetForExport(HDC dc, const RECT& rect, int outputMode);
+// Runs an export options dialog: 1 on OK; 0 on Cancel or when it cannot be made (the
+// dialog-failure message shown).
+int RunExportOptions(HWND owner, const char* templateName, DLGPROC proc);
+// A save dialog of the exports; the chosen path, or 0 on cancel (a dialog error is shown with
+// errorFormat, which holds one %lx).
+int AskExportPath(HWND owner, const char* title, const char* filter, const char* defaultExtension, const char* errorFormat,
+                  char* path, int size);

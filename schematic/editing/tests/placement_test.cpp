@@ -1,0 +1,305 @@
+// Part placement in the running editor with the shipped libraries: the Insert Part dialog and its
+// bad inputs, designators, grounds, power rails, label pins and U logic symbols, parts kept on the
+// sheet, and the wire a two-pin part is placed over.
+#include <strings.h>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include "core/folders.h"
+#include "edit_support.h"
+#include "editing/commands.h"
+#include "editing/placement.h"
+#include "parts/insertpart.h"
+#include "parts/modeldb/modeldb.h"
+#include "parts/selectsymbol.h"
+#include "parts/symbols/symbollibrary.h"
+#include "parts/symbols/symboltable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlacementTest : public EditTestBase {
+ protected:
+  void SetUp() override {
+    EditTestBase::SetUp();
+    if (HasFatalFailure()) return;
+    const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path data = fs::path(source) / "data", program = gProgramFolder;
+    for (const char* file : {"default.sym", "app.sym"})
+      fs::copy_file(data / file, program / file, fs::copy_options::overwrite_existing);
+    fs::create_directories(program / "Symbols");
+    fs::copy_file(data / "Symbols" / "Digital.sym", program / "Symbols" / "Digital.sym", fs::copy_options::overwrite_existing);
+    LoadApplicationSymbols();
+    OpenDefaultSymbolLibrary();
+    gInsertPart.rememberedState = 0;
+    // Dialogs answered in turn per template; boxes recorded.
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind == "box") boxes_.push_back(r.text);
+      auto queue = dialogs_.find(r.caption);
+      if (r.kind != "dialog" || queue == dialogs_.end() || queue->second.empty()) return std::nullopt;
+      std::string answer = queue->second.front();
+      queue->second.pop_front();
+      return answer;
+    });
+  }
+  std::vector<std::string> References() const {
+    std::vector<std::string> out;
+    for (PartRecord* p = gPartList.head; p; p = p->next) out.push_back(p->reference);
+    return out;
+  }
+  bool Saw(const std::string& text) const {
+    for (const std::string& b : boxes_)
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // The common part line of a default library symbol.
+  static int LineOf(const char* name) { return FindSymbolInLibrary(name); }
+
+  std::map<std::string, std::deque<std::string>> dialogs_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(PlacementTest, InsertPartPlacesNumberedPartsUntilTheRightPress) {
+  dialogs_["INSERT_PART_DLG"] = {"select 100 " + std::to_string(LineOf("R")) + "; press IDOK"};
+  Command(149);
+  EXPECT_EQ(gEditState, 0);
+  EXPECT_STREQ(GetStatusPaneText(2), " Insert part");
+  Click(0, 0);
+  Click(80, 0);
+  Click(160, 0);
+  RightClick(240, 0);
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(References(), (std::vector<std::string>{"R1", "R2", "R3"}));
+  EXPECT_STREQ(gPartList.head->value, "1K");
+  EXPECT_EQ(gPartList.head->symbol, gPartList.tail->symbol);
+  EXPECT_EQ(At(gPartList.tail), (std::vector<int>{160, 0}));
+  // One symbols-in-use entry serves all three; the next Insert Part offers the same part again.
+  int entries = 0;
+  for (int i = 0; i < gSymbolTable.count; i++) entries += strcasecmp(gSymbolTable.entries[i].name, "R") == 0;
+  EXPECT_EQ(entries, 1);
+  dialogs_["INSERT_PART_DLG"] = {"press IDOK"};
+  Command(149);
+  Click(0, 80);
+  RightClick(0, 80);
+  EXPECT_EQ(References().back(), "R4");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(PlacementTest, GetFromTheModelDatabasePlacesTheModelsPart) {
+  const fs::path program = gProgramFolder;
+  for (const auto& entry : fs::directory_iterator(std::getenv("ORVANTIS_BIN_DIR"))) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".KRX" || ext == ".KRB" || ext == ".MXM" || ext == ".MXA")
+      fs::copy_file(entry.path(), program / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "data" / "QUORVELL.SYM", program / "QUORVELL.SYM",
+                fs::copy_options::overwrite_existing);
+  ResetModelDatabaseReader();
+  dialogs_["INSERT_PART_DLG"] = {"press 106; press IDOK"};
+  dialogs_["MODEL_ALL_SELECT_DLG"] = {"set 101 kd1001; press 109; press 1"};
+  Command(149);
+  Click(0, 0);
+  RightClick(80, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->value, "KD1001");
+  EXPECT_STREQ(gPartList.head->reference, "D1");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  CloseModelDatabase();
+}
+
+TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
+  // A typed name without a match, then nothing at all: the dialog stays open and is cancelled.
+  dialogs_["INSERT_PART_DLG"] = {"set 150 NOSUCH; press IDOK", "press IDOK"};
+  Command(149);
+  EXPECT_TRUE(Saw("Matching symbol not found for NOSUCH"));
+  EXPECT_EQ(gEditState, -1);
+  Command(149);
+  EXPECT_TRUE(Saw("Nothing selected"));
+  EXPECT_EQ(gPartList.count, 0);
+  // The sources not built yet say so.
+  dialogs_["INSERT_PART_DLG"] = {"press 106; press 108; press 107"};
+  Command(149);
+  EXPECT_TRUE(Saw("Cannot load model libraries MXA index"));  // no model database in this folder
+  EXPECT_TRUE(Saw("There are no user part files to offer"));
+  EXPECT_TRUE(Saw("There are no hierarchy blocks to offer"));
+  // A typed value of a library entry finds it, whatever its case.
+  dialogs_["INSERT_PART_DLG"] = {"set 150 1u; press IDOK"};
+  Command(149);
+  Click(0, 0);
+  RightClick(0, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->symbol->name, "C");
+  EXPECT_STREQ(gPartList.head->reference, "C1");
+}
+
+TEST_F(PlacementTest, APartFromTheSymbolLibrariesOfTheSymbolsFolder) {
+  dialogs_["INSERT_PART_DLG"] = {"press 104; press IDOK"};
+  dialogs_["SELECT_SYMBOL_DLG"] = {"select 103 0; select 102 2; press IDOK"};
+  Command(149);
+  Click(0, 0);
+  RightClick(0, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->symbol->name, "UDFF");
+  EXPECT_STREQ(gPartList.head->reference, "U1");
+}
+
+TEST_F(PlacementTest, GroundsPowerRailsAndLabelPins) {
+  Command(143);
+  EXPECT_EQ(gEditState, 11);
+  Click(0, 0);
+  RightClick(0, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_EQ(gPartList.head->symbol->kind, SYMBOL_KIND_GROUND);
+  EXPECT_STREQ(gPartList.head->reference, "");
+  // A rail keeps its name as reference and carries its value as a DC option.
+  dialogs_["POWERRAIL_ADD_DLG"] = {"set 101 VCC; set 102 5; press IDOK", "set 101 vcc; set 102 12; press IDOK"};
+  Command(144);
+  EXPECT_EQ(gEditState, 12);
+  Click(80, 0);
+  RightClick(80, 0);
+  PartRecord* rail = gPartList.tail;
+  EXPECT_STREQ(rail->reference, "VCC");
+  EXPECT_STREQ(rail->value, "5");
+  ASSERT_GE(rail->optionCount, 21);
+  EXPECT_EQ(rail->options[0].ival, 1);
+  EXPECT_STREQ(rail->options[1].name, "5");
+  // A second VCC at another voltage is refused; the dialog stays and is cancelled.
+  Command(144);
+  EXPECT_TRUE(Saw("Multiple voltage values not allowed for power rail vcc\nPrevious instance set at 5 volts"));
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(gPartList.count, 2);
+  // Label pins: a long name takes the long symbol of its side; a name with a space is refused.
+  dialogs_["ADD_LABELPIN_DLG"] = {"set 310 CLOCK_INPUT1; check 312 1; press IDOK", "set 310 A B; press IDOK"};
+  Command(151);
+  Click(160, 0);
+  RightClick(160, 0);
+  EXPECT_STREQ(gPartList.tail->symbol->name, "LABELR2");
+  EXPECT_STREQ(gPartList.tail->value, "CLOCK_INPUT1");
+  EXPECT_STREQ(gPartList.tail->reference, "");
+  Command(151);
+  EXPECT_TRUE(Saw("Spaces not allowed in label name"));
+  EXPECT_EQ(gPartList.count, 3);
+  // I/O pins take their name as value and a P designator.
+  dialogs_["ADD_IOPIN_DLG"] = {"set 101 IN; press IDOK"};
+  Command(148);
+  Click(240, 0);
+  RightClick(240, 0);
+  EXPECT_STREQ(gPartList.tail->symbol->name, "PINL");
+  EXPECT_STREQ(gPartList.tail->value, "IN");
+  EXPECT_STREQ(gPartList.tail->reference, "P1");
+}
+
+TEST_F(PlacementTest, ULogicSymbolsAreGeneratedOrReportedMissing) {
+  dialogs_["ULOGIC_SYMBOL_DLG"] = {"select 102 1; set 103 3; press IDOK", "select 102 10; press IDOK", "set 101 nand; press IDOK"};
+  ControlPartPlacement(main_, 1, 145);
+  EXPECT_EQ(gEditState, 13);
+  Click(0, 0);
+  RightClick(0, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->symbol->name, "UAND(3)");
+  EXPECT_STREQ(gPartList.head->reference, "U1");
+  int index = FindSymbolTableIndex(gPartList.head->symbol);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(gSymbolTable.entries[index].kind, SYMBOL_USE_GENERATED);
+  // A flip-flop has no generator and the default library no symbol for it.
+  ControlPartPlacement(main_, 1, 145);
+  EXPECT_TRUE(Saw("U digital symbol UDFF not found"));
+  EXPECT_EQ(gEditState, -1);
+  // The Insert Part dialog's "Digital U Element" takes the library symbol, else generates one.
+  dialogs_["INSERT_PART_DLG"] = {"press 105; press IDOK", "press 105; press IDOK"};
+  dialogs_["ULOGIC_SYMBOL_DLG"].push_front("select 102 16; press IDOK");
+  dialogs_["ULOGIC_SYMBOL_DLG"].push_front("select 102 10; press IDOK");
+  Command(149);
+  Click(80, 0);
+  RightClick(80, 0);
+  Command(149);
+  Click(160, 0);
+  RightClick(160, 0);
+  ASSERT_EQ(gPartList.count, 3);
+  EXPECT_STREQ(gPartList.head->next->symbol->name, "UDFF");
+  EXPECT_GT(gPartList.head->next->symbol->pinCount, 0);
+  EXPECT_STREQ(gPartList.tail->symbol->name, "UNAND");
+  EXPECT_EQ(gPartList.tail->symbol->pinCount, 3);
+  EXPECT_STREQ(gPartList.tail->reference, "U3");
+  // A typed name without the prefix is upper-cased and prefixed.
+  ControlPartPlacement(main_, 1, 145);
+  EXPECT_TRUE(Saw("Logic symbol name must start with U./nName changed to UNAND"));
+}
+
+TEST_F(PlacementTest, PartsStayOnTheSheetAndReplaceTheWireBetweenTheirPins) {
+  // Pressed at the sheet's upper left corner, a source (region -16..16 across, 0..64 down) is
+  // moved right so that it starts at the edge.
+  dialogs_["INSERT_PART_DLG"] = {"select 100 " + std::to_string(LineOf("V")) + "; press IDOK",
+                                 "select 100 " + std::to_string(LineOf("R")) + "; press IDOK"};
+  Command(149);
+  ASSERT_EQ(gEditState, 0);
+  POINT corner = WorldToDevice(gSheetExtents.minX, gSheetExtents.minY);
+  PlacePartAtCursor(gSheetWindow, WM_LBUTTONDOWN, MAKELPARAM(corner.x, corner.y));
+  RightClick(0, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_EQ(gPartList.head->position[0] + gPartList.head->region[0], gSheetExtents.minX);
+  EXPECT_EQ(gPartList.head->position[1] + gPartList.head->region[1], gSheetExtents.minY);
+  // A resistor (pins 48 apart) dropped onto both ends of a wire removes the wire.
+  Wire(0, 80, 48, 80);
+  Wire(-40, 80, 0, 80);
+  Command(149);
+  Click(0, 80);
+  RightClick(0, 80);
+  EXPECT_EQ(Wires(), (WireList{{1, -40, 80, 0, 80}}));
+  EXPECT_EQ(References(), (std::vector<std::string>{"V1", "R1"}));
+}
+
+TEST_F(PlacementTest, SelectSymbolSearchesTheLibrariesOfTheSymbolsFolder) {
+  const fs::path symbols = fs::path(gProgramFolder) / "Symbols";
+  fs::copy_file(fs::path(gProgramFolder) / "default.sym", symbols / "Analog.sym", fs::copy_options::overwrite_existing);
+  SymbolRecord chosen;
+  InitSymbolRecord(&chosen);
+  struct Case {
+    const char* what;
+    std::string actions;
+    const char* name;     // the symbol chosen, "" for none
+    const char* message;  // a box expected, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"OK at once leaves the symbol alone", "press IDOK", "", ""},
+      {"a text found in a later library", "set 106 flip; press 122; press IDOK", "UDFF", ""},
+      {"Find Next goes on in that library", "set 106 flip; press 122; press 124; press IDOK", "UJKFF", ""},
+      {"an exact search matches whole words only", "set 106 flop; check 123 1; press 122; press IDOK", "", "FLOP not found"},
+      {"names only leaves descriptions out", "set 106 flip; check 126 1; press 122; press IDOK", "", "FLIP not found"},
+      {"a symbol picked from a library row", "select 103 1; select 102 1; press IDOK", "UDATA", ""},
+      {"a library that cannot be read", "select 103 1; press IDOK", "", "Broken.sym"},  // listed before Digital.sym
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.message) == "Broken.sym") std::ofstream(symbols / "Broken.sym") << "not a library\n";
+    boxes_.clear();
+    ClearSymbolRecord(&chosen);
+    dialogs_["SELECT_SYMBOL_DLG"] = {c.actions};
+    EXPECT_EQ(SelectSymbolFromLibraries(main_, "Select Part Symbol", &chosen), 1);
+    EXPECT_STREQ(chosen.name, c.name);
+    if (c.message[0])
+      EXPECT_TRUE(Saw(c.message)) << (boxes_.empty() ? "" : boxes_.back());
+    else
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+  ClearSymbolRecord(&chosen);
+  dialogs_["SELECT_SYMBOL_DLG"] = {"press IDCANCEL"};
+  EXPECT_EQ(SelectSymbolFromLibraries(main_, "Select Part Symbol", &chosen), 0);
+}
+
+TEST_F(PlacementTest, ASymbolGoneFromItsLibraryIsReported) {
+  // The library file loses its symbols after its index was read.
+  std::ofstream(fs::path(gProgramFolder) / "default.sym", std::ios::trunc) << "* emptied\n";
+  dialogs_["INSERT_PART_DLG"] = {"select 100 " + std::to_string(LineOf("QNPN")) + "; press IDOK"};
+  Command(149);
+  EXPECT_TRUE(Saw("Cannot load symbol QNPN from file:"));
+  EXPECT_TRUE(Saw("Nothing selected"));
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_EQ(gPartList.count, 0);
+}
+
+}  // namespace

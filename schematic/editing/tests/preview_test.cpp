@@ -1,0 +1,107 @@
+// The symbol preview of the part dialogs: its scale and centring in the control, what it draws,
+// and the preview of a part description read from a library.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include "core/folders.h"
+#include "editing/drawing.h"
+#include "parts/preview.h"
+#include "parts/symbols/drawcommands.h"
+#include "parts/symbols/symbollibrary.h"
+#include "platform/wingdi.h"
+#include "sheet_support.h"
+
+namespace {
+
+class PreviewTest : public SheetTestBase {
+ protected:
+  void SetUp() override {
+    SheetTestBase::SetUp();
+    if (HasFatalFailure()) return;
+    InitSymbolRecord(&symbol_);
+    std::snprintf(symbol_.name, sizeof symbol_.name, "BOX");
+    symbol_.kind = SYMBOL_KIND_PART;
+    ParseDrawCommandList("R(0,-8,48,8)", &symbol_, 0);
+    SetRegion(0, -8, 48, 8);
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, 200, 100);
+    SelectObject(dc_, bitmap_);
+  }
+  void TearDown() override {
+    ClearSymbolPreview();
+    ClearSymbolRecord(&symbol_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+    SheetTestBase::TearDown();
+  }
+  void SetRegion(int x1, int y1, int x2, int y2) {
+    symbol_.region[0] = x1, symbol_.region[1] = y1, symbol_.region[2] = x2, symbol_.region[3] = y2;
+  }
+  std::vector<COLORREF> Pixels() {
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &pixels));
+    return pixels;
+  }
+  SymbolRecord symbol_{};
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+};
+
+TEST_F(PreviewTest, TheSymbolIsScaledToFitAndCentred) {
+  SetSymbolPreview(&symbol_);
+  ASSERT_TRUE(SymbolPreviewShown());
+  EXPECT_STREQ(gSymbolPreview.part.reference, "REF");
+  EXPECT_STREQ(gSymbolPreview.part.value, "VAL");
+  double zoom = 0;
+  int x = 0, y = 0;
+  DrawSymbolPreviewInto(dc_, RECT{0, 0, 200, 100}, 0, &zoom, &x, &y);
+  EXPECT_NEAR(zoom, 200.0 / 72, 1e-9);
+  EXPECT_EQ(x, 33);
+  EXPECT_EQ(y, 28);
+  // The frame of the symbol is drawn where the scale puts it; the control is white elsewhere.
+  const std::vector<COLORREF> pixels = Pixels();
+  auto at = [&](int px, int py) { return pixels[static_cast<size_t>(py) * 200 + static_cast<size_t>(px)]; };
+  EXPECT_NE(at(33, 50), RGB(255, 255, 255));
+  EXPECT_EQ(at(20, 50), RGB(255, 255, 255));
+  EXPECT_EQ(at(100, 20), RGB(255, 255, 255));
+  // A very small symbol is drawn at most three times its size.
+  SetRegion(0, 0, 4, 4);
+  SetSymbolPreview(&symbol_);
+  DrawSymbolPreviewInto(dc_, RECT{0, 0, 200, 100}, 1, &zoom, &x, &y);
+  EXPECT_EQ(zoom, 3);
+  EXPECT_EQ(x, 94);
+  EXPECT_EQ(y, 44);
+  // A region without height shows nothing and clears the preview.
+  SetRegion(0, 0, 48, 0);
+  SetSymbolPreview(&symbol_);
+  zoom = 0;
+  DrawSymbolPreviewInto(dc_, RECT{0, 0, 200, 100}, 0, &zoom, &x, &y);
+  EXPECT_EQ(zoom, 0);
+  EXPECT_FALSE(SymbolPreviewShown());
+  for (COLORREF c : Pixels()) ASSERT_TRUE(c == RGB(255, 255, 255) || c == RGB(0, 0, 0));
+}
+
+TEST_F(PreviewTest, APartDescriptionShowsTheLibrarySymbolWithItsValue) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
+                             std::filesystem::path(gProgramFolder) / "default.sym",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  const int entry = FindSymbolInLibrary("R");
+  ASSERT_GE(entry, 0);
+  SetSymbolPreviewFromDescription("R,R1,10k", entry, -1);
+  ASSERT_TRUE(SymbolPreviewShown());
+  EXPECT_STREQ(gSymbolPreview.symbol.name, "R");
+  EXPECT_STREQ(gSymbolPreview.part.reference, "REF");
+  EXPECT_STREQ(gSymbolPreview.part.value, "10k");
+  SetSymbolPreviewFromDescription("R,R1", entry, -1);
+  EXPECT_STREQ(gSymbolPreview.part.value, "VAL");
+  // A library entry that cannot be read is reported and shows nothing.
+  SetSymbolPreviewFromDescription("R,R1,10k", 999, -1);
+  EXPECT_FALSE(SymbolPreviewShown());
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_.back().find("Reading symbol library file"), std::string::npos);
+}
+
+}  // namespace

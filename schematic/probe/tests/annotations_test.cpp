@@ -1,0 +1,76 @@
+// Where bias values and node names go, for every pin direction and each kind of text.
+#include "probe/annotations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(AnnotationPlaces, DeviceTextsByDirectionKindAndSymbol) {
+  struct Case {
+    int direction, kind, currentsShown, monitor;
+    int x, y, h, v;
+  };
+  // The pin's connection point is (100, 200) in every case.
+  const Case cases[] = {
+      // currents of parts
+      {1, 1, 1, 0, 96, 200, kAlignRight, kAlignTop},     {5, 1, 1, 0, 96, 200, kAlignRight, kAlignTop},
+      {2, 1, 1, 0, 112, 204, kAlignRight, kAlignTop},    {6, 1, 0, 0, 112, 204, kAlignRight, kAlignTop},
+      {3, 1, 1, 0, 96, 200, kAlignRight, kAlignBottom},  {7, 1, 1, 0, 96, 200, kAlignRight, kAlignBottom},
+      {4, 1, 1, 0, 88, 204, kAlignLeft, kAlignTop},      {8, 1, 1, 0, 88, 204, kAlignLeft, kAlignTop},
+      // power without and with the currents shown
+      {1, 2, 0, 0, 96, 200, kAlignRight, kAlignTop},     {1, 2, 1, 0, 96, 218, kAlignRight, kAlignTop},
+      {2, 2, 0, 0, 112, 204, kAlignRight, kAlignTop},    {6, 2, 1, 0, 112, 222, kAlignRight, kAlignTop},
+      {3, 2, 0, 0, 96, 200, kAlignRight, kAlignBottom},  {7, 2, 1, 0, 96, 182, kAlignRight, kAlignBottom},
+      {4, 2, 0, 0, 88, 204, kAlignLeft, kAlignTop},      {8, 2, 1, 0, 88, 222, kAlignLeft, kAlignTop},
+      // the current monitor's current
+      {1, 1, 1, 1, 80, 232, kAlignRight, kAlignBaseline}, {2, 1, 1, 1, 120, 220, kAlignLeft, kAlignTop},
+      {3, 1, 1, 1, 80, 168, kAlignRight, kAlignBaseline}, {4, 1, 1, 1, 80, 220, kAlignRight, kAlignTop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("direction " + std::to_string(c.direction) + " kind " + std::to_string(c.kind) + " monitor " +
+                 std::to_string(c.monitor));
+    BiasAnnotation a{};
+    PlaceDeviceText(100, 200, c.direction, c.kind, c.currentsShown, c.monitor, &a);
+    EXPECT_EQ(a.x, c.x);
+    EXPECT_EQ(a.y, c.y);
+    EXPECT_EQ(a.halign, c.h);
+    EXPECT_EQ(a.valign, c.v);
+  }
+}
+
+TEST(AnnotationPlaces, NodeNamesAtPinsAndVoltagesOffTheirNames) {
+  struct PinCase {
+    int direction, mode, h, x, y;
+  };
+  // Character width 10, text height 17 (odd, so the half rounds towards zero).
+  const PinCase pins[] = {{1, 4, kAlignLeft, 110, 192}, {5, 4, kAlignLeft, 110, 192}, {2, 3, kAlignRight, 100, 200},
+                          {6, 3, kAlignRight, 100, 200}, {3, 1, kAlignLeft, 110, 200}, {7, 1, kAlignLeft, 110, 200},
+                          {4, 3, kAlignLeft, 100, 200},  {8, 3, kAlignLeft, 100, 200}};
+  for (const PinCase& c : pins) {
+    SCOPED_TRACE("direction " + std::to_string(c.direction));
+    const NamePlace p = PlacePinNodeName(100, 200, c.direction, 10, 17);
+    EXPECT_EQ(p.mode, c.mode);
+    EXPECT_EQ(p.halign, c.h);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+  }
+  struct ModeCase {
+    int mode, y, h, v;
+  };
+  const ModeCase modes[] = {{0, 200, kAlignLeft, kAlignTop},   {1, 217, kAlignLeft, kAlignTop},
+                            {2, 192, kAlignLeft, kAlignBottom}, {3, 217, kAlignCentre, kAlignTop},
+                            {4, 200, kAlignLeft, kAlignBottom}};
+  for (const ModeCase& c : modes) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    BiasAnnotation a{};
+    a.x = 100, a.y = 200, a.halign = kAlignLeft, a.valign = kAlignTop;
+    OffsetNodeVoltage(c.mode, 17, &a);
+    EXPECT_EQ(a.y, c.y);
+    EXPECT_EQ(a.halign, c.h);
+    EXPECT_EQ(a.valign, c.v);
+  }
+}
+
+}  // namespace

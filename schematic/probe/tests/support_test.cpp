@@ -1,0 +1,106 @@
+// Substitution in sized texts and the outside picture converter, run for real.
+#include "probe/support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/strings.h"
+#include "platform/testkit.h"
+
+namespace {
+
+TEST(ReplaceAllSubstrings, ReplacesEveryOccurrenceOnceAndRefusesWhatWouldNotFit) {
+  char text[64] = "X%m A %m B";
+  EXPECT_EQ(ReplaceAllSubstrings(text, sizeof text, "%m", "2N2222"), text);
+  EXPECT_STREQ(text, "X2N2222 A 2N2222 B");
+  char grows[64] = "aa";
+  EXPECT_EQ(ReplaceAllSubstrings(grows, sizeof grows, "a", "aa"), grows);  // no loop on its own output
+  EXPECT_STREQ(grows, "aaaa");
+  char none[16] = "abc";
+  EXPECT_EQ(ReplaceAllSubstrings(none, sizeof none, "x", "y"), nullptr);
+  char tight[8] = "%m%m";
+  EXPECT_EQ(ReplaceAllSubstrings(tight, sizeof tight, "%m", "ABCD"), nullptr);
+  EXPECT_STREQ(tight, "%m%m");
+}
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/converterXXXXXX";
+    folder_ = mkdtemp(folder);
+    bitmap_ = folder_ + "/plot one.bmp";
+    // A 4 x 4 red picture laid out by hand: file header, information header, rows of 12 bytes.
+    std::string bmp = "BM";
+    auto put = [&bmp](std::uint32_t v, int n) {
+      for (int i = 0; i < n; i++) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(54 + 48, 4), put(0, 4), put(54, 4);                   // size, reserved, pixel offset
+    put(40, 4), put(4, 4), put(4, 4), put(1, 2), put(24, 2);  // header size, width, height, planes, bits
+    put(0, 4), put(48, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    for (int p = 0; p < 16; p++) put(0xFF0000, 3);            // blue, green, red
+    std::ofstream(bitmap_, std::ios::binary) << bmp;
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind != "box") return std::nullopt;
+      boxes_.push_back(r.text);
+      return "IDOK";
+    });
+    CopyText(saved_, gPictureConverterCommand, sizeof saved_);
+  }
+  void TearDown() override {
+    plat::testkit::SetHook({});
+    CopyText(gPictureConverterCommand, saved_, sizeof gPictureConverterCommand);
+    for (const char* name : {"/plot one.bmp", "/out \"q\".pdf", "/out.jpg", "/x.pdf"}) std::remove((folder_ + name).c_str());
+    rmdir(folder_.c_str());
+  }
+  static std::string Head(const std::string& path, size_t n) {
+    std::string s(n, '\0');
+    std::ifstream(path, std::ios::binary).read(s.data(), static_cast<std::streamsize>(n));
+    return s;
+  }
+  std::string folder_, bitmap_;
+  std::vector<std::string> boxes_;
+  char saved_[256];
+};
+
+TEST_F(ConverterTest, TheDefaultConverterMakesPdfAndJpegAndTheBitmapGoesAfterwards) {
+  const std::string pdf = folder_ + "/out \"q\".pdf";
+  ASSERT_EQ(ConvertSavedBitmap(bitmap_.c_str(), pdf.c_str(), 1), 1);
+  EXPECT_EQ(Head(pdf, 5), "%PDF-");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], pdf + "\nPDF file saved");
+  EXPECT_NE(access(bitmap_.c_str(), F_OK), 0);
+}
+
+TEST_F(ConverterTest, JpegOutput) {
+  const std::string jpg = folder_ + "/out.jpg";
+  ASSERT_EQ(ConvertSavedBitmap(bitmap_.c_str(), jpg.c_str(), 0), 1);
+  EXPECT_EQ(Head(jpg, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(boxes_.at(0), jpg + "\nJPEG file saved");
+}
+
+TEST_F(ConverterTest, AMissingOrFailingConverterIsReportedAndTheBitmapDeleted) {
+  const std::string pdf = folder_ + "/x.pdf";
+  CopyText(gPictureConverterCommand, "no-such-converter-program", sizeof gPictureConverterCommand);
+  EXPECT_EQ(ConvertSavedBitmap(bitmap_.c_str(), pdf.c_str(), 1), 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0], "Command: no-such-converter-program \"" + bitmap_ + "\" \"" + pdf + "\" failed.\nError code 2");
+  EXPECT_EQ(boxes_[1], "Error creating PDF file:\n" + pdf);
+  EXPECT_NE(access(bitmap_.c_str(), F_OK), 0);
+  EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+
+  int code = 0;
+  EXPECT_EQ(RunPictureConverter("false", "a", "b", 5000, &code), -1);
+  EXPECT_EQ(code, 1);
+  // A converter that does not finish in time is stopped (sh runs "sleep 30" with the two paths
+  // as its $0 and $1).
+  EXPECT_EQ(RunPictureConverter("sh -c \"sleep 30\"", "a", "b", 300, &code), -1);
+}
+
+}  // namespace
