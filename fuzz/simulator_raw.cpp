@@ -1,0 +1,35 @@
+// The simulator bridge's readers of what goes in and comes out of ngspice: the binary raw file
+// parser, and the netlist preparation on the same input taken as netlist text.
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
+#include "simulator/prepare.h"
+#include "simulator/rawfile.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::BeginInput(data, size);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  for (const sim::RawPlot& plot : sim::ParseRawFile(text, &error)) {
+    // Every point the reader kept must be readable whole.
+    if (plot.names.size() != plot.kinds.size()) std::abort();
+    if (!plot.names.empty() && plot.values.size() % plot.names.size() != 0) std::abort();
+    if (plot.complex && plot.imag.size() != plot.values.size()) std::abort();
+    double sum = 0;
+    for (std::size_t p = 0; p < plot.Points(); ++p)
+      for (std::size_t v = 0; v < plot.names.size(); ++v) sum += plot.At(p, v) + (plot.complex ? plot.ImagAt(p, v) : 0);
+    (void)sum;
+  }
+  const std::vector<std::string> netlist = sim::SplitLines(text);
+  sim::PreparedNetlist prepared = sim::PrepareNetlist(netlist);
+  for (const sim::Notice& n : prepared.notices)
+    if (n.line < 0 || n.line > static_cast<int>(netlist.size())) std::abort();
+  fuzz::EndInput();
+  return 0;
+}
