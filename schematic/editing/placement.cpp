@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
+#include "core/filelinks_data.h"
+#include "core/hierarchy.h"
 #include "core/pages.h"
 #include "core/settings.h"
 #include "editing/commands.h"
@@ -138,6 +140,12 @@ void ControlPartPlacement(HWND window, int mode, int value) {
       SetStatusPaneText(2, text, -1);
       ok = ChooseAmmeterPart(window) > 0;
       break;
+    case 297:
+      text = " Insert hierarchy block";
+      SetStatusPaneText(2, text, -1);
+      FreePartContents(&gPlacementPart);
+      ok = InsertHierarchyBlockPart(window) > 0;
+      break;
     case 229:
       SetStatusPaneText(2, " Paste part", -1);
       ok = 1;
@@ -211,6 +219,10 @@ int PlacePartAtCursor(HWND /*window*/, UINT message, LPARAM point) {
   part->color = gDefaultColors.part;
   part->owner = gCurrentBlock;
   if (part->symbol) CopyText(part->symbolName, part->symbol->name, sizeof part->symbolName);
+  // A symbol that names a model file or a hierarchy file gives the part its project link.
+  if (part->symbol && part->symbol->linkFile && part->symbol->linkFile[0] && part->symbol->linkKind >= FILE_LINK_LIBRARY &&
+      part->symbol->linkKind <= FILE_LINK_HIERARCHY)
+    part->modelLink = FindOrAddFileLink(part->symbol->linkFile, part->symbol->linkKind, 2);
   if (part->symbol && part->symbol->kind == SYMBOL_KIND_NODE_LABEL) gLabelPinPartCount++;
   KeepOnSheet(part);
   if (gPlacementNumber != 0) SetDesignatorCounter(gPlacementSlot, gPlacementNumber);

@@ -1,5 +1,5 @@
-// The sources of the Insert Part dialog whose own choosers come later: user part files and
-// hierarchy blocks. Until they exist each says plainly that it has nothing to offer.
+// The source of the Insert Part dialog whose own chooser comes later: user part files. Until it
+// exists it says plainly that it has nothing to offer.
 #include "core/messages.h"
 #include "parts/insertpart.h"
 
@@ -8,7 +8,3 @@ int OpenUserPartDialog(HWND /*owner*/, SymbolRecord* /*symbol*/) {
   return 0;
 }
 
-int ChooseHierarchyBlockSymbol(HWND /*owner*/, SymbolRecord* /*symbol*/) {
-  ShowInfoMessage("There are no hierarchy blocks to offer");
-  return 0;
-}

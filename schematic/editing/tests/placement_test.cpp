@@ -39,6 +39,7 @@ class PlacementTest : public EditTestBase {
     // Dialogs answered in turn per template; boxes recorded.
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       if (r.kind == "box") boxes_.push_back(r.text);
+      if (r.kind == "file") files_.push_back(r.caption + r.text);
       auto queue = dialogs_.find(r.caption);
       if (r.kind != "dialog" || queue == dialogs_.end() || queue->second.empty()) return std::nullopt;
       std::string answer = queue->second.front();
@@ -51,6 +52,7 @@ class PlacementTest : public EditTestBase {
     for (PartRecord* p = gPartList.head; p; p = p->next) out.push_back(p->reference);
     return out;
   }
+  std::vector<std::string> files_;  // file dialogs asked for: title, then the text given
   bool Saw(const std::string& text) const {
     for (const std::string& b : boxes_)
       if (b.find(text) != std::string::npos) return true;
@@ -120,12 +122,14 @@ TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   Command(149);
   EXPECT_TRUE(Saw("Nothing selected"));
   EXPECT_EQ(gPartList.count, 0);
-  // The sources not built yet say so.
+  // The sources not built yet say so; a hierarchy block is asked for by its file (cancelled).
   dialogs_["INSERT_PART_DLG"] = {"press 106; press 108; press 107"};
   Command(149);
   EXPECT_TRUE(Saw("Cannot load model libraries MXA index"));  // no model database in this folder
   EXPECT_TRUE(Saw("There are no user part files to offer"));
-  EXPECT_TRUE(Saw("There are no hierarchy blocks to offer"));
+  ASSERT_FALSE(files_.empty());
+  EXPECT_NE(files_.back().find("Insert Hierarchy Schematic Part"), std::string::npos);
+  EXPECT_EQ(gPartList.count, 0);
   // A typed value of a library entry finds it, whatever its case.
   dialogs_["INSERT_PART_DLG"] = {"set 150 1u; press IDOK"};
   Command(149);
