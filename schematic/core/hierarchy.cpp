@@ -239,7 +239,7 @@ int OpenHierarchyFileInPlace(char* path, size_t size) {
   if (!LoadSchematicByFormat(found, 1, 2)) {
     gLegacyFormat = 0;
     BackToTopAfterFailure();
-    return 0;
+    return -1;
   }
   gIsHierarchyDocument = 1;
   gDocumentSetAside = 1;
@@ -253,7 +253,7 @@ int OpenHierarchySchematic(HWND window) {
   if (!ChooseHierarchyFile(window, "Open Hierarchy Schematic File", "Hierarchy schematic files(*.hqvc,*.hsc)\0*.hqvc;*.hsc\0",
                            path, sizeof path))
     return 0;
-  if (!OpenHierarchyFileInPlace(path, sizeof path)) return 0;
+  if (OpenHierarchyFileInPlace(path, sizeof path) <= 0) return 0;
   RestartAutoSaveTimer(window);
   return 1;
 }
@@ -275,6 +275,7 @@ int OpenHierarchyBlockSchematic() {
     }
   }
   const int previousLevel = gHierarchyLevel;
+  const int previousIndex = gPreviousLevelIndex;
   gHierarchyLevel++;
   if (!PushHierarchyLevel()) {
     gHierarchyLevel = previousLevel;
@@ -283,8 +284,16 @@ int OpenHierarchyBlockSchematic() {
   SetStackPath(gNavigation.current, link->path);
   CopyText(path, link->path, sizeof path);
   ClearSelection();
-  if (OpenHierarchyFileInPlace(path, sizeof path)) return 1;
-  // The top is shown again; go back to the level shown before when that was a lower one.
+  const int opened = OpenHierarchyFileInPlace(path, sizeof path);
+  if (opened > 0) return 1;
+  if (opened == 0) {
+    // Not found: the move does not happen.
+    gHierarchyLevel = previousLevel;
+    gNavigation.current = gPreviousLevelIndex;
+    gPreviousLevelIndex = previousIndex;
+    return 0;
+  }
+  // The read failed and the top is shown again; go back to the lower level shown before.
   if (previousLevel > 0) GoToHierarchyLevel(previousLevel);
   return 0;
 }
@@ -303,6 +312,7 @@ int GoToHierarchyLevel(int n) {
     return 1;
   }
   if (n > kMaxLevels) return 0;
+  const int level = gHierarchyLevel, current = gNavigation.current, previous = gPreviousLevelIndex;
   gHierarchyLevel = n;
   gPreviousLevelIndex = gNavigation.current;
   gNavigation.current = n - 1;
@@ -310,7 +320,14 @@ int GoToHierarchyLevel(int n) {
   if (gNavigation.current != gNavigation.cached || !IsLevelCacheKept()) {
     char path[512];
     CopyText(path, HierarchyStackPath(gNavigation.current), sizeof path);
-    return OpenHierarchyFileInPlace(path, sizeof path) ? 1 : 0;
+    const int opened = OpenHierarchyFileInPlace(path, sizeof path);
+    if (opened == 0) {
+      // Not found: the move does not happen.
+      gHierarchyLevel = level;
+      gNavigation.current = current;
+      gPreviousLevelIndex = previous;
+    }
+    return opened > 0 ? 1 : 0;
   }
   RestoreLevelState();
   return 1;

@@ -28,8 +28,8 @@ int ChooseHierarchyBlockSymbol(HWND window, SymbolRecord* symbol);
 int InsertHierarchyBlockPart(HWND window);
 
 // The hierarchy file shown in the document's place (the document set aside once). The rule by
-// which the file was found (1..6; above 3 the path was replaced by the one found), or 0. After a
-// failed read the top document is shown again.
+// which the file was found (1..6; above 3 the path was replaced by the one found); 0 when it was
+// not found (nothing changed); -1 when it could not be read (the top document is shown again).
 int OpenHierarchyFileInPlace(char* path, size_t size);
 int OpenHierarchySchematic(HWND window);
 void CloseHierarchySchematic(HWND window);
