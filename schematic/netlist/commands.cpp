@@ -24,8 +24,5 @@ void CloseSubcircuitBlock(HWND /*window*/) {
 
 void EditSubcircuitOptions(HWND /*window*/) {}
 void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}
-void SaveSubcircuitAsModel(HWND /*window*/) {}
-void SaveSubcircuitAsUserPart(HWND /*window*/) {}
-void SaveSchematicAsUserPart(HWND /*window*/) {}
 
 void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}
