@@ -11,4 +11,3 @@ void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}
 void ImportIbisModel(HWND /*window*/) {}
-void ShowSymbolUtilities(HWND /*window*/) {}

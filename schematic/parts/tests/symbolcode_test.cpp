@@ -89,11 +89,8 @@ TEST_F(SymbolCode, NewSymbolTypedAsCodeIsSavedIntoALibraryThatRoundTrips) {
   EXPECT_EQ(SaveSymbolWithDialog(nullptr, &symbol, nullptr), 1);
   EXPECT_TRUE(Saw("Symbol AMP2 saved to file:\n" + library));
   const std::string written = ReadFile(library);
-  EXPECT_EQ(written,
-            "* My symbols\n\n[AMP2]\n* TEST BANNER\nV[AMP]\nRP[U]\nR[0,-16,48,16]\nD[\nM(8,-8)\n"
-            "V(40,0)\nV(8,8)\nV(8,-8)\n]\nROT[1]\nNP[2]\nP[2,0,0,8,1,IN]\nP[4,48,0,40,2,OUT]\nNT[%r %1 %2 %v]\n.END\n\n"
-            "\n.LIB \"models/amp.lib\"\n\n")
-      << written;
+  // The file the editor wrote is the fixture that the rendering tests draw.
+  EXPECT_EQ(written, ReadFile(Fixture("edited.sym")));
 
   SymbolLibraryText text;
   ASSERT_EQ(ReadSymbolLibraryText(library.c_str(), &text), 1);
