@@ -21,6 +21,7 @@
 #include "parts/partrecords.h"
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
+#include "parts/userparts/userpartedit.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
 
@@ -265,15 +266,6 @@ int FillUserPartFromSubcircuit(UserPart* part) {
   return 1;
 }
 
-int SaveUserPartFromWork(HWND window) {
-  char path[512];
-  CopyText(path, gUserPartWork.filePath, sizeof path);
-  if (!SaveUserPartFileDialog(window, path, sizeof path)) return 0;
-  if (!WriteUserPartFile(&gUserPartWork, path)) return 0;
-  if (gUserPartWork.netlistState == 2) AppendNetlistFromBuffer(path);
-  return 1;
-}
-
 void SaveSubcircuitAsUserPart(HWND window) {
   if (!CurrentBlockIsSubcircuit()) {
     ShowInfoMessage("Subcircuit not selected");
@@ -300,7 +292,7 @@ void SaveSubcircuitAsUserPart(HWND window) {
       ClearSymbolRecord(&gUserPartSymbol);
       InitSymbolRecord(&gUserPartSymbol);
     }
-    if (FillUserPartFromSubcircuit(&gUserPartWork)) SaveUserPartFromWork(window);
+    if (FillUserPartFromSubcircuit(&gUserPartWork)) EditUserPart(window, &gUserPartWork, &gUserPartSymbol);
   } else {
     ShowInfoMessage("Cannot create user part for subcircuit %s.\nIt does not have any I/O pins", gUserPartName);
   }
@@ -339,6 +331,6 @@ void SaveSchematicAsUserPart(HWND window) {
     ClearSymbolRecord(&gUserPartSymbol);
     InitSymbolRecord(&gUserPartSymbol);
   }
-  if (FillUserPartFromSubcircuit(&gUserPartWork)) SaveUserPartFromWork(window);
+  if (FillUserPartFromSubcircuit(&gUserPartWork)) EditUserPart(window, &gUserPartWork, &gUserPartSymbol);
   FinishUserPartCommand();
 }

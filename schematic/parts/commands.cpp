@@ -6,7 +6,6 @@
 #include <cstring>
 #include "platform/files.h"
 
-void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}

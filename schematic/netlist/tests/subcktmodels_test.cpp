@@ -63,6 +63,7 @@ std::string CommentBlocks(const std::string& text) {
 class SubcircuitModels : public DocumentTest {
  protected:
   std::deque<std::string> files;
+  std::string editActions = "press 119";  // Save As in the user part dialog
   void SetUp() override {
     DocumentTest::SetUp();
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
@@ -73,6 +74,7 @@ class SubcircuitModels : public DocumentTest {
         files.pop_front();
         return answer;
       }
+      if (r.kind == "dialog") return r.caption == "USERPART_EDIT_DLG" ? std::optional<std::string>(editActions) : std::nullopt;
       if (r.kind != "box") return std::nullopt;
       if (!hook_.boxAnswers.empty()) {
         std::string answer = hook_.boxAnswers.front();
@@ -148,6 +150,7 @@ TEST_F(SubcircuitModels, SavedAsAUserPartWithItsNetlistAndADefaultSymbol) {
   CopyText(gProgramFolder, (folder_ + "/").c_str(), sizeof gProgramFolder);
   OpenFilter();
   files.push_back(Path("filter.qvp"));
+  editActions = "set 110 first-order low-pass; select 109 22; press 119";
   SaveSubcircuitAsUserPart(nullptr);
   EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
   EXPECT_FALSE(fs::exists(Path("FILTER.subckt.net.tmp")));
@@ -159,6 +162,7 @@ TEST_F(SubcircuitModels, SavedAsAUserPartWithItsNetlistAndADefaultSymbol) {
   EXPECT_STREQ(part.model, "FILTER");
   EXPECT_STREQ(part.description, "first-order low-pass");
   EXPECT_STREQ(part.spiceDevice, "X");
+  EXPECT_STREQ(part.deviceType, "PASSIVE");  // chosen in the dialog
   EXPECT_STREQ(part.symbolName, "X2pinX2");
   ASSERT_EQ(part.symbolEmbedded, 1);
   ASSERT_EQ(part.symbol.pinCount, 2);
