@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/dialogfields.h"
 #include "core/documents.h"
 #include "core/folders.h"
 #include "core/messages.h"
@@ -57,11 +58,7 @@ std::string CodeText(const char* path, size_t capacity) {
 
 // The edited field written back, each line (255 characters at most) ended by "\n", and one more.
 bool WriteCodeText(HWND dialog) {
-  HWND edit = GetDlgItem(dialog, 101);
-  const int length = edit ? GetWindowTextLength(edit) : 0;
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  GetDlgItemText(dialog, 101, text.data(), length + 1);
-  text.resize(std::strlen(text.c_str()));
+  const std::string text = DialogItemText(dialog, 101);
   FILE* file = std::fopen(gCodeEditor.path, "wb");
   if (!file) {
     ShowErrorMessage(0, "Cannot open edit symbol code temporary save file");

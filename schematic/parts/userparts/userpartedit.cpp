@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/dialogfields.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -41,16 +42,8 @@ SymbolRecord gEditPartSymbol = {};
 int gNewUserPartMode = 0;
 int gEmbedNewSymbol = 0;
 
-bool Modified(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, EM_GETMODIFY, 0, 0) != 0; }
-
-std::string FieldText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  const int length = control ? GetWindowTextLength(control) : 0;
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  GetDlgItemText(dialog, id, text.data(), length + 1);
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
+bool Modified(HWND dialog, int id) { return DialogItemModified(dialog, id); }
+std::string FieldText(HWND dialog, int id) { return DialogItemText(dialog, id); }
 
 void ShowFields(HWND dialog) {
   UserPart* p = gEditPart;
