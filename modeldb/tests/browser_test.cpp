@@ -391,6 +391,22 @@ TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
   EXPECT_FALSE(fs::exists(root_ + "/none.qvp"));
 }
 
+TEST_F(BrowserTest, PrintAsksForThePrinterAndWritesNothing) {
+  Start("-savepath " + root_ + "/");
+  ShowLibrary("BJTNPN");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  requests_.clear();
+  answers_ = {"set 5 " + root_ + "/model.pdf; press 1", "press 1"};
+  Command(ID_FILE_PRINT);
+  Command(ID_FILE_PRINT_SETUP);
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[0], "dialog|Print|");
+  EXPECT_EQ(requests_[1], "dialog|Print Setup|");
+  EXPECT_FALSE(fs::exists(root_ + "/model.pdf"));
+  EXPECT_FALSE(fs::exists("print.pdf"));
+}
+
 TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
   Start("-savepath " + root_ + "/");
   ShowLibrary("BJTPNP");
