@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -198,6 +199,9 @@ struct CRichTextView::Impl {
   bool quiet = false;  // no change notices while the program fills the view
   int rulerWidth = 8640;
   int offsetLeft = 0, offsetTop = 0;
+  // The text laid out on pages (in pixels of 96 per inch) for printing.
+  std::unique_ptr<QTextDocument> pages;
+  QRectF pageBody;  // the text's place on the paper
 };
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
@@ -690,4 +694,50 @@ void CRichTextView::SetFormatOffsets(int left, int top) {
   m_impl->offsetTop = top;
   if (m_impl->editor) static_cast<RichEdit*>(m_impl->editor.data())->setViewportMargins(left, top, 0, 0);
   if (m_impl->plain) m_impl->plain->SetOffsets(left, top);
+}
+
+int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const RECT& marginsTwips) {
+  Impl& d = *m_impl;
+  QTextEdit* e = d.editor;
+  d.pages.reset();
+  if (e == nullptr) return 1;
+  if (d.plainMode) {
+    // A listing's text in the view's text format.
+    d.pages = std::make_unique<QTextDocument>();
+    QFont font(plat::gui::FaceFor(d.plainFormat.face.c_str(), 0));
+    font.setPointSizeF(d.plainFormat.halfPoints / 2.0);
+    font.setBold(d.plainFormat.bold);
+    font.setItalic(d.plainFormat.italic);
+    d.pages->setDefaultFont(font);
+    d.pages->setPlainText(ToQ(d.plain ? d.plain->Text() : std::string()));
+  } else {
+    d.pages.reset(e->document()->clone());
+  }
+  d.pages->setDocumentMargin(0);
+  auto pixels = [](int twips) { return twips / static_cast<double>(kTwipsPerPixel); };
+  const double width = std::max(1.0, pixels(paperWidthTwips - marginsTwips.left - marginsTwips.right));
+  const double height = std::max(1.0, pixels(paperHeightTwips - marginsTwips.top - marginsTwips.bottom));
+  d.pageBody = QRectF(pixels(marginsTwips.left), pixels(marginsTwips.top), width, height);
+  QTextOption option = d.pages->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  d.pages->setDefaultTextOption(option);
+  d.pages->setPageSize(QSizeF(width, height));
+  return std::max(1, d.pages->pageCount());
+}
+
+void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offsetX, int offsetY) {
+  Impl& d = *m_impl;
+  QImage* image = plat::gui::ImageOfDC(dc);
+  if (d.pages == nullptr || image == nullptr || image->isNull() || page < 0 || dotsPerInch <= 0) return;
+  QPainter painter(image);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.translate(-offsetX, -offsetY);
+  painter.scale(dotsPerInch / 96.0, dotsPerInch / 96.0);
+  painter.translate(d.pageBody.topLeft());
+  painter.setClipRect(QRectF(QPointF(0, 0), d.pageBody.size()));
+  painter.translate(0, -page * d.pageBody.height());
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  context.clip = QRectF(0, page * d.pageBody.height(), d.pageBody.width(), d.pageBody.height());
+  d.pages->documentLayout()->draw(&painter, context);
 }
