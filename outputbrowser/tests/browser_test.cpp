@@ -546,6 +546,29 @@ TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
   Command(ID_FILE_PRINT_PREVIEW);
   EXPECT_TRUE(dialogs_["LISDORN_PREVIEW_DLG"].empty());
   EXPECT_TRUE(Boxes().empty());
+
+  // Rich text is laid out on the page as well, inside the same margins.
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  view = Doc()->GetView();
+  view->m_margins = RECT{1800, 1440, 1800, 1440};
+  page = RenderPreviewPage(view, 0, 72, &pages);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pages, 1);
+  dc = CreateCompatibleDC(nullptr);
+  old = SelectObject(dc, page);
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(page);
+  outside = inside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x == left || x == right || y == top || y == bottom) continue;
+      const bool within = x > left && x < right && y > top && y < bottom;
+      (within ? inside : outside) += dark(x, y);
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 100);
 }
 
 std::string Shell(const std::string& command) {
