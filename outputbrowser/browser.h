@@ -1,6 +1,7 @@
 // The output browser Lisdorn: document types and their detection, the files that read and write
-// documents (with progress, in the MS-DOS code page), the application, its frame, document and
-// view with the listing navigation.
+// documents (with progress, in the MS-DOS code page), the measurement units, printing with its
+// page setup and preview, the Options sheet, and the application, its frame, document and view
+// with the listing navigation.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -259,7 +260,6 @@ class CBrowserView : public CRichTextView {
   long m_initialPosition = 0;
   std::string m_lastFind;
   bool m_lastMatchCase = false;
-  bool m_printing = false;
 };
 
 }  // namespace lsd

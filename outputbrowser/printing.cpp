@@ -157,7 +157,6 @@ void CBrowserView::OnPageSetup() {
 }
 
 bool CBrowserView::Print(bool direct) {
-  m_printing = true;
   PRINTDLG pd{};
   pd.hwndOwner = GetParentFrame() ? GetParentFrame()->m_hWnd : nullptr;
   pd.Flags = PD_RETURNDC | PD_NOSELECTION | (direct ? PD_RETURNDEFAULT : 0);
@@ -192,7 +191,6 @@ bool CBrowserView::Print(bool direct) {
     DeleteDC(dc);
     if (!printed) AppMessageBox("The document could not be printed.", MB_OK | MB_ICONEXCLAMATION);
   }
-  m_printing = false;
   return printed;
 }
 
