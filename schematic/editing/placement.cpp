@@ -17,6 +17,7 @@
 #include "editing/move.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -210,6 +211,7 @@ int PlacePartAtCursor(HWND /*window*/, UINT message, LPARAM point) {
   part->position[1] = gCursorPos.y;
   part->color = gDefaultColors.part;
   part->owner = gCurrentBlock;
+  RememberInsertForUndo(0);
   if (part->symbol) CopyText(part->symbolName, part->symbol->name, sizeof part->symbolName);
   if (part->symbol && part->symbol->kind == SYMBOL_KIND_NODE_LABEL) gLabelPinPartCount++;
   KeepOnSheet(part);
