@@ -22,11 +22,51 @@
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "parts/designators.h"
+#include "parts/symbols/symboldefinition.h"
+#include "parts/symbols/symboltable.h"
 #include "platform/winuser.h"
 
 UndoBuffer gUndoBuffer = {};
 
 namespace {
+
+// Copies of the symbols the snapshot's parts and blocks use, with the table records they were
+// taken from. A save or a netlist purges symbols no part uses any more (after a delete: those of
+// the deleted parts), so the snapshot cannot keep plain references into the table: on restore
+// each is checked and, when gone, found again or put back from its copy.
+std::vector<std::pair<const SymbolRecord*, SymbolRecord*>> gSnapshotSymbols;
+
+void KeepSnapshotSymbol(const SymbolRecord* symbol) {
+  if (symbol == nullptr) return;
+  for (const auto& kept : gSnapshotSymbols)
+    if (kept.first == symbol) return;
+  gSnapshotSymbols.emplace_back(symbol, CloneSymbolRecord(symbol));
+}
+
+void FreeSnapshotSymbols() {
+  for (auto& kept : gSnapshotSymbols) FreeSymbolRecord(kept.second);
+  gSnapshotSymbols.clear();
+}
+
+// The table's record for a symbol the snapshot used; null when it cannot be had.
+SymbolRecord* ResolveSnapshotSymbol(const SymbolRecord* original, int tableKind) {
+  if (original == nullptr) return nullptr;
+  for (auto& kept : gSnapshotSymbols) {
+    if (kept.first != original) continue;
+    if (kept.second == nullptr) return nullptr;
+    for (int i = 0; i < gSymbolTable.count; i++)
+      if (gSymbolTable.entries[i].symbol == original && SymbolsEqual(original, kept.second))
+        return gSymbolTable.entries[i].symbol;
+    if (SymbolRecord* equal = FindEqualSymbolInTable(kept.second)) return equal;
+    SymbolRecord* copy = CloneSymbolRecord(kept.second);
+    if (copy != nullptr && !AppendSymbolToTable(copy->name, copy, tableKind)) {
+      FreeSymbolRecord(copy);
+      copy = nullptr;
+    }
+    return copy;
+  }
+  return nullptr;
+}
 
 enum FlagSet { FLAGS_PARTS, FLAGS_WIRES, FLAGS_DOTS, FLAGS_LABELS, FLAGS_TEXTS };
 
@@ -62,9 +102,21 @@ void PutFlags(const ObjectList<T>& list, const UndoFlags* flags, int count, F pu
   });
 }
 
+// The live block at position n (1 the first after the top-level circuit).
+CircuitBlock* FindLiveBlock(int n) {
+  CircuitBlock* b = gBlockList;
+  for (int i = 0; b != nullptr && i < n; i++) b = b->next;
+  return b;
+}
+
+// The owner's position among the page's blocks (0 the top-level circuit, or an owner that is no
+// block of the page).
 int BlockPosition(const CircuitBlock* owner) {
   if (owner == nullptr || owner == gBlockList) return 0;
-  return owner->index;
+  int n = 0;
+  for (const CircuitBlock* b = gBlockList; b != nullptr && n < gBlockCount; b = b->next, n++)
+    if (b == owner) return n;
+  return 0;
 }
 
 int PinCount(const PartRecord* p) { return p->symbol != nullptr && p->pins != nullptr ? p->symbol->pinCount : 0; }
@@ -156,6 +208,7 @@ void ClearUndoBuffer() {
     FreeGraphicShapeSnapshot(u.graphics, u.graphicCount);
     FreePictureSnapshot(u.pictures, u.pictureCount);
     for (UndoFlags* flags : u.flags) FreeIfNotNull(flags);
+    FreeSnapshotSymbols();
   }
   InitUndoBuffer();
 }
@@ -184,6 +237,23 @@ void SaveUndoSnapshot() {
                     u.graphicCount, u.pictureCount})
     if (count < 0) u.kind = -1;
   if (u.kind == -1) return;
+  if (gBlockList != nullptr) std::memcpy(u.topArea, gBlockList->area, sizeof u.topArea);
+  // A block's definition keeps its pins too: the block copies leave them out, but Undo must give
+  // the definition back as it was.
+  for (int i = 1; i < u.blockCount; i++) {
+    const CircuitBlock* live = FindLiveBlock(i);
+    const SymbolDefinition* source = live != nullptr ? live->symbolDefinition : nullptr;
+    if (source == nullptr || source->pins == nullptr || source->pinCount <= 0 || u.blocks[i].symbolDefinition == nullptr)
+      continue;
+    const int bytes = source->pinCount * static_cast<int>(sizeof(SymbolDefinitionPin));
+    auto* pins = static_cast<SymbolDefinitionPin*>(AllocateMemory(bytes, 0));
+    if (pins == nullptr) continue;
+    std::memcpy(pins, source->pins, static_cast<size_t>(bytes));
+    u.blocks[i].symbolDefinition->pins = pins;
+    u.blocks[i].symbolDefinition->pinCount = source->pinCount;
+  }
+  for (int i = 0; i < u.partCount; i++) KeepSnapshotSymbol(u.parts[i].symbol);
+  for (int i = 1; i < u.blockCount; i++) KeepSnapshotSymbol(u.blocks[i].blockSymbol);
   // What the copies leave out and the document keeps: disabled flags, rubber-band marks and the
   // global flag of labels. Without it an Undo would switch disabled objects back on.
   u.flags[FLAGS_PARTS] = TakeFlags(gPartList, [](PartRecord* p) { return UndoFlags{p->disabled, 0}; });
@@ -241,6 +311,9 @@ int RestoreUndoSnapshot() {
   }
   std::memset(static_cast<void*>(blocks), 0, sizeof(CircuitBlock*) * blockSlots);
   std::memset(static_cast<void*>(labels), 0, sizeof(NodeLabel*) * labelSlots);
+  for (int i = 0; i < u.partCount; i++) u.parts[i].symbol = ResolveSnapshotSymbol(u.parts[i].symbol, SYMBOL_USE_LIBRARY);
+  for (int i = 1; i < u.blockCount; i++)
+    u.blocks[i].blockSymbol = ResolveSnapshotSymbol(u.blocks[i].blockSymbol, SYMBOL_USE_BLOCK);
   gSelectedPart = nullptr;
   gSelectedObjects = SelectedObjects{};
   SetAside aside = TakeLists();
@@ -291,6 +364,7 @@ int RestoreUndoSnapshot() {
     l->global = f.extra;
   });
   PutFlags(gTextList, u.flags[FLAGS_TEXTS], u.textCount, [](TextObject* t, UndoFlags f) { t->disabled = f.disabled; });
+  std::memcpy(gBlockList->area, u.topArea, sizeof u.topArea);
   gCurrentBlock = u.currentBlock > 0 && u.currentBlock < blockCount && blocks[u.currentBlock] != nullptr
                       ? blocks[u.currentBlock]
                       : gBlockList;

@@ -32,6 +32,7 @@ struct UndoBuffer {
   PictureObject* pictures;
   int pictureCount;
   UndoFlags* flags[5];  // parts, wires, dots, labels, texts
+  int topArea[4];       // the area of the top-level circuit, which a move of everything recomputes
   void* record;         // kinds 2 to 11: the appended record (kind 3: the wire before the new ones)
 };
 

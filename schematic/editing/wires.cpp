@@ -568,7 +568,9 @@ int HandleWireToolClick(HWND /*window*/, UINT message, LPARAM point) {
     DrawL(x1, y1, x2, y2, orientation, gDefaultColors.wire);
     EndSheetDrawing();
   }
-  RememberInsertForUndo(1);
+  // A full snapshot rather than the insertion record: the new path splits the wires it ends on,
+  // and only the snapshot gives those back whole.
+  SaveUndoSnapshot();
   AddRubberBandWires(x1, y1, x2, y2, orientation);
   MarkDocumentModified();
   MergeCollinearWires();
