@@ -343,9 +343,9 @@ int HandlePasteGroupClick(UINT message, LPARAM point) {
       default: break;
     }
   });
-  int dx = (gRubberBox.x1 + gRubberBox.x2) / 2 - b.reference[0];
-  int dy = (gRubberBox.y1 + gRubberBox.y2) / 2 - b.reference[1];
-  SnapToGrid(&dx, &dy);
+  int centreX = (gRubberBox.x1 + gRubberBox.x2) / 2, centreY = (gRubberBox.y1 + gRubberBox.y2) / 2;
+  SnapToGrid(&centreX, &centreY);  // the centre, not the offset: a negative offset would round the wrong way
+  const int dx = centreX - b.reference[0], dy = centreY - b.reference[1];
   MoveSelectedObjects(dx, dy);
   if (pasted != nullptr) {
     pasted->area[0] += dx, pasted->area[2] += dx, pasted->area[1] += dy, pasted->area[3] += dy;
@@ -368,8 +368,11 @@ void StartPasteWire() {
   m.wire.color = PREVIEW_COLOUR;
   m.wirePreview = 0;
   m.wireTarget[0] = m.wireTarget[1] = 0;
-  int ox = -source.dx / 2, oy = -source.dy / 2;
-  SnapToGrid(&ox, &oy);
+  // The offset snapped as the point it gives: a negative offset snapped alone would round the
+  // wrong way.
+  int fx = gCursorPos.x - source.dx / 2, fy = gCursorPos.y - source.dy / 2;
+  SnapToGrid(&fx, &fy);
+  const int ox = fx - gCursorPos.x, oy = fy - gCursorPos.y;
   m.wireOffset[0] = ox;
   m.wireOffset[1] = oy;
   m.wire.x1 = gCursorPos.x + ox;

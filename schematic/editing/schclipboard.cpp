@@ -541,7 +541,7 @@ PartRecord* ReadClipboardPart(In& in, const SymbolRecord* symbol, FileLink** lin
   part->disabled = Get32(p, 260);
   part->scale = GetFloat(p, 264);
   const int optionCount = Get32(p, 280);
-  bool ok = part->rotationCount >= 0 && part->rotationCount <= 8;
+  bool ok = part->rotationCount >= 0 && part->rotationCount <= 8 && optionCount >= 0;
   for (int i = 0; i < 4 && ok; i++)
     if (Present(p, 136 + 8 * i)) part->parameterText[i] = ReadClipboardString(in), ok = in.ok;
   if (ok && symbol != nullptr && symbol->pinCount > 0 && Present(p, 272)) {
@@ -594,6 +594,7 @@ bool ReadClipboardSymbolDefinition(In& in, CircuitBlock* block) {
   const std::uint8_t* p = in.Take(CLIP_DEFINITION_SIZE);
   if (p == nullptr) return false;
   const int pinCount = Get32(p, 244);
+  if (pinCount < 0) return in.Fail();
   if (Present(p, 256) && pinCount > 0) {
     if (pinCount > kMaxPins || static_cast<std::size_t>(pinCount) * CLIP_DEFINITION_PIN_SIZE > in.size - in.pos)
       return in.Fail();
@@ -636,6 +637,7 @@ bool ReadClipboardCircuitBlock(In& in, CircuitBlock* block) {
   block->renumber = 1;
   block->autoSymbol = Get32(p, 260);
   block->disabled = Get32(p, 264);
+  if (parameterCount < 0) return in.Fail();
   if (Present(p, 8)) {
     block->description = ReadClipboardString(in);
     if (!in.ok) return false;

@@ -34,7 +34,10 @@ namespace {
 // taken from. A save or a netlist purges symbols no part uses any more (after a delete: those of
 // the deleted parts), so the snapshot cannot keep plain references into the table: on restore
 // each is checked and, when gone, found again or put back from its copy.
-std::vector<std::pair<const SymbolRecord*, SymbolRecord*>> gSnapshotSymbols;
+// (Made once and never destroyed: an entry still held at exit stays reachable, as the buffer's
+// own arrays are.)
+std::vector<std::pair<const SymbolRecord*, SymbolRecord*>>& gSnapshotSymbols =
+    *new std::vector<std::pair<const SymbolRecord*, SymbolRecord*>>();
 
 void KeepSnapshotSymbol(const SymbolRecord* symbol) {
   if (symbol == nullptr) return;

@@ -51,6 +51,7 @@ class EditOpsTest : public EditTestBase {
     Command(224);
     gCurrentBlock = Filter();
     SelectBlockObjects();
+    SetSelectionColor(gSelectionColor);
   }
   int zoom_ = 0;
   int BoxesWith(const std::string& text) const {
