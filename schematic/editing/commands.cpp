@@ -10,31 +10,12 @@
 #include "netlist/blocks.h"
 #include "platform/winuser.h"
 
-void CutSelection() {}
-void CopySelection(HWND /*window*/) {}
-void StartPaste(HWND /*window*/) {}
-void RotateOrFlipSelection(int /*id*/) {}
-void ResetPasteBuffer() {}
-int PasteBufferHasContent() { return 0; }
-
-void InitUndoBuffer() {}
-void UndoLastEdit() {}
-void UpdateUndoMenuItem(HMENU /*menu*/) {}
-
-void DeleteSelection() {}
-void DisableSelection() {}
-void EnableSelection() {}
-void EnableAllObjects() {}
-
 void StartInsertText(HWND /*window*/, int /*start*/) {}
 void StartInsertTextBox(HWND /*window*/, int /*start*/) {}
 void StartGraphicsTool(HWND /*window*/, int /*id*/, int /*start*/) {}
 void StartInsertHighlightArea(HWND /*window*/, int /*start*/) {}
 void StartInsertPicture(HWND /*window*/, int /*start*/) {}
 
-void RegisterSchematicClipboardFormat() {}
-int IsSchematicClipboardAvailable() { return 0; }
-void PasteFromClipboard(HWND /*window*/) {}
 int SaveAsPictureFile(HWND /*window*/, int /*captureFlag*/, int /*format*/) { return 0; }
 void StartupGdiplus() {}
 void ShutdownGdiplus() {}
