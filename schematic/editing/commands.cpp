@@ -1,6 +1,5 @@
-// Editing commands not built yet. The selection, moving, placement and the wire, junction and
-// label tools live in their own files. The other editing tools, the clipboard, picture export,
-// find, the bill of materials and printing are reached from their commands and do nothing, and
+// Editing commands not built yet. The selection, moving, placement, the drawing tools and
+// pictures live in their own files. The rest are reached from their commands and do nothing, and
 // the queries answer "nothing there".
 #include "editing/commands.h"
 #include "core/autosave.h"
@@ -26,17 +25,9 @@ void DisableSelection() {}
 void EnableSelection() {}
 void EnableAllObjects() {}
 
-void StartInsertText(HWND /*window*/, int /*start*/) {}
-void StartInsertTextBox(HWND /*window*/, int /*start*/) {}
-void StartGraphicsTool(HWND /*window*/, int /*id*/, int /*start*/) {}
-void StartInsertHighlightArea(HWND /*window*/, int /*start*/) {}
-void StartInsertPicture(HWND /*window*/, int /*start*/) {}
 
 void RegisterSchematicClipboardFormat() {}
 int IsSchematicClipboardAvailable() { return 0; }
 void PasteFromClipboard(HWND /*window*/) {}
-int SaveAsPictureFile(HWND /*window*/, int /*captureFlag*/, int /*format*/) { return 0; }
-void StartupGdiplus() {}
-void ShutdownGdiplus() {}
 void ResetFindOptions() {}
 void RunFind(HWND /*window*/) {}
