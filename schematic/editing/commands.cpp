@@ -29,5 +29,3 @@ void EnableAllObjects() {}
 void RegisterSchematicClipboardFormat() {}
 int IsSchematicClipboardAvailable() { return 0; }
 void PasteFromClipboard(HWND /*window*/) {}
-void ResetFindOptions() {}
-void RunFind(HWND /*window*/) {}
