@@ -19,8 +19,10 @@
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
+#include "netlist/nodes.h"
 #include "parts/symbols/symbolrecord.h"
 #include "platform/winuser.h"
+#include "probe/probe.h"
 
 FindOptions gFindOptions{};
 int gFindHitCount = 0;
@@ -182,18 +184,26 @@ void Report(const Match& m, int hits) {
       case 1: ShowInfoMessage("Part matching%s %s not found", kind == 1 ? " val" : "", search); break;
       case 2: ShowInfoMessage("Label matching %s not found", search); break;
       case 4: ShowInfoMessage("Text object matching '%s' not found", search); break;
+      case 3: ShowInfoMessage("Node number %s not found", search); break;
       case 5: ShowInfoMessage("Subcircuit matching %s not found", search); break;
       default: break;
     }
     return;
   }
-  const std::string at = Coordinates(m.x, m.y);
+  std::string at = Coordinates(m.x, m.y);
+  if (kind == 3) {
+    char zone[16] = "", out[96];
+    FormatZoneLetter(m.x / ZONE_SIZE, zone, sizeof zone);
+    std::snprintf(out, sizeof out, "[%s,%d (%5.2f,%5.2f)]", zone, m.y / 160 + 1, m.x / 160.0, m.y / 160.0);
+    at = out;
+  }
   if (gFindOptions.showCoordinates) {
     switch (kind) {
       case 0:
       case 1: ShowInfoMessage("Part%s %s found at %s", kind == 1 ? " val" : "", m.text.c_str(), at.c_str()); break;
       case 2: ShowInfoMessage("Label %s found at %s", m.text.c_str(), at.c_str()); break;
       case 4: ShowInfoMessage("Text '%s' found at %s", m.text.c_str(), at.c_str()); break;
+      case 3: ShowInfoMessage("Node number %s found at %s", m.text.c_str(), at.c_str()); break;
       case 5: ShowInfoMessage("Subcircuit %s found at %s", m.text.c_str(), at.c_str()); break;
       default: break;
     }
@@ -224,6 +234,77 @@ void SelectMatch(const Match& m) {
     case 4: SelectTextObject(static_cast<TextObject*>(m.object)); break;
     default: break;
   }
+}
+
+// ---- node numbers ----
+
+// The node-number search of the current page from the start index: the node tables of the
+// page's top-level block and, with "Search subcircuits", of its other blocks; names placed and
+// drawn first, then the others. 1 with the match's position in *first.
+int FindNodeNumber(int start, Match* first) {
+  const int placed = PlaceNodeAnnotations();
+  if (placed == 0) return 0;
+  if (placed == 2) {
+    start = -1;
+    gFindOptions.index = -1;
+  }
+  CircuitBlock* previous = gCurrentBlock;
+  int found = 0;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    const int state = pass == 0 ? -1 : 0;
+    int counter = 0;
+    for (CircuitBlock* b = gBlockList; b != nullptr && !found; b = b->next) {
+      if (b != gBlockList && !gFindOptions.searchSubcircuits) break;
+      gCurrentBlock = b;
+      LoadBlockNodeTable();
+      for (int i = 0; i < gNodeCount && gNodeTable != nullptr; ++i) {
+        const CircuitNode& n = gNodeTable[i];
+        if (n.annotationState != state) continue;
+        ++counter;
+        if (!gFindOptions.startNew && i < start) continue;
+        if (!TextMatches(n.name, gFindOptions.text, 1)) continue;
+        gFindHitCount = 1;
+        gFindOptions.index = counter + 1;
+        first->x = n.annotationPos[0];
+        first->y = n.annotationPos[1];
+        first->text = n.name;
+        first->page = gCurrentPage;
+        found = 1;
+        break;
+      }
+    }
+  }
+  gCurrentBlock = previous;
+  LoadBlockNodeTable();
+  return found;
+}
+
+int SearchNodeNumbers(Match* first) {
+  gFindHitCount = 0;
+  gNodeNameMode = 1;
+  if (gPageCount <= 1 || !gFindOptions.searchAllSheets) {
+    if (FindNodeNumber(gFindOptions.index, first)) gFindOptions.page = gCurrentPage;
+    return gFindHitCount;
+  }
+  const int original = gCurrentPage;
+  const int startPage = gFindOptions.startNew || gFindOptions.page < 0 ? 0 : gFindOptions.page;
+  for (int p = startPage; p < gPageCount; ++p) {
+    if (!gPageTable[p].inUse) continue;
+    ResetLivePageState(p);
+    if (!LoadPageLists(p)) continue;
+    gNodeNameMode = 1;
+    const int start = !gFindOptions.startNew && p == gFindOptions.page ? gFindOptions.index : -1;
+    const int matched = FindNodeNumber(start, first);
+    SavePageLists(p);
+    if (matched) {
+      gFindOptions.page = p;
+      break;
+    }
+    AdjustLaterPagesFirstNode();
+  }
+  ResetLivePageState(original);
+  LoadPageLists(original);
+  return gFindHitCount;
 }
 
 // ---- FIND_OPTS_DLG ----
@@ -262,9 +343,7 @@ INT_PTR FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       CheckDlgButton(dialog, 111, o.searchAllSheets ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, 112, o.showCoordinates ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(dialog, 114, o.exactMatch ? BST_CHECKED : BST_UNCHECKED);
-      // Node numbers are searched only where node names are shown; this editor does not search
-      // them yet, so the choice stays off.
-      EnableWindow(GetDlgItem(dialog, 105), FALSE);
+      EnableWindow(GetDlgItem(dialog, 105), gNodeNameMode != 0 ? TRUE : FALSE);
       UpdateFindDialog(dialog);
       return TRUE;
     case WM_COMMAND: {
@@ -337,10 +416,9 @@ int FindNext() {
     return 0;
   }
   ClearSelection();
-  if (gFindOptions.kind == 3) return 0;
   if (gPageCount > 1 && gFindOptions.searchAllSheets) SavePageLists(gCurrentPage);
   Match first;
-  const int hits = SearchPages(&first);
+  const int hits = gFindOptions.kind == 3 ? SearchNodeNumbers(&first) : SearchPages(&first);
   gFindOptions.startNew = 0;
   if (hits > 0 && first.page >= 0 && first.page != gCurrentPage && gFindOptions.searchAllSheets) {
     GoToPage(first.page);
@@ -354,6 +432,8 @@ int FindNext() {
         gCurrentBlock = gFoundSubcircuit;
         gSelectionMode = SELECT_SUBCIRCUIT;
       }
+    } else if (gFindOptions.kind == 3) {
+      gNodeNameMode = 1;
     } else if (gFindOptions.selectAll && hits >= 2) {
       gSelectionMode = SELECT_GROUP;
       gSelectedCount = hits;
