@@ -73,10 +73,13 @@ void ShowResultingSize(HWND dialog, int percent) {
   SetDlgItemInt(dialog, 178, static_cast<UINT>(static_cast<int>(gPictureOptions.height * static_cast<double>(percent) / 100)), TRUE);
 }
 
+// The percentage field keeps its value between reads; only an edit changes it.
+IntegerField gPercentField{176, 1, 0, 100};
+
 int ReadPercent(HWND dialog) {
-  IntegerField field{176, 0, 0, 0};
-  ReadIntegerField(dialog, &field);
-  return field.hasValue ? field.value : 0;
+  gPercentField.hasValue = 1;
+  ReadIntegerField(dialog, &gPercentField);
+  return gPercentField.hasValue ? gPercentField.value : 0;
 }
 
 // 1 when the options may be taken; otherwise the message has been shown.
@@ -134,6 +137,8 @@ INT_PTR PictureOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       SetDlgItemInt(dialog, 174, static_cast<UINT>(gPictureOptions.width), TRUE);
       SetDlgItemInt(dialog, 175, static_cast<UINT>(gPictureOptions.height), TRUE);
       SetDlgItemInt(dialog, 176, static_cast<UINT>(gPictureOptions.scalePercent), TRUE);
+      gPercentField = IntegerField{176, 1, 0, gPictureOptions.scalePercent};
+      SendDlgItemMessage(dialog, 176, EM_SETMODIFY, 0, 0);
       SetDlgItemInt(dialog, 177, static_cast<UINT>(gPictureOptions.right - gPictureOptions.x), TRUE);
       SetDlgItemInt(dialog, 178, static_cast<UINT>(gPictureOptions.bottom - gPictureOptions.y), TRUE);
       CheckDlgButton(dialog, 179, gPictureOptions.border > 0 ? BST_CHECKED : BST_UNCHECKED);

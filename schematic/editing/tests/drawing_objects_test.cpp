@@ -3,7 +3,9 @@
 // readable kind drawn, the placeholder, and the drawing saved as JPEG, PNG, GIF and TIFF files that
 // ImageMagick reads back; Find over three pages.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ std::u16string Wide(const WideChar* text) {
   return out;
 }
 
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string out;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return out;
@@ -57,7 +59,7 @@ class DrawingObjectsTest : public EditTestBase {
   std::string RedPicture(const std::string& name) {
     std::string path = (root_ / name).string();
     std::string ext = name.substr(name.rfind('.') + 1);
-    Run("convert -size 40x30 xc:'#FF0000' '" + ext + ":" + path + "' 2>&1");
+    Shell("convert -size 40x30 xc:'#FF0000' '" + ext + ":" + path + "' 2>&1");
     return path;
   }
 };
@@ -344,15 +346,24 @@ TEST_F(DrawingObjectsTest, UnreadablePicturesPlaceholderAndOneError) {
   EXPECT_EQ(Seen("Error opening picture file"), 1);
   EXPECT_EQ(gPictureList.head->type, -1);
   EXPECT_EQ(gPictureList.tail->type, -1);
-  SaveAndReopen();
+  // Saved as placeholders, with their paths.
+  std::string path = (root_ / "gone.qvc").string();
+  ASSERT_EQ(WriteSchematicTextFile(path.c_str()), 0);
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<TYPE value=-1>"), std::string::npos);
+  EXPECT_NE(text.find("gone1.png"), std::string::npos);
+  ASSERT_EQ(OpenSchematicFile(path.c_str(), 0), 1);
+  ASSERT_EQ(gPictureList.count, 2);
   EXPECT_EQ(gPictureList.head->type, -1);
+  EXPECT_NE(std::strstr(gPictureList.head->path, "gone0.png"), nullptr);
 }
 
 TEST_F(DrawingObjectsTest, HugePictureIsScaledAndDrawnWithoutItsFullSize) {
-  // A PNG header of 20000 × 20000 pixels with no image data.
+  // A PNG file of 20000 × 20000 pixels whose image data ends after its first row's start.
   std::string path = (root_ / "huge.png").string();
-  const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0, 0x2E, 0x6E, 0x2B, 0x18};
+  const unsigned char header[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x6C, 0x12, 0xD1, 0x6E, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0xA0, 0x0C, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01, 0xB7, 0x34, 0x7C, 0xEF, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
   answers_["Open Picture File"] = path;
   answers_["PICTUREFILEOBJ_OPTS_DLG"] = "press IDOK";
@@ -410,7 +421,7 @@ TEST_F(DrawingObjectsTest, DrawingSavedAsJpegPngGifTiff) {
     answers_[c.format == 0 ? "Save As JPEG Picture File" : c.format == 1 ? "Save As PNG File" : c.format == 2 ? "Save As GIF File" : "Save As TIFF File"] = path;
     answers_["BMPFILE_OPTIONS_DLG"] = "set 114 320; set 115 240; press IDOK";
     EXPECT_EQ(SaveAsPictureFile(main_, 0, c.format), 1) << c.name;
-    std::string info = Run("identify -format '%m %w %h %k' '" + path + "' 2>&1");
+    std::string info = Shell("identify -format '%m %w %h %k' '" + path + "' 2>&1");
     int colours = 0;
     char kind[16] = "";
     int w = 0, h = 0;
@@ -419,7 +430,7 @@ TEST_F(DrawingObjectsTest, DrawingSavedAsJpegPngGifTiff) {
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
     EXPECT_GE(colours, 2) << c.name;  // the white sheet and the drawing
-    std::string corner = Run("convert '" + path + "' -format '%[pixel:p{1,1}]' info: 2>&1");
+    std::string corner = Shell("convert '" + path + "' -format '%[pixel:p{1,1}]' info: 2>&1");
     EXPECT_TRUE(corner.find("white") != std::string::npos || corner.find("255,255,255") != std::string::npos ||
                 corner.find("srgb(25") != std::string::npos)
         << c.name << ": " << corner;
@@ -442,6 +453,7 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
   t->x = x0_, t->y = y0_;
   t->owner = gCurrentBlock;
   Part(0, 0, "R11");
+  SavePageLists(gCurrentPage);
   GoToPage(0);
   struct Step {
     int kind;
@@ -466,10 +478,16 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
     gFindOptions.kind = s.kind;
     gFindOptions.exactMatch = s.exact;
     gFindOptions.selectAll = s.selectAll;
-    if (s.startNew) gFindOptions.startNew = 1, gFindOptions.index = -1, gFindOptions.page = -1;
+    if (s.startNew) {
+      gFindOptions.startNew = 1;
+      gFindOptions.index = -1;
+      gFindOptions.page = -1;
+    }
     EXPECT_EQ(FindNext(), s.hits) << s.text;
     EXPECT_EQ(gCurrentPage, s.page) << s.text;
-    if (s.message) EXPECT_EQ(Seen(s.message), 1) << s.text;
+    if (s.message) {
+      EXPECT_EQ(Seen(s.message), 1) << s.text;
+    }
   }
   // The match is selected and shown: the last part search selected R1 on page 1.
   seen_.clear();
