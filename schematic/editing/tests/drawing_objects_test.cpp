@@ -292,6 +292,64 @@ TEST_F(DrawingObjectsTest, HighlightAreasFromTheirOptions) {
   EXPECT_EQ(all[static_cast<size_t>(inside.y) * static_cast<size_t>(w) + static_cast<size_t>(inside.x)], ColorIndexToRgb(17));
 }
 
+TEST_F(DrawingObjectsTest, EveryKindRenderedToGolden) {
+  auto text = [this](const char16_t* wide, int x, int y) {
+    TextObject* t = NewTextObject();
+    for (int i = 0; wide[i] != 0; ++i) t->wideText[i] = static_cast<WideChar>(wide[i]);
+    WideToNarrowText(t->wideText, t->text, sizeof t->text);
+    t->x = x0_ + x, t->y = y0_ + y;
+    t->area[1] = -20, t->area[2] = 100;
+    t->owner = gCurrentBlock;
+    return t;
+  };
+  text(u"Plain Ωmega text", 0, 0);
+  TextObject* box = text(u"", 0, 40);
+  const char16_t lines[] = u"* comment\n.tran 1m";
+  box->wideBoxText = static_cast<WideChar*>(AllocateMemory(sizeof lines, 0));
+  for (size_t i = 0; i < sizeof lines / 2; ++i) box->wideBoxText[i] = static_cast<WideChar>(lines[i]);
+  box->boxText = static_cast<char*>(AllocateMemory(sizeof lines / 2, 0));
+  WideToNarrowText(box->wideBoxText, box->boxText, sizeof lines / 2);
+  box->box = 1, box->background = 2, box->netlistOption = 1;
+  auto shape = [this](int type, int x1, int y1, int x2, int y2) {
+    GraphicShape* g = NewGraphicShape();
+    g->type = type;
+    g->area[0] = x0_ + x1, g->area[1] = y0_ + y1, g->area[2] = x0_ + x2, g->area[3] = y0_ + y2;
+    g->x = type == 0 ? g->area[0] : (g->area[0] + g->area[2]) / 2;
+    g->y = type == 0 ? g->area[1] : (g->area[1] + g->area[3]) / 2;
+    return g;
+  };
+  shape(0, 200, 0, 280, 40);
+  shape(1, 200, 60, 280, 100);
+  shape(2, 300, 0, 340, 40);
+  GraphicShape* highlight = shape(11, 0, 120, 160, 200);
+  highlight->fill = highlight->color = highlight->normalColour = 1;
+  GraphicShape* round = shape(12, 300, 120, 360, 180);
+  round->fill = round->color = round->normalColour = 3;
+  GraphicShape* gt = shape(21, 200, 200, 300, 240);
+  const char16_t words[] = u"Graphic\ntext";
+  gt->wideText = static_cast<WideChar*>(AllocateMemory(sizeof words, 0));
+  for (size_t i = 0; i < sizeof words / 2; ++i) gt->wideText[i] = static_cast<WideChar>(words[i]);
+  gt->fill = 3, gt->justification = 0;
+  PictureObject* picture = NewPictureObject();
+  std::snprintf(picture->path, sizeof picture->path, "%s", RedPicture("golden.png").c_str());
+  picture->x = x0_ + 400, picture->y = y0_, picture->width = 40, picture->height = 30;
+  picture->right = picture->x + 40, picture->bottom = picture->y + 30;
+  PictureObject* gone = NewPictureObject();
+  std::snprintf(gone->path, sizeof gone->path, "/nonexistent/gone.png");
+  gone->x = x0_ + 400, gone->y = y0_ + 200, gone->width = gone->height = 20;
+  gone->right = gone->x + 20, gone->bottom = gone->y + 20;
+  Paint();
+  Paint();  // the placeholder found in the first paint is drawn as such from then on
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(gSheetWindow);
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  ReleaseDC(gSheetWindow, dc);
+  ExpectGolden("drawing_objects", w, h, pixels);
+  EXPECT_EQ(gone->type, -1);
+  EXPECT_EQ(picture->type, 0);
+}
+
 TEST_F(DrawingObjectsTest, PictureOfEachKindIsPlacedAndDrawn) {
   for (const char* name : {"red.bmp", "red.jpg", "red.png", "red.gif", "red.tif", "my \"red\" pic.png"}) {
     std::string path = RedPicture(name);
