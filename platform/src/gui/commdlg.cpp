@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontDialog>
 #include <cmath>
 #include <cstring>
@@ -211,11 +210,6 @@ bool RunFont(CHOOSEFONT* cf) {
     int sizeMax = (cf->Flags & CF_LIMITSIZE) ? cf->nSizeMax : 1638;
     if (answer->points < sizeMin || answer->points > sizeMax) {
       // The dialog would refuse the size and wait; a script has given its one answer.
-      plat::testkit::RecordFont(title, FontAnswerText(*answer), false);
-      return false;
-    }
-    if ((cf->Flags & CF_FORCEFONTEXIST) && !QFontDatabase::hasFamily(ToQ(answer->face))) {
-      // The dialog offers only installed fonts: a name it does not know cannot be chosen.
       plat::testkit::RecordFont(title, FontAnswerText(*answer), false);
       return false;
     }

@@ -16,6 +16,7 @@
 #include "editing/commands.h"
 #include "editing/find.h"
 #include "editing/graphics.h"
+#include "editing/move.h"
 #include "editing/picturefiles.h"
 #include "editing/render.h"
 #include "editing/textlines.h"
@@ -220,6 +221,49 @@ TEST_F(DrawingObjectsTest, LineRectangleAndCircleToolsAndHitTests) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(g->area[i], before[i]);
 }
 
+TEST_F(DrawingObjectsTest, OneShapeAndOnePictureMoved) {
+  GraphicShape* rect = NewGraphicShape();
+  rect->type = 1;
+  rect->area[0] = x0_, rect->area[1] = y0_, rect->area[2] = x0_ + 80, rect->area[3] = y0_ + 40;
+  rect->x = x0_ + 40, rect->y = y0_ + 20;
+  Mouse(WM_MOUSEMOVE, 0, 20);
+  SelectGraphicShape(rect);
+  StartMove();
+  ASSERT_EQ(gEditState, 39);
+  Mouse(WM_MOUSEMOVE, 200, 200);
+  Click(200, 200);
+  EXPECT_EQ(gEditState, -1);
+  // Centred on the cursor with its first corner on the grid, its size kept.
+  int cornerX = x0_ + 160, cornerY = y0_ + 180;
+  SnapToGrid(&cornerX, &cornerY);
+  EXPECT_EQ(rect->x, x0_ + 200);
+  EXPECT_EQ(rect->area[0], cornerX);
+  EXPECT_EQ(rect->area[1], cornerY);
+  EXPECT_EQ(rect->area[2] - rect->area[0], 80);
+  EXPECT_EQ(rect->area[3] - rect->area[1], 40);
+  EXPECT_EQ(rect->color, rect->normalColour);
+
+  // A right press cancels: the shape stays.
+  SelectGraphicShape(rect);
+  StartMove();
+  Mouse(WM_MOUSEMOVE, 0, 0);
+  RightClick(0, 0);
+  EXPECT_EQ(rect->area[0], cornerX);
+
+  PictureObject* picture = NewPictureObject();
+  std::snprintf(picture->path, sizeof picture->path, "%s", RedPicture("moved.png").c_str());
+  picture->x = x0_, picture->y = y0_, picture->width = 40, picture->height = 30;
+  picture->right = picture->x + 40, picture->bottom = picture->y + 30;
+  SelectPicture(picture);
+  StartMove();
+  ASSERT_EQ(gEditState, 38);
+  Mouse(WM_MOUSEMOVE, 320, 80);
+  Click(320, 80);
+  EXPECT_EQ(picture->x, x0_ + 320);
+  EXPECT_EQ(picture->bottom, y0_ + 110);
+  EXPECT_EQ(gEditState, -1);
+}
+
 TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   answers_["EDIT_GRAPHTEXT_DLG"] = "setw 100 Größe\nΣ; check 154 1; check 206 0; check 150 1; press 205; press IDOK";
   answers_["Font"] = "NoSuchFontAtAll 12";
@@ -235,8 +279,12 @@ TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   EXPECT_EQ(g->fill, 2);
   EXPECT_EQ(g->border, 0);
   EXPECT_EQ(g->justification, 1);
-  EXPECT_EQ(g->customFont, 0);  // a font that does not exist cannot be chosen
+  // A font name that no installed font has is kept; the text is drawn in the nearest font.
+  EXPECT_EQ(g->customFont, 1);
+  EXPECT_STREQ(g->logFont.faceName, "NoSuchFontAtAll");
   EXPECT_GT(g->area[2] - g->area[0], 0);
+  Paint();
+  EXPECT_EQ(Seen("Cannot load font"), 0);
 
   // An installed font is taken.
   answers_["EDIT_GRAPHTEXT_DLG"] = "press 205; press IDOK";
@@ -250,6 +298,11 @@ TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(Wide(g->wideText), u"Größe\nΣ");
   EXPECT_EQ(g->customFont, 1);
+  // "Default font" checked again: the drawing font.
+  answers_["EDIT_GRAPHTEXT_DLG"] = "check 179 1; press IDOK";
+  SelectGraphicShape(g);
+  EditSelectionAttributes(gSheetWindow);
+  EXPECT_EQ(g->customFont, 0);
 
   // Emptied: "No text specified", the shape keeps no text.
   answers_["EDIT_GRAPHTEXT_DLG"] = "set 100 ; press IDOK";
