@@ -20,6 +20,7 @@
 #include "editing/picturefiles.h"
 #include "editing/render.h"
 #include "editing/textlines.h"
+#include "editing/texts.h"
 #include "edit_support.h"
 
 namespace {
@@ -145,6 +146,26 @@ TEST_F(DrawingObjectsTest, TextBoxOptionsNetlistLinesAndFile) {
   EXPECT_STREQ(gTextList.head->boxText, "* comment\nR1 1 2 1k\n.op");
   EXPECT_EQ(gTextList.head->netlistOption, 1);
   EXPECT_EQ(gTextList.head->background, 2);
+}
+
+TEST_F(DrawingObjectsTest, PastedTextIsPlacedOnceAndTheToolEnds) {
+  TextObject source;
+  InitTextObject(&source);
+  NarrowToWideText(".param gain=10", source.wideText, 256);
+  WideToNarrowText(source.wideText, source.text, sizeof source.text);
+  StartPasteTextObject(&source);
+  ASSERT_EQ(gEditState, 4);
+  Mouse(WM_MOUSEMOVE, 64, 64);
+  Click(64, 64);
+  ASSERT_EQ(gTextList.count, 1);
+  EXPECT_STREQ(gTextList.head->text, ".param gain=10");
+  EXPECT_EQ(gTextList.head->y, y0_ + 64);
+  EXPECT_EQ(gEditState, -1);
+  // A text with nothing in it is not pasted.
+  TextObject empty;
+  InitTextObject(&empty);
+  StartPasteTextObject(&empty);
+  EXPECT_EQ(gEditState, -1);
 }
 
 TEST_F(DrawingObjectsTest, LineRectangleAndCircleToolsAndHitTests) {
@@ -435,6 +456,18 @@ TEST_F(DrawingObjectsTest, PictureOfEachKindIsPlacedAndDrawn) {
   EXPECT_EQ(Seen("Error opening picture file"), 0);
 }
 
+TEST_F(DrawingObjectsTest, PictureSizeLimitOfTenPixels) {
+  struct Case {
+    const char* size;
+    bool readable;
+  } cases[] = {{"11x11", true}, {"10x200", false}, {"200x10", false}, {"12x400", true}};
+  for (const Case& c : cases) {
+    std::string path = (root_ / (std::string("p") + c.size + ".png")).string();
+    Shell(std::string("convert -size ") + c.size + " xc:blue '" + path + "'");
+    EXPECT_EQ(ProbePictureFile(path.c_str()), c.readable) << c.size;
+  }
+}
+
 TEST_F(DrawingObjectsTest, UnreadablePicturesPlaceholderAndOneError) {
   // Not a picture: refused at insertion with the path.
   std::string fake = (root_ / "not a picture.png").string();
@@ -547,6 +580,14 @@ TEST_F(DrawingObjectsTest, DrawingSavedAsJpegPngGifTiff) {
         << c.name << ": " << corner;
   }
   EXPECT_EQ(Seen("Picture file saved as"), 4);
+  // Without the picture services nothing is written and the format's error is shown.
+  gPictureServicesStarted = 0;
+  std::string path = (root_ / "none.png").string();
+  answers_["Save As PNG File"] = path;
+  EXPECT_EQ(SaveAsPictureFile(main_, 0, 1), 0);
+  EXPECT_EQ(Seen("Error creating PNG file:\n" + path), 1);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  gPictureServicesStarted = 1;
 }
 
 TEST_F(DrawingObjectsTest, FindOverThreePages) {
