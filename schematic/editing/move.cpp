@@ -9,6 +9,8 @@
 #include "editing/connect.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
 #include "editing/pastebuffer.h"
@@ -145,8 +147,12 @@ void StartMove() {
       StartMoveLabel();
     else if (s.text)
       StartMoveText();
-    else if (s.graphic || s.picture)
-      started = true;  // graphic shapes and pictures move with their own tools; a highlight area never moves
+    else if (s.graphic && s.graphic->type != 11 && s.graphic->type != 12)
+      StartMoveGraphicShape();
+    else if (s.picture)
+      StartMovePicture();
+    else if (s.graphic)
+      started = true;  // a highlight area never moves
     else {
       ShowInfoMessage("No object selected");
       started = false;
