@@ -35,7 +35,7 @@ TEST_F(DeleteTest, EachKindDeletedAloneByItsClick) {
       {"wire", 128, 64, [] { return gWireList.count; }},
       {"node label", 456, 400, [] { return gLabelList.count; }},
       {"text", 60, 194, [] { return gTextList.count; }},
-      {"graphic shape", 56, 16, [] { return gGraphicsList.count; }},
+      {"graphic shape", 56, 24, [] { return gGraphicsList.count; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,7 +66,7 @@ TEST_F(DeleteTest, EachKindDisabledAndEnabledAloneByItsClick) {
       {"wire", 128, 64, [this] { return &WireFrom(112, 64)->disabled; }},
       {"node label", 456, 400, [] { return &gLabelList.tail->disabled; }},
       {"text", 60, 194, [] { return &gTextList.head->disabled; }},
-      {"graphic shape", 56, 16, [] { return static_cast<int*>(nullptr); }},
+      {"graphic shape", 56, 24, [] { return static_cast<int*>(nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

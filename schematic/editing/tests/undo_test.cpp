@@ -173,7 +173,8 @@ TEST_F(UndoTest, AChangeOfPageOrDocumentEmptiesTheBuffer) {
   ASSERT_EQ(gUndoBuffer.kind, 1);
   ASSERT_EQ(AddPage(), 1);
   EXPECT_EQ(gUndoBuffer.kind, 0);
-  ASSERT_EQ(GoToPage(0), 1);
+  Command(114);  // back to the first page
+  ASSERT_EQ(gCurrentPage, 0);
   seen_.clear();
   Command(238);  // the page's snapshot is never put onto another page
   EXPECT_EQ(BoxesWith("Undo buffer empty"), 1);
