@@ -7,7 +7,10 @@
 #include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
 #include "editing/sheetwindow.h"
+#include "editing/texts.h"
 
 namespace {
 
@@ -122,6 +125,7 @@ void FreeGraphicShapeSnapshot(GraphicShape* array, int count) {
 PictureObject* SnapshotPictures(int* count) {
   return SnapshotList(gPictureList, count, [](PictureObject* copy, const PictureObject* p) {
     CopyPictureObject(copy, p);
+    copy->disabled = p->disabled;  // the copy drops it, the file keeps it
     copy->color = gDefaultColors.graphics;
     copy->next = nullptr;
   });
@@ -132,6 +136,7 @@ int RestorePictures(const PictureObject* array, int count) {
     PictureObject* p = NewPictureObject();
     if (p == nullptr) return 0;
     CopyPictureObject(p, &array[i]);
+    p->disabled = array[i].disabled;
   }
   return 1;
 }

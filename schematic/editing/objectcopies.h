@@ -1,5 +1,5 @@
-// Copies, undo snapshots and removal of text objects, graphic shapes and pictures: the kinds
-// whose records own texts of their own.
+// Undo snapshots and removal of text objects, graphic shapes and pictures: the kinds whose
+// records own texts of their own (their copies are made by texts.h, graphics.h, picturefiles.h).
 #pragma once
 #include "editing/graphics.h"
 #include "editing/objects.h"

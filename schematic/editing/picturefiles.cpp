@@ -22,6 +22,7 @@
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/commdlg.h"
 #include "platform/winpicture.h"
@@ -362,6 +363,7 @@ int HandlePictureToolClick(HWND window, UINT message, LPARAM point) {
     return 1;
   }
   PictureObject* picture = NewPictureObject();
+  if (picture != nullptr) RememberInsertForUndo(6);
   if (picture != nullptr) {
     POINT w = DeviceToWorld(GET_X_LPARAM(point), GET_Y_LPARAM(point));
     int x = w.x, y = w.y;
