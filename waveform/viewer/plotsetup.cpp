@@ -1,5 +1,6 @@
 // Plot set-up and redraw, the plot window state, data ranges of the plots and axis units.
 #include "viewer/plotsetup.h"
+#include "viewer/cursors.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -330,6 +331,7 @@ void ClearPlotState() {
 }  // namespace
 
 void ClearPlot() {
+  ClearCursors();
   ClearTraceList();
   if (gDataClassCount > 2) ClearDataClass(2);
   for (PlotTextRecord& r : gRunInfoLines) r.text[0] = '\0';
