@@ -310,8 +310,8 @@ void BuildCursorReadoutText() {
   int lineCount = 1;
   for (int n = 0; n < 2; ++n) {
     const CursorRecord& c = gCursors[n];
-    if (n == 1) b.text += "\n\n";
     if (!c.shown) continue;
+    if (n == 1) b.text += "\n\n";
     CursorMarkState& m = gCursorMarks[n];
     int used = 0;
     char header[32];
@@ -657,6 +657,26 @@ void ResetCursorReadout() {
   gCursorReadout.left = gCursorReadout.top = gCursorReadout.right = gCursorReadout.bottom = 0;
 }
 
+void FormatCursorReadoutRows(std::string* first, std::string* second) {
+  std::string rows[2];
+  const int shownCount = (gCursorMarks[0].shown ? 1 : 0) + (gCursorMarks[1].shown ? 1 : 0);
+  for (int i = 0; i < 2; ++i) {
+    if (!gCursorMarks[i].shown) continue;
+    for (const auto& line : gCursorMarks[i].lines)
+      if (line[0]) rows[i] += std::string(line) + "  ";
+  }
+  for (int k = 0; k < gCursorReadout.extraCount; ++k) {
+    const std::string line = gCursorReadout.extra[k];
+    if (shownCount < 2) rows[gCursorMarks[0].shown ? 0 : 1] += line + "  ";
+    else if (gCursorReadout.extraCount == 1) rows[1] += line;
+    else rows[k % 2] += line + "  ";
+  }
+  for (std::string& r : rows)
+    if (r.size() > 256) r.resize(256);
+  *first = rows[0];
+  *second = rows[1];
+}
+
 void DrawCursorReadoutBox() {
   if (!gDrawDC) return;
   const double cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 180;
@@ -669,19 +689,7 @@ void DrawCursorReadoutBox() {
   const int shownCount = (gCursorMarks[0].shown ? 1 : 0) + (gCursorMarks[1].shown ? 1 : 0);
   if (gPlotOptions.areaShape == 1) {
     std::string rows[2];
-    for (int i = 0; i < 2; ++i) {
-      if (!gCursorMarks[i].shown) continue;
-      for (const auto& line : gCursorMarks[i].lines)
-        if (line[0]) rows[i] += std::string(line) + "  ";
-    }
-    for (int k = 0; k < gCursorReadout.extraCount; ++k) {
-      const std::string line = gCursorReadout.extra[k];
-      if (shownCount < 2) rows[gCursorMarks[0].shown ? 0 : 1] += line + "  ";
-      else if (gCursorReadout.extraCount == 1) rows[1] += line;
-      else rows[k % 2] += line + "  ";
-    }
-    for (std::string& r : rows)
-      if (r.size() > 256) r.resize(256);
+    FormatCursorReadoutRows(&rows[0], &rows[1]);
     const int x = gPlotArea.left + static_cast<int>(cw * 0.25);
     const int y = static_cast<int>(gPlotArea.top - 1.2 * ch);
     if (shownCount == 2) {

@@ -3,6 +3,8 @@
 // printed readout box; placing them on traces and points by the ten track modes, the position,
 // fixed-value and shape dialogs and the track buttons of the toolbar.
 #pragma once
+#include <string>
+
 #include "platform/wintypes.h"
 
 struct CursorRecord {
@@ -91,6 +93,9 @@ void ResetCursorMarks();
 void ClearCursorReadoutTexts();
 void ResetCursorReadout();
 void DrawCursorReadoutBox();
+// The two rows of the readout on a rectangular plot area: each shown cursor's lines, and the
+// extra (difference) lines shared between them.
+void FormatCursorReadoutRows(std::string* first, std::string* second);
 
 // ---- Positioning and track modes -----------------------------------------------------------
 int FindNextTrace(int start, int direction, int plot);

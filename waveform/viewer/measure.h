@@ -171,6 +171,10 @@ int SetUpWidthMeasure(HWND window);
 // The Tools > Measure spec commands (4260-4293, 4284); 0 for any other id.
 int OnMeasureCommand(HWND window, int id);
 void ShowMarginsResult();
+// The two lines of the margins' result dialog: "%s dB at %s Hz" and "%s deg at %s Hz", or
+// "NOT FOUND" for a margin the last run did not find.
+void FormatMarginsInfo(char* gainLine, char* phaseLine, int size);
+extern int gBodePlotShown;
 void FillWaveformPropertiesText(char* out, int size);
 void AddBodeMarginInfo();
 

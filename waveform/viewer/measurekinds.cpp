@@ -19,8 +19,18 @@
 using wv::CopyText;
 using wv::UNSET_VALUE;
 
+namespace {
+// The waveform properties' X range starts open; that set-up has no reset.
+MeasureSetup OpenRangeSetup() {
+  MeasureSetup s{};
+  s.value1 = s.value2 = s.xFrom = s.xTo = wv::UNSET_VALUE;
+  return s;
+}
+}  // namespace
+
 MeasureSetup gAmplitudeSetup, gAreaSetup, gDutyCycleSetup, gFrequencySetup, gThdSetup, gDelaySetup, gDeltaSetup,
-    gMarginsSetup, gWaveformPropertiesSetup;
+    gMarginsSetup;
+MeasureSetup gWaveformPropertiesSetup = OpenRangeSetup();
 MeasureSetup gValueSetup, gExtremeSetup, gMeanSetup, gRmsSetup, gWidthSetup;
 
 namespace {
@@ -542,23 +552,32 @@ int ComputeWaveformProperties() {
   const double* ys = y.data();
   double* r = s->results;  // amplitude, frequency, duty cycle, maximum, minimum, average, RMS, THD
   int found = 0;
-  auto take = [&](int k, bool ok, double value) {
-    if (ok) {
+  auto take = [&](int k, int ok, double value) {
+    if (ok > 0) {
       r[k] = value;
       ++found;
     }
   };
-  double value, atX;
-  take(0, ComputeAmplitudeInRange(xs, ys, n, from, to, &value) > 0, value);
+  double value = 0, atX = 0;
+  int ok = ComputeAmplitudeInRange(xs, ys, n, from, to, &value);
+  take(0, ok, value);
   double frequency = 0;
-  bool haveFrequency = ComputeFrequency(xs, ys, n, UNSET_VALUE, from, to, &frequency) > 0;
-  take(1, haveFrequency, frequency);
-  if (haveFrequency) take(7, AnalyzeHarmonics(xs, ys, n, from, to, frequency, 10, &value) > 0, value);
-  take(2, ComputeDutyCycle(xs, ys, n, UNSET_VALUE, from, to, &value) > 0, value);
-  take(3, FindExtremeInRange(xs, ys, n, from, to, 1, &value, &atX) > 0, value);
-  take(4, FindExtremeInRange(xs, ys, n, from, to, 0, &value, &atX) > 0, value);
-  take(5, ComputeMeanInRange(xs, ys, n, from, to, &value) > 0, value);
-  take(6, ComputeRmsInRange(xs, ys, n, from, to, &value) > 0, value);
+  ok = ComputeFrequency(xs, ys, n, UNSET_VALUE, from, to, &frequency);
+  take(1, ok, frequency);
+  if (ok > 0) {
+    int thd = AnalyzeHarmonics(xs, ys, n, from, to, frequency, 10, &value);
+    take(7, thd, value);
+  }
+  ok = ComputeDutyCycle(xs, ys, n, UNSET_VALUE, from, to, &value);
+  take(2, ok, value);
+  ok = FindExtremeInRange(xs, ys, n, from, to, 1, &value, &atX);
+  take(3, ok, value);
+  ok = FindExtremeInRange(xs, ys, n, from, to, 0, &value, &atX);
+  take(4, ok, value);
+  ok = ComputeMeanInRange(xs, ys, n, from, to, &value);
+  take(5, ok, value);
+  ok = ComputeRmsInRange(xs, ys, n, from, to, &value);
+  take(6, ok, value);
   return found;
 }
 
