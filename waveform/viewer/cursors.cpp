@@ -24,6 +24,7 @@
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
+#include "viewer/settings.h"
 #include "viewer/text.h"
 #include "viewer/traces.h"
 
@@ -158,11 +159,18 @@ void ResetBothCursors() {
     c.point = -1;
   }
   gActiveCursor = -1;
+  if (HWND w = gCursorReadoutState.window) {
+    gCursorReadoutState.window = nullptr;
+    DestroyWindow(w);
+  }
   gCursorReadoutState = CursorReadoutState{};
 }
 
 void ResetCursorState() {
-  for (int i = 0; i < 2; ++i) gCursors[i].shape = gCursors[i].savedShape;
+  for (int i = 0; i < 2; ++i) {
+    gCursors[i].savedShape = gCursorStyles[i];
+    gCursors[i].shape = gCursors[i].savedShape;
+  }
   ResetBothCursors();
 }
 

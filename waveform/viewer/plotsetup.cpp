@@ -310,6 +310,8 @@ void RebuildPlotScreen() {
     return;
   }
   if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, TRUE);
+  // The cursors find their traces and points again in the new layout.
+  if (gCursors[0].shown || gCursors[1].shown) RefreshCursors();
 }
 
 void RedrawPlotWindow(HWND window) {
@@ -343,6 +345,7 @@ void ClearPlot() {
 void ResetPlotWindowState(HWND window) {
   if (window) gPlotWindow = window;
   ClearPlotState();
+  ResetCursorState();
   gRadianFrequency = 0;
   gMouseState = 0;
 }
