@@ -246,7 +246,7 @@ int RunMeasureSpecs() {
   }
   gAnalysisState[0] = savedAnalysis;
   FreeMeasureSpecs();
-  CloseStatusWindow();
+  EndStatusText();
   return ran;
 }
 

@@ -10,6 +10,7 @@
 #include "data/raw.h"
 #include "data/tests/expr_support.h"
 #include "viewer/measure.h"
+#include "viewer/scripts.h"
 #include "viewer/traces.h"
 
 namespace {
@@ -396,6 +397,24 @@ TEST_F(MeasureTest, ResultsPerRunWithValueVariablesAndParameters) {
   EXPECT_EQ(gThdSetup.harmonics, 10);
   // The analysis shown is restored after the specs.
   EXPECT_EQ(gAnalysisState[0], ANALYSIS_TRANSIENT);
+}
+
+// #MEASURE lines queued by a listing run with the queue; those of a script file run at once.
+TEST_F(MeasureTest, QueuedAndScriptLinesAreMeasured) {
+  time = Add("TIME", {0, 1, 2}, nullptr);
+  Add("V(1)", {1, 5, 2}, time);
+  InstallMeasureHooks();
+  char upper[] = "#MEASURE MAX TRAN QMAX YVAR=V(1)";
+  char written[] = "#MEASURE MAX TRAN QMAX YVAR=V(1)";
+  DispatchDirective(upper, written, static_cast<int>(sizeof upper - 1));
+  EXPECT_TRUE(Result("QMAX").empty());  // queued, not yet run
+  RunQueuedDirectives();
+  EXPECT_EQ(Result("QMAX"), (std::vector<double>{5}));
+  Write("m.kvs", "* a script\n#measure min tran smin yvar=v(1)\n");
+  CopyText(gScriptFileName, sizeof gScriptFileName, Path("m.kvs").c_str());
+  EXPECT_EQ(RunScriptFile(), 1);
+  EXPECT_EQ(Result("SMIN"), (std::vector<double>{1}));
+  gScriptFileName[0] = '\0';
 }
 
 TEST_F(MeasureTest, ResultTextsAndDialogs) {
