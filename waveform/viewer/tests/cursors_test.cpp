@@ -303,4 +303,41 @@ TEST_F(CursorTest, PositionFixedValueAndShapeDialogs) {
   EXPECT_EQ(gCursorMarks[0].shape, 2);
 }
 
+// On a picture (as on printed pages) the markers are drawn plainly and the readout box is drawn,
+// for the square and the rectangular plot area.
+TEST_F(CursorTest, PicturesCarryMarkersAndTheReadoutBox) {
+  ActivateCursor(0, 1);
+  ActivateCursor(1, 1);
+  gCursorReadoutState.options[1] = 1;
+  UpdateCursorReadout();
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 600);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  auto render = [&] {
+    RECT r{0, 0, 800, 600};
+    RenderPlotsToDevice(memory, r, OUTPUT_PICTURE);
+    EndPlotDrawing();
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(memory, &w, &h, &pixels));
+    return pixels;
+  };
+  for (int shape : {0, 1}) {
+    gPlotOptions.areaShape = shape;
+    std::vector<COLORREF> with = render();
+    gCursorMarks[0].shown = gCursorMarks[1].shown = gCursorReadout.shown = 0;
+    std::vector<COLORREF> without = render();
+    gCursorMarks[0].shown = gCursorMarks[1].shown = gCursorReadout.shown = 1;
+    ASSERT_EQ(with.size(), without.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < with.size(); ++i) differing += with[i] != without[i];
+    EXPECT_GT(differing, 200) << "plot area shape " << shape;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+}
+
 }  // namespace
