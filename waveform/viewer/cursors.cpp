@@ -573,7 +573,7 @@ void DrawCursorMarker(int shape, int colour, int px, int py) {
   if (!gDrawDC) return;
   const bool screen = gOutputDevice == OUTPUT_SCREEN;
   SetPlotPen(0, LineWidthForOutput(1) + (screen ? 0 : 2), colour);
-  const int oldRop = SetROP2(gDrawDC, screen ? R2_XORPEN : R2_COPYPEN);
+  SetROP2(gDrawDC, screen ? R2_XORPEN : R2_COPYPEN);
   int dx, dy;
   PageToDevice(px, py, &dx, &dy);
   const int a = static_cast<int>(static_cast<int>(PAGE_HEIGHT * 0.02) * gDeviceMapping.scaleY + 0.5);
@@ -602,7 +602,6 @@ void DrawCursorMarker(int shape, int colour, int px, int py) {
   }
   MoveToEx(gDrawDC, dx, dy, nullptr);
   SetROP2(gDrawDC, R2_COPYPEN);
-  (void)oldRop;
 }
 
 void MoveCursorMarker(int index, int px, int py) {

@@ -251,8 +251,13 @@ int AnalyzeHarmonics(const double* x, const double* y, int n, double xFrom, doub
   }
   double step = std::min(x[n - 1] / n, period / 100);
   if (!(step > 0)) step = period / 100;
+  // With time data starting at 0 a period never takes more samples than the data has; time
+  // data ending just above 0 could ask for billions, so the resampling is kept to twice the
+  // data's points at most.
+  const double limit = std::max(100.0, 2.0 * n);
+  if (period / step > limit) step = period / limit;
   const double samples = period / step + 0.5;
-  if (!(samples >= 1) || samples > 2e8) return 0;
+  if (!(samples >= 1)) return 0;
   const int count = static_cast<int>(samples);
   std::vector<double> sinSum(static_cast<std::size_t>(harmonics) + 1, 0.0), cosSum(sinSum);
   ResetInterpolationCursor();

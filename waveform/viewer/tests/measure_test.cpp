@@ -217,6 +217,11 @@ TEST(MeasureComputation, DelayMeanRmsAndHarmonics) {
   // Only the second harmonic counted: none here.
   EXPECT_EQ(AnalyzeHarmonics(x.data(), y.data(), 4000, U, U, 1000, 2, &out), 1);
   EXPECT_NEAR(out, 0, 1e-3);
+  // Time data ending just above 0 asks for a tiny step: a period is resampled at no more than
+  // twice the data's points, so the result comes at once.
+  const double tx[] = {-10, -5, 0, 1e-300};
+  const double ty[] = {0, 1, 0, -1};
+  EXPECT_EQ(AnalyzeHarmonics(tx, ty, 4, U, U, 0.1, 100, &out), 1);
 }
 
 TEST(MeasureComputation, MarginSearches) {
