@@ -447,7 +447,7 @@ int ReadRunVector(DataVector* v, std::vector<double>* out) {
   return read;
 }
 
-int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute) {
+int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute, bool tableFallback) {
   const int a = gAnalysisState[0];
   int runs = 1;
   if (dataClass >= 0 && dataClass < gDataClassCount && a >= 0 && a < ANALYSIS_SLOTS)
@@ -464,6 +464,11 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
     run.run = j;
     run.resultIndex = static_cast<int>(results.size());
     run.yVector = FindDataVector(setup->yVariable, dataClass, a, -1, 0, j);
+    if (!run.yVector && tableFallback && j > 1) {
+      // A single table (a vector without X) serves every run.
+      DataVector* first = FindDataVector(setup->yVariable, dataClass, a, -1, 0, 1);
+      if (first && !first->xVector) run.yVector = first;
+    }
     DataVector* xVector = GetRunXVector(setup->xVariable, run.yVector, j);
     if (!run.yVector || !xVector) continue;
     int ny = ReadRunVector(run.yVector, &run.y), nx = ReadRunVector(xVector, &run.x);

@@ -404,7 +404,7 @@ int MeasureValue() {
     ApplyValueSlot(3, r.resultIndex, &high);
     ApplyValueMode(s->valueMode, r.x.data(), static_cast<int>(r.x.size()), atX);
     return ComputeValueAtX(r.x.data(), r.y.data(), r.n, atX, low, high, out);
-  });
+  }, true);
 }
 
 int RunValueMeasureSpec(const MeasureSpec* spec) {

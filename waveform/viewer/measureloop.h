@@ -19,8 +19,9 @@ using MeasureRunFn = std::function<int(MeasureRunData& run, double* out)>;
 
 // For runs 1 .. the class's highest run of the analysis shown: the Y vector of the set-up's Y
 // variable and its X vector are read and handed to compute; the values are saved under the
-// set-up's name. caseCount is set; the result is SaveMeasureResults'.
-int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute);
+// set-up's name. caseCount is set; the result is SaveMeasureResults'. With tableFallback, a run
+// without its own Y vector takes run 1's when that one has no X vector (a single table).
+int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute, bool tableFallback = false);
 // Writes the default result name (cut to 31 characters) when the set-up has none.
 void MakeDefaultResultName(MeasureSetup* setup, const char* pattern, const char* a, const char* b = nullptr);
 // The values of a vector; 0 when it has none or cannot be read.

@@ -404,6 +404,20 @@ TEST_F(MeasureTest, ResultsPerRunWithValueVariablesAndParameters) {
   EXPECT_EQ(gAnalysisState[0], ANALYSIS_TRANSIENT);
 }
 
+// VALUE of a single table (a vector without X) against the X vector of each run: the table
+// serves every run.
+TEST_F(MeasureTest, ValueOfASingleTableOverEveryRun) {
+  DataVector* t1 = Add("TIME", {0, 1, 2}, nullptr);
+  Add("V(1)", {0, 0, 0}, t1);
+  DataVector* t2 = Add("TIME", {0, 0.5, 1}, nullptr);
+  Add("V(1)", {0, 0, 0}, t2);
+  Add("G", {10, 20, 30}, nullptr);
+  ASSERT_EQ(gDataClasses[0].maxRun[ANALYSIS_TRANSIENT], 2);
+  Spec("#MEASURE VALUE TRAN GV YVAR=G XVAR=TIME XVAL=1");
+  EXPECT_EQ(Result("GV"), (std::vector<double>{20, 30})) << boxes.All();
+  EXPECT_EQ(RunNumbers("GV"), (std::vector<double>{1, 2}));
+}
+
 // #MEASURE lines queued by a listing run with the queue; those of a script file run at once.
 TEST_F(MeasureTest, QueuedAndScriptLinesAreMeasured) {
   time = Add("TIME", {0, 1, 2}, nullptr);
