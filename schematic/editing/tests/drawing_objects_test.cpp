@@ -20,6 +20,7 @@
 #include "editing/picturefiles.h"
 #include "editing/render.h"
 #include "editing/textlines.h"
+#include "probe/probe.h"
 #include "editing/texts.h"
 #include "edit_support.h"
 
@@ -594,7 +595,12 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
   Part(0, 0, "R1");
   Part(40, 0, "R10");
   Part(80, 0, "C1");
+  Wire(16, 0, 24, 0);  // R1 to R10: one node
+  std::snprintf(gBlockList->name, sizeof gBlockList->name, "TOPAMP");
   ASSERT_EQ(AddPage(), 1);
+  CircuitBlock* sub = NewCircuitBlock();
+  std::snprintf(sub->name, sizeof sub->name, "AMP1");
+  sub->area[0] = x0_, sub->area[1] = y0_, sub->area[2] = x0_ + 160, sub->area[3] = y0_ + 80;
   Label("OUT", 0, 0);
   Label("OUT", 40, 40);
   Label("IN", 80, 80);
@@ -623,6 +629,10 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
       {2, "out", 0, 1, 1, 2, 1, "2 labels found matching out"},      // select all on page 2
       {4, "STAGE", 0, 0, 1, 1, 2, nullptr},                          // text, case ignored
       {4, "nothing", 0, 0, 1, 0, 2, "Text object matching 'nothing' not found"},
+      {5, "amp", 0, 0, 1, 1, 1, nullptr},                              // a subcircuit on page 2
+      {5, "TOP", 0, 0, 1, 0, 1, "Subcircuit matching TOP not found"},  // never a page's own circuit
+      {3, "1", 0, 0, 1, 1, 0, "Node number 1 found at ["},              // node names: page 1 numbered
+      {3, "77", 0, 0, 1, 0, 0, "Node number 77 not found"},
   };
   for (const Step& s : steps) {
     seen_.clear();
@@ -630,6 +640,7 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
     gFindOptions.kind = s.kind;
     gFindOptions.exactMatch = s.exact;
     gFindOptions.selectAll = s.selectAll;
+    gFindOptions.showCoordinates = s.kind == 3 ? 1 : 0;  // as the dialog sets it for node numbers
     if (s.startNew) {
       gFindOptions.startNew = 1;
       gFindOptions.index = -1;
@@ -654,6 +665,28 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
   gFindOptions.text[0] = '\0';
   EXPECT_EQ(FindNext(), 0);
   EXPECT_EQ(Seen("Nothing to find"), 1);
+}
+
+TEST_F(DrawingObjectsTest, FindDialogRunsTheSearchAndChecksNodeNumbers) {
+  Part(0, 0, "R1");
+  Part(40, 0, "R2");
+  answers_["FIND_OPTS_DLG"] = "set 101 r2; check 102 1; check 112 1; press IDOK";
+  RunFind(gSheetWindow);
+  EXPECT_EQ(gFindHitCount, 1);
+  ASSERT_NE(gSelectedPart, nullptr);
+  EXPECT_STREQ(gSelectedPart->reference, "R2");
+  EXPECT_EQ(Seen("Part R2 found at ["), 1);
+  // Unchanged options continue after the match: nothing more.
+  answers_["FIND_OPTS_DLG"] = "press IDOK";
+  RunFind(gSheetWindow);
+  EXPECT_EQ(Seen("Part matching r2 not found"), 1);
+  // A node number with a letter is refused and the dialog stays open (then closed by the script).
+  gNodeNameMode = 1;
+  answers_["FIND_OPTS_DLG"] = "set 101 1a; check 105 1; press IDOK";
+  RunFind(gSheetWindow);
+  EXPECT_EQ(Seen("Invalid node number - must be an integer"), 1);
+  EXPECT_EQ(gFindOptions.kind, 0);
+  gNodeNameMode = 0;
 }
 
 }  // namespace
