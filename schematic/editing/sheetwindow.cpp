@@ -12,6 +12,7 @@
 #include "editing/picturefiles.h"
 #include "editing/texts.h"
 #include "editing/junctions.h"
+#include "editing/pastebuffer.h"
 #include "editing/labels.h"
 #include "editing/move.h"
 #include "editing/placement.h"
@@ -118,6 +119,7 @@ void TrackToolPreview() {
       else
         SetCursorOf(CURSOR_ARROW);
       UpdateRubberBox();
+      if (gEditState == 20) TrackPasteGroup();
       break;
     case 0: case 11: case 12: case 13: case 14:
       SetCursorOf(CURSOR_ARROW);
@@ -184,6 +186,8 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
     case 34: taken = HandleMoveTextClick(window, message); break;
     case 35: taken = HandleMoveGroupClick(window, message); break;
     case 36: taken = HandleMoveBlockClick(window, message); break;
+    case 20: taken = HandlePasteGroupClick(message, point); break;
+    case 23: taken = HandlePasteWireClick(window, message); break;
     case 40: case 41: case 42: case 43: {
       const int state = gEditState;
       taken = HandleAreaDrag(window, message, keyFlags, point);

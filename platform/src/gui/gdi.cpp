@@ -426,6 +426,8 @@ void Invalidate(HWND hwnd, const QRect& rect, bool erase) {
   if (erase) hwnd->erasePending = true;
 }
 
+QImage* ImageOfDC(HDC dc) { return Target(dc); }
+
 }  // namespace plat::gui
 
 using namespace plat::gui;

@@ -262,6 +262,8 @@ enum class MfCall {
   MapMode, WindowExt, WindowOrg, ViewportExt, ViewportOrg, BkMode, PolyFillMode, Rop2, TextAlign, TextColor,
   BkColor, MoveTo, LineTo, Rectangle, Ellipse, Arc, Pie, Chord, ClipRect, Pixel
 };
+// The image a device context draws on (a window's backing or a bitmap); null when it has none.
+QImage* ImageOfDC(HDC dc);
 // The image behind a bitmap handle; null for anything else.
 const QImage* BitmapImage(HBITMAP bitmap);
 HDC CreateRecordingDC(MetafileRecorder* recorder);
