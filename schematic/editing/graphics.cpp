@@ -15,11 +15,13 @@
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/move.h"
+#include "editing/objectcopies.h"
 #include "editing/objects.h"
 #include "editing/render.h"
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/winuser.h"
 
@@ -194,6 +196,7 @@ int HandleLineToolClick(HWND window, UINT message, LPARAM point) {
   SnapPress(point);
   if (AddLineShape(gLine.start.x, gLine.start.y, gCursorPos.x, gCursorPos.y) == 1) {
     DrawGraphicShape(gGraphicsList.tail);
+    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   StartInsertLine(window, 1);
@@ -281,7 +284,10 @@ int HandleCircleToolClick(HWND window, UINT message, LPARAM point) {
       added = 1;
     }
   }
-  if (added) gDocumentModified++;
+  if (added) {
+    RememberInsertForUndo(5);
+    gDocumentModified++;
+  }
   EndGraphicsTool();
   return 1;
 }
@@ -332,18 +338,6 @@ void CopyGraphicTextFields(GraphicShape* destination, const GraphicShape* source
   destination->textLength = destination->wideText != nullptr ? source->textLength : 0;
 }
 
-void CopyGraphicShape(GraphicShape* destination, const GraphicShape* source) {
-  if (destination == source) return;
-  GraphicShape* next = destination->next;
-  FreeGraphicShapeContents(destination);
-  *destination = *source;
-  destination->text = nullptr;
-  destination->wideText = nullptr;
-  CopyGraphicTextFields(destination, source);
-  destination->next = next;
-  destination->selected = 0;
-}
-
 void DrawGraphicShape(const GraphicShape* shape) {
   if (shape == nullptr || !BeginSheetDrawing()) return;
   if (shape->type == 11 || shape->type == 12)
@@ -392,6 +386,7 @@ int AddRectangleFromBox() {
   SetEditStateIdle();
   if (g != nullptr) {
     DrawGraphicShape(g);
+    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   RefreshStatusPanes();
@@ -440,6 +435,7 @@ int AddHighlightRectangleFromBox() {
     g->x = (b.x1 + b.x2) / 2, g->y = (b.y1 + b.y2) / 2;
     g->area[0] = b.x1, g->area[1] = b.y1, g->area[2] = b.x2 + 1, g->area[3] = b.y2 + 1;
     g->color = g->normalColour = g->fill = gHighlightOptions.colour;
+    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   SetEditStateIdle();

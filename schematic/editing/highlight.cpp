@@ -18,6 +18,7 @@
 #include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
 #include "editing/texts.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
@@ -330,6 +331,7 @@ int HandleGraphicTextClick(HWND window, UINT message, LPARAM point) {
   g->color = g->normalColour = gDefaultColors.graphics;
   g->fill = gPlacementGraphicText.fill;
   DrawGraphicShape(g);
+  RememberInsertForUndo(5);
   gDocumentModified++;
   FreeGraphicShapeContents(&gPlacementGraphicText);
   EndGraphicTextTool();

@@ -12,13 +12,16 @@
 #include "editing/commands.h"
 #include "editing/delete.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
+#include "editing/picturefiles.h"
 #include "editing/placement.h"
 #include "editing/rubberbox.h"
 #include "editing/schclipboard.h"
 #include "editing/selection.h"
+#include "editing/texts.h"
 #include "editing/sheetwindow.h"
 #include "editing/undo.h"
 #include "editing/view.h"
@@ -472,7 +475,12 @@ void StartPaste(HWND window) {
     }
     case PASTE_WIRE: StartPasteWire(); break;
     case PASTE_LABEL: StartPasteNodeLabel(&b.label); break;
-    default: break;  // a junction dot is not placed; texts, shapes and pictures come with their tools
+    case PASTE_TEXT: StartPasteTextObject(&b.text); break;
+    case PASTE_GRAPHIC_SINGLE: StartPasteGraphicShape(&b.graphic); break;
+    case PASTE_PICTURE_SINGLE:
+      if (b.picture.type == 0) ReopenPictureForPlacement(window, &b.picture);
+      break;
+    default: break;  // a junction dot is not placed
   }
   CentreCursorOnGrid();
   MarkDocumentModified();

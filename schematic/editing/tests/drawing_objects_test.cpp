@@ -689,4 +689,30 @@ TEST_F(DrawingObjectsTest, FindDialogRunsTheSearchAndChecksNodeNumbers) {
   gNodeNameMode = 0;
 }
 
+TEST_F(DrawingObjectsTest, CopiedShapeAndTextPastedAndAnInsertUndone) {
+  GraphicShape* rect = NewGraphicShape();
+  rect->type = 1;
+  rect->area[0] = x0_, rect->area[1] = y0_, rect->area[2] = x0_ + 64, rect->area[3] = y0_ + 32;
+  rect->x = x0_ + 32, rect->y = y0_ + 16;
+  SelectGraphicShape(rect);
+  CopySelection(gSheetWindow);
+  StartPaste(gSheetWindow);
+  ASSERT_EQ(gEditState, 24);
+  Mouse(WM_MOUSEMOVE, 200, 100);
+  Click(200, 100);
+  ASSERT_EQ(gGraphicsList.count, 2);
+  EXPECT_EQ(gGraphicsList.tail->area[2] - gGraphicsList.tail->area[0], 64);
+  EXPECT_NE(gGraphicsList.tail->area[0], rect->area[0]);
+
+  // A text placed by its tool is taken back by Undo.
+  answers_["EDIT_TEXTOBJ_DLG"] = "set 100 .op; press IDOK";
+  StartInsertText(gSheetWindow, 1);
+  Click(40, 200);
+  RightClick(40, 200);
+  SetEditStateIdle();
+  ASSERT_EQ(gTextList.count, 1);
+  UndoLastEdit();
+  EXPECT_EQ(gTextList.count, 0);
+}
+
 }  // namespace
