@@ -35,7 +35,7 @@ TEST_F(DeleteTest, EachKindDeletedAloneByItsClick) {
       {"wire", 128, 64, [] { return gWireList.count; }},
       {"node label", 456, 400, [] { return gLabelList.count; }},
       {"text", 60, 194, [] { return gTextList.count; }},
-      {"graphic shape", 56, 16, [] { return gGraphicsList.count; }},
+      {"graphic shape", 56, 24, [] { return gGraphicsList.count; }},  // on the line from (16, 16) to (96, 32)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
