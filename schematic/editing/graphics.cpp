@@ -15,7 +15,6 @@
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/move.h"
-#include "editing/objectcopies.h"
 #include "editing/objects.h"
 #include "editing/render.h"
 #include "editing/rubberbox.h"
@@ -196,7 +195,6 @@ int HandleLineToolClick(HWND window, UINT message, LPARAM point) {
   SnapPress(point);
   if (AddLineShape(gLine.start.x, gLine.start.y, gCursorPos.x, gCursorPos.y) == 1) {
     DrawGraphicShape(gGraphicsList.tail);
-    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   StartInsertLine(window, 1);
@@ -274,6 +272,7 @@ int HandleCircleToolClick(HWND window, UINT message, LPARAM point) {
     added = AddHighlightAreaCircle(cx, cy, r);
   } else if (r > 2) {
     GraphicShape* g = NewGraphicShape();
+    if (g != nullptr) RememberInsertForUndo(5);
     if (g == nullptr) {
       ShowErrorMessage(0, "Cannot save graphics circle");
     } else {
@@ -284,10 +283,7 @@ int HandleCircleToolClick(HWND window, UINT message, LPARAM point) {
       added = 1;
     }
   }
-  if (added) {
-    RememberInsertForUndo(5);
-    gDocumentModified++;
-  }
+  if (added) gDocumentModified++;
   EndGraphicsTool();
   return 1;
 }
@@ -338,6 +334,18 @@ void CopyGraphicTextFields(GraphicShape* destination, const GraphicShape* source
   destination->textLength = destination->wideText != nullptr ? source->textLength : 0;
 }
 
+void CopyGraphicShape(GraphicShape* destination, const GraphicShape* source) {
+  if (destination == source) return;
+  GraphicShape* next = destination->next;
+  FreeGraphicShapeContents(destination);
+  *destination = *source;
+  destination->text = nullptr;
+  destination->wideText = nullptr;
+  CopyGraphicTextFields(destination, source);
+  destination->next = next;
+  destination->selected = 0;
+}
+
 void DrawGraphicShape(const GraphicShape* shape) {
   if (shape == nullptr || !BeginSheetDrawing()) return;
   if (shape->type == 11 || shape->type == 12)
@@ -362,6 +370,7 @@ void EditSelectedGraphicShape(HWND window) {
 int AddLineShape(int x1, int y1, int x2, int y2) {
   if (std::abs(x2 - x1) <= 1 && std::abs(y2 - y1) <= 1) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics line");
     return 0;
@@ -375,6 +384,7 @@ int AddLineShape(int x1, int y1, int x2, int y2) {
 int AddRectangleFromBox() {
   const RubberBox& b = gRubberBox;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   gRubberBox.state = 0;
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics rectangle");
@@ -386,7 +396,6 @@ int AddRectangleFromBox() {
   SetEditStateIdle();
   if (g != nullptr) {
     DrawGraphicShape(g);
-    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   RefreshStatusPanes();
@@ -427,6 +436,7 @@ void StartInsertHighlightArea(HWND window, int start) {
 int AddHighlightRectangleFromBox() {
   const RubberBox& b = gRubberBox;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   gRubberBox.state = 0;
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics highlight rectangle");
@@ -435,7 +445,6 @@ int AddHighlightRectangleFromBox() {
     g->x = (b.x1 + b.x2) / 2, g->y = (b.y1 + b.y2) / 2;
     g->area[0] = b.x1, g->area[1] = b.y1, g->area[2] = b.x2 + 1, g->area[3] = b.y2 + 1;
     g->color = g->normalColour = g->fill = gHighlightOptions.colour;
-    RememberInsertForUndo(5);
     gDocumentModified++;
   }
   SetEditStateIdle();
@@ -449,6 +458,7 @@ int AddHighlightRectangleFromBox() {
 int AddHighlightAreaCircle(int x, int y, int radius) {
   if (radius <= 2) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save higlight area circle");
     return 0;
@@ -637,6 +647,7 @@ int HandlePasteGraphicClick(HWND /*window*/, UINT message) {
   }
   if (message != WM_LBUTTONDOWN) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) return -1;
   PlaceMovingAtCursor(&gMoving.shape, gMoving.type != 0);
   CopyGraphicShape(g, &gMoving.shape);

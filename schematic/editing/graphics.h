@@ -17,6 +17,8 @@ extern HighlightOptionsState gHighlightOptions;
 bool GraphicShapeHit(const GraphicShape* shape, int x, int y);
 bool GraphicShapeIntersectsRect(const GraphicShape* shape, int left, int top, int right, int bottom);
 bool GraphicShapeHasSize(const GraphicShape* shape);
+// Copies every field, duplicating both texts; the destination keeps its link and is not selected.
+void CopyGraphicShape(GraphicShape* destination, const GraphicShape* source);
 void CopyGraphicTextFields(GraphicShape* destination, const GraphicShape* source);
 void DrawGraphicShape(const GraphicShape* shape);
 void EditSelectedGraphicShape(HWND window);

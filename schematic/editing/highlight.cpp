@@ -311,6 +311,7 @@ int HandleGraphicTextClick(HWND window, UINT message, LPARAM point) {
   const bool drawn = gRubberBox.state == 2;
   EraseRubberBox();
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     EndGraphicTextTool();
     return 1;
@@ -331,7 +332,6 @@ int HandleGraphicTextClick(HWND window, UINT message, LPARAM point) {
   g->color = g->normalColour = gDefaultColors.graphics;
   g->fill = gPlacementGraphicText.fill;
   DrawGraphicShape(g);
-  RememberInsertForUndo(5);
   gDocumentModified++;
   FreeGraphicShapeContents(&gPlacementGraphicText);
   EndGraphicTextTool();

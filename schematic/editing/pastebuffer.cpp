@@ -12,16 +12,13 @@
 #include "editing/commands.h"
 #include "editing/delete.h"
 #include "editing/editstate.h"
-#include "editing/graphics.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
-#include "editing/picturefiles.h"
 #include "editing/placement.h"
 #include "editing/rubberbox.h"
 #include "editing/schclipboard.h"
 #include "editing/selection.h"
-#include "editing/texts.h"
 #include "editing/sheetwindow.h"
 #include "editing/undo.h"
 #include "editing/view.h"
@@ -478,6 +475,7 @@ void StartPaste(HWND window) {
     case PASTE_TEXT: StartPasteTextObject(&b.text); break;
     case PASTE_GRAPHIC_SINGLE: StartPasteGraphicShape(&b.graphic); break;
     case PASTE_PICTURE_SINGLE:
+      // Only a picture of a file is placed again; the other kinds come only from files.
       if (b.picture.type == 0) ReopenPictureForPlacement(window, &b.picture);
       break;
     default: break;  // a junction dot is not placed

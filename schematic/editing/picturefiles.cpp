@@ -16,7 +16,6 @@
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/move.h"
-#include "editing/objectcopies.h"
 #include "editing/objects.h"
 #include "editing/pictures.h"
 #include "editing/render.h"
@@ -190,6 +189,29 @@ int GetProbedPictureSize(int* width, int* height) {
   return 1;
 }
 
+// ---- records ----
+
+void CopyPictureObject(PictureObject* destination, const PictureObject* source) {
+  if (destination == source) return;
+  PictureObject* next = destination->next;
+  FreePictureObjectContents(destination);
+  *destination = *source;
+  destination->description = nullptr;
+  destination->viewer = nullptr;
+  auto duplicate = [](const char* text) -> char* {
+    if (text == nullptr) return nullptr;
+    size_t n = std::strlen(text);
+    auto* copy = static_cast<char*>(AllocateMemory(static_cast<int>(n + 1), 0));
+    if (copy != nullptr) std::memcpy(copy, text, n + 1);
+    return copy;
+  };
+  destination->description = duplicate(source->description);
+  destination->viewer = duplicate(source->viewer);
+  destination->next = next;
+  destination->selected = 0;
+  destination->disabled = 0;
+}
+
 // ---- drawing ----
 
 void DrawPictureImage(PictureObject* picture) {
@@ -341,6 +363,7 @@ int HandlePictureToolClick(HWND window, UINT message, LPARAM point) {
     return 1;
   }
   PictureObject* picture = NewPictureObject();
+  if (picture != nullptr) RememberInsertForUndo(6);
   if (picture != nullptr) {
     POINT w = DeviceToWorld(GET_X_LPARAM(point), GET_Y_LPARAM(point));
     int x = w.x, y = w.y;
@@ -353,7 +376,6 @@ int HandlePictureToolClick(HWND window, UINT message, LPARAM point) {
     picture->color = gDefaultColors.graphics;
     DrawPictureOnSheet(picture);
     gDocumentModified++;
-    RememberInsertForUndo(6);
   }
   EndPictureTool();
   return 1;
@@ -370,9 +392,7 @@ int EditPictureOptions(HWND window, PictureObject* picture) {
     return 0;
   }
   if (result != 1) return 0;
-  FreePictureObjectContents(picture);
   CopyPictureObject(picture, &gPictureOptions);
-  picture->disabled = 0;
   return 1;
 }
 

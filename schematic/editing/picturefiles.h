@@ -14,6 +14,7 @@ extern int gPictureServicesStarted;
 bool ProbePictureFile(const char* path);
 int GetProbedPictureSize(int* width, int* height);
 
+void CopyPictureObject(PictureObject* destination, const PictureObject* source);
 void DrawPictureImage(PictureObject* picture);
 void DrawPicturePlaceholder(PictureObject* picture);
 void DrawPictureOnSheet(PictureObject* picture);

@@ -12,13 +12,12 @@
 #include "editing/commands.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
-#include "editing/objectcopies.h"
 #include "editing/objects.h"
 #include "editing/render.h"
 #include "editing/rubberbox.h"
-#include "editing/undo.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
 #include "platform/winuser.h"
@@ -277,6 +276,27 @@ void MeasureTextObject(const TextObject* text) {
 
 // ---- records ----
 
+void CopyTextObject(TextObject* destination, const TextObject* source) {
+  if (destination == source) return;
+  const int color = destination->color;
+  CircuitBlock* owner = destination->owner;
+  TextObject* next = destination->next;
+  FreeTextObjectContents(destination);
+  *destination = *source;
+  destination->boxText = nullptr;
+  destination->wideBoxText = nullptr;
+  if (source->boxText != nullptr) {
+    size_t n = std::strlen(source->boxText);
+    destination->boxText = static_cast<char*>(AllocateMemory(static_cast<int>(n + 1), 0));
+    if (destination->boxText != nullptr) std::memcpy(destination->boxText, source->boxText, n + 1);
+  }
+  destination->wideBoxText = DuplicateWideString(source->wideBoxText);
+  destination->color = color;
+  destination->owner = owner;
+  destination->next = next;
+  destination->selected = 0;
+}
+
 void DrawTextObject(TextObject* text) {
   if (text == nullptr || !BeginSheetDrawing()) return;
   DrawTextObjectContent(text);
@@ -341,6 +361,7 @@ int HandleTextToolClick(HWND window, UINT message, LPARAM point) {
   }
   EraseRubberBox();
   TextObject* text = NewTextObject();
+  if (text != nullptr) RememberInsertForUndo(4);
   if (text == nullptr) return 1;
   POINT w = DeviceToWorld(GET_X_LPARAM(point), GET_Y_LPARAM(point));
   int x = w.x, y = w.y;
@@ -356,7 +377,6 @@ int HandleTextToolClick(HWND window, UINT message, LPARAM point) {
   DrawTextObject(text);
   if (gCurrentBlock != nullptr) gCurrentBlock->renumber = 1;
   gDocumentModified++;
-  RememberInsertForUndo(4);
   gRubberBox.state = 0;
   if (gPastingText) {
     gPastingText = 0;

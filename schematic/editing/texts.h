@@ -20,6 +20,9 @@ int TextObjectFontSize(const TextObject* text);
 void MeasureTextBox(TextObject* text);
 void MeasureTextObject(const TextObject* text);
 
+// Copies every field, duplicating the box texts; the destination keeps its colour, owner and
+// link and is not selected.
+void CopyTextObject(TextObject* destination, const TextObject* source);
 void DrawTextObject(TextObject* text);
 
 void BeginTextPlacement(const TextObject* text);
