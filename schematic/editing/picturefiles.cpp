@@ -209,7 +209,6 @@ void CopyPictureObject(PictureObject* destination, const PictureObject* source) 
   destination->viewer = duplicate(source->viewer);
   destination->next = next;
   destination->selected = 0;
-  destination->disabled = 0;
 }
 
 // ---- drawing ----
@@ -330,6 +329,7 @@ int PreparePicturePlacement(HWND window, PictureObject* picture) {
   FreePictureObjectContents(&gPictureTemplate);
   InitPictureObject(&gPictureTemplate);
   CopyPictureObject(&gPictureTemplate, picture);
+  gPictureTemplate.disabled = 0;  // a picture placed again from a disabled one starts enabled
   gRubberBox.followMode = 5;
   gRubberBox.state = 1;
   gEditState = 6;
