@@ -18,6 +18,7 @@
 #include "editing/move.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -211,6 +212,7 @@ int PlacePartAtCursor(HWND /*window*/, UINT message, LPARAM point) {
   part->position[1] = gCursorPos.y;
   part->color = gDefaultColors.part;
   part->owner = gCurrentBlock;
+  RememberInsertForUndo(0);
   if (part->symbol) CopyText(part->symbolName, part->symbol->name, sizeof part->symbolName);
   // A symbol that names its model (a library's model file, a model database entry, a hierarchy
   // file) hands it to the part, so the netlist takes it along.
