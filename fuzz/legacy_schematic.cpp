@@ -1,0 +1,55 @@
+// The older binary schematic readers: the input is opened as a legacy document (the header picks
+// format 85, 80, 70, a file before 7.00 or version 1), saved as text and the saved file opened
+// again, as File Open and Save do; then the block symbol reader of hierarchy files reads it.
+#include <cstring>
+
+#include "core/context.h"
+#include "core/documents.h"
+#include "core/filecommands.h"
+#include "core/hierarchy.h"
+#include "core/pages.h"
+#include "core/schwriter.h"
+#include "core/titleblock.h"
+#include "fuzz_support.h"
+#include "legacy/legacyfile.h"
+#include "netlist/setup.h"
+#include "parts/symbols/symboltable.h"
+#include "probe/probe.h"
+
+namespace {
+
+void FreshDocument() {
+  ClearDocument();
+  ResetDocumentContext();
+  ResetSimulationSetup();
+  ClearTitleBlock();
+  SavePageLists(0);
+  gIsHierarchyDocument = 0;
+  gBlockFileDocument = 0;
+  gDocumentModified = 0;
+  gShowBiasVoltage = gShowBiasCurrent = gShowBiasPower = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  InitPageTables();
+  InitSymbolTable(0);
+  InitSimulationSetup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::BeginInput(data, size);
+  FreshDocument();
+  const std::string name = fuzz::WriteInput("input.sch", data, size);
+  const std::string saved = fuzz::ScratchFolder() + "/saved.qvc";
+  if (OpenSchematicFile(name.c_str(), 0) == 1 && WriteSchematicTextFile(saved.c_str()) == 0)
+    OpenSchematicFile(saved.c_str(), 0);
+  FreshDocument();
+  SymbolRecord symbol;
+  if (ReadHierarchyPartFile(name.c_str(), &symbol) == 1) ClearSymbolRecord(&symbol);
+  fuzz::EndInput();
+  return 0;
+}
