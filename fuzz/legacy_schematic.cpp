@@ -11,26 +11,12 @@
 #include "core/schwriter.h"
 #include "core/titleblock.h"
 #include "fuzz_support.h"
+#include "schematic_support.h"
 #include "legacy/legacyfile.h"
 #include "netlist/setup.h"
 #include "parts/symbols/symboltable.h"
 #include "probe/probe.h"
 
-namespace {
-
-void FreshDocument() {
-  ClearDocument();
-  ResetDocumentContext();
-  ResetSimulationSetup();
-  ClearTitleBlock();
-  SavePageLists(0);
-  gIsHierarchyDocument = 0;
-  gBlockFileDocument = 0;
-  gDocumentModified = 0;
-  gShowBiasVoltage = gShowBiasCurrent = gShowBiasPower = 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
@@ -42,12 +28,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
-  FreshDocument();
+  fuzz::FreshDocument();
   const std::string name = fuzz::WriteInput("input.sch", data, size);
   const std::string saved = fuzz::ScratchFolder() + "/saved.qvc";
   if (OpenSchematicFile(name.c_str(), 0) == 1 && WriteSchematicTextFile(saved.c_str()) == 0)
     OpenSchematicFile(saved.c_str(), 0);
-  FreshDocument();
+  fuzz::FreshDocument();
   SymbolRecord symbol;
   if (ReadHierarchyPartFile(name.c_str(), &symbol) == 1) ClearSymbolRecord(&symbol);
   fuzz::EndInput();

@@ -116,6 +116,12 @@ inline std::string SmallCircuit70(const std::string& version = "7.02", std::vect
 
 // ---- files before 7.00 ----
 
+inline std::string Pin18(const Pin& p) {
+  Record r(18);
+  r.I16(0, p.kind).I16(2, p.x).I16(4, p.y).I16(6, p.end).I16(8, p.number).Text(10, p.name);
+  return r.bytes;
+}
+
 inline std::string PageHeader1004(int pages, int current) {
   Record r(1004);
   r.I16(0, pages).I16(2, current);
@@ -151,11 +157,7 @@ inline std::string Symbol62(int index, const std::string& name, int version, boo
         for (int v : {0, 0, 4, 4, 8, 0}) s.I16(v);
     }
   }
-  for (const Pin& p : TwoPins()) {
-    Record r(18);
-    r.I16(0, p.kind).I16(2, p.x).I16(4, p.y).I16(6, p.end).I16(8, p.number).Text(10, p.name);
-    s.Raw(r.bytes);
-  }
+  for (const Pin& p : TwoPins()) s.Raw(Pin18(p));
   if (withTemplate) s.Counted("%r %1 %2 %v");
   return s.data;
 }
@@ -340,11 +342,7 @@ inline std::string SheetV2() {
   Record text(15);
   text.Byte(0, 'T').I16(1, 2).I32(7, 1);
   s.Raw(text.bytes).I16(0).I16(1500).Long("R?", false);
-  for (const Pin& p : TwoPins()) {
-    Record r(18);
-    r.I16(0, p.kind).I16(2, p.x).I16(4, p.y).I16(6, p.end).I16(8, p.number).Text(10, p.name);
-    s.Raw(r.bytes);
-  }
+  for (const Pin& p : TwoPins()) s.Raw(Pin18(p));
   Record record(36);
   record.I16(0, 0).I32(2, 1).I16(6, 120).I16(8, 160).F32(22, 1.0f).I16(26, 6);
   s.Raw(OlderSheetObjects(false, record.bytes + Sink().Long("Hi", false).data));
