@@ -15,6 +15,7 @@
 #include "core/documents.h"
 #include "core/filecommands.h"
 #include "core/pages.h"
+#include "parts/partrecords.h"
 #include "legacy/tests/legacy85_bytes.h"
 #include "netlist/setup.h"
 #include "parts/symbols/symboltable.h"
@@ -37,20 +38,26 @@ Sheet85 Page(int page) {
   for (int row = 0; row < kRows; row++) {
     for (int column = 0; column < kColumns; column++) {
       Part85 part;
-      part.reference = "R" + std::to_string(page * kRows * kColumns + row * kColumns + column + 1);
+      char reference[16];
+      std::snprintf(reference, sizeof reference, "R%d", page * kRows * kColumns + row * kColumns + column + 1);
+      part.reference = std::string(reference);
       part.x = 48 + column * 40;
       part.y = 24 + row * 20;
       parts.push_back(part);
       const int x = part.x + 16, y = part.y;
       wires.Raw(Wire60(x, y, x + 8, y)).I32(wireCount % 10 == 0 ? wireCount : -1).I32(0);
       if (wireCount % 10 == 0) {
-        labels.Raw(Label72(wireCount, "N" + std::to_string(wireCount), x + 8, y)).I32(0);
+        std::string name = "N";
+        name += std::to_string(wireCount);
+        labels.Raw(Label72(wireCount, name, x + 8, y)).I32(0);
         labelCount++;
       }
       wireCount++;
     }
   }
-  Sheet85 sheet = MakeSheet85(parts, false, "Page " + std::to_string(page + 1), 1);
+  std::string title = "Page ";
+  title += std::to_string(page + 1);
+  Sheet85 sheet = MakeSheet85(parts, false, title, 1);
   sheet.labels = Sink().Marker(">LABEL BLOCK<").I32(labelCount).Raw(labels.data).data;
   sheet.wires = Sink().Marker(">WIRE BLOCK<").I32(wireCount).Raw(wires.data).data;
   return sheet;
@@ -72,7 +79,7 @@ void BM_OpenFormat85With20000Parts(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     state.SetIterationTime(ms / 1000);
-    if (opened != 1 || gPageCount != kPages) {
+    if (opened != 1 || gPageCount != kPages || gPartList.count != kRows * kColumns) {
       state.SkipWithError("the file did not open");
       return;
     }

@@ -1,5 +1,5 @@
 // Format 70 files, files before 7.00 with their sheet files, version 1 files and .SIM setup
-// files, built field by field from the layout tables.
+// files, built field by field from their layouts.
 #pragma once
 #include "legacy/tests/legacy85_bytes.h"
 
