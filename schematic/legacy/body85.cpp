@@ -207,7 +207,8 @@ int ReadSymbolsInUse() {
       scratch.symbolFile = nullptr;
     }
     const int index = scratch.index;
-    SymbolRecord* symbol = legacy::AdoptSymbol(&scratch, name, kind == SYMBOL_USE_GENERATED ? SYMBOL_USE_GENERATED : SYMBOL_USE_LIBRARY, true);
+    const int tableKind = kind == SYMBOL_USE_GENERATED ? SYMBOL_USE_GENERATED : SYMBOL_USE_LIBRARY;
+    SymbolRecord* symbol = legacy::AdoptSymbol(&scratch, name, tableKind, true);
     if (symbol == nullptr) return 140;
     SetSymbolIndexMap(i, index, symbol);
   }

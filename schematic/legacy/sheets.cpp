@@ -319,7 +319,7 @@ int ReadTexts() {
     uint8_t record[TEXT_BYTES];
     if (!gLegacyFile.Read(record, sizeof record)) return 643;
     ConvertLegacyText(record, text);
-    SetTextObjectText(text, text->text);
+    NarrowToWideText(text->text, text->wideText, sizeof text->wideText / sizeof text->wideText[0]);
     if ((code = ReadBoxText(text)) != 0) return code;
     int owner = 0;
     if (!ReadWord(&owner)) return 648;
