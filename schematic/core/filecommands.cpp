@@ -24,8 +24,10 @@
 #include "core/titleblock.h"
 #include "editing/editstate.h"
 #include "editing/objects.h"
+#include "editing/pastebuffer.h"
 #include "editing/sheetwindow.h"
 #include "legacy/legacyfile.h"
+#include "editing/undo.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/setup.h"
@@ -69,10 +71,12 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void ClearDocument() {
+  ClearUndoBuffer();
   FreeFileLinks();
   gSelectedPart = nullptr;
   gSelectedObjects = SelectedObjects{};
   gSelectedCount = 0;
+  DetachPasteBufferParts();
   FreeLiveDocument();
   // The live page state starts afresh too: title block, view settings, remembered centre.
   ResetLivePageState(0);
