@@ -1,28 +1,14 @@
 // The older binary schematic readers: the input is opened as a legacy document (the header picks
 // format 85, 80, 70, a file before 7.00 or version 1), saved as text and the saved file opened
 // again, as File Open and Save do; then the block symbol reader of hierarchy files reads it.
-#include <cstring>
-
-#include "core/context.h"
-#include "core/documents.h"
 #include "core/filecommands.h"
-#include "core/hierarchy.h"
-#include "core/pages.h"
 #include "core/schwriter.h"
-#include "core/titleblock.h"
 #include "fuzz_support.h"
-#include "schematic_support.h"
 #include "legacy/legacyfile.h"
-#include "netlist/setup.h"
-#include "parts/symbols/symboltable.h"
-#include "probe/probe.h"
-
+#include "schematic_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  InitPageTables();
-  InitSymbolTable(0);
-  InitSimulationSetup();
+  fuzz::SetupSchematicEditor();
   return 0;
 }
 

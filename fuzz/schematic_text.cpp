@@ -16,10 +16,7 @@
 #include "parts/symbols/symboltable.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  InitPageTables();
-  InitSymbolTable(0);
-  InitSimulationSetup();
+  fuzz::SetupSchematicEditor();
   return 0;
 }
 
