@@ -19,6 +19,7 @@
 #include "editing/move.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -218,10 +219,11 @@ int PlacePartAtCursor(HWND /*window*/, UINT message, LPARAM point) {
   part->position[1] = gCursorPos.y;
   part->color = gDefaultColors.part;
   part->owner = gCurrentBlock;
+  RememberInsertForUndo(0);
   if (part->symbol) CopyText(part->symbolName, part->symbol->name, sizeof part->symbolName);
-  // A symbol that names a model file or a hierarchy file gives the part its project link.
-  if (part->symbol && part->symbol->linkFile && part->symbol->linkFile[0] && part->symbol->linkKind >= FILE_LINK_LIBRARY &&
-      part->symbol->linkKind <= FILE_LINK_HIERARCHY)
+  // A symbol that names its model (a library's model file, a model database entry, a hierarchy
+  // file) hands it to the part, so the netlist takes it along.
+  if (part->symbol && part->symbol->linkFile && part->symbol->linkFile[0])
     part->modelLink = FindOrAddFileLink(part->symbol->linkFile, part->symbol->linkKind, 2);
   if (part->symbol && part->symbol->kind == SYMBOL_KIND_NODE_LABEL) gLabelPinPartCount++;
   KeepOnSheet(part);

@@ -63,6 +63,15 @@ int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 
+// The page of a printer device context: its resolution, the paper's size and where the printable
+// area (the device context's surface) lies on it, all in printer dots. FALSE for other contexts.
+struct PrinterPageMetrics {
+  int dotsPerInch;
+  int paperWidth, paperHeight;
+  int offsetX, offsetY;
+};
+BOOL GetPrinterPageMetrics(HDC dc, PrinterPageMetrics* metrics);
+
 namespace plat::testkit {
 // Tests: the printer fails when the page after the given count of pages ends (-1: never).
 void FailPrinterAfterPages(int pages);
@@ -76,3 +85,8 @@ void FailPrinterAfterPages(int pages);
 BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes);
 // What the clipboard holds in that format; empty when nothing.
 std::vector<std::uint8_t> PictureOnClipboard(UINT format);
+// Plain text (CF_TEXT) on the system clipboard, replacing what it held; FALSE when it cannot be had.
+#define CF_TEXT 1
+BOOL PutTextOnClipboard(HWND owner, const char* text);
+// The clipboard's plain text; empty when it holds none.
+std::string TextOnClipboard();
