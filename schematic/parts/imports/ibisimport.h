@@ -5,8 +5,6 @@
 
 #include "platform/wintypes.h"
 
-// The menu command "Import IBIS Model As User Part".
-int ImportIbisModel(HWND owner);
 // Chooses the file, loads it and runs IMPORT_IBIS_DLG: 1 on Import with the SPICE model name
 // (64 characters) and the IBIS path (512 characters), 0 when cancelled or failed.
 int RunIbisImportDialog(HWND owner, char* modelName, char* path);

@@ -33,8 +33,6 @@ struct TouchstoneImportData {
 
 extern TouchstoneImportData gTouchstoneImport;
 
-// The menu command "Import S-Parameters File As User Part".
-void ImportSParameterFile(HWND owner);
 // Reads gTouchstoneImport.path: the point count, or 0 after the messages.
 int LoadTouchstoneForImport();
 // Releases the value arrays of the last read.
