@@ -8,7 +8,4 @@
 
 void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
-void ImportModelAsUserPart(HWND /*window*/) {}
-void ImportSParameterFile(HWND /*window*/) {}
-void ImportIbisModel(HWND /*window*/) {}
 void ShowSymbolUtilities(HWND /*window*/) {}

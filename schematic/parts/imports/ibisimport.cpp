@@ -8,7 +8,9 @@
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/strings.h"
+#include "parts/commands.h"
 #include "parts/imports/ibisreader.h"
+#include "parts/imports/importparts.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
 
@@ -487,4 +489,70 @@ int RunIbisImportDialog(HWND owner, char* modelName, char* path) {
     CopyText(path, f.path, 512);
   }
   return static_cast<int>(result);
+}
+
+namespace {
+
+// The part symbol of each buffer kind; its pins follow the subcircuit's nodes.
+const char* IbisSymbolOfKind(int kind) {
+  switch (kind) {
+    case IBIS_KIND_INPUT: return "XIBISIN";
+    case IBIS_KIND_INPUT_LOGIC:
+    case IBIS_KIND_OUTPUT: return "XIBISBUF";
+    case IBIS_KIND_IO:
+    case IBIS_KIND_THREE_STATE: return "XIBISBUF3";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void ImportIbisModel(HWND owner) {
+  char name[64] = "", path[512] = "";
+  if (RunIbisImportDialog(owner, name, path) != 1) return;
+  const int kind = GetSelectedIbisModelKind();
+  if (kind == IBIS_KIND_UNSUPPORTED) {
+    ShowInfoMessage("IBIS model type not supported");
+    return;
+  }
+  const char* symbolName = IbisSymbolOfKind(kind);
+  if (symbolName == nullptr) {
+    ShowInfoMessage("Invalid IBIS model symbol type");
+    return;
+  }
+  // The subcircuit is made before anything is saved: a model that cannot be written whole leaves
+  // no part behind.
+  int written = 0;
+  const std::string netlist = WrittenText(WriteIbisSubcircuit, name, &written);
+  if (written != 1) return;
+  UserPart part;
+  InitUserPart(&part);
+  SymbolRecord symbol;
+  InitSymbolRecord(&symbol);
+  const int found = LoadModelDatabaseSymbol(symbolName, &symbol);
+  if (found == 0) ShowErrorMessage(0, "Cannot find IBIS model part symbol %s", symbolName);
+  if (found == 1) {
+    char file[sizeof part.filePath];
+    CopyText(file, path, sizeof file);
+    ReplaceFileName(file, name, sizeof file);
+    ReplaceFileExtension(file, ".qvp", sizeof file);
+    CopyText(part.filePath, file, sizeof part.filePath);
+    CopyText(part.partNumber, name, sizeof part.partNumber);
+    CopyText(part.model, name, sizeof part.model);
+    char description[128];
+    MakeIbisPartDescription(description);
+    CopyText(part.description, description, sizeof part.description);
+    CopyText(part.symbolName, symbol.name, sizeof part.symbolName);
+    CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
+    part.netlistState = 1;
+    part.symbolEmbedded = 1;
+    if (CopySymbolRecord(&symbol, &part.symbol) && SaveImportedUserPart(owner, &part)) {
+      if (!AppendImportedNetlist(part.filePath, netlist, false))
+        ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing IBIS model", part.filePath);
+      else
+        ShowInfoMessage("IBIS model successfully imported as user part:\n\n%s", part.filePath);
+    }
+  }
+  FreeUserPart(&part);
+  ClearSymbolRecord(&symbol);
 }

@@ -9,10 +9,12 @@
 #include "core/modeldefinitions.h"
 #include "core/startup.h"
 #include "core/strings.h"
+#include "parts/commands.h"
 #include "parts/imports/importparts.h"
 #include "parts/imports/importtext.h"
 #include "parts/modelcipher.h"
 #include "parts/modeldb/modeldb.h"
+#include "platform/commdlg.h"
 #include "platform/winuser.h"
 
 ImportModelTable gImportModelTable = {};
@@ -344,4 +346,134 @@ int AssignDefaultImportSymbol() {
     for (int i = 0; i < t.symbol.pinCount && i < e.nodeCount; i++)
       CopyText(t.symbol.pins[i].name, e.nodes[i].symbolPinName, sizeof t.symbol.pins[i].name);
   return 1;
+}
+
+namespace {
+
+constexpr const char* kTemporaryCopy = "QVIMPORTPART.TMP";
+
+// Copies the model file line by line into the temporary copy and opens the copy for reading.
+int MakeTemporaryCopy() {
+  ImportModelTable& t = gImportModelTable;
+  std::FILE* source = std::fopen(t.path, "r");
+  if (source == nullptr) {
+    ShowInfoMessage("Cannot open model file:\n%s", t.path);
+    return 0;
+  }
+  std::FILE* copy = std::fopen(kTemporaryCopy, "w");
+  if (copy == nullptr) {
+    std::fclose(source);
+    ShowInfoMessage("Cannot open temporary file to import model file:\n%s", t.path);
+    ShowInfoMessage("Cannot open model file:\n%s", t.path);
+    return 0;
+  }
+  char line[kLineSize];
+  while (ReadTextLine(source, line, sizeof line) >= 0) std::fprintf(copy, "%s\n", line);
+  std::fputs("\n", copy);
+  std::fclose(source);
+  const bool written = std::fclose(copy) == 0;
+  t.file = written ? std::fopen(kTemporaryCopy, "r") : nullptr;
+  if (t.file == nullptr) {
+    ShowInfoMessage("Cannot open/read temporary file to import model file:\n%s", t.path);
+    ShowInfoMessage("Cannot open model file:\n%s", t.path);
+    return 0;
+  }
+  return 1;
+}
+
+void CloseTemporaryCopy() {
+  if (gImportModelTable.file) std::fclose(gImportModelTable.file);
+  gImportModelTable.file = nullptr;
+}
+
+}  // namespace
+
+int BuildImportedUserPart(UserPart* part) {
+  ImportModelTable& t = gImportModelTable;
+  const ImportedModelEntry& e = t.entries[t.selected];
+  char path[sizeof part->filePath];
+  CopyText(path, t.path, sizeof path);
+  ReplaceFileName(path, t.partName, sizeof path);
+  ReplaceFileExtension(path, ".qvp", sizeof path);
+  CopyText(part->filePath, path, sizeof part->filePath);
+  CopyText(part->partNumber, t.partName, sizeof part->partNumber);
+  CopyText(part->symbolName, t.symbol.name, sizeof part->symbolName);
+  CopyText(part->model, e.name, sizeof part->model);
+  CopyText(part->modelFile, t.path, sizeof part->modelFile);
+  CopyText(part->spiceDevice, e.deviceLetter, sizeof part->spiceDevice);
+  auto linkToFile = [&] {
+    part->linkMode = t.includeEntireFile ? USER_PART_LINK_INCLUDE : USER_PART_LINK_LIBRARY;
+    part->netlistState = 0;
+  };
+  if (t.linkToFile) linkToFile();
+  else {
+    part->linkMode = USER_PART_LINK_NONE;
+    part->netlistState = 1;
+  }
+  if (!CopySymbolRecord(&t.symbol, &part->symbol)) return 0;
+  part->symbolEmbedded = part->symbol.name[0] != '\0';
+  if (t.linkToFile) return 1;
+  std::FILE* copy = std::fopen(kTemporaryCopy, "r");
+  if (copy == nullptr) {
+    ShowInfoMessage("Cannot open/read temporary file to import model file:\n%s", t.path);
+    return 0;
+  }
+  int loaded = 0;
+  if (t.includeEntireFile) {
+    loaded = LoadModelTextPreview(copy, 0, nullptr);
+  } else {
+    if (std::fseek(copy, e.linePosition, SEEK_SET) != 0) {
+      std::fclose(copy);
+      ShowInfoMessage("Error locating model %s in file:\n%s", e.name, t.path);
+      return 0;
+    }
+    loaded = LoadModelTextPreview(copy, e.typeNumber == 0 ? 2 : 1, e.name);
+  }
+  std::fclose(copy);
+  if (loaded == 0) {
+    ShowInfoMessage("Error copying model netlist.\nLink to model file option enabled");
+    linkToFile();
+  }
+  return 1;
+}
+
+void ImportModelAsUserPart(HWND owner) {
+  ImportModelTable& t = gImportModelTable;
+  OPENFILENAME ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter =
+      "SPICE model files (*.txt,*.mod,*.sp,*.sub,*.lib,*.inc)\0*.txt;*.mod;*.sp;*.sub;*.lib;*.inc\0"
+      "Model library files (*.lib)\0*.lib\0SPICE circuit files (*.cir)\0*.cir\0All files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = t.path;
+  ofn.nMaxFile = sizeof t.path;
+  ofn.lpstrTitle = "Open SPICE Model File";
+  ofn.lpstrDefExt = "TXT";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) {
+    const DWORD error = CommDlgExtendedError();
+    if (error != 0) ShowErrorMessage(0, "Open error:\nGetOpenFileName error 0x%lx", static_cast<unsigned long>(error));
+    return;
+  }
+  if (!LoadModelDefinitions()) {
+    ShowInfoMessage("Error loading model definitions file QVPMODEL.DEF");
+    return;
+  }
+  if (!MakeTemporaryCopy()) {
+    std::remove(kTemporaryCopy);
+    return;
+  }
+  const int found = ScanModelFile();
+  if (found == 0) ShowInfoMessage("No models found in file:\n%s", t.path);
+  const int chosen = found > 0 ? RunPartImportDialog(owner) : 0;
+  CloseTemporaryCopy();
+  UserPart part;
+  InitUserPart(&part);
+  if (chosen == 1 && (!t.assignDefaultSymbol || AssignDefaultImportSymbol()) && BuildImportedUserPart(&part))
+    SaveImportedUserPart(owner, &part);
+  std::remove(kTemporaryCopy);
+  FreeImportedModels();
+  FreeUserPart(&part);
+  ClearSymbolRecord(&t.symbol);
 }

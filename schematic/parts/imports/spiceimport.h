@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "parts/symbols/symbolrecord.h"
+#include "parts/userparts/userpartfile.h"
 #include "platform/wintypes.h"
 
 constexpr int IMPORT_MAX_MODELS = 2000;
@@ -57,5 +58,8 @@ int IsModelCommentLine(const char* line);
 // Runs PART_IMPORT_DLG over the scanned entries: 1 Create Part, 0 cancelled, -1 not shown.
 int RunPartImportDialog(HWND owner);
 int AssignDefaultImportSymbol();
+// Fills the part from the selected entry, the options and the default symbol (the model text read
+// from the temporary copy when it is copied): 1 when filled.
+int BuildImportedUserPart(UserPart* part);
 // Releases the node arrays of the scanned entries.
 void FreeImportedModels();

@@ -8,8 +8,11 @@
 
 #include "core/messages.h"
 #include "core/strings.h"
+#include "parts/commands.h"
 #include "parts/imports/complex.h"
+#include "parts/imports/importparts.h"
 #include "parts/imports/importtext.h"
+#include "platform/commdlg.h"
 #include "waveform/data/complexmath.h"
 
 TouchstoneImportData gTouchstoneImport = {};
@@ -303,4 +306,58 @@ int WriteTwoPortSubcircuit(std::FILE* out, const char* name) {
   }
   std::fputs(".ENDS\n\n", out);
   return 1;
+}
+
+void ImportSParameterFile(HWND owner) {
+  TouchstoneImportData& t = gTouchstoneImport;
+  OPENFILENAME ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter =
+      "S parameter 2-port data files (*.s2p)\0*.s2p\0S parameter 1-port data files (*.s1p)\0*.s1p\0All files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = t.path;
+  ofn.nMaxFile = sizeof t.path;
+  ofn.lpstrTitle = "Open S Parameter Data File";
+  ofn.lpstrDefExt = "S2P";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) {
+    const DWORD error = CommDlgExtendedError();
+    if (error != 0) ShowErrorMessage(0, "Open error:\nGetOpenFileName error 0x%lx", static_cast<unsigned long>(error));
+    return;
+  }
+  if (LoadTouchstoneForImport() <= 0) return;
+  UserPart part;
+  InitUserPart(&part);
+  SymbolRecord symbol;
+  InitSymbolRecord(&symbol);
+  const char* symbolName = t.valuesPerPoint == 3 ? "XSPARAM1P" : "XSPARAM2P";
+  const int found = LoadModelDatabaseSymbol(symbolName, &symbol);
+  if (found == 0) ShowErrorMessage(0, "Cannot find s-parameter part symbol %s", symbolName);
+  if (found == 1) {
+    char model[64];
+    GetFileBaseName(t.path, model, sizeof model);
+    model[std::strcspn(model, " ")] = '\0';
+    char path[sizeof part.filePath];
+    CopyText(path, t.path, sizeof path);
+    ReplaceFileName(path, model, sizeof path);
+    FormatText(part.filePath, sizeof part.filePath, "%s.qvp", path);
+    CopyText(part.partNumber, model, sizeof part.partNumber);
+    CopyText(part.model, model, sizeof part.model);
+    CopyText(part.symbolName, symbol.name, sizeof part.symbolName);
+    CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
+    part.netlistState = 1;
+    part.symbolEmbedded = 1;
+    if (CopySymbolRecord(&symbol, &part.symbol) && SaveImportedUserPart(owner, &part)) {
+      int written = 0;
+      const std::string netlist = WrittenText(t.valuesPerPoint == 3 ? WriteOnePortSubcircuit : WriteTwoPortSubcircuit,
+                                              part.model, &written);
+      if (!AppendImportedNetlist(part.filePath, netlist, true))
+        ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing s-parameters file model", part.filePath);
+      else
+        ShowInfoMessage("S-parameters file successfully imported as user part:\n%s", part.filePath);
+    }
+  }
+  FreeUserPart(&part);
+  ClearSymbolRecord(&symbol);
 }
