@@ -20,6 +20,7 @@
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/winuser.h"
 
@@ -271,6 +272,7 @@ int HandleCircleToolClick(HWND window, UINT message, LPARAM point) {
     added = AddHighlightAreaCircle(cx, cy, r);
   } else if (r > 2) {
     GraphicShape* g = NewGraphicShape();
+    if (g != nullptr) RememberInsertForUndo(5);
     if (g == nullptr) {
       ShowErrorMessage(0, "Cannot save graphics circle");
     } else {
@@ -368,6 +370,7 @@ void EditSelectedGraphicShape(HWND window) {
 int AddLineShape(int x1, int y1, int x2, int y2) {
   if (std::abs(x2 - x1) <= 1 && std::abs(y2 - y1) <= 1) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics line");
     return 0;
@@ -381,6 +384,7 @@ int AddLineShape(int x1, int y1, int x2, int y2) {
 int AddRectangleFromBox() {
   const RubberBox& b = gRubberBox;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   gRubberBox.state = 0;
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics rectangle");
@@ -432,6 +436,7 @@ void StartInsertHighlightArea(HWND window, int start) {
 int AddHighlightRectangleFromBox() {
   const RubberBox& b = gRubberBox;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   gRubberBox.state = 0;
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save graphics highlight rectangle");
@@ -453,6 +458,7 @@ int AddHighlightRectangleFromBox() {
 int AddHighlightAreaCircle(int x, int y, int radius) {
   if (radius <= 2) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     ShowErrorMessage(0, "Cannot save higlight area circle");
     return 0;
@@ -641,6 +647,7 @@ int HandlePasteGraphicClick(HWND /*window*/, UINT message) {
   }
   if (message != WM_LBUTTONDOWN) return 0;
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) return -1;
   PlaceMovingAtCursor(&gMoving.shape, gMoving.type != 0);
   CopyGraphicShape(g, &gMoving.shape);

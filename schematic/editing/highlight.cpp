@@ -18,6 +18,7 @@
 #include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
 #include "editing/texts.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
@@ -310,6 +311,7 @@ int HandleGraphicTextClick(HWND window, UINT message, LPARAM point) {
   const bool drawn = gRubberBox.state == 2;
   EraseRubberBox();
   GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
   if (g == nullptr) {
     EndGraphicTextTool();
     return 1;

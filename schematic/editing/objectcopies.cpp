@@ -7,18 +7,12 @@
 #include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
 #include "editing/sheetwindow.h"
+#include "editing/texts.h"
 
 namespace {
-
-std::uint16_t* DuplicateWide(const std::uint16_t* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = 0;
-  while (text[n] != 0) n++;
-  auto* copy = static_cast<std::uint16_t*>(AllocateMemory(static_cast<int>((n + 1) * sizeof(std::uint16_t)), 0));
-  if (copy != nullptr) std::memcpy(copy, text, (n + 1) * sizeof(std::uint16_t));
-  return copy;
-}
 
 template <class T, class FreeContents>
 int Unlink(ObjectList<T>& list, T* record, FreeContents freeContents) {
@@ -59,40 +53,6 @@ T* SnapshotList(const ObjectList<T>& list, int* count, Copy copy) {
 }
 
 }  // namespace
-
-void CopyTextObject(TextObject* destination, const TextObject* source) {
-  if (destination == source) return;
-  const int color = destination->color;
-  CircuitBlock* owner = destination->owner;
-  TextObject* next = destination->next;
-  std::memcpy(static_cast<void*>(destination), source, sizeof *destination);
-  destination->boxText = DuplicateString(source->boxText);
-  destination->wideBoxText = DuplicateWide(source->wideBoxText);
-  destination->color = color;
-  destination->owner = owner;
-  destination->next = next;
-  destination->selected = 0;
-}
-
-void CopyGraphicShape(GraphicShape* destination, const GraphicShape* source) {
-  if (destination == source) return;
-  GraphicShape* next = destination->next;
-  std::memcpy(static_cast<void*>(destination), source, sizeof *destination);
-  destination->text = DuplicateString(source->text);
-  destination->wideText = DuplicateWide(source->wideText);
-  destination->next = next;
-  destination->selected = 0;
-}
-
-void CopyPictureObject(PictureObject* destination, const PictureObject* source) {
-  if (destination == source) return;
-  PictureObject* next = destination->next;
-  std::memcpy(static_cast<void*>(destination), source, sizeof *destination);
-  destination->description = DuplicateString(source->description);
-  destination->viewer = DuplicateString(source->viewer);
-  destination->next = next;
-  destination->selected = 0;
-}
 
 int DeleteTextObject(TextObject* text) {
   if (gSelectedObjects.text == text && text != nullptr) gSelectedObjects.text = nullptr;
@@ -165,6 +125,7 @@ void FreeGraphicShapeSnapshot(GraphicShape* array, int count) {
 PictureObject* SnapshotPictures(int* count) {
   return SnapshotList(gPictureList, count, [](PictureObject* copy, const PictureObject* p) {
     CopyPictureObject(copy, p);
+    copy->disabled = p->disabled;  // the copy drops it, the file keeps it
     copy->color = gDefaultColors.graphics;
     copy->next = nullptr;
   });
@@ -175,6 +136,7 @@ int RestorePictures(const PictureObject* array, int count) {
     PictureObject* p = NewPictureObject();
     if (p == nullptr) return 0;
     CopyPictureObject(p, &array[i]);
+    p->disabled = array[i].disabled;
   }
   return 1;
 }

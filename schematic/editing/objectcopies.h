@@ -1,11 +1,10 @@
-// Copies, undo snapshots and removal of text objects, graphic shapes and pictures: the kinds
-// whose records own texts of their own.
+// Undo snapshots and removal of text objects, graphic shapes and pictures: the kinds whose
+// records own texts of their own (their copies are made by texts.h, graphics.h, picturefiles.h).
 #pragma once
+#include "editing/graphics.h"
 #include "editing/objects.h"
-
-void CopyTextObject(TextObject* destination, const TextObject* source);
-void CopyGraphicShape(GraphicShape* destination, const GraphicShape* source);
-void CopyPictureObject(PictureObject* destination, const PictureObject* source);
+#include "editing/picturefiles.h"
+#include "editing/texts.h"
 
 // Unlink and free with the record's texts: 1 found, 0 not in the live list.
 int DeleteTextObject(TextObject* text);

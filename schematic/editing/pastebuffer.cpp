@@ -472,7 +472,10 @@ void StartPaste(HWND window) {
     }
     case PASTE_WIRE: StartPasteWire(); break;
     case PASTE_LABEL: StartPasteNodeLabel(&b.label); break;
-    default: break;  // a junction dot is not placed; texts, shapes and pictures come with their tools
+    case PASTE_TEXT: StartPasteTextObject(&b.text); break;
+    case PASTE_GRAPHIC_SINGLE: StartPasteGraphicShape(&b.graphic); break;
+    case PASTE_PICTURE_SINGLE: ReopenPictureForPlacement(window, &b.picture); break;
+    default: break;  // a junction dot is not placed
   }
   CentreCursorOnGrid();
   MarkDocumentModified();

@@ -106,7 +106,7 @@ void AskForFreeBlockName(CircuitBlock* block) {
   // entries are cut to fit.
   CopyText(block->name, name, sizeof block->name);
   if (block->symbolDefinition != nullptr)
-    std::snprintf(block->symbolDefinition->name, sizeof block->symbolDefinition->name, "X%s", block->name);
+    std::snprintf(block->symbolDefinition->name, sizeof block->symbolDefinition->name, "X%.30s", block->name);
 }
 
 // Puts one part entry on the page; 0 when memory is short.

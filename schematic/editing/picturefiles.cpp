@@ -22,6 +22,7 @@
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "platform/commdlg.h"
 #include "platform/winpicture.h"
@@ -208,7 +209,6 @@ void CopyPictureObject(PictureObject* destination, const PictureObject* source) 
   destination->viewer = duplicate(source->viewer);
   destination->next = next;
   destination->selected = 0;
-  destination->disabled = 0;
 }
 
 // ---- drawing ----
@@ -329,6 +329,7 @@ int PreparePicturePlacement(HWND window, PictureObject* picture) {
   FreePictureObjectContents(&gPictureTemplate);
   InitPictureObject(&gPictureTemplate);
   CopyPictureObject(&gPictureTemplate, picture);
+  gPictureTemplate.disabled = 0;  // a picture placed again from a disabled one starts enabled
   gRubberBox.followMode = 5;
   gRubberBox.state = 1;
   gEditState = 6;
@@ -362,6 +363,7 @@ int HandlePictureToolClick(HWND window, UINT message, LPARAM point) {
     return 1;
   }
   PictureObject* picture = NewPictureObject();
+  if (picture != nullptr) RememberInsertForUndo(6);
   if (picture != nullptr) {
     POINT w = DeviceToWorld(GET_X_LPARAM(point), GET_Y_LPARAM(point));
     int x = w.x, y = w.y;

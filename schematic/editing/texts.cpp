@@ -17,6 +17,7 @@
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
 #include "platform/winuser.h"
@@ -360,6 +361,7 @@ int HandleTextToolClick(HWND window, UINT message, LPARAM point) {
   }
   EraseRubberBox();
   TextObject* text = NewTextObject();
+  if (text != nullptr) RememberInsertForUndo(4);
   if (text == nullptr) return 1;
   POINT w = DeviceToWorld(GET_X_LPARAM(point), GET_Y_LPARAM(point));
   int x = w.x, y = w.y;

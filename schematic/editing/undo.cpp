@@ -140,26 +140,25 @@ struct SetAside {
   int blockCount;
 };
 
+// Takes the page's lists out of the live state, which keeps only the top-level circuit record
+// (and the current block).
 SetAside TakeLists() {
   SetAside s{gPartList, gWireList, gJunctionList, gLabelList, gTextList, gGraphicsList, gPictureList,
              nullptr, nullptr, 0};
-  if (gBlockList != nullptr && gBlockCount > 1) {
-    s.blocks = gBlockList->next;
+  CircuitBlock* top = gBlockList;
+  CircuitBlock* current = gCurrentBlock;
+  if (top != nullptr && gBlockCount > 1) {
+    s.blocks = top->next;
     s.blockTail = gBlockListTail;
     s.blockCount = gBlockCount - 1;
   }
-  gPartList = {};
-  gWireList = {};
-  gJunctionList = {};
-  gLabelList = {};
-  gTextList = {};
-  gGraphicsList = {};
-  gPictureList = {};
-  if (gBlockList != nullptr) {
-    gBlockList->next = nullptr;
-    gBlockListTail = gBlockList;
+  ForgetLiveLists();
+  if (top != nullptr) {
+    top->next = nullptr;
+    gBlockList = gBlockListTail = top;
     gBlockCount = 1;
   }
+  gCurrentBlock = current;
   return s;
 }
 

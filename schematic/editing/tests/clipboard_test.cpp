@@ -195,7 +195,9 @@ TEST_F(ClipboardTest, AShortSeededFuzzRunFindsNothing) {
       if (read != 0) {
         taken++;
         std::vector<std::uint8_t> again(ClipboardBlockSize());
-        if (!again.empty()) ASSERT_LE(PackClipboardBlock(again.data(), again.size()), again.size());
+        if (!again.empty()) {
+          ASSERT_LE(PackClipboardBlock(again.data(), again.size()), again.size());
+        }
       } else {
         ASSERT_EQ(PasteBufferHasContent(), 0);
       }

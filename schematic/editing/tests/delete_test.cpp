@@ -35,7 +35,7 @@ TEST_F(DeleteTest, EachKindDeletedAloneByItsClick) {
       {"wire", 128, 64, [] { return gWireList.count; }},
       {"node label", 456, 400, [] { return gLabelList.count; }},
       {"text", 60, 194, [] { return gTextList.count; }},
-      {"graphic shape", 56, 16, [] { return gGraphicsList.count; }},
+      {"graphic shape", 56, 24, [] { return gGraphicsList.count; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,6 +52,44 @@ TEST_F(DeleteTest, EachKindDeletedAloneByItsClick) {
   seen_.clear();
   Command(237);
   EXPECT_EQ(BoxesWith("Nothing selected"), 1);
+}
+
+TEST_F(DeleteTest, EachKindDisabledAndEnabledAloneByItsClick) {
+  struct Case {
+    const char* what;
+    int x, y;
+    std::function<int*()> flag;  // the clicked object's disabled flag; null for a kind without one
+  };
+  const std::vector<Case> cases = {
+      {"part", 64, 64, [this] { return &PartNamed("R1")->disabled; }},
+      {"junction dot", 112, 64, [] { return &gJunctionList.head->disabled; }},
+      {"wire", 128, 64, [this] { return &WireFrom(112, 64)->disabled; }},
+      {"node label", 456, 400, [] { return &gLabelList.tail->disabled; }},
+      {"text", 60, 194, [] { return &gTextList.head->disabled; }},
+      {"graphic shape", 56, 24, [] { return static_cast<int*>(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    const int before = gDisabledCount;
+    Click(c.x, c.y);
+    ASSERT_TRUE(AnySingleObjectSelected());
+    seen_.clear();
+    Command(241);
+    int* flag = c.flag();
+    if (flag == nullptr) {
+      EXPECT_EQ(BoxesWith("Nothing selected"), 1);
+      EXPECT_EQ(gDisabledCount, before);
+      continue;
+    }
+    EXPECT_EQ(*flag, 1);
+    EXPECT_EQ(gDisabledCount, before + 1);
+    EXPECT_EQ(CountDisabledObjects(), before + 1);
+    Click(c.x, c.y);
+    Command(242);
+    EXPECT_EQ(*c.flag(), 0);
+    EXPECT_EQ(gDisabledCount, before);
+  }
 }
 
 TEST_F(DeleteTest, DeleteByMode) {

@@ -3,6 +3,7 @@
 // and messages.
 #include "edit_ops_support.h"
 #include "editing/delete.h"
+#include "core/pagecommands.h"
 #include "editing/rubberbox.h"
 
 namespace {
@@ -165,17 +166,23 @@ TEST_F(UndoTest, UndoOfADeleteInsideASubcircuitGivesEveryObjectItsBlockBack) {
   EXPECT_EQ(labelled, 2);
 }
 
-TEST_F(UndoTest, AChangeOfPageEmptiesTheBuffer) {
+TEST_F(UndoTest, AChangeOfPageOrDocumentEmptiesTheBuffer) {
   Open();
   Click(64, 64);
   Command(237);
   ASSERT_EQ(gUndoBuffer.kind, 1);
-  ClearUndoBuffer();
+  ASSERT_EQ(AddPage(), 1);
   EXPECT_EQ(gUndoBuffer.kind, 0);
-  Click(64, 64);
+  Command(114);  // back to the first page
+  ASSERT_EQ(gCurrentPage, 0);
+  seen_.clear();
+  Command(238);  // the page's snapshot is never put onto another page
+  EXPECT_EQ(BoxesWith("Undo buffer empty"), 1);
+  EXPECT_EQ(PartNamed("R1"), nullptr);
+  Click(160, 64);
   Command(237);
   ASSERT_EQ(gUndoBuffer.kind, 1);
-  ASSERT_EQ(OpenSchematicFile(Fixture().c_str(), 0), 1);  // a new document starts afresh
+  ASSERT_EQ(OpenSchematicFile(Fixture().c_str(), 0), 1);
   EXPECT_EQ(gUndoBuffer.kind, 0);
 }
 
