@@ -1,5 +1,6 @@
 // The IBIS reader, then for every model read and each corner the subcircuit generator (which reads
 // the V-I tables from the file again), and the pin model choices of every pin.
+#include "core/strings.h"
 #include "fuzz_support.h"
 #include "parts/imports/ibisimport.h"
 #include "parts/imports/ibisreader.h"

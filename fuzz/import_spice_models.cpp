@@ -2,6 +2,7 @@
 // small model definitions file), then the default symbol name of every statement found.
 #include "core/folders.h"
 #include "core/modeldefinitions.h"
+#include "core/strings.h"
 #include "fuzz_support.h"
 #include "parts/imports/spiceimport.h"
 

@@ -1,5 +1,6 @@
 // The Touchstone import: the reader (Y and Z data converted to S) and both subcircuit writers; the
 // first byte of the input chooses a one-port or a two-port file name.
+#include "core/strings.h"
 #include "fuzz_support.h"
 #include "parts/imports/importparts.h"
 #include "parts/imports/touchstone.h"
