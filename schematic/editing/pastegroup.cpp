@@ -183,8 +183,13 @@ void StartPasteGroup() {
   box.followMode = 4;
   box.color = PREVIEW_COLOUR;
   const int halfWidth = (x2 - x1) / 2, halfHeight = (y2 - y1) / 2;
-  for (int guard = 0; guard < 16; guard++) {
-    const bool tooLarge = halfWidth > 0.4 * gViewExtent.width || halfHeight > 0.4 * gViewExtent.height;
+  // The view's extent follows a zoom only at the next paint: it is scaled here by the zoom.
+  const int startPercent = ZoomPercent(gPageViewSettings.zoom);
+  for (int guard = 0; guard < 16 && startPercent > 0; guard++) {
+    const int percent = ZoomPercent(gPageViewSettings.zoom);
+    if (percent <= 0) break;
+    const double scale = static_cast<double>(startPercent) / percent;
+    const bool tooLarge = halfWidth > 0.4 * gViewExtent.width * scale || halfHeight > 0.4 * gViewExtent.height * scale;
     if (!tooLarge || gPageViewSettings.zoom > ZOOM_80) break;
     const int before = gPageViewSettings.zoom;
     ZoomOut();

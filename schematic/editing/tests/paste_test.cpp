@@ -3,6 +3,7 @@
 #include <set>
 #include "core/pagecommands.h"
 #include "edit_ops_support.h"
+#include "editing/rubberbox.h"
 #include "parts/symbols/symboldefinition.h"
 #include "parts/symbols/symboltable.h"
 
@@ -134,6 +135,31 @@ TEST_F(PasteTest, PastingTwiceGivesTwoCopiesAndTheBufferSurvivesANewDocument) {
   const std::string saved = Save("other.qvc");
   EXPECT_NE(saved.find("<SYMBOL text=\"RES\">"), std::string::npos);
   EXPECT_NE(saved.find("<REF text=R1>"), std::string::npos);
+}
+
+TEST_F(PasteTest, AGroupTooLargeForTheViewZoomsOutButNotBelowEightyPercent) {
+  Open();
+  Command(225);
+  Command(228);
+  // 200 %: the group's half width is more than 0.4 of the view.
+  gPageViewSettings.zoom = ZOOM_200;
+  ApplyZoom();
+  Paint();
+  ASSERT_GT(gRubberBox.width, -1);
+  const int viewWidth = gViewExtent.width;
+  Command(229);
+  EXPECT_EQ(gEditState, 20);
+  EXPECT_TRUE(gPageViewSettings.zoom > 2 && (gPageViewSettings.zoom <= 5 || gPageViewSettings.zoom == 8))
+      << gPageViewSettings.zoom;
+  EXPECT_GT(gRubberBox.width / 2, 0.4 * viewWidth);
+  Paint();
+  EXPECT_LE(gRubberBox.width / 2, 0.4 * gViewExtent.width);
+  Escape();
+  // A view that shows less already is never changed.
+  Command(180);  // Zoom All
+  const int all = gPageViewSettings.zoom;
+  Command(229);
+  EXPECT_EQ(gPageViewSettings.zoom, all);
 }
 
 TEST_F(PasteTest, SingleObjectsCutAndPaste) {
