@@ -4,10 +4,13 @@
 // follows it. Every count and length is checked against what the block holds before it is used.
 #include "editing/schclipboard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/filelinks_data.h"
 #include "core/messages.h"
+#include "core/schreader.h"
 #include "editing/commands.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
@@ -382,6 +385,14 @@ std::int32_t Get32(const std::uint8_t* image, int offset) {
   const std::uint8_t* p = image + offset;
   return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
+// Positions, sizes and areas come from another process: they are held to the range the file
+// reader accepts, so that the sums and differences of drawing and hit-testing cannot overflow.
+std::int32_t GetCoord(const std::uint8_t* image, int offset) {
+  return std::clamp(Get32(image, offset), -schreader::MAX_FILE_COORDINATE, schreader::MAX_FILE_COORDINATE);
+}
+void HoldCoords(std::initializer_list<int*> values) {
+  for (int* v : values) *v = std::clamp(*v, -schreader::MAX_FILE_COORDINATE, schreader::MAX_FILE_COORDINATE);
+}
 float GetFloat(const std::uint8_t* image, int offset) {
   const auto u = static_cast<std::uint32_t>(Get32(image, offset));
   float v;
@@ -440,8 +451,8 @@ bool ReadPins(In& in, SymbolPin** out, int count) {
     const std::uint8_t* p = in.Take(CLIP_SYMBOL_PIN_SIZE);
     InitSymbolPin(&pins[i]);
     pins[i].kind = Get32(p, 0);
-    pins[i].x = Get32(p, 4);
-    pins[i].y = Get32(p, 8);
+    pins[i].x = GetCoord(p, 4);
+    pins[i].y = GetCoord(p, 8);
     pins[i].end = Get32(p, 12);
     pins[i].number = Get32(p, 16);
     pins[i].reserved = Get32(p, 20);
@@ -484,13 +495,13 @@ SymbolRecord* ReadClipboardSymbol(In& in) {
   GetChars(p, 172, s->package, 32, sizeof s->package);
   GetChars(p, 204, s->referencePrefix, 2, sizeof s->referencePrefix);
   GetChars(p, 206, s->spiceLetter, 2, sizeof s->spiceLetter);
-  for (int i = 0; i < 4; i++) s->region[i] = Get32(p, 208 + 4 * i);
+  for (int i = 0; i < 4; i++) s->region[i] = GetCoord(p, 208 + 4 * i);
   const int pinCount = Get32(p, 224);
   const int commandCount = Get32(p, 240);
   s->rotatable = Get32(p, 448);
   s->secondViewKind = Get32(p, 452);
   const int secondCount = Get32(p, 456);
-  for (int i = 0; i < 4; i++) s->secondRegion[i] = Get32(p, 472 + 4 * i);
+  for (int i = 0; i < 4; i++) s->secondRegion[i] = GetCoord(p, 472 + 4 * i);
   s->linkKind = Get32(p, 728);
   bool ok = pinCount >= 0 && pinCount <= kMaxPins && commandCount >= 0 && secondCount >= 0;
   if (ok && Present(p, 232) && pinCount > 0) ok = ReadPins(in, &s->pins, pinCount);
@@ -530,9 +541,9 @@ PartRecord* ReadClipboardPart(In& in, const SymbolRecord* symbol, FileLink** lin
   GetChars(p, 72, part->value, 64, sizeof part->value);
   for (int i = 0; i < 4; i++) part->parameterShown[i] = Get32(p, 168 + 4 * i);
   GetChars(p, 184, part->elementType, 4, sizeof part->elementType);
-  for (int i = 0; i < 4; i++) part->region[i] = Get32(p, 188 + 4 * i);
-  part->position[0] = Get32(p, 204);
-  part->position[1] = Get32(p, 208);
+  for (int i = 0; i < 4; i++) part->region[i] = GetCoord(p, 188 + 4 * i);
+  part->position[0] = GetCoord(p, 204);
+  part->position[1] = GetCoord(p, 208);
   part->rotationCount = Get32(p, 212);
   for (int i = 0; i < 8; i++) part->rotationSteps[i] = Get32(p, 216 + 4 * i);
   part->alternateView = Get32(p, 248);
@@ -631,7 +642,7 @@ bool ReadClipboardCircuitBlock(In& in, CircuitBlock* block) {
   GetChars(p, 16, block->name, 64, sizeof block->name);
   for (int i = 0; i < DESIGNATOR_SLOTS; i++) block->designators.counter[i] = Get32(p, 112 + 4 * i);
   const int parameterCount = Get32(p, 96);
-  for (int i = 0; i < 4; i++) block->area[i] = Get32(p, 216 + 4 * i);
+  for (int i = 0; i < 4; i++) block->area[i] = GetCoord(p, 216 + 4 * i);
   block->border = Get32(p, 232);
   block->firstNode = Get32(p, 236);
   block->renumber = 1;
@@ -675,12 +686,14 @@ bool ReadClipboardCircuitBlock(In& in, CircuitBlock* block) {
 void ReadWireImage(const std::uint8_t* p, WireSegment* w) {
   int* v[] = {&w->direction, &w->x1, &w->y1, &w->x2, &w->y2, &w->dx, &w->dy, &w->color, &w->selected, &w->disabled, &w->rubberBand, &w->node};
   for (int i = 0; i < 12; i++) *v[i] = Get32(p, 4 * i);
+  HoldCoords({&w->x1, &w->y1, &w->x2, &w->y2, &w->dx, &w->dy});
   w->label = nullptr, w->owner = nullptr, w->next = nullptr;
 }
 
 void ReadJunctionImage(const std::uint8_t* p, JunctionDot* d) {
   int* v[] = {&d->x, &d->y, &d->area[0], &d->area[1], &d->area[2], &d->area[3], &d->color, &d->selected, &d->disabled, &d->rubberBand};
   for (int i = 0; i < 10; i++) *v[i] = Get32(p, 4 * i);
+  HoldCoords({&d->x, &d->y, &d->area[0], &d->area[1], &d->area[2], &d->area[3]});
   d->owner = nullptr, d->next = nullptr;
 }
 
@@ -689,6 +702,7 @@ void ReadLabelImage(const std::uint8_t* p, NodeLabel* l) {
   GetChars(p, 4, l->name, 32, sizeof l->name);
   int* v[] = {&l->length, &l->global, &l->x, &l->y, &l->color, &l->selected, &l->disabled};
   for (int i = 0; i < 7; i++) *v[i] = Get32(p, 36 + 4 * i);
+  HoldCoords({&l->x, &l->y});
   l->owner = nullptr, l->next = nullptr;
 }
 
@@ -702,6 +716,7 @@ bool ReadTextImage(In& in, TextObject* t) {
   t->wideText[255] = 0;
   int* v[] = {&t->box, &t->netlistOption, &t->x, &t->y, &t->area[0], &t->area[1], &t->area[2], &t->area[3], &t->direction, &t->font};
   for (int i = 0; i < 10; i++) *v[i] = Get32(p, 784 + 4 * i);
+  HoldCoords({&t->x, &t->y, &t->area[0], &t->area[1], &t->area[2], &t->area[3]});
   t->sizeFactor = GetFloat(p, 824);
   t->fontSize = Get32(p, 828);
   t->normalColour = Get32(p, 832);

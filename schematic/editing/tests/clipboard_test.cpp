@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include "core/filelinks_data.h"
+#include "core/schreader.h"
 #include "core/strings.h"
 #include "parts/symbols/symboldefinition.h"
 #include "edit_ops_support.h"
@@ -166,6 +167,21 @@ TEST_F(ClipboardTest, DamagedBlocksAreRefusedAndLeaveTheBufferEmpty) {
   std::vector<std::uint8_t> odd = Seed("wire.bin");
   odd[0] = 7;
   EXPECT_EQ(UnpackClipboardBlock(odd.data(), odd.size()), 24u);
+  FreePasteBuffer();
+}
+
+TEST_F(ClipboardTest, PositionsFromAnotherProcessAreHeldToTheFileRange) {
+  // A block from another program may carry any position; drawing sums them, so they must not
+  // arrive beyond what a schematic file may hold.
+  std::vector<std::uint8_t> seed = Seed("wire.bin");
+  ASSERT_EQ(UnpackClipboardBlock(seed.data(), seed.size()), seed.size());
+  ASSERT_EQ(gPasteBuffer.kind, PASTE_WIRE);
+  gPasteBuffer.wire.x1 = INT32_MAX;
+  gPasteBuffer.wire.y2 = INT32_MIN;
+  std::vector<std::uint8_t> wild = Pack();
+  ASSERT_EQ(UnpackClipboardBlock(wild.data(), wild.size()), wild.size());
+  EXPECT_EQ(gPasteBuffer.wire.x1, schreader::MAX_FILE_COORDINATE);
+  EXPECT_EQ(gPasteBuffer.wire.y2, -schreader::MAX_FILE_COORDINATE);
   FreePasteBuffer();
 }
 
