@@ -6,7 +6,6 @@
 #include <cstring>
 #include "platform/files.h"
 
-void OpenAndEditUserPart(HWND /*window*/) {}
 void ImportModelAsUserPart(HWND /*window*/) {}
 void ImportSParameterFile(HWND /*window*/) {}
 void ImportIbisModel(HWND /*window*/) {}
