@@ -21,6 +21,7 @@
 #include "core/strings.h"
 #include "core/titleblock.h"
 #include "editing/commands.h"
+#include "legacy/legacyfile.h"
 #include "editing/placement.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
@@ -186,14 +187,11 @@ int ChooseHierarchyBlockSymbol(HWND window, SymbolRecord* symbol) {
   if (!ChooseHierarchyFile(window, "Insert Hierarchy Schematic Part",
                            "Hierarchy schematic part files(*.hqvc,*.hsc)\0*.hqvc;*.hsc\0", path, sizeof path))
     return 0;
-  if (IsLegacySchematicName(path)) {
-    // The older binary block files are not read here yet.
-    ShowErrorMessage(0, "The schematic file format of\n%s\ncannot be read yet.", path);
-    return 0;
-  }
   SymbolRecord read;
   InitSymbolRecord(&read);
-  if (!ReadHierarchyPartTextFile(path, &read)) return 0;
+  const size_t length = std::strlen(path);
+  const bool legacy = length >= 4 && strcasecmp(path + length - 4, ".HSC") == 0;
+  if (!(legacy ? ReadHierarchyPartFile(path, &read) : ReadHierarchyPartTextFile(path, &read))) return 0;
   FreeIfNotNull(read.linkFile);
   read.linkFile = DuplicateString(path);
   read.linkKind = FILE_LINK_HIERARCHY;

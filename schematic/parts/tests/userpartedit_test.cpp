@@ -95,4 +95,29 @@ TEST_F(UserPartEdit, PreparedPartIsSavedWithItsSymbolNetlistAndModelLink) {
   FreeUserPart(&part);
 }
 
+TEST_F(UserPartEdit, OpenedPartIsEditedAndSavedKeepingItsPathsAndNetlist) {
+  const std::string path = dir / "Parts/divider.qvp";
+  fs::copy_file(Fixture("userparts/divider.qvp"), path);
+  files.push_back(path);
+  dialogs.push_back("set 110 Changed divider; press 1");
+  OpenAndEditUserPart(nullptr);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  UserPart part;
+  InitUserPart(&part);
+  ASSERT_EQ(ReadUserPartFile(path.c_str(), &part, 0), 1);
+  EXPECT_STREQ(part.description, "Changed divider");
+  EXPECT_STREQ(part.modelFile, "models/div.inc");  // as written, not resolved
+  EXPECT_EQ(part.symbolEmbedded, 1);
+  EXPECT_STREQ(part.symbol.name, "DIVSYM");
+  ASSERT_NE(gModelNetlistBuffer, nullptr);
+  EXPECT_STREQ(gModelNetlistBuffer, ".SUBCKT DIV2 IN OUT GND\r\nR1 IN OUT 1k\r\nR2 OUT GND 1k\r\n.ENDS DIV2\r\n");
+  FreeUserPart(&part);
+
+  // Cancelling the file dialog ends the command.
+  dialogs.push_back("press 1");
+  OpenAndEditUserPart(nullptr);
+  EXPECT_EQ(dialogs.size(), 1u);
+  dialogs.clear();
+}
+
 }  // namespace

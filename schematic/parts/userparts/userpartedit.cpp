@@ -250,3 +250,21 @@ void CreateUserPart(HWND window) {
   gNewUserPartMode = 0;
   FreeUserPart(&part);
 }
+
+void OpenAndEditUserPart(HWND window) {
+  char path[512];
+  const int chosen = ChooseUserPartFile(window, 2, path, sizeof path);
+  if (chosen == 0) return;
+  UserPart part;
+  InitUserPart(&part);
+  InitSymbolRecord(&gEditPartSymbol);
+  // After a failed file dialog the dialog opens on the empty part. The paths stay as written.
+  if (chosen > 0 && ReadUserPartHeader(path, &part, 0)) {
+    LoadPendingNetlist(path, &part);
+    LoadUserPartSymbol(path, &gEditPartSymbol);
+    RememberUserPartFolder(path);
+  }
+  gNewUserPartMode = 0;
+  RunEditDialog(window, &part);
+  FreeUserPart(&part);
+}

@@ -14,3 +14,7 @@ extern const UserPartDeviceType gDeviceTypes[USER_PART_DEVICE_TYPE_COUNT];
 // The edit dialog on a prepared part; a given symbol becomes the working (embedded) symbol when it
 // has a name. The part receives the edited fields. 1 when saved, 0 when cancelled.
 int EditUserPart(HWND owner, UserPart* part, const SymbolRecord* symbol);
+
+// The user part file dialog (mode 2: user part files only): 1 chosen, 0 cancelled, -1 failed (said).
+int ChooseUserPartFile(HWND owner, int mode, char* path, int size);
+void RememberUserPartFolder(const char* path);

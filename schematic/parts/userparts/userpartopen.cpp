@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "parts/insertpart.h"
 #include "parts/symbols/symbolfile.h"
+#include "parts/userparts/userpartedit.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
 
@@ -74,29 +75,41 @@ int LibraryFileSymbol(const char* path, SymbolRecord* symbol) {
 
 }  // namespace
 
+int ChooseUserPartFile(HWND owner, int mode, char* path, int size) {
+  path[0] = 0;
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = mode == 2 ? "Orvantis part files (*.qvp)\0*.qvp\0"
+                              : "Orvantis part files (*.qvp)\0*.qvp\0Symbol part files (*.sym)\0*.sym\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = static_cast<DWORD>(size);
+  ofn.lpstrInitialDir = gLastOpenPartFolder[0] ? gLastOpenPartFolder : gPartsFolder;
+  ofn.lpstrTitle = "Open User Part File";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (GetOpenFileName(&ofn)) return 1;
+  const DWORD code = CommDlgExtendedError();
+  if (code == 0) return 0;
+  ShowErrorMessage(0, "Open error:\nGetOpenFileName error ID=%d", FileDialogErrorNumber(code));
+  return -1;
+}
+
+void RememberUserPartFolder(const char* path) {
+  PathParts parts;
+  SplitPath(path, &parts);
+  FormatText(gLastOpenPartFolder, sizeof gLastOpenPartFolder, "%s%s", parts.drive, parts.folder);
+}
+
 int OpenUserPartDialog(HWND owner, SymbolRecord* symbol) {
   if (!gOpenPartReady) {
     InitUserPart(&gOpenPart);
     gOpenPartReady = true;
   }
   FreeUserPart(&gOpenPart);
-  char path[512] = "";
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = "User part files (*.qvp)\0*.qvp\0Symbol library files (*.sym)\0*.sym\0All files(*.*)\0*.*\0";
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = sizeof path;
-  ofn.lpstrInitialDir = gLastOpenPartFolder[0] ? gLastOpenPartFolder : gPartsFolder;
-  ofn.lpstrTitle = "Open User Part File";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileName(&ofn)) {
-    const DWORD code = CommDlgExtendedError();
-    if (code == 0) return 0;
-    ShowErrorMessage(0, "Open error:\nGetOpenFileName error ID=%d", FileDialogErrorNumber(code));
-    return -1;
-  }
+  char path[512];
+  const int chosen = ChooseUserPartFile(owner, 0, path, sizeof path);
+  if (chosen <= 0) return chosen;
   SymbolRecord read;
   InitSymbolRecord(&read);
   int ok = 0;
@@ -110,10 +123,6 @@ int OpenUserPartDialog(HWND owner, SymbolRecord* symbol) {
   } else {
     ClearSymbolRecord(&read);
   }
-  if (ok) {
-    PathParts parts;
-    SplitPath(path, &parts);
-    FormatText(gLastOpenPartFolder, sizeof gLastOpenPartFolder, "%s%s", parts.drive, parts.folder);
-  }
+  if (ok) RememberUserPartFolder(path);
   return ok;
 }
