@@ -37,23 +37,7 @@ class SymbolEditor : public ::testing::Test {
     symbol.pins = static_cast<SymbolPin*>(AllocateMemory(2 * sizeof(SymbolPin), 0));
     symbol.pins[0] = SymbolPin{2, 0, 0, 8, 1, 0, "B"};
     symbol.pins[1] = SymbolPin{4, 32, 0, 24, 2, 0, "C"};
-    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
-      if (r.kind == "dialog") {
-        if (dialogs.empty()) return std::nullopt;
-        std::string actions = dialogs.front();
-        dialogs.pop_front();
-        return actions;
-      }
-      if (r.kind == "box") {
-        boxes.push_back(r.text);
-        if (!answers.empty()) {
-          std::string answer = answers.front();
-          answers.pop_front();
-          return answer;
-        }
-      }
-      return std::string("IDOK");
-    });
+    testsupport::AnswerFromQueues(dialogs, answers, boxes);
   }
   void TearDown() override {
     plat::testkit::SetHook({});

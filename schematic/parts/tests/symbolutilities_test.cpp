@@ -31,23 +31,7 @@ class SymbolUtilities : public ::testing::Test {
     InitSymbolTable(0);
     ResetSymbolLibraryState();
     ASSERT_EQ(OpenDefaultSymbolLibrary(), 1);
-    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
-      if (r.kind == "dialog") {
-        if (dialogs.empty()) return std::nullopt;
-        std::string actions = dialogs.front();
-        dialogs.pop_front();
-        return actions;
-      }
-      if (r.kind == "box") {
-        boxes.push_back(r.text);
-        if (!answers.empty()) {
-          std::string answer = answers.front();
-          answers.pop_front();
-          return answer;
-        }
-      }
-      return std::string("IDOK");
-    });
+    testsupport::AnswerFromQueues(dialogs, answers, boxes);
   }
   void TearDown() override {
     plat::testkit::SetHook({});

@@ -57,6 +57,29 @@ struct Boxes {
   }
 };
 
+// Dialogs take their scripted actions from a queue (left to run when it is empty); message boxes
+// are recorded and answered from a queue, then with OK. The queues belong to the caller.
+inline void AnswerFromQueues(std::deque<std::string>& dialogs, std::deque<std::string>& answers,
+                             std::vector<std::string>& boxes) {
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "dialog") {
+      if (dialogs.empty()) return std::nullopt;
+      std::string actions = dialogs.front();
+      dialogs.pop_front();
+      return actions;
+    }
+    if (r.kind == "box") {
+      boxes.push_back(r.text);
+      if (!answers.empty()) {
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+      }
+    }
+    return std::string("IDOK");
+  });
+}
+
 struct TempDir {
   fs::path path;
   TempDir() {
