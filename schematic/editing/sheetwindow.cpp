@@ -290,10 +290,10 @@ HWND CreateSheetWindow(const char* name) {
   if (!gMainWindow) return nullptr;
   RECT client;
   GetClientRect(gMainWindow, &client);
-  int height = client.bottom - gToolbarHeight - gStatusBarHeight;
+  int height = client.bottom - gEditorToolbarHeight - gEditorStatusBarHeight;
   if (height < 0) height = 0;
   HWND sheet = CreateWindowEx(0, "ONET_SHEET_CHILD", name, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0,
-                              gToolbarHeight, client.right, height, gMainWindow, nullptr, gInstance, nullptr);
+                              gEditorToolbarHeight, client.right, height, gMainWindow, nullptr, gInstance, nullptr);
   if (!sheet) return nullptr;
   gSheetWindow = sheet;
   ShowWindow(sheet, SW_SHOW);
@@ -303,9 +303,9 @@ HWND CreateSheetWindow(const char* name) {
 
 void ResizeSheetWindow(int frameWidth, int frameHeight) {
   if (!gSheetWindow) return;
-  int height = frameHeight - gToolbarHeight - gStatusBarHeight;
+  int height = frameHeight - gEditorToolbarHeight - gEditorStatusBarHeight;
   if (height < 0) height = 0;
-  MoveWindow(gSheetWindow, 0, gToolbarHeight, frameWidth, height, TRUE);
+  MoveWindow(gSheetWindow, 0, gEditorToolbarHeight, frameWidth, height, TRUE);
 }
 
 int CursorAtViewEdge(int cx, int cy) {
