@@ -77,6 +77,7 @@ void TrackMouse(HWND /*window*/, WPARAM keyFlags, LPARAM point) {
     SetCursorOf(selectShape ? CURSOR_SELECT : CURSOR_ARROW);
   } else if (gEditState == 50 || gEditState == 51) {
     SetCursorOf(CURSOR_PROBE);
+    if (gEditState == 50) TrackProbeDrag(point);
   } else {
     TrackToolPreview();
   }

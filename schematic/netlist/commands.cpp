@@ -1,5 +1,5 @@
 // Subcircuit commands and the state the netlist commands share with the editor core. The
-// subcircuit editing and the picture converter come later: until then their entry points are
+// subcircuit editing comes later: until then its entry points are
 // reached from the menus and do nothing. Closing a subcircuit block already returns to the top-level
 // circuit, since the status panes and the pending auto-save depend on it.
 #include "netlist/commands.h"
@@ -27,5 +27,3 @@ void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) 
 void SaveSubcircuitAsModel(HWND /*window*/) {}
 void SaveSubcircuitAsUserPart(HWND /*window*/) {}
 void SaveSchematicAsUserPart(HWND /*window*/) {}
-
-void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}

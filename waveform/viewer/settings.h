@@ -22,6 +22,10 @@ extern int gMetafileSettings[2][4];  // WMF and EMF: mode, width, height, mono
 extern char gRecentExpressions[5][512];
 extern int gRecentExpressionCount;
 extern int gStartMaximized;
+// The section read and written: the viewer's own, or that of the schematic editor's waveform
+// window, which sets gEmbeddedViewer and keeps neither recent files, metafile sizes nor a debug log.
+extern const char* gViewerSettingsSection;
+extern int gEmbeddedViewer;
 
 void LocateIniFile();
 int ReadViewerSettings();
