@@ -333,16 +333,22 @@ TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
   ::waitpid(editor_, nullptr, 0);
   editor_ = 0;
 
-  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\ncommand DRELMOED 215\nidle\n"
+  const std::string d = dir_.string();
+  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_DLG press IDOK\nanswer file " + d +
+              "/again.txt\ncommand DRELMOED 215\nidle\n"
               "click ONET_SHEET_CHILD 700 600\nidle\ndrag ONET_SHEET_CHILD 330 232 296 300\nidle\n"
               "drag ONET_SHEET_CHILD 330 232 700 600\nidle\nkey ONET_SHEET_CHILD Escape\nidle\n"
-              "click ONET_SHEET_CHILD 330 232\nidle\nclose DRELMOED\n");
+              "click ONET_SHEET_CHILD 330 232\nidle\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 310 232\nidle\n"
+              "command KELVANE 4102\nidle\nclose DRELMOED\n");
   ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
-  // After Escape the probe has ended: the last click opens nothing.
+  // After Escape the probe has ended: the next click opens nothing. Probing again reads the data
+  // afresh and plots the new pick alone (the OUT wire, away from its label).
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
             "dialog|PROBE_WFM_DLG|1\nbox|Orvantis Schematic|Probe circuit variable not found|IDOK|default\n"
-            "box|Orvantis Schematic|Probe circuit second variable not found|IDOK|default\n")
+            "box|Orvantis Schematic|Probe circuit second variable not found|IDOK|default\n"
+            "dialog|PROBE_WFM_DLG|1\nfile|Save As Data File|" + d + "/again.txt\n")
       << ReadFile(dir_ / "editor.txt");
+  EXPECT_FALSE(std::isnan(FirstExportedValue(ReadFile(dir_ / "again.txt"), "V(OUT)"))) << ReadFile(dir_ / "again.txt");
 
   fs::remove(Beside(".SAV"));
   StartEditor("answer box No data found IDNO\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 330 232\nidle\n"
