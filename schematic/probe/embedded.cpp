@@ -252,8 +252,8 @@ void RenderEmbeddedPlot(HDC dc, const RECT& rect, int output) {
 int GetEmbeddedUnitLabel(char* label, std::size_t size, const char* variableName) {
   if (size == 0 || variableName == nullptr) return 0;
   const char* unit = nullptr;
-  if (strncasecmp(variableName, "VINOISE", 7) == 0) unit = "V/Hz\xBD";
-  else if (strncasecmp(variableName, "IINOISE", 7) == 0) unit = "A/Hz\xBD";
+  if (strncasecmp(variableName, "VINOISE", 7) == 0) unit = "V/Hz^\xBD";
+  else if (strncasecmp(variableName, "IINOISE", 7) == 0) unit = "A/Hz^\xBD";
   else if (strcasecmp(variableName, "INOISE") == 0) unit = "A";
   if (unit == nullptr) return 0;
   CopyText(label, unit, size);
