@@ -112,6 +112,12 @@ int RegisterViewerWindowClasses(HINSTANCE instance) {
 }
 
 int OpenEmbeddedViewer(HINSTANCE instance, HWND owner, const char* listingPath) {
+  // A window the editor asked to close whose close is still queued goes now, before its data is
+  // replaced by this opening's.
+  if (gEmbeddedViewerWindow != nullptr && IsWindow(gEmbeddedViewerWindow)) {
+    gClosedByEditor = 1;
+    DestroyWindow(gEmbeddedViewerWindow);
+  }
   gEmbeddedInstance = instance;
   gClosedByEditor = 0;
   gFirstProbePlot = 1;
@@ -326,7 +332,9 @@ LRESULT EmbeddedViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       SaveProbeViewPlacement(window);
       DestroyWindow(window);
       return 0;
-    case WM_DESTROY: ShutDownEmbeddedViewer(); return 0;
+    case WM_DESTROY:
+      if (window == gEmbeddedViewerWindow) ShutDownEmbeddedViewer();
+      return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -359,4 +359,62 @@ TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
       << ReadFile(dir_ / "editor.txt");
 }
 
+// An AC probe asks for the form of the complex variable; the real and imaginary parts give two
+// traces whose magnitude at 1 kHz is ngspice's own.
+TEST_F(ProbeRunTest, AnAcProbePlotsTheChosenFormsOfTheComplexVoltage) {
+  std::string document = ReadFile(document_);
+  document.replace(document.find("SIN(0 10m 1k)"), 13, "SIN(0 10m 1k) AC 1");
+  document.replace(document.find("</TRANSETUP>"), 12,
+                   "</TRANSETUP>\n<ACSETUP>\n<STATUS value=1>\n<NPTS value=5>\n<FVALUE0 fvalue=10>\n"
+                   "<FVALUE1 fvalue=100000>\n</ACSETUP>");
+  std::ofstream(document_, std::ios::trunc) << document;
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
+  ::kill(editor_, SIGTERM);
+  ::waitpid(editor_, nullptr, 0);
+  editor_ = 0;
+
+  const std::string d = dir_.string();
+  StartEditor("answer dialog PROBE_WFM_DLG check 330 1; press IDOK\n"
+              "answer dialog PROBE_COMPLEXOPTS_DLG check 106 1; press IDOK\nanswer file " + d + "/ac.txt\n"
+              "command DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 310 232\nidle\ncommand KELVANE 4102\nidle\n"
+              "close DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "dialog|PROBE_WFM_DLG|1\ndialog|PROBE_COMPLEXOPTS_DLG|1\n"
+                                               "file|Save As Data File|" + d + "/ac.txt\n");
+
+  // The value at 1 kHz, the eleventh point of 5 points a decade from 10 Hz, of a column.
+  auto at1k = [this](const std::string& name) {
+    std::istringstream in(ReadFile(dir_ / "ac.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(name) == std::string::npos) continue;
+      for (int i = 0; i <= 10 && std::getline(in, line);) {
+        std::istringstream row(line);
+        double f = 0, v = 0;
+        if (!(row >> f >> v)) continue;
+        if (i++ == 10) return std::fabs(f - 1000) < 1e-6 ? v : std::nan("");
+      }
+    }
+    return std::nan("");
+  };
+  const double re = at1k("VR(OUT)"), im = at1k("VI(OUT)");
+  ASSERT_FALSE(std::isnan(re) || std::isnan(im)) << ReadFile(dir_ / "ac.txt");
+
+  std::istringstream netlist(ReadFile(Beside(".CIR")));
+  std::ofstream deck(dir_ / "ac.cir");
+  for (std::string line; std::getline(netlist, line);) {
+    if (line.rfind(".END", 0) == 0 || line.rfind(".end", 0) == 0 || line.rfind("#", 0) == 0) continue;
+    deck << line << "\n";
+  }
+  deck << ".control\nrun\nsetplot ac1\nlet m = vm(out)[10]\nprint m\n.endc\n.end\n";
+  deck.close();
+  (void)std::system(("cd '" + d + "' && ngspice -b ac.cir > ac_out.txt 2>&1").c_str());
+  std::smatch m;
+  const std::string printed = ReadFile(dir_ / "ac_out.txt");
+  ASSERT_TRUE(std::regex_search(printed, m, std::regex(R"(\bm\s*=\s*([-+0-9.eE]+))"))) << printed;
+  const double magnitude = std::stod(m[1]);
+  EXPECT_GT(magnitude, 1.0);  // the amplifier has gain
+  EXPECT_NEAR(std::hypot(re, im), magnitude, 1e-4 * magnitude);
+}
+
 }  // namespace
