@@ -299,20 +299,13 @@ int WriteEmbeddedCaptureBitmap(HWND window, const char* path) {
   return ok;
 }
 
+// The viewer's window procedure, but for the commands and messages this window treats its own
+// way. The viewer's reaction to a new simulation never fires here: the editor's process does not
+// register that message for the viewer code.
 LRESULT EmbeddedViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: CreateMainStatusBar(window); return 0;
-    case WM_PAINT: PaintMainWindow(window); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SIZE:
-      PlaceViewerBars(window);
-      if (gRenderMode == 1) ResizePlotScreenBitmap(window);
-      InvalidateRect(window, nullptr, FALSE);
-      return 0;
-    case WM_NOTIFY: HandleToolbarTooltip(window, wParam, lParam); return 0;
     case WM_INITMENU:
-      UpdateRecentFilesMenu(reinterpret_cast<HMENU>(wParam));
-      UpdateMenuState(reinterpret_cast<HMENU>(wParam));
+      ViewerWindowProc(window, message, wParam, lParam);
       GreyUnusedItems(reinterpret_cast<HMENU>(wParam));
       return 0;
     case WM_COMMAND:
@@ -320,14 +313,9 @@ LRESULT EmbeddedViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         case 4121: SavePictureThroughConverter(window, 0, 1); return 0;
         case 4282: SavePictureThroughConverter(window, 1, 1); return 0;
         case 4290: case 4293: return 0;
-        default: OnViewerCommand(window, LOWORD(wParam)); return 0;
+        default: break;
       }
-    case WM_KEYDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: DispatchMouseMode(window, message, wParam, lParam); return 0;
+      break;
     case WM_CLOSE:
       SaveProbeViewPlacement(window);
       DestroyWindow(window);
@@ -335,6 +323,7 @@ LRESULT EmbeddedViewerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
       if (window == gEmbeddedViewerWindow) ShutDownEmbeddedViewer();
       return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
+    default: break;
   }
+  return ViewerWindowProc(window, message, wParam, lParam);
 }

@@ -176,13 +176,7 @@ int StartCircuitProbe() {
   RestoreProbeWindowPlacement(gMainWindow);
   gProbeMode = 1;
   gDragState = gKindsFound = gTargetFound = 0;
-  gEditState = 50;
-  SetStatusPaneText(2, " Probe circuit", -1);
-  SetStatusPaneText(1, " Click on a wire or part pin", -1);
-  gSavedAutoScroll = gAutoScrollEnabled;
-  gAutoScrollEnabled = 1;
-  gCurrentBlock = gBlockList;
-  LoadBlockNodeTable();
+  EnterSheetProbeState(50, " Probe circuit", &gSavedAutoScroll);
   return 1;
 }
 
