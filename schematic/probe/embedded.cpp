@@ -101,7 +101,7 @@ int RegisterViewerWindowClasses(HINSTANCE instance) {
 
   WNDCLASS cursorClass{};
   cursorClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  cursorClass.lpfnWndProc = DefWindowProc;  // the read-outs draw themselves into it
+  cursorClass.lpfnWndProc = DefWindowProc;  // as the viewer's: the read-out child handles nothing itself
   cursorClass.hInstance = instance;
   cursorClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   cursorClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
