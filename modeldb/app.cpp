@@ -6,6 +6,7 @@
 
 #include "modeldb/browser.h"
 #include "platform/process.h"
+#include "platform/winexport.h"
 #include <algorithm>
 
 namespace qvx {
@@ -140,7 +141,16 @@ void ParseDatabaseCommandLine(const char* modulePath, const char* commandLine) {
 
 // ---- Main frame ----------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame() { m_className = "OrvModelDatabaseFrame"; }
+CMainFrame::CMainFrame() {
+  m_className = "OrvModelDatabaseFrame";
+  // Print asks for the printer and stops there: the model text is not laid out for paper.
+  AddCommand(ID_FILE_PRINT, [this] {
+    PRINTDLG pd{};
+    pd.hwndOwner = m_hWnd;
+    pd.Flags = PD_ALLPAGES | PD_NOSELECTION | PD_USEDEVMODECOPIES;
+    PrintDlg(&pd);
+  });
+}
 
 BOOL CMainFrame::OnCreateClient(CCreateContext* context) {
   auto* panes = new CPaneWindow(this);
@@ -196,6 +206,12 @@ void CMainFrame::OnUpdateFrameTitle() {
 
 CRozadAibApp::CRozadAibApp() : CWinApp("QuorvellX") {
   AddCommand(ID_APP_ABOUT, [] { CAboutDlg().DoModal(); });
+  AddCommand(ID_FILE_PRINT_SETUP, [] {
+    PRINTDLG pd{};
+    pd.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
+    pd.Flags = PD_PRINTSETUP;
+    PrintDlg(&pd);
+  });
 }
 
 CRozadAibApp* TheDatabaseApp() { return dynamic_cast<CRozadAibApp*>(TheApp()); }

@@ -294,6 +294,7 @@ BOOL CBrowserApp::InitInstance() {
 
   SetRegistryKey("Tervik Development");
   LoadSettings();
+  LoadUnitAbbreviations();
   int show = m_nCmdShow;
   if ((show == SW_SHOWNORMAL || show == SW_SHOWMAXIMIZED || show == SW_SHOWNOACTIVATE || show == SW_SHOW ||
        show == 8 /* SW_SHOWNA */ || show == SW_RESTORE || show == 10 /* SW_SHOWDEFAULT */) &&

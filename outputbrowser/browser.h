@@ -1,6 +1,7 @@
 // The output browser Lisdorn: document types and their detection, the files that read and write
-// documents (with progress, in the MS-DOS code page), the application, its frame, document and
-// view with the listing navigation.
+// documents (with progress, in the MS-DOS code page), the measurement units, printing with its
+// page setup and preview, the Options sheet, and the application, its frame, document and view
+// with the listing navigation.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -108,6 +109,41 @@ class COemTextFile : public CProgressFile {
   BOOL Write(char* buffer, size_t count) override;
 };
 
+// ---- Measurement units ------------------------------------------------------------------------
+struct MeasurementUnit {
+  int twipsPerUnit;
+  int smallDivision, mediumDivision, largeDivision;  // ruler ticks, twips
+  int minimumMove;                                   // twips
+  int abbreviationId;                                // string resource
+  bool spaceBefore;                                  // a blank between number and abbreviation
+  std::string abbreviation;
+};
+constexpr int kMeasurementUnitCount = 7;
+extern MeasurementUnit gMeasurementUnits[kMeasurementUnitCount];
+void LoadUnitAbbreviations();
+// The application's unit (index 0 to 3).
+const MeasurementUnit& CurrentUnit();
+// A length typed with or without a unit's abbreviation, in twips; false when it cannot be read.
+bool MeasurementFromText(const char* text, int* twips);
+// A length in the current unit with at most the given decimals (trailing zeros left out).
+std::string MeasurementToText(int twips, int decimals);
+
+// ---- Printing ---------------------------------------------------------------------------------------
+class CBrowserView;
+// The page margins, in twips, as the Page Setup dialog edits them; IDOK when they were changed.
+INT_PTR RunMarginsDialog(CWnd* parent, RECT* margins);
+// Dotted lines at the four margins of a page drawn at dotsPerInch on dc (whose origin is the
+// paper's top left corner), each across the whole device.
+void DrawMarginGuides(HDC dc, int dotsPerInch, int paperWidthTwips, int paperHeightTwips, const RECT& marginsTwips);
+// The paper of the default printer (twips); A4 portrait when there is no printer to ask.
+SIZE DefaultPaperTwips();
+// Page of the view as print preview shows it: the paper at dotsPerInch with the text and the
+// margin guides. The caller deletes the bitmap; the count of pages comes back through pages.
+HBITMAP RenderPreviewPage(CBrowserView* view, int page, int dotsPerInch, int* pages);
+// The Options sheet starting at the given page (0 units, 1 Text, 2 Rich Text, 3 Word 6, 4 Write,
+// 5 Embedded); IDOK when its settings were taken.
+INT_PTR RunOptionsSheet(CWnd* parent, int startPage);
+
 // ---- Application state ----------------------------------------------------------------------------
 struct DocTypeSettings {
   const char* section;  // null: never stored
@@ -183,6 +219,7 @@ class CBrowserDoc : public CDocument {
   void StoreTypeLayout(int type);
   void ApplyTypeLayout(int type);
   int SettingsTypeOf(int type) const;
+  void OnOptions();
   CBrowserView* GetView() const;
   int m_docType = -1;
   int m_incomingType = -1;
@@ -206,6 +243,10 @@ class CBrowserView : public CRichTextView {
   // Selects the next hit of what from the selection as the view's find does; false when none.
   bool FindAndSelect(const std::string& what, bool matchCase, bool wholeWord);
   void ApplyDefaultFormat(bool text);
+  void OnPageSetup();
+  // Print (direct: the default printer without asking); false when nothing was printed.
+  bool Print(bool direct);
+  void OnPrintPreview();
   void ResetFirstSearch() { m_firstSearch = true; }
   plat::rich::CharFormat m_textFormat, m_richFormat;
   bool m_errorSearchActive = false;

@@ -40,6 +40,7 @@ CBrowserDoc::CBrowserDoc() {
   AddUpdate(ID_FILE_SAVE, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr, TRUE); });
   AddCommand(32815, [this] { DoSave(nullptr, FALSE); });  // Save Copy As
+  AddCommand(32776, [this] { OnOptions(); });
 }
 
 CBrowserView* CBrowserDoc::GetView() const {

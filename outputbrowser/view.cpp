@@ -31,6 +31,10 @@ CBrowserView::CBrowserView() {
   AddCommand(32810, [this] { SendMessage(WM_CHAR, 10); });
   AddCommand(32809, [this] { SendMessage(WM_CHAR, 8); });
   AddCommand(ID_EDIT_FIND, [this] { OnFindCommand(); });
+  AddCommand(32771, [this] { OnPageSetup(); });
+  AddCommand(ID_FILE_PRINT, [this] { Print(false); });
+  AddCommand(ID_FILE_PRINT_DIRECT, [this] { Print(true); });
+  AddCommand(ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreview(); });
   AddCommand(ID_EDIT_REPEAT, [this] {
     if (m_lastFind.empty()) return;
     if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "simulator/convert.h"
+#include "simulator/databasemodels.h"
 #include "simulator/encrypted.h"
 #include "simulator/listing.h"
 #include "simulator/prepare.h"
@@ -182,6 +183,8 @@ class Bridge {
     }
     prepared_ = PrepareNetlist(parts_.netlist);
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices);
+    for (const std::string& file : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices))
+      decrypted_.push_back(file);
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
     std::string copy;
     for (const std::string& l : prepared_.lines) copy += l + "\n";

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "modeldb/browser.h"
+#include "parts/userparts/userpartfile.h"
 #include "platform/testkit.h"
 
 namespace {
@@ -380,6 +381,22 @@ TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
     EXPECT_NE(part.find(line), std::string::npos) << line << "\n" << part;
   ASSERT_FALSE(requests_.empty());
   EXPECT_NE(requests_.back().find("Model KQN100 successfully saved to user part file:"), std::string::npos);
+  // The schematic editor's user part reader takes the file: keys, embedded symbol and model.
+  UserPart read;
+  InitUserPart(&read);
+  ASSERT_EQ(ReadUserPartFile((root_ + "/part.qvp").c_str(), &read, 0), 1);
+  EXPECT_STREQ(read.partNumber, "KQN100");
+  EXPECT_STREQ(read.symbolName, "QNPN");
+  EXPECT_STREQ(read.model, "KQN100");
+  EXPECT_STREQ(read.spiceDevice, "Q");
+  EXPECT_STREQ(read.deviceType, "Transistor");
+  EXPECT_EQ(read.symbolEmbedded, 1);
+  EXPECT_STREQ(read.symbol.value, "KQN100");
+  EXPECT_EQ(read.symbol.pinCount, 3);
+  ASSERT_NE(gModelNetlistBuffer, nullptr);
+  EXPECT_NE(std::string(gModelNetlistBuffer).find(".MODEL KQN100 NPN ("), std::string::npos);
+  FreeUserPart(&read);
+  ResetUserPartReader();
   // A model without a symbol in the library cannot be exported.
   requests_.clear();
   Doc()->m_export.symbol = "NOSYMBOL";
@@ -389,6 +406,22 @@ TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
   EXPECT_NE(requests_[1].find("Cannot find symbol NOSYMBOL for model KQN100"), std::string::npos);
   EXPECT_NE(requests_[2].find("Cannot get schematic symbol NOSYMBOL for selected model"), std::string::npos);
   EXPECT_FALSE(fs::exists(root_ + "/none.qvp"));
+}
+
+TEST_F(BrowserTest, PrintAsksForThePrinterAndWritesNothing) {
+  Start("-savepath " + root_ + "/");
+  ShowLibrary("BJTNPN");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  requests_.clear();
+  answers_ = {"set 5 " + root_ + "/model.pdf; press 1", "press 1"};
+  Command(ID_FILE_PRINT);
+  Command(ID_FILE_PRINT_SETUP);
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[0], "dialog|Print|");
+  EXPECT_EQ(requests_[1], "dialog|Print Setup|");
+  EXPECT_FALSE(fs::exists(root_ + "/model.pdf"));
+  EXPECT_FALSE(fs::exists("print.pdf"));
 }
 
 TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {

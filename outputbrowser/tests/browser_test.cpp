@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "outputbrowser/browser.h"
 #include "platform/richtext.h"
 #include "platform/testkit.h"
+#include "platform/wingdi.h"
 
 namespace {
 
@@ -223,6 +226,12 @@ class BrowserDocuments : public BrowserFiles {
         answers_.erase(answers_.begin());
         return a;
       }
+      auto queue = dialogs_.find(r.caption);
+      if (r.kind == "dialog" && queue != dialogs_.end() && !queue->second.empty()) {
+        std::string a = queue->second.front();
+        queue->second.pop_front();
+        return a;
+      }
       return std::nullopt;
     });
     app_ = std::make_unique<CBrowserApp>();
@@ -241,8 +250,10 @@ class BrowserDocuments : public BrowserFiles {
       if (line.rfind("box|", 0) == 0) out.push_back(line);
     return out;
   }
+  void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
   std::unique_ptr<CBrowserApp> app_;
   std::vector<std::string> answers_;
+  std::map<std::string, std::deque<std::string>> dialogs_;  // answers by dialog template
 };
 
 TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
@@ -397,6 +408,261 @@ TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename().string().rfind(".lisdorn-", 0) == 0;
   EXPECT_EQ(entries, 0);
+}
+
+// ---- Measurements, Page Setup, printing, print preview and the Options sheet -------------------
+
+TEST_F(BrowserDocuments, MeasurementsReadAndWrittenInTheUsersUnit) {
+  app_->m_units = 0;  // inches
+  const std::pair<const char*, int> read[] = {{"2 in", 2880}, {"2 INCH", 2880}, {"2\"", 2880}, {"2", 2880},
+                                              {"5 cm", 2840}, {"12pt", 240},    {"1 pi", 240},  {"-0.5", -720},
+                                              {"1.5 inches", 2160}, {"0", 0}};
+  for (const auto& [text, twips] : read) {
+    int value = 12345;
+    EXPECT_TRUE(MeasurementFromText(text, &value)) << text;
+    EXPECT_EQ(value, twips) << text;
+  }
+  for (const char* bad : {"2 cm ", "2 mm", "", "in", "two", "1e30"}) {
+    int value = 12345;
+    EXPECT_FALSE(MeasurementFromText(bad, &value)) << bad;
+    EXPECT_EQ(value, 12345) << bad;
+  }
+  EXPECT_EQ(MeasurementToText(1440, 2), "1\"");
+  EXPECT_EQ(MeasurementToText(2160, 2), "1.5\"");
+  EXPECT_EQ(MeasurementToText(1441, 2), "1.00\"");
+  EXPECT_EQ(MeasurementToText(-720, 2), "-0.5\"");
+  EXPECT_EQ(MeasurementToText(1439, 2), "1\"");  // 0.9993 rounds up through every digit
+  app_->m_units = 1;
+  EXPECT_EQ(MeasurementToText(568, 2), "1 cm");
+  int value = 0;
+  EXPECT_TRUE(MeasurementFromText("1.5", &value));
+  EXPECT_EQ(value, 852);
+  app_->m_units = 2;
+  EXPECT_EQ(MeasurementToText(240, 2), "12 pt");
+}
+
+TEST_F(BrowserDocuments, PageSetupKeepsTheMarginsInTheViewAndTheSettings) {
+  app_->m_units = 0;
+  CBrowserView* view = Doc()->GetView();
+  // OK without changes takes back what the fields showed.
+  dialogs_["150"] = {"press 1",
+                     "set 1016 0.5 in; set 1005 2 cm; set 1006 1; set 1007 36pt; press 1"};
+  Command(32771);
+  EXPECT_EQ(view->m_margins.left, 1800);
+  EXPECT_EQ(view->m_margins.top, 1440);
+  Command(32771);
+  // 2 cm is 1136 twips, shown as 0.79 in: what is kept is what the field shows, 1138 twips.
+  const RECT expected{1440, 720, 720, 1138};
+  for (const RECT* r : {&view->m_margins, &app_->m_pageMargin}) {
+    EXPECT_EQ(r->left, expected.left);
+    EXPECT_EQ(r->top, expected.top);
+    EXPECT_EQ(r->right, expected.right);
+    EXPECT_EQ(r->bottom, expected.bottom);
+  }
+  // Stored as the PageMargin setting and read back from it.
+  app_->SaveSettings();
+  app_->m_pageMargin = RECT{0, 0, 0, 0};
+  app_->LoadSettings();
+  EXPECT_EQ(app_->m_pageMargin.bottom, 1138);
+  EXPECT_EQ(app_->m_pageMargin.left, 1440);
+
+  // A text that is no measurement, and one out of range: each says so and keeps the dialog open.
+  dialogs_["150"] = {"set 1007 2 mm; press 1; set 1007 1; set 1016 30 in; press 1; press 2"};
+  Command(32771);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "box|Orvantis File Browser|This is not a valid measurement.|IDOK|default",
+                         "box|Orvantis File Browser|The measurement must be between -22\" and 22\".|IDOK|default"}));
+  EXPECT_EQ(view->m_margins.right, 720);
+  EXPECT_EQ(view->m_margins.top, 720);
+}
+
+// A listing of numbered lines.
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + " *ERROR*: of the simulator\n";
+  return text;
+}
+
+TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
+  fs::path listing = dir_ / "preview.out";
+  WriteFile(listing, NumberedLines(200));
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->m_margins = RECT{1800, 1440, 1800, 1440};
+  int pages = 0;
+  HBITMAP page = RenderPreviewPage(view, 0, 72, &pages);
+  ASSERT_NE(page, nullptr);
+  EXPECT_GE(pages, 3);
+  EXPECT_LE(pages, 5);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, page);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(page);
+  ASSERT_EQ(w, 595);  // A4 at 72 dots per inch
+  ASSERT_EQ(h, 841);
+  auto dark = [&](int x, int y) {
+    COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 384;
+  };
+  // Guides: dotted lines at 1.25 in from the left and right, 1 in from the top and bottom.
+  const int left = 90, right = 595 - 90, top = 72, bottom = 841 - 72;
+  auto darkInColumn = [&](int x, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += dark(x, y);
+    return n;
+  };
+  auto darkInRow = [&](int y, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += dark(x, y);
+    return n;
+  };
+  for (int x : {left, right}) {
+    EXPECT_GT(darkInColumn(x, 0, top), top / 3) << x;   // dotted: some on, some off
+    EXPECT_LT(darkInColumn(x, 0, top), top) << x;
+  }
+  for (int y : {top, bottom}) {
+    EXPECT_GT(darkInRow(y, 0, left), left / 3) << y;
+    EXPECT_LT(darkInRow(y, 0, left), left) << y;
+  }
+  // Text only between the guides: nothing in the margins beside the guide lines, lines of text within.
+  int outside = 0, inside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x == left || x == right || y == top || y == bottom) continue;
+      const bool within = x > left && x < right && y > top && y < bottom;
+      (within ? inside : outside) += dark(x, y);
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 2000);
+  // The first text row starts right at the top margin.
+  EXPECT_GT(darkInRow(top + 6, left + 1, right), 0);
+
+  // The preview window steps through the pages.
+  dialogs_["LISDORN_PREVIEW_DLG"] = {"press 1202; press 1202; press 2"};
+  Command(ID_FILE_PRINT_PREVIEW);
+  EXPECT_TRUE(dialogs_["LISDORN_PREVIEW_DLG"].empty());
+  EXPECT_TRUE(Boxes().empty());
+
+  // Rich text is laid out on the page as well, inside the same margins.
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  view = Doc()->GetView();
+  view->m_margins = RECT{1800, 1440, 1800, 1440};
+  page = RenderPreviewPage(view, 0, 72, &pages);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pages, 1);
+  dc = CreateCompatibleDC(nullptr);
+  old = SelectObject(dc, page);
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(page);
+  outside = inside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x == left || x == right || y == top || y == bottom) continue;
+      const bool within = x > left && x < right && y > top && y < bottom;
+      (within ? inside : outside) += dark(x, y);
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 100);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+int PdfPages(const fs::path& pdf, std::string* size) {
+  const std::string info = Shell("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  size_t at = info.find("Pages:");
+  size_t box = info.find("Page size:");
+  if (size != nullptr && box != std::string::npos) *size = info.substr(box + 10, info.find('\n', box) - box - 10);
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+TEST_F(BrowserDocuments, PrintingToAFileGivesOnePagePerLaidOutPage) {
+  if (Shell("command -v pdfinfo").empty() || Shell("command -v pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils is not installed";
+  fs::path listing = dir_ / "print.out";
+  WriteFile(listing, NumberedLines(200));
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->m_margins = RECT{1800, 1440, 1800, 1440};
+  int previewPages = 0;
+  DeleteObject(RenderPreviewPage(view, 0, 72, &previewPages));
+
+  dialogs_["Print"] = {"set 5 " + (dir_ / "all.pdf").string() + "; press 1",
+                       "check 6 1; set 1 2; set 2 3; set 5 " + (dir_ / "range.pdf").string() + "; press 1",
+                       "set 5 " + (dir_ / "cancel.pdf").string() + "; press 2"};
+  Command(ID_FILE_PRINT);
+  std::string size;
+  EXPECT_EQ(PdfPages(dir_ / "all.pdf", &size), previewPages);
+  EXPECT_EQ(size.find("595 x 842 pts (A4)"), size.find_first_not_of(' ')) << size;  // A4 portrait
+  Command(ID_FILE_PRINT);
+  EXPECT_EQ(PdfPages(dir_ / "range.pdf", nullptr), 2);
+  Command(ID_FILE_PRINT);
+  EXPECT_FALSE(fs::exists(dir_ / "cancel.pdf"));
+
+  // The first page, rasterised: ink only inside the margins, starting at the top left margin.
+  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + (dir_ / "all.pdf").string() + "' '" + (dir_ / "page").string() + "'");
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng((dir_ / "page.png").string(), &w, &h, &pixels));
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, 0) << "the page is blank";
+  EXPECT_GE(x0, 89);
+  EXPECT_LE(x0, 95);
+  EXPECT_GE(y0, 71);
+  EXPECT_LE(y0, 80);
+  EXPECT_LE(x1, 595 - 89);
+  EXPECT_LE(y1, 841 - 71);
+  EXPECT_GT(y1, 841 - 130);  // a full page of lines
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, TheOptionsSheetSetsUnitsWordSelectionAndWrapPerType) {
+  fs::path listing = dir_ / "options.out";
+  WriteFile(listing, "text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;
+  app_->m_wordSel = 1;
+  ASSERT_EQ(view->GetWordWrap(), WRAP_NONE);
+  // The sheet opens at the Text page for a listing; then the units page.
+  dialogs_["LISDORN_OPTIONS_DLG"] = {"press 1101; select 1100 0; press 1101; select 1100 4; press 1101; press 1"};
+  dialogs_["159"] = {"check 1027 0; check 1026 1; press 1", "check 1027 0; check 1025 1; press 1"};
+  dialogs_["158"] = {"check 1024 0; check 1025 1; check 1029 0; press 1"};
+  Command(32776);
+  EXPECT_EQ(app_->m_units, 1);
+  EXPECT_EQ(app_->m_wordSel, 0);
+  EXPECT_EQ(app_->SettingsForType(DOCTYPE_TEXT).wordWrap, WRAP_TO_WINDOW);
+  EXPECT_EQ(app_->SettingsForType(DOCTYPE_WRITE).wordWrap, WRAP_TO_RULER);
+  EXPECT_EQ(view->GetWordWrap(), WRAP_TO_WINDOW);  // the document's own type takes it at once
+
+  // Cancel keeps everything, whatever the pages said; a page's own Cancel keeps its old values.
+  dialogs_["LISDORN_OPTIONS_DLG"] = {"press 1101; press 2", "press 1101; press 1"};
+  dialogs_["159"] = {"check 1026 0; check 1027 1; press 1", "check 1026 0; check 1027 1; press 2"};
+  Command(32776);
+  Command(32776);
+  EXPECT_EQ(app_->SettingsForType(DOCTYPE_TEXT).wordWrap, WRAP_TO_WINDOW);
+  EXPECT_EQ(view->GetWordWrap(), WRAP_TO_WINDOW);
+  EXPECT_EQ(app_->m_units, 1);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

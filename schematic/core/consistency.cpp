@@ -313,7 +313,9 @@ int CheckPageConsistency() {
     int removed = 0;
     for (PictureObject* picture = gPictureList.head; picture != nullptr;) {
       PictureObject* next = picture->next;
-      if (picture->type < 0) {
+      // Type -1 is the editor's own mark of a picture whose file could not be drawn: it keeps its
+      // path and is saved, so that the picture is not lost while its file is away.
+      if (picture->type < -1) {
         Unlink(gPictureList, picture, FreePictureObjectContents);
         removed++;
       } else {

@@ -24,7 +24,10 @@
 #include "core/titleblock.h"
 #include "editing/editstate.h"
 #include "editing/objects.h"
+#include "editing/pastebuffer.h"
 #include "editing/sheetwindow.h"
+#include "legacy/legacyfile.h"
+#include "editing/undo.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/setup.h"
@@ -68,10 +71,12 @@ mode_t CurrentUmask() {
 }  // namespace
 
 void ClearDocument() {
+  ClearUndoBuffer();
   FreeFileLinks();
   gSelectedPart = nullptr;
   gSelectedObjects = SelectedObjects{};
   gSelectedCount = 0;
+  DetachPasteBufferParts();
   FreeLiveDocument();
   // The live page state starts afresh too: title block, view settings, remembered centre.
   ResetLivePageState(0);
@@ -122,12 +127,7 @@ void NewSchematic() {
 }
 
 int LoadSchematicByFormat(const char* path, int report, int mode) {
-  if (gLegacyFormat) {
-    // The older binary formats cannot be read yet: say so plainly and keep a new document.
-    ShowErrorMessage(0, "The schematic file format of\n%s\ncannot be read yet.", path);
-    if (mode != 2) NewSchematic();
-    return 0;
-  }
+  if (gLegacyFormat) return ReadLegacySchematic(path, report, mode);
   const int result = ReadSchematicTextFile(path, report, mode);
   // A file whose header was refused (another program's file, a newer format) must not stay the
   // document's name: a Save would replace it with the empty document.

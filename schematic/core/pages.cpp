@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "editing/delete.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "probe/probe.h"
 
 PageRecord gPageTable[MAX_PAGES] = {};
@@ -115,6 +117,7 @@ int LoadPageLists(int page) {
   gTitleBlock = record.titleBlock;
   LoadDesignatorCountersFromPage();
   RecomputeDesignatorCounters();
+  CountDisabledObjects();
   return 1;
 }
 
@@ -150,6 +153,7 @@ void ForgetLiveLists() {
 }
 
 void ResetLivePageState(int page) {
+  ClearUndoBuffer();
   ForgetLiveLists();
   gEditState = -1;
   gPageViewSettings = PageViewSettings{DEFAULT_ZOOM_CODE, 1, 1, gPageViewSettings.title, gPageViewSettings.size,

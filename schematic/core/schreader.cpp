@@ -16,6 +16,7 @@
 #include "core/strings.h"
 #include "core/tagfile.h"
 #include "core/titleblock.h"
+#include "editing/delete.h"
 #include "editing/sheetwindow.h"
 #include "netlist/commands.h"
 #include "netlist/simblock.h"
@@ -713,6 +714,7 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   if (mode != 2) ShowPageOriginAtNextPaint();
   gEditState = -1;
   UpdateTitleBlockPageAndFile();
+  CountDisabledObjects();
   gSaveBackupPending = gPageCount;
   return 1;
 }

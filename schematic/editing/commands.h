@@ -16,7 +16,7 @@ void StartMoveOnly();
 void CutSelection();
 void CopySelection(HWND window);
 void StartPaste(HWND window);
-void RotateOrFlipSelection(int id);
+int RotateOrFlipSelection(int id);  // 1 done, 0 not
 void CopyPictureToClipboard(HWND window, int id);
 void ResetPasteBuffer();
 int PasteBufferHasContent();  // 1 while the paste buffer holds an object or a group
@@ -46,7 +46,7 @@ void StartInsertPicture(HWND window, int start);
 void RedoConnections();
 
 // Clipboard, pictures, find, bill of materials, printing
-void RegisterSchematicClipboardFormat();
+unsigned int RegisterSchematicClipboardFormat();  // the private format's id, 0 when none
 int IsSchematicClipboardAvailable();
 void PasteFromClipboard(HWND window);
 void SaveAsBitmapPicture(HWND window);

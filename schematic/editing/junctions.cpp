@@ -19,6 +19,7 @@
 #include "editing/objects.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -578,6 +579,7 @@ int HandleJunctionToolClick(HWND window, UINT message, LPARAM point) {
   dot->area[2] = dot->area[3] = JUNCTION_HALF_SIZE;
   dot->color = gDefaultColors.junction;
   dot->owner = gCurrentBlock;
+  RememberInsertForUndo(2);
   DrawJunction(dot);
   MarkDocumentModified();
   SetRenumber();

@@ -17,6 +17,7 @@
 #include "editing/render.h"
 #include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
 #include "platform/winuser.h"
@@ -400,6 +401,7 @@ int HandleLabelToolClick(HWND window, UINT message, LPARAM /*point*/) {
   label->y = gCursorPos.y;
   label->owner = gCurrentBlock;
   label->color = gDefaultColors.label;
+  RememberInsertForUndo(3);
   DrawNodeLabel(label);
   label->length = MeasuredLength(label);
   ReplaceLabelReferences(&gPlacementLabel, label);

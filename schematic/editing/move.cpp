@@ -9,13 +9,17 @@
 #include "editing/connect.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
+#include "editing/pastebuffer.h"
 #include "editing/render.h"
 #include "editing/rubberband.h"
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -129,6 +133,7 @@ void MoveSelectedObjects(int dx, int dy) {
 void StartMove() {
   RubberBox& box = gRubberBox;
   if (gSelectionMode == SELECT_OBJECT) {
+    SaveUndoSnapshot();
     gPreviewErased = 0;
     bool started = true;
     const SelectedObjects& s = gSelectedObjects;
@@ -142,8 +147,12 @@ void StartMove() {
       StartMoveLabel();
     else if (s.text)
       StartMoveText();
-    else if (s.graphic || s.picture)
-      started = true;  // graphic shapes and pictures move with their own tools; a highlight area never moves
+    else if (s.graphic && s.graphic->type != 11 && s.graphic->type != 12)
+      StartMoveGraphicShape();
+    else if (s.picture)
+      StartMovePicture();
+    else if (s.graphic)
+      started = true;  // a highlight area never moves
     else {
       ShowInfoMessage("No object selected");
       started = false;
@@ -186,6 +195,7 @@ void StartMove() {
       } else {
         SetStatusPaneText(2, " Move area", -1);
       }
+      SaveUndoSnapshot();
       StartGroupMovePreview();
       break;
   }
@@ -402,6 +412,7 @@ void DrawMovePreviewsAfterPaint() {
     gMoveState.groupPreview = 2;
   }
   if (gEditState == 30 || gEditState == 31 || gEditState == 35) DrawRubberBandWires();
+  DrawPastePreviewAfterPaint();
 }
 
 // ---- Drop and cancel --------------------------------------------------------------------------
@@ -562,6 +573,7 @@ int HandleMoveBlockClick(HWND /*window*/, UINT message) {
   if (!PutDown(message)) return 0;
   EraseRubberBox();
   const int dx = gCursorPos.x - gMoveState.anchor[0], dy = gCursorPos.y - gMoveState.anchor[1];
+  SaveUndoSnapshot();
   MoveSelectedObjects(dx, dy);
   if (gSelectionMode == SELECT_SUBCIRCUIT) {
     ComputeBlockArea();

@@ -230,17 +230,6 @@ void DrawHighlightArea(const GraphicShape* shape) {
   DeleteObject(brush);
 }
 
-// Until pictures can be loaded, a picture shows as its frame with both diagonals.
-void DrawPictureObject(const PictureObject* picture) {
-  SetPenAttributes(0, OutputPenWidth(1), picture->selected ? gSelectionColor : gFrameColor);
-  POINT a = WorldToDevice(picture->x, picture->y), b = WorldToDevice(picture->right, picture->bottom);
-  FilledRect(a.x, a.y, b.x, b.y, -1);
-  MoveToEx(gSheetDC, a.x, a.y, nullptr);
-  LineTo(gSheetDC, b.x, b.y);
-  MoveToEx(gSheetDC, b.x, a.y, nullptr);
-  LineTo(gSheetDC, a.x, b.y);
-}
-
 void DrawBlockArea(const CircuitBlock* block, int color) {
   if (block == nullptr || !block->border) return;
   const int* a = block->area;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
+#include "core/filelinks_data.h"
 #include "core/pages.h"
 #include "core/settings.h"
 #include "editing/commands.h"
@@ -17,6 +18,7 @@
 #include "editing/move.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "netlist/blocks.h"
@@ -210,7 +212,12 @@ int PlacePartAtCursor(HWND /*window*/, UINT message, LPARAM point) {
   part->position[1] = gCursorPos.y;
   part->color = gDefaultColors.part;
   part->owner = gCurrentBlock;
+  RememberInsertForUndo(0);
   if (part->symbol) CopyText(part->symbolName, part->symbol->name, sizeof part->symbolName);
+  // A symbol that names its model (a library's model file, a model database entry, a hierarchy
+  // file) hands it to the part, so the netlist takes it along.
+  if (part->symbol && part->symbol->linkFile && part->symbol->linkFile[0])
+    part->modelLink = FindOrAddFileLink(part->symbol->linkFile, part->symbol->linkKind, 2);
   if (part->symbol && part->symbol->kind == SYMBOL_KIND_NODE_LABEL) gLabelPinPartCount++;
   KeepOnSheet(part);
   if (gPlacementNumber != 0) SetDesignatorCounter(gPlacementSlot, gPlacementNumber);

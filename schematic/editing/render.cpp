@@ -8,6 +8,7 @@
 #include "core/pages.h"
 #include "core/titleblock.h"
 #include "editing/drawing.h"
+#include "editing/graphics.h"
 #include "editing/interpreter.h"
 #include "editing/move.h"
 #include "editing/rubberbox.h"
@@ -86,6 +87,7 @@ void RenderSheet(HDC dc, const RECT& rect, int outputMode) {
     RedrawRubberBoxAfterPaint();
     gPreviewErased = 1;
     DrawMovePreviewsAfterPaint();
+    RedrawMovingGraphicShape();
   }
   CentreCursorInView();
   ReleaseDrawPen();

@@ -26,7 +26,7 @@ void DrawTextObjectContent(TextObject* text);
 void DrawGraphicShapeContent(const GraphicShape* shape);
 void DrawGraphicText(const GraphicShape* shape);
 void DrawHighlightArea(const GraphicShape* shape);
-void DrawPictureObject(const PictureObject* picture);
+void DrawPictureObject(PictureObject* picture);
 void DrawBlockArea(const CircuitBlock* block, int color);
 
 // 1 once the message about a part without a symbol has been shown in this run.

@@ -10,6 +10,9 @@
 #include "editing/connect.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
+#include "editing/texts.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
 #include "editing/move.h"
@@ -126,7 +129,7 @@ TextObject* FindTextObjectAtCursor() {
 GraphicShape* FindGraphicShapeAtCursor() {
   GraphicShape* found = nullptr;
   ForEach(gGraphicsList, [&](GraphicShape* g) {
-    if (!found && PointInRect(gCursorPos.x, gCursorPos.y, g->area[0], g->area[1], g->area[2], g->area[3])) found = g;
+    if (!found && GraphicShapeHit(g, gCursorPos.x, gCursorPos.y)) found = g;
   });
   return found;
 }
@@ -342,6 +345,12 @@ void EditSelectionAttributes(HWND window) {
     EditSelectedPartAttributes(window);
   } else if (gSelectedObjects.label) {
     EditNodeLabelText();
+  } else if (gSelectedObjects.text) {
+    EditSelectedTextObject(window);
+  } else if (gSelectedObjects.graphic) {
+    EditSelectedGraphicShape(window);
+  } else if (gSelectedObjects.picture) {
+    EditSelectedPicture(window);
   }
 }
 

@@ -8,7 +8,11 @@
 #include "editing/commands.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
+#include "editing/texts.h"
 #include "editing/junctions.h"
+#include "editing/pastebuffer.h"
 #include "editing/labels.h"
 #include "editing/move.h"
 #include "editing/placement.h"
@@ -116,10 +120,20 @@ void TrackToolPreview() {
       else
         SetCursorOf(CURSOR_ARROW);
       UpdateRubberBox();
+      if (gEditState == 20) TrackPasteGroup();
       break;
     case 0: case 11: case 12: case 13: case 14:
       SetCursorOf(CURSOR_ARROW);
       TrackPlacementPart();
+      break;
+    case 5:
+      SetCursorOf(CURSOR_PEN);
+      TrackGraphicsTool();
+      break;
+    case 24:
+    case 39:
+      SetCursorOf(CURSOR_MOVE);
+      TrackMovingGraphicShape();
       break;
     case 23:
       SetCursorOf(CURSOR_ARROW);
@@ -158,6 +172,13 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
     case 1: taken = HandleWireToolClick(window, message, point); break;
     case 2: taken = HandleJunctionToolClick(window, message, point); break;
     case 3: taken = HandleLabelToolClick(window, message, point); break;
+    case 4: taken = HandleTextToolClick(window, message, point); break;
+    case 5: taken = HandleGraphicsToolClick(window, message, point); break;
+    case 44: taken = HandleGraphicTextClick(window, message, point); break;
+    case 6: taken = HandlePictureToolClick(window, message, point); break;
+    case 38: taken = HandleMovePictureClick(window, message); break;
+    case 39: taken = HandleMoveGraphicClick(window, message); break;
+    case 24: taken = HandlePasteGraphicClick(window, message); break;
     case 0: case 11: case 12: case 13: case 14: taken = PlacePartAtCursor(window, message, point); break;
     case 30: taken = HandleMovePartClick(window, message); break;
     case 31: taken = HandleMoveWireClick(window, message); break;
@@ -166,6 +187,8 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
     case 34: taken = HandleMoveTextClick(window, message); break;
     case 35: taken = HandleMoveGroupClick(window, message); break;
     case 36: taken = HandleMoveBlockClick(window, message); break;
+    case 20: taken = HandlePasteGroupClick(message, point); break;
+    case 23: taken = HandlePasteWireClick(window, message); break;
     case 40: case 41: case 42: case 43: {
       const int state = gEditState;
       taken = HandleAreaDrag(window, message, keyFlags, point);
@@ -182,10 +205,11 @@ int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point)
           ZoomToArea(gRubberBox.x1, gRubberBox.y1, gRubberBox.x2, gRubberBox.y2);
           RefreshStatusPanes();
         } else {
-          // The rectangle tools complete with the graphics; until then the box just ends.
           EraseRubberBox();
-          SetEditStateIdle();
-          RefreshStatusPanes();
+          if (state == 42)
+            AddRectangleFromBox();
+          else
+            AddHighlightRectangleFromBox();
         }
       }
       break;

@@ -21,6 +21,7 @@
 #include "editing/objects.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
+#include "editing/undo.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
 #include "netlist/connectivity.h"
@@ -567,6 +568,9 @@ int HandleWireToolClick(HWND /*window*/, UINT message, LPARAM point) {
     DrawL(x1, y1, x2, y2, orientation, gDefaultColors.wire);
     EndSheetDrawing();
   }
+  // A full snapshot rather than the insertion record: the new path splits the wires it ends on,
+  // and only the snapshot gives those back whole.
+  SaveUndoSnapshot();
   AddRubberBandWires(x1, y1, x2, y2, orientation);
   MarkDocumentModified();
   MergeCollinearWires();

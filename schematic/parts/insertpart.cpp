@@ -168,6 +168,8 @@ void GetFromSource(HWND dialog, int id) {
   }
   if (!ok) {
     ClearSymbolRecord(&fresh);
+    // A chooser with a preview of its own leaves it empty: show this dialog's choice again.
+    ShowSelection(dialog);
     return;
   }
   SendMessage(GetDlgItem(dialog, ID_COMMON), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);

@@ -65,6 +65,13 @@ class CRichTextView : public CView {
   // The text's distance from the client edges (pixels): left and top.
   void SetFormatOffsets(int left, int top);
 
+  // Printing and its preview: lays the text out on pages of the paper's size (twips) inside the
+  // margins (twips from the paper's edges); the count of pages, at least 1.
+  int LayOutPages(int paperWidthTwips, int paperHeightTwips, const RECT& marginsTwips);
+  // Draws page (0-based) of that layout on dc at dotsPerInch, with the paper's top left corner at
+  // (-offsetX, -offsetY) of the device context (a printer's surface starts inside the paper).
+  void DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offsetX = 0, int offsetY = 0);
+
   // Called after each change of the text by the user or by the calls above.
   virtual void OnTextChanged() {}
 

@@ -63,6 +63,15 @@ int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 
+// The page of a printer device context: its resolution, the paper's size and where the printable
+// area (the device context's surface) lies on it, all in printer dots. FALSE for other contexts.
+struct PrinterPageMetrics {
+  int dotsPerInch;
+  int paperWidth, paperHeight;
+  int offsetX, offsetY;
+};
+BOOL GetPrinterPageMetrics(HDC dc, PrinterPageMetrics* metrics);
+
 namespace plat::testkit {
 // Tests: the printer fails when the page after the given count of pages ends (-1: never).
 void FailPrinterAfterPages(int pages);

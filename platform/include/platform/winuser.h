@@ -419,6 +419,10 @@ HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
+// The UTF-16 text of an edit control (other controls through their 8-bit text); at most size - 1
+// units are copied, always terminated. Setting the text leaves the control unmodified.
+BOOL SetDlgItemTextW(HWND dialog, int id, const std::uint16_t* text);
+UINT GetDlgItemTextW(HWND dialog, int id, std::uint16_t* buffer, int size);
 // The directory-list service of list boxes: fills list listId with the names of the ordinary files
 // that match the pattern of pathSpec ("folder/*.sym"), in name order, without regard to case;
 // staticId (0 for none) shows the folder. Non-zero when the folder could be listed.

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -198,7 +200,35 @@ struct CRichTextView::Impl {
   bool quiet = false;  // no change notices while the program fills the view
   int rulerWidth = 8640;
   int offsetLeft = 0, offsetTop = 0;
+  // The text laid out on pages (in pixels of 96 per inch) for printing.
+  std::unique_ptr<QTextDocument> pages;
+  QRectF pageBody;  // the text's place on the paper
+  // Plain text is paged by lines of the fixed-pitch text format, however long it is: each page
+  // starts at a paragraph (its byte offset) and a wrapped line within it.
+  struct PlainPageStart {
+    size_t paragraph;
+    size_t line;
+  };
+  std::vector<PlainPageStart> plainPages;
+  QFont plainFont;
+  double lineHeight = 0, ascent = 0;
+  int linesPerPage = 1;
+  int charsPerLine = 1;
 };
+
+namespace {
+
+// A paragraph of plain text with its tabs set out to every eighth column.
+std::string ExpandTabs(const std::string& text, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] == '\t') out.append(8 - out.size() % 8, ' ');
+    else out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   AddCommand(ID_EDIT_COPY, [this] {
@@ -690,4 +720,99 @@ void CRichTextView::SetFormatOffsets(int left, int top) {
   m_impl->offsetTop = top;
   if (m_impl->editor) static_cast<RichEdit*>(m_impl->editor.data())->setViewportMargins(left, top, 0, 0);
   if (m_impl->plain) m_impl->plain->SetOffsets(left, top);
+}
+
+int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const RECT& marginsTwips) {
+  Impl& d = *m_impl;
+  QTextEdit* e = d.editor;
+  d.pages.reset();
+  d.plainPages.clear();
+  if (e == nullptr) return 1;
+  auto pixels = [](int twips) { return twips / static_cast<double>(kTwipsPerPixel); };
+  const double width = std::max(1.0, pixels(paperWidthTwips - marginsTwips.left - marginsTwips.right));
+  const double height = std::max(1.0, pixels(paperHeightTwips - marginsTwips.top - marginsTwips.bottom));
+  d.pageBody = QRectF(pixels(marginsTwips.left), pixels(marginsTwips.top), width, height);
+  if (d.plainMode) {
+    // A listing in the view's text format, one pass over the text whatever its size.
+    d.plainFont = QFont(plat::gui::FaceFor(d.plainFormat.face.c_str(), 0));
+    d.plainFont.setPointSizeF(d.plainFormat.halfPoints / 2.0);
+    d.plainFont.setBold(d.plainFormat.bold);
+    d.plainFont.setItalic(d.plainFormat.italic);
+    QImage probe(1, 1, QImage::Format_RGB32);  // metrics at 96 dots per inch, as the layout is
+    probe.setDotsPerMeterX(3780);
+    probe.setDotsPerMeterY(3780);
+    const QFontMetricsF metrics(d.plainFont, &probe);
+    d.lineHeight = std::max(1.0, metrics.lineSpacing());
+    d.ascent = metrics.ascent();
+    d.linesPerPage = std::max(1, static_cast<int>(height / d.lineHeight));
+    d.charsPerLine = std::max(1, static_cast<int>(width / std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')))));
+    const std::string empty;
+    const std::string& text = d.plain ? d.plain->Text() : empty;
+    d.plainPages.push_back({0, 0});
+    int used = 0;
+    for (size_t at = 0; at <= text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      size_t columns = 0;
+      for (size_t i = at; i < end; ++i) columns = text[i] == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+      const size_t lines = std::max<size_t>(1, (columns + d.charsPerLine - 1) / d.charsPerLine);
+      for (size_t line = 0; line < lines; ++line) {
+        if (used == d.linesPerPage) {
+          d.plainPages.push_back({at, line});
+          used = 0;
+        }
+        ++used;
+      }
+      if (end == text.size()) break;
+      at = end + 1;
+      if (at == text.size()) break;  // the text's last paragraph end opens no further line
+    }
+    return static_cast<int>(d.plainPages.size());
+  }
+  d.pages.reset(e->document()->clone());
+  d.pages->setDocumentMargin(0);
+  QTextOption option = d.pages->defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  d.pages->setDefaultTextOption(option);
+  d.pages->setPageSize(QSizeF(width, height));
+  return std::max(1, d.pages->pageCount());
+}
+
+void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offsetX, int offsetY) {
+  Impl& d = *m_impl;
+  QImage* image = plat::gui::ImageOfDC(dc);
+  if (image == nullptr || image->isNull() || page < 0 || dotsPerInch <= 0) return;
+  if (d.pages == nullptr && static_cast<size_t>(page) >= d.plainPages.size()) return;
+  QPainter painter(image);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.translate(-offsetX, -offsetY);
+  painter.scale(dotsPerInch / 96.0, dotsPerInch / 96.0);
+  painter.translate(d.pageBody.topLeft());
+  painter.setClipRect(QRectF(QPointF(0, 0), d.pageBody.size()));
+  if (d.pages == nullptr) {
+    painter.setFont(d.plainFont);
+    painter.setPen(Qt::black);
+    const std::string empty;
+    const std::string& text = d.plain ? d.plain->Text() : empty;
+    size_t at = d.plainPages[static_cast<size_t>(page)].paragraph, line = d.plainPages[static_cast<size_t>(page)].line;
+    for (int row = 0; row < d.linesPerPage && at <= text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string paragraph = ExpandTabs(text, at, end);
+      const size_t cpl = static_cast<size_t>(d.charsPerLine);
+      for (; row < d.linesPerPage && (line == 0 || line * cpl < paragraph.size()); ++line, ++row) {
+        const std::string piece = line * cpl < paragraph.size() ? paragraph.substr(line * cpl, cpl) : std::string();
+        painter.drawText(QPointF(0, row * d.lineHeight + d.ascent), ToQ(piece));
+      }
+      if (end >= text.size() || end + 1 == text.size()) break;
+      at = end + 1;
+      line = 0;
+    }
+    return;
+  }
+  painter.translate(0, -page * d.pageBody.height());
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  context.clip = QRectF(0, page * d.pageBody.height(), d.pageBody.width(), d.pageBody.height());
+  d.pages->documentLayout()->draw(&painter, context);
 }

@@ -756,3 +756,60 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 }  // namespace plat::gui
+
+// ---- UTF-16 text of edit controls ----
+
+namespace plat::gui {
+
+void SetWidgetTextWide(HWND h, const QString& text) {
+  QWidget* w = h->frame;
+  auto* le = qobject_cast<QLineEdit*>(w);
+  auto* pe = qobject_cast<QPlainTextEdit*>(w);
+  if (le == nullptr && pe == nullptr) {
+    SetWidgetText(h, FromQ(text));
+    return;
+  }
+  h->text = FromQ(text);
+  h->suppressNotify = true;
+  if (le) {
+    le->setText(text);
+  } else {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    pe->setPlainText(t);
+  }
+  h->suppressNotify = false;
+  h->editModified = false;
+  Notify(h, EN_CHANGE);
+}
+
+QString WidgetTextWide(HWND h) {
+  if (auto* le = qobject_cast<QLineEdit*>(h->frame.data())) return le->text();
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(h->frame.data())) {
+    QString t = pe->toPlainText();
+    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return t;
+  }
+  return ToQ(WidgetText(h));
+}
+
+}  // namespace plat::gui
+
+BOOL SetDlgItemTextW(HWND dialog, int id, const std::uint16_t* text) {
+  HWND item = GetDlgItem(dialog, id);
+  if (!plat::gui::IsLive(item) || item->frame == nullptr) return FALSE;
+  plat::gui::SetWidgetTextWide(item, text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString());
+  return TRUE;
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, std::uint16_t* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 0;
+  buffer[0] = 0;
+  HWND item = GetDlgItem(dialog, id);
+  if (!plat::gui::IsLive(item) || item->frame == nullptr) return 0;
+  QString t = plat::gui::WidgetTextWide(item);
+  int n = std::min(static_cast<int>(t.size()), size - 1);
+  std::memcpy(buffer, t.utf16(), static_cast<size_t>(n) * sizeof(std::uint16_t));
+  buffer[n] = 0;
+  return static_cast<UINT>(n);
+}

@@ -127,6 +127,10 @@ void RunAction(HWND dlg, const plat::testkit::DialogAction& a) {
     SetWindowText(item, a.arg.c_str());
     if (IsLive(item) && (item->kind == Kind::Edit || item->kind == Kind::RichEdit)) item->editModified = true;
     if (IsLive(item) && item->kind == Kind::ComboBox) Notify(item, CBN_EDITCHANGE);
+  } else if (a.verb == "setw") {
+    if (item == nullptr) return;
+    SetWidgetTextWide(item, QString::fromUtf8(a.arg.c_str()));
+    if (IsLive(item) && (item->kind == Kind::Edit || item->kind == Kind::RichEdit)) item->editModified = true;
   } else if (a.verb == "check") {
     if (item == nullptr || item->kind != Kind::Button) return;
     int want = std::atoi(a.arg.c_str()) != 0 ? BST_CHECKED : BST_UNCHECKED;

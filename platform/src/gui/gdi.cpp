@@ -426,6 +426,8 @@ void Invalidate(HWND hwnd, const QRect& rect, bool erase) {
   if (erase) hwnd->erasePending = true;
 }
 
+QImage* ImageOfDC(HDC dc) { return Target(dc); }
+
 }  // namespace plat::gui
 
 using namespace plat::gui;
@@ -1459,3 +1461,39 @@ bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<CO
   }
   return true;
 }
+
+namespace plat::gui {
+
+bool DcPictureArea(HDC dc, const RECT& logical, const RECT& logicalClip, QRect* device, QRect* visible) {
+  if (dc == nullptr || DCs().count(dc) == 0 || dc->recorder != nullptr) return false;
+  QImage* img = Target(dc);
+  if (img == nullptr || img->isNull()) return false;
+  *device = QRect(Lp(dc, logical.left, logical.top), Lp(dc, logical.right, logical.bottom)).normalized();
+  QRect clip = QRect(Lp(dc, logicalClip.left, logicalClip.top), Lp(dc, logicalClip.right, logicalClip.bottom)).normalized();
+  QRect shown = device->intersected(clip).intersected(img->rect());
+  if (dc->hasClip) shown = shown.intersected(dc->clip.boundingRect());
+  *visible = shown;
+  return true;
+}
+
+bool DcDrawPicture(HDC dc, const QImage& part, const QPoint& at, const QRect& frame) {
+  DcPainter dp(dc, false);
+  if (!dp.ok) return false;
+  QRect drawn;
+  if (!part.isNull()) {
+    dp.p.drawImage(at, part);
+    drawn = QRect(at, part.size());
+  }
+  if (!frame.isNull()) {
+    // A one-pixel black outline on the edge of the picture's rectangle.
+    dp.p.setPen(QPen(Qt::black, 0));
+    dp.p.setBrush(Qt::NoBrush);
+    dp.p.drawRect(frame.adjusted(0, 0, -1, -1));
+    drawn = drawn.united(frame);
+  }
+  dp.p.end();
+  Shown(dc, drawn);
+  return true;
+}
+
+}  // namespace plat::gui

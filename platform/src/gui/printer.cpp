@@ -30,6 +30,7 @@ struct PrintJob {
   std::string partial;  // where it is written until the job ends
   int pagesDone = 0;
   bool pageOpen = false;
+  PrinterPageMetrics metrics{};
 };
 
 std::map<HDC, PrintJob>& Jobs() {
@@ -59,6 +60,8 @@ HDC MakePrinterDc(const PRINTDLG& pd) {
   job.printer->setPageOrientation(pd.orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
   job.printer->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
   QRect area = job.printer->pageLayout().paintRectPixels(kDotsPerInch);
+  const QRect paper = job.printer->pageLayout().fullRectPixels(kDotsPerInch);
+  job.metrics = PrinterPageMetrics{kDotsPerInch, paper.width(), paper.height(), area.left(), area.top()};
   HDC dc = CreateCompatibleDC(nullptr);
   job.page = CreateCompatibleBitmap(dc, std::max(1, area.width()), std::max(1, area.height()));
   if (job.page == nullptr) {
@@ -147,6 +150,13 @@ BOOL PrintDlg(PRINTDLG* pd) {
   }
   pd->hDC = wantDc ? MakePrinterDc(*pd) : nullptr;
   return !wantDc || pd->hDC != nullptr;
+}
+
+BOOL GetPrinterPageMetrics(HDC dc, PrinterPageMetrics* metrics) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end() || metrics == nullptr) return FALSE;
+  *metrics = it->second.metrics;
+  return TRUE;
 }
 
 int StartDoc(HDC dc, const DOCINFO* info) {

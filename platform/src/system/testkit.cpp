@@ -111,7 +111,7 @@ bool ParseActions(const std::string& text, std::vector<DialogAction>* out, std::
     }
     action.id = *id;
     action.arg = words.size() > 2 ? words[2] : std::string();
-    if (action.verb == "set") {
+    if (action.verb == "set" || action.verb == "setw") {
       // the text keeps its inner blanks; an empty text clears the field
     } else if (action.verb == "check") {
       if (action.arg != "0" && action.arg != "1") {

@@ -3,6 +3,7 @@
 // "no more" report, an "error" start lands on the first error, and a second start on a file that a
 // running browser shows hands it over instead of opening another window. What a jump selected is
 // seen by typing over the selection and saving.
+#include "platform/testkit.h"
 #include "programrun.h"
 
 namespace {
@@ -116,6 +117,43 @@ TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
 
   kill(first, SIGTERM);
   Wait(first, 10);
+}
+
+TEST_F(LisdornTest, PageSetupIsKeptInTheSettingsAndThePrintUsesIt) {
+  if (std::system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  fs::path listing = root_ / "work" / "print.out";
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteFile(listing, text);
+  // A left margin of 2 inches, set in one run ...
+  EXPECT_EQ(Run("Lisdorn", "answer dialog 150 set 1006 2 in; press 1\ncommand ScribraClass 32771\nclose ScribraClass\n",
+                {listing.string()}),
+            0);
+  // ... prints the next run's page 2 inches from the paper's left edge, 1 inch from its top.
+  const fs::path pdf = root_ / "work" / "print.pdf";
+  EXPECT_EQ(Run("Lisdorn",
+                "answer dialog Print set 5 " + pdf.string() + "; press 1\ncommand ScribraClass 57607\nclose ScribraClass\n",
+                {listing.string()}),
+            0);
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+  ASSERT_TRUE(fs::exists(pdf)) << ReadFile(root_ / "transcript.txt");
+  const std::string page = (root_ / "work" / "page").string();
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf.string() + "' '" + page + "'").c_str()), 0);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(page + ".png", &w, &h, &pixels));
+  int x0 = w, y0 = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+    }
+  EXPECT_GE(x0, 144);
+  EXPECT_LE(x0, 150);
+  EXPECT_GE(y0, 72);
+  EXPECT_LE(y0, 80);
 }
 
 }  // namespace

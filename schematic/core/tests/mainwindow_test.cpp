@@ -182,8 +182,11 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // Encrypt Model File (258) shows its notice; Move and Move Only (230, 240) say that nothing is
   // selected. The commands that start another program (201..206, 213, 255) report that the test's
   // program folder does not hold it. The DC bias probe (216) reports that no bias file is there.
-  const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905,
-                                906, 201, 202, 203, 204, 205, 206, 213, 255, 216};
+  // Cut, Copy, Delete, Disable and Enable (227, 228, 237, 241, 242) say that nothing is selected,
+  // Undo (238) that there is nothing to undo, and Paste and Paste Clipboard (229, 244) that the
+  // clipboard holds nothing to paste.
+  const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905, 906, 201, 202, 203, 204,
+                                205, 206, 213, 255, 216, 227, 228, 229, 237, 238, 241, 242, 244};
   const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below

@@ -70,7 +70,9 @@ TEST_F(ConsistencyTest, TextsLabelsJunctionsAndPictures) {
   JunctionDot* origin = NewJunction();
   origin->owner = gBlockList;
   PictureObject* broken = NewPictureObject();
-  broken->type = -1;
+  broken->type = -2;
+  PictureObject* placeholder = NewPictureObject();  // a picture whose file could not be drawn stays
+  placeholder->type = -1;
   PictureObject* moved = NewPictureObject();
   moved->x = -3;
   moved->y = -3;
@@ -86,7 +88,8 @@ TEST_F(ConsistencyTest, TextsLabelsJunctionsAndPictures) {
   EXPECT_EQ(hook_.Count("1 invalid node labels found and deleted"), 1);
   EXPECT_EQ(gJunctionList.count, 0);
   EXPECT_EQ(hook_.Count("1 invalid junctions found and deleted"), 1);
-  EXPECT_EQ(gPictureList.count, 1);
+  EXPECT_EQ(gPictureList.count, 2);
+  EXPECT_EQ(hook_.Count("1 invalid file objects found and deleted"), 1);
   EXPECT_EQ(moved->x, 0);
   EXPECT_EQ(moved->y, 24);
 }

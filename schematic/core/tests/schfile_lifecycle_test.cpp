@@ -271,11 +271,11 @@ TEST_F(LifecycleTest, DocumentContextIsKeptAroundATemporaryRead) {
   EXPECT_EQ(IsDocumentContextKept(), 0);
 }
 
-TEST_F(LifecycleTest, LegacyFilesAreNotReadYet) {
+TEST_F(LifecycleTest, DamagedLegacyFilesAndRefusedHeadersLeaveANewDocument) {
   WriteFile(Path("old.sch"), "ORVSCH binary");
   hook_.Clear();
   EXPECT_EQ(OpenSchematicFile(Path("old.sch").c_str(), -1), 0);
-  EXPECT_EQ(hook_.Count("cannot be read yet"), 1);
+  EXPECT_EQ(hook_.Count("Error 12: reading file " + Path("old.sch").substr(0, 20)), 1);
   EXPECT_EQ(gPartList.count, 0);
   EXPECT_STRNE(gDocumentPath, Path("old.sch").c_str());
   EXPECT_EQ(ReadFile(Path("old.sch")), "ORVSCH binary");

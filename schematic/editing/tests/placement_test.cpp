@@ -7,7 +7,11 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include "core/documents.h"
+#include "core/filelinks_data.h"
 #include "core/folders.h"
+#include "core/settings.h"
+#include "netlist/netlist.h"
 #include "edit_support.h"
 #include "editing/commands.h"
 #include "editing/placement.h"
@@ -55,6 +59,10 @@ class PlacementTest : public EditTestBase {
     for (const std::string& b : boxes_)
       if (b.find(text) != std::string::npos) return true;
     return false;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   // The common part line of a default library symbol.
   static int LineOf(const char* name) { return FindSymbolInLibrary(name); }
@@ -108,6 +116,46 @@ TEST_F(PlacementTest, GetFromTheModelDatabasePlacesTheModelsPart) {
   EXPECT_STREQ(gPartList.head->value, "KD1001");
   EXPECT_STREQ(gPartList.head->reference, "D1");
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+  // The placed part carries the chosen model as a model database link of its own.
+  const FileLink* link = gPartList.head->modelLink;
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->kind, FILE_LINK_MODEL_DATABASE);
+  EXPECT_EQ(link->origin, 2);
+  EXPECT_STREQ(link->path, "DIODESSW KD1001");
+
+  // The suite's own simulator reads the database entry; any other simulator gets the model text.
+  // (The lone diode's pins are open: the netlist is written and the open pins are reported.)
+  const int engine = gSimulatorEngine;
+  SetDocumentName((root_ / "dbpart.qvc").c_str());
+  gSimulatorEngine = 0;
+  CompileNetlist(0);
+  EXPECT_NE(ReadText(gCompanionNames.netlist).find("\n.INC/KRB DIODESSW KD1001\n"), std::string::npos);
+  gSimulatorEngine = 3;
+  CompileNetlist(0);
+  gSimulatorEngine = engine;
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"2 open pins - see MAP file", "2 open pins - see MAP file"}));
+  const std::string netlist = ReadText(gCompanionNames.netlist);
+  const size_t start = netlist.find("*Orvantis library: DIODESSW\n*\n.MODEL KD1001 D (");
+  ASSERT_NE(start, std::string::npos) << netlist;
+  const size_t end = netlist.find(" )\n", start);
+  ASSERT_NE(end, std::string::npos);
+
+  // ngspice takes the model text as the netlist carries it: a forward-biased diode drops a few
+  // tenths of a volt.
+  const std::string circuit = "database diode\nV1 IN 0 5\nR1 IN A 1k\nD1 A 0 KD1001\n" +
+                              netlist.substr(start, end + 3 - start) +
+                              ".control\nop\nwrdata " + (root_ / "op.txt").string() + " v(a)\n.endc\n.end\n";
+  std::ofstream(root_ / "diode.cir") << circuit;
+  const std::string command = "ngspice -b '" + (root_ / "diode.cir").string() + "' > '" + (root_ / "diode.log").string() + "' 2>&1";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  const std::string log = ReadText((root_ / "diode.log").string());
+  EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+  std::ifstream op(root_ / "op.txt");
+  double x = 0, va = 0;
+  ASSERT_TRUE(op >> x >> va) << log;
+  EXPECT_GT(va, 0.4);
+  EXPECT_LT(va, 0.9);
   CloseModelDatabase();
 }
 

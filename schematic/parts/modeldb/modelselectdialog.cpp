@@ -12,13 +12,15 @@
 #include "core/strings.h"
 #include "parts/modeldb/modeldb.h"
 #include "parts/modeldb/modelselect.h"
+#include "parts/preview.h"
 #include "parts/symbols/symbollibrary.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 namespace {
 
 constexpr int kCategoryList = 118, kLibraryList = 119, kModelList = 111, kModelEdit = 101;
-constexpr int kFind = 108, kFindExact = 109, kFindNext = 110;
+constexpr int kFind = 108, kFindExact = 109, kFindNext = 110, kPreviewFrame = 107;
 constexpr int kLibraryText = 116, kPartText = 112, kClassText = 113, kDescriptionText = 114, kDeviceText = 115,
               kSymbolText = 117;
 
@@ -175,6 +177,8 @@ void ShowSelectedModelInfo(HWND dialog) {
       std::snprintf(symbol->pins[p].name, 8, "%.7s", gModelRecord.pins[p].name);
   }
   gSelect.symbol = symbol;
+  SetSymbolPreview(symbol);
+  InvalidateRect(dialog, nullptr, TRUE);
 }
 
 void TakeModelRow(HWND dialog, int row) {
@@ -248,6 +252,7 @@ void FindTypedModelName(HWND dialog) {
 INT_PTR ModelAllSelectDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
   switch (msg) {
     case WM_INITDIALOG: {
+      InitSymbolPreview();
       gSelect.filling = true;
       SetDlgItemText(dialog, kModelEdit, gSelect.lastTyped);
       gSelect.filling = false;
@@ -305,6 +310,13 @@ INT_PTR ModelAllSelectDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM /*
       }
       return TRUE;
     }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      DrawSymbolPreview(GetDlgItem(dialog, kPreviewFrame), 0);
+      return TRUE;
+    }
     case WM_CLOSE:
       EndDialog(dialog, 0);
       return TRUE;
@@ -358,6 +370,7 @@ int SelectPartFromModelDatabase(HWND owner, SymbolRecord* symbol) {
   }
   gSelect.handOver = ReadModelSelectionFile();
   INT_PTR ended = DialogBoxParam(nullptr, "MODEL_ALL_SELECT_DLG", owner, ModelAllSelectDialogProc, 0);
+  ClearSymbolPreview();
   int result = 0;
   if (ended == 1 && gSelect.symbol) {
     CopySymbolRecord(gSelect.symbol, symbol);

@@ -6,6 +6,9 @@
 
 #include "parts/modeldb/modeldb.h"
 #include "parts/modeldb/modelselect.h"
+#include "parts/preview.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
 #include "parts/symbols/symbollibrary.h"
 #include "testsupport.h"
 
@@ -42,6 +45,31 @@ class ModelSelectTest : public ::testing::Test {
     plat::testkit::SetHook({});
     CloseModelDatabase();
     CloseSymbolLibrary();
+  }
+  // Dark pixels inside the preview frame of the open dialog, as painted now.
+  static int DarkPixelsInPreview() {
+    HWND dialog = FindWindow(nullptr, "Select Orvantis Model Libraries Part");
+    if (dialog == nullptr) return -1;
+    InvalidateRect(dialog, nullptr, TRUE);
+    UpdateWindow(dialog);
+    RECT frame;
+    GetWindowRect(GetDlgItem(dialog, 107), &frame);
+    POINT a{frame.left, frame.top}, b{frame.right, frame.bottom};
+    ScreenToClient(dialog, &a);
+    ScreenToClient(dialog, &b);
+    HDC dc = GetDC(dialog);
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
+    ReleaseDC(dialog, dc);
+    if (!read || b.x > w || b.y > h || b.x - a.x < 40 || b.y - a.y < 40) return -1;
+    int dark = 0;
+    for (int y = a.y + 8; y < b.y - 8; ++y)
+      for (int x = a.x + 8; x < b.x - 8; ++x) {
+        const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+      }
+    return dark;
   }
   testsupport::TempDir dir_;
   std::deque<std::string> dialogs_;
@@ -91,6 +119,28 @@ TEST_F(ModelSelectTest, FindsAModelAndGivesItsSymbolWithTheLink) {
   ASSERT_EQ(requests_.size(), 3u);
   EXPECT_NE(requests_[1].find("Cannot find model NOSUCH"), std::string::npos);
   EXPECT_NE(requests_[2].find("NOSUCH not found"), std::string::npos);
+}
+
+TEST_F(ModelSelectTest, TheShownModelsSymbolIsDrawnInThePreview) {
+  // Each "not found" box comes while the dialog is open: the preview is read then.
+  std::vector<int> dark;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "box" && r.text.find("not found") != std::string::npos) dark.push_back(DarkPixelsInPreview());
+    if (r.kind == "dialog" && !dialogs_.empty()) {
+      std::string a = dialogs_.front();
+      dialogs_.pop_front();
+      return a;
+    }
+    return std::nullopt;
+  });
+  dialogs_.push_back("set 101 zzzz; press 109; set 101 kqn100; press 109; set 101 zzzz; press 109; press 1");
+  ASSERT_EQ(SelectPartFromModelDatabase(nullptr, &symbol_), 1);
+  EXPECT_STREQ(symbol_.value, "KQN100");
+  ASSERT_EQ(dark.size(), 2u);
+  EXPECT_EQ(dark[0], 0);    // nothing shown yet: a white frame
+  EXPECT_GT(dark[1], 40);   // the transistor's lines
+  // The preview is released when the dialog ends.
+  EXPECT_FALSE(SymbolPreviewShown());
 }
 
 TEST_F(ModelSelectTest, TheHandOverPreselectsTheModelOnce) {

@@ -1,0 +1,33 @@
+// The system clipboard in the Windows shape: open, empty, put and get data by format, and
+// private formats registered by name. A registered format travels as its own MIME type, so that
+// another process of the suite finds exactly the bytes that were put.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/wintypes.h"
+
+// The id of a private format (0xC000 and above), the same id for the same name (any case) within
+// a process; 0 for an empty name.
+UINT RegisterClipboardFormat(LPCSTR name);
+// The MIME type a registered format travels under; empty for an unknown id.
+std::string ClipboardFormatMimeType(UINT format);
+
+// FALSE while the clipboard is open already (it is "busy") or cannot be had.
+BOOL OpenClipboard(HWND owner);
+// Ends the open clipboard; what was put since EmptyClipboard becomes the clipboard's content.
+BOOL CloseClipboard();
+// Drops what the clipboard held; only while it is open.
+BOOL EmptyClipboard();
+// Puts the bytes under the format (a registered one, CF_DIB, CF_METAFILEPICT or
+// CF_ENHMETAFILE); only while the clipboard is open and after EmptyClipboard.
+BOOL SetClipboardBytes(UINT format, const void* data, std::size_t size);
+// The bytes the clipboard holds in the format; empty when none. The clipboard must be open.
+std::vector<std::uint8_t> GetClipboardBytes(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+
+namespace plat::testkit {
+// Tests: the next OpenClipboard calls fail, as when another program holds the clipboard.
+void SetClipboardBusy(bool busy);
+}

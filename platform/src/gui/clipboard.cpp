@@ -1,0 +1,127 @@
+// The system clipboard: Qt's clipboard under the Windows calls. Between OpenClipboard and
+// CloseClipboard what is put is gathered in one MIME data object that is handed to the system
+// when the clipboard closes; private formats have MIME types of their own.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include "gui/gui_internal.h"
+#include "platform/clipboard.h"
+#include "platform/winexport.h"
+
+namespace {
+
+constexpr UINT kFirstPrivateFormat = 0xC000;
+
+struct ClipboardState {
+  std::map<std::string, UINT> idsByName;  // upper-case name -> id
+  std::vector<std::string> mimeTypes;     // by id - kFirstPrivateFormat
+  bool open = false;
+  bool emptied = false;
+  bool busy = false;
+  std::unique_ptr<QMimeData> pending;
+};
+
+ClipboardState& State() {
+  static ClipboardState state;
+  return state;
+}
+
+QString MimeOf(UINT format) {
+  switch (format) {
+    case CF_ENHMETAFILE: return QStringLiteral("image/x-emf");
+    case CF_METAFILEPICT: return QStringLiteral("image/x-wmf");
+    case CF_DIB: return QStringLiteral("image/bmp");
+    default: break;
+  }
+  const ClipboardState& s = State();
+  if (format < kFirstPrivateFormat || format - kFirstPrivateFormat >= s.mimeTypes.size()) return {};
+  return QString::fromLatin1(s.mimeTypes[format - kFirstPrivateFormat].c_str());
+}
+
+const QMimeData* SystemData() {
+  plat::gui::EnsureApplication();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard != nullptr ? clipboard->mimeData() : nullptr;
+}
+
+}  // namespace
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+  if (name == nullptr || *name == '\0') return 0;
+  ClipboardState& s = State();
+  std::string key;
+  std::string mime = "application/x-";
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    key += static_cast<char>(std::toupper(u));
+    mime += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '-';
+  }
+  auto found = s.idsByName.find(key);
+  if (found != s.idsByName.end()) return found->second;
+  const UINT id = kFirstPrivateFormat + static_cast<UINT>(s.mimeTypes.size());
+  s.mimeTypes.push_back(mime);
+  s.idsByName.emplace(key, id);
+  return id;
+}
+
+std::string ClipboardFormatMimeType(UINT format) { return MimeOf(format).toStdString(); }
+
+BOOL OpenClipboard(HWND) {
+  ClipboardState& s = State();
+  if (s.open || s.busy) return FALSE;
+  plat::gui::EnsureApplication();
+  if (QGuiApplication::clipboard() == nullptr) return FALSE;
+  s.open = true;
+  s.emptied = false;
+  s.pending.reset();
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  ClipboardState& s = State();
+  if (!s.open) return FALSE;
+  s.emptied = true;
+  s.pending = std::make_unique<QMimeData>();
+  return TRUE;
+}
+
+BOOL SetClipboardBytes(UINT format, const void* data, std::size_t size) {
+  ClipboardState& s = State();
+  const QString mime = MimeOf(format);
+  if (!s.open || !s.emptied || mime.isEmpty() || (data == nullptr && size != 0)) return FALSE;
+  s.pending->setData(mime, QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  ClipboardState& s = State();
+  if (!s.open) return FALSE;
+  s.open = false;
+  if (s.emptied) {
+    s.emptied = false;
+    QGuiApplication::clipboard()->setMimeData(s.pending.release());
+  }
+  return TRUE;
+}
+
+std::vector<std::uint8_t> GetClipboardBytes(UINT format) {
+  const QString mime = MimeOf(format);
+  if (!State().open || mime.isEmpty()) return {};
+  const QMimeData* data = SystemData();
+  if (data == nullptr || !data->hasFormat(mime)) return {};
+  const QByteArray bytes = data->data(mime);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  const QString mime = MimeOf(format);
+  if (mime.isEmpty()) return FALSE;
+  const QMimeData* data = SystemData();
+  return data != nullptr && data->hasFormat(mime) ? TRUE : FALSE;
+}
+
+void plat::testkit::SetClipboardBusy(bool busy) { State().busy = busy; }

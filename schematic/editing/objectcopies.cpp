@@ -1,0 +1,148 @@
+// Copies, undo snapshots and removal of text objects, graphic shapes and pictures.
+#include "editing/objectcopies.h"
+
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/strings.h"
+#include "editing/drawing.h"
+#include "editing/editstate.h"
+#include "editing/graphics.h"
+#include "editing/picturefiles.h"
+#include "editing/sheetwindow.h"
+#include "editing/texts.h"
+
+namespace {
+
+template <class T, class FreeContents>
+int Unlink(ObjectList<T>& list, T* record, FreeContents freeContents) {
+  T* previous = nullptr;
+  T* r = list.head;
+  for (int i = 0; r != nullptr && i < list.count; ++i, previous = r, r = r->next) {
+    if (r != record) continue;
+    if (previous == nullptr)
+      list.head = r->next;
+    else
+      previous->next = r->next;
+    if (list.tail == r) list.tail = previous;
+    list.count--;
+    if (list.count == 0) list.head = list.tail = nullptr;
+    freeContents(r);
+    FreeIfNotNull(r);
+    return 1;
+  }
+  return 0;
+}
+
+template <class T, class Copy>
+T* SnapshotList(const ObjectList<T>& list, int* count, Copy copy) {
+  *count = 0;
+  if (list.count <= 0 || list.head == nullptr) return nullptr;
+  auto* array = static_cast<T*>(AllocateMemory(static_cast<int>(sizeof(T)) * list.count, 0));
+  if (array == nullptr) {
+    *count = -1;
+    return nullptr;
+  }
+  int n = 0;
+  for (const T* r = list.head; r != nullptr && n < list.count; r = r->next, ++n) {
+    std::memset(static_cast<void*>(&array[n]), 0, sizeof(T));
+    copy(&array[n], r);
+  }
+  *count = n;
+  return array;
+}
+
+}  // namespace
+
+int DeleteTextObject(TextObject* text) {
+  if (gSelectedObjects.text == text && text != nullptr) gSelectedObjects.text = nullptr;
+  return Unlink(gTextList, text, FreeTextObjectContents);
+}
+
+int DeleteGraphicShape(GraphicShape* shape) {
+  if (gSelectedObjects.graphic == shape && shape != nullptr) gSelectedObjects.graphic = nullptr;
+  return Unlink(gGraphicsList, shape, FreeGraphicShapeContents);
+}
+
+int DeletePictureObject(PictureObject* picture) {
+  if (gSelectedObjects.picture == picture && picture != nullptr) gSelectedObjects.picture = nullptr;
+  return Unlink(gPictureList, picture, FreePictureObjectContents);
+}
+
+void RemoveTextObject(TextObject* text) { DeleteTextObject(text); }
+void RemoveGraphicShape(GraphicShape* shape) { DeleteGraphicShape(shape); }
+void RemovePicture(PictureObject* picture) { DeletePictureObject(picture); }
+
+TextObject* SnapshotTextObjects(int* count) {
+  return SnapshotList(gTextList, count, [](TextObject* copy, const TextObject* t) {
+    CopyTextObject(copy, t);
+    copy->color = gFrameColor;
+    copy->owner = t->owner;
+    copy->next = nullptr;
+  });
+}
+
+int RestoreTextObjects(const TextObject* array, int count) {
+  for (int i = 0; i < count && array != nullptr; i++) {
+    TextObject* t = NewTextObject();
+    if (t == nullptr) return 0;
+    CopyTextObject(t, &array[i]);
+    t->owner = nullptr;
+  }
+  return 1;
+}
+
+void FreeTextObjectSnapshot(TextObject* array, int count) {
+  if (array == nullptr) return;
+  for (int i = 0; i < count; i++) FreeTextObjectContents(&array[i]);
+  FreeIfNotNull(array);
+}
+
+GraphicShape* SnapshotGraphicShapes(int* count) {
+  return SnapshotList(gGraphicsList, count, [](GraphicShape* copy, const GraphicShape* g) {
+    CopyGraphicShape(copy, g);
+    copy->color = gDefaultColors.graphics;
+    copy->next = nullptr;
+  });
+}
+
+int RestoreGraphicShapes(const GraphicShape* array, int count) {
+  for (int i = 0; i < count && array != nullptr; i++) {
+    GraphicShape* g = NewGraphicShape();
+    if (g == nullptr) return 0;
+    FreeGraphicShapeContents(g);
+    CopyGraphicShape(g, &array[i]);
+  }
+  return 1;
+}
+
+void FreeGraphicShapeSnapshot(GraphicShape* array, int count) {
+  if (array == nullptr) return;
+  for (int i = 0; i < count; i++) FreeGraphicShapeContents(&array[i]);
+  FreeIfNotNull(array);
+}
+
+PictureObject* SnapshotPictures(int* count) {
+  return SnapshotList(gPictureList, count, [](PictureObject* copy, const PictureObject* p) {
+    CopyPictureObject(copy, p);
+    copy->disabled = p->disabled;  // the copy drops it, the file keeps it
+    copy->color = gDefaultColors.graphics;
+    copy->next = nullptr;
+  });
+}
+
+int RestorePictures(const PictureObject* array, int count) {
+  for (int i = 0; i < count && array != nullptr; i++) {
+    PictureObject* p = NewPictureObject();
+    if (p == nullptr) return 0;
+    CopyPictureObject(p, &array[i]);
+    p->disabled = array[i].disabled;
+  }
+  return 1;
+}
+
+void FreePictureSnapshot(PictureObject* array, int count) {
+  if (array == nullptr) return;
+  for (int i = 0; i < count; i++) FreePictureObjectContents(&array[i]);
+  FreeIfNotNull(array);
+}

@@ -1,0 +1,96 @@
+// Model database entries of a netlist reach ngspice as private files with the models' text.
+#include "simulator/databasemodels.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "parts/modeldb/modeldb.h"
+#include "simulator/encrypted.h"
+#include "platform/testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DatabaseModelsTest, EntriesBecomeIncludedFilesThatNgspiceTakes) {
+  char pattern[] = "/tmp/orv-dbmodels-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "db");
+  fs::create_directories(root / "tmp");
+  setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  for (const auto& entry : fs::directory_iterator(std::getenv("ORVANTIS_BIN_DIR"))) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".KRX" || ext == ".KRB" || ext == ".MXM" || ext == ".MXA") fs::copy_file(entry.path(), root / "db" / entry.path().filename());
+  }
+  std::vector<std::string> boxes;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    boxes.push_back(r.text);
+    return std::nullopt;
+  });
+  ResetModelDatabaseReader();
+  sim::UseModelDatabaseReader();
+
+  std::vector<std::string> lines = {"database models", "V1 IN 0 10",          "R1 IN A 1k",
+                                    "D1 A 0 KD1001",   "RB IN B 470k",        "Q1 C B 0 KQN100",
+                                    "RC IN C 1k",      ".INC/KRB DIODESSW KD1001", ".inc/krb BJTNPN KQN100   0",
+                                    ".INC/KRB NOSUCHLIB KD1001", ".INC/KRB DIODESSW NOSUCH", ".INC/KRB"};
+  std::vector<sim::Notice> notices;
+  std::vector<std::string> files = sim::UseDatabaseModels(&lines, (root / "db").string(), &notices);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(lines[7], ".include \"" + files[0] + "\"");
+  EXPECT_EQ(lines[8], ".include \"" + files[1] + "\"");
+  EXPECT_NE(ReadFile(files[0]).find("*Orvantis library: DIODESSW\n*\n.MODEL KD1001 D (\n+   IS="), std::string::npos)
+      << ReadFile(files[0]);
+  EXPECT_NE(ReadFile(files[1]).find(".MODEL KQN100 NPN ("), std::string::npos);
+  for (const std::string& file : files) {
+    EXPECT_EQ(fs::path(file).parent_path(), root / "tmp");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // Entries that name no library or no model: an error notice each, and the card left out.
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0].line, 10);
+  EXPECT_TRUE(notices[0].error);
+  EXPECT_EQ(notices[0].text, "The model database entry NOSUCHLIB KD1001 cannot be included (code -2)");
+  EXPECT_EQ(notices[1].text, "The model database entry DIODESSW NOSUCH cannot be included (no such model)");
+  EXPECT_EQ(lines[9], "* .INC/KRB NOSUCHLIB KD1001");
+  EXPECT_EQ(lines[11], "* .INC/KRB");
+  EXPECT_TRUE(boxes.empty());
+
+  // ngspice reads the circuit with the included models: a diode forward drop and a transistor in
+  // its active region.
+  std::string circuit;
+  for (const std::string& line : lines) circuit += line + "\n";
+  circuit += ".control\nop\nwrdata " + (root / "op.txt").string() + " v(a) v(c)\n.endc\n.end\n";
+  std::ofstream(root / "run.cir") << circuit;
+  const std::string command = "ngspice -b '" + (root / "run.cir").string() + "' > '" + (root / "run.log").string() + "' 2>&1";
+  ASSERT_NE(std::system(command.c_str()), -1);
+  const std::string log = ReadFile(root / "run.log");
+  EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+  std::istringstream op(ReadFile(root / "op.txt"));
+  double x = 0, va = 0, x2 = 0, vc = 0;
+  ASSERT_TRUE(op >> x >> va >> x2 >> vc) << log;
+  EXPECT_GT(va, 0.4);
+  EXPECT_LT(va, 0.9);
+  EXPECT_GT(vc, 2.0);
+  EXPECT_LT(vc, 9.5);
+
+  sim::RemoveDecryptedModels(&files);
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
+  CloseModelDatabase();
+  plat::testkit::SetHook(nullptr);
+  fs::remove_all(root);
+}
+
+}  // namespace
