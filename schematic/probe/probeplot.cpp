@@ -97,9 +97,19 @@ int FindDigitalTrace() {
 
 // ---- Dialogs ---------------------------------------------------------------------------------
 
+// Cancel and the close box end a probe dialog with 0.
+bool CancelsDialog(HWND dialog, UINT message, WPARAM wParam) {
+  if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+    EndDialog(dialog, 0);
+    return true;
+  }
+  return false;
+}
+
 int Summary(int analysis, int field) { return gProbeTarget.summary[analysis][field]; }
 
 INT_PTR ProbeOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (CancelsDialog(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       int analysis = gLastAnalysis;
@@ -129,17 +139,13 @@ INT_PTR ProbeOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
 
 INT_PTR PlotOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (CancelsDialog(dialog, message, wParam)) return TRUE;
   ProbeTarget& t = gProbeTarget;
   switch (message) {
     case WM_INITDIALOG: {
@@ -161,17 +167,13 @@ INT_PTR PlotOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
 
 INT_PTR ComplexOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (CancelsDialog(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       const int form = gProbeTarget.complexForm >= 0 && gProbeTarget.complexForm <= 6 ? gProbeTarget.complexForm : 0;
@@ -185,12 +187,7 @@ INT_PTR ComplexOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }

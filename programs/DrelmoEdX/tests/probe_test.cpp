@@ -325,7 +325,8 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
 
 // What the probe says to bad input: a click on empty sheet only beeps; a drag to a node without a
 // voltage (ground) names no waveform; a drag that ends on nothing finds no second node; and
-// without waveform data the window says so and probing does not start.
+// without waveform data the window says so and probing does not start. Between them, a second
+// probe after Escape, adding traces to its plot.
 TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
   StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
@@ -334,21 +335,23 @@ TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
   editor_ = 0;
 
   const std::string d = dir_.string();
-  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_DLG press IDOK\nanswer file " + d +
-              "/again.txt\ncommand DRELMOED 215\nidle\n"
+  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_DLG check 339 1; press IDOK\n"
+              "answer dialog PROBE_WFM_OPT_DLG press IDOK\nanswer file " + d + "/again.txt\ncommand DRELMOED 215\nidle\n"
               "click ONET_SHEET_CHILD 700 600\nidle\ndrag ONET_SHEET_CHILD 330 232 296 300\nidle\n"
               "drag ONET_SHEET_CHILD 330 232 700 600\nidle\nkey ONET_SHEET_CHILD Escape\nidle\n"
               "click ONET_SHEET_CHILD 330 232\nidle\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 310 232\nidle\n"
-              "command KELVANE 4102\nidle\nclose DRELMOED\n");
+              "click ONET_SHEET_CHILD 296 228\nidle\ncommand KELVANE 4102\nidle\nclose DRELMOED\n");
   ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
-  // After Escape the probe has ended: the next click opens nothing. Probing again reads the data
-  // afresh and plots the new pick alone (the OUT wire, away from its label).
+  // After Escape the probe has ended: the next click opens nothing. Probing again, now with
+  // multiple traces, plots the OUT wire (away from its label), then adds RC's current.
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
             "dialog|PROBE_WFM_DLG|1\nbox|Orvantis Schematic|Probe circuit variable not found|IDOK|default\n"
             "box|Orvantis Schematic|Probe circuit second variable not found|IDOK|default\n"
-            "dialog|PROBE_WFM_DLG|1\nfile|Save As Data File|" + d + "/again.txt\n")
+            "dialog|PROBE_WFM_DLG|1\ndialog|PROBE_WFM_OPT_DLG|1\nfile|Save As Data File|" + d + "/again.txt\n")
       << ReadFile(dir_ / "editor.txt");
-  EXPECT_FALSE(std::isnan(FirstExportedValue(ReadFile(dir_ / "again.txt"), "V(OUT)"))) << ReadFile(dir_ / "again.txt");
+  const std::string again = ReadFile(dir_ / "again.txt");
+  EXPECT_FALSE(std::isnan(FirstExportedValue(again, "V(OUT)"))) << again;
+  EXPECT_FALSE(std::isnan(FirstExportedValue(again, "I(RC)"))) << again;
 
   fs::remove(Beside(".SAV"));
   StartEditor("answer box No data found IDNO\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 330 232\nidle\n"
