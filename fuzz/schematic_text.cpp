@@ -10,38 +10,19 @@
 #include "core/schwriter.h"
 #include "core/titleblock.h"
 #include "fuzz_support.h"
+#include "schematic_support.h"
 #include "netlist/setup.h"
 #include "probe/probe.h"
 #include "parts/symbols/symboltable.h"
 
-namespace {
-
-// What the editor does for a new document, before each file is read.
-void FreshDocument() {
-  ClearDocument();
-  ResetDocumentContext();
-  ResetSimulationSetup();
-  ClearTitleBlock();
-  SavePageLists(0);
-  gIsHierarchyDocument = 0;
-  gBlockFileDocument = 0;
-  gDocumentModified = 0;
-  gShowBiasVoltage = gShowBiasCurrent = gShowBiasPower = 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Setup();
-  InitPageTables();
-  InitSymbolTable(0);
-  InitSimulationSetup();
+  fuzz::SetupSchematicEditor();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
-  FreshDocument();
+  fuzz::FreshDocument();
   // A document that carries a HIERARCHY block is opened as a hierarchy block, the other kind of
   // document of the same format.
   const bool block = std::string_view(reinterpret_cast<const char*>(data), size).find("<HIERARCHY>") !=
@@ -50,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = fuzz::ScratchFolder() + (block ? "/saved.hqvc" : "/saved.qvc");
   if (OpenSchematicFile(name.c_str(), block ? 1 : 0) == 1 && WriteSchematicTextFile(saved.c_str()) == 0)
     OpenSchematicFile(saved.c_str(), block ? 1 : 0);
-  FreshDocument();
+  fuzz::FreshDocument();
   fuzz::EndInput();
   return 0;
 }

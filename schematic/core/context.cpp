@@ -33,7 +33,6 @@ struct DocumentContext {
 };
 
 DocumentContext gContext = {};
-
 void SwapWithLive(DocumentContext& context) {
   std::swap(context.links, gFileLinks);
   std::swap(context.symbols, gSymbolTable);
@@ -44,6 +43,27 @@ void SwapWithLive(DocumentContext& context) {
     std::swap(context.records[i], gPageTable[i]);
   }
   std::swap(context.modified, gDocumentModified);
+}
+
+DocumentContext gLevelCache = {};  // one lower hierarchy level, kept so that returning needs no read
+
+// Frees what a context holds (brought live for a moment, freed, and the live one put back).
+void FreeContextContents(DocumentContext& context) {
+  if (!context.kept) return;
+  SwapWithLive(context);
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
+  FreeFileLinks();
+  InitSymbolTable(0);
+  FreeIfNotNull(gSymbolTable.entries);
+  gSymbolTable = SymbolTable{};
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreeIfNotNull(gPageInfo[page].description);
+  SwapWithLive(context);
+  context.kept = 0;
+  context.path[0] = '\0';
+  context.links = {};
+  context.symbols = SymbolTable{};
+  context.pageCount = 0;
+  context.modified = 0;
 }
 
 }  // namespace
@@ -110,27 +130,53 @@ int RestoreDocumentContext() {
 }
 
 void ResetDocumentContext() {
-  if (gContext.kept) {
-    // Free the kept document: bring it live for a moment, free it, and put the live one back.
-    SwapWithLive(gContext);
-    for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
-    FreeFileLinks();
-    InitSymbolTable(0);
-    FreeIfNotNull(gSymbolTable.entries);
-    gSymbolTable = SymbolTable{};
-    for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreeIfNotNull(gPageInfo[page].description);
-    SwapWithLive(gContext);
-  }
-  gContext.kept = 0;
-  gContext.path[0] = '\0';
-  gContext.links = {};
-  gContext.symbols = SymbolTable{};
-  gContext.pageCount = 0;
-  gContext.modified = 0;
-  ResetHierarchyState();
+  FreeContextContents(gContext);
+  FreeContextContents(gLevelCache);
+  ClearHierarchyState();
   gDocumentSetAside = 0;
   gSetAsideHierarchyDocument = 0;
   gBlockFileDocument = 0;
 }
 
 int IsDocumentContextKept() { return gContext.kept; }
+
+int KeepLevelCache() {
+  FreeContextContents(gLevelCache);
+  PurgeUnusedSymbols();
+  PurgeUnusedFileLinks();
+  SavePageLists(gCurrentPage);
+  CopyText(gLevelCache.path, gDocumentPath, sizeof gLevelCache.path);
+  gLevelCache.links = gFileLinks;
+  gLevelCache.symbols = gSymbolTable;
+  gLevelCache.pageCount = gPageCount;
+  gLevelCache.currentPage = gCurrentPage;
+  for (int i = 0; i < MAX_PAGES; i++) {
+    gLevelCache.info[i] = gPageInfo[i];
+    gLevelCache.records[i] = gPageTable[i];
+  }
+  gLevelCache.modified = gDocumentModified;
+  gLevelCache.kept = 1;
+  ClearDocumentContext();
+  return 1;
+}
+
+int TakeLevelCache() {
+  if (!gLevelCache.kept) return 0;
+  FreeLiveDocument();
+  FreeIfNotNull(gSymbolTable.entries);
+  gSymbolTable = SymbolTable{};
+  SwapWithLive(gLevelCache);
+  gLevelCache.kept = 0;
+  gLevelCache.links = {};
+  gLevelCache.symbols = SymbolTable{};
+  const int page = gCurrentPage;
+  ResetLivePageState(page);
+  if (!LoadPageLists(page)) {
+    ResetLivePageState(0);
+    LoadPageLists(0);
+  }
+  return 1;
+}
+
+int IsLevelCacheKept() { return gLevelCache.kept; }
+void FreeLevelCache() { FreeContextContents(gLevelCache); }

@@ -24,3 +24,10 @@ void ResetDocumentContext();
 int IsDocumentContextKept();
 // Frees every object of the live document: file links, all pages, the symbols in use.
 void FreeLiveDocument();
+
+// The level cache: one lower hierarchy level set aside whole (the live document is left empty),
+// and taken back live in place of the (freed) live document. Take gives 0 when nothing is kept.
+int KeepLevelCache();
+int TakeLevelCache();
+int IsLevelCacheKept();
+void FreeLevelCache();

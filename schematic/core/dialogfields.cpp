@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/strings.h"
 #include "platform/winuser.h"
@@ -82,3 +83,14 @@ int ReadIntegerField(HWND dialog, IntegerField* field) {
   ClearModified(dialog, field->controlId);
   return 1;
 }
+
+std::string DialogItemText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  const int length = control ? GetWindowTextLength(control) : 0;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  GetDlgItemText(dialog, id, text.data(), length + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+bool DialogItemModified(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, EM_GETMODIFY, 0, 0) != 0; }

@@ -1,5 +1,7 @@
-// Numeric edit fields of dialogs: engineering-notation reals and integers.
+// Edit fields of dialogs: engineering-notation reals and integers, and whole texts.
 #pragma once
+#include <string>
+
 #include "platform/wintypes.h"
 
 struct NumberField {
@@ -22,3 +24,8 @@ int ReadNumberField(HWND dialog, NumberField* field);
 int ReadNumberFieldKeepModified(HWND dialog, NumberField* field, int clear);
 int ShowIntegerField(HWND dialog, IntegerField* field);
 int ReadIntegerField(HWND dialog, IntegerField* field);
+
+// The whole text of a dialog control, however long.
+std::string DialogItemText(HWND dialog, int id);
+// The edit control's modified flag.
+bool DialogItemModified(HWND dialog, int id);

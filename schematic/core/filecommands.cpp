@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -233,15 +234,21 @@ int LocateSchematicFile(char* path, int report, int search) {
   if (CanOpenForReading(candidate)) return found(3);
   if (MakeHierarchyBasePath(path, candidate, sizeof candidate) && CanOpenForReading(candidate)) return found(3);
   if (IsLegacySchematicName(path)) {
-    char renamed[1024];
-    CopyText(renamed, path, sizeof renamed);
-    ReplaceFileExtension(renamed, "HQVC", sizeof renamed);
-    CopyText(candidate, renamed, sizeof candidate);
-    if (CanOpenForReading(candidate)) return found(4);
-    GetFileNameWithExtension(renamed, candidate, sizeof candidate);
-    if (CanOpenForReading(candidate)) return found(5);
-    GetPathInDocumentFolder(renamed, candidate, sizeof candidate);
-    if (CanOpenForReading(candidate)) return found(6);
+    // File names are case-sensitive here: the text extension is tried as the legacy one was
+    // written, then in the other case.
+    const char* dot = std::strrchr(path, '.');
+    const bool lower = dot != nullptr && dot[1] >= 'a' && dot[1] <= 'z';
+    for (const char* extension : {lower ? "hqvc" : "HQVC", lower ? "HQVC" : "hqvc"}) {
+      char renamed[1024];
+      CopyText(renamed, path, sizeof renamed);
+      ReplaceFileExtension(renamed, extension, sizeof renamed);
+      CopyText(candidate, renamed, sizeof candidate);
+      if (CanOpenForReading(candidate)) return found(4);
+      GetFileNameWithExtension(renamed, candidate, sizeof candidate);
+      if (CanOpenForReading(candidate)) return found(5);
+      GetPathInDocumentFolder(renamed, candidate, sizeof candidate);
+      if (CanOpenForReading(candidate)) return found(6);
+    }
   }
   if (report) ShowInfoMessage("Cannot open %s", path);
   return 0;

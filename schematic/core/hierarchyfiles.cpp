@@ -9,6 +9,7 @@
 #include "core/documents.h"
 #include "core/filecommands.h"
 #include "core/filelinks_data.h"
+#include "core/hierarchy.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "editing/sheetwindow.h"
@@ -63,7 +64,19 @@ int CollectHierarchyFiles() {
   gDocumentReady = 0;
   int result = RegisterHierarchyLinks();
   if (result > 0) {
-    // The document is set aside while the files are read in its place.
+    // Another schematic shown in the top document's place (a lower level, or a hierarchy file
+    // opened in its place) waits in the level cache while the top document is live.
+    const bool otherShown = IsDocumentContextKept() != 0;
+    const int level = gHierarchyLevel;
+    const int aside = gDocumentSetAside;
+    const int hierarchy = gIsHierarchyDocument;
+    char shownPath[512];
+    CopyText(shownPath, gDocumentPath, sizeof shownPath);
+    if (otherShown) {
+      KeepLevelCache();
+      RestoreDocumentContext();
+    }
+    // The top document is set aside while the files are read in its place.
     SaveDocumentContext();
     ClearDocumentContext();
     const int legacy = gLegacyFormat;
@@ -95,7 +108,17 @@ int CollectHierarchyFiles() {
       }
     }
     gLegacyFormat = legacy;
+    FreeLiveDocument();
     RestoreDocumentContext();
+    if (otherShown) {
+      SaveDocumentContext();
+      ClearDocumentContext();
+      TakeLevelCache();
+      SetDocumentName(shownPath);
+      gHierarchyLevel = level;
+      gDocumentSetAside = aside;
+      gIsHierarchyDocument = hierarchy;
+    }
   }
   gDocumentReady = ready ? ready : 1;
   SetCursor(previous);

@@ -474,7 +474,10 @@ void StartPaste(HWND window) {
     case PASTE_LABEL: StartPasteNodeLabel(&b.label); break;
     case PASTE_TEXT: StartPasteTextObject(&b.text); break;
     case PASTE_GRAPHIC_SINGLE: StartPasteGraphicShape(&b.graphic); break;
-    case PASTE_PICTURE_SINGLE: ReopenPictureForPlacement(window, &b.picture); break;
+    case PASTE_PICTURE_SINGLE:
+      // Only a picture of a file is placed again; the other kinds come only from files.
+      if (b.picture.type == 0) ReopenPictureForPlacement(window, &b.picture);
+      break;
     default: break;  // a junction dot is not placed
   }
   CentreCursorOnGrid();

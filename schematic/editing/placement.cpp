@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <strings.h>
 #include "core/filelinks_data.h"
+#include "core/hierarchy.h"
 #include "core/pages.h"
 #include "core/settings.h"
 #include "editing/commands.h"
@@ -139,6 +140,12 @@ void ControlPartPlacement(HWND window, int mode, int value) {
       text = " Insert ammeter";
       SetStatusPaneText(2, text, -1);
       ok = ChooseAmmeterPart(window) > 0;
+      break;
+    case 297:
+      text = " Insert hierarchy block";
+      SetStatusPaneText(2, text, -1);
+      FreePartContents(&gPlacementPart);
+      ok = InsertHierarchyBlockPart(window) > 0;
       break;
     case 229:
       SetStatusPaneText(2, " Paste part", -1);

@@ -11,6 +11,7 @@
 #include "legacy/legacyfile.h"
 #include "legacy/legacyio.h"
 #include "legacy/records.h"
+#include "legacy/sheetcommon.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/winuser.h"
 #include "probe/probe.h"
@@ -206,23 +207,9 @@ int ReadSymbolsInUse() {
       scratch.symbolFile = nullptr;
     }
     const int index = scratch.index;
-    SymbolRecord* symbol = FindEqualSymbolInTable(&scratch);
-    if (symbol != nullptr) {
-      symbol->index = index;
-      ClearSymbolRecord(&scratch);
-    } else {
-      symbol = NewSymbolRecord();
-      if (symbol == nullptr) {
-        ClearSymbolRecord(&scratch);
-        return 140;
-      }
-      *symbol = scratch;
-      if (!AppendSymbolToTable(name[0] != '\0' ? name : symbol->name, symbol,
-                               kind == SYMBOL_USE_GENERATED ? SYMBOL_USE_GENERATED : SYMBOL_USE_LIBRARY)) {
-        FreeSymbolRecord(symbol);
-        return 140;
-      }
-    }
+    const int tableKind = kind == SYMBOL_USE_GENERATED ? SYMBOL_USE_GENERATED : SYMBOL_USE_LIBRARY;
+    SymbolRecord* symbol = legacy::AdoptSymbol(&scratch, name, tableKind, true);
+    if (symbol == nullptr) return 140;
     SetSymbolIndexMap(i, index, symbol);
   }
   return 0;

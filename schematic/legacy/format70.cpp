@@ -134,22 +134,8 @@ int ReadSymbols70() {
       return code;
     }
     const int index = scratch.index;
-    SymbolRecord* symbol = FindEqualSymbolInTable(&scratch);
-    if (symbol != nullptr) {
-      symbol->index = index;
-      ClearSymbolRecord(&scratch);
-    } else {
-      symbol = NewSymbolRecord();
-      if (symbol == nullptr) {
-        ClearSymbolRecord(&scratch);
-        return 140;
-      }
-      *symbol = scratch;
-      if (!AppendSymbolToTable(name[0] != '\0' ? name : symbol->name, symbol, kind)) {
-        FreeSymbolRecord(symbol);
-        return 140;
-      }
-    }
+    SymbolRecord* symbol = AdoptSymbol(&scratch, name, kind, true);
+    if (symbol == nullptr) return 140;
     SetSymbolIndexMap(i, index, symbol);
   }
   return 0;
@@ -195,13 +181,8 @@ int ReadView70() {
   int zoom = 0;
   if (!Word(&zoom)) return 5;
   if (zoom >= 1) gPageViewSettings.zoom = static_cast<short>(zoom);
-  short* const fields[] = {&gPageViewSettings.border, &gPageViewSettings.grid, &gPageViewSettings.title,
-                           &gPageViewSettings.size, &gPageViewSettings.scale, &gNodeNameMode};
-  for (int i = 0; i < 6; i++) {
-    int value = 0;
-    if (!Word(&value)) return 6 + i;
-    *fields[i] = static_cast<short>(value);
-  }
+  static const int kCodes[6] = {6, 7, 8, 9, 10, 11};
+  if (const int code = ReadViewWords(true, kCodes)) return code;
   uint8_t title[sizeof(TitleBlock)];
   if (!gLegacyFile.Read(title, sizeof title)) return 164;
   ConvertTitleBlock608(title, &gTitleBlock);
@@ -282,15 +263,7 @@ int ReadBlocks70() {
   int count = 0;
   if (!Count(&count)) return 50;
   if (gBlockList == nullptr) return 166;
-  for (int i = 0; i < count; i++) {
-    CircuitBlock* block = i == 0 ? gBlockList : NewCircuitBlock();
-    if (block == nullptr) return 167;
-    const int code = ReadBlockRecord70(block);
-    block->renumber = 1;
-    block->nodeCapacity = block->nodeCount = 0;
-    if (code != 0) return code;
-  }
-  return 0;
+  return ReadBlockGroup(count, 167, ReadBlockRecord70);
 }
 
 int ReadLabels70() {
@@ -322,7 +295,7 @@ int ReadPartTail70(PartRecord* part, const uint8_t* r, int* pinsRead) {
   int pins = 0;
   if (!Word(&pins)) return 84;
   if (pins > 0) {
-    if (!gLegacyFile.Holds(pins, 4)) return 85;
+    if (pins > MAX_PART_PINS || !gLegacyFile.Holds(pins, 4)) return 85;
     part->pins = static_cast<PartPin*>(AllocateMemory(static_cast<int>(sizeof(PartPin)) * pins, 0));
     if (part->pins == nullptr) return 85;
     for (int i = 0; i < pins; i++) {

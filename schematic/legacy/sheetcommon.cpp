@@ -10,7 +10,10 @@
 #include "editing/view.h"
 #include "editing/wires.h"
 #include "legacy/legacyio.h"
+#include "core/pages.h"
 #include "parts/designators.h"
+#include "parts/symbols/symboltable.h"
+#include "probe/probe.h"
 
 namespace legacy {
 
@@ -64,6 +67,58 @@ CircuitBlock* OwnerBlock(int index) { return FindCircuitBlockByIndex(index); }
 void SetTextObjectText(TextObject* text, const char* narrow) {
   CopyText(text->text, narrow, sizeof text->text);
   NarrowToWideText(text->text, text->wideText, sizeof text->wideText / sizeof text->wideText[0]);
+}
+
+int ReadViewWords(bool wide, const int codes[6]) {
+  short* const fields[] = {&gPageViewSettings.border, &gPageViewSettings.grid, &gPageViewSettings.title,
+                           &gPageViewSettings.size, &gPageViewSettings.scale, &gNodeNameMode};
+  for (int i = 0; i < 6; i++) {
+    int value = 0;
+    if (!(wide ? gLegacyFile.ReadInt32(&value) : gLegacyFile.ReadInt16(&value))) return codes[i];
+    *fields[i] = static_cast<short>(value);
+  }
+  return 0;
+}
+
+void ConvertTitleBlock282(const uint8_t* r, TitleBlock* t) {
+  struct Field {
+    char* out;
+    size_t outSize, offset, size;
+  };
+  const Field fields[] = {{t->title, sizeof t->title, 0, 72},       {t->file, sizeof t->file, 72, 72},
+                          {t->sheet, sizeof t->sheet, 144, 20},     {t->number, sizeof t->number, 164, 20},
+                          {t->rev, sizeof t->rev, 184, 12},         {t->drawnBy, sizeof t->drawnBy, 196, 32},
+                          {t->created, sizeof t->created, 228, 22}, {t->revised, sizeof t->revised, 250, 22},
+                          {t->size, sizeof t->size, 272, 10}};
+  for (const Field& f : fields) TextAt(r, f.offset, f.size, f.out, f.outSize, f.size - 1);
+}
+
+void ConvertWire16(const uint8_t* r, WireSegment* wire) {
+  wire->direction = Int16At(r, 0);
+  wire->x1 = Int16At(r, 2), wire->y1 = Int16At(r, 4);
+  wire->dx = Int16At(r, 10), wire->dy = Int16At(r, 12);
+  wire->x2 = wire->x1 + wire->dx, wire->y2 = wire->y1 + wire->dy;
+}
+
+SymbolRecord* AdoptSymbol(SymbolRecord* scratch, const char* tableName, int tableKind, bool reuse) {
+  const int index = scratch->index;
+  SymbolRecord* symbol = reuse ? FindEqualSymbolInTable(scratch) : nullptr;
+  if (symbol != nullptr) {
+    symbol->index = index;
+    ClearSymbolRecord(scratch);
+    return symbol;
+  }
+  symbol = NewSymbolRecord();
+  if (symbol == nullptr) {
+    ClearSymbolRecord(scratch);
+    return nullptr;
+  }
+  *symbol = *scratch;
+  if (!AppendSymbolToTable(tableName[0] != '\0' ? tableName : symbol->name, symbol, tableKind)) {
+    FreeSymbolRecord(symbol);
+    return nullptr;
+  }
+  return symbol;
 }
 
 void FinishLegacySheet(bool checkPartsInside) {

@@ -48,13 +48,8 @@ int ReadViewState() {
   if (!ReadWord(&first) || !ReadWord(&zoom)) return 335;
   gFirstNodeNumber = first < 1 ? 1 : first;
   if (zoom >= 1) gPageViewSettings.zoom = static_cast<short>(zoom);
-  short* const fields[] = {&gPageViewSettings.border, &gPageViewSettings.grid, &gPageViewSettings.title,
-                           &gPageViewSettings.size, &gPageViewSettings.scale, &gNodeNameMode};
-  for (int i = 0; i < 6; i++) {
-    int value = 0;
-    if (!ReadWord(&value)) return 336 + i;
-    *fields[i] = static_cast<short>(value);
-  }
+  static const int kCodes[6] = {336, 337, 338, 339, 340, 341};
+  if (const int code = ReadViewWords(true, kCodes)) return code;
   uint8_t title[sizeof(TitleBlock)];
   if (!gLegacyFile.Read(title, sizeof title)) return 342;
   ConvertTitleBlock608(title, &gTitleBlock);
@@ -135,15 +130,7 @@ int ReadBlocks() {
     return 413;
   }
   if (gBlockList == nullptr) return 416;
-  for (int i = 0; i < count; i++) {
-    CircuitBlock* block = i == 0 ? gBlockList : NewCircuitBlock();
-    if (block == nullptr) return 417;
-    const int code = ReadOneBlock(block);
-    block->renumber = 1;
-    block->nodeCapacity = block->nodeCount = 0;
-    if (code != 0) return code;
-  }
-  return 0;
+  return ReadBlockGroup(count, 417, ReadOneBlock);
 }
 
 int ReadCount(int markerCode, int countCode, int* count) {
@@ -188,7 +175,7 @@ int ReadPartTexts(PartRecord* part, const PartFlags& flags, int* pinsRead) {
   int pins = 0;
   if (!ReadWord(&pins)) return 584;
   if (pins > 0) {
-    if (!gLegacyFile.Holds(pins, 4)) return 585;
+    if (pins > MAX_PART_PINS || !gLegacyFile.Holds(pins, 4)) return 585;
     part->pins = static_cast<PartPin*>(AllocateMemory(static_cast<int>(sizeof(PartPin)) * pins, 0));
     if (part->pins == nullptr) return 585;
     for (int i = 0; i < pins; i++) {
@@ -332,7 +319,7 @@ int ReadTexts() {
     uint8_t record[TEXT_BYTES];
     if (!gLegacyFile.Read(record, sizeof record)) return 643;
     ConvertLegacyText(record, text);
-    SetTextObjectText(text, text->text);
+    NarrowToWideText(text->text, text->wideText, sizeof text->wideText / sizeof text->wideText[0]);
     if ((code = ReadBoxText(text)) != 0) return code;
     int owner = 0;
     if (!ReadWord(&owner)) return 648;

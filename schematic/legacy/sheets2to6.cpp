@@ -72,21 +72,6 @@ void TitleBlock438(const uint8_t* r) {
   t.subtitle[0] = '\0';
 }
 
-void TitleBlock282(const uint8_t* r) {
-  TitleBlock& t = gTitleBlock;
-  struct Field {
-    char* out;
-    size_t outSize;
-    size_t offset, size;
-  };
-  const Field fields[] = {{t.title, sizeof t.title, 0, 72},      {t.file, sizeof t.file, 72, 72},
-                          {t.sheet, sizeof t.sheet, 144, 20},    {t.number, sizeof t.number, 164, 20},
-                          {t.rev, sizeof t.rev, 184, 12},        {t.drawnBy, sizeof t.drawnBy, 196, 32},
-                          {t.created, sizeof t.created, 228, 22}, {t.revised, sizeof t.revised, 250, 22},
-                          {t.size, sizeof t.size, 272, 10}};
-  for (const Field& f : fields) TextAt(r, f.offset, f.size, f.out, f.outSize, f.size - 1);
-}
-
 int SheetReader::ReadView() {
   int first = 0;
   if (!Short(&first)) return 100;
@@ -111,16 +96,12 @@ int SheetReader::ReadView() {
   gViewCentrePending = 1;
   if (!Short(&value)) return 5;
   if (value >= 1) gPageViewSettings.zoom = static_cast<short>(value);
-  short* const fields[] = {&gPageViewSettings.border, &gPageViewSettings.grid, &gPageViewSettings.title,
-                           &gPageViewSettings.size, &gPageViewSettings.scale, &gNodeNameMode};
-  for (int i = 0; i < 6; i++) {
-    if (!Short(&value)) return i < 5 ? 6 + i : 120;
-    *fields[i] = static_cast<short>(value);
-  }
+  static const int kCodes[6] = {6, 7, 8, 9, 10, 120};
+  if (const int code = ReadViewWords(false, kCodes)) return code;
   if (gen == V2) {
     uint8_t title[282];
     if (!gLegacyFile.Read(title, sizeof title)) return 12;
-    TitleBlock282(title);
+    ConvertTitleBlock282(title, &gTitleBlock);
   } else {
     uint8_t title[438];
     if (!gLegacyFile.Read(title, sizeof title)) return 121;
@@ -275,23 +256,10 @@ int SheetReader::ReadSymbols() {
     char name[64], description[64];
     ParseSymbolHeading(heading, name, description);
     const int index = scratch.index;
-    SymbolRecord* symbol = gen == V6 ? FindEqualSymbolInTable(&scratch) : nullptr;
-    if (symbol != nullptr) {
-      symbol->index = index;
-      ClearSymbolRecord(&scratch);
-    } else {
-      symbol = NewSymbolRecord();
-      if (symbol == nullptr) {
-        ClearSymbolRecord(&scratch);
-        return C(145, 26, 126);
-      }
-      *symbol = scratch;
-      if (description[0] != '\0') CopyText(symbol->description, description, sizeof symbol->description);
-      if (!AppendSymbolToTable(name[0] != '\0' ? name : symbol->name, symbol, SYMBOL_USE_LIBRARY)) {
-        FreeSymbolRecord(symbol);
-        return C(145, 26, 126);
-      }
-    }
+    const bool described = gen != V6 || FindEqualSymbolInTable(&scratch) == nullptr;
+    if (described && description[0] != '\0') CopyText(scratch.description, description, sizeof scratch.description);
+    SymbolRecord* symbol = AdoptSymbol(&scratch, name, SYMBOL_USE_LIBRARY, gen == V6);
+    if (symbol == nullptr) return C(145, 26, 126);
     if (gen == V6) SetSymbolIndexMap(i, index, symbol);
   }
   return 0;
@@ -392,15 +360,7 @@ int SheetReader::ReadBlocks() {
   int count = 0;
   if (!Short(&count) || count < 0) return stopSheet = true, gen == V2 ? 150 : 151;
   if (gBlockList == nullptr) return stopSheet = true, 152;
-  for (int i = 0; i < count; i++) {
-    CircuitBlock* block = i == 0 ? gBlockList : NewCircuitBlock();
-    if (block == nullptr) return 153;
-    const int code = ReadBlock(block);
-    block->renumber = 1;
-    block->nodeCapacity = block->nodeCount = 0;
-    if (code != 0) return code;
-  }
-  return 0;
+  return ReadBlockGroup(count, 153, [this](CircuitBlock* block) { return ReadBlock(block); });
 }
 
 int SheetReader::ReadLabels() {
@@ -469,7 +429,7 @@ int SheetReader::ReadParts() {
     int pins = 0;
     if (code == 0 && !Short(&pins)) code = 84;
     if (code == 0 && pins > 0) {
-      if (!gLegacyFile.Holds(pins, 2)) code = 190;
+      if (pins > MAX_PART_PINS || !gLegacyFile.Holds(pins, 2)) code = 190;
       else if ((part->pins = static_cast<PartPin*>(AllocateMemory(static_cast<int>(sizeof(PartPin)) * pins, 0))) == nullptr)
         code = 190;
       for (int k = 0; k < pins && code == 0; k++) {
@@ -517,10 +477,7 @@ int SheetReader::ReadWires() {
     if (!gLegacyFile.Read(r, sizeof r)) return 203;
     WireSegment* wire = NewWire();
     if (wire == nullptr) return 204;
-    wire->direction = Int16At(r, 0);
-    wire->x1 = Int16At(r, 2), wire->y1 = Int16At(r, 4);
-    wire->dx = Int16At(r, 10), wire->dy = Int16At(r, 12);
-    wire->x2 = wire->x1 + wire->dx, wire->y2 = wire->y1 + wire->dy;
+    ConvertWire16(r, wire);
     wire->node = Int16At(r, 18);
     int value = 0;
     if (Int32At(r, 20) != 0) {

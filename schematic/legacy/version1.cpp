@@ -43,24 +43,11 @@ int ReadView() {
   int value = 0;
   if (!Short(&value)) return 5;
   if (value >= 1) gPageViewSettings.zoom = static_cast<short>(value);
-  short* const fields[] = {&gPageViewSettings.border, &gPageViewSettings.grid, &gPageViewSettings.title,
-                           &gPageViewSettings.size, &gPageViewSettings.scale, &gNodeNameMode};
-  for (int i = 0; i < 6; i++) {
-    if (!Short(&value)) return i < 5 ? 6 + i : 120;
-    *fields[i] = static_cast<short>(value);
-  }
+  static const int kCodes[6] = {6, 7, 8, 9, 10, 120};
+  if (const int code = ReadViewWords(false, kCodes)) return code;
   uint8_t r[282];
   if (!gLegacyFile.Read(r, sizeof r)) return 12;
-  TitleBlock& t = gTitleBlock;
-  const struct {
-    char* out;
-    size_t outSize, offset, size;
-  } fields282[] = {{t.title, sizeof t.title, 0, 72},       {t.file, sizeof t.file, 72, 72},
-                   {t.sheet, sizeof t.sheet, 144, 20},     {t.number, sizeof t.number, 164, 20},
-                   {t.rev, sizeof t.rev, 184, 12},         {t.drawnBy, sizeof t.drawnBy, 196, 32},
-                   {t.created, sizeof t.created, 228, 22}, {t.revised, sizeof t.revised, 250, 22},
-                   {t.size, sizeof t.size, 272, 10}};
-  for (const auto& f : fields282) TextAt(r, f.offset, f.size, f.out, f.outSize, f.size - 1);
+  ConvertTitleBlock282(r, &gTitleBlock);
   return 0;
 }
 
@@ -190,10 +177,7 @@ int ReadWires() {
     if (!gLegacyFile.Read(r, sizeof r)) return 42;
     WireSegment* wire = NewWire();
     if (wire == nullptr) return 43;
-    wire->direction = Int16At(r, 0);
-    wire->x1 = Int16At(r, 2), wire->y1 = Int16At(r, 4);
-    wire->dx = Int16At(r, 10), wire->dy = Int16At(r, 12);
-    wire->x2 = wire->x1 + wire->dx, wire->y2 = wire->y1 + wire->dy;
+    ConvertWire16(r, wire);
     wire->owner = gBlockList;
   }
   return 0;

@@ -24,6 +24,3 @@ void CloseSubcircuitBlock(HWND /*window*/) {
 
 void EditSubcircuitOptions(HWND /*window*/) {}
 void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}
-void SaveSubcircuitAsModel(HWND /*window*/) {}
-void SaveSubcircuitAsUserPart(HWND /*window*/) {}
-void SaveSchematicAsUserPart(HWND /*window*/) {}

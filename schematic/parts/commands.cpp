@@ -1,14 +1,9 @@
-// Entry points of the part dialogs and commands. The dialogs, the user-part files, the model
-// import and encryption come later; until then each entry point
-// is reached from its menu command and does nothing, and the choosers report "cancelled".
+// Entry points of the part dialogs and commands. The user part dialogs and the symbol utilities
+// come later; until then each such entry point is reached from its menu command and does nothing,
+// and the choosers report "cancelled". The model imports live in parts/imports.
 #include "parts/commands.h"
 #include <cstdio>
 #include <cstring>
 #include "platform/files.h"
 
-void CreateUserPart(HWND /*window*/) {}
 void OpenAndEditUserPart(HWND /*window*/) {}
-void ImportModelAsUserPart(HWND /*window*/) {}
-void ImportSParameterFile(HWND /*window*/) {}
-void ImportIbisModel(HWND /*window*/) {}
-void ShowSymbolUtilities(HWND /*window*/) {}

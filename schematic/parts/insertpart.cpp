@@ -158,7 +158,7 @@ void GetFromSource(HWND dialog, int id) {
   switch (id) {
     case ID_GET_SYMBOL: ok = SelectSymbolFromLibraries(dialog, "Select Part Symbol", &fresh) == 1 && fresh.name[0]; break;
     case ID_GET_MODEL: ok = SelectPartFromModelDatabase(dialog, &fresh); break;
-    case ID_GET_USER: ok = OpenUserPartDialog(dialog, &fresh); break;
+    case ID_GET_USER: ok = OpenUserPartDialog(dialog, &fresh) > 0; break;
     case ID_GET_HIERARCHY: ok = ChooseHierarchyBlockSymbol(dialog, &fresh); break;
     case ID_GET_ULOGIC:
       ulogic = GetULogicSymbol(dialog);

@@ -21,6 +21,7 @@
 #include "viewer/axisdialogs.h"
 #include "viewer/commands.h"
 #include "viewer/fonts.h"
+#include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -187,6 +188,8 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   ResetFileNames();
   if (!InitPlotRendering()) return -1;
   InstallViewerPlotHooks();
+  ResetAllMeasures();
+  InstallMeasureHooks();
   ParseViewerCommandLine(commandLine);
   gPlotOptions = gSavedPlotOptions;
   if (!gDataFileName[0]) SetCurrentDirectory(gViewerFolder);

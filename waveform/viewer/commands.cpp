@@ -19,6 +19,7 @@
 #include "viewer/axisdialogs.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
+#include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -39,9 +40,6 @@ HWND gStatusBar = nullptr;
 
 StatusBarPart gStatusBarParts[3];
 int gMouseStep = 0;
-int gActiveCursor = -1;
-int gCursorOn[2] = {0, 0};
-int gCursorTrace[2] = {-1, -1};
 
 namespace {
 
@@ -109,27 +107,6 @@ void DrawRubberBand(HWND window) {
 }
 
 int ScrollPlotByKey(HWND /*window*/, UINT /*message*/, WPARAM /*wParam*/) { return 0; }
-
-void CursorSelect(HWND window, int id) {
-  HMENU menu = GetMenu(window);
-  int index;
-  bool show = true;
-  if (id == 4240 || id == 4241) {
-    index = id - 4240;
-    bool checked = IsChecked(window, id);
-    if (!checked && menu) CheckMenuItem(menu, id == 4240 ? 4241 : 4240, MF_BYCOMMAND | MF_UNCHECKED);
-    show = !checked;
-  } else {
-    if (IsChecked(window, 4240)) {
-      if (menu) CheckMenuItem(menu, 4240, MF_BYCOMMAND | MF_UNCHECKED);
-      index = 1;
-    } else {
-      if (IsChecked(window, 4241) && menu) CheckMenuItem(menu, 4241, MF_BYCOMMAND | MF_UNCHECKED);
-      index = 0;
-    }
-  }
-  ActivateCursor(index, show);
-}
 
 }  // namespace
 
@@ -311,60 +288,6 @@ void ZoomAllPlots() {
   SetStatusBarText(1, "All", -1);
 }
 
-// ---- Cursors: which trace each cursor is on --------------------------------------------
-
-void ActivateCursor(int index, int show) {
-  if (index < 0 || index > 1) return;
-  gCursorOn[index] = show ? 1 : 0;
-  if (show) {
-    gActiveCursor = index;
-    if (gCursorTrace[index] < 0 && gTraceCount > 0) gCursorTrace[index] = 0;
-    gMouseState = 1;
-  } else {
-    gActiveCursor = gCursorOn[1 - index] ? 1 - index : -1;
-    if (gActiveCursor < 0 && gMouseState == 1) gMouseState = 0;
-  }
-}
-
-void ClearCursors() {
-  gCursorOn[0] = gCursorOn[1] = 0;
-  gCursorTrace[0] = gCursorTrace[1] = -1;
-  gActiveCursor = -1;
-  if (gMouseState == 1) gMouseState = 0;
-}
-
-// A left click puts the active cursor on the trace drawn nearest to the point.
-int CursorMouseHandler(HWND window, UINT message, WPARAM /*wParam*/, LPARAM lParam) {
-  if (message != WM_LBUTTONDOWN || gActiveCursor < 0) return 0;
-  int px, py;
-  ClientToPage(window, PointOf(lParam), &px, &py);
-  int plot = PlotIndexAtPoint(px, py);
-  if (plot < 0) return 0;
-  gCurrentPlot = plot;
-  SelectAxisTransform(0, 0);
-  double best = 1e300;
-  int found = -1;
-  for (int i = 0; i < gTraceCount; ++i) {
-    if (gTraceItems[i]->plot != plot || gTraceItems[i]->axis || !LoadTraceData(i, gXAxis.logMode != 0, 0, 0)) continue;
-    const TraceDataCache& c = gTraceDataCache;
-    for (int k = 0; k < c.count; ++k) {
-      int tx, ty;
-      DataToPage(c.x[k], c.y[k], &tx, &ty);
-      double d = std::hypot(static_cast<double>(tx - px), static_cast<double>(ty - py));
-      if (d < best) {
-        best = d;
-        found = i;
-      }
-    }
-  }
-  if (found < 0) return 0;
-  gCursorTrace[gActiveCursor] = found;
-  char text[128];
-  std::snprintf(text, sizeof text, " Cursor %d: %s", gActiveCursor + 1, gTraceItems[found]->label);
-  SetStatusBarText(2, text, -1);
-  return 1;
-}
-
 // ---- Commands --------------------------------------------------------------------------
 
 void OnViewerCommand(HWND window, int id) {
@@ -438,8 +361,6 @@ void OnViewerCommand(HWND window, int id) {
       CreatePlotScreenBitmap(window);
       InvalidateRect(window, nullptr, TRUE);
       break;
-    case 4240: case 4241: case 4250: CursorSelect(window, id); break;
-    case 4244: ClearCursors(); break;
     case 4280: OpenScriptFile(window); break;
     case 4290: gAutoCloseOption = !gAutoCloseOption; break;
     case 4285: {
@@ -449,7 +370,9 @@ void OnViewerCommand(HWND window, int id) {
     }
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
-    default: break;  // commands of tools not present in this build
+    default:
+      if (!OnCursorCommand(window, id)) OnMeasureCommand(window, id);
+      break;
   }
 }
 

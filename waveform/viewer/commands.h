@@ -1,6 +1,7 @@
 // The main window's commands, mouse modes, menu state, toolbar and status bar.
 #pragma once
 #include "platform/wintypes.h"
+#include "viewer/cursors.h"
 
 struct StatusBarPart {
   int width;
@@ -11,9 +12,6 @@ extern HWND gMainToolbar;
 extern HWND gStatusBar;
 extern StatusBarPart gStatusBarParts[3];
 extern int gMouseStep;
-extern int gActiveCursor;   // -1 none
-extern int gCursorOn[2];
-extern int gCursorTrace[2];
 extern int gFormatMode;  // 1 Monte Carlo, 2 I-V curves
 extern int gRunCount;    // runs listed for the data file
 
@@ -23,7 +21,6 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void UpdateMenuState(HMENU menu);
 void UpdateTransformMenuItems(HMENU menu);
-void UpdateCursorMenuItems(HMENU menu);
 
 int CreateViewerToolbars(HWND mainWindow);
 int HandleToolbarTooltip(HWND window, WPARAM wParam, LPARAM notification);
@@ -38,6 +35,3 @@ void StartZoomArea();
 int ZoomAreaMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int ApplyZoomArea();
 void ZoomAllPlots();
-void ActivateCursor(int index, int show);
-void ClearCursors();
-int CursorMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include "data/store.h"
 #include "platform/winuser.h"
 #include "viewer/commands.h"
+#include "viewer/cursors.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
@@ -16,8 +17,6 @@
 #include "data/openfile.h"
 
 int gFormatMode = 0;      // 1 Monte Carlo, 2 I-V curves
-// The number of runs a .RUNS list named; the runs code keeps it (this stands in while it is absent).
-__attribute__((weak)) int gRunCount = 0;
 
 namespace {
 
@@ -37,14 +36,6 @@ void UpdateTransformMenuItems(HMENU menu) {
   Grey(menu, {4231}, !(gPlotLoaded && (tran || gTransformKind == 1)));
   Grey(menu, {4232}, !(gPlotLoaded && tran));
   Grey(menu, {4230}, gTransformKind == 0);
-}
-
-void UpdateCursorMenuItems(HMENU menu) {
-  if (!menu) return;
-  const bool on = gPlotLoaded && (gCursorOn[0] || gCursorOn[1]);
-  Grey(menu, {4242, 4243, 4244, 4246, 4254}, !on);
-  Check(menu, 4240, gActiveCursor == 0);
-  Check(menu, 4241, gActiveCursor == 1);
 }
 
 void UpdateMenuState(HMENU menu) {

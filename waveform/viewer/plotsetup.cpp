@@ -1,5 +1,6 @@
 // Plot set-up and redraw, the plot window state, data ranges of the plots and axis units.
 #include "viewer/plotsetup.h"
+#include "viewer/cursors.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +311,8 @@ void RebuildPlotScreen() {
     return;
   }
   if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, TRUE);
+  // The cursors find their traces and points again in the new layout.
+  if (gCursors[0].shown || gCursors[1].shown) RefreshCursors();
 }
 
 void RedrawPlotWindow(HWND window) {
@@ -331,6 +334,7 @@ void ClearPlotState() {
 }  // namespace
 
 void ClearPlot() {
+  ClearCursors();
   ClearTraceList();
   if (gDataClassCount > 2) ClearDataClass(2);
   for (PlotTextRecord& r : gRunInfoLines) r.text[0] = '\0';
@@ -342,6 +346,7 @@ void ClearPlot() {
 void ResetPlotWindowState(HWND window) {
   if (window) gPlotWindow = window;
   ClearPlotState();
+  ResetCursorState();
   gRadianFrequency = 0;
   gMouseState = 0;
 }

@@ -3,6 +3,7 @@
 // drawers with thinning, direction filter, limit clamping, symbols and digital levels, and the
 // plot screen bitmap.
 #include "viewer/render.h"
+#include "viewer/cursors.h"
 #include <cmath>
 #include <initializer_list>
 #include <cstdlib>
@@ -310,6 +311,7 @@ void RenderAllPlots() {
   }
   if (gPlotCount > 0 && !gCancelPlotting) DrawXTickLabels(&gXAxis);
   if (gPlotCount > 4) ChangeLabelSize(1);
+  if (gPlotCount > 0 && !gCancelPlotting) DrawCursorMarkers();
 }
 
 void DrawPlotTraces(int rightAxis) {

@@ -12,6 +12,7 @@
 #include "platform/commdlg.h"
 #include "platform/files.h"
 #include "viewer/autoplot.h"
+#include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
@@ -42,6 +43,7 @@ void ClearPostprocessorState() {
   ClearHandedDirectives();
   gSubtitleCaptureRequested = 0;
   FreeAutoplotList();
+  FreeMeasureSpecs();
   gScriptFileName[0] = '\0';
 }
 
@@ -145,6 +147,9 @@ int RunScriptFile() {
       FreeCalcDefinitions();
       ParseCalcDirective(upper);
       RunCalcDirectives();
+    } else if (wv::StartsWith(upper, "#MEASURE")) {
+      wv::ReplaceTabsWithBlanks(upper);
+      ParseAndRunMeasureDirective(upper, written);
     } else if (wv::StartsWith(upper, "#SUBTITLE")) {
       ParseSubtitleDirective(upper, written, static_cast<int>(std::strlen(upper)));
     } else {

@@ -85,3 +85,8 @@ void FailPrinterAfterPages(int pages);
 BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes);
 // What the clipboard holds in that format; empty when nothing.
 std::vector<std::uint8_t> PictureOnClipboard(UINT format);
+// Plain text (CF_TEXT) on the system clipboard, replacing what it held; FALSE when it cannot be had.
+#define CF_TEXT 1
+BOOL PutTextOnClipboard(HWND owner, const char* text);
+// The clipboard's plain text; empty when it holds none.
+std::string TextOnClipboard();

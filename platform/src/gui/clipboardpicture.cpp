@@ -39,3 +39,18 @@ std::vector<std::uint8_t> PictureOnClipboard(UINT format) {
   QByteArray bytes = data->data(QString::fromLatin1(mime));
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
+
+BOOL PutTextOnClipboard(HWND, const char* text) {
+  if (text == nullptr) return FALSE;
+  plat::gui::EnsureApplication();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return FALSE;
+  clipboard->setText(QString::fromLatin1(text));
+  return TRUE;
+}
+
+std::string TextOnClipboard() {
+  plat::gui::EnsureApplication();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  return clipboard ? clipboard->text().toLatin1().toStdString() : std::string();
+}

@@ -288,6 +288,14 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(Toolbar(h)->buttons.size());
+    case TB_DELETEBUTTON: {
+      auto& buttons = Toolbar(h)->buttons;
+      if (w >= buttons.size()) return FALSE;
+      delete buttons[w].button;
+      buttons.erase(buttons.begin() + static_cast<std::ptrdiff_t>(w));
+      Relayout(h);
+      return TRUE;
+    }
     case TB_CHECKBUTTON:
     case TB_ENABLEBUTTON: {
       ToolButton* b = FindButton(h, static_cast<int>(w));

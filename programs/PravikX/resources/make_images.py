@@ -71,7 +71,24 @@ def toolbar():
     return p
 
 
+def cursor_bar():
+    """The 14 images of the cursor toolbar buttons (numbered on from 28): a marker sign on a
+    small trace, one sign per track mode and readout button."""
+    import math
+    p = [[CLEAR] * (16 * 14) for _ in range(16)]
+    for i in range(14):
+        for x in range(1, 15):
+            y = int(8 - 5 * math.sin((x - 1) / 14 * 2 * math.pi))
+            p[y][i * 16 + x] = GREEN
+        for k in range(-3, 4):
+            yy = 8 + (k if i % 2 else 0)
+            p[min(max(yy, 0), 15)][i * 16 + 8 + k] = NAVY
+            p[min(max(8 + k, 0), 15)][i * 16 + 8 + (0 if i % 3 else k)] = NAVY
+    return p
+
+
 save("kelvane.png", icon())
 save("rect.png", rect_cursor())
 save("select.png", select_cursor())
 save("toolbar.png", toolbar())
+save("cursorbar.png", cursor_bar())

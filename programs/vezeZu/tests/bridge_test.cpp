@@ -290,6 +290,30 @@ struct BadCase {
   const char* listingText;   // what the listing must say
 };
 
+TEST_F(BridgeTest, ModelDatabaseEntriesAreReadFromTheProgramFolder) {
+  for (const auto& entry : fs::directory_iterator(std::getenv("ORVANTIS_BIN_DIR"))) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".KRX" || ext == ".KRB" || ext == ".MXM" || ext == ".MXA") fs::copy_file(entry.path(), dir / "program" / entry.path().filename());
+  }
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  fs::path netlist = work_ / "dbdiode.CIR";
+  WriteFile(netlist, "database diode\nV1 IN 0 DC 5\nR1 IN A 1k\nD1 A 0 KD1001\n.INC/KRB DIODESSW KD1001\n"
+                     ".INC/KRB DIODESSW NOSUCH\n.OP\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  const std::string listing = ReadFile(work_ / "dbdiode.OUT");
+  // The entry that names no model is reported; the diode takes its model from the database.
+  EXPECT_NE(listing.find("*ERROR*: The model database entry DIODESSW NOSUCH cannot be included (no such model)"),
+            std::string::npos) << listing;
+  const size_t at = listing.find("V(A) ");
+  ASSERT_NE(at, std::string::npos) << listing;
+  const double va = std::atof(listing.c_str() + listing.find_first_not_of(' ', at + 4));
+  EXPECT_GT(va, 0.4) << listing;
+  EXPECT_LT(va, 0.9) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the model file is gone";
+}
+
 TEST_F(BridgeTest, BadInputEndsWithAClearListingLineAndNoStaleResults) {
   const char* circuit = "bad\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.END\n";
   const BadCase cases[] = {

@@ -20,6 +20,7 @@
 #include "editing/picturefiles.h"
 #include "editing/render.h"
 #include "editing/textlines.h"
+#include "probe/probe.h"
 #include "editing/texts.h"
 #include "edit_support.h"
 
@@ -68,7 +69,7 @@ class DrawingObjectsTest : public EditTestBase {
 
 TEST_F(DrawingObjectsTest, PlainTextStaysWideThroughEditSaveAndReload) {
   answers_["EDIT_TEXTOBJ_DLG"] = "setw 100 Ω filter ü; press IDOK";
-  StartInsertText(gSheetWindow, 1);
+  Command(147);
   ASSERT_EQ(gEditState, 4);
   Mouse(WM_MOUSEMOVE, 40, 40);
   Click(40, 40);
@@ -83,7 +84,7 @@ TEST_F(DrawingObjectsTest, PlainTextStaysWideThroughEditSaveAndReload) {
   // Edited through its dialog: a Cyrillic text replaces it.
   answers_["EDIT_TEXTOBJ_DLG"] = "setw 100 Жук; press IDOK";
   SelectTextObject(t);
-  EditSelectionAttributes(gSheetWindow);
+  Command(231);
   EXPECT_EQ(Wide(t->wideText), u"Жук");
   EXPECT_STREQ(t->text, "???");
 
@@ -96,7 +97,7 @@ TEST_F(DrawingObjectsTest, PlainTextStaysWideThroughEditSaveAndReload) {
 TEST_F(DrawingObjectsTest, PlainTextDialogLimitsAndEmptyText) {
   // Over-long: 300 characters keep the first 255.
   answers_["EDIT_TEXTOBJ_DLG"] = "set 100 " + std::string(300, 'a') + "; press IDOK";
-  StartInsertText(gSheetWindow, 1);
+  Command(147);
   Click(8, 8);
   ASSERT_EQ(gTextList.count, 1);
   EXPECT_EQ(std::strlen(gTextList.head->text), 255u);
@@ -105,14 +106,14 @@ TEST_F(DrawingObjectsTest, PlainTextDialogLimitsAndEmptyText) {
   SetEditStateIdle();
   // An empty text ends the tool and makes nothing.
   answers_["EDIT_TEXTOBJ_DLG"] = "press IDOK";
-  StartInsertText(gSheetWindow, 1);
+  Command(147);
   EXPECT_EQ(gEditState, -1);
   EXPECT_EQ(gTextList.count, 1);
 }
 
 TEST_F(DrawingObjectsTest, TextBoxOptionsNetlistLinesAndFile) {
   answers_["EDIT_TEXTBOX_DLG"] = "set 100 * comment\nR1 1 2 1k\n.op; check 154 1; press IDOK";
-  StartInsertTextBox(gSheetWindow, 1);
+  Command(150);
   Click(16, 16);
   ASSERT_EQ(gTextList.count, 1);
   TextObject* box = gTextList.head;
@@ -139,7 +140,7 @@ TEST_F(DrawingObjectsTest, TextBoxOptionsNetlistLinesAndFile) {
   // Option Always through the dialog, kept by the file.
   answers_["EDIT_TEXTBOX_DLG"] = "check 150 1; press IDOK";
   SelectTextObject(box);
-  EditSelectionAttributes(gSheetWindow);
+  Command(231);
   EXPECT_EQ(box->netlistOption, 1);
   SaveAndReopen();
   ASSERT_EQ(gTextList.count, 1);
@@ -169,7 +170,7 @@ TEST_F(DrawingObjectsTest, PastedTextIsPlacedOnceAndTheToolEnds) {
 }
 
 TEST_F(DrawingObjectsTest, LineRectangleAndCircleToolsAndHitTests) {
-  StartGraphicsTool(gSheetWindow, 160, 1);
+  Command(160);
   Click(0, 0);
   Mouse(WM_MOUSEMOVE, 80, 0);
   Click(80, 0);
@@ -185,7 +186,7 @@ TEST_F(DrawingObjectsTest, LineRectangleAndCircleToolsAndHitTests) {
   EXPECT_EQ(line->type, 0);
   EXPECT_EQ(line->area[2] - line->area[0], 80);
 
-  StartGraphicsTool(gSheetWindow, 161, 1);
+  Command(161);
   Drag(0, 40, 80, 96);
   ASSERT_EQ(gGraphicsList.count, 2);
   GraphicShape* rect = gGraphicsList.tail;
@@ -193,7 +194,7 @@ TEST_F(DrawingObjectsTest, LineRectangleAndCircleToolsAndHitTests) {
   EXPECT_EQ(rect->area[2] - rect->area[0], 81);
   EXPECT_EQ(gEditState, -1);
 
-  StartGraphicsTool(gSheetWindow, 162, 1);
+  Command(162);
   Click(200, 40);
   Mouse(WM_MOUSEMOVE, 240, 40);
   Click(240, 40);
@@ -288,7 +289,7 @@ TEST_F(DrawingObjectsTest, OneShapeAndOnePictureMoved) {
 TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   answers_["EDIT_GRAPHTEXT_DLG"] = "setw 100 Größe\nΣ; check 154 1; check 206 0; check 150 1; press 205; press IDOK";
   answers_["Font"] = "NoSuchFontAtAll 12";
-  StartGraphicsTool(gSheetWindow, 164, 1);
+  Command(164);
   ASSERT_EQ(gEditState, 44);
   Mouse(WM_MOUSEMOVE, 40, 40);
   Click(40, 40);
@@ -311,7 +312,7 @@ TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   answers_["EDIT_GRAPHTEXT_DLG"] = "press 205; press IDOK";
   answers_["Font"] = "Liberation Serif 14";
   SelectGraphicShape(g);
-  EditSelectionAttributes(gSheetWindow);
+  Command(231);
   EXPECT_EQ(g->customFont, 1);
   EXPECT_STREQ(g->logFont.faceName, "Liberation Serif");
   SaveAndReopen();
@@ -322,27 +323,27 @@ TEST_F(DrawingObjectsTest, GraphicTextDialogFontAndEmptyText) {
   // "Default font" checked again: the drawing font.
   answers_["EDIT_GRAPHTEXT_DLG"] = "check 179 1; press IDOK";
   SelectGraphicShape(g);
-  EditSelectionAttributes(gSheetWindow);
+  Command(231);
   EXPECT_EQ(g->customFont, 0);
 
   // Emptied: "No text specified", the shape keeps no text.
   answers_["EDIT_GRAPHTEXT_DLG"] = "set 100 ; press IDOK";
   SelectGraphicShape(g);
-  EditSelectionAttributes(gSheetWindow);
+  Command(231);
   EXPECT_EQ(Seen("No text specified"), 1);
   EXPECT_EQ(g->wideText, nullptr);
 }
 
 TEST_F(DrawingObjectsTest, HighlightAreasFromTheirOptions) {
   answers_["HIGHLIGHT_OPTIONS_DLG"] = "press IDCANCEL";
-  StartInsertHighlightArea(gSheetWindow, 1);
+  Command(165);
   EXPECT_EQ(gEditState, -1);
   answers_["HIGHLIGHT_OPTIONS_DLG"] = "check 197 1; check 201 1; press IDOK";
-  StartInsertHighlightArea(gSheetWindow, 1);
+  Command(165);
   Click(100, 100);
   Click(102, 100);  // radius 2: nothing
   EXPECT_EQ(gGraphicsList.count, 0);
-  StartInsertHighlightArea(gSheetWindow, 1);
+  Command(165);
   Click(100, 100);
   Mouse(WM_MOUSEMOVE, 140, 100);
   Click(140, 100);
@@ -350,7 +351,7 @@ TEST_F(DrawingObjectsTest, HighlightAreasFromTheirOptions) {
   EXPECT_EQ(gGraphicsList.head->type, 12);
   EXPECT_EQ(gGraphicsList.head->fill, 3);
   answers_["HIGHLIGHT_OPTIONS_DLG"] = "check 196 1; check 198 1; press IDOK";
-  StartInsertHighlightArea(gSheetWindow, 1);
+  Command(165);
   Drag(0, 0, 64, 48);
   ASSERT_EQ(gGraphicsList.count, 2);
   EXPECT_EQ(gGraphicsList.tail->type, 11);
@@ -429,7 +430,7 @@ TEST_F(DrawingObjectsTest, PictureOfEachKindIsPlacedAndDrawn) {
     std::string path = RedPicture(name);
     answers_["Open Picture File"] = path;
     answers_["PICTUREFILEOBJ_OPTS_DLG"] = "press IDOK";
-    StartInsertPicture(gSheetWindow, 1);
+    Command(153);
     ASSERT_EQ(gEditState, 6) << name;
     Click(16, 16);
     ASSERT_EQ(gPictureList.count, 1) << name;
@@ -473,7 +474,7 @@ TEST_F(DrawingObjectsTest, UnreadablePicturesPlaceholderAndOneError) {
   std::string fake = (root_ / "not a picture.png").string();
   std::ofstream(fake) << "just text";
   answers_["Open Picture File"] = fake;
-  StartInsertPicture(gSheetWindow, 1);
+  Command(153);
   EXPECT_EQ(Seen("Cannot create image from picture file:\n" + fake), 1);
   EXPECT_EQ(gPictureList.count, 0);
   EXPECT_EQ(gEditState, -1);
@@ -511,7 +512,7 @@ TEST_F(DrawingObjectsTest, HugePictureIsScaledAndDrawnWithoutItsFullSize) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
   answers_["Open Picture File"] = path;
   answers_["PICTUREFILEOBJ_OPTS_DLG"] = "press IDOK";
-  StartInsertPicture(gSheetWindow, 1);
+  Command(153);
   ASSERT_EQ(gEditState, 6);
   Click(0, 0);
   ASSERT_EQ(gPictureList.count, 1);
@@ -553,7 +554,7 @@ TEST_F(DrawingObjectsTest, PictureOptionsLimits) {
 }
 
 TEST_F(DrawingObjectsTest, DrawingSavedAsJpegPngGifTiff) {
-  StartGraphicsTool(gSheetWindow, 161, 1);
+  Command(161);
   Drag(0, 0, 160, 120);
   struct Case {
     int format;
@@ -594,7 +595,12 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
   Part(0, 0, "R1");
   Part(40, 0, "R10");
   Part(80, 0, "C1");
+  Wire(16, 0, 24, 0);  // R1 to R10: one node
+  std::snprintf(gBlockList->name, sizeof gBlockList->name, "TOPAMP");
   ASSERT_EQ(AddPage(), 1);
+  CircuitBlock* sub = NewCircuitBlock();
+  std::snprintf(sub->name, sizeof sub->name, "AMP1");
+  sub->area[0] = x0_, sub->area[1] = y0_, sub->area[2] = x0_ + 160, sub->area[3] = y0_ + 80;
   Label("OUT", 0, 0);
   Label("OUT", 40, 40);
   Label("IN", 80, 80);
@@ -623,6 +629,10 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
       {2, "out", 0, 1, 1, 2, 1, "2 labels found matching out"},      // select all on page 2
       {4, "STAGE", 0, 0, 1, 1, 2, nullptr},                          // text, case ignored
       {4, "nothing", 0, 0, 1, 0, 2, "Text object matching 'nothing' not found"},
+      {5, "amp", 0, 0, 1, 1, 1, nullptr},                              // a subcircuit on page 2
+      {5, "TOP", 0, 0, 1, 0, 1, "Subcircuit matching TOP not found"},  // never a page's own circuit
+      {3, "1", 0, 0, 1, 1, 0, "Node number 1 found at ["},              // node names: page 1 numbered
+      {3, "77", 0, 0, 1, 0, 0, "Node number 77 not found"},
   };
   for (const Step& s : steps) {
     seen_.clear();
@@ -630,6 +640,7 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
     gFindOptions.kind = s.kind;
     gFindOptions.exactMatch = s.exact;
     gFindOptions.selectAll = s.selectAll;
+    gFindOptions.showCoordinates = s.kind == 3 ? 1 : 0;  // as the dialog sets it for node numbers
     if (s.startNew) {
       gFindOptions.startNew = 1;
       gFindOptions.index = -1;
@@ -654,6 +665,54 @@ TEST_F(DrawingObjectsTest, FindOverThreePages) {
   gFindOptions.text[0] = '\0';
   EXPECT_EQ(FindNext(), 0);
   EXPECT_EQ(Seen("Nothing to find"), 1);
+}
+
+TEST_F(DrawingObjectsTest, FindDialogRunsTheSearchAndChecksNodeNumbers) {
+  Part(0, 0, "R1");
+  Part(40, 0, "R2");
+  answers_["FIND_OPTS_DLG"] = "set 101 r2; check 102 1; check 112 1; press IDOK";
+  Command(239);
+  EXPECT_EQ(gFindHitCount, 1);
+  ASSERT_NE(gSelectedPart, nullptr);
+  EXPECT_STREQ(gSelectedPart->reference, "R2");
+  EXPECT_EQ(Seen("Part R2 found at ["), 1);
+  // Unchanged options continue after the match: nothing more.
+  answers_["FIND_OPTS_DLG"] = "press IDOK";
+  Command(239);
+  EXPECT_EQ(Seen("Part matching r2 not found"), 1);
+  // A node number with a letter is refused and the dialog stays open (then closed by the script).
+  gNodeNameMode = 1;
+  answers_["FIND_OPTS_DLG"] = "set 101 1a; check 105 1; press IDOK";
+  Command(239);
+  EXPECT_EQ(Seen("Invalid node number - must be an integer"), 1);
+  EXPECT_EQ(gFindOptions.kind, 0);
+  gNodeNameMode = 0;
+}
+
+TEST_F(DrawingObjectsTest, CopiedShapeAndTextPastedAndAnInsertUndone) {
+  GraphicShape* rect = NewGraphicShape();
+  rect->type = 1;
+  rect->area[0] = x0_, rect->area[1] = y0_, rect->area[2] = x0_ + 64, rect->area[3] = y0_ + 32;
+  rect->x = x0_ + 32, rect->y = y0_ + 16;
+  SelectGraphicShape(rect);
+  CopySelection(gSheetWindow);
+  StartPaste(gSheetWindow);
+  ASSERT_EQ(gEditState, 24);
+  Mouse(WM_MOUSEMOVE, 200, 100);
+  Click(200, 100);
+  ASSERT_EQ(gGraphicsList.count, 2);
+  EXPECT_EQ(gGraphicsList.tail->area[2] - gGraphicsList.tail->area[0], 64);
+  EXPECT_NE(gGraphicsList.tail->area[0], rect->area[0]);
+
+  // A text placed by its tool is taken back by Undo.
+  answers_["EDIT_TEXTOBJ_DLG"] = "set 100 .op; press IDOK";
+  Command(147);
+  Click(40, 200);
+  RightClick(40, 200);
+  SetEditStateIdle();
+  ASSERT_EQ(gTextList.count, 1);
+  UndoLastEdit();
+  EXPECT_EQ(gTextList.count, 0);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ class PlacementTest : public EditTestBase {
     // Dialogs answered in turn per template; boxes recorded.
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       if (r.kind == "box") boxes_.push_back(r.text);
+      if (r.kind == "file") {
+        files_.push_back(r.caption + r.text);
+        if (!fileAnswers_.empty()) {
+          std::string answer = fileAnswers_.front();
+          fileAnswers_.pop_front();
+          return answer;
+        }
+      }
       auto queue = dialogs_.find(r.caption);
       if (r.kind != "dialog" || queue == dialogs_.end() || queue->second.empty()) return std::nullopt;
       std::string answer = queue->second.front();
@@ -55,6 +63,8 @@ class PlacementTest : public EditTestBase {
     for (PartRecord* p = gPartList.head; p; p = p->next) out.push_back(p->reference);
     return out;
   }
+  std::vector<std::string> files_;  // file dialogs asked for: title, then the text given
+  std::deque<std::string> fileAnswers_;
   bool Saw(const std::string& text) const {
     for (const std::string& b : boxes_)
       if (b.find(text) != std::string::npos) return true;
@@ -168,12 +178,14 @@ TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   Command(149);
   EXPECT_TRUE(Saw("Nothing selected"));
   EXPECT_EQ(gPartList.count, 0);
-  // The sources not built yet say so.
+  // No model database here; a user part and a hierarchy block are asked for by their files (cancelled).
   dialogs_["INSERT_PART_DLG"] = {"press 106; press 108; press 107"};
   Command(149);
   EXPECT_TRUE(Saw("Cannot load model libraries MXA index"));  // no model database in this folder
-  EXPECT_TRUE(Saw("There are no user part files to offer"));
-  EXPECT_TRUE(Saw("There are no hierarchy blocks to offer"));
+  ASSERT_EQ(files_.size(), 2u);
+  EXPECT_NE(files_[0].find("Open User Part File"), std::string::npos);
+  EXPECT_NE(files_[1].find("Insert Hierarchy Schematic Part"), std::string::npos);
+  EXPECT_EQ(gPartList.count, 0);
   // A typed value of a library entry finds it, whatever its case.
   dialogs_["INSERT_PART_DLG"] = {"set 150 1u; press IDOK"};
   Command(149);
@@ -182,6 +194,31 @@ TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   ASSERT_EQ(gPartList.count, 1);
   EXPECT_STREQ(gPartList.head->symbol->name, "C");
   EXPECT_STREQ(gPartList.head->reference, "C1");
+}
+
+TEST_F(PlacementTest, AUserPartIsPlacedWithItsFileAsTheModelLink) {
+  // A user part file holding its own netlist and naming no model file is the part's include file.
+  const fs::path part = fs::path(gProgramFolder) / "divider.qvp";
+  std::ifstream in(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "schematic/parts/tests/fixtures/userparts/divider.qvp");
+  std::ofstream out(part);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("*$MODELINC=", 0) != 0) out << line << "\n";
+  out.close();
+  fileAnswers_.push_back(part.string());
+  dialogs_["INSERT_PART_DLG"] = {"press 108; press IDOK"};
+  Command(149);
+  Click(0, 0);
+  RightClick(80, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  const PartRecord* placed = gPartList.head;
+  ASSERT_NE(placed->symbol, nullptr);
+  EXPECT_STREQ(placed->symbol->name, "DIVSYM");
+  EXPECT_STREQ(placed->value, "DIV2");
+  ASSERT_NE(placed->modelLink, nullptr);
+  EXPECT_EQ(placed->modelLink->kind, FILE_LINK_INCLUDE);
+  EXPECT_EQ(placed->modelLink->origin, 2);
+  EXPECT_EQ(fs::path(placed->modelLink->path).filename(), "divider.qvp");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 TEST_F(PlacementTest, APartFromTheSymbolLibrariesOfTheSymbolsFolder) {

@@ -258,6 +258,31 @@ TEST_P(ShippedSymbolsTest, Images) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// A symbol made in the symbol editor and saved into a library (the library its tests wrote) draws
+// as a placed part like its golden image.
+TEST(EditedSymbolTest, PlacedPartDrawsAsItsGoldenImage) {
+  std::vector<std::string> seen;
+  plat::testkit::SetHook([&seen](const plat::testkit::Request& r) -> std::optional<std::string> {
+    seen.push_back(r.text);
+    return std::nullopt;
+  });
+  InitDefaultFont();
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  SymbolRecord symbol;
+  InitSymbolRecord(&symbol);
+  ASSERT_EQ(LoadSymbolFromFile((std::string(source) + "/schematic/parts/tests/fixtures/edited.sym").c_str(), &symbol), 1);
+  {
+    Canvas canvas(kCellWidth, kCellHeight, ZOOM_200);
+    PlacedPart placed(&symbol, 40, 40);
+    DrawPartShape(&placed.part, 0);
+    ExpectGolden("edited_symbol_200", canvas.width_, canvas.height_, canvas.Pixels());
+  }
+  ClearSymbolRecord(&symbol);
+  plat::testkit::SetHook(nullptr);
+  EXPECT_TRUE(seen.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Libraries, ShippedSymbolsTest, ::testing::Values("default.sym", "app.sym", "Symbols/Digital.sym"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string n = info.param;

@@ -1,4 +1,4 @@
-// Format 80 and 85 files built from the layout tables: header, document body, symbol entries,
+// Format 80 and 85 files built from their layouts: header, document body, symbol entries,
 // sheets with every object kind, and the simulation setup block group.
 #pragma once
 #include "legacy/tests/legacy_bytes.h"

@@ -1,5 +1,5 @@
-// A small generator of older binary schematic and setup files, written from the published layout
-// tables field by field (it shares no code with the readers): a byte sink, fixed-size records
+// A small generator of older binary schematic and setup files, written from the file layouts
+// field by field (it shares no code with the readers): a byte sink, fixed-size records
 // filled at their offsets, and builders for whole files of each format.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Format 70 files, files before 7.00 with their sheet files, version 1 files and .SIM setup
-// files, built field by field from the layout tables.
+// files, built field by field from their layouts.
 #pragma once
 #include "legacy/tests/legacy85_bytes.h"
 
@@ -116,6 +116,12 @@ inline std::string SmallCircuit70(const std::string& version = "7.02", std::vect
 
 // ---- files before 7.00 ----
 
+inline std::string Pin18(const Pin& p) {
+  Record r(18);
+  r.I16(0, p.kind).I16(2, p.x).I16(4, p.y).I16(6, p.end).I16(8, p.number).Text(10, p.name);
+  return r.bytes;
+}
+
 inline std::string PageHeader1004(int pages, int current) {
   Record r(1004);
   r.I16(0, pages).I16(2, current);
@@ -151,11 +157,7 @@ inline std::string Symbol62(int index, const std::string& name, int version, boo
         for (int v : {0, 0, 4, 4, 8, 0}) s.I16(v);
     }
   }
-  for (const Pin& p : TwoPins()) {
-    Record r(18);
-    r.I16(0, p.kind).I16(2, p.x).I16(4, p.y).I16(6, p.end).I16(8, p.number).Text(10, p.name);
-    s.Raw(r.bytes);
-  }
+  for (const Pin& p : TwoPins()) s.Raw(Pin18(p));
   if (withTemplate) s.Counted("%r %1 %2 %v");
   return s.data;
 }
@@ -260,6 +262,91 @@ inline std::vector<Part85::Option> OldSourceOptions() {
   o[31] = {0, 0.001, ""};
   o[32] = {0, 5, ""};
   return o;
+}
+
+// ---- single-page files of versions 2 to 5 ----
+
+// The head of a one-page file before 7.00: page header, description, words and the auto-scroll word.
+inline std::string SinglePageHead(const std::string& version) {
+  Sink s;
+  s.Raw(Header("ORVSCH", version, 0)).Raw(PageHeader1004(1, 0)).I16(0).Zero(14 * 2).I16(0);
+  return s.data;
+}
+
+inline std::string Part106(const std::string& reference, int x, int y) {
+  Record r(106);
+  r.Text(4, reference).Text(20, "1k").I16(52, -16).I16(54, -8).I16(56, 16).I16(58, 8).I16(60, x).I16(62, y).F32(86, 1.0f);
+  return r.bytes;
+}
+
+// Objects shared by the sheets of versions 2 to 5: one block, a label, a resistor (key 7), a
+// wire naming label 3, no junction.
+inline std::string OlderSheetObjects(bool tags, const std::string& textRecord) {
+  Sink s;
+  auto tag = [&](const char* text) {
+    if (tags) s.Marker(text);
+  };
+  Record block(158);
+  block.I16(0, 0).Text(6, "top").I16(130, 1).I16(132, 1);
+  tag(">SUBCKT BLOCK<");
+  s.I16(1).Raw(block.bytes);
+  Record label(52);
+  label.I16(0, 3).Text(2, "OUT").I16(34, 24).I16(36, 184).I16(38, 96);
+  tag(">LABEL BLOCK<");
+  s.I16(1).Raw(label.bytes).I16(0);
+  tag(">PART BLOCK<");
+  s.I16(1).Raw(Part106("R1", 96, 96)).I16(7);
+  for (int i = 0; i < 4; i++) s.I16(0);
+  s.I16(2).I16(-1).I16(-1).I16(0);
+  Record w(32);
+  w.I16(0, 1).I16(2, 112).I16(4, 96).I16(10, 72).I32(20, 1);
+  tag(">WIRE BLOCK<");
+  s.I16(1).Raw(w.bytes).I16(3).I16(0);
+  tag(">DOT BLOCK<");
+  s.I16(0);
+  tag(">TEXT BLOCK<");
+  s.I16(1).Raw(textRecord);
+  return s.data;
+}
+
+inline std::string SheetV5(const std::string& version) {
+  Sink s;
+  const bool centre = version.rfind("5.00", 0) != 0;
+  s.I16(1).Zero((centre ? 13 : 15) * 2);
+  if (centre) s.I16(400).I16(300);
+  s.I16(96).I16(112).I16(4).I16(1).I16(1).I16(1).I16(0).I16(1).I16(0);
+  Record t(438);
+  t.Text(0, "Five");
+  s.Raw(t.bytes);
+  s.Marker(">SYMBOL BLOCK<").I16(1).Raw(Symbol62(7, "RES", 500, false));
+  Record text(40);
+  text.I32(0, 1).I16(6, 120).I16(8, 160).F32(22, 1.0f).I16(26, 6);
+  s.Raw(OlderSheetObjects(true, text.bytes + Sink().Long("Hi", false).data));
+  return s.data;
+}
+
+inline std::string SheetV2() {
+  Sink s;
+  s.I16(1).Zero(15 * 2).I16(96).I16(112).I16(4).I16(1).I16(1).I16(1).I16(0).I16(1).I16(0);
+  Record t(282);
+  t.Text(0, "Two");
+  s.Raw(t.bytes);
+  s.I16(1).Text("[RES;old resistor]", 32);
+  Record h(34);
+  h.I16(0, 7).I16(2, 2).I32(4, 1).I16(8, -16).I16(10, -8).I16(12, 16).I16(14, 8).I16(16, 2).I16(22, 1).I16(24, 2);
+  s.Raw(h.bytes).Long("RES", false);
+  Record arc(15);
+  arc.Byte(0, 'A').I16(1, 6);
+  s.Raw(arc.bytes);
+  for (int v : {0, 0, 10, 10, 30, 90}) s.I16(v);
+  Record text(15);
+  text.Byte(0, 'T').I16(1, 2).I32(7, 1);
+  s.Raw(text.bytes).I16(0).I16(1500).Long("R?", false);
+  for (const Pin& p : TwoPins()) s.Raw(Pin18(p));
+  Record record(36);
+  record.I16(0, 0).I32(2, 1).I16(6, 120).I16(8, 160).F32(22, 1.0f).I16(26, 6);
+  s.Raw(OlderSheetObjects(false, record.bytes + Sink().Long("Hi", false).data));
+  return s.data;
 }
 
 // ---- version 1 ----

@@ -135,6 +135,58 @@ TEST_F(OldFormatTest, OlderSourceLayoutKeepsSevenPulseTexts) {
   FreePwlSourcePoints();
 }
 
+TEST_F(OldFormatTest, SingleSheetsOfVersionsTwoToFive) {
+  gAutoJunctionMode = 1;
+  struct Case {
+    std::string version;
+    std::string sheet;
+    std::string title;
+    int centreX;
+  };
+  const Case cases[] = {{"2.10", SheetV2(), "Two", 96}, {"5.00", SheetV5("5.00"), "Five", 96}, {"5.02", SheetV5("5.02"), "Five", 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    SetUp();
+    ASSERT_EQ(Open("s.sch", SinglePageHead(c.version) + c.sheet), 1);
+    EXPECT_EQ(hook_.Count("Error"), 0);
+    EXPECT_STREQ(gTitleBlock.title, c.title.c_str());
+    EXPECT_EQ(References(), std::vector<std::string>{"R1"});
+    ASSERT_NE(gPartList.head->symbol, nullptr);
+    EXPECT_EQ(gLabelList.count, 1);
+    EXPECT_EQ(gLabelList.head->index, -1);  // keeps no index: the wire's reference finds no label
+    EXPECT_EQ(gWireList.count, 1);
+    ASSERT_EQ(gTextList.count, 1);
+    EXPECT_STREQ(gTextList.head->text, "Hi");
+    // 5.00 and older centre the view on the stored cursor; 5.02 has its own centre.
+    EXPECT_EQ(gViewCentre[0], c.centreX);
+    if (c.version == "2.10") {
+      const DrawCommand& arc = gPartList.head->symbol->commands[0];
+      EXPECT_EQ(arc.p[4], 50);  // 30 and 90 become 50 and 90
+      EXPECT_EQ(gPartList.head->symbol->commands[1].text[0], '\0');
+    }
+    TearDown();
+  }
+}
+
+TEST_F(OldFormatTest, OldSheetDamageAndLimits) {
+  // A 6.x part block whose symbol key names nothing: the message, then the wires are read.
+  std::string sheet = SheetV6(680, {{"R9", "1k", 55, 96, 96, {}}}, true, "One");
+  ASSERT_EQ(Open("d6.sch", MainFileV6("6.80", 1, 0) + sheet), 1);
+  EXPECT_EQ(hook_.Count("Loading part R9: symbol pointer invalid"), 1);
+  EXPECT_EQ(hook_.Count("Error 185: reading file"), 1);
+  EXPECT_EQ(gWireList.count, 1);
+  EXPECT_EQ(gTextList.count, 1);
+  // A page description of 257 bytes stops the load with code 3; 256 are read.
+  std::string head = Header("ORVSCH", "6.80", 0) + PageHeader1004(1, 0);
+  ASSERT_EQ(Open("d257.sch", head + Sink().I16(257).Zero(257).data), 0);
+  EXPECT_EQ(hook_.Count("Error 3: reading file"), 1);
+  const std::string described = head + Sink().I16(256).Text("Long", 256).Zero(14 * 2).I16(0).data +
+                                MainFileV6("6.80", 1, 0).substr(16 + 1004 + 7 + 28 + 2) + sheet;
+  ASSERT_EQ(Open("d256.sch", described), 1);
+  ASSERT_NE(gPageInfo[0].description, nullptr);
+  EXPECT_STREQ(gPageInfo[0].description, "Long");
+}
+
 TEST_F(OldFormatTest, VersionOneBuildsSymbolsFromDrawStrings) {
   gAutoJunctionMode = 1;
   const std::string bytes = FileV1();

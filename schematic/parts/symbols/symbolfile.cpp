@@ -648,6 +648,7 @@ int ReadSymbolLibraryText(const char* path, SymbolLibraryText* library) {
   FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return 0;
   std::string preamble;
+  std::string trailer;
   bool inPreamble = true;
   int capacity = 0;
   char line[SYMBOL_LINE_SIZE];
@@ -656,17 +657,17 @@ int ReadSymbolLibraryText(const char* path, SymbolLibraryText* library) {
     const int length = ReadSymbolLine(file, line, sizeof(line));
     if (length < 0) break;
     if (line[0] != '[') {
-      if (inPreamble) {
-        // Keep the preamble byte for byte.
-        const long end = std::ftell(file);
-        std::fseek(file, start, SEEK_SET);
-        std::string raw(static_cast<size_t>(end - start), '\0');
-        if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) break;
-        preamble += raw;
-      }
+      // Keep the preamble byte for byte, and the lines after the last entry (the model library
+      // line is appended there).
+      const long end = std::ftell(file);
+      std::fseek(file, start, SEEK_SET);
+      std::string raw(static_cast<size_t>(end - start), '\0');
+      if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) break;
+      (inPreamble ? preamble : trailer) += raw;
       continue;
     }
     inPreamble = false;
+    trailer.clear();
     char name[32], description[64];
     ParseSymbolHeading(line, name, description);
     SymbolRecord* record = NewSymbolRecord();
@@ -693,6 +694,9 @@ int ReadSymbolLibraryText(const char* path, SymbolLibraryText* library) {
     if (preamble.size() == 1 || preamble[preamble.size() - 2] == '\n') preamble.pop_back();
   }
   library->preamble = DuplicateString(preamble.c_str());
+  // The empty line after the last entry is the writer's own; only other text is kept.
+  if (!trailer.empty() && trailer[0] == '\n') trailer.erase(0, 1);
+  if (trailer.find_first_not_of(" \t\r\n") != std::string::npos) library->trailer = DuplicateString(trailer.c_str());
   return 1;
 }
 
@@ -701,6 +705,7 @@ void FreeSymbolLibraryText(SymbolLibraryText* library) {
   for (int i = 0; i < library->count; i++) FreeSymbolRecord(library->records[i]);
   std::free(library->records);
   FreeIfNotNull(library->preamble);
+  FreeIfNotNull(library->trailer);
   std::memset(library, 0, sizeof(*library));
 }
 
@@ -714,6 +719,7 @@ int WriteSymbolLibraryText(const char* path, const SymbolLibraryText* library) {
   }
   if (library->preamble) std::fputs(library->preamble, file);
   for (int i = 0; i < library->count; i++) WriteSymbolText(file, library->records[i], nullptr, 0);
+  if (library->trailer) std::fputs(library->trailer, file);
   if (!CloseWritten(file)) {
     std::remove(temp);
     return 0;

@@ -31,6 +31,7 @@ struct SymbolLibraryText {
   char* preamble;          // owned; the leading comment and .LIB lines, newlines included
   int count;
   SymbolRecord** records;  // owned
+  char* trailer;           // owned, or null; the text after the last entry (its model library line)
 };
 int ReadSymbolLibraryText(const char* path, SymbolLibraryText* library);
 void FreeSymbolLibraryText(SymbolLibraryText* library);

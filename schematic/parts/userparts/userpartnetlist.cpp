@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialogfields.h"
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -96,11 +97,7 @@ int ShowModelNetlist(HWND dialog, int control) {
 }
 
 int AppendNetlistFromEdit(HWND dialog, const char* path, int control) {
-  HWND edit = GetDlgItem(dialog, control);
-  const int length = edit ? GetWindowTextLength(edit) : 0;
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (length > 0) GetDlgItemText(dialog, control, text.data(), length + 1);
-  text.resize(std::strlen(text.c_str()));
+  const std::string text = DialogItemText(dialog, control);
   // Lines at "\n" (a "\r" before it is dropped); a last empty line is not written.
   std::vector<std::string> lines;
   size_t start = 0;

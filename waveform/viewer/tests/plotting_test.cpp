@@ -355,7 +355,7 @@ TEST_F(ViewerUse, RunScriptAppliesItsDirectivesInOrder) {
 }
 
 // The main window's mouse modes: a drag in zoom mode zooms, Escape ends a mode, a click in cursor
-// mode puts the cursor on the trace under it.
+// mode moves the cursor along its trace.
 TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   WNDCLASS wc{};
   wc.lpfnWndProc = ViewerWindowProc;
@@ -419,13 +419,15 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   SendMessage(window, WM_RBUTTONDOWN, 0, at(50, 50));
   EXPECT_EQ(gMouseState, 0);
 
-  // Cursor 1 on; a click near V(DOWN) at x = 80 puts it on that trace; Escape leaves the mode.
+  // Cursor 1 on: it sits on the first trace; a click at x = 80 snaps it to that sample of its
+  // trace, Down moves it to the next trace; Escape leaves the mode as it is.
   SendMessage(window, WM_COMMAND, 4240, 0);
   EXPECT_EQ(gMouseState, 1);
+  EXPECT_EQ(gCursors[0].trace, 0);
   SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(80, 20));
-  EXPECT_EQ(gCursorTrace[0], 1);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(30, 31));
-  EXPECT_EQ(gCursorTrace[0], 0);
+  EXPECT_EQ(gCursors[0].point, 80);
+  SendMessage(window, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(gCursors[0].trace, 1);
   SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(gMouseState, 1);
   ClearCursors();

@@ -1,0 +1,74 @@
+#include "parts/imports/importparts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/folders.h"
+#include "core/strings.h"
+#include "parts/symbols/symbollibrary.h"
+
+namespace {
+
+// The library set aside before is made current again as it was (its index stays the one that
+// was loaded), or the default library when none was set aside.
+void RestorePreviousLibrary(bool toDefault) {
+  CloseSymbolLibrary();
+  if (toDefault || !RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
+}
+
+}  // namespace
+
+int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault) {
+  SetAsideSymbolLibrary();
+  char path[600];
+  std::snprintf(path, sizeof path, "%sQUORVELL.SYM", gProgramFolder);
+  SetSymbolLibraryPath(path, "QUORVELL.SYM");
+  if (!OpenSymbolLibrary()) {
+    RestorePreviousLibrary(toDefault);
+    return -1;
+  }
+  const SymbolRecord* found = LoadLibrarySymbol(-1, name);
+  int result = 0;
+  if (found) {
+    ClearSymbolRecord(symbol);
+    result = CopySymbolRecord(found, symbol) ? 1 : 0;
+  }
+  RestorePreviousLibrary(toDefault);
+  return result;
+}
+
+int SaveImportedUserPart(HWND owner, UserPart* part) {
+  char path[260];
+  CopyText(path, part->filePath, sizeof path);
+  if (!SaveUserPartFileDialog(owner, path, sizeof path)) return 0;
+  if (!WriteUserPartFile(part, path)) return 0;
+  if (part->netlistState != 0 && gModelNetlistBuffer && gModelNetlistBuffer[0]) AppendNetlistFromBuffer(part->filePath);
+  return 1;
+}
+
+int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {
+  std::FILE* file = std::fopen(path, "a");
+  if (file == nullptr) return 0;
+  std::fputs("\n*$STARTNETLIST\n", file);
+  std::fputs(netlist.c_str(), file);
+  std::fputs("*$ENDNETLIST\n", file);
+  if (blankLineAfter) std::fputs("\n", file);
+  const bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written ? 1 : 0;
+}
+
+std::string WrittenText(int (*write)(std::FILE* out, const char* name), const char* name, int* result) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  if (out == nullptr) {
+    *result = 0;
+    return "";
+  }
+  *result = write(out, name);
+  // A writer that failed to reach its source has closed the stream already.
+  if (*result != 0) std::fclose(out);
+  std::string text(buffer ? buffer : "", size);
+  std::free(buffer);
+  return text;
+}

@@ -1,0 +1,252 @@
+// "Edit User Part": every field of a user part, its symbol and its model netlist, saved into the
+// part's file.
+#include "parts/userparts/userpartedit.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/dialogfields.h"
+#include "core/messages.h"
+#include "core/startup.h"
+#include "core/strings.h"
+#include "parts/commands.h"
+#include "parts/symbols/symboleditor.h"
+#include "parts/userparts/userpartfile.h"
+#include "platform/commdlg.h"
+#include "platform/resources.h"
+#include "platform/winuser.h"
+
+const UserPartDeviceType gDeviceTypes[USER_PART_DEVICE_TYPE_COUNT] = {
+    {"", ""}, {"ADC", "ADC"}, {"ANALOG", "analog function"}, {"BJT", "BJT"}, {"CABLE", "cable"},
+    {"CMOS", "CMOS digital"}, {"COMPARATOR", "comparator"}, {"DIGITAL", "digital function"}, {"DIODE", "diode"},
+    {"ECL", "ECL digital"}, {"GASFET", "GaAs FET"}, {"HBT", "HBT"}, {"IAMP", "instrumentation amp"},
+    {"IBIS", "IBIS model"}, {"IGBT", "IGBT"}, {"JFET", "JFET"}, {"MAG", "magnetic component"}, {"MESFET", "MESFET"},
+    {"MOSFET", "MOSFET"}, {"OPAMP", "op amp"}, {"OPTO", "optoelectronics"}, {"OTHER", "other"},
+    {"PASSIVE", "passive component"}, {"POWER", "power"}, {"RF", "RF"}, {"SEMI", "semiconductor"},
+    {"SENSOR", "sensor"}, {"SMPS", "SMPS"}, {"SYSTEM", "system block"}, {"THERMAL", "thermal model"},
+    {"THYRISTOR", "thyristor"}, {"TTL", "TTL digital"}, {"TUBE", "tube"}, {"VARISTOR", "varistor"},
+    {"VREG", "voltage regulator"}, {"VREF", "voltage reference"}, {"ZENER", "Zener diode"}};
+
+namespace {
+
+enum : int {
+  kNumber = 101, kFile = 102, kModelFile = 103, kLinkNone = 104, kLinkInc = 105, kLinkLib = 106, kSpice = 107,
+  kType = 109, kDescription = 110, kNew = 111, kModel = 112, kNetlist = 113, kBrowse = 114, kModelBrowse = 115,
+  kSymbolName = 116, kSymbolSource = 117, kEditSymbol = 118, kSaveAs = 119
+};
+
+UserPart* gEditPart = nullptr;
+SymbolRecord gEditPartSymbol = {};
+int gNewUserPartMode = 0;
+int gEmbedNewSymbol = 0;
+
+bool Modified(HWND dialog, int id) { return DialogItemModified(dialog, id); }
+std::string FieldText(HWND dialog, int id) { return DialogItemText(dialog, id); }
+
+void ShowFields(HWND dialog) {
+  UserPart* p = gEditPart;
+  char base[64] = "";
+  if (p->filePath[0]) GetFileBaseName(p->filePath, base, sizeof base);
+  SetDlgItemText(dialog, kNumber, p->partNumber[0] ? p->partNumber : base);
+  SetDlgItemText(dialog, kModel, p->model[0] ? p->model : base);
+  SetDlgItemText(dialog, kFile, p->filePath);
+  SetDlgItemText(dialog, kDescription, p->description);
+  SetDlgItemText(dialog, kSymbolName, p->symbolName);
+  std::string source = p->symbolFile;
+  if (source.empty() && p->symbolEmbedded && p->filePath[0]) {
+    PathParts parts;
+    SplitPath(p->filePath, &parts);
+    source = std::string(parts.name) + parts.extension;
+  }
+  SetDlgItemText(dialog, kSymbolSource, source.c_str());
+  SetDlgItemText(dialog, kModelFile, p->modelFile);
+  SendDlgItemMessage(dialog, kType, CB_RESETCONTENT, 0, 0);
+  int selected = 0;
+  for (int i = 0; i < USER_PART_DEVICE_TYPE_COUNT; i++) {
+    char line[64];
+    FormatText(line, sizeof line, "%s %s", gDeviceTypes[i].code, gDeviceTypes[i].text);
+    SendDlgItemMessage(dialog, kType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    if (strcasecmp(gDeviceTypes[i].code, p->deviceType) == 0) selected = i;
+  }
+  SendDlgItemMessage(dialog, kType, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  FillSpiceDeviceList(dialog, kSpice, p->spiceDevice);
+  CheckRadioButton(dialog, kLinkNone, kLinkLib, kLinkNone + p->linkMode);
+  if (p->netlistState != 0 && ShowModelNetlist(dialog, kNetlist) == 2) {
+    p->netlistState = 2;
+    EnableWindow(GetDlgItem(dialog, kNetlist), FALSE);
+  }
+  for (int id : {kNumber, kModel, kDescription, kSymbolName, kSymbolSource, kModelFile, kNetlist})
+    SendDlgItemMessage(dialog, id, EM_SETMODIFY, FALSE, 0);
+}
+
+// The fields into the part, then the file written with its netlist; false when a question stopped it.
+bool StoreAndSave(HWND dialog, const char* path) {
+  UserPart* p = gEditPart;
+  CopyText(p->partNumber, FieldText(dialog, kNumber).c_str(), sizeof p->partNumber);
+  CopyText(p->model, FieldText(dialog, kModel).c_str(), sizeof p->model);
+  CopyText(p->symbolName, FieldText(dialog, kSymbolName).c_str(), sizeof p->symbolName);
+  CopyText(p->description, FieldText(dialog, kDescription).c_str(), sizeof p->description);
+  CopyText(p->modelFile, FieldText(dialog, kModelFile).c_str(), sizeof p->modelFile);
+  CopyText(p->symbolFile, FieldText(dialog, kSymbolSource).c_str(), sizeof p->symbolFile);
+  const int type = static_cast<int>(SendDlgItemMessage(dialog, kType, CB_GETCURSEL, 0, 0));
+  CopyText(p->deviceType, type > 0 && type < USER_PART_DEVICE_TYPE_COUNT ? gDeviceTypes[type].code : "", sizeof p->deviceType);
+  CopyText(p->spiceDevice, SelectedSpiceLetter(dialog, kSpice), sizeof p->spiceDevice);
+  p->linkMode = !p->modelFile[0]                                       ? USER_PART_LINK_NONE
+                : IsDlgButtonChecked(dialog, kLinkInc) == BST_CHECKED ? USER_PART_LINK_INCLUDE
+                : IsDlgButtonChecked(dialog, kLinkLib) == BST_CHECKED ? USER_PART_LINK_LIBRARY
+                                                                       : USER_PART_LINK_NONE;
+  if (Modified(dialog, kNetlist)) p->netlistState = 1;
+  if (gEmbedNewSymbol || p->symbolEmbedded) {
+    p->symbolEmbedded = 1;
+    p->symbolFile[0] = 0;
+    ClearSymbolRecord(&p->symbol);
+    CopySymbolRecord(&gEditPartSymbol, &p->symbol);
+  }
+  if (!p->partNumber[0]) CopyText(p->partNumber, p->model, sizeof p->partNumber);
+  if ((!p->symbolName[0] || !p->symbolEmbedded) &&
+      AskQuestion(2, "No symbol specified for part.\nDo you want to save anyway?") != 1)
+    return false;
+  if (p->linkMode == USER_PART_LINK_NONE && p->netlistState == 0 &&
+      AskQuestion(2, "No model specified for part.\nDo you want to save anyway?") != 1)
+    return false;
+  if (!WriteUserPartFile(p, path)) return true;  // the write said why; the save ends all the same
+  if (p->netlistState == 1) {
+    if (!AppendNetlistFromEdit(dialog, p->filePath, kNetlist)) p->netlistState = 0;
+  } else if (p->netlistState == 2) {
+    if (!AppendNetlistFromBuffer(p->filePath)) p->netlistState = 0;
+  }
+  return true;
+}
+
+void SaveAs(HWND dialog) {
+  char path[512] = "";
+  if (!gEditPart->filePath[0]) {
+    std::string name = FieldText(dialog, kNumber);
+    name = name.substr(0, name.find(' '));
+    if (!name.empty()) FormatText(path, sizeof path, "%s.QVP", name.c_str());
+  } else {
+    CopyText(path, gEditPart->filePath, sizeof path);
+  }
+  if (!SaveUserPartFileDialog(dialog, path, sizeof path)) return;
+  if (StoreAndSave(dialog, path)) EndDialog(dialog, 1);
+}
+
+void BrowseModel(HWND dialog) {
+  char path[512] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = "All model files(*.lib,*.mod,*.inc,*.sub,*.sp,*.txt)\0*.lib;*.mod;*.inc;*.sub;*.sp;*.txt\0"
+                    "Model library files(*.lib)\0*.lib\0Model files(*.mod,*.inc,*.sub,*.sp,*.txt)\0"
+                    "*.mod;*.inc;*.sub;*.sp;*.txt\0SPICE netlist files(*.cir,*.sp)\0*.cir;*.sp\0All files(*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = sizeof path;
+  ofn.lpstrTitle = "Model Files";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) {
+    const DWORD code = CommDlgExtendedError();
+    if (code) ShowErrorMessage(0, "GetOpenFileName error 0x%lx", static_cast<unsigned long>(code));
+    return;
+  }
+  SetDlgItemText(dialog, kModelFile, path);
+  std::string upper = path;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  CheckRadioButton(dialog, kLinkNone, kLinkLib, upper.find(".LIB") != std::string::npos ? kLinkLib : kLinkInc);
+}
+
+void NewSymbol(HWND dialog) {
+  SymbolRecord symbol;
+  InitSymbolRecord(&symbol);
+  CopyText(symbol.name, "X", sizeof symbol.name);
+  symbol.kind = SYMBOL_KIND_PART;
+  symbol.rotatable = 1;
+  if (EditSymbol(dialog, &symbol, nullptr, "Custom Symbol") == 0) {
+    ClearSymbolRecord(&symbol);
+    return;
+  }
+  const std::string number = FieldText(dialog, kNumber);
+  if (!symbol.name[0]) CopyText(symbol.name, number.c_str(), sizeof symbol.name);
+  else if (std::strcmp(symbol.name, "X") == 0) CopyText(symbol.name, ("X" + number).c_str(), sizeof symbol.name);
+  gEmbedNewSymbol = 1;
+  gEditPart->symbolFile[0] = 0;
+  ClearSymbolRecord(&gEditPartSymbol);
+  CopySymbolRecord(&symbol, &gEditPartSymbol);
+  ClearSymbolRecord(&symbol);
+  SetDlgItemText(dialog, kSymbolName, gEditPartSymbol.name);
+  SetDlgItemText(dialog, kSymbolSource, "");
+}
+
+INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      EnableWindow(GetDlgItem(dialog, kBrowse), !gNewUserPartMode);
+      ShowFields(dialog);
+      SetFocus(GetDlgItem(dialog, kNumber));
+      return FALSE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          if (gNewUserPartMode || !gEditPart->filePath[0]) {
+            SaveAs(dialog);
+          } else if (StoreAndSave(dialog, nullptr)) {
+            EndDialog(dialog, 1);
+          }
+          return TRUE;
+        case kSaveAs: SaveAs(dialog); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case kModelBrowse: BrowseModel(dialog); return TRUE;
+        case kNew: NewSymbol(dialog); return TRUE;
+        case kEditSymbol:
+          if (EditSymbol(dialog, &gEditPartSymbol, nullptr, "Edit User Part Symbol") > 0) {
+            gEmbedNewSymbol = 1;
+            SetDlgItemText(dialog, kSymbolName, gEditPartSymbol.name);
+          }
+          return TRUE;
+        default: return FALSE;
+      }
+    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+    default: return FALSE;
+  }
+}
+
+int RunEditDialog(HWND owner, UserPart* part) {
+  gEditPart = part;
+  gEmbedNewSymbol = 0;
+  const INT_PTR result = DialogBoxParam(gInstance, "USERPART_EDIT_DLG", owner, EditDialogProc, 0);
+  ClearSymbolRecord(&gEditPartSymbol);
+  InitSymbolRecord(&gEditPartSymbol);
+  gEditPart = nullptr;
+  if (result == -1) {
+    ShowDialogFailedMessage();
+    return 0;
+  }
+  return result == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int EditUserPart(HWND owner, UserPart* part, const SymbolRecord* symbol) {
+  if (!part) return 0;
+  InitSymbolRecord(&gEditPartSymbol);
+  if (symbol) {
+    CopySymbolRecord(symbol, &gEditPartSymbol);
+    if (symbol->name[0]) part->symbolEmbedded = 1;
+  } else if (part->symbolEmbedded) {
+    CopySymbolRecord(&part->symbol, &gEditPartSymbol);
+  }
+  gNewUserPartMode = 0;
+  return RunEditDialog(owner, part);
+}
+
+void CreateUserPart(HWND window) {
+  UserPart part;
+  InitUserPart(&part);
+  InitSymbolRecord(&gEditPartSymbol);
+  gNewUserPartMode = 1;
+  RunEditDialog(window, &part);
+  gNewUserPartMode = 0;
+  FreeUserPart(&part);
+}

@@ -1,0 +1,645 @@
+// Placing a cursor on a trace and on a point of it: the next or previous trace or plot, the
+// visible range, the ten track modes and their searches (fixed X or Y, maximum, minimum, peak,
+// trough, steepest segment, RMS and mean crossings), the position, fixed-value and shape dialogs,
+// and the track buttons of the toolbar. Extremes and slopes are compared in double precision,
+// so that a small swing on a large offset finds its true point.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "data/expressions.h"
+#include "data/hooks.h"
+#include "platform/commctrl.h"
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/axes.h"
+#include "viewer/commands.h"
+#include "viewer/cursors.h"
+#include "viewer/drawing.h"
+#include "viewer/fields.h"
+#include "viewer/messages.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/plotsetup.h"
+#include "viewer/settings.h"
+#include "viewer/traces.h"
+
+int gCursorButtonsShown = 0;
+
+namespace {
+
+CursorRecord* Active() { return gActiveCursor == 0 || gActiveCursor == 1 ? &gCursors[gActiveCursor] : nullptr; }
+
+const TraceDataCache& Cache() { return gTraceDataCache; }
+
+bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
+
+// The segment from point i to i + 1 against the cursor's fixed coordinate.
+bool FindCursorOnSegment(CursorRecord* c, int i) {
+  const TraceDataCache& d = Cache();
+  if (i < 0 || i + 1 >= d.count) return false;
+  if (c->trackMode == 1) {
+    if (!Between(c->x, d.x[i], d.x[i + 1])) return false;
+    c->y = InterpolateLinear(d.x[i], d.y[i], d.x[i + 1], d.y[i + 1], c->x);
+  } else {
+    if (!Between(c->y, d.y[i], d.y[i + 1])) return false;
+    c->x = InterpolateLinear(d.y[i], d.x[i], d.y[i + 1], d.x[i + 1], c->y);
+  }
+  return true;
+}
+
+// The toolbar's cursor entries: a spacer, the nine track buttons, a separator, three readout buttons.
+struct CursorButton {
+  int image;
+  int command;
+  const char* text;
+};
+constexpr CursorButton kCursorButtons[14] = {
+    {28, 0, nullptr},      {41, 4609, "Track"}, {37, 4610, "Fix X"},  {38, 4611, "Fix Y"},  {30, 4612, "Max"},
+    {31, 4613, "Min"},     {32, 4614, "Peak"},  {33, 4615, "Trough"}, {39, 4617, "RMS"},    {40, 4618, "Mean"},
+    {-1, 0, nullptr},      {35, 4247, "X2-X1"}, {36, 4248, "Y2-Y1"},  {34, 4249, "Slope"}};
+TBBUTTON gPreparedButtons[14] = {};
+int gPreparedCount = 0;
+
+// ---- The value dialogs ------------------------------------------------------------------------
+
+struct ValueDialogState {
+  int mode;        // 1 fixed X, 2 fixed Y
+  double low, high, value;  // linear units, as shown
+  bool logAxis;
+  bool rangeErrorIsBox;  // the fixed-value dialog reports with an error box, the position dialog with information
+};
+ValueDialogState gValueDialog;
+
+bool AxisIsLog(int mode) {
+  const CursorRecord* c = Active();
+  if (mode == 1) return gXAxis.logMode != 0;
+  if (!c || c->plot < 0 || c->plot >= MAX_PLOTS) return false;
+  const PlotRecord& p = gPlotTable[c->plot];
+  bool right = c->trace >= 0 && c->trace < gTraceCount && gTraceItems[c->trace]->axis;
+  return (right ? p.rightAxis.logMode : p.yAxis.logMode) != 0;
+}
+
+void ShowCursorValueRange(HWND dialog, int mode) {
+  const CursorRecord* c = Active();
+  ValueDialogState& v = gValueDialog;
+  v.mode = mode;
+  v.logAxis = AxisIsLog(mode);
+  double low = mode == 1 ? gAxisMapping.xMin : gAxisMapping.yMin;
+  double high = mode == 1 ? gAxisMapping.xMax : gAxisMapping.yMax;
+  double value = c ? (mode == 1 ? c->x : c->y) : 0;
+  if (v.logAxis) {
+    low = std::pow(10.0, low);
+    high = std::pow(10.0, high);
+    value = std::pow(10.0, value);
+  }
+  v.low = std::fmin(low, high);
+  v.high = std::fmax(low, high);
+  v.value = value;
+  wv::NumberField f{4111, 5, 0, 0, v.low};
+  wv::ShowDialogNumber(dialog, &f);
+  f = wv::NumberField{4112, 5, 0, 0, v.high};
+  wv::ShowDialogNumber(dialog, &f);
+  f = wv::NumberField{4113, 5, 0, 0, v.value};
+  wv::ShowDialogNumber(dialog, &f);
+  EnableWindow(GetDlgItem(dialog, 4113), TRUE);
+  SetFocus(GetDlgItem(dialog, 4113));
+}
+
+// Reads field 4113 into the cursor's fixed coordinate; false (after the range message) when the
+// value lies outside the range shown.
+bool StoreFixedValue(HWND dialog) {
+  ValueDialogState& v = gValueDialog;
+  wv::NumberField f{4113, 5, 0, 0, v.value};
+  SendDlgItemMessage(dialog, 4113, EM_SETMODIFY, 1, 0);
+  wv::GetDialogNumber(dialog, &f);
+  const double value = f.value;
+  if (!(value >= v.low && value <= v.high) || (v.logAxis && !(value > 0))) {
+    if (v.rangeErrorIsBox) ShowViewerError(0, "Specified value out of range");
+    else ShowViewerInfo("Specified value out of range");
+    return false;
+  }
+  CursorRecord* c = Active();
+  if (!c) return true;
+  const double stored = v.logAxis ? std::log10(value) : value;
+  if (v.mode == 1) c->x = stored;
+  else c->y = stored;
+  return true;
+}
+
+INT_PTR FixedValueDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: ShowCursorValueRange(dialog, static_cast<int>(lParam)); return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        if (StoreFixedValue(dialog)) EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+int gPositionMode = 0;
+
+INT_PTR CursorPositionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const CursorRecord* c = Active();
+      const int mode = c && c->trackMode >= 0 && c->trackMode <= 9 ? c->trackMode : 0;
+      CheckRadioButton(dialog, 4101, 4110, 4101 + mode);
+      EnableWindow(GetDlgItem(dialog, 4113), mode == 1 || mode == 2);
+      if (mode == 1 || mode == 2) ShowCursorValueRange(dialog, mode);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == 4102 || id == 4103) {
+        ShowCursorValueRange(dialog, id - 4101);
+        return TRUE;
+      }
+      if (id == IDOK) {
+        int mode = 0;
+        for (int k = 0; k <= 9; ++k)
+          if (IsDlgButtonChecked(dialog, 4101 + k) == BST_CHECKED) mode = k;
+        if (mode == 1 || mode == 2) {
+          if (gValueDialog.mode != mode) ShowCursorValueRange(dialog, mode);
+          if (!StoreFixedValue(dialog)) return TRUE;
+        }
+        gPositionMode = mode;
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+int gShapeChoice[2] = {0, 1};
+
+INT_PTR CursorShapeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+  auto read = [dialog]() {
+    for (int n = 0; n < 2; ++n)
+      for (int k = 0; k < 5; ++k)
+        if (IsDlgButtonChecked(dialog, 4101 + 5 * n + k) == BST_CHECKED) gShapeChoice[n] = k;
+  };
+  switch (message) {
+    case WM_INITDIALOG:
+      for (int n = 0; n < 2; ++n) {
+        gShapeChoice[n] = gCursors[n].shape;
+        CheckRadioButton(dialog, 4101 + 5 * n, 4105 + 5 * n, 4101 + 5 * n + gCursors[n].shape);
+      }
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case 4111:
+          read();
+          for (int n = 0; n < 2; ++n) gCursors[n].savedShape = gCursorStyles[n] = gShapeChoice[n];
+          return TRUE;
+        case IDOK: read(); EndDialog(dialog, 1); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        default: return FALSE;
+      }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+// ---- Traces and the visible range --------------------------------------------------------------
+
+int FindNextTrace(int start, int direction, int plot) {
+  const int n = gTraceCount;
+  if (n <= 0) return -1;
+  const int step = direction < 0 ? -1 : 1;
+  int i = start;
+  if (i < 0 || i >= n) i = step > 0 ? -1 : n;
+  for (int k = 0; k < n; ++k) {
+    i += step;
+    if (i >= n) i = 0;
+    if (i < 0) i = n - 1;
+    const TraceItem* t = gTraceItems[i];
+    if (t && t->display != -1 && (t->lineType || t->symbol) && (plot < 0 || t->plot == plot)) return i;
+  }
+  return -1;
+}
+
+int FindVisibleRange() {
+  CursorRecord* c = Active();
+  if (!c) return -1;
+  const TraceDataCache& d = Cache();
+  const AxisMapping& m = gAxisMapping;
+  const double tx = (m.xMax - m.xMin) * 1e-6, ty = (m.yMax - m.yMin) * 1e-6;
+  const double xLo = std::fmin(m.xMin, m.xMax) - std::fabs(tx), xHi = std::fmax(m.xMin, m.xMax) + std::fabs(tx);
+  const double yLo = std::fmin(m.yMin, m.yMax) - std::fabs(ty), yHi = std::fmax(m.yMin, m.yMax) + std::fabs(ty);
+  c->tabStep = std::max(1, d.count / 10);
+  int first = -1, last = -1;
+  for (int i = 0; i < d.count && first < 0; ++i)
+    if (d.x[i] >= xLo && d.x[i] <= xHi && d.y[i] >= yLo && d.y[i] <= yHi) first = i;
+  for (int i = d.count - 1; i >= 0 && last < 0; --i)
+    if (d.x[i] <= xHi) last = i;
+  if (first < 0 || last < first) {
+    c->firstPoint = 0;
+    c->lastPoint = 0;
+    return -1;
+  }
+  c->firstPoint = first;
+  c->lastPoint = last;
+  return first;
+}
+
+void MoveCursorToTrace(int cursor, int traceStep, int plotStep, int plot) {
+  if (cursor < 0 || cursor > 1) return;
+  gActiveCursor = cursor;
+  CursorRecord* c = &gCursors[cursor];
+  const int oldTrace = c->trace, oldPoint = c->point;
+  if (c->trace < 0 || traceStep != 0 || plotStep != 0 || plot >= 0) {
+    int found;
+    const int plots = std::max(gPlotCount, 1);
+    if (plotStep == 1) {
+      found = FindNextTrace(-1, 1, (c->plot + 1) % plots);
+    } else if (plotStep == -1) {
+      found = FindNextTrace(-1, -1, (c->plot - 1 + plots) % plots);
+    } else if (plot >= 0) {
+      found = FindNextTrace(c->trace, plot > c->plot ? 1 : -1, plot);
+    } else {
+      found = FindNextTrace(c->trace, traceStep != 0 ? traceStep : 1, -1);
+    }
+    if (found < 0) return;
+    const TraceItem* t = gTraceItems[found];
+    c->trace = found;
+    c->plot = t->plot;
+    c->xName = t->xName ? t->xName : (t->xVector ? t->xVector->name : nullptr);
+    c->yName = t->label;
+    c->sweepName = t->paramVector ? (t->paramName ? t->paramName : t->paramVector->name) : nullptr;
+  }
+  if (!LoadCursorTraceData()) return;
+  if (FindVisibleRange() < 0) c->point = -1;
+  else if (c->point < c->firstPoint || c->point > c->lastPoint) c->point = c->firstPoint;
+  if (c->trace != oldTrace || c->point != oldPoint || !c->shown || !gCursorMarks[cursor].shown) {
+    c->shown = 1;
+    if (!ApplyCursorTrackMode()) SetCursorToPoint();
+  }
+}
+
+void RefreshCursors() {
+  const int active = gActiveCursor;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int i = pass == 0 ? (active == 0 ? 1 : 0) : (active == 0 ? 0 : 1);
+    if (gCursors[i].shown) MoveCursorToTrace(i, 0, 0, -1);
+  }
+  if (active < 0) gActiveCursor = -1;
+}
+
+// ---- Points ---------------------------------------------------------------------------------------
+
+void SetCursorToPoint() {
+  CursorRecord* c = Active();
+  if (!c || c->point < 0 || c->point >= Cache().count) return;
+  c->x = Cache().x[c->point];
+  c->y = Cache().y[c->point];
+  if (c->sweepName && Cache().param) c->sweepValue = Cache().param[c->point];
+  UpdateCursorPosition();
+}
+
+void UpdateCursorFromIndex() { SetCursorToPoint(); }
+
+void RedrawFreeCursor() { UpdateCursorPosition(); }
+
+void UpdateCursorPosition() {
+  CursorRecord* c = Active();
+  if (!c) return;
+  UpdateCursorReadout();
+  CursorMarkState& m = gCursorMarks[gActiveCursor];
+  double markY = c->y;
+  const bool onTrace = c->trace >= 0 && c->trace < gTraceCount;
+  if (onTrace && c->plot >= 0 && c->plot < MAX_PLOTS && gPlotTable[c->plot].kind == PLOT_KIND_DIGITAL)
+    markY += gTraceItems[c->trace]->levelOffset;
+  m.plot = c->plot;
+  m.x = c->x;
+  m.y = markY;
+  if (c->plot < 0 || c->plot >= gPlotCount) return;
+  gCurrentPlot = c->plot;
+  if (!SelectAxisTransform(0, onTrace && gTraceItems[c->trace]->axis ? 1 : 0)) return;
+  int px, py;
+  DataToPage(c->x, markY, &px, &py);
+  const PlotRecord& p = gPlotTable[c->plot];
+  px = std::clamp(px, std::min(p.left, p.right), std::max(p.left, p.right));
+  py = std::clamp(py, std::min(p.top, p.bottom), std::max(p.top, p.bottom));
+  if (m.shown && px == m.px && py == m.py && m.shape == c->shape) return;
+  const bool drawn = AcquirePlotWindowDC() != 0;
+  if (drawn && m.shown) DrawCursorMarker(m.shape, m.colour, m.px, m.py);
+  m.shape = c->shape;
+  m.colour = gColorRoles.cursor;
+  m.shown = 1;
+  m.px = px;
+  m.py = py;
+  if (drawn) {
+    DrawCursorMarker(m.shape, m.colour, px, py);
+    ReleaseWindowDC();
+  }
+}
+
+// ---- Track modes ----------------------------------------------------------------------------------
+
+int ApplyCursorTrackMode() {
+  CursorRecord* c = Active();
+  if (!c) return 0;
+  switch (c->trackMode) {
+    case 1:
+    case 2:
+      if (!SearchCursorValue(0)) {
+        ShowViewerError(0, "Specified cursor value not found");
+        c->trackMode = 0;
+        CheckCursorTrackButton();
+        return 0;
+      }
+      return 1;
+    case 3: case 4: FindExtremum(c->trackMode == 3); return 1;
+    case 5: case 6: FindPeakOrTrough(c->trackMode == 5, 0); return 1;
+    case 7: FindMaxSlope(); return 1;
+    case 8: case 9: FindMeanOrRmsCrossing(c->trackMode == 8); return 1;
+    default: return 0;
+  }
+}
+
+int SearchCursorValue(int direction) {
+  CursorRecord* c = Active();
+  const TraceDataCache& d = Cache();
+  if (!c || d.count < 2) return 0;
+  const AxisMapping& m = gAxisMapping;
+  if (c->trackMode == 1 ? !Between(c->x, m.xMin, m.xMax) : !Between(c->y, m.yMin, m.yMax)) return 0;
+  int f = c->firstPoint, l = c->lastPoint;
+  if (f == l) {
+    if (f == 0) l = 1;
+    else f -= 1;
+  }
+  if (l >= d.count) l = d.count - 1;
+  if (f < 0 || l <= f) return 0;
+  int i = direction != 0 ? c->point : f;
+  if (i < f || i > l - 1) i = f;
+  const double keepX = c->x, keepY = c->y;
+  for (int k = 0; k < l - f; ++k) {
+    if (direction >= 0) {
+      if (++i > l - 1) i = f;
+    } else {
+      if (--i < f) i = l - 1;
+    }
+    if (FindCursorOnSegment(c, i)) {
+      c->point = i;
+      UpdateCursorPosition();
+      return 1;
+    }
+  }
+  c->x = keepX;
+  c->y = keepY;
+  return 0;
+}
+
+int FindExtremum(int maximum) {
+  CursorRecord* c = Active();
+  const TraceDataCache& d = Cache();
+  if (!c || c->firstPoint < 0 || c->firstPoint >= d.count) return 0;
+  int best = c->firstPoint;
+  for (int i = c->firstPoint + 1; i <= c->lastPoint && i < d.count; ++i)
+    if (maximum ? d.y[i] > d.y[best] : d.y[i] < d.y[best]) best = i;
+  c->point = best;
+  SetCursorToPoint();
+  return 1;
+}
+
+int FindPeakOrTrough(int peak, int direction) {
+  CursorRecord* c = Active();
+  const TraceDataCache& d = Cache();
+  if (!c || d.count < 2) return 0;
+  const int f = c->firstPoint, l = std::min(c->lastPoint, d.count - 1);
+  if (f >= l) return 0;
+  const int step = direction < 0 ? -1 : 1;
+  int i = direction != 0 ? c->point : f;
+  if (i < f || i > l) i = f;
+  int previousSign = 0;
+  for (int k = 1; k <= l - f; ++k) {
+    int j = i + step;
+    if (j > l) j = f;
+    if (j < f) j = l;
+    const double dy = d.y[j] - d.y[i];
+    const int sign = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+    if (k >= 2) {
+      const bool turn = peak ? (previousSign >= 0 && sign < 0) : (previousSign <= 0 && sign > 0);
+      const int at = j - step;
+      if (turn && at >= f && at <= l) {
+        c->point = at;
+        SetCursorToPoint();
+        return 1;
+      }
+    }
+    previousSign = sign;
+    i = j;
+  }
+  return FindExtremum(peak);
+}
+
+// With fewer than two visible points there is no segment, and the cursor stays.
+int FindMaxSlope() {
+  CursorRecord* c = Active();
+  const TraceDataCache& d = Cache();
+  if (!c) return 0;
+  const int l = std::min(c->lastPoint, d.count - 1);
+  if (c->firstPoint < 0 || c->firstPoint >= l) return 0;
+  int best = c->firstPoint;
+  double steepest = -1;
+  for (int i = c->firstPoint; i < l; ++i) {
+    const double dx = d.x[i + 1] - d.x[i];
+    const double slope = std::fabs(dx) < 1e-30 ? 1e30 : std::fabs((d.y[i + 1] - d.y[i]) / dx);
+    if (slope > steepest) {
+      steepest = slope;
+      best = i;
+    }
+  }
+  c->point = best;
+  SetCursorToPoint();
+  return 1;
+}
+
+int FindMeanOrRmsCrossing(int rms) {
+  CursorRecord* c = Active();
+  const TraceDataCache& d = Cache();
+  if (!c) return 0;
+  const int f = c->firstPoint, l = std::min(c->lastPoint, d.count - 1);
+  if (f < 0 || f >= l) return 0;
+  double sum = 0;
+  for (int i = f; i < l; ++i) {
+    const double a = rms ? d.y[i] * d.y[i] : d.y[i], b = rms ? d.y[i + 1] * d.y[i + 1] : d.y[i + 1];
+    sum += (a + b) * 0.5 * (d.x[i + 1] - d.x[i]);
+  }
+  const double span = d.x[l] - d.x[f];
+  if (span == 0) return 0;
+  const double value = rms ? std::sqrt(sum / span) : sum / span;
+  const double keep = c->y;
+  c->y = value;
+  int found = SearchCursorValue(0);
+  if (!found) c->y = keep;
+  return found;
+}
+
+int StepCursorToCrossing(int direction) {
+  if (!LoadCursorTraceData()) return 0;
+  return SearchCursorValue(direction);
+}
+
+int StepCursorToExtreme(int peak, int direction) {
+  if (!LoadCursorTraceData()) return 0;
+  return FindPeakOrTrough(peak, direction);
+}
+
+// ---- Commands and dialogs ---------------------------------------------------------------------------
+
+int SetCursorTrackMode(HWND window, int commandId) {
+  CursorRecord* c = Active();
+  if (!c || !LoadCursorTraceData() || commandId < 4609 || commandId > 4618) return 0;
+  const int old = c->trackMode;
+  c->trackMode = commandId - 4609;
+  if (c->trackMode == 1 || c->trackMode == 2) {
+    gValueDialog.rangeErrorIsBox = true;
+    INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_POS_FIXVAL", window ? window : gViewerWindow,
+                               FixedValueDlgProc, c->trackMode);
+    if (r == -1) {
+      ShowDialogFailure();
+      c->trackMode = old;
+      return 0;
+    }
+    if (r != 1) {
+      c->trackMode = 0;
+      CheckCursorTrackButton();
+      return 0;
+    }
+  }
+  if (old != 1 && old != 2 && c->trackMode == old) return 0;
+  ApplyCursorTrackMode();
+  return 1;
+}
+
+int SetCursorPosition(HWND window) {
+  CursorRecord* c = Active();
+  if (!c) {
+    ShowViewerError(0, "No cursor active");
+    return 0;
+  }
+  if (!LoadCursorTraceData()) return 0;
+  const int old = c->trackMode;
+  const double keepX = c->x, keepY = c->y;
+  gValueDialog = ValueDialogState{};
+  gValueDialog.rangeErrorIsBox = false;
+  gPositionMode = old;
+  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_POS", window ? window : gViewerWindow,
+                             CursorPositionDlgProc, 0);
+  if (r == -1) {
+    ShowDialogFailure();
+    return 0;
+  }
+  if (r != 1) {
+    c->x = keepX;
+    c->y = keepY;
+    return 0;
+  }
+  c->trackMode = gPositionMode;
+  if (old != 1 && old != 2 && c->trackMode == old) return 0;
+  ApplyCursorTrackMode();
+  CheckCursorTrackButton();
+  return 1;
+}
+
+int EditCursorShape(HWND window) {
+  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_SHAPE", window ? window : gViewerWindow,
+                             CursorShapeDlgProc, 0);
+  if (r == -1) {
+    ShowDialogFailure();
+    return 0;
+  }
+  if (r != 1) return 0;
+  for (int n = 0; n < 2; ++n) {
+    gCursors[n].shape = gShapeChoice[n];
+    if (gCursors[n].shown) gCursorMarks[n].shape = gShapeChoice[n];
+  }
+  return 1;
+}
+
+// ---- The toolbar's cursor buttons ---------------------------------------------------------------
+
+int PrepareCursorToolbarButtons() {
+  if (!gMainToolbar) return 0;
+  TBADDBITMAP bitmap{gAppInstance, 4601};
+  SendMessage(gMainToolbar, TB_ADDBITMAP, 13, reinterpret_cast<LPARAM>(&bitmap));
+  for (int i = 0; i < 14; ++i) {
+    const CursorButton& b = kCursorButtons[i];
+    TBBUTTON& t = gPreparedButtons[i];
+    t = TBBUTTON{};
+    t.iBitmap = b.image < 0 ? 0 : b.image;
+    t.idCommand = b.command;
+    t.iString = b.text ? reinterpret_cast<std::intptr_t>(b.text) : -1;
+    if (b.image < 0) {
+      t.fsStyle = BTNS_SEP;
+    } else if (b.command == 0) {
+      t.fsStyle = BTNS_BUTTON;
+      t.fsState = 0;  // the spacer: disabled
+    } else {
+      t.fsStyle = static_cast<BYTE>((b.command >= 4609 ? BTNS_CHECKGROUP : BTNS_BUTTON) | BTNS_SHOWTEXT);
+      t.fsState = TBSTATE_ENABLED;
+    }
+  }
+  gPreparedCount = 14;
+  return 1;
+}
+
+int ShowCursorToolbarButtons() {
+  if (!gMainToolbar) return 0;
+  if (!gPreparedCount) PrepareCursorToolbarButtons();
+  if (!gPreparedCount) return 0;
+  if (!gCursorButtonsShown) {
+    SendMessage(gMainToolbar, TB_ADDBUTTONS, 14, reinterpret_cast<LPARAM>(gPreparedButtons));
+    gCursorButtonsShown = 1;
+  }
+  return 1;
+}
+
+void HideCursorToolbarButtons() {
+  if (!gCursorButtonsShown || !gMainToolbar) return;
+  for (int position = 29; position >= 16; --position) SendMessage(gMainToolbar, TB_DELETEBUTTON, position, 0);
+  gCursorButtonsShown = 0;
+}
+
+int CheckCursorTrackButton() {
+  const CursorRecord* c = Active();
+  if (!gCursorButtonsShown || !gMainToolbar || !c || c->trackMode < 0) return 0;
+  for (int id = 4609; id <= 4618; ++id)
+    SendMessage(gMainToolbar, TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELONG(id == 4609 + c->trackMode, 0));
+  return 1;
+}

@@ -1,0 +1,600 @@
+// Measurements: the computations on small hand-made traces, bad input, the #MEASURE grammar,
+// results over several runs with value variables and parameters, the set-up dialogs, and
+// ngspice as the outside oracle: its .meas and fourier results on the same simulated data.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "data/raw.h"
+#include "data/tests/expr_support.h"
+#include "viewer/measure.h"
+#include "viewer/scripts.h"
+#include "viewer/traces.h"
+
+namespace {
+
+constexpr double U = wv::UNSET_VALUE;
+
+class MeasureTest : public ExpressionTest {
+ protected:
+  void SetUp() override {
+    ExpressionTest::SetUp();
+    ResetAllMeasures();
+    gMonteCarloListing = 0;
+  }
+  void TearDown() override {
+    FreeMeasureSpecs();
+    ClearValueVariableSlots();
+    ExpressionTest::TearDown();
+  }
+  // Runs one #MEASURE line as the directive queue does.
+  void Spec(const char* line) {
+    char upper[512];
+    CopyText(upper, sizeof upper, line);
+    wv::UpperCase(upper);
+    ParseAndRunMeasureDirective(upper, line);
+  }
+  std::vector<double> Result(const char* name, int run = 0) {
+    DataVector* v = FindDataVector(name, 1, ANALYSIS_OTHER, -1, 0, run);
+    return v ? Values(v) : std::vector<double>{};
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(Path(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<double> RunNumbers(const char* name) {
+    DataVector* v = FindDataVector(name, 1, ANALYSIS_OTHER, -1, 0, 0);
+    return v && v->xVector ? Values(v->xVector) : std::vector<double>{};
+  }
+  // ngspice runs the deck; its measurement lines ("name = value ...") are returned by name, and
+  // the raw file it wrote is read into class 0.
+  std::map<std::string, double> Ngspice(const std::string& deck, const std::string& raw) {
+    Write("oracle.cir", deck);
+    std::string command = "cd '" + dir.string() + "' && ngspice -b oracle.cir > ngspice.log 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream in(Path("ngspice.log"));
+    std::map<std::string, double> out;
+    std::string line, all;
+    std::regex measure(R"(^(\w+)\s+=\s+([-+0-9.eE]+))"), thd(R"(THD:\s+([-+0-9.eE]+)\s*%)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+      all += line + "\n";
+      if (std::regex_search(line, m, measure)) out[m[1]] = std::stod(m[2]);
+      else if (std::regex_search(line, m, thd)) out["THD"] = std::stod(m[1]);
+    }
+    EXPECT_TRUE(fs::exists(dir / raw)) << "ngspice status " << status << "\n" << all;
+    EXPECT_GT(ReadSpice3RawFile(Path(raw).c_str(), 1), 0) << boxes.All();
+    return out;
+  }
+};
+
+// A sine of amplitude a, frequency f, offset c, over n points from 0 to t.
+void Sine(std::vector<double>* x, std::vector<double>* y, int n, double t, double f, double a = 1, double c = 0) {
+  x->clear();
+  y->clear();
+  for (int i = 0; i < n; ++i) {
+    double ti = t * i / (n - 1);
+    x->push_back(ti);
+    y->push_back(c + a * std::sin(2 * M_PI * f * ti));
+  }
+}
+
+// ---- Computations by hand ----------------------------------------------------------------------
+
+TEST(MeasureComputation, AmplitudeAreaAndExtremes) {
+  const double x[] = {0, 1, 2, 3, 4, 5, 6};
+  const double y[] = {1, 4, -2, 3, 0, 7, 9};
+  double out, at;
+  EXPECT_EQ(ComputeAmplitudeInRange(x, y, 4, U, U, &out), 0);  // four points: none
+  EXPECT_EQ(ComputeAmplitudeInRange(x, y, 5, U, U, &out), 1);
+  EXPECT_EQ(out, 6);  // 4 - (-2)
+  // The sample after xTo takes no part; one sample inside gives none.
+  EXPECT_EQ(ComputeAmplitudeInRange(x, y, 7, 1, 4.5, &out), 1);
+  EXPECT_EQ(out, 6);
+  EXPECT_EQ(ComputeAmplitudeInRange(x, y, 7, 2.5, 3.5, &out), 0);
+  // Only the first stretch inside the range counts in non-monotonic X.
+  const double back[] = {0, 1, 2, 10, 1.5, 1.6};
+  const double by[] = {5, 1, 2, 0, 100, 100};
+  EXPECT_EQ(ComputeAmplitudeInRange(back, by, 6, 0, 3, &out), 1);
+  EXPECT_EQ(out, 4);
+  // A small swing on a large offset keeps its extremes.
+  const double big[] = {1000, 1000.0000001, 1000.0000003, 1000.0000002, 1000};
+  EXPECT_EQ(FindExtremeIndex(1, big, 0, 4), 2);
+
+  // Area: trapezoids between the inside points, no interpolation at the bounds.
+  EXPECT_EQ(ComputeAreaInRange(x, y, 7, U, U, U, U, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 2.5 + 1 + 0.5 + 1.5 + 3.5 + 8);
+  EXPECT_EQ(ComputeAreaInRange(x, y, 7, U, U, 2.5, 3.5, &out), 1);
+  EXPECT_EQ(out, 0);  // one sample inside
+  EXPECT_EQ(ComputeAreaInRange(x, y, 7, U, U, 20, 30, &out), 1);
+  EXPECT_EQ(out, 0);  // beside the data: still a case
+
+  // The first of equal extremes wins; nothing in range, no result.
+  const double twin[] = {0, 9, 3, 9, 1};
+  EXPECT_EQ(FindExtremeInRange(x, twin, 5, U, U, 1, &out, &at), 1);
+  EXPECT_EQ(at, 1);
+  EXPECT_EQ(FindExtremeInRange(x, twin, 5, 10, 20, 0, &out, &at), 0);
+}
+
+TEST(MeasureComputation, FrequencyDutyCycleWidthValueDelta) {
+  std::vector<double> x, y;
+  // 2.5 periods of a 1 kHz sine from a zero crossing: two periods counted.
+  Sine(&x, &y, 2501, 2.5e-3, 1000);
+  double out;
+  EXPECT_EQ(ComputeFrequency(x.data(), y.data(), 2501, 0, U, U, &out), 2);
+  EXPECT_NEAR(out, 1000, 1e-6);
+  // Offset by 3: the empty level is the midpoint of the extremes.
+  for (double& v : y) v += 3;
+  EXPECT_EQ(ComputeFrequency(x.data(), y.data(), 2501, U, U, U, &out), 2);
+  EXPECT_NEAR(out, 1000, 1e-3);
+  EXPECT_EQ(ComputeFrequency(x.data(), y.data(), 2501, 10, U, U, &out), 0);  // level above the maximum
+  // Samples exactly on the level are one crossing each (a square wave sampled at its edges).
+  const double sx[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const double sq[] = {-1, 0, 1, 0, -1, 0, 1, 0, -1, 0};
+  EXPECT_EQ(ComputeFrequency(sx, sq, 10, 0, U, U, &out), 2);
+  EXPECT_DOUBLE_EQ(out, 0.25);
+
+  // A 30 % square wave: three full periods between its first and last rising edges.
+  std::vector<double> px, py;
+  for (int p = 0; p < 5; ++p)
+    for (int k = 0; k < 10; ++k) {
+      px.push_back(p * 10 + k);
+      py.push_back(k < 3 ? 1 : 0);
+    }
+  EXPECT_EQ(ComputeDutyCycle(px.data(), py.data(), 50, 0.5, U, U, &out), 3);
+  EXPECT_NEAR(out, 30, 1e-9);
+  // Starting high: the first fall waits for a rise.
+  EXPECT_EQ(ComputeDutyCycle(px.data() + 1, py.data() + 1, 49, 0.5, U, U, &out), 3);
+  EXPECT_NEAR(out, 30, 1e-9);
+
+  // Width: a pulse 0 -> 1 -> 0; inverted, the low pulse.
+  const double wx[] = {0, 1, 2, 3, 4, 5};
+  const double wy[] = {0, 0, 1, 1, 0, 0};
+  const double wi[] = {1, 1, 0, 0, 1, 1};
+  EXPECT_EQ(ComputePulseWidth(wx, wy, 6, 0.5, U, U, 0, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 2);
+  EXPECT_EQ(ComputePulseWidth(wx, wi, 6, 0.5, U, U, 0, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 2);
+  // "High" on a waveform that starts above the level measures the next full high pulse.
+  const double hx[] = {0, 1, 2, 3, 4, 5, 6};
+  const double hy[] = {1, 0, 0, 1, 1, 1, 0};
+  EXPECT_EQ(ComputePulseWidth(hx, hy, 7, 0.5, U, U, 1, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 3);
+
+  // Value: interpolated between samples, none outside.
+  EXPECT_EQ(ComputeValueAtX(wx, wy, 6, 1.25, U, U, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 0.25);
+  EXPECT_EQ(ComputeValueAtX(wx, wy, 6, 9, U, U, &out), 0);
+  EXPECT_EQ(ComputeValueAtX(wx, wy, 6, 1.25, 0.5, U, &out), 0);  // outside the accepted Y range
+
+  // Delta: reversed X values give the negative.
+  double forward, reverse;
+  EXPECT_EQ(ComputeDelta(wx, wy, 6, 0.5, 2.5, &forward), 1);
+  EXPECT_EQ(ComputeDelta(wx, wy, 6, 2.5, 0.5, &reverse), 1);
+  EXPECT_DOUBLE_EQ(forward, 1);
+  EXPECT_DOUBLE_EQ(reverse, -1);
+  EXPECT_EQ(ComputeDelta(wx, wy, 6, 0.5, 7, &out), 0);
+}
+
+TEST(MeasureComputation, DelayMeanRmsAndHarmonics) {
+  std::vector<double> x, y;
+  Sine(&x, &y, 4001, 4e-3, 1000);
+  double out;
+  // One waveform, one level: Any/Any is half a period, Rise/Rise a full one.
+  EXPECT_EQ(FindDelay(x.data(), y.data(), y.data(), 4001, 0.5, 0.5, 0, 0, U, U, 1, &out), 1);
+  EXPECT_NEAR(out, 1.0 / 3 * 1e-3, 2e-6);  // from 30 to 150 degrees
+  EXPECT_EQ(FindDelay(x.data(), y.data(), y.data(), 4001, 0.5, 0.5, 1, 1, U, U, 1, &out), 1);
+  EXPECT_NEAR(out, 1e-3, 2e-6);
+  // Waveform 2 crossing first is passed over: the next crossing after t1 counts.
+  std::vector<double> late(y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) late[i] = std::sin(2 * M_PI * 1000 * x[i] + 0.5);
+  EXPECT_EQ(FindDelay(x.data(), y.data(), late.data(), 4001, 0, 0, 1, 1, 0.1e-3, U, 0, &out), 1);
+  EXPECT_NEAR(out, 1e-3 - 0.5 / (2 * M_PI * 1000), 2e-6);
+
+  // Mean and RMS: a constant; one sample; a sine over whole periods.
+  const double cx[] = {0, 0.5, 1};
+  const double cy[] = {2, 2, 2};
+  EXPECT_EQ(ComputeMeanInRange(cx, cy, 3, 0, 1, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 2);
+  EXPECT_EQ(ComputeMeanInRange(cx, cy, 3, 0.4, 0.6, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 2);
+  EXPECT_EQ(ComputeRmsInRange(x.data(), y.data(), 4001, U, U, &out), 1);
+  EXPECT_NEAR(out, 1 / std::sqrt(2.0), 1e-6);
+
+  // THD by hand: a fundamental with 10 % third and 5 % fifth harmonic is sqrt(0.01 + 0.0025).
+  // 4000 points over 4 ms: the resampling step is 1 us, 1000 samples a period.
+  Sine(&x, &y, 4000, 4e-3, 1000);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double w = 2 * M_PI * 1000 * x[i];
+    y[i] = std::sin(w) + 0.1 * std::sin(3 * w) + 0.05 * std::cos(5 * w);
+  }
+  EXPECT_EQ(AnalyzeHarmonics(x.data(), y.data(), 4000, U, U, 1000, 10, &out), 1);
+  EXPECT_NEAR(out, 100 * std::sqrt(0.0125), 1e-3);
+  // Only the second harmonic counted: none here.
+  EXPECT_EQ(AnalyzeHarmonics(x.data(), y.data(), 4000, U, U, 1000, 2, &out), 1);
+  EXPECT_NEAR(out, 0, 1e-3);
+  // Time data ending just above 0 asks for a tiny step: a period is resampled at no more than
+  // twice the data's points, so the result comes at once.
+  const double tx[] = {-10, -5, 0, 1e-300};
+  const double ty[] = {0, 1, 0, -1};
+  EXPECT_EQ(AnalyzeHarmonics(tx, ty, 4, U, U, 0.1, 100, &out), 1);
+}
+
+TEST(MeasureComputation, MarginSearches) {
+  const double f[] = {10, 100, 1000, 10000};
+  const double gain[] = {40, 20, 0, -20};
+  const double phase[] = {-90, -135, -170, -190};
+  double out;
+  EXPECT_EQ(FindLevelFrequency(f, gain, 4, 0, U, U, 0, &out), 1);
+  EXPECT_EQ(out, 1000);
+  EXPECT_EQ(FindLevelFrequency(f, phase, 4, -180, U, U, 0, &out), 1);
+  EXPECT_DOUBLE_EQ(out, 5500);  // linear in frequency
+  EXPECT_EQ(FindLevelFrequency(f, phase, 4, -180, U, U, 1, &out), 1);
+  EXPECT_NEAR(out, std::pow(10.0, 3.5), 1e-9);  // linear in decades
+  EXPECT_EQ(FindLevelFrequency(f, phase, 4, -180, 20000, U, 0, &out), 0);  // outside the range
+  EXPECT_EQ(InterpolateAtAbscissa(f, gain, 4, 5500, &out), 1);
+  EXPECT_DOUBLE_EQ(out, -10);
+  EXPECT_EQ(InterpolateAtAbscissa(f, gain, 4, 1e6, &out), 0);
+}
+
+// Bad input: never a crash or a hang, no fabricated value, and the messages the kinds give.
+TEST_F(MeasureTest, BadInputGivesNoResultAndTheMessages) {
+  const double nan = std::nan("");
+  const double one[] = {1};
+  const double nx[] = {0, 1, 2, 3, 4, 5};
+  const double ny[] = {nan, nan, nan, nan, nan, nan};
+  const double flat[] = {2, 2, 2, 2, 2, 2};
+  double out, at;
+  struct Row {
+    const char* what;
+    int got;
+  };
+  const Row rows[] = {
+      {"amplitude of one point", ComputeAmplitudeInRange(one, one, 1, U, U, &out)},
+      {"frequency of one point", ComputeFrequency(one, one, 1, 0, U, U, &out)},
+      {"frequency of NaN", ComputeFrequency(nx, ny, 6, 0, U, U, &out)},
+      {"frequency without crossing", ComputeFrequency(nx, flat, 6, 5, U, U, &out)},
+      {"duty cycle of a flat trace", ComputeDutyCycle(nx, flat, 6, U, U, U, &out)},
+      {"width without crossing", ComputePulseWidth(nx, flat, 6, 5, U, U, 0, &out)},
+      {"width of NaN", ComputePulseWidth(nx, ny, 6, 0, U, U, 0, &out)},
+      {"delay of one point", FindDelay(one, one, one, 1, 0, 0, 0, 0, U, U, 1, &out)},
+      {"delay without crossing", FindDelay(nx, flat, flat, 6, 9, 9, 0, 0, U, U, 1, &out)},
+      {"value beside the data", ComputeValueAtX(nx, flat, 6, -1, U, U, &out)},
+      {"maximum of NaN", FindExtremeInRange(nx, ny, 6, U, U, 1, &out, &at)},
+      {"mean in an empty window", ComputeMeanInRange(nx, flat, 6, 2.2, 2.8, &out)},
+      {"RMS in an empty window", ComputeRmsInRange(nx, flat, 6, 2.2, 2.2, &out)},
+      {"THD of a zero fundamental", AnalyzeHarmonics(nx, flat, 6, U, U, 0, 10, &out)},
+      {"THD of a NaN fundamental", AnalyzeHarmonics(nx, flat, 6, U, U, nan, 10, &out)},
+      {"THD of time data ending at 0", AnalyzeHarmonics(flat, flat, 6, U, U, 1e-9, 10, &out)},
+      {"level frequency of none", FindLevelFrequency(nx, flat, 6, 0, U, U, 0, &out)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.got, 0) << r.what;
+  EXPECT_TRUE(boxes.Saw("MEASURE DUTYCYCLE: cannot find mean value")) << boxes.All();
+  // A window of one sample gives that sample (mean and RMS).
+  EXPECT_EQ(ComputeMeanInRange(nx, flat, 6, 2, 2, &out), 1);
+  EXPECT_EQ(out, 2);
+
+  // Through the engine: the kinds' messages for missing inputs and variables.
+  time = Add("TIME", {0, 1, 2, 3}, nullptr);
+  Add("V(1)", {0, 1, 0, 1}, time);
+  EXPECT_EQ(MeasureFrequency(), -1);
+  EXPECT_TRUE(boxes.Saw("MEASURE FREQ: Y variable not specified"));
+  CopyText(gDelaySetup.yVariable, 64, "V(1)");
+  EXPECT_EQ(MeasureDelay(), -1);
+  EXPECT_TRUE(boxes.Saw("MEASURE DELAY Y value 1 not defined"));
+  CopyText(gDeltaSetup.yVariable, 64, "V(1)");
+  gDeltaSetup.value1 = 0;
+  gDeltaSetup.value2 = 1;
+  gDeltaSetup.valueMode = 2;
+  EXPECT_EQ(MeasureDelta(), -1);
+  EXPECT_TRUE(boxes.Saw("MEASURE DELTA: offset values not allowed"));
+  CopyText(gMeanSetup.yVariable, 64, "V(9)");
+  EXPECT_EQ(MeasureMean(), 0);
+  EXPECT_TRUE(boxes.Saw("ERROR MEASURE SPEC:\n\nCannot find Y variable V(9)"));
+  // A window with no sample: no result, reported as such.
+  CopyText(gMeanSetup.yVariable, 64, "V(1)");
+  gMeanSetup.specName[0] = '\0';
+  gMeanSetup.xFrom = 1.2;
+  gMeanSetup.xTo = 1.8;
+  EXPECT_EQ(MeasureMean(), 1);
+  EXPECT_EQ(gMeanSetup.caseCount, 0);
+  ReportMeasureResult("Average", gMeanSetup.specName, gMeanSetup.caseCount);
+  EXPECT_TRUE(boxes.Saw("MEASURE Average:\n\nNo data within spec found"));
+}
+
+// ---- The #MEASURE grammar ------------------------------------------------------------------------
+
+TEST_F(MeasureTest, GrammarForms) {
+  auto parse = [](const char* line) {
+    char upper[512];
+    CopyText(upper, sizeof upper, line);
+    return ParseMeasureDirective(upper);
+  };
+  EXPECT_EQ(parse("#MEASURE MAX TRAN VMAX YVAR=V(OUT) MIN=1U MAX=2U"), 1);
+  EXPECT_EQ(parse("#MEASURE TRAN MAX VMAX YVAR V(OUT) MIN 1U MAX 2U"), 0);  // the same spec
+  ASSERT_EQ(gMeasureSpecs.count, 1);
+  const MeasureSpec* s = gMeasureSpecs.head;
+  EXPECT_EQ(s->type, MEASURE_MAX);
+  EXPECT_EQ(s->analysis, ANALYSIS_TRANSIENT);
+  EXPECT_STREQ(s->resultName, "VMAX");
+  EXPECT_STREQ(s->yName, "V(OUT)");
+  EXPECT_DOUBLE_EQ(s->value3, 1e-6);
+  EXPECT_DOUBLE_EQ(s->value4, 2e-6);
+  EXPECT_EQ(parse("#MEASURE DELAY TRAN PARAM TD YVAR V(1) VAR2 V(2) VAL1 0.5 VAL2=0.7 RISE FALL REL HIGH"), 1);
+  s = gMeasureSpecs.tail;
+  EXPECT_EQ(s->saveAsParameter, 1);
+  EXPECT_STREQ(s->resultName, "TD");
+  EXPECT_STREQ(s->var2Name, "V(2)");
+  EXPECT_EQ(s->edge1, 1);
+  EXPECT_EQ(s->edge2, -1);
+  EXPECT_EQ(s->valueMode, 1);
+  EXPECT_EQ(s->level, 1);
+  EXPECT_DOUBLE_EQ(s->value2, 0.7);
+  // A user parameter as a value.
+  ASSERT_EQ(AddUserParameter("FLO", 42), 1);
+  EXPECT_EQ(parse("#MEASURE THD TRAN T YVAR V(1) F0 FLO NH 150"), 1);
+  EXPECT_EQ(gMeasureSpecs.tail->value1, 42);
+
+  // Errors drop the line with their message.
+  struct Bad {
+    const char* line;
+    const char* message;
+  } bad[] = {
+      {"#MEASURE MIN TRAN YVAR=V(1)", "Invalid option V(1) in #MEASURE command"},
+      {"#MEASURE BOGUS TRAN X", "Invalid spec or analysis BOGUS in #MEASURE command"},
+      {"#MEASURE MAX BOGUS X", "Invalid analysis type BOGUS specified"},
+      {"#MEASURE MAX TRAN X XVAL NOSUCH", "#MEASURE value variable NOSUCH not found"},
+  };
+  for (const Bad& b : bad) {
+    boxes.seen.clear();
+    parse(b.line);
+    EXPECT_TRUE(boxes.Saw(b.message)) << b.line << "\n" << boxes.All();
+  }
+  EXPECT_EQ(parse("#MEASURE TRAN NOTAKIND X"), 0);  // silently dropped
+  EXPECT_EQ(FindMeasureTypeName("DUTYCYCLE%"), 14);
+  EXPECT_EQ(FindMeasureTypeName("dutycycle%"), 0);  // names are upper case
+}
+
+// ---- Several runs, value variables, parameters ---------------------------------------------------
+
+TEST_F(MeasureTest, ResultsPerRunWithValueVariablesAndParameters) {
+  // Three runs of a transient; run 2 never reaches the level 1.5.
+  for (int run = 1; run <= 3; ++run) {
+    DataVector* t = Add("TIME", {0, 1, 2, 3, 4}, nullptr);
+    double top = run == 2 ? 1 : 2 * run;
+    Add("V(1)", {0, top, 0, top, 0}, t);
+  }
+  ASSERT_EQ(gDataClasses[0].maxRun[ANALYSIS_TRANSIENT], 3);
+  Spec("#MEASURE MAX TRAN TPK YVAR=V(1)");
+  EXPECT_EQ(Result("TPK"), (std::vector<double>{2, 1, 6}));
+  EXPECT_EQ(RunNumbers("TPK"), (std::vector<double>{1, 2, 3}));
+  // A run without a result keeps the numbers of the others: they are the runs the results came from.
+  Spec("#MEASURE WIDTH TRAN W YVAR=V(1) YVAL=1.5");
+  EXPECT_EQ(RunNumbers("W"), (std::vector<double>{1, 3}));
+  gMonteCarloListing = 1;  // the nominal run of a Monte Carlo listing is run 0
+  Spec("#MEASURE WIDTH TRAN WMC YVAR=V(1) YVAL=1.5");
+  EXPECT_EQ(RunNumbers("WMC"), (std::vector<double>{0, 2}));
+  gMonteCarloListing = 0;
+  // A stored vector as a value: result k takes its value k, later results its last.
+  Add("XS", {1, 3}, nullptr, 1, ANALYSIS_OTHER);
+  Spec("#MEASURE VALUE TRAN VX YVAR=V(1) XVAL=XS");
+  EXPECT_EQ(Result("VX"), (std::vector<double>{2, 1, 6}));
+  // The result of one spec as another's value (TPK: 2, 1, 6 as X values).
+  Spec("#MEASURE VALUE TRAN VT YVAR=V(1) XVAL=TPK");
+  EXPECT_EQ(Result("VT"), (std::vector<double>{0, 1}));  // X 6 lies beyond run 3's data
+  // PARAM stores the first result as a user parameter.
+  Spec("#MEASURE TRAN MEAN PARAM AVG YVAR=V(1)");
+  double avg = 0;
+  EXPECT_EQ(GetUserParameter("AVG", &avg), 1);
+  EXPECT_DOUBLE_EQ(avg, 1);  // run 1: area 4 over 4
+  EXPECT_EQ(FindDataVector("AVG", 1, ANALYSIS_OTHER, -1, 0, 0), nullptr);
+  // A spec of an analysis without data is skipped without a message.
+  boxes.seen.clear();
+  Spec("#MEASURE MAX AC NOPE YVAR=V(1)");
+  EXPECT_EQ(FindDataVector("NOPE", 1, ANALYSIS_OTHER, -1, 0, 0), nullptr);
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+  // NH out of 2..100 measures 10 harmonics.
+  Spec("#MEASURE THD TRAN T YVAR V(1) F0 0.5 NH 150");
+  EXPECT_EQ(gThdSetup.harmonics, 10);
+  // The analysis shown is restored after the specs.
+  EXPECT_EQ(gAnalysisState[0], ANALYSIS_TRANSIENT);
+}
+
+// VALUE of a single table (a vector without X) against the X vector of each run: the table
+// serves every run.
+TEST_F(MeasureTest, ValueOfASingleTableOverEveryRun) {
+  DataVector* t1 = Add("TIME", {0, 1, 2}, nullptr);
+  Add("V(1)", {0, 0, 0}, t1);
+  DataVector* t2 = Add("TIME", {0, 0.5, 1}, nullptr);
+  Add("V(1)", {0, 0, 0}, t2);
+  Add("G", {10, 20, 30}, nullptr);
+  ASSERT_EQ(gDataClasses[0].maxRun[ANALYSIS_TRANSIENT], 2);
+  Spec("#MEASURE VALUE TRAN GV YVAR=G XVAR=TIME XVAL=1");
+  EXPECT_EQ(Result("GV"), (std::vector<double>{20, 30})) << boxes.All();
+  EXPECT_EQ(RunNumbers("GV"), (std::vector<double>{1, 2}));
+}
+
+// #MEASURE lines queued by a listing run with the queue; those of a script file run at once.
+TEST_F(MeasureTest, QueuedAndScriptLinesAreMeasured) {
+  time = Add("TIME", {0, 1, 2}, nullptr);
+  Add("V(1)", {1, 5, 2}, time);
+  InstallMeasureHooks();
+  char upper[] = "#MEASURE MAX TRAN QMAX YVAR=V(1)";
+  char written[] = "#MEASURE MAX TRAN QMAX YVAR=V(1)";
+  DispatchDirective(upper, written, static_cast<int>(sizeof upper - 1));
+  EXPECT_TRUE(Result("QMAX").empty());  // queued, not yet run
+  RunQueuedDirectives();
+  EXPECT_EQ(Result("QMAX"), (std::vector<double>{5}));
+  Write("m.kvs", "* a script\n#measure min tran smin yvar=v(1)\n");
+  CopyText(gScriptFileName, sizeof gScriptFileName, Path("m.kvs").c_str());
+  EXPECT_EQ(RunScriptFile(), 1);
+  EXPECT_EQ(Result("SMIN"), (std::vector<double>{1}));
+  gScriptFileName[0] = '\0';
+}
+
+TEST_F(MeasureTest, ResultTextsAndDialogs) {
+  char text[128];
+  FormatMeasureResultText("FREQ[V(1)]", 1234.5678, "Hz", text, sizeof text);
+  EXPECT_STREQ(text, "FREQ[V(1)] = 1.2345678KHz");
+  gShownMeasureValue = 2;
+  ReportMeasureResult("Maximum", "MAX[V(1)]", 3);
+  EXPECT_TRUE(boxes.Saw("MEASURE Maximum MAX[V(1)]\n\n3 cases found."));
+  // The launcher: the dialog (Y variable typed), the measurement, the single-result dialog.
+  time = Add("TIME", {0, 1, 2, 3, 4, 5, 6, 7, 8}, nullptr);
+  Add("V(1)", {0, 1, 0, -1, 0, 1, 0, -1, 0}, time);
+  boxes.dialogAnswers = {"set 4102 V(1); press IDOK", "press IDOK"};
+  EXPECT_EQ(SetUpFrequencyMeasure(nullptr), 1) << boxes.All();
+  EXPECT_STREQ(gFrequencySetup.specName, "FREQ[V(1)]");
+  EXPECT_DOUBLE_EQ(gShownMeasureValue, 0.25);
+  bool shown = false;
+  for (const auto& r : boxes.seen) shown |= r.kind == "dialog" && r.caption == "KV_IDD_MEASURE_SHOWINFO";
+  EXPECT_TRUE(shown) << boxes.All();
+  // Pressing OK without touching a field keeps every value.
+  gFrequencySetup.value1 = 0.5;
+  boxes.dialogAnswers = {"press IDOK", "press IDOK"};
+  EXPECT_EQ(SetUpFrequencyMeasure(nullptr), 1);
+  EXPECT_EQ(gFrequencySetup.value1, 0.5);
+  EXPECT_STREQ(gFrequencySetup.yVariable, "V(1)");
+  // Cancel measures nothing.
+  boxes.dialogAnswers = {"press IDCANCEL"};
+  EXPECT_EQ(SetUpAmplitudeMeasure(nullptr), 0);
+  // The waveform properties of a DC signal: the frequency and duty cycle boxes, and the text.
+  Add("V(2)", {1, 1, 1, 1, 1, 1, 1, 1, 1}, time);
+  CopyText(gWaveformPropertiesSetup.yVariable, 64, "V(2)");
+  boxes.seen.clear();
+  EXPECT_EQ(ComputeWaveformProperties(), 5);
+  EXPECT_TRUE(boxes.Saw("MEASURE FREQ: cannot find mean value"));
+  EXPECT_TRUE(boxes.Saw("MEASURE DUTYCYCLE: cannot find mean value"));
+  char props[2000];
+  FillWaveformPropertiesText(props, sizeof props);
+  EXPECT_STREQ(props,
+               "Waveform: V(2)\r\n\r\nAmplitude: \t0\r\nMaximum: \t1\r\nMinimum: \t1\r\nAverage: \t1\r\nRMS: \t\t1\r\n");
+}
+
+// ---- ngspice as the oracle ---------------------------------------------------------------------------
+
+// An RC step: ngspice's MAX, PP, FIND, TRIG/TARG delays and widths are the same definitions as
+// ours (equal to the 7 digits ngspice prints). AVG, RMS and INTEG interpolate at the window ends, ours use the samples inside the window
+// only: with a 1 us step over a 2 ms window the two differ by less than 1e-3 of the value.
+TEST_F(MeasureTest, TransientMeasurementsAgreeWithNgspice) {
+  auto ng = Ngspice(
+      "* rc step\nV1 in 0 PULSE(0 1 0.5m 1u 1u 1m 2m)\nR1 in out 1k\nC1 out 0 100n\n.tran 1u 5m 0 1u\n"
+      ".control\nrun\nwrite rc.raw v(in) v(out)\n"
+      "meas tran vmax MAX v(out) from=1m to=3m\nmeas tran vmin MIN v(out) from=1m to=3m\n"
+      "meas tran vavg AVG v(out) from=1m to=3m\nmeas tran vrms RMS v(out) from=1m to=3m\n"
+      "meas tran vint INTEG v(out) from=1m to=3m\nmeas tran vpp PP v(out) from=1m to=3m\n"
+      "meas tran yat FIND v(out) AT=1.2345m\n"
+      "meas tran td TRIG v(in) VAL=0.5 RISE=1 TARG v(out) VAL=0.5 RISE=1\n"
+      "meas tran tw TRIG v(out) VAL=0.5 RISE=1 TARG v(out) VAL=0.5 FALL=1\n"
+      "meas tran dy FIND v(out) AT=2.2m\nmeas tran dx FIND v(out) AT=0.9m\n.endc\n.end\n",
+      "rc.raw");
+  ASSERT_EQ(ng.size(), 11u);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  Spec("#MEASURE MAX TRAN VMAX YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE MIN TRAN VMIN YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE MEAN TRAN VAVG YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE RMS TRAN VRMS YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE AREA TRAN VINT YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE AMPLITUDE TRAN VPP YVAR=V(OUT) MIN=1M MAX=3M");
+  Spec("#MEASURE VALUE TRAN YAT YVAR=V(OUT) XVAL=1.2345M");
+  Spec("#MEASURE DELAY TRAN TD YVAR=V(IN) VAR2=V(OUT) VAL1=0.5 RISE");
+  Spec("#MEASURE WIDTH TRAN TW YVAR=V(OUT) YVAL=0.5");
+  Spec("#MEASURE DELTA TRAN DEL YVAR=V(OUT) XVAL=0.9M VAL2=2.2M");
+  const struct {
+    const char* ours;
+    const char* theirs;
+    double relative;
+  } rows[] = {{"VMAX", "vmax", 1e-6}, {"VMIN", "vmin", 1e-6}, {"VPP", "vpp", 1e-6}, {"YAT", "yat", 1e-6},
+              {"TD", "td", 1e-5},     {"TW", "tw", 1e-5},     {"VAVG", "vavg", 1e-3}, {"VRMS", "vrms", 1e-3},
+              {"VINT", "vint", 1e-3}};
+  for (const auto& r : rows) {
+    std::vector<double> v = Result(r.ours);
+    ASSERT_EQ(v.size(), 1u) << r.ours << "\n" << boxes.All();
+    EXPECT_TRUE(Near(ng[r.theirs], v[0], r.relative)) << r.ours;
+  }
+  ASSERT_EQ(Result("DEL").size(), 1u);
+  EXPECT_TRUE(Near(ng["dy"] - ng["dx"], Result("DEL")[0], 1e-5));
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+}
+
+// A sine through a tanh stage: ngspice's fourier THD (one period, linear interpolation on a
+// grid of 200 points) against ours (one period on a grid of at most 1 us): equal to 0.5 %. The
+// period from TRIG/TARG against our frequency; duty cycle of a pulse train from its edges.
+TEST_F(MeasureTest, HarmonicsFrequencyAndDutyCycleAgreeWithNgspice) {
+  auto ng = Ngspice(
+      "* thd\nV1 in 0 SIN(0 1 1k)\nB1 out 0 V = tanh(1.5*v(in))\nR1 out 0 1k\n"
+      "V2 p 0 PULSE(0 1 0 1u 1u 0.3m 1m)\nR2 p 0 1k\n.tran 1u 5m 0 1u\n"
+      ".control\nrun\nwrite thd.raw v(out) v(p)\nfourier 1k v(out)\n"
+      "meas tran per TRIG v(out) VAL=0 RISE=2 TARG v(out) VAL=0 RISE=3\n"
+      "meas tran thigh TRIG v(p) VAL=0.5 RISE=2 TARG v(p) VAL=0.5 FALL=2\n"
+      "meas tran pper TRIG v(p) VAL=0.5 RISE=2 TARG v(p) VAL=0.5 RISE=3\n.endc\n.end\n",
+      "thd.raw");
+  ASSERT_TRUE(ng.count("THD") && ng.count("per") && ng.count("thigh")) << ReadFile("ngspice.log");
+  Spec("#MEASURE THD TRAN THD1 YVAR=V(OUT) F0=1K");
+  Spec("#MEASURE THD TRAN THD2 YVAR=V(OUT)");  // the fundamental found by the frequency measurement
+  Spec("#MEASURE FREQ TRAN F YVAR=V(OUT)");
+  Spec("#MEASURE DUTYCYCLE% TRAN DC YVAR=V(P) VAL1=0.5 MIN=0.9M");
+  ASSERT_EQ(Result("THD1").size(), 1u) << boxes.All();
+  EXPECT_TRUE(Near(ng["THD"], Result("THD1")[0], 5e-3));
+  EXPECT_TRUE(Near(ng["THD"], Result("THD2")[0], 5e-3));
+  EXPECT_TRUE(Near(1 / ng["per"], Result("F")[0], 1e-4));
+  EXPECT_TRUE(Near(100 * ng["thigh"] / ng["pper"], Result("DC")[0], 1e-3));
+}
+
+// A three-pole loop: gain crossover and phase margin, phase crossover and gain margin, with
+// ngspice's WHEN and FIND (linear interpolation in frequency, as ours with log interpolation off).
+TEST_F(MeasureTest, MarginsAgreeWithNgspice) {
+  auto ng = Ngspice(
+      "* loop\nVIN in 0 AC 1\nE1 a 0 in 0 1000\nR1 a b 1k\nC1 b 0 1.59u\nE2 c 0 b 0 1\nR2 c d 1k\n"
+      "C2 d 0 1.59n\nE3 e 0 d 0 1\nR3 e out 1k\nC3 out 0 0.318n\n.ac dec 50 1 100meg\n"
+      ".control\nrun\nwrite loop.raw v(out)\nlet gdb = vdb(out)\nlet ph = 180/pi*cph(v(out))\n"
+      "meas ac fc WHEN gdb=0\nmeas ac pm FIND ph AT=fc\nmeas ac f180 WHEN ph=-180\n"
+      "meas ac gm FIND gdb AT=f180\n.endc\n.end\n",
+      "loop.raw");
+  ASSERT_EQ(ng.size(), 4u) << ReadFile("ngspice.log");
+  gAnalysisState[0] = ANALYSIS_AC;
+  MeasureSetup& s = gMarginsSetup;
+  CopyText(s.yVariable, sizeof s.yVariable, "VDB(OUT)");
+  CopyText(s.secondVariable, sizeof s.secondVariable, "VP(OUT)");
+  s.logInterpolation = 0;
+  ASSERT_EQ(MeasureMargins(), 1) << boxes.All();
+  EXPECT_EQ(s.caseCount, 1);
+  EXPECT_TRUE(Near(ng["fc"], s.results[2], 1e-6));
+  EXPECT_TRUE(Near(ng["pm"] + 180, s.results[3], 1e-4));
+  EXPECT_TRUE(Near(ng["f180"], s.results[0], 1e-6));
+  EXPECT_TRUE(Near(-ng["gm"], s.results[1], 1e-4));
+  EXPECT_TRUE(Near(-ng["gm"], Result("GM[VDB(OUT)]")[0], 1e-4));
+  char gain[96], phase[96];
+  FormatMarginsInfo(gain, phase, sizeof gain);
+  EXPECT_NE(std::string(gain).find(" dB at "), std::string::npos) << gain;
+  EXPECT_NE(std::string(phase).find(" deg at "), std::string::npos) << phase;
+  // Margins of a response whose phase never reaches -180: the gain margin is not found.
+  s.xTo = 1000;
+  s.specName[0] = s.specName2[0] = '\0';
+  EXPECT_EQ(MeasureMargins(), 1);
+  EXPECT_EQ(s.found[0], 0);
+  FormatMarginsInfo(gain, phase, sizeof gain);
+  EXPECT_STREQ(gain, "NOT FOUND");
+}
+
+// Parameter sweep as several runs: ngspice writes one plot per value of R1; each run's result
+// is stored with its run number and equals ngspice's measurement of that run.
+TEST_F(MeasureTest, SweepRunsAgreeWithNgspice) {
+  auto ng = Ngspice(
+      "* sweep\nV1 in 0 PULSE(0 1 0.1m 1u 1u 1m 2m)\nR1 in out 1k\nC1 out 0 100n\n"
+      ".control\nset appendwrite\nlet k = 1\nforeach r 500 1k 2k\n  alter R1 $r\n  tran 1u 1m 0 1u\n"
+      "  write runs.raw v(out)\n  meas tran vend$&k FIND v(out) AT=0.6m\n  let k = k + 1\nend\n.endc\n.end\n",
+      "runs.raw");
+  ASSERT_EQ(gDataClasses[0].maxRun[ANALYSIS_TRANSIENT], 3) << boxes.All();
+  Spec("#MEASURE VALUE TRAN VEND YVAR=V(OUT) XVAL=0.6M");
+  EXPECT_EQ(RunNumbers("VEND"), (std::vector<double>{1, 2, 3}));
+  std::vector<double> v = Result("VEND");
+  ASSERT_EQ(v.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(Near(ng["vend" + std::to_string(k + 1)], v[k], 1e-6)) << k;
+}
+
+}  // namespace
