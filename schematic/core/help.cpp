@@ -33,17 +33,17 @@ bool ShellOpened(HINSTANCE result) { return reinterpret_cast<std::intptr_t>(resu
 void OpenManual(HWND window, const char* fileName) {
   char path[700];
   std::snprintf(path, sizeof path, "%s%s", gProgramFolder, fileName);
-  if (gPdfViewCommand[0] != '\0') {
+  if (gEditorPdfViewCommand[0] != '\0') {
     // A path holding a double quote cannot be quoted on the command line: the viewer command is
     // not tried with it, and the system's default program opens the manual instead.
     UINT started = 0;
     if (std::strchr(path, '"') == nullptr) {
       char command[1300];
-      std::snprintf(command, sizeof command, "%s \"%s\"", gPdfViewCommand, path);
+      std::snprintf(command, sizeof command, "%s \"%s\"", gEditorPdfViewCommand, path);
       started = WinExec(command, SW_SHOWNORMAL);
     }
     if (started >= 32) return;
-    ShowWarningMessage("PDF view command failed:\n%s %s", gPdfViewCommand, path);
+    ShowWarningMessage("PDF view command failed:\n%s %s", gEditorPdfViewCommand, path);
   }
   if (!ShellOpened(ShellExecute(window, "open", path, nullptr, nullptr, SW_SHOWNORMAL)))
     ShowErrorMessage(0, "Command: %s failed.\n\nPDF Adobe Reader must be installed to access help manuals", path);

@@ -545,7 +545,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     default:
       break;
   }
-  if (message != 0 && message == gTaskDoneMessage) {
+  if (message != 0 && message == gEditorTaskDoneMessage) {
     if (gIgnoreNextTaskDone) {
       gIgnoreNextTaskDone = 0;
       return 0;

@@ -33,7 +33,7 @@ char gPictureConverterCommand[256] = "gm convert";
 int gSimulatorEngine = 0;
 int gAutoJunctionMode = 1;
 int gRubberBandMode = 1;
-int gPrinterPaperOrient = -1;
+int gEditorPaperOrient = -1;
 int gClipboardMetafileFormat = 0;
 int gPrinterPenWidth = -1;
 int gIniColors[5] = {-1, -1, -1, -1, -1};
@@ -43,7 +43,7 @@ int gAutoSaveMode = 0;
 int gAutoSaveInterval = 15;
 int gAutoSaveBeforeRun = 0;
 int gCursorWireOption = 1;
-char gPdfViewCommand[520] = "";
+char gEditorPdfViewCommand[520] = "";
 int gProbeLayoutChanged = 0;
 int gStartOptions = 0;
 
@@ -158,7 +158,7 @@ void WriteFontSettings(const char* iniPath, const char* section) {
   WriteFontNumbers(section, "LastFontOptions", iniPath, gSavedFontOptions, gSavedFontOptionsRest);
 }
 
-void LocateIniFile() {
+void LocateEditorIniFile() {
   char candidate[600];
   std::snprintf(candidate, sizeof candidate, "%sORVANTIS.INI", gProgramFolder);
   FindFileNoCase(candidate, gIniPath, sizeof gIniPath);
@@ -207,12 +207,12 @@ int ReadEditorSettings() {
   ReadText(kSuite, "ExamplesPath", "", gExamplesFolder, sizeof gExamplesFolder, 512);
   ReadText(kSuite, "ProjectFolder", "", gProjectFolder, sizeof gProjectFolder);
   GetPrivateProfileString(kSuite, "PDFViewCommand", "", buffer, 512, gIniPath);
-  if (buffer[0] != '\0') std::snprintf(gPdfViewCommand, sizeof gPdfViewCommand, "\"%s\"", buffer);
+  if (buffer[0] != '\0') std::snprintf(gEditorPdfViewCommand, sizeof gEditorPdfViewCommand, "\"%s\"", buffer);
 
   ReadText(kSchematic, "PartsFolder", gPartsFolder, gPartsFolder, sizeof gPartsFolder);
   gAutoJunctionMode = ReadInt(kSchematic, "AutoJunctionMode", 1);
   gRubberBandMode = ReadInt(kSchematic, "RubberBandMode", 1);
-  gPrinterPaperOrient = ReadInt(kSchematic, "PrinterPaperOrient", -1);
+  gEditorPaperOrient = ReadInt(kSchematic, "PrinterPaperOrient", -1);
   gClipboardMetafileFormat = ReadInt(kSchematic, "CopyClipboardMetafileFormat", 0);
   gPrinterPenWidth = ReadInt(kSchematic, "PrinterPenWidth", -1);
   static const char* const colorKeys[5] = {"WireColor", "SymbolColor", "JunctionColor", "LabelColor", "TextColor"};

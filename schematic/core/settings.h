@@ -19,7 +19,7 @@ extern char gPostProcessorCommand[256];  // waveform viewer program
 extern int gSimulatorEngine;             // 0 suite simulator, 1 XSPICE, 2 LTspice, 3 other command
 extern int gAutoJunctionMode;
 extern int gRubberBandMode;
-extern int gPrinterPaperOrient;
+extern int gEditorPaperOrient;
 extern int gClipboardMetafileFormat;
 extern int gPrinterPenWidth;
 extern int gIniColors[5];                // wire, symbol, junction, label, text; -1 = not set
@@ -29,7 +29,7 @@ extern int gAutoSaveMode;
 extern int gAutoSaveInterval;            // minutes
 extern int gAutoSaveBeforeRun;
 extern int gCursorWireOption;
-extern char gPdfViewCommand[520];        // already enclosed in double quotes; empty = default program
+extern char gEditorPdfViewCommand[520];        // already enclosed in double quotes; empty = default program
 extern int gProbeLayoutChanged;          // the window was moved or sized while probing
 
 // Start options of the program (command line and saved placement).
@@ -52,7 +52,7 @@ void WriteFontSettings(const char* iniPath, const char* section);
 
 // gIniPath = program folder + ORVANTIS.INI when it exists there, else in the user's
 // configuration folder (found without regard to case in both).
-void LocateIniFile();
+void LocateEditorIniFile();
 int ReadEditorSettings();   // -> 0
 int WriteEditorSettings();  // -> the result of the last write
 

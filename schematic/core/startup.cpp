@@ -34,8 +34,8 @@
 HCURSOR gEditorCursors[EDITOR_CURSOR_COUNT] = {};
 HCURSOR gNormalCursor = nullptr;
 HINSTANCE gInstance = nullptr;
-UINT gTaskDoneMessage = 0;
-UINT gSimulationMessage = 0;
+UINT gEditorTaskDoneMessage = 0;
+UINT gEditorSimulationMessage = 0;
 UINT gSimulationDoneMessage = 0;
 
 namespace {
@@ -135,7 +135,7 @@ int SplitCommandLine(const char* commandLine, char (*tokens)[TOKEN_SIZE], int ma
 void InitPathsAndCommandLine(const char* commandLine) {
   InitProgramFolders();
   ResetSymbolLibraryState();
-  LocateIniFile();
+  LocateEditorIniFile();
   ReadEditorSettings();
 
   static char tokens[MAX_COMMAND_TOKENS][TOKEN_SIZE];
@@ -248,8 +248,8 @@ HWND StartEditor(HINSTANCE instance, LPSTR commandLine, int showCommand, HACCEL*
   if (!accelerators) ShowInfoMessage("Error loading menu shortcut keys table");
   if (acceleratorsOut) *acceleratorsOut = accelerators;
 
-  gTaskDoneMessage = RegisterWindowMessage("QV_TASKDONENOTIFY");
-  gSimulationMessage = RegisterWindowMessage("QVM_SIMULATION");
+  gEditorTaskDoneMessage = RegisterWindowMessage("QV_TASKDONENOTIFY");
+  gEditorSimulationMessage = RegisterWindowMessage("QVM_SIMULATION");
   gSimulationDoneMessage = RegisterWindowMessage("QVM_SIMULATIONDONE");
 
   ShowWindow(mainWindow, showCommand);
@@ -276,7 +276,7 @@ void RunEditorExitSteps() {
   CloseModelDatabase();
   ShutdownGdiplus();
   StopAutoSaveTimer(gAutoSaveTimerWindow);
-  PostMessage(HWND_BROADCAST, gTaskDoneMessage, 100, 0);
+  PostMessage(HWND_BROADCAST, gEditorTaskDoneMessage, 100, 0);
   for (EditorCursor slot : {CURSOR_WIRE_PEN, CURSOR_RECTANGLE}) {
     if (gEditorCursors[slot]) DestroyCursor(gEditorCursors[slot]);
     gEditorCursors[slot] = nullptr;

@@ -25,8 +25,8 @@ extern HCURSOR gNormalCursor;
 extern HINSTANCE gInstance;
 
 // Registered window messages of the suite.
-extern UINT gTaskDoneMessage;        // "QV_TASKDONENOTIFY"
-extern UINT gSimulationMessage;      // "QVM_SIMULATION"
+extern UINT gEditorTaskDoneMessage;        // "QV_TASKDONENOTIFY"
+extern UINT gEditorSimulationMessage;      // "QVM_SIMULATION"
 extern UINT gSimulationDoneMessage;  // "QVM_SIMULATIONDONE"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

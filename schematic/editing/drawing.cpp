@@ -207,7 +207,7 @@ void CreateDrawingFont() {
   gDrawFont.worldCharWidth = gDrawFont.charWidth / gZoom.x;
 }
 
-void ReleaseDrawFont() {
+void ReleaseSheetFont() {
   if (gDrawFont.font == nullptr) return;
   if (gSheetDC != nullptr && gDrawFont.replaced != nullptr) SelectObject(gSheetDC, gDrawFont.replaced);
   DeleteObject(gDrawFont.font);
@@ -218,7 +218,7 @@ void ReleaseDrawFont() {
 
 // ---- Text ----
 
-void SetTextAlignment(int h, int v) {
+void SetSheetTextAlignment(int h, int v) {
   static const UINT horizontal[] = {TA_LEFT, TA_CENTER, TA_RIGHT};
   static const UINT vertical[] = {TA_BOTTOM, TA_BASELINE, TA_TOP};
   if (h >= 0 && h <= 2) gTextAlign.horizontal = horizontal[h];
@@ -241,7 +241,7 @@ void SetBackgroundOpaque(int flag) {
   if (gSheetDC != nullptr) SetBkMode(gSheetDC, flag ? OPAQUE : TRANSPARENT);
 }
 
-void DrawTextAt(int x, int y, const char* text) {
+void DrawSheetTextAt(int x, int y, const char* text) {
   if (gSheetDC == nullptr || text == nullptr) return;
   POINT p = WorldToDevice(x, y);
   SetTextAlign(gSheetDC, gTextAlign.horizontal | gTextAlign.vertical);
@@ -249,7 +249,7 @@ void DrawTextAt(int x, int y, const char* text) {
   TextOut(gSheetDC, p.x, p.y, text, static_cast<int>(std::strlen(text)));
 }
 
-void DrawTextAtCurrentPos(const char* text) {
+void DrawSheetTextAtCurrentPos(const char* text) {
   if (gSheetDC == nullptr || text == nullptr) return;
   SetTextAlign(gSheetDC, gTextAlign.horizontal | gTextAlign.vertical | TA_UPDATECP);
   TextOut(gSheetDC, 0, 0, text, static_cast<int>(std::strlen(text)));
@@ -276,7 +276,7 @@ int FinishMeasure(RECT r, int* width, int* height) {
 int MeasureMultilineText(const char* text, int* width, int* height) {
   *width = *height = 0;
   if (text == nullptr || text[0] == '\0') return 0;
-  SetTextAlignment(0, -1);
+  SetSheetTextAlignment(0, -1);
   if (gOutputMode == OUTPUT_METAFILE || gSheetDC == nullptr) return 1;
   RECT r{0, 0, 0, 0};
   DrawText(gSheetDC, text, -1, &r, DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
@@ -286,7 +286,7 @@ int MeasureMultilineText(const char* text, int* width, int* height) {
 int MeasureMultilineWideText(const WCHAR* text, int* width, int* height) {
   *width = *height = 0;
   if (text == nullptr || text[0] == 0) return 0;
-  SetTextAlignment(0, -1);
+  SetSheetTextAlignment(0, -1);
   if (gOutputMode == OUTPUT_METAFILE || gSheetDC == nullptr) return 1;
   RECT r{0, 0, 0, 0};
   DrawTextW(gSheetDC, text, -1, &r, DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
@@ -310,7 +310,7 @@ int BeginSheetDrawing() {
 
 void EndSheetDrawing() {
   if (gSheetDC == nullptr) return;
-  ReleaseDrawFont();
+  ReleaseSheetFont();
   ReleaseDrawPen();
   ReleaseDC(gSheetWindow, gSheetDC);
   gSheetDC = nullptr;

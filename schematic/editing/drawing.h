@@ -105,15 +105,15 @@ void ResetFontScale();
 void SetSymbolTextFontSize();
 void SetTextVertical(int flag);
 void CreateDrawingFont();
-void ReleaseDrawFont();
+void ReleaseSheetFont();
 
 // Text
-void SetTextAlignment(int horizontal, int vertical);
+void SetSheetTextAlignment(int horizontal, int vertical);
 void SetDrawTextColor(int index);
 void SetTextColors(int text, int background);
 void SetBackgroundOpaque(int flag);
-void DrawTextAt(int x, int y, const char* text);
-void DrawTextAtCurrentPos(const char* text);
+void DrawSheetTextAt(int x, int y, const char* text);
+void DrawSheetTextAtCurrentPos(const char* text);
 void DrawWideTextAtCurrentPos(const WCHAR* text);
 int MeasureMultilineText(const char* text, int* width, int* height);
 int MeasureMultilineWideText(const WCHAR* text, int* width, int* height);

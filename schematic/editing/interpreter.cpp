@@ -86,9 +86,9 @@ void DrawAttribute(const DrawCommand& c, const PartRecord* part) {
   // drawn after it starts from the same point in every part of the symbol.
   MoveToWorld(part->position[0] + x, part->position[1] + y);
   SetTextVertical(vertical);
-  SetTextAlignment(h, v);
+  SetSheetTextAlignment(h, v);
   const char* text = AttributeText(part, c.p[0]);
-  if (text != nullptr) DrawTextAtCurrentPos(text);
+  if (text != nullptr) DrawSheetTextAtCurrentPos(text);
 }
 
 // T(text,vertical,size,h,v): the third and fourth numbers are the horizontal and the vertical
@@ -98,11 +98,11 @@ void DrawText(const DrawCommand& c, const PartRecord* part) {
   TransformTextAlignmentByPart(part, &vertical, &h, &v);
   SetFontSize((c.p[1] * gDrawFont.currentSize) / 100);
   SetTextVertical(vertical);
-  SetTextAlignment(h, v);
+  SetSheetTextAlignment(h, v);
   char text[sizeof c.text + 1];
   for (size_t i = 0; i < sizeof c.text; ++i) text[i] = c.text[i];
   text[sizeof c.text] = '\0';
-  DrawTextAtCurrentPos(text);
+  DrawSheetTextAtCurrentPos(text);
   SetSymbolTextFontSize();
 }
 

@@ -108,8 +108,8 @@ void DrawNodeLabelWithColor(const NodeLabel* label, int color) {
   }
   SetSymbolTextFontSize();
   SetDrawTextColor(color);
-  SetTextAlignment(0, 1);
-  DrawTextAt(label->x, label->y, label->name);
+  SetSheetTextAlignment(0, 1);
+  DrawSheetTextAt(label->x, label->y, label->name);
 }
 
 void DrawTextObjectContent(TextObject* text) {
@@ -128,9 +128,9 @@ void DrawTextObjectContent(TextObject* text) {
   }
   SetFontSize(Scale() * static_cast<int>(gDrawFont.baseSize * text->sizeFactor));
   SetDrawTextColor(text->color);
-  SetTextAlignment(0, 1);
+  SetSheetTextAlignment(0, 1);
   if (text->wideText[0] != 0) DrawWideTextAtWorld(text->x, text->y, text->wideText);
-  else DrawTextAt(text->x, text->y, text->text);
+  else DrawSheetTextAt(text->x, text->y, text->text);
   if (gOutputMode == OUTPUT_SCREEN) {
     SIZE s{0, 0};
     int n = 0;
@@ -240,10 +240,10 @@ void DrawBlockArea(const CircuitBlock* block, int color) {
   SetDrawPenStyle(0);
   SetSymbolTextFontSize();
   SetDrawTextColor(color);
-  SetTextAlignment(0, 0);
-  DrawTextAt(a[0] + gGridStep[0], a[1] - gGridStep[1] / 2, block->name);
+  SetSheetTextAlignment(0, 0);
+  DrawSheetTextAt(a[0] + gGridStep[0], a[1] - gGridStep[1] / 2, block->name);
   if (block->description != nullptr) {
-    SetTextAlignment(0, 2);
-    DrawTextAt(a[0] + gGridStep[0], a[3] + gGridStep[1] / 2, block->description);
+    SetSheetTextAlignment(0, 2);
+    DrawSheetTextAt(a[0] + gGridStep[0], a[3] + gGridStep[1] / 2, block->description);
   }
 }

@@ -252,8 +252,8 @@ void DrawPicturePlaceholder(PictureObject* picture) {
   DeleteObject(brush);
   SetSymbolTextFontSize();
   SetDrawTextColor(picture->color);
-  SetTextAlignment(0, 1);
-  DrawTextAt(picture->x + 20, picture->y + 30, "** Error opening picture file **");
+  SetSheetTextAlignment(0, 1);
+  DrawSheetTextAt(picture->x + 20, picture->y + 30, "** Error opening picture file **");
 }
 
 void DrawPictureObject(PictureObject* picture) {

@@ -27,7 +27,7 @@ int SheetOrientation() {
 }
 
 void InitPrintDialog() {
-  gPrintOrientation = gPrinterPaperOrient == -1 ? SheetOrientation() : gPrinterPaperOrient;
+  gPrintOrientation = gEditorPaperOrient == -1 ? SheetOrientation() : gEditorPaperOrient;
   gPrintDialog = PRINTDLG{};
   gPrintDialog.hwndOwner = gMainWindow;
   gPrintDialog.Flags = (gPrintFlags & ~static_cast<DWORD>(PD_RETURNDC)) | PD_RETURNDEFAULT | PD_NOPAGENUMS;
@@ -42,13 +42,13 @@ void InitPrintDialog() {
 // A choice of orientation in the dialog different from the proposal is remembered.
 void KeepChosenOrientation() {
   if (gHasPrinterSettings && gPrintDialog.orientation != gPrintOrientation) {
-    gPrinterPaperOrient = gPrintDialog.orientation;
+    gEditorPaperOrient = gPrintDialog.orientation;
     gPrintOrientation = gPrintDialog.orientation;
   }
 }
 
 void ProposeSheetOrientation() {
-  if (gPrinterPaperOrient == -1 && gHasPrinterSettings) {
+  if (gEditorPaperOrient == -1 && gHasPrinterSettings) {
     gPrintDialog.orientation = SheetOrientation();
     gPrintOrientation = gPrintDialog.orientation;
   }

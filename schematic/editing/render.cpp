@@ -91,7 +91,7 @@ void RenderSheet(HDC dc, const RECT& rect, int outputMode) {
   }
   CentreCursorInView();
   ReleaseDrawPen();
-  ReleaseDrawFont();
+  ReleaseSheetFont();
   gSheetDC = nullptr;
 }
 
@@ -253,9 +253,9 @@ void DrawPartPins(const PartRecord* part, int mode) {
     std::snprintf(number, sizeof number, "%d", pin.number);
     std::snprintf(order, sizeof order, "%d", i + 1);
     auto text = [](int x, int y, int ah, int av, const char* s) {
-      SetTextAlignment(ah, av);
+      SetSheetTextAlignment(ah, av);
       MoveToEx(gSheetDC, x, y, nullptr);
-      DrawTextAtCurrentPos(s);
+      DrawSheetTextAtCurrentPos(s);
     };
     int nameX = E.x, nameY = E.y, nameH = alignH, nameV = alignV;
     int numX = E.x, numY = E.y, numH = alignH, numV = alignV;
@@ -346,7 +346,7 @@ void DrawSheetFrame() {
     Rectangle(gSheetDC, a.x, a.y, b.x + 1, b.y + 1);
     SetFontSize(static_cast<int>(18 * 1.25));
     SetDrawTextColor(gFrameColor);
-    SetTextAlignment(1, 1);
+    SetSheetTextAlignment(1, 1);
     bool topVisible = gViewOrigin[1] < my, bottomVisible = gViewExtent.bottom > H - my;
     bool leftVisible = gViewOrigin[0] < mx, rightVisible = gViewExtent.right > W - mx;
     char text[16];
@@ -362,8 +362,8 @@ void DrawSheetFrame() {
       if (c > W - mx && x < W - mx) c = (x + W - mx) / 2;
       if (c > mx && c >= gViewOrigin[0] && c <= gViewExtent.right) {
         FormatZoneLetter(i, text, sizeof text);
-        if (topVisible) DrawTextAt(c, my - my / 2, text);
-        if (bottomVisible) DrawTextAt(c, H - my + my / 2, text);
+        if (topVisible) DrawSheetTextAt(c, my - my / 2, text);
+        if (bottomVisible) DrawSheetTextAt(c, H - my + my / 2, text);
       }
     }
     int j = 1;
@@ -375,8 +375,8 @@ void DrawSheetFrame() {
       int c = y + ZONE_SIZE / 2;
       if (c > my && c <= H - my && c >= gViewOrigin[1] && c <= gViewExtent.bottom) {
         std::snprintf(text, sizeof text, "%d", j);
-        if (leftVisible) DrawTextAt(mx - mx / 2, c, text);
-        if (rightVisible) DrawTextAt(W - mx + mx / 2, c, text);
+        if (leftVisible) DrawSheetTextAt(mx - mx / 2, c, text);
+        if (rightVisible) DrawSheetTextAt(W - mx + mx / 2, c, text);
       }
     }
   }

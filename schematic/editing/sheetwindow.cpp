@@ -81,6 +81,7 @@ void TrackMouse(HWND /*window*/, WPARAM keyFlags, LPARAM point) {
     SetCursorOf(selectShape ? CURSOR_SELECT : CURSOR_ARROW);
   } else if (gEditState == 50 || gEditState == 51) {
     SetCursorOf(CURSOR_PROBE);
+    if (gEditState == 50) TrackProbeDrag(point);
   } else {
     TrackToolPreview();
   }
@@ -314,10 +315,10 @@ HWND CreateSheetWindow(const char* name) {
   if (!gMainWindow) return nullptr;
   RECT client;
   GetClientRect(gMainWindow, &client);
-  int height = client.bottom - gToolbarHeight - gStatusBarHeight;
+  int height = client.bottom - gEditorToolbarHeight - gEditorStatusBarHeight;
   if (height < 0) height = 0;
   HWND sheet = CreateWindowEx(0, "ONET_SHEET_CHILD", name, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0,
-                              gToolbarHeight, client.right, height, gMainWindow, nullptr, gInstance, nullptr);
+                              gEditorToolbarHeight, client.right, height, gMainWindow, nullptr, gInstance, nullptr);
   if (!sheet) return nullptr;
   gSheetWindow = sheet;
   ShowWindow(sheet, SW_SHOW);
@@ -327,9 +328,9 @@ HWND CreateSheetWindow(const char* name) {
 
 void ResizeSheetWindow(int frameWidth, int frameHeight) {
   if (!gSheetWindow) return;
-  int height = frameHeight - gToolbarHeight - gStatusBarHeight;
+  int height = frameHeight - gEditorToolbarHeight - gEditorStatusBarHeight;
   if (height < 0) height = 0;
-  MoveWindow(gSheetWindow, 0, gToolbarHeight, frameWidth, height, TRUE);
+  MoveWindow(gSheetWindow, 0, gEditorToolbarHeight, frameWidth, height, TRUE);
 }
 
 int CursorAtViewEdge(int cx, int cy) {

@@ -56,14 +56,14 @@ bool RegisterStatusMessageClass(HINSTANCE instance);
 extern HWND gStatusMessageWindow;
 extern char gStatusMessageText[260];
 extern HWND gStatusBarWindow;
-extern int gStatusBarHeight;
+extern int gEditorStatusBarHeight;
 
 // Toolbar
 int CreateToolbar(HWND frame);
 void AutoSizeAndShowToolbar();
 int GetToolbarTooltip(LPARAM notification);
 extern HWND gToolbarWindow;
-extern int gToolbarHeight;
+extern int gEditorToolbarHeight;
 
 // View and zoom
 void ZoomIn();

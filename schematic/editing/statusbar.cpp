@@ -18,9 +18,9 @@
 HWND gStatusMessageWindow = nullptr;
 char gStatusMessageText[260] = "";
 HWND gStatusBarWindow = nullptr;
-int gStatusBarHeight = 0;
+int gEditorStatusBarHeight = 0;
 HWND gToolbarWindow = nullptr;
-int gToolbarHeight = 0;
+int gEditorToolbarHeight = 0;
 
 namespace {
 
@@ -126,7 +126,7 @@ int CreateStatusBar(HWND frame) {
   }
   RECT client;
   GetClientRect(gStatusBarWindow, &client);
-  gStatusBarHeight = client.bottom - client.top;
+  gEditorStatusBarHeight = client.bottom - client.top;
   int edges[PANE_COUNT] = {100, 154, 268, 372, -1};
   SendMessage(gStatusBarWindow, SB_SETPARTS, PANE_COUNT, reinterpret_cast<LPARAM>(edges));
   return 1;
@@ -134,7 +134,7 @@ int CreateStatusBar(HWND frame) {
 
 void PlaceStatusBar(int frameWidth, int frameHeight) {
   if (!gStatusBarWindow) return;
-  MoveWindow(gStatusBarWindow, 0, frameHeight - gStatusBarHeight, frameWidth, gStatusBarHeight, TRUE);
+  MoveWindow(gStatusBarWindow, 0, frameHeight - gEditorStatusBarHeight, frameWidth, gEditorStatusBarHeight, TRUE);
 }
 
 void SetStatusPaneText(int pane, const char* text, int /*width*/) {
@@ -214,7 +214,7 @@ int CreateToolbar(HWND frame) {
   ShowWindow(gToolbarWindow, SW_SHOW);
   RECT client;
   GetClientRect(gToolbarWindow, &client);
-  gToolbarHeight = client.bottom - client.top;
+  gEditorToolbarHeight = client.bottom - client.top;
   return 1;
 }
 

@@ -17,7 +17,7 @@
 using namespace setupdlg;
 
 GraphSetup* gCurrentGraph = nullptr;
-PlotSetup* gCurrentPlot = nullptr;
+PlotSetup* gCurrentPlotSetup = nullptr;
 PlotSetup gPlotSetupCopy;
 
 namespace {
@@ -179,11 +179,11 @@ void FillPlotList(HWND dialog) {
     std::snprintf(line, sizeof line, "%c%s: %s", p.STATUS ? '+' : '-', number, p.DESCR);
     SendDlgItemMessage(dialog, 116, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   }
-  gCurrentPlot = nullptr;
+  gCurrentPlotSetup = nullptr;
   if (g.NPLOT > 0) {
     if (g.selectedPlot < 0 || g.selectedPlot >= g.NPLOT) g.selectedPlot = 0;
     SendDlgItemMessage(dialog, 116, LB_SETCURSEL, static_cast<WPARAM>(g.selectedPlot), 0);
-    gCurrentPlot = &g.plots[g.selectedPlot];
+    gCurrentPlotSetup = &g.plots[g.selectedPlot];
   }
 }
 
@@ -359,12 +359,12 @@ INT_PTR AutoplotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         case 116:
           if (HIWORD(wParam) == LBN_SELCHANGE) {
-            gCurrentPlot = nullptr;
+            gCurrentPlotSetup = nullptr;
             const int sel = static_cast<int>(SendDlgItemMessage(dialog, 116, LB_GETCURSEL, 0, 0));
             GraphSetup& g = Shown();
             if (sel >= 0 && sel < g.NPLOT) {
               g.selectedPlot = sel;
-              gCurrentPlot = &g.plots[sel];
+              gCurrentPlotSetup = &g.plots[sel];
             }
           }
           return TRUE;
@@ -372,8 +372,8 @@ INT_PTR AutoplotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           AddPlot(dialog);
           return TRUE;
         case 118:
-          if (Shown().NPLOT > 0 && gCurrentPlot != nullptr) {
-            ShowPlotSetupDialog(dialog, gCurrentPlot, Shown().TYPE);
+          if (Shown().NPLOT > 0 && gCurrentPlotSetup != nullptr) {
+            ShowPlotSetupDialog(dialog, gCurrentPlotSetup, Shown().TYPE);
             FillPlotList(dialog);
             Focus(dialog, IDOK);
           }
@@ -402,7 +402,7 @@ int ShowAutoplotSetupDialog(HWND owner) {
   const int result = static_cast<int>(setupdlg::Run(owner, "AUTOPLOT_DLG", AutoplotProc));
   if (result && gAutoplotSetup.STATUS < 0) gAutoplotSetup.STATUS = 0;
   gCurrentGraph = nullptr;
-  gCurrentPlot = nullptr;
+  gCurrentPlotSetup = nullptr;
   return result;
 }
 

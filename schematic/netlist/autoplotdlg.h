@@ -5,7 +5,7 @@
 #include "platform/wintypes.h"
 
 extern GraphSetup* gCurrentGraph;  // the graph shown in the autoplot dialog
-extern PlotSetup* gCurrentPlot;    // its selected plot, or null
+extern PlotSetup* gCurrentPlotSetup;    // its selected plot, or null
 extern PlotSetup gPlotSetupCopy;   // the plot the plot dialog edits
 
 // Runs the autoplot dialog; after OK the setup's STATUS is at least 0. 0 for Cancel, or when the

@@ -1,5 +1,5 @@
 // Subcircuit commands and the state the netlist commands share with the editor core. The
-// subcircuit editing and the picture converter come later: until then their entry points are
+// subcircuit editing comes later: until then its entry points are
 // reached from the menus and do nothing. Closing a subcircuit block already returns to the top-level
 // circuit, since the status panes and the pending auto-save depend on it.
 #include "netlist/commands.h"
@@ -24,5 +24,3 @@ void CloseSubcircuitBlock(HWND /*window*/) {
 
 void EditSubcircuitOptions(HWND /*window*/) {}
 void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}
-
-void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}

@@ -25,7 +25,8 @@ int CompileNetlist(int mode);
 void RunSimulation(int batch);
 void RunNextParallelSimulation();
 void DeleteSimulatorTempFiles();
-void SavePictureThroughConverter(HWND window, int captureFlag, int mode);
+// 1 when the converter made the file (capture 1: a screen capture; pdf 0: JPEG).
+int SavePictureThroughConverter(HWND window, int capture, int pdf);
 void ExportNetlistAs(HWND window);
 void RunFlatNetlistUtility();
 void ShowNetlistOptionsDialog(HWND window);

@@ -274,7 +274,7 @@ void RunSimulation(int batch) {
   // simulator would run an older one as if it were this one.
   if (compiled == 0 && NetlistWriteTime() == written) return;
   ShowStatusMessage("Loading simulator module...");
-  if (!batch) PostMessage(HWND_BROADCAST, gSimulationMessage, 1, 0);
+  if (!batch) PostMessage(HWND_BROADCAST, gEditorSimulationMessage, 1, 0);
   StartSimulator(batch);
   CloseStatusMessage();
 }

@@ -168,7 +168,7 @@ void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomO
         SetPixel(dc, static_cast<int>(x), static_cast<int>(y), grid);
   }
   ReleaseDrawPen();
-  ReleaseDrawFont();
+  ReleaseSheetFont();
   SelectClipRgn(dc, nullptr);
   RestoreDrawing(saved);
 }

@@ -97,13 +97,7 @@ int StartBiasPointProbe(HWND owner) {
                SWP_NOSIZE | SWP_NOZORDER);
   ShowWindow(meter, SW_SHOW);
   gProbeMode = 2;
-  gEditState = 51;
-  SetStatusPaneText(2, " Probe DC operating point bias", -1);
-  SetStatusPaneText(1, " Click on a wire or part pin", -1);
-  gSavedAutoScroll = gAutoScrollEnabled;
-  gAutoScrollEnabled = 1;
-  gCurrentBlock = gBlockList;
-  LoadBlockNodeTable();
+  EnterSheetProbeState(51, " Probe DC operating point bias", &gSavedAutoScroll);
   return 1;
 }
 

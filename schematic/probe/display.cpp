@@ -293,8 +293,8 @@ void DrawBiasAnnotations() {
     if (a.length == 0 || !Visible(a.x, a.y)) continue;
     const int box = a.alert ? gBiasColors[2] : a.kind == 2 ? gBiasColors[1] : gBiasColors[0];
     SetTextColors(gSheetBackgroundColor, box);
-    SetTextAlignment(a.halign, a.valign);
-    DrawTextAt(a.x, a.y, a.text);
+    SetSheetTextAlignment(a.halign, a.valign);
+    DrawSheetTextAt(a.x, a.y, a.text);
   }
   SetBackgroundOpaque(0);
   gCurrentBlock = previous;
@@ -314,9 +314,9 @@ void DrawNodeAnnotations() {
       if (node.annotationState != -1 || !Visible(node.annotationPos[0], node.annotationPos[1])) continue;
       if (node.annotationAlign[0] != h || node.annotationAlign[1] != v) {
         h = node.annotationAlign[0], v = node.annotationAlign[1];
-        SetTextAlignment(h, v);
+        SetSheetTextAlignment(h, v);
       }
-      DrawTextAt(node.annotationPos[0], node.annotationPos[1], node.name);
+      DrawSheetTextAt(node.annotationPos[0], node.annotationPos[1], node.name);
     }
   }
   gCurrentBlock = previous;

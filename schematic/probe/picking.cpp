@@ -138,3 +138,13 @@ int PickSheetTarget(int x, int y, int bodyAsFirstPin, ProbePick* out) {
   if (pin >= 0) PinNode(part, pin, out->node, sizeof out->node);
   return out->kind = 2;
 }
+
+void EnterSheetProbeState(int editState, const char* modeText, int* savedAutoScroll) {
+  gEditState = editState;
+  SetStatusPaneText(2, modeText, -1);
+  SetStatusPaneText(1, " Click on a wire or part pin", -1);
+  *savedAutoScroll = gAutoScrollEnabled;
+  gAutoScrollEnabled = 1;
+  gCurrentBlock = gBlockList;
+  LoadBlockNodeTable();
+}

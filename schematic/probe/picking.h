@@ -17,3 +17,8 @@ int PickSheetTarget(int x, int y, int bodyAsFirstPin, ProbePick* out);
 // The SPICE name of a part: its reference, or the element letter and the upper-cased reference
 // when the letter is set and differs from the reference's first character.
 void FormDeviceName(const char* reference, const char* elementType, char* out, int size);
+
+// Puts the sheet window into a probe state (50 waveforms, 51 DC bias) on the page's top-level
+// circuit: status panes, probe cursor rules and edge auto-scroll on (its value before is kept in
+// savedAutoScroll).
+void EnterSheetProbeState(int editState, const char* modeText, int* savedAutoScroll);

@@ -28,7 +28,8 @@ void DrawBiasAnnotations();
 // boxes are never raised from inside painting.
 void ReportPendingAnnotationMessages();
 
-void StartCircuitProbe();
+// 1 when probing started.
+int StartCircuitProbe();
 void EndCircuitProbe(int closeViewer);
 // 1 when the DC bias meter is open.
 int StartBiasPointProbe(HWND owner);

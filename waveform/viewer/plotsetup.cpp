@@ -19,6 +19,7 @@
 
 HWND gPlotWindow = nullptr;
 int gRadianFrequency = 0;
+int (*gVariableUnitHook)(char*, std::size_t, const char*) = nullptr;
 int gMouseState = 0;
 
 namespace {
@@ -412,6 +413,7 @@ void GetVariableUnit(char* unit, std::size_t size, const char* name) {
     return;
   }
   if (!name) return;
+  if (gVariableUnitHook && gVariableUnitHook(unit, size, name)) return;
   static const char kHalf[] = "\xBD";
   struct Rule {
     bool whole;

@@ -22,6 +22,8 @@ void ResetPlotWindowState(HWND window);
 void InitPlotWindowState(HWND window);
 int AcquirePlotWindowDC();
 void ReleaseWindowDC();
+// A program's own unit for some names: 1 when it wrote the unit, 0 to use the viewer's table.
+extern int (*gVariableUnitHook)(char* unit, std::size_t size, const char* name);
 void GetVariableUnit(char* unit, std::size_t size, const char* name);
 void ComputeUnitScale(int mode, double minimum, double maximum, double* factor, char* label, std::size_t size);
 void UpdateAxisUnitScales();

@@ -30,6 +30,7 @@ int gPrintMonochrome = 0;
 int gToolbarHeight = 0;
 int gStatusBarHeight = 0;
 int gCursorReadoutActive = 0;
+int gRenderClearsClip = 0;
 PlotScreen gPlotScreen = {nullptr, nullptr, nullptr, {0, 0, 0, 0}};
 
 namespace {
@@ -259,6 +260,7 @@ void EndPlotDrawing() { ReleaseDrawFont(); }
 void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
   gDrawDC = dc;
   if (gRenderBusy || gPlotSetupPending || gCancelPlotting) return;
+  if (gRenderClearsClip) SelectClipRgn(dc, nullptr);
   if (device == OUTPUT_SCREEN || device == OUTPUT_PICTURE) FillPlotBackground(rect);
   if (gPlotCount <= 0) return;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));

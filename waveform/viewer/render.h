@@ -19,6 +19,8 @@ extern int gPrintMonochrome;
 extern int gToolbarHeight;
 extern int gStatusBarHeight;
 extern int gCursorReadoutActive;
+// Set by a window that draws the whole plot on every paint, whatever part was invalidated.
+extern int gRenderClearsClip;
 
 struct PlotScreen {
   HDC dc;

@@ -34,14 +34,15 @@ int gMetafileSettings[2][4] = {{0, 6000, 4500, 0}, {0, 15000, 10500, 0}};
 char gRecentExpressions[5][512] = {};
 int gRecentExpressionCount = 0;
 int gStartMaximized = 0;
+const char* gViewerSettingsSection = "Kelvane";
+int gEmbeddedViewer = 0;
 
 namespace {
 
-constexpr const char* kSection = "Kelvane";
 constexpr const char* kSuite = "Orvantis";
 
 int ReadInt(const char* key, int current) {
-  return static_cast<int>(GetPrivateProfileInt(kSection, key, current, gIniFilePath));
+  return static_cast<int>(GetPrivateProfileInt(gViewerSettingsSection, key, current, gIniFilePath));
 }
 
 int ReadRanged(const char* key, int current, int low, int high, int fallback) {
@@ -58,7 +59,7 @@ void ReadString(const char* section, const char* key, char* out, int size) {
 void WriteInt(const char* key, int value) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", value);
-  WritePrivateProfileString(kSection, key, text, gIniFilePath);
+  WritePrivateProfileString(gViewerSettingsSection, key, text, gIniFilePath);
 }
 
 // WMFMetaFileMode ... EMFMetaFileMono
@@ -130,7 +131,7 @@ int ReadViewerSettings() {
   for (int i = 1; i <= 5; ++i) {
     char key[32], value[512] = "";
     std::snprintf(key, sizeof key, "LastUserExpression%d", i);
-    GetPrivateProfileString(kSection, key, "", value, sizeof value, gIniFilePath);
+    GetPrivateProfileString(gViewerSettingsSection, key, "", value, sizeof value, gIniFilePath);
     if (value[0]) wv::CopyText(gRecentExpressions[gRecentExpressionCount++], 512, value);
   }
   for (int i = 0; i < 12; ++i) {
@@ -143,16 +144,17 @@ int ReadViewerSettings() {
     std::snprintf(key, sizeof key, "ScreenTraceColor%d", i + 1);
     gScreenTraceColors[i] = ReadInt(key, gScreenTraceColors[i]);
   }
-  ReadString(kSection, "CalculatorCommand", gCalculatorCommand, sizeof gCalculatorCommand);
+  ReadString(gViewerSettingsSection, "CalculatorCommand", gCalculatorCommand, sizeof gCalculatorCommand);
   gAutoCloseOption = ReadInt("AutoCloseOption", gAutoCloseOption);
-  ReadPlotFontSettings(gIniFilePath, kSection);
-  for (int i = 1; i <= 5; ++i) {
+  ReadPlotFontSettings(gIniFilePath, gViewerSettingsSection);
+  // The editor's waveform window keeps no recent files and no debug log.
+  for (int i = 1; i <= 5 && !gEmbeddedViewer; ++i) {
     char key[32], value[256] = "";
     std::snprintf(key, sizeof key, "RecentFile%d", i);
-    GetPrivateProfileString(kSection, key, "", value, sizeof value, gIniFilePath);
+    GetPrivateProfileString(gViewerSettingsSection, key, "", value, sizeof value, gIniFilePath);
     if (value[0]) SetRecentFileEntry(value, i - 1);
   }
-  gDebugLogOption = ReadInt("DebugLogOption", gDebugLogOption);
+  if (!gEmbeddedViewer) gDebugLogOption = ReadInt("DebugLogOption", gDebugLogOption);
   for (int k = 0; k < 2; ++k)
     for (int f = 0; f < 4; ++f) gMetafileSettings[k][f] = ReadInt(MetafileKey(k, f).c_str(), gMetafileSettings[k][f]);
   gWaveFileSampleRate = ReadRanged("WaveFileSampleRate", gWaveFileSampleRate, 101, 149999, gWaveFileSampleRate);
@@ -175,21 +177,22 @@ void WriteViewerSettings() {
   WriteInt("DisplayRenderMode", gRenderMode);
   WriteInt("SaveTraceHistory", gSaveTraceHistory);
   WriteInt("KeepOutFileHistory", gKeepOutFileHistory);
-  WritePrivateProfileString(kSection, "LastSessionFile", gDataFileName, gIniFilePath);
+  WritePrivateProfileString(gViewerSettingsSection, "LastSessionFile", gDataFileName, gIniFilePath);
   WriteInt("AutoRecallFormat", gAutoRecallFormat);
   WriteInt("AutoCloseOption", gAutoCloseOption);
   for (int i = 0; i < gRecentExpressionCount && i < 5; ++i) {
     char key[32];
     std::snprintf(key, sizeof key, "LastUserExpression%d", i + 1);
-    WritePrivateProfileString(kSection, key, gRecentExpressions[i], gIniFilePath);
+    WritePrivateProfileString(gViewerSettingsSection, key, gRecentExpressions[i], gIniFilePath);
   }
-  WritePlotFontSettings(gIniFilePath, kSection);
+  WritePlotFontSettings(gIniFilePath, gViewerSettingsSection);
+  if (gEmbeddedViewer) return;
   AddRecentFile();
   for (int i = 0; i < 5; ++i) {
     char key[32], value[512];
     std::snprintf(key, sizeof key, "RecentFile%d", i + 1);
     GetRecentFileEntry(value, i);
-    WritePrivateProfileString(kSection, key, value, gIniFilePath);
+    WritePrivateProfileString(gViewerSettingsSection, key, value, gIniFilePath);
   }
   for (int k = 0; k < 2; ++k)
     for (int f = 0; f < 4; ++f) WriteInt(MetafileKey(k, f).c_str(), gMetafileSettings[k][f]);
@@ -198,7 +201,7 @@ void WriteViewerSettings() {
 void RestoreWindowPlacement(HWND window) {
   int mode = ReadInt("WindowShowMode", 3);
   char position[256] = "";
-  GetPrivateProfileString(kSection, "WindowShowPos", "", position, sizeof position, gIniFilePath);
+  GetPrivateProfileString(gViewerSettingsSection, "WindowShowPos", "", position, sizeof position, gIniFilePath);
   if (mode == 3) {
     gStartMaximized = 1;
   } else if (mode == 1 && position[0]) {
@@ -217,8 +220,8 @@ void SaveWindowPlacement(HWND window) {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (!GetWindowPlacement(window, &placement)) {
-    WritePrivateProfileString(kSection, "WindowShowMode", "0", gIniFilePath);
-    WritePrivateProfileString(kSection, "WindowShowPos", "", gIniFilePath);
+    WritePrivateProfileString(gViewerSettingsSection, "WindowShowMode", "0", gIniFilePath);
+    WritePrivateProfileString(gViewerSettingsSection, "WindowShowPos", "", gIniFilePath);
     return;
   }
   WriteInt("WindowShowMode", static_cast<int>(placement.showCmd));
@@ -227,6 +230,6 @@ void SaveWindowPlacement(HWND window) {
     const RECT& r = placement.rcNormalPosition;
     std::snprintf(text, sizeof text, "%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top),
                   static_cast<int>(r.right), static_cast<int>(r.bottom));
-    WritePrivateProfileString(kSection, "WindowShowPos", text, gIniFilePath);
+    WritePrivateProfileString(gViewerSettingsSection, "WindowShowPos", text, gIniFilePath);
   }
 }

@@ -22,6 +22,11 @@ extern int gMetafileSettings[2][4];  // WMF and EMF: mode, width, height, mono
 extern char gRecentExpressions[5][512];
 extern int gRecentExpressionCount;
 extern int gStartMaximized;
+// The section read and written: the viewer's own, or that of the schematic editor's waveform
+// window, which sets gEmbeddedViewer: it keeps no recent files and no debug log and writes no
+// metafile sizes.
+extern const char* gViewerSettingsSection;
+extern int gEmbeddedViewer;
 
 void LocateIniFile();
 int ReadViewerSettings();

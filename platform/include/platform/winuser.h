@@ -156,6 +156,7 @@ struct SCROLLINFO { UINT cbSize; UINT fMask; int nMin; int nMax; UINT nPage; int
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
 #define CS_OWNDC 0x0020
+#define CS_CLASSDC 0x0040
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L

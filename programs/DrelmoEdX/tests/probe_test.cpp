@@ -1,6 +1,7 @@
 // After a run from the editor: the bias file the suite's simulator leaves is what ngspice computes
 // for the operating point, the meter's texts show it to their digits, and the post-simulation
-// choice, the bias probe and the bias display work in the real editor.
+// choice, the bias probe and the bias display work in the real editor; the waveform probe plots
+// what a click picks in the editor's own waveform window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -232,6 +233,191 @@ TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
   ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
             "box|Orvantis Schematic|Circuit OP bias data not available\\nRun .OP, .TRAN or .AC simulation first|IDOK|default\n");
+}
+
+// The first value of the named column of a text export of the waveform window's traces ("TIME"
+// and the trace names in a header line, then rows of values); NaN when the column is missing.
+double FirstExportedValue(const std::string& text, const std::string& name) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream header(line);
+    std::vector<std::string> words;
+    for (std::string w; header >> w;) words.push_back(w);
+    if (words.empty() || words[0] != "TIME") continue;
+    std::string row;
+    if (!std::getline(in, row)) break;
+    std::istringstream values(row);
+    std::vector<double> numbers;
+    for (double v; values >> v;) numbers.push_back(v);
+    for (size_t i = 1; i < words.size() && i < numbers.size(); ++i)
+      if (words[i] == name) return numbers[i];
+  }
+  return std::nan("");
+}
+
+// Pixels of the trace colour (yellow on the black screen background) in a grab of the window.
+int TracePixels(const std::string& png) {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  if (!plat::testkit::ReadPng(png, &width, &height, &pixels)) return -1;
+  int n = 0;
+  for (COLORREF c : pixels)
+    if (GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 100) ++n;
+  return n;
+}
+
+// The amplifier simulated from the editor, then probed: the post-simulation choice opens the
+// waveform window; a click on the output wire plots V(OUT), a click on Q1's collector pin its
+// collector current IC(Q1), each equal at time 0 to ngspice's operating point; a drag from the
+// output to the base plots the voltage between them. The window takes the placement its section
+// ProbeView gives, and saves its plot as a PDF file through the picture converter.
+TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWaveformWindow) {
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press 345\nanswer dialog PROBE_WFM_DLG press IDOK\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|PROBE_WFM_DLG|1", 90))
+      << ReadFile(dir_ / "transcript.txt") << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "dialog|POSTSIM_OPTS_DLG|2\ndialog|PROBE_WFM_DLG|1\n");
+  ::kill(editor_, SIGTERM);
+  ::waitpid(editor_, nullptr, 0);
+  editor_ = 0;
+  ASSERT_TRUE(fs::exists(Beside(".SAV")));
+
+  std::ofstream(dir_ / "config" / "ORVANTIS.INI", std::ios::app)
+      << "\n[ProbeView]\nWindowShowMode=1\nWindowShowPos=0 0 1000 700\n";
+  const std::string d = dir_.string();
+  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_OPT_DLG press IDOK\n"
+              "answer file " + d + "/out.txt\nanswer file " + d + "/ic.txt\nanswer file " + d + "/pair.txt\n"
+              "answer file " + d + "/plot.pdf\nanswer box PDF file saved IDOK\n"
+              "command DRELMOED 215\nidle\ngrab KELVANE " + d + "/empty.png\n"
+              "click ONET_SHEET_CHILD 330 232\nidle\ngrab KELVANE " + d + "/out.png\ncommand KELVANE 4102\nidle\n"
+              "click ONET_SHEET_CHILD 296 238\nidle\ncommand KELVANE 4102\nidle\n"
+              "drag ONET_SHEET_CHILD 330 232 272 248\nidle\ncommand KELVANE 4102\nidle\n"
+              "command KELVANE 4121\nidle\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  // The collector pin has a current and a node voltage: the plot options dialog offers both and
+  // keeps the current preselected.
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
+            "dialog|PROBE_WFM_DLG|1\nfile|Save As Data File|" + d + "/out.txt\ndialog|PROBE_WFM_OPT_DLG|1\n"
+            "file|Save As Data File|" + d + "/ic.txt\nfile|Save As Data File|" + d + "/pair.txt\n"
+            "file|Save As PDF File|" + d + "/plot.pdf\nbox|Orvantis Schematic|" + d + "/plot.pdf\\nPDF file saved|IDOK\n")
+      << ReadFile(dir_ / "editor.txt");
+
+  const std::map<std::string, double> op = NgspiceOperatingPoint();
+  ASSERT_TRUE(op.count("out") && op.count("v(2)") && op.count("@q1[ic]")) << ReadFile(dir_ / "op.txt");
+  const double out = FirstExportedValue(ReadFile(dir_ / "out.txt"), "V(OUT)");
+  EXPECT_NEAR(out, op.at("out"), 1e-4 * std::fabs(op.at("out"))) << ReadFile(dir_ / "out.txt");
+  const double ic = FirstExportedValue(ReadFile(dir_ / "ic.txt"), "IC(Q1)");
+  EXPECT_NEAR(ic, op.at("@q1[ic]"), 1e-4 * std::fabs(op.at("@q1[ic]"))) << ReadFile(dir_ / "ic.txt");
+  // Each single-trace probe replaced the plot before it.
+  EXPECT_TRUE(std::isnan(FirstExportedValue(ReadFile(dir_ / "ic.txt"), "V(OUT)")));
+  const double pair = FirstExportedValue(ReadFile(dir_ / "pair.txt"), "V(OUT,2)");
+  EXPECT_NEAR(pair, op.at("out") - op.at("v(2)"), 1e-4 * std::fabs(op.at("out"))) << ReadFile(dir_ / "pair.txt");
+
+  // The grab before the first probe holds no trace; after it, the V(OUT) trace and its legend.
+  EXPECT_EQ(TracePixels(d + "/empty.png"), 0);
+  EXPECT_GT(TracePixels(d + "/out.png"), 300);
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(d + "/out.png", &width, &height, &pixels));
+  EXPECT_EQ(width, 1000);
+  EXPECT_EQ(ReadFile(dir_ / "plot.pdf").rfind("%PDF", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir_ / "plot.bmp"));
+}
+
+// What the probe says to bad input: a click on empty sheet only beeps; a drag to a node without a
+// voltage (ground) names no waveform; a drag that ends on nothing finds no second node; and
+// without waveform data the window says so and probing does not start. Between them, a second
+// probe after Escape, adding traces to its plot.
+TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
+  ::kill(editor_, SIGTERM);
+  ::waitpid(editor_, nullptr, 0);
+  editor_ = 0;
+
+  const std::string d = dir_.string();
+  StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_DLG check 339 1; press IDOK\n"
+              "answer dialog PROBE_WFM_OPT_DLG press IDOK\nanswer file " + d + "/again.txt\ncommand DRELMOED 215\nidle\n"
+              "click ONET_SHEET_CHILD 700 600\nidle\ndrag ONET_SHEET_CHILD 330 232 296 300\nidle\n"
+              "drag ONET_SHEET_CHILD 330 232 700 600\nidle\nkey ONET_SHEET_CHILD Escape\nidle\n"
+              "click ONET_SHEET_CHILD 330 232\nidle\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 310 232\nidle\n"
+              "click ONET_SHEET_CHILD 296 228\nidle\ncommand KELVANE 4102\nidle\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  // After Escape the probe has ended: the next click opens nothing. Probing again, now with
+  // multiple traces, plots the OUT wire (away from its label), then adds RC's current.
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
+            "dialog|PROBE_WFM_DLG|1\nbox|Orvantis Schematic|Probe circuit variable not found|IDOK|default\n"
+            "box|Orvantis Schematic|Probe circuit second variable not found|IDOK|default\n"
+            "dialog|PROBE_WFM_DLG|1\ndialog|PROBE_WFM_OPT_DLG|1\nfile|Save As Data File|" + d + "/again.txt\n")
+      << ReadFile(dir_ / "editor.txt");
+  const std::string again = ReadFile(dir_ / "again.txt");
+  EXPECT_FALSE(std::isnan(FirstExportedValue(again, "V(OUT)"))) << again;
+  EXPECT_FALSE(std::isnan(FirstExportedValue(again, "I(RC)"))) << again;
+
+  fs::remove(Beside(".SAV"));
+  StartEditor("answer box No data found IDNO\ncommand DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 330 232\nidle\n"
+              "close DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"),
+            "box|Kelvane|No data found in this file\\n\\nDo you want to browse .OUT file?|IDNO\n")
+      << ReadFile(dir_ / "editor.txt");
+}
+
+// An AC probe asks for the form of the complex variable; the real and imaginary parts give two
+// traces whose magnitude at 1 kHz is ngspice's own.
+TEST_F(ProbeRunTest, AnAcProbePlotsTheChosenFormsOfTheComplexVoltage) {
+  std::string document = ReadFile(document_);
+  document.replace(document.find("SIN(0 10m 1k)"), 13, "SIN(0 10m 1k) AC 1");
+  document.replace(document.find("</TRANSETUP>"), 12,
+                   "</TRANSETUP>\n<ACSETUP>\n<STATUS value=1>\n<NPTS value=5>\n<FVALUE0 fvalue=10>\n"
+                   "<FVALUE1 fvalue=100000>\n</ACSETUP>");
+  std::ofstream(document_, std::ios::trunc) << document;
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
+  ::kill(editor_, SIGTERM);
+  ::waitpid(editor_, nullptr, 0);
+  editor_ = 0;
+
+  const std::string d = dir_.string();
+  StartEditor("answer dialog PROBE_WFM_DLG check 330 1; press IDOK\n"
+              "answer dialog PROBE_COMPLEXOPTS_DLG check 106 1; press IDOK\nanswer file " + d + "/ac.txt\n"
+              "command DRELMOED 215\nidle\nclick ONET_SHEET_CHILD 310 232\nidle\ncommand KELVANE 4102\nidle\n"
+              "close DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "dialog|PROBE_WFM_DLG|1\ndialog|PROBE_COMPLEXOPTS_DLG|1\n"
+                                               "file|Save As Data File|" + d + "/ac.txt\n");
+
+  // The value at 1 kHz, the eleventh point of 5 points a decade from 10 Hz, of a column.
+  auto at1k = [this](const std::string& name) {
+    std::istringstream in(ReadFile(dir_ / "ac.txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(name) == std::string::npos) continue;
+      for (int i = 0; i <= 10 && std::getline(in, line);) {
+        std::istringstream row(line);
+        double f = 0, v = 0;
+        if (!(row >> f >> v)) continue;
+        if (i++ == 10) return std::fabs(f - 1000) < 1e-6 ? v : std::nan("");
+      }
+    }
+    return std::nan("");
+  };
+  const double re = at1k("VR(OUT)"), im = at1k("VI(OUT)");
+  ASSERT_FALSE(std::isnan(re) || std::isnan(im)) << ReadFile(dir_ / "ac.txt");
+
+  std::istringstream netlist(ReadFile(Beside(".CIR")));
+  std::ofstream deck(dir_ / "ac.cir");
+  for (std::string line; std::getline(netlist, line);) {
+    if (line.rfind(".END", 0) == 0 || line.rfind(".end", 0) == 0 || line.rfind("#", 0) == 0) continue;
+    deck << line << "\n";
+  }
+  deck << ".control\nrun\nsetplot ac1\nlet m = vm(out)[10]\nprint m\n.endc\n.end\n";
+  deck.close();
+  (void)std::system(("cd '" + d + "' && ngspice -b ac.cir > ac_out.txt 2>&1").c_str());
+  std::smatch m;
+  const std::string printed = ReadFile(dir_ / "ac_out.txt");
+  ASSERT_TRUE(std::regex_search(printed, m, std::regex(R"(\bm\s*=\s*([-+0-9.eE]+))"))) << printed;
+  const double magnitude = std::stod(m[1]);
+  EXPECT_GT(magnitude, 1.0);  // the amplifier has gain
+  EXPECT_NEAR(std::hypot(re, im), magnitude, 1e-4 * magnitude);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class HelpTest : public ::testing::Test {
     WriteScript(root_ + "/fake viewer.sh", viewerLog_);
     WriteScript(root_ + "/opener.sh", openerLog_);
     setenv("ORVANTIS_OPEN_COMMAND", (root_ + "/opener.sh").c_str(), 1);
-    gPdfViewCommand[0] = '\0';
+    gEditorPdfViewCommand[0] = '\0';
     gDocumentModified = 0;
     plat::testkit::SetHook([this](const plat::testkit::Request& request) -> std::optional<std::string> {
       requests_.push_back(request.kind + "|" + request.caption + "|" + request.text);
@@ -89,7 +89,7 @@ class HelpTest : public ::testing::Test {
 };
 
 TEST_F(HelpTest, ManualsOpenInTheConfiguredViewer) {
-  std::snprintf(gPdfViewCommand, sizeof gPdfViewCommand, "\"%s/fake viewer.sh\"", root_.c_str());
+  std::snprintf(gEditorPdfViewCommand, sizeof gEditorPdfViewCommand, "\"%s/fake viewer.sh\"", root_.c_str());
   struct Case { int id; const char* manual; };
   const Case cases[] = {
       {IDM_HELP_SCHEMATIC, "SchematicManual.pdf"},
@@ -117,7 +117,7 @@ TEST_F(HelpTest, WithoutAViewerTheDesktopOpensTheManual) {
 }
 
 TEST_F(HelpTest, AFailingViewerWarnsAndFallsBackToTheDesktop) {
-  CopyText(gPdfViewCommand, "\"/no/such/viewer\"", sizeof gPdfViewCommand);
+  CopyText(gEditorPdfViewCommand, "\"/no/such/viewer\"", sizeof gEditorPdfViewCommand);
   HandleHelpCommand(nullptr, IDM_HELP_USERS_GUIDE);
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Warning|PDF view command failed:\n\"/no/such/viewer\" " + program_ +

@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, MenuStatesFollowTheEditorState) {
 
 TEST_F(MainWindowTest, SuiteMessages) {
   gIgnoreNextTaskDone = 1;
-  SendMessage(main_, gTaskDoneMessage, 300, 0);
+  SendMessage(main_, gEditorTaskDoneMessage, 300, 0);
   EXPECT_EQ(gIgnoreNextTaskDone, 0);
   EXPECT_EQ(SendMessage(main_, gSimulationDoneMessage, 0, 0), 0);
   EXPECT_TRUE(seen_.empty());
@@ -424,7 +424,7 @@ TEST_F(MainWindowTest, StatusMessageWindowShowsCutTextAndCloses) {
 TEST_F(MainWindowTest, ToolbarButtonsAndTips) {
   ASSERT_NE(gToolbarWindow, nullptr);
   EXPECT_EQ(SendMessage(gToolbarWindow, TB_BUTTONCOUNT, 0, 0), 30);
-  EXPECT_GT(gToolbarHeight, 0);
+  EXPECT_GT(gEditorToolbarHeight, 0);
   char tip[80] = "";
   struct Tip {
     int command;

@@ -92,7 +92,7 @@ class SettingsTest : public ::testing::Test {
   }
   void WriteIniText(const std::string& text) {
     std::ofstream(config_ + "/ORVANTIS.INI") << text;
-    LocateIniFile();
+    LocateEditorIniFile();
   }
   HWND CreateFrame() {
     static bool registered = false;
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, NoFileAnywhereGivesEveryDefault) {
   EXPECT_EQ(std::string(gSymbolsFolder), program_ + "/Symbols/");
   EXPECT_EQ(std::string(gPartsFolder), program_ + "/Parts");
   EXPECT_EQ(std::string(gStatsDefaultPath), program_ + "/STATSDEFAULT.TXT");
-  LocateIniFile();
+  LocateEditorIniFile();
   EXPECT_EQ(std::string(gIniPath), config_ + "/ORVANTIS.INI");
   EXPECT_EQ(ReadEditorSettings(), 0);
   struct Text { const char* value; const char* expected; };
@@ -124,7 +124,7 @@ TEST_F(SettingsTest, NoFileAnywhereGivesEveryDefault) {
       {gBrowseFileCommand, "lisdorn.exe"},   {gEditFileCommand, "VelnorEdXd.exe"},
       {gSimulationCommand, ""},              {gXspiceCommand, "dizaze32.exe"},
       {gLtspiceCommand, "C:\\Program Files\\LTC\\LTspiceXVII\\XVIIx64.exe"},
-      {gPostProcessorCommand, "PravikXd.exe"}, {gExamplesFolder, ""}, {gProjectFolder, ""}, {gPdfViewCommand, ""},
+      {gPostProcessorCommand, "PravikXd.exe"}, {gExamplesFolder, ""}, {gProjectFolder, ""}, {gEditorPdfViewCommand, ""},
   };
   for (const Text& t : texts) EXPECT_STREQ(t.value, t.expected);
   EXPECT_EQ(std::string(gPartsFolder), program_ + "/Parts");
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, NoFileAnywhereGivesEveryDefault) {
   const Int ints[] = {
       {gXspiceEnabled, 0, "xspice"},       {gLtspiceEnabled, 0, "ltspice"},   {gLtspiceBatchMode, 0, "batch"},
       {gSimulatorEngine, 0, "engine"},     {gAutoJunctionMode, 1, "junction"}, {gRubberBandMode, 1, "rubber"},
-      {gPrinterPaperOrient, -1, "orient"}, {gClipboardMetafileFormat, 0, "meta"}, {gPrinterPenWidth, -1, "ppen"},
+      {gEditorPaperOrient, -1, "orient"}, {gClipboardMetafileFormat, 0, "meta"}, {gPrinterPenWidth, -1, "ppen"},
       {gIniColors[0], -1, "c0"},           {gIniColors[4], -1, "c4"},          {gScreenPenWidth, -1, "spen"},
       {gBackgroundColor, -1, "bg"},        {gAutoSaveMode, 0, "asm"},          {gAutoSaveInterval, 15, "asi"},
       {gAutoSaveBeforeRun, 0, "asr"},      {gCursorWireOption, 1, "cwo"},
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, NoFileAnywhereGivesEveryDefault) {
 TEST_F(SettingsTest, ReadsTheFileFoundInTheProgramFolderWithoutRegardToCase) {
   CopyFixture(program_ + "/orvantis.ini");
   std::ofstream(config_ + "/ORVANTIS.INI") << "[Orvantis]\nBrowseFileCommand=wrong file\n";
-  LocateIniFile();
+  LocateEditorIniFile();
   EXPECT_EQ(std::string(gIniPath), program_ + "/orvantis.ini");
   ReadEditorSettings();
   EXPECT_STREQ(gBrowseFileCommand, "mybrowser");
@@ -164,9 +164,9 @@ TEST_F(SettingsTest, ReadsTheFileFoundInTheProgramFolderWithoutRegardToCase) {
   EXPECT_STREQ(gPartsFolder, "/home/u/MyParts");  // the Schematic section wins
   EXPECT_STREQ(gExamplesFolder, "/suite/Examples");
   EXPECT_STREQ(gProjectFolder, "/home/u/projects");
-  EXPECT_STREQ(gPdfViewCommand, "\"/opt/pdf viewer/view\"");
+  EXPECT_STREQ(gEditorPdfViewCommand, "\"/opt/pdf viewer/view\"");
   const int expected[] = {0, 0, 2, 2, 3, 255, 16711680, 0, 65280, 0, 2, 1, 12, 3, 1, 5, 1, 0};
-  const int read[] = {gAutoJunctionMode, gRubberBandMode, gPrinterPaperOrient, gClipboardMetafileFormat,
+  const int read[] = {gAutoJunctionMode, gRubberBandMode, gEditorPaperOrient, gClipboardMetafileFormat,
                       gPrinterPenWidth,  gIniColors[0],   gIniColors[1],       gIniColors[2],
                       gIniColors[3],     gIniColors[4],   gScreenPenWidth,     gBackgroundColor,
                       gSavedFontSize,    gSavedFontOptions, gAutoSaveMode,     gAutoSaveInterval,
@@ -212,9 +212,9 @@ TEST_F(SettingsTest, LongValuesAreCutToTheirBuffers) {
   WriteIniText("[Orvantis]\nPDFViewCommand=" + longCommand + "\nBrowseFileCommand=" + longCommand + "\n");
   ReadEditorSettings();
   EXPECT_EQ(std::strlen(gBrowseFileCommand), 255u);
-  EXPECT_EQ(std::strlen(gPdfViewCommand), 511u + 2u);
-  EXPECT_EQ(gPdfViewCommand[0], '"');
-  EXPECT_EQ(gPdfViewCommand[512], '"');
+  EXPECT_EQ(std::strlen(gEditorPdfViewCommand), 511u + 2u);
+  EXPECT_EQ(gEditorPdfViewCommand[0], '"');
+  EXPECT_EQ(gEditorPdfViewCommand[512], '"');
 }
 
 TEST_F(SettingsTest, WritesBackOnlyTheEditorsKeys) {

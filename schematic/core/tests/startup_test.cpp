@@ -137,7 +137,7 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   }
   EXPECT_NE(gToolbarWindow, nullptr);
   EXPECT_NE(gStatusBarWindow, nullptr);
-  EXPECT_NE(gTaskDoneMessage, 0u);
+  EXPECT_NE(gEditorTaskDoneMessage, 0u);
   EXPECT_NE(gSimulationDoneMessage, 0u);
   EXPECT_STREQ(GetStatusPaneText(3), " Page 1 of 1");
   EXPECT_STREQ(GetStatusPaneText(2), " Edit");
@@ -147,9 +147,9 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   GetClientRect(main, &frame);
   GetWindowRect(gSheetWindow, &sheet);
   EXPECT_EQ(sheet.right - sheet.left, frame.right);
-  EXPECT_EQ(sheet.bottom - sheet.top, frame.bottom - gToolbarHeight - gStatusBarHeight);
-  EXPECT_GT(gToolbarHeight, 0);
-  EXPECT_GT(gStatusBarHeight, 0);
+  EXPECT_EQ(sheet.bottom - sheet.top, frame.bottom - gEditorToolbarHeight - gEditorStatusBarHeight);
+  EXPECT_GT(gEditorToolbarHeight, 0);
+  EXPECT_GT(gEditorStatusBarHeight, 0);
 
   // Closing writes the settings and ends the loop with 0.
   SendMessage(main, WM_CLOSE, 0, 0);

@@ -37,7 +37,7 @@ class DrawingLayerTest : public ::testing::Test {
   void TearDown() override {
     plat::testkit::SetHook(nullptr);
     ReleaseDrawPen();
-    ReleaseDrawFont();
+    ReleaseSheetFont();
     gSheetDC = nullptr;
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);

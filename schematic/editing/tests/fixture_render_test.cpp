@@ -124,7 +124,7 @@ TEST_F(FixtureRenderTest, SelectedObjectsDrawnTwiceAsXorPreviewLeaveTheImage) {
   EXPECT_EQ(after, before);
   SetROP2(dc_, R2_COPYPEN);
   ReleaseDrawPen();
-  ReleaseDrawFont();
+  ReleaseSheetFont();
   gSheetDC = nullptr;
 }
 

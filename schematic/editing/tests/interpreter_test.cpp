@@ -45,7 +45,7 @@ class InterpreterTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseDrawPen();
-    ReleaseDrawFont();
+    ReleaseSheetFont();
     gSheetDC = nullptr;
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);

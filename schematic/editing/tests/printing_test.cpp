@@ -20,7 +20,7 @@ class PrintingTest : public DocumentTest {
     DocumentTest::SetUp();
     if (Shell("command -v pdfinfo").empty()) GTEST_SKIP() << "poppler-utils is not installed";
     InitDefaultFont();
-    gPrinterPaperOrient = -1;
+    gEditorPaperOrient = -1;
     FreePrinterDevMode();
     // The dialog answers come from the queue; boxes are recorded.
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
@@ -78,7 +78,7 @@ TEST_F(PrintingTest, AllPagesOrTheChosenRangeOnePagePerSheet) {
   PdfPages(Path("range.pdf"), &pages, &w, &h);
   EXPECT_EQ(pages, 2);
   EXPECT_GT(w, h);
-  EXPECT_EQ(gPrinterPaperOrient, 2);
+  EXPECT_EQ(gEditorPaperOrient, 2);
   printAnswers_ = {"check 6 1; set 1 1; set 2 1; set 5 " + Path("one.pdf") + "; press 1"};
   PrintSheets(nullptr);
   PdfPages(Path("one.pdf"), &pages, &w, &h);
@@ -159,10 +159,10 @@ TEST_F(PrintingTest, PortraitSheetProposesPortraitUntilAnotherChoice) {
   PdfPages(Path("p.pdf"), &pages, &w, &h);
   EXPECT_EQ(pages, 1);
   EXPECT_LT(w, h);
-  EXPECT_EQ(gPrinterPaperOrient, -1);
+  EXPECT_EQ(gEditorPaperOrient, -1);
   printAnswers_ = {"set 4 2; set 5 " + Path("l.pdf") + "; press 1"};
   PrintSheets(nullptr);
-  EXPECT_EQ(gPrinterPaperOrient, 2);
+  EXPECT_EQ(gEditorPaperOrient, 2);
   printAnswers_ = {"set 5 " + Path("l2.pdf") + "; press 1"};
   PrintSheets(nullptr);
   PdfPages(Path("l2.pdf"), &pages, &w, &h);

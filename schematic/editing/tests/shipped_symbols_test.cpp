@@ -66,7 +66,7 @@ class Canvas {
   }
   ~Canvas() {
     ReleaseDrawPen();
-    ReleaseDrawFont();
+    ReleaseSheetFont();
     gSheetDC = nullptr;
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
@@ -245,9 +245,9 @@ TEST_P(ShippedSymbolsTest, Images) {
       SetDrawTextColor(8);
       SetTextVertical(0);
       SetFontSize(14);
-      SetTextAlignment(0, 2);
+      SetSheetTextAlignment(0, 2);
       MoveToWorld(cellX + 4, cellY + 2);
-      DrawTextAtCurrentPos(s->name);
+      DrawSheetTextAtCurrentPos(s->name);
       int x = 0, y = 0;
       CellPosition(*s, cellX, cellY, &x, &y);
       PlacedPart placed(s, x, y);
