@@ -23,6 +23,7 @@
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
 #include "viewer/commands.h"
+#include "viewer/cursors.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
@@ -101,7 +102,7 @@ int RegisterViewerWindowClasses(HINSTANCE instance) {
 
   WNDCLASS cursorClass{};
   cursorClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  cursorClass.lpfnWndProc = DefWindowProc;  // as the viewer's: the read-out child handles nothing itself
+  cursorClass.lpfnWndProc = CursorReadoutWindowProc;  // the "Cursors" read-out popup, as in the viewer
   cursorClass.hInstance = instance;
   cursorClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   cursorClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);

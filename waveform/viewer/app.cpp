@@ -20,6 +20,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axisdialogs.h"
 #include "viewer/commands.h"
+#include "viewer/cursors.h"
 #include "viewer/fonts.h"
 #include "viewer/measure.h"
 #include "viewer/messages.h"
@@ -82,10 +83,6 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/
   }
 }
 
-LRESULT CursorChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(window, message, wParam, lParam);
-}
-
 bool RegisterViewerClasses(HINSTANCE instance, HINSTANCE previous) {
   WNDCLASS wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
@@ -99,7 +96,7 @@ bool RegisterViewerClasses(HINSTANCE instance, HINSTANCE previous) {
   if (!RegisterClass(&wc)) return false;
   WNDCLASS child{};
   child.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  child.lpfnWndProc = CursorChildProc;
+  child.lpfnWndProc = CursorReadoutWindowProc;  // the "Cursors" read-out popup
   child.hInstance = instance;
   child.hCursor = LoadCursor(nullptr, IDC_ARROW);
   child.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
