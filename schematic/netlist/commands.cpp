@@ -23,6 +23,5 @@ void CloseSubcircuitBlock(HWND /*window*/) {
 }
 
 void EditSubcircuitOptions(HWND /*window*/) {}
-void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}
 
 void SavePictureThroughConverter(HWND /*window*/, int /*captureFlag*/, int /*mode*/) {}
