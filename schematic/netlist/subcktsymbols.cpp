@@ -19,6 +19,7 @@
 #include "netlist/commands.h"
 #include "parts/partrecords.h"
 #include "parts/preview.h"
+#include "parts/symbols/pinsetup.h"
 #include "parts/symbols/symboleditor.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/wingdi.h"
@@ -40,8 +41,7 @@ namespace {
 
 enum SymbolDialogId { ID_NAME = 101, ID_SHAPES = 102, ID_SHOWNAMES = 103, ID_SHOWORDER = 104, ID_COUNT = 105,
                       ID_PINSETUP = 106, ID_SHAPELABEL = 107, ID_PREVIEW = 108, ID_UPDATE = 109 };
-enum PinDialogId { ID_PINLIST = 101, ID_PINNAME = 102, ID_LEFT = 103, ID_BOTTOM = 106, ID_POSITION = 107,
-                   ID_PINNUMBER = 108, ID_STANDARD = 109, ID_INVERT = 110 };
+enum PinDialogId { ID_PINLIST = 101, ID_PINNAME = 102 };
 
 bool IsOutputPinPart(const PartRecord* part) {
   const char* name = part && part->symbol ? part->symbol->name : "";
@@ -152,70 +152,29 @@ INT_PTR SymbolDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
-void ShowEditedPin(HWND dialog) {
-  const SymbolDefinitionPin& pin = gPinEditList.pins[gPinEditList.shown];
-  char text[32];
-  std::snprintf(text, sizeof text, "Pin number:  %d", gPinEditList.shown + 1);
-  SetDlgItemText(dialog, ID_PINNUMBER, text);
-  SetDlgItemText(dialog, ID_PINNAME, pin.name);
-  SendDlgItemMessage(dialog, ID_PINNAME, EM_SETMODIFY, 0, 0);
-  CheckRadioButton(dialog, ID_LEFT, ID_BOTTOM, ID_LEFT + std::clamp(pin.side, 0, 3));
-  SetDlgItemInt(dialog, ID_POSITION, static_cast<UINT>(pin.pos + 1), FALSE);
-  SendDlgItemMessage(dialog, ID_POSITION, EM_SETMODIFY, 0, 0);
-  CheckRadioButton(dialog, ID_STANDARD, ID_INVERT, pin.type == 1 ? ID_INVERT : ID_STANDARD);
-}
-
-void FillPinList(HWND dialog) {
-  SendDlgItemMessage(dialog, ID_PINLIST, LB_RESETCONTENT, 0, 0);
-  for (int i = 0; i < gPinEditList.count; i++) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%2.2d: %s", i + 1, gPinEditList.pins[i].name);
-    SendDlgItemMessage(dialog, ID_PINLIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-  }
-  SendDlgItemMessage(dialog, ID_PINLIST, LB_SETCURSEL, gPinEditList.shown, 0);
-}
-
-void StoreEditedPin(HWND dialog) {
-  SymbolDefinitionPin& pin = gPinEditList.pins[gPinEditList.shown];
-  if (SendDlgItemMessage(dialog, ID_PINNAME, EM_GETMODIFY, 0, 0)) {
-    GetDlgItemText(dialog, ID_PINNAME, pin.name, sizeof pin.name);
-    FillPinList(dialog);
-  }
-  pin.type = IsDlgButtonChecked(dialog, ID_INVERT) == BST_CHECKED ? 1 : 0;
-  for (int side = 0; side < 4; side++)
-    if (IsDlgButtonChecked(dialog, ID_LEFT + side) == BST_CHECKED) {
-      pin.side = side;
-      break;
-    }
-  if (SendDlgItemMessage(dialog, ID_POSITION, EM_GETMODIFY, 0, 0)) {
-    char text[16] = "";
-    GetDlgItemText(dialog, ID_POSITION, text, sizeof text);
-    pin.pos = std::max(0, std::atoi(text) - 1);
-  }
+PinSetupView EditedPins() {
+  return PinSetupView{gPinEditList.pins, gPinEditList.count, gPinEditList.shown, "Pin number:  %d"};
 }
 
 INT_PTR PinsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   switch (message) {
     case WM_INITDIALOG:
       SendDlgItemMessage(dialog, ID_PINNAME, EM_LIMITTEXT, 8, 0);
-      FillPinList(dialog);
-      ShowEditedPin(dialog);
+      FillPinSetupList(dialog, EditedPins());
+      ShowPinSetupPin(dialog, EditedPins());
       SetFocus(GetDlgItem(dialog, ID_PINNAME));
       return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case ID_PINLIST: {
           if (HIWORD(wParam) != LBN_SELCHANGE) return FALSE;
-          const int line = static_cast<int>(SendDlgItemMessage(dialog, ID_PINLIST, LB_GETCURSEL, 0, 0));
-          if (line < 0 || line >= gPinEditList.count) return TRUE;
-          StoreEditedPin(dialog);
-          gPinEditList.shown = line;
-          SendDlgItemMessage(dialog, ID_PINLIST, LB_SETCURSEL, line, 0);
-          ShowEditedPin(dialog);
+          PinSetupView view = EditedPins();
+          SelectPinSetupLine(dialog, view);
+          gPinEditList.shown = view.shown;
           return TRUE;
         }
         case IDOK:
-          StoreEditedPin(dialog);
+          StorePinSetupPin(dialog, EditedPins());
           EndDialog(dialog, 1);
           return TRUE;
         case IDCANCEL:
