@@ -13,7 +13,6 @@ int gIgnoreNextTaskDone = 0;
 int gParallelRunCount = -1;
 
 void NewSubcircuit(HWND /*window*/) {}
-void OpenSubcircuitBlock(HWND /*window*/) {}
 
 void CloseSubcircuitBlock(HWND /*window*/) {
   if (gCurrentBlock && gCurrentBlock != gBlockList) gCurrentBlock = gBlockList;

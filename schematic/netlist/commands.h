@@ -11,7 +11,8 @@ extern int gDeleteSimFileGroups[5];  // the output file groups last chosen for d
 
 // Subcircuit blocks
 void NewSubcircuit(HWND window);
-void OpenSubcircuitBlock(HWND window);
+// The "Open Subcircuit" dialog: 1 when a block was chosen (it is then open when it is a subcircuit).
+int OpenSubcircuitBlock(HWND window);
 void CloseSubcircuitBlock(HWND window);
 void EditSubcircuitOptions(HWND window);
 void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id);
