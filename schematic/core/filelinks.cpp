@@ -12,6 +12,7 @@
 #include "core/filelinks_data.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "parts/imports/hspicelib.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/commdlg.h"
 #include "platform/resources.h"
@@ -221,7 +222,11 @@ INT_PTR FileLinksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case kSectionBrowse: {
           char file[257] = "";
           GetDlgItemText(dialog, kEdit, file, sizeof file);
-          if (!file[0]) ShowInfoMessage("No library file");
+          char section[128] = "";
+          if (!file[0])
+            ShowInfoMessage("No library file");
+          else if (BrowseHrozadAibrarySections(dialog, file, section) && section[0])
+            SetDlgItemText(dialog, kSection, section);
           return TRUE;
         }
         case IDOK:
@@ -249,6 +254,7 @@ void EditFileLinks(HWND window) {
   gLinksDialog = &state;
   PurgeUnusedSymbols();
   PurgeUnusedFileLinks();
+  ForgetHrozadAibrarySections();
   const INT_PTR result = DialogBoxParam(gInstance, "EDIT_LIBRARYLINKS_DLG", window, FileLinksDialogProc, 0);
   if (result == -1) ShowDialogFailedMessage();
   gLinksDialog = nullptr;

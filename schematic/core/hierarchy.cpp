@@ -28,6 +28,7 @@
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "parts/insertpart.h"
+#include "netlist/subcktsymbols.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/commdlg.h"
 #include "platform/resources.h"
@@ -405,6 +406,7 @@ int SaveAsHierarchicalSchematic(HWND window) {
       gBlockList->description = DuplicateString(gTitleBlock.title);
     }
     gBlockList->autoSymbol = 1;
+    if (gBlockList->autoSymbol || !gBlockList->blockSymbol) EditHierarchySymbolCommand(window);
   }
   gDocumentModified++;
   const int result = SaveSchematicFile(path);
@@ -433,6 +435,14 @@ void RunHierarchyCommand(HWND window, HMENU menu, int id) {
     case 292: GoToTopLevel(); break;
     case 293: GoToPreviousLevel(); break;
     case 298: ListAllHierarchyFiles(window); break;
+    case 302: EditHierarchySymbolCommand(window); break;
+    case 303:
+      if (!gCurrentBlock || !gCurrentBlock->blockSymbol) break;
+      if (gCurrentBlock->autoSymbol)
+        EditHierarchySymbolDefinition(window);
+      else if (EditHierarchyBlockSymbol(window))
+        ShowInfoMessage("Hierarchy schematic symbol %s has been updated", gCurrentBlock->blockSymbol->name);
+      break;
     case 304: {
       if (!gCurrentBlock) return;
       UINT state = menu ? GetMenuState(menu, 304, MF_BYCOMMAND) : 0;
@@ -465,4 +475,17 @@ void UpdateHierarchyEditMenu(HMENU menu, int mode) {
   CheckMenuItem(menu, 304, MF_BYCOMMAND | (autoSymbol ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void EnsureHierarchySymbol(HWND /*window*/) {}
+void EditHierarchySymbolCommand(HWND window) {
+  // A symbol chosen in the new-symbol dialog is not offered yet: only the generated one.
+  if (gCurrentBlock && gCurrentBlock->autoSymbol) EditHierarchySymbolDefinition(window);
+}
+
+void EnsureHierarchySymbol(HWND window) {
+  if (!gIsHierarchyDocument) return;
+  if (!gCurrentBlock) gCurrentBlock = gBlockList;
+  CircuitBlock* block = gCurrentBlock;
+  if (!block || !block->autoSymbol) return;
+  const int pins = CollectBlockIOPins();
+  if (!block->blockSymbol || (block->symbolDefinition && block->symbolDefinition->pinCount != pins))
+    EditHierarchySymbolDefinition(window);
+}

@@ -21,6 +21,8 @@ void RunHierarchyCommand(HWND window, HMENU menu, int id);
 void UpdateHierarchyMenu(HMENU menu);
 void UpdateHierarchyEditMenu(HMENU menu, int mode);
 void EnsureHierarchySymbol(HWND window);
+// Command 302: the block's generated symbol through the symbol dialog when it has the automatic flag.
+void EditHierarchySymbolCommand(HWND window);
 
 // The block symbol of a chosen hierarchy file (link kind 3, the file as its link file): 1, or 0.
 int ChooseHierarchyBlockSymbol(HWND window, SymbolRecord* symbol);

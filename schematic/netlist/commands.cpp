@@ -13,7 +13,6 @@ int gIgnoreNextTaskDone = 0;
 int gParallelRunCount = -1;
 
 void NewSubcircuit(HWND /*window*/) {}
-void OpenSubcircuitBlock(HWND /*window*/) {}
 
 void CloseSubcircuitBlock(HWND /*window*/) {
   if (gCurrentBlock && gCurrentBlock != gBlockList) gCurrentBlock = gBlockList;
@@ -23,4 +22,3 @@ void CloseSubcircuitBlock(HWND /*window*/) {
 }
 
 void EditSubcircuitOptions(HWND /*window*/) {}
-void HandleSubcircuitSymbolCommand(HWND /*window*/, HMENU /*menu*/, int /*id*/) {}

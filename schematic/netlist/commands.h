@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/wintypes.h"
 
+struct CircuitBlock;
+
 extern int gRenumberAllBlocks;   // the next node numbering renumbers every block
 extern int gSubcircuitOpen;      // 1 while a subcircuit block is open for editing
 extern int gIgnoreNextTaskDone;  // set after another program was started
@@ -11,9 +13,12 @@ extern int gDeleteSimFileGroups[5];  // the output file groups last chosen for d
 
 // Subcircuit blocks
 void NewSubcircuit(HWND window);
-void OpenSubcircuitBlock(HWND window);
+// The "Open Subcircuit" dialog: 1 when a block was chosen (it is then open when it is a subcircuit).
+int OpenSubcircuitBlock(HWND window);
 void CloseSubcircuitBlock(HWND window);
 void EditSubcircuitOptions(HWND window);
+// The parameters dialog on a block: 1 after OK (the block then holds the edited parameters), else 0.
+int ShowSubcircuitParametersDialog(HWND owner, CircuitBlock* block);
 void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id);
 void SaveSubcircuitAsModel(HWND window);
 void SaveSubcircuitAsUserPart(HWND window);

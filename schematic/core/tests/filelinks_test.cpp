@@ -93,6 +93,28 @@ TEST_F(FileLinksDialog, SectionBrowseWithoutAFileSaysSo) {
   EXPECT_EQ(boxes, std::vector<std::string>{"No library file"});
 }
 
+TEST_F(FileLinksDialog, SectionBrowseOffersTheLibrarySectionsAndRereadsOnTheNextOpening) {
+  WriteFile(Path("corners.lib"), "* corners\n.LIB TT\n.MODEL N1 NMOS\n.ENDL TT\n.LIB ff\n.MODEL N1 NMOS\n.ENDL ff\n");
+  dialogs.push_back("press 109; press 155; set 105 corners.lib; press 113; press 102");
+  dialogs.push_back("select 102 1; press IDOK");  // the section browser
+  EditFileLinks(nullptr);
+  EXPECT_NE(Find("corners.lib|FF"), nullptr);
+  EXPECT_TRUE(boxes.empty());
+
+  // Opening the links dialog again reads the file again: its sections have changed meanwhile.
+  WriteFile(Path("corners.lib"), ".LIB SS\n.ENDL SS\n");
+  dialogs.push_back("select 107 0; press 113; press 106");
+  dialogs.push_back("select 102 0; press IDOK");
+  EditFileLinks(nullptr);
+  EXPECT_NE(Find("corners.lib|SS"), nullptr);
+
+  // A cancelled browse leaves the section field as it was.
+  dialogs.push_back("select 107 0; press 113; press 106");
+  dialogs.push_back("press IDCANCEL");
+  EditFileLinks(nullptr);
+  EXPECT_NE(Find("corners.lib|SS"), nullptr);
+}
+
 TEST_F(FileLinksDialog, NetlistLinesOfAwkwardPaths) {
   FindOrAddFileLink("my models.txt", FILE_LINK_LIBRARY, 0);
   FindOrAddFileLink("std.lib TT", FILE_LINK_LIBRARY, 0);

@@ -1,0 +1,190 @@
+// Block symbols generated from the block's definition through the symbol and pin setup dialogs,
+// the symbol commands of the Subcircuit menu and the hierarchy block's automatic symbol.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "core/filecommands.h"
+#include "core/hierarchy.h"
+#include "core/tests/schfile_support.h"
+#include "netlist/blocks.h"
+#include "netlist/commands.h"
+#include "netlist/subcktsymbols.h"
+#include "parts/symbols/symboltable.h"
+
+using namespace schfile;
+
+namespace {
+
+std::string NetlistFixture(const std::string& name) {
+  const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/schematic/netlist/tests/fixtures/" + name;
+}
+
+class SubcircuitSymbols : public DocumentTest {
+ protected:
+  std::map<std::string, std::string> dialogs;  // actions by template
+  std::vector<SymbolDefinitionPin> pinsAtOpen;   // the definition's pins when the symbol dialog opened
+  void SetUp() override {
+    DocumentTest::SetUp();
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      hook_.seen.push_back(r);
+      if (r.kind == "dialog") {
+        if (r.caption == "SUBCKT_SYMBOL_DLG" && gSymbolDefinition.pins)
+          pinsAtOpen.assign(gSymbolDefinition.pins, gSymbolDefinition.pins + gSymbolDefinition.pinCount);
+        auto found = dialogs.find(r.caption);
+        return found == dialogs.end() ? std::nullopt : std::optional<std::string>(found->second);
+      }
+      if (r.kind != "box") return std::nullopt;
+      if (!hook_.boxAnswers.empty()) {
+        std::string answer = hook_.boxAnswers.front();
+        hook_.boxAnswers.pop_front();
+        return answer;
+      }
+      return std::string("IDOK");
+    });
+    fs::copy_file(NetlistFixture("subckt.qvc"), Path("subckt.qvc"));
+    ASSERT_EQ(Load(Path("subckt.qvc")), 1);
+    int page = 0;
+    filter = FindSubcircuitByName("FILTER", &page);
+    ASSERT_NE(filter, nullptr);
+    gCurrentBlock = filter;
+    oldSymbol = FindSymbolInTable("FILTER", -1);
+    ASSERT_NE(oldSymbol, nullptr);
+    ASSERT_EQ(IsSymbolUsedByParts(oldSymbol), 1);
+  }
+  PartRecord* PartUsing(const char* value) {
+    for (PartRecord* p = gPartList.head; p; p = p->next)
+      if (!std::strcmp(p->value, value) && p->symbol && p->owner == gBlockList) return p;
+    return nullptr;
+  }
+  CircuitBlock* filter = nullptr;
+  SymbolRecord* oldSymbol = nullptr;
+};
+
+TEST_F(SubcircuitSymbols, GeneratedFromTheIOPinsWithAnInvertedPinReplacingTheInstances) {
+  filter->autoSymbol = 1;
+  filter->blockSymbol = oldSymbol;
+  PartRecord* x1 = PartUsing("FILTER");
+  ASSERT_NE(x1, nullptr);
+  dialogs["SUBCKT_SYMBOL_DLG"] = "set 101 filt; press 106; press IDOK";
+  dialogs["SUBCKT_PINS_DLG"] = "select 101 1; check 110 1; set 107 2; press IDOK";
+  hook_.boxAnswers = {"IDOK", "IDOK", "IDYES"};
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 287);
+
+  // The pins as the I/O pin parts give them: IN (PINL) at left slot 0, OUT (PINR) at right slot 0.
+  ASSERT_EQ(pinsAtOpen.size(), 2u);
+  EXPECT_STREQ(pinsAtOpen[0].name, "IN");
+  EXPECT_EQ(pinsAtOpen[0].side, PIN_SIDE_LEFT);
+  EXPECT_STREQ(pinsAtOpen[1].name, "OUT");
+  EXPECT_EQ(pinsAtOpen[1].side, PIN_SIDE_RIGHT);
+  EXPECT_EQ(pinsAtOpen[1].pos, 0);
+
+  EXPECT_EQ(hook_.Count("Subcircuit symbol name must start with X\nName changed to XFILT"), 1);
+  EXPECT_EQ(hook_.Count("Symbol: XFILT\nadded to symbols in use list."), 1);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol FILTER has been updated.\nReplace all instances?"), 1);
+  SymbolRecord* made = filter->blockSymbol;
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->name, "XFILT");
+  ASSERT_EQ(made->pinCount, 2);
+  EXPECT_STREQ(made->pins[0].name, "IN");
+  EXPECT_EQ(made->pins[0].kind, 2);      // left
+  EXPECT_EQ(made->pins[1].kind, 4 + 4);  // right, inverted
+  EXPECT_EQ(made->pins[1].y, 24);        // the second slot typed into "Position:"
+  EXPECT_EQ(x1->symbol, made);
+  EXPECT_EQ(FindSymbolTableIndex(oldSymbol), -1);  // the old symbol was purged
+  ASSERT_NE(filter->symbolDefinition, nullptr);
+  EXPECT_STREQ(filter->symbolDefinition->name, "XFILT");
+  ASSERT_EQ(filter->symbolDefinition->pinCount, 2);
+  EXPECT_EQ(filter->symbolDefinition->pins[1].type, 1);
+  EXPECT_EQ(gSymbolDefinition.pins, nullptr);
+
+  // Saved with the block: its definition and the link to its symbol.
+  std::string path = Path("saved.qvc");
+  ASSERT_EQ(SaveSchematicFile(path.data()), 1);
+  const std::string saved = ReadFile(Path("saved.qvc"));
+  EXPECT_NE(saved.find("<SYMBOLDEF>"), std::string::npos);
+  EXPECT_NE(saved.find("<SYMIDX value="), std::string::npos);
+  EXPECT_NE(saved.find("XFILT"), std::string::npos);
+
+  // The inverted pin makes the next command reassign the pins from the I/O pins.
+  dialogs["SUBCKT_SYMBOL_DLG"] = "press IDCANCEL";
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 287);
+  ASSERT_EQ(pinsAtOpen.size(), 2u);
+  EXPECT_EQ(pinsAtOpen[1].type, 0);
+  EXPECT_EQ(pinsAtOpen[1].pos, 0);
+  EXPECT_EQ(filter->blockSymbol, made);
+}
+
+TEST_F(SubcircuitSymbols, ShapeAndPinCount) {
+  filter->autoSymbol = 1;
+  // A gate shape hides the pin names and takes at most four pins; five are refused.
+  dialogs["SUBCKT_SYMBOL_DLG"] = "select 102 7; set 105 5; press 109; press IDOK";
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 287);  // no symbol yet: nothing
+  EXPECT_TRUE(hook_.Boxes().empty());
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 286);
+  EXPECT_GE(hook_.Count("Too many pins for this symbol"), 1);
+  ASSERT_NE(filter->symbolDefinition, nullptr);
+  EXPECT_EQ(filter->symbolDefinition->shape, SHAPE_BUFFER);
+  EXPECT_EQ(filter->symbolDefinition->showPinName, 0);
+  EXPECT_EQ(filter->symbolDefinition->pinCount, 2);
+  ASSERT_NE(filter->blockSymbol, nullptr);
+  EXPECT_STREQ(filter->blockSymbol->name, "XFILTER");
+
+  // After the pin setup was confirmed, a new count asks; No keeps the edited pins.
+  hook_.Clear();
+  dialogs["SUBCKT_SYMBOL_DLG"] = "select 102 0; press 106; set 105 3; press 109; press IDOK";
+  dialogs["SUBCKT_PINS_DLG"] = "set 102 AA; press IDOK";
+  hook_.boxAnswers = {"IDNO"};
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 286);
+  EXPECT_EQ(hook_.Count("Use default pin setup?"), 1);
+  ASSERT_EQ(filter->symbolDefinition->pinCount, 3);
+  EXPECT_STREQ(filter->symbolDefinition->pins[0].name, "AA");
+  EXPECT_STREQ(filter->symbolDefinition->pins[1].name, "OUT");
+  EXPECT_EQ(filter->blockSymbol->pinCount, 3);
+}
+
+TEST_F(SubcircuitSymbols, DeleteAndAutoOption) {
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 316);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol not defined"), 1);
+  filter->blockSymbol = oldSymbol;
+  PartRecord* x1 = PartUsing("FILTER");
+  hook_.boxAnswers = {"IDNO"};
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 316);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol FILTER is in use.\nAre you sure you want to delete it?"), 1);
+  EXPECT_EQ(filter->blockSymbol, nullptr);
+  EXPECT_EQ(x1->symbol, oldSymbol);
+  EXPECT_GT(gDocumentModified, 0);
+
+  filter->autoSymbol = 0;
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 288);  // no menu: no check mark shown
+  EXPECT_EQ(filter->autoSymbol, 1);
+}
+
+TEST_F(SubcircuitSymbols, HierarchyBlockGetsItsSymbolBeforeSaving) {
+  gIsHierarchyDocument = 1;
+  filter->autoSymbol = 1;
+  dialogs["SUBCKT_SYMBOL_DLG"] = "press IDOK";
+  EnsureHierarchySymbol(nullptr);
+  ASSERT_NE(filter->blockSymbol, nullptr);
+  EXPECT_STREQ(filter->blockSymbol->name, "XFILTER");
+  EXPECT_EQ(filter->blockSymbol->pinCount, 2);
+  EXPECT_TRUE(hook_.Boxes().empty());  // no message, no question
+  ASSERT_NE(filter->symbolDefinition, nullptr);
+  EXPECT_EQ(filter->symbolDefinition->pinCount, 2);
+
+  // Up to date: nothing is asked again.
+  hook_.Clear();
+  EnsureHierarchySymbol(nullptr);
+  EXPECT_TRUE(hook_.seen.empty());
+
+  // Without the automatic flag, editing needs a block symbol.
+  filter->autoSymbol = 0;
+  filter->blockSymbol = nullptr;
+  EXPECT_EQ(EditHierarchyBlockSymbol(nullptr), 0);
+  EXPECT_EQ(hook_.Count("Hierarchical schematic symbol not defined"), 1);
+  gIsHierarchyDocument = 0;
+}
+
+}  // namespace
