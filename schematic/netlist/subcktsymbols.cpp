@@ -456,3 +456,15 @@ void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id) {
       break;
   }
 }
+
+// Until the new-symbol dialog exists no symbol can be got for a block.
+int GetSubcircuitSymbol(HWND /*owner*/) { return 0; }
+void ChangeBlockSymbolByDialog(HWND /*owner*/) {}
+
+void UpdateBlockSymbol(HWND owner) {
+  if (!gCurrentBlock) return;
+  if (gCurrentBlock->autoSymbol)
+    MakeBlockSymbolFromDefinition(owner);
+  else
+    ChangeBlockSymbolByDialog(owner);
+}

@@ -36,3 +36,10 @@ void MakeBlockSymbolFromDefinition(HWND owner);
 void EditHierarchySymbolDefinition(HWND owner);
 // Symbol editor on the hierarchy block's symbol: 1 changed, 0 none or cancelled.
 int EditHierarchyBlockSymbol(HWND owner);
+// A new symbol for the working block copy through the new-symbol dialog: 1 when the copy got one.
+int GetSubcircuitSymbol(HWND owner);
+// A new symbol for the current subcircuit block through the new-symbol dialog; parts using the
+// old block symbol get the new one.
+void ChangeBlockSymbolByDialog(HWND owner);
+// The symbol update of closing a subcircuit: generated with the automatic-symbol flag, else chosen.
+void UpdateBlockSymbol(HWND owner);

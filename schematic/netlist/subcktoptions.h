@@ -1,0 +1,22 @@
+// The working copy of a circuit block that the subcircuit options dialog and the block symbol
+// commands edit, and the copies between it and a block.
+#pragma once
+#include "netlist/blocks.h"
+#include "platform/wintypes.h"
+
+extern CircuitBlock gBlockEditCopy;
+extern int gBlockSymbolChanged;    // the options dialog gave the copy a new symbol
+extern int gHierarchyOptionsMode;  // the copy is the block of a hierarchical schematic
+
+// Name (upper-cased), the description pointer (shared, not copied), border, auto-symbol flag, a new
+// copy of the parameters (descriptions duplicated), the block symbol and, for a target that holds
+// no I/O pin array of its own, the I/O pin count.
+void CopySubcircuitOptions(CircuitBlock* target, const CircuitBlock* source);
+// Frees the working copy's parameters and its description unless a block of the page holds it.
+void FreeBlockEditCopy();
+// A fresh working copy: no name, no description, no parameters, border and auto symbol off.
+void ResetBlockEditCopy();
+
+// The options dialog's symbol controls: "Get Symbol" (106) and "Source:" (108) enabled only while
+// "Auto symbol" (103) is not ticked, and 108 showing the symbol file of the copy's symbol.
+void ShowBlockEditSymbolControls(HWND dialog);
