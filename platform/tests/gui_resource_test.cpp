@@ -1,5 +1,6 @@
 // Compiled resources (fixtures/gui_test.rc): menus with their states, accelerators, strings,
-// images, and dialogs made from templates and answered through the test hook; the script driver.
+// images, dialogs made from templates and answered through the test hook, the added panel of the file
+// dialog; the script driver.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
@@ -7,10 +8,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "platform/commctrl.h"
+#include "platform/commdlg.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -483,6 +487,117 @@ TEST_F(GuiResourceTest, ToolbarTipAskedOfTheParent) {
   GetToolbarButtonTip(tb, 100, tip, sizeof tip);
   EXPECT_STREQ(tip, "New schematic");
   DestroyWindow(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// What the hook of a file dialog's panel heard.
+struct PanelLog {
+  LPARAM initParam = 0;
+  std::vector<std::string> events;  // "sel <path>", "ok <path>", "paint"
+};
+PanelLog gPanelLog;
+
+UINT_PTR PanelHook(HWND panel, UINT msg, WPARAM, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      gPanelLog.initParam = l;
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* note = reinterpret_cast<const OFNOTIFY*>(l);
+      char path[260] = "";
+      const LRESULT n = SendMessage(GetParent(panel), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+      if (note->hdr.hwndFrom != GetParent(panel) || note->lpOFN != reinterpret_cast<OPENFILENAME*>(gPanelLog.initParam) ||
+          n != static_cast<LRESULT>(std::strlen(path) + 1))
+        gPanelLog.events.push_back("bad notification");
+      if (note->hdr.code == CDN_SELCHANGE) {
+        gPanelLog.events.push_back(std::string("sel ") + path);
+        SetDlgItemText(panel, 101, path);
+      } else if (note->hdr.code == CDN_FILEOK) {
+        gPanelLog.events.push_back(std::string("ok ") + path);
+      }
+      return TRUE;
+    }
+    case WM_PAINT: {
+      // The frame control 110 is filled black.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(panel, &ps);
+      RECT r;
+      GetWindowRect(GetDlgItem(panel, 110), &r);
+      POINT a{r.left, r.top}, b{r.right, r.bottom};
+      ScreenToClient(panel, &a);
+      ScreenToClient(panel, &b);
+      RECT fill{a.x, a.y, b.x, b.y};
+      FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      EndPaint(panel, &ps);
+      gPanelLog.events.push_back("paint");
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+TEST_F(GuiResourceTest, FileDialogPanelHearsTheSelectionAndIsReadBeforeItCloses) {
+  const std::string file = ::testing::TempDir() + "panel_" + std::to_string(getpid()) + ".qvp";
+  { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  std::string answer = file;
+  plat::testkit::SetHook([&answer](const plat::testkit::Request& r) -> std::optional<std::string> {
+    return r.kind == "file" ? std::optional<std::string>(answer) : std::nullopt;
+  });
+  std::string seenText;
+  int dark = 0;
+  plat::testkit::SetPanelHook([&](HWND panel, const std::string& path) {
+    char text[260];
+    GetDlgItemText(panel, 101, text, sizeof text);
+    seenText = std::string(text) + "|" + path;
+    HDC dc = GetDC(panel);
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    if (plat::testkit::ReadDcPixels(dc, &w, &h, &pixels))
+      for (COLORREF c : pixels) dark += c == RGB(0, 0, 0);
+    ReleaseDC(panel, dc);
+  });
+  char chosen[260] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "Parts\0*.qvp\0\0";
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = sizeof chosen;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = "FILE_PANEL_DLG";
+  ofn.lpfnHook = PanelHook;
+  gPanelLog = PanelLog{};
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(std::string(chosen), file);
+  EXPECT_EQ(gPanelLog.initParam, reinterpret_cast<LPARAM>(&ofn));
+  EXPECT_EQ(gPanelLog.events, (std::vector<std::string>{"sel " + file, "paint", "ok " + file}));
+  EXPECT_EQ(seenText, file + "|" + file);
+  EXPECT_GT(dark, 100);
+
+  // A file that is not there: the panel hears the selection, never the confirmation.
+  gPanelLog = PanelLog{};
+  answer = file + ".missing";
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(gPanelLog.events, (std::vector<std::string>{"sel " + answer, "paint"}));
+  // Cancel: the panel was made and closes unheard of; a template that does not exist fails.
+  gPanelLog = PanelLog{};
+  answer = "CANCEL";
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(gPanelLog.initParam, reinterpret_cast<LPARAM>(&ofn));
+  EXPECT_TRUE(gPanelLog.events.empty());
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  ofn.lpTemplateName = "NO_SUCH_PANEL";
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_FINDRESFAILURE));
+  ofn.lpTemplateName = "FILE_PANEL_DLG";
+  ofn.lpfnHook = nullptr;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHOOK));
+  plat::testkit::SetPanelHook(nullptr);
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "parts/ulogic.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
+#include "parts/userparts/userpartopen.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
 
@@ -158,7 +159,7 @@ void GetFromSource(HWND dialog, int id) {
   switch (id) {
     case ID_GET_SYMBOL: ok = SelectSymbolFromLibraries(dialog, "Select Part Symbol", &fresh) == 1 && fresh.name[0]; break;
     case ID_GET_MODEL: ok = SelectPartFromModelDatabase(dialog, &fresh); break;
-    case ID_GET_USER: ok = OpenUserPartDialog(dialog, &fresh) > 0; break;
+    case ID_GET_USER: ok = OpenUserPartDialog(dialog, nullptr, &fresh, USER_PART_OPEN_INSERT) > 0 && fresh.name[0]; break;
     case ID_GET_HIERARCHY: ok = ChooseHierarchyBlockSymbol(dialog, &fresh); break;
     case ID_GET_ULOGIC:
       ulogic = GetULogicSymbol(dialog);

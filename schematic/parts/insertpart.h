@@ -31,7 +31,4 @@ extern InsertPartState gInsertPart;
 
 // The sources of the "Get" buttons: 1 with the symbol copied into symbol, 0 when nothing was chosen.
 int SelectPartFromModelDatabase(HWND owner, SymbolRecord* symbol);
-// A user part file (or a symbol library's first symbol) chosen: its symbol, carrying the part's model
-// as its link. 1, 0 when cancelled or unreadable, -1 when the file dialog failed.
-int OpenUserPartDialog(HWND owner, SymbolRecord* symbol);
 int ChooseHierarchyBlockSymbol(HWND owner, SymbolRecord* symbol);

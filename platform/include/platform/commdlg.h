@@ -16,6 +16,7 @@
 #define OFN_NOREADONLYRETURN 0x00008000
 #define OFN_EXPLORER 0x00080000
 #define OFN_ENABLEHOOK 0x00000020
+#define OFN_ENABLETEMPLATE 0x00000040
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 struct OPENFILENAME {
@@ -44,10 +45,32 @@ struct OPENFILENAME {
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 
+// An added panel: with OFN_ENABLETEMPLATE the dialog template lpTemplateName (the program's
+// resources, a WS_CHILD template) is made into a panel beside the file chooser, as a child of a
+// window that stands for the file dialog. With OFN_ENABLEHOOK, lpfnHook is the panel's dialog
+// procedure: WM_INITDIALOG (lParam: the OPENFILENAME), WM_PAINT and its controls' messages, and
+// WM_NOTIFY with an OFNOTIFY when the selection changes (CDN_SELCHANGE) and when a file has been
+// chosen (CDN_FILEOK, before the dialog returns). CDM_GETFILEPATH sent to the panel's parent copies
+// the selected path (wParam: buffer size, lParam: buffer) and returns its length with the
+// terminator, or -1 when nothing is selected.
+struct OFNOTIFY {
+  NMHDR hdr;  // hwndFrom: the panel's parent
+  OPENFILENAME* lpOFN;
+  LPSTR pszFile;
+};
+#define CDN_FIRST (0U - 601U)
+#define CDN_SELCHANGE (CDN_FIRST - 1U)
+#define CDN_FILEOK (CDN_FIRST - 5U)
+#define CDM_FIRST (WM_USER + 100)
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)
+
 #define FNERR_BUFFERTOOSMALL 0x3003
 #define FNERR_INVALIDFILENAME 0x3002
+#define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
+#define CDERR_FINDRESFAILURE 0x0006  // the panel's template is not among the resources
+#define CDERR_NOHOOK 0x000B          // OFN_ENABLEHOOK without a hook
 DWORD CommDlgExtendedError();
 
 // The font dialog. iPointSize is in tenths of a point; lpLogFont receives the chosen font with its

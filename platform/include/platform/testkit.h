@@ -50,6 +50,13 @@ std::vector<DriveLine> TakeDriveLines();
 struct Request { std::string kind; std::string caption; std::string text; UINT style = 0; bool save = false; };
 using Hook = std::function<std::optional<std::string>(const Request&)>;
 void SetHook(Hook hook);  // an empty hook removes it
+// The added panel of an open or save dialog that the script or hook answered with a path: the panel
+// hook (in-process tests) is called with the panel and that path after the panel has been told of
+// the selection and has painted, before the file is confirmed (CDN_FILEOK) and the panel closes, so
+// that a test can read its controls and pixels. An empty hook removes it.
+using PanelHook = std::function<void(HWND panel, const std::string& path)>;
+void SetPanelHook(PanelHook hook);
+void InspectPanel(HWND panel, const std::string& path);  // called by the file dialogs
 // Everything recorded in this process, newest last (the same lines as the transcript).
 const std::vector<std::string>& Transcript();
 void ClearTranscript();

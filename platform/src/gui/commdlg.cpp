@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "gui/gui_internal.h"
@@ -15,6 +18,107 @@ namespace plat::gui {
 
 namespace {
 DWORD gLastError = 0;
+
+// The added panel of a file dialog: a child dialog of the program's template inside a window that
+// stands for the file dialog itself (the panel's parent, which answers CDM_GETFILEPATH).
+struct FilePanel {
+  OPENFILENAME* ofn = nullptr;
+  HWND host = nullptr;
+  HWND panel = nullptr;
+  std::string path;  // the selection
+};
+std::vector<FilePanel*> gPanels;  // a file dialog may be opened from a panel's hook
+
+FilePanel* PanelOf(HWND hwnd) {
+  for (auto it = gPanels.rbegin(); it != gPanels.rend(); ++it)
+    if ((*it)->host == hwnd || (*it)->panel == hwnd) return *it;
+  // WM_INITDIALOG arrives while the newest panel is being made.
+  return !gPanels.empty() && gPanels.back()->panel == nullptr ? gPanels.back() : nullptr;
+}
+
+LRESULT FileDialogHostProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == CDM_GETFILEPATH) {
+    FilePanel* p = PanelOf(hwnd);
+    if (p == nullptr || p->path.empty()) return -1;
+    if (l != 0 && w > 0) CopyOut(p->path, reinterpret_cast<char*>(l), static_cast<int>(std::min<WPARAM>(w, 0x7FFFFFFF)));
+    return static_cast<LRESULT>(p->path.size() + 1);
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+INT_PTR FilePanelProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  FilePanel* p = PanelOf(hwnd);
+  if (p == nullptr || !(p->ofn->Flags & OFN_ENABLEHOOK)) return FALSE;
+  return static_cast<INT_PTR>(p->ofn->lpfnHook(hwnd, msg, w, l));
+}
+
+// Makes the panel when the dialog asks for one; false (with the extended error) when it cannot.
+bool OpenFilePanel(FilePanel* p, OPENFILENAME* ofn) {
+  p->ofn = ofn;
+  if (!(ofn->Flags & OFN_ENABLETEMPLATE)) return true;
+  if ((ofn->Flags & OFN_ENABLEHOOK) && ofn->lpfnHook == nullptr) {
+    gLastError = CDERR_NOHOOK;
+    return false;
+  }
+  if (ofn->lpTemplateName == nullptr || plat::res::FindDialog(ofn->lpTemplateName) == nullptr) {
+    gLastError = CDERR_FINDRESFAILURE;
+    return false;
+  }
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = FileDialogHostProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = "OrvFileDialog";
+    registered = RegisterClass(&wc) != 0;
+  }
+  p->host = CreateWindowEx(0, "OrvFileDialog", "", WS_POPUP, 0, 0, 0, 0, IsLive(ofn->hwndOwner) ? ofn->hwndOwner : nullptr,
+                         nullptr, nullptr, nullptr);
+  if (p->host == nullptr) {
+    gLastError = CDERR_DIALOGFAILURE;
+    return false;
+  }
+  gPanels.push_back(p);
+  p->panel = CreateDialogParam(nullptr, ofn->lpTemplateName, p->host, FilePanelProc, reinterpret_cast<LPARAM>(ofn));
+  if (p->panel == nullptr) {
+    gPanels.pop_back();
+    DestroyWindow(p->host);
+    p->host = nullptr;
+    gLastError = CDERR_DIALOGFAILURE;
+    return false;
+  }
+  RECT r{};
+  GetWindowRect(p->panel, &r);
+  MoveWindow(p->host, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+  ShowWindow(p->panel, SW_SHOW);
+  return true;
+}
+
+void NotifyFilePanel(FilePanel* p, UINT code, const std::string& path) {
+  if (!IsLive(p->panel)) return;
+  p->path = path;
+  OFNOTIFY note{};
+  note.hdr.hwndFrom = p->host;
+  note.hdr.code = code;
+  note.lpOFN = p->ofn;
+  SendMessage(p->panel, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&note));
+  if (code == CDN_SELCHANGE && IsLive(p->panel)) {
+    InvalidateRect(p->panel, nullptr, TRUE);
+    UpdateWindow(p->panel);
+  }
+}
+
+void CloseFilePanel(FilePanel* p) {
+  if (p->host == nullptr) return;
+  DestroyWindow(p->host);  // the panel with it
+  p->host = p->panel = nullptr;
+  gPanels.erase(std::remove(gPanels.begin(), gPanels.end(), p), gPanels.end());
+}
+
+struct FilePanelGuard {
+  FilePanel* p;
+  ~FilePanelGuard() { CloseFilePanel(p); }
+};
 
 struct Filter { std::string name; std::vector<std::string> patterns; };
 
@@ -72,6 +176,9 @@ bool Run(OPENFILENAME* ofn, bool save) {
   std::vector<Filter> filters = ParseFilters(ofn->lpstrFilter);
   bool scripted = plat::testkit::IsScripted();
   std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+  FilePanel panel;
+  if (!OpenFilePanel(&panel, ofn)) return false;
+  FilePanelGuard panelGuard{&panel};
   for (;;) {
     std::string path;
     DWORD index = ofn->nFilterIndex;
@@ -105,8 +212,24 @@ bool Run(OPENFILENAME* ofn, bool save) {
       if (!initial.empty() && init.isAbsolute()) folder = init.absolutePath();
       if (!folder.isEmpty()) dialog.setDirectory(folder);
       if (!initial.empty()) dialog.selectFile(init.fileName());
+      QPointer<QWidget> side = panel.host ? panel.host->frame.data() : nullptr;
+      if (side) {
+        side->setFixedSize(side->size());
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(side, 0, grid->columnCount(), grid->rowCount(), 1);
+        else if (dialog.layout()) dialog.layout()->addWidget(side);
+        side->show();
+        QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [&panel](const QString& selected) {
+          NotifyFilePanel(&panel, CDN_SELCHANGE, FromQ(selected));
+        });
+      }
       ForeignLoopPump pump;
-      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+      const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+      if (side) {
+        // The panel outlives this dialog (a retry makes a new one).
+        side->hide();
+        side->setParent(nullptr);
+      }
+      if (!accepted) return false;
       path = FromQ(dialog.selectedFiles().front());
       index = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
       if (index == 0) index = ofn->nFilterIndex;
@@ -117,6 +240,11 @@ bool Run(OPENFILENAME* ofn, bool save) {
     info = QFileInfo(ToQ(path));
     QString full = info.absoluteFilePath();
     path = FromQ(full);
+    if (scripted && panel.panel != nullptr) {
+      // As if the file had been selected in the list: the panel hears of it and paints.
+      NotifyFilePanel(&panel, CDN_SELCHANGE, path);
+      if (IsLive(panel.panel)) plat::testkit::InspectPanel(panel.panel, path);
+    }
     std::string retry;
     if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !QFileInfo(info.absolutePath()).isDir()) {
       MessageBox(ofn->hwndOwner, (path + "\nPath does not exist.\nCheck the path and try again.").c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -145,6 +273,7 @@ bool Run(OPENFILENAME* ofn, bool save) {
       if (scripted) plat::testkit::RecordFile(title, path, false);
       return false;
     }
+    NotifyFilePanel(&panel, CDN_FILEOK, path);
     CopyOut(path, ofn->lpstrFile, static_cast<int>(ofn->nMaxFile));
     size_t slash = path.rfind('/');
     size_t nameAt = slash == std::string::npos ? 0 : slash + 1;

@@ -31,6 +31,7 @@ struct State {
   std::vector<std::string> problems;
   std::vector<std::string> transcript;
   Hook hook;
+  PanelHook panelHook;
 };
 
 State& S() {
@@ -466,6 +467,20 @@ std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templat
   });
   if (entry == nullptr) return std::nullopt;
   return entry->actions;
+}
+
+void SetPanelHook(PanelHook hook) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  s.panelHook = std::move(hook);
+}
+
+void InspectPanel(HWND panel, const std::string& path) {
+  State& s = S();
+  std::unique_lock lock(s.mutex);
+  PanelHook hook = s.panelHook;
+  lock.unlock();
+  if (hook) hook(panel, path);
 }
 
 void RecordBox(const std::string& caption, const std::string& text, const std::string& answer, bool isDefault) {

@@ -11,6 +11,7 @@
 #include "parts/commands.h"
 #include "parts/imports/ibisreader.h"
 #include "parts/imports/importparts.h"
+#include "parts/userparts/userpartedit.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
 
@@ -546,7 +547,10 @@ void ImportIbisModel(HWND owner) {
     CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
     part.netlistState = 1;
     part.symbolEmbedded = 1;
-    if (CopySymbolRecord(&symbol, &part.symbol) && SaveImportedUserPart(owner, &part)) {
+    // The user saves the part in the edit dialog; the model is appended to the file saved. The
+    // dialog's netlist field starts empty: nothing of an earlier netlist is saved with it.
+    ResetUserPartReader();
+    if (CopySymbolRecord(&symbol, &part.symbol) && EditUserPart(owner, &part, &symbol) == 1) {
       if (!AppendImportedNetlist(part.filePath, netlist, false))
         ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing IBIS model", part.filePath);
       else

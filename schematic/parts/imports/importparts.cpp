@@ -37,15 +37,6 @@ int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefau
   return result;
 }
 
-int SaveImportedUserPart(HWND owner, UserPart* part) {
-  char path[260];
-  CopyText(path, part->filePath, sizeof path);
-  if (!SaveUserPartFileDialog(owner, path, sizeof path)) return 0;
-  if (!WriteUserPartFile(part, path)) return 0;
-  if (part->netlistState != 0 && gModelNetlistBuffer && gModelNetlistBuffer[0]) AppendNetlistFromBuffer(part->filePath);
-  return 1;
-}
-
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {
   std::FILE* file = std::fopen(path, "a");
   if (file == nullptr) return 0;

@@ -1,5 +1,5 @@
 // What the imports of models as user parts share: the part symbol taken from the model database's
-// symbol library QUORVELL.SYM, and saving the prepared part with its model netlist.
+// symbol library QUORVELL.SYM, and the model netlist appended to the saved part.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -12,9 +12,6 @@
 // is not in the library (no message), -1 when the library does not open. Afterwards the library
 // that was current before is current again, or with toDefault the default library.
 int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault = false);
-// Lets the user save the prepared part under its proposed path (which receives the choice) and
-// writes it with the model text of gModelNetlistBuffer when its netlist state asks for it. 1 saved.
-int SaveImportedUserPart(HWND owner, UserPart* part);
 // Appends a generated subcircuit as the saved part's model netlist (a blank line after it when
 // asked); 0 when the file cannot be opened for appending.
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter);

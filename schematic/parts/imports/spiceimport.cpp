@@ -14,6 +14,7 @@
 #include "parts/imports/importtext.h"
 #include "parts/modelcipher.h"
 #include "parts/modeldb/modeldb.h"
+#include "parts/userparts/userpartedit.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
 
@@ -470,8 +471,9 @@ void ImportModelAsUserPart(HWND owner) {
   CloseTemporaryCopy();
   UserPart part;
   InitUserPart(&part);
+  // The user saves the prepared part in the edit dialog.
   if (chosen == 1 && (!t.assignDefaultSymbol || AssignDefaultImportSymbol()) && BuildImportedUserPart(&part))
-    SaveImportedUserPart(owner, &part);
+    EditUserPart(owner, &part, &t.symbol);
   std::remove(kTemporaryCopy);
   FreeImportedModels();
   FreeUserPart(&part);

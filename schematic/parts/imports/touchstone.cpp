@@ -12,6 +12,7 @@
 #include "parts/imports/complex.h"
 #include "parts/imports/importparts.h"
 #include "parts/imports/importtext.h"
+#include "parts/userparts/userpartedit.h"
 #include "platform/commdlg.h"
 #include "waveform/data/complexmath.h"
 
@@ -348,7 +349,10 @@ void ImportSParameterFile(HWND owner) {
     CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
     part.netlistState = 1;
     part.symbolEmbedded = 1;
-    if (CopySymbolRecord(&symbol, &part.symbol) && SaveImportedUserPart(owner, &part)) {
+    // The user saves the part in the edit dialog; the model is appended to the file saved. The
+    // dialog's netlist field starts empty: nothing of an earlier netlist is saved with it.
+    ResetUserPartReader();
+    if (CopySymbolRecord(&symbol, &part.symbol) && EditUserPart(owner, &part, &symbol) == 1) {
       int written = 0;
       const std::string netlist = WrittenText(t.valuesPerPoint == 3 ? WriteOnePortSubcircuit : WriteTwoPortSubcircuit,
                                               part.model, &written);

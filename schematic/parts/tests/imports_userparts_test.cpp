@@ -1,6 +1,7 @@
-// The three import commands end to end: each saves a user part file with the model database's
-// symbol and the model netlist; every statement of a model library imported as a part runs in
-// ngspice; linking writes the link line; a model that cannot be written whole saves nothing.
+// The three import commands end to end: each ends in the edit dialog, where the user part file is
+// saved with the model database's symbol and the model netlist; every statement of a model library
+// imported as a part runs in ngspice; linking writes the link line; a model that cannot be written
+// whole saves nothing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@ struct ImportCommands : ::testing::Test {
   std::vector<std::string> boxes;
   std::deque<std::string> files;  // answers of the file dialogs, in order
   std::string script;             // actions of the next import dialog
+  std::string editActions = "press 119";
   std::string previousFolder = fs::current_path().string();
 
   void SetUp() override {
@@ -37,7 +39,8 @@ struct ImportCommands : ::testing::Test {
         files.pop_front();
         return answer;
       }
-      if (r.kind == "dialog") return script;
+      // Each import ends in "Edit User Part", saved there with "Save As" under the next file answer.
+      if (r.kind == "dialog") return r.caption == "USERPART_EDIT_DLG" ? editActions : script;
       boxes.push_back(r.text);
       return std::string("IDOK");
     });

@@ -8,12 +8,17 @@
 #include <string>
 
 #include "core/dialogfields.h"
+#include "core/folders.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/strings.h"
 #include "parts/commands.h"
+#include "parts/preview.h"
+#include "parts/selectsymbol.h"
 #include "parts/symbols/symboleditor.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/userparts/userpartfile.h"
+#include "parts/userparts/userpartopen.h"
 #include "platform/commdlg.h"
 #include "platform/resources.h"
 #include "platform/winuser.h"
@@ -33,14 +38,23 @@ namespace {
 
 enum : int {
   kNumber = 101, kFile = 102, kModelFile = 103, kLinkNone = 104, kLinkInc = 105, kLinkLib = 106, kSpice = 107,
-  kType = 109, kDescription = 110, kNew = 111, kModel = 112, kNetlist = 113, kBrowse = 114, kModelBrowse = 115,
-  kSymbolName = 116, kSymbolSource = 117, kEditSymbol = 118, kSaveAs = 119
+  kPreview = 108, kType = 109, kDescription = 110, kNew = 111, kModel = 112, kNetlist = 113, kBrowse = 114,
+  kModelBrowse = 115, kSymbolName = 116, kSymbolSource = 117, kEditSymbol = 118, kSaveAs = 119, kBrowseSymbol = 120
 };
+enum : int { kFromLibraries = 168, kFromUserParts = 169 };
 
 UserPart* gEditPart = nullptr;
 SymbolRecord gEditPartSymbol = {};
 int gNewUserPartMode = 0;
 int gEmbedNewSymbol = 0;
+int gPartSymbolChanged = 0;
+int gSymbolSourceChoice = 0;  // the last answer of "Browse for User Part Symbol"
+
+// The preview shows the working symbol (other dialogs borrow the preview meanwhile).
+void RefreshPreview(HWND dialog) {
+  SetSymbolPreview(&gEditPartSymbol);
+  InvalidateRect(dialog, nullptr, FALSE);
+}
 
 bool Modified(HWND dialog, int id) { return DialogItemModified(dialog, id); }
 std::string FieldText(HWND dialog, int id) { return DialogItemText(dialog, id); }
@@ -73,12 +87,17 @@ void ShowFields(HWND dialog) {
   SendDlgItemMessage(dialog, kType, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
   FillSpiceDeviceList(dialog, kSpice, p->spiceDevice);
   CheckRadioButton(dialog, kLinkNone, kLinkLib, kLinkNone + p->linkMode);
-  if (p->netlistState != 0 && ShowModelNetlist(dialog, kNetlist) == 2) {
+  // Another part shown after "Browse" replaces the netlist of the one before.
+  EnableWindow(GetDlgItem(dialog, kNetlist), TRUE);
+  if (p->netlistState == 0) {
+    SetDlgItemText(dialog, kNetlist, "");
+  } else if (ShowModelNetlist(dialog, kNetlist) == 2) {
     p->netlistState = 2;
     EnableWindow(GetDlgItem(dialog, kNetlist), FALSE);
   }
   for (int id : {kNumber, kModel, kDescription, kSymbolName, kSymbolSource, kModelFile, kNetlist})
     SendDlgItemMessage(dialog, id, EM_SETMODIFY, FALSE, 0);
+  RefreshPreview(dialog);
 }
 
 // The fields into the part, then the file written with its netlist; false when a question stopped it.
@@ -144,6 +163,7 @@ void BrowseModel(HWND dialog) {
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof path;
+  ofn.lpstrInitialDir = gPartsFolder;
   ofn.lpstrTitle = "Model Files";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   if (!GetOpenFileName(&ofn)) {
@@ -158,25 +178,85 @@ void BrowseModel(HWND dialog) {
 }
 
 void NewSymbol(HWND dialog) {
-  SymbolRecord symbol;
-  InitSymbolRecord(&symbol);
-  CopyText(symbol.name, "X", sizeof symbol.name);
-  symbol.kind = SYMBOL_KIND_PART;
-  symbol.rotatable = 1;
-  if (EditSymbol(dialog, &symbol, nullptr, "Custom Symbol") == 0) {
-    ClearSymbolRecord(&symbol);
+  SymbolRecord* symbol = NewSymbolDialog(dialog);
+  if (symbol == nullptr) {
+    RefreshPreview(dialog);
     return;
   }
   const std::string number = FieldText(dialog, kNumber);
-  if (!symbol.name[0]) CopyText(symbol.name, number.c_str(), sizeof symbol.name);
-  else if (std::strcmp(symbol.name, "X") == 0) CopyText(symbol.name, ("X" + number).c_str(), sizeof symbol.name);
-  gEmbedNewSymbol = 1;
+  if (!symbol->name[0]) CopyText(symbol->name, number.c_str(), sizeof symbol->name);
+  else if (std::strcmp(symbol->name, "X") == 0) CopyText(symbol->name, ("X" + number).c_str(), sizeof symbol->name);
+  gEmbedNewSymbol = gPartSymbolChanged = 1;
   gEditPart->symbolFile[0] = 0;
   ClearSymbolRecord(&gEditPartSymbol);
-  CopySymbolRecord(&symbol, &gEditPartSymbol);
-  ClearSymbolRecord(&symbol);
+  CopySymbolRecord(symbol, &gEditPartSymbol);
+  FreeSymbolRecord(symbol);
   SetDlgItemText(dialog, kSymbolName, gEditPartSymbol.name);
   SetDlgItemText(dialog, kSymbolSource, "");
+  RefreshPreview(dialog);
+}
+
+// "Browse" for another part: the one being edited may be saved first; a cancelled choice keeps it.
+void BrowseOtherPart(HWND dialog) {
+  const int answer = AskQuestion(2, "Do you want to save this part?");
+  if (answer < 0) return;
+  if (answer == 1 && !StoreAndSave(dialog, nullptr)) return;
+  if (OpenUserPartDialog(dialog, gEditPart, &gEditPartSymbol, USER_PART_OPEN_EDIT) != 1) {
+    RefreshPreview(dialog);
+    return;
+  }
+  // The symbol is the loaded part's own again.
+  gEmbedNewSymbol = gPartSymbolChanged = 0;
+  ShowFields(dialog);
+}
+
+// Symbol "Browse": a symbol from the symbol libraries or from another user part becomes the
+// part's embedded symbol; a cancelled choice changes nothing.
+void BrowseSymbol(HWND dialog) {
+  const int source = BrowseSymbolSourceDialog(dialog);
+  if (source < 0) return;
+  SymbolRecord chosen;
+  InitSymbolRecord(&chosen);
+  std::string symbolFile;
+  bool ok;
+  if (source == 0) {
+    ok = SelectSymbolFromLibraries(dialog, "Select New Symbol", &chosen) == 1 && chosen.name[0];
+    if (ok && chosen.symbolFile) symbolFile = chosen.symbolFile;
+  } else {
+    ok = OpenUserPartDialog(dialog, nullptr, &chosen, USER_PART_OPEN_EDIT) == 1 && chosen.name[0];
+  }
+  if (ok) {
+    ClearSymbolRecord(&gEditPartSymbol);
+    gEditPartSymbol = chosen;  // the record's allocations move with it
+    gEditPart->symbolEmbedded = 1;
+    gEmbedNewSymbol = gPartSymbolChanged = 0;
+    CopyText(gEditPart->symbolName, gEditPartSymbol.name, sizeof gEditPart->symbolName);
+    CopyText(gEditPart->symbolFile, symbolFile.c_str(), sizeof gEditPart->symbolFile);
+    SetDlgItemText(dialog, kSymbolName, gEditPartSymbol.name);
+    SetDlgItemText(dialog, kSymbolSource, gEditPart->symbolFile);
+  } else {
+    ClearSymbolRecord(&chosen);
+  }
+  RefreshPreview(dialog);
+}
+
+INT_PTR BrowseSymbolSourceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CheckRadioButton(dialog, kFromLibraries, kFromUserParts, gSymbolSourceChoice == 1 ? kFromUserParts : kFromLibraries);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          gSymbolSourceChoice = IsDlgButtonChecked(dialog, kFromUserParts) == BST_CHECKED ? 1 : 0;
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        default: return FALSE;
+      }
+    case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
+    default: return FALSE;
+  }
 }
 
 INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -186,6 +266,13 @@ INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       ShowFields(dialog);
       SetFocus(GetDlgItem(dialog, kNumber));
       return FALSE;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      DrawSymbolPreview(GetDlgItem(dialog, kPreview), 0);
+      return TRUE;
+    }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
@@ -201,10 +288,13 @@ INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case kNew: NewSymbol(dialog); return TRUE;
         case kEditSymbol:
           if (EditSymbol(dialog, &gEditPartSymbol, nullptr, "Edit User Part Symbol") > 0) {
-            gEmbedNewSymbol = 1;
+            gEmbedNewSymbol = gPartSymbolChanged = 1;
             SetDlgItemText(dialog, kSymbolName, gEditPartSymbol.name);
           }
+          RefreshPreview(dialog);
           return TRUE;
+        case kBrowse: BrowseOtherPart(dialog); return TRUE;
+        case kBrowseSymbol: BrowseSymbol(dialog); return TRUE;
         default: return FALSE;
       }
     case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
@@ -214,10 +304,11 @@ INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 int RunEditDialog(HWND owner, UserPart* part) {
   gEditPart = part;
-  gEmbedNewSymbol = 0;
+  gEmbedNewSymbol = gPartSymbolChanged = 0;
   const INT_PTR result = DialogBoxParam(gInstance, "USERPART_EDIT_DLG", owner, EditDialogProc, 0);
   ClearSymbolRecord(&gEditPartSymbol);
   InitSymbolRecord(&gEditPartSymbol);
+  ClearSymbolPreview();
   gEditPart = nullptr;
   if (result == -1) {
     ShowDialogFailedMessage();
@@ -227,6 +318,12 @@ int RunEditDialog(HWND owner, UserPart* part) {
 }
 
 }  // namespace
+
+int BrowseSymbolSourceDialog(HWND owner) {
+  const INT_PTR result = DialogBoxParam(gInstance, "USERPART_BROWSESYMBOL_DLG", owner, BrowseSymbolSourceProc, 0);
+  if (result == -1) ShowDialogFailedMessage();
+  return result == IDOK ? gSymbolSourceChoice : -1;
+}
 
 int EditUserPart(HWND owner, UserPart* part, const SymbolRecord* symbol) {
   if (!part) return 0;
@@ -241,30 +338,30 @@ int EditUserPart(HWND owner, UserPart* part, const SymbolRecord* symbol) {
   return RunEditDialog(owner, part);
 }
 
-void CreateUserPart(HWND window) {
+int CreateUserPart(HWND window) {
   UserPart part;
   InitUserPart(&part);
   InitSymbolRecord(&gEditPartSymbol);
   gNewUserPartMode = 1;
-  RunEditDialog(window, &part);
+  const int result = RunEditDialog(window, &part);
   gNewUserPartMode = 0;
   FreeUserPart(&part);
+  return result;
 }
 
-void OpenAndEditUserPart(HWND window) {
-  char path[512];
-  const int chosen = ChooseUserPartFile(window, 2, path, sizeof path);
-  if (chosen == 0) return;
+int OpenAndEditUserPart(HWND window) {
   UserPart part;
   InitUserPart(&part);
   InitSymbolRecord(&gEditPartSymbol);
-  // After a failed file dialog the dialog opens on the empty part. The paths stay as written.
-  if (chosen > 0 && ReadUserPartHeader(path, &part, 0)) {
-    LoadPendingNetlist(path, &part);
-    LoadUserPartSymbol(path, &gEditPartSymbol);
-    RememberUserPartFolder(path);
+  // After a failed file dialog the dialog opens on the empty part, which has no file to save into.
+  if (OpenUserPartDialog(window, &part, &gEditPartSymbol, USER_PART_OPEN_EDIT) == 0) {
+    ClearSymbolRecord(&gEditPartSymbol);
+    InitSymbolRecord(&gEditPartSymbol);
+    FreeUserPart(&part);
+    return 0;
   }
   gNewUserPartMode = 0;
-  RunEditDialog(window, &part);
+  const int result = RunEditDialog(window, &part);
   FreeUserPart(&part);
+  return result;
 }

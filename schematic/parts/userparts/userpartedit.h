@@ -15,6 +15,6 @@ extern const UserPartDeviceType gDeviceTypes[USER_PART_DEVICE_TYPE_COUNT];
 // has a name. The part receives the edited fields. 1 when saved, 0 when cancelled.
 int EditUserPart(HWND owner, UserPart* part, const SymbolRecord* symbol);
 
-// The user part file dialog (mode 2: user part files only): 1 chosen, 0 cancelled, -1 failed (said).
-int ChooseUserPartFile(HWND owner, int mode, char* path, int size);
-void RememberUserPartFolder(const char* path);
+// "Browse for User Part Symbol": 0 symbol libraries, 1 other user parts, -1 cancelled or failed.
+// The answer is offered again next time.
+int BrowseSymbolSourceDialog(HWND owner);
