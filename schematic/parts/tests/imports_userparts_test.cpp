@@ -64,6 +64,14 @@ struct ImportCommands : ::testing::Test {
 
 TEST_F(ImportCommands, SParameterFileBecomesAPart) {
   WriteFile(dir / "amp.s2p", "# MHz S MA R 50\n100 0.5 -45 2 90 0.01 0 0.4 10\n");
+  // Cancelled in the edit dialog: no file, no success.
+  files = {dir / "amp.s2p", dir / "amp.qvp"};
+  editActions = "press IDCANCEL";
+  ImportSParameterFile(nullptr);
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "amp.qvp"));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  editActions = "press 119";
   files = {dir / "amp.s2p", dir / "amp.qvp"};
   ImportSParameterFile(nullptr);
   const std::string part = ReadFile(dir / "amp.qvp");
