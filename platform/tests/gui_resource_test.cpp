@@ -3,11 +3,13 @@
 // dialog; the script driver.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
@@ -495,6 +497,7 @@ namespace {
 
 // What the hook of a file dialog's panel heard.
 struct PanelLog {
+  HWND panel = nullptr;
   LPARAM initParam = 0;
   std::vector<std::string> events;  // "sel <path>", "ok <path>", "paint"
 };
@@ -503,6 +506,7 @@ PanelLog gPanelLog;
 UINT_PTR PanelHook(HWND panel, UINT msg, WPARAM, LPARAM l) {
   switch (msg) {
     case WM_INITDIALOG:
+      gPanelLog.panel = panel;
       gPanelLog.initParam = l;
       return TRUE;
     case WM_NOTIFY: {
@@ -597,6 +601,54 @@ TEST_F(GuiResourceTest, FileDialogPanelHearsTheSelectionAndIsReadBeforeItCloses)
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHOOK));
   plat::testkit::SetPanelHook(nullptr);
+  std::remove(file.c_str());
+}
+
+TEST_F(GuiResourceTest, FileDialogPanelSitsInTheShownDialog) {
+  // Unanswered: Qt's dialog is shown; a person (a timer here) finds the panel beside the file list
+  // and confirms a name typed into it.
+  const std::string file = ::testing::TempDir() + "shown_" + std::to_string(getpid()) + ".qvp";
+  { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  plat::testkit::SetHook(nullptr);
+  bool panelInside = false;
+  HWND made = CreateWindowEx(0, "GUI_RES_FRAME", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(made);  // the application exists now, so its timers run
+  QTimer person;
+  int tries = 0;
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      // Never a dialog left waiting: whatever is shown instead is closed after a while.
+      if (++tries > 100 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+      return;
+    }
+    person.stop();
+    RECT r{};
+    GetWindowRect(gPanelLog.panel, &r);
+    const QRect shown(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    panelInside = IsWindowVisible(gPanelLog.panel) && r.right - r.left > 100 &&
+                  shown.contains(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    dialog->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+  });
+  person.start(20);
+  char chosen[260] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "Parts\0*.qvp\0\0";
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = sizeof chosen;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = "FILE_PANEL_DLG";
+  ofn.lpfnHook = PanelHook;
+  gPanelLog = PanelLog{};
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_TRUE(panelInside);
+  EXPECT_EQ(std::string(chosen), file);
+  EXPECT_EQ(gPanelLog.initParam, reinterpret_cast<LPARAM>(&ofn));
+  ASSERT_FALSE(gPanelLog.events.empty());
+  EXPECT_EQ(gPanelLog.events.back(), "ok " + file);
+  for (const auto& e : gPanelLog.events) EXPECT_NE(e, "bad notification");
   std::remove(file.c_str());
 }
 

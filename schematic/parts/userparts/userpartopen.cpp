@@ -151,7 +151,7 @@ UINT_PTR OpenPanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam) {
     case WM_INITDIALOG:
       ClearPanelTexts(panel);
       InitSymbolPreview();
-      return TRUE;
+      return FALSE;  // the focus stays in the file list
     case WM_NOTIFY: {
       const auto* note = reinterpret_cast<const OFNOTIFY*>(lParam);
       if (note == nullptr || (note->hdr.code != CDN_SELCHANGE && note->hdr.code != CDN_FILEOK)) return FALSE;
