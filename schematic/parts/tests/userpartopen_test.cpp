@@ -226,7 +226,7 @@ TEST_F(UserPartOpen, TheSymbolCarriesThePartsModel) {
   EXPECT_STREQ(part.modelFile, "models/div.inc");
 }
 
-TEST_F(UserPartOpen, CancelLeavesPartAndSymbolAsTheyWere) {
+TEST_F(UserPartOpen, CancelAndFailureLeavePartAndSymbolAsTheyWere) {
   CopyText(part.partNumber, "KEEP", sizeof part.partNumber);
   CopyText(symbol.name, "KEEPSYM", sizeof symbol.name);
   const std::string folder = gLastOpenPartFolder;
@@ -239,6 +239,17 @@ TEST_F(UserPartOpen, CancelLeavesPartAndSymbolAsTheyWere) {
   // A file that is not there is not taken either.
   files.push_back(dir / "Parts/none.qvp");
   EXPECT_EQ(OpenUserPartDialog(nullptr, &part, &symbol, USER_PART_OPEN_EDIT), 0);
+  EXPECT_STREQ(part.partNumber, "KEEP");
+  EXPECT_STREQ(symbol.name, "KEEPSYM");
+  // A path longer than the dialog's buffer fails the dialog: the error and its number are shown.
+  fs::path deep = dir.path / "Parts";
+  while (deep.string().size() < 560) deep /= std::string(60, 'd');
+  fs::create_directories(deep);
+  const std::string longPath = DividerWithout((deep / "divider.qvp").string(), {}, false);
+  files.push_back(longPath);
+  boxes.clear();
+  EXPECT_EQ(OpenUserPartDialog(nullptr, &part, &symbol, USER_PART_OPEN_INSERT), -1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Open error:\nGetOpenFileName error ID=28"});
   EXPECT_STREQ(part.partNumber, "KEEP");
   EXPECT_STREQ(symbol.name, "KEEPSYM");
 }

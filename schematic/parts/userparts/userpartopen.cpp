@@ -156,7 +156,8 @@ UINT_PTR OpenPanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam) {
       const auto* note = reinterpret_cast<const OFNOTIFY*>(lParam);
       if (note == nullptr || (note->hdr.code != CDN_SELCHANGE && note->hdr.code != CDN_FILEOK)) return FALSE;
       char path[sizeof gOpenPartFile] = "";
-      if (SendMessage(GetParent(panel), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path)) <= 0) path[0] = 0;
+      const LRESULT length = SendMessage(GetParent(panel), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+      if (length <= 0 || length > static_cast<LRESULT>(sizeof path)) path[0] = 0;  // none, or too long for a part
       // A name typed and confirmed without being selected first is previewed now.
       if (note->hdr.code == CDN_SELCHANGE || std::strcmp(path, gOpenPartFile) != 0) {
         CopyText(gOpenPartFile, path, sizeof gOpenPartFile);
