@@ -207,7 +207,9 @@ int OpenUserPartDialog(HWND owner, UserPart* part, SymbolRecord* symbol, int mod
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
   ofn.lpTemplateName = "USERPART_OPEN_COMDLG";
   ofn.lpfnHook = OpenPanelHook;
-  if (!GetOpenFileName(&ofn)) {
+  const BOOL chosen = GetOpenFileName(&ofn);
+  ClearSymbolPreview();  // the caller's own preview is its to show again
+  if (!chosen) {
     const DWORD code = CommDlgExtendedError();
     if (code == 0) return 0;
     ShowErrorMessage(0, "Open error:\nGetOpenFileName error ID=%d", FileDialogErrorNumber(code));
