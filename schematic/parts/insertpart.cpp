@@ -155,11 +155,19 @@ void GetFromSource(HWND dialog, int id) {
   SymbolRecord fresh;
   InitSymbolRecord(&fresh);
   SymbolRecord* ulogic = nullptr;
+  char userPartFile[260] = "";
   int ok = 0;
   switch (id) {
     case ID_GET_SYMBOL: ok = SelectSymbolFromLibraries(dialog, "Select Part Symbol", &fresh) == 1 && fresh.name[0]; break;
     case ID_GET_MODEL: ok = SelectPartFromModelDatabase(dialog, &fresh); break;
-    case ID_GET_USER: ok = OpenUserPartDialog(dialog, nullptr, &fresh, USER_PART_OPEN_INSERT) > 0 && fresh.name[0]; break;
+    case ID_GET_USER: {
+      UserPart part;
+      InitUserPart(&part);
+      ok = OpenUserPartDialog(dialog, &part, &fresh, USER_PART_OPEN_INSERT) > 0 && fresh.name[0];
+      Copy(userPartFile, part.filePath, sizeof userPartFile);
+      FreeUserPart(&part);
+      break;
+    }
     case ID_GET_HIERARCHY: ok = ChooseHierarchyBlockSymbol(dialog, &fresh); break;
     case ID_GET_ULOGIC:
       ulogic = GetULogicSymbol(dialog);
@@ -212,7 +220,7 @@ void GetFromSource(HWND dialog, int id) {
       break;
     case ID_GET_USER:
       s.state = 7;
-      Copy(s.working.source, file ? file : "User part file", sizeof s.working.source);
+      Copy(s.working.source, userPartFile[0] ? userPartFile : "User part file", sizeof s.working.source);
       break;
     default:
       s.state = 7;

@@ -218,6 +218,7 @@ TEST_F(PlacementTest, AUserPartIsPlacedWithItsFileAsTheModelLink) {
   EXPECT_EQ(placed->modelLink->kind, FILE_LINK_INCLUDE);
   EXPECT_EQ(placed->modelLink->origin, 2);
   EXPECT_EQ(fs::path(placed->modelLink->path).filename(), "divider.qvp");
+  EXPECT_EQ(std::string(gInsertPart.remembered.source), part.string());  // the source shown is the part file
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
