@@ -617,12 +617,9 @@ TEST_F(GuiResourceTest, FileDialogPanelSitsInTheShownDialog) {
   int tries = 0;
   QObject::connect(&person, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      // Never a dialog left waiting: whatever is shown instead is closed after a while.
-      if (++tries > 100 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
-      return;
-    }
-    person.stop();
+    // Never a dialog left waiting: whatever is still shown after a while is closed.
+    if (++tries > 100 && QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+    if (dialog == nullptr || tries > 100 || panelInside) return;
     RECT r{};
     GetWindowRect(gPanelLog.panel, &r);
     const QRect shown(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
@@ -642,7 +639,9 @@ TEST_F(GuiResourceTest, FileDialogPanelSitsInTheShownDialog) {
   ofn.lpTemplateName = "FILE_PANEL_DLG";
   ofn.lpfnHook = PanelHook;
   gPanelLog = PanelLog{};
-  ASSERT_TRUE(GetOpenFileName(&ofn));
+  const BOOL chosenOk = GetOpenFileName(&ofn);
+  person.stop();
+  ASSERT_TRUE(chosenOk);
   EXPECT_TRUE(panelInside);
   EXPECT_EQ(std::string(chosen), file);
   EXPECT_EQ(gPanelLog.initParam, reinterpret_cast<LPARAM>(&ofn));
