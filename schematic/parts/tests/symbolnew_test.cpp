@@ -220,6 +220,20 @@ TEST_F(NewSymbol, CancelledLibraryChoiceAndRefusedSymbols) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   ExpectUserLibraryCurrent();
 
+  // A symbol chosen in another library: that library is the user's one afterwards.
+  Answer("SYMBOL_NEW_DLG", "set 101 xflop; press 115; press IDOK");
+  Answer("SELECT_SYMBOL_DLG", "select 103 0; select 102 2; press IDOK");  // UDFF of Digital.sym
+  symbol = NewSymbolDialog(nullptr);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_STREQ(symbol->name, "XFLOP");
+  EXPECT_EQ(symbol->kind, SYMBOL_KIND_PART);
+  EXPECT_GT(symbol->pinCount, 2);
+  FreeSymbolRecord(symbol);
+  EXPECT_EQ(gSymbolLibrary.state, LIBRARY_STATE_USER);
+  EXPECT_EQ(gSymbolLibrary.filePath, dir / "Symbols/Digital.sym");
+  EXPECT_EQ(gSymbolLibrary.entries, gSavedSymbolLibrary.entries);
+  userEntries = gSymbolLibrary.entries;
+
   // An empty custom symbol fails validation: no symbol.
   Answer("SYMBOL_NEW_DLG", "press 111; press IDOK");
   Answer("SYMBOL_EDIT_DLG", "press IDCANCEL");
