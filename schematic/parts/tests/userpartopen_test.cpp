@@ -7,6 +7,7 @@
 
 #include "parts/commands.h"
 #include "parts/symbols/symbollibrary.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/userparts/userpartedit.h"
 #include "parts/userparts/userpartopen.h"
 #include "platform/wingdi.h"
@@ -97,6 +98,7 @@ class UserPartOpen : public ::testing::Test {
     plat::testkit::SetPanelHook({});
     FreeUserPart(&part);
     ClearSymbolRecord(&symbol);
+    FreeNewSymbolLibrary();
     CloseSymbolLibrary();
   }
   std::string CopyFixture(const std::string& name, const std::string& to) {
@@ -322,8 +324,8 @@ TEST_F(UserPartEditBrowse, SymbolsFromTheLibrariesAndFromOtherUserParts) {
   const std::string name = saved.substr(key + 9, saved.find('\n', key) - key - 9);
   EXPECT_NE(saved.find("/*\n[" + name), std::string::npos) << saved;
 
-  // From another user part; the choice is offered again next time. A cancelled choice and the
-  // symbol "New" that gives no symbol change nothing.
+  // From another user part; the choice is offered again next time. A cancelled choice and a
+  // cancelled symbol "New" change nothing.
   const std::string other = DividerWithout(dir / "Parts/divider.qvp", {}, false);
   files = {other, "CANCEL"};
   dialogs.push_back({"USERPART_EDIT_DLG", "press 120; press 111; press 120; press 1"});
@@ -336,6 +338,20 @@ TEST_F(UserPartEditBrowse, SymbolsFromTheLibrariesAndFromOtherUserParts) {
   EXPECT_NE(saved.find("*$SYMBOL=DIVSYM\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("/*\n[DIVSYM  ;Two resistor divider]\n"), std::string::npos);
   EXPECT_NE(saved.find("*$PARTNO=AMP\n"), std::string::npos);
+  EXPECT_EQ(saved.find("*$SYMBOLFILE"), std::string::npos);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(UserPartEditBrowse, ANewSymbolIsEmbeddedUnderThePartsName) {
+  // The new-symbol dialog's name "X" left as it is becomes "X" and the number typed.
+  dialogs.push_back({"USERPART_EDIT_DLG", "set 101 LM7; press 111; press 1"});
+  dialogs.push_back({"SYMBOL_NEW_DLG", "select 134 5; press IDOK"});
+  ASSERT_EQ(EditUserPart(nullptr, &part, &symbol), 1);
+  EXPECT_TRUE(dialogs.empty());
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find("*$PARTNO=LM7\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("*$SYMBOL=XLM7\n"), std::string::npos);
+  EXPECT_NE(saved.find("/*\n[XLM7]\n"), std::string::npos);
   EXPECT_EQ(saved.find("*$SYMBOLFILE"), std::string::npos);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
