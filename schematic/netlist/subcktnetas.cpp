@@ -1,6 +1,5 @@
 // The "Netlist As Subcircuit" dialog: the netlist export into a model file or a model library
 // names and describes the schematic's top-level circuit, which the netlist writes as a .SUBCKT.
-#include <cctype>
 #include <cstring>
 #include <initializer_list>
 
@@ -13,6 +12,7 @@
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/subcktmodels.h"
+#include "netlist/subcktoptions.h"
 #include "parts/partrecords.h"
 #include "platform/winuser.h"
 
@@ -47,10 +47,7 @@ bool StoreFields(HWND dialog) {
       SetFocus(GetDlgItem(dialog, ID_NAME));
       return false;
     }
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof block->name; i++)
-      block->name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    block->name[i] = 0;
+    CopyUpperCaseName(block->name, sizeof block->name, name);
   }
   if (SendDlgItemMessage(dialog, ID_DESCRIPTION, EM_GETMODIFY, 0, 0)) {
     char description[256] = "";
@@ -101,11 +98,7 @@ int ShowNetlistAsSubcircuitDialog(HWND owner, int mode, const char* name) {
   gNetlistBlock = gCurrentPage == 0 ? gBlockList : gPageTable[0].blocks.head;
   CircuitBlock* block = gNetlistBlock;
   if (!block) return 0;
-  if (name && name[0] && !block->name[0]) {
-    size_t i = 0;
-    for (; name[i] && i + 1 < 32; i++) block->name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    block->name[i] = 0;
-  }
+  if (name && name[0] && !block->name[0]) CopyUpperCaseName(block->name, 32, name);
   if (!block->description) {
     const TitleBlock& title = gCurrentPage == 0 ? gTitleBlock : gPageTable[0].titleBlock;
     block->description = DuplicateString(title.title);

@@ -99,10 +99,7 @@ bool StoreOptions(HWND dialog) {
     ShowInfoMessage("Spaces not allowed in subcircuit name");
     SetFocus(GetDlgItem(dialog, ID_NAME));
   } else {
-    size_t i = 0;
-    for (; name[i] && i + 1 < sizeof gBlockEditCopy.name; i++)
-      gBlockEditCopy.name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    gBlockEditCopy.name[i] = 0;
+    CopyUpperCaseName(gBlockEditCopy.name, sizeof gBlockEditCopy.name, name);
   }
   char description[256] = "";
   GetDlgItemText(dialog, ID_DESCRIPTION, description, sizeof description);
@@ -192,12 +189,17 @@ void FinishOptionsCommand() {
 
 }  // namespace
 
+void CopyUpperCaseName(char* target, size_t size, const char* source) {
+  if (!target || size == 0) return;
+  size_t i = 0;
+  for (; source && source[i] && i + 1 < size; i++)
+    target[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(source[i])));
+  target[i] = 0;
+}
+
 void CopySubcircuitOptions(CircuitBlock* target, const CircuitBlock* source) {
   if (!target || !source || target == source) return;
-  size_t i = 0;
-  for (; i + 1 < sizeof target->name && source->name[i]; i++)
-    target->name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(source->name[i])));
-  target->name[i] = 0;
+  CopyUpperCaseName(target->name, sizeof target->name, source->name);
   // A block handing its description over frees the one it held before, unless another block
   // (or the working copy) still points to it.
   if (target->description && target->description != source->description && target != &gBlockEditCopy &&

@@ -1,6 +1,8 @@
 // The working copy of a circuit block that the subcircuit options dialog and the block symbol
 // commands edit, and the copies between it and a block.
 #pragma once
+#include <cstddef>
+
 #include "netlist/blocks.h"
 #include "platform/wintypes.h"
 
@@ -8,6 +10,8 @@ extern CircuitBlock gBlockEditCopy;
 extern int gBlockSymbolChanged;    // the options dialog gave the copy a new symbol
 extern int gHierarchyOptionsMode;  // the copy is the block of a hierarchical schematic
 
+// A block name: source upper-cased into target (size bytes with the terminating zero).
+void CopyUpperCaseName(char* target, size_t size, const char* source);
 // Name (upper-cased), the description pointer (shared, not copied), border, auto-symbol flag, a new
 // copy of the parameters (descriptions duplicated), the block symbol and, for a target that holds
 // no I/O pin array of its own, the I/O pin count.
