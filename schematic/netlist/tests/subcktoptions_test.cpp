@@ -228,6 +228,13 @@ TEST_F(SubcircuitOptions, ClosingAnEmptyBlockAsksAndTheSymbolFollowsThePins) {
   EXPECT_EQ(Opened("SUBCKT_SYMBOL_DLG"), 3);
   EXPECT_EQ(gCurrentBlock, gBlockList);
 
+  // A stored definition whose pin count no longer fits the I/O pin parts.
+  ASSERT_NE(filter->symbolDefinition, nullptr);
+  filter->symbolDefinition->pinCount = 1;
+  OpenFilter();
+  CloseSubcircuitBlock(nullptr);
+  EXPECT_EQ(Opened("SUBCKT_SYMBOL_DLG"), 4);
+
   // Nothing open: a selected subcircuit is only left, nothing asked.
   hook_.Clear();
   gCurrentBlock = filter;
