@@ -478,8 +478,10 @@ void UpdateHierarchyEditMenu(HMENU menu, int mode) {
 }
 
 void EditHierarchySymbolCommand(HWND window) {
-  // A symbol chosen in the new-symbol dialog is not offered yet: only the generated one.
-  if (gCurrentBlock && gCurrentBlock->autoSymbol) EditHierarchySymbolDefinition(window);
+  if (gCurrentBlock && gCurrentBlock->autoSymbol)
+    EditHierarchySymbolDefinition(window);
+  else
+    EditHierarchySchematicSymbol(window);
 }
 
 void EnsureHierarchySymbol(HWND window) {

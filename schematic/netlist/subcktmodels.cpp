@@ -209,6 +209,7 @@ int MakeDefaultSubcircuitSymbol() {
   }
   char name[32];
   FormatText(name, sizeof name, pins <= 16 ? "X%dpinX2" : "X%dpin", pins);
+  const bool userLibrary = gSymbolLibrary.state == LIBRARY_STATE_USER;
   SetAsideSymbolLibrary();
   char library[600];
   FormatText(library, sizeof library, "%sQUORVELL.SYM", gProgramFolder);
@@ -234,10 +235,9 @@ int MakeDefaultSubcircuitSymbol() {
   } else {
     CloseSymbolLibrary();
   }
-  if (RestoreSavedSymbolLibrary())
-    OpenSymbolLibrary();
-  else
-    OpenDefaultSymbolLibrary();
+  // The user's library comes back as it was loaded: opening it again would drop its index while the
+  // set-aside copy still points at it.
+  if (!userLibrary || !RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
   return result;
 }
 

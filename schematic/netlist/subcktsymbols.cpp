@@ -17,10 +17,12 @@
 #include "core/strings.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
+#include "netlist/subcktoptions.h"
 #include "parts/partrecords.h"
 #include "parts/preview.h"
 #include "parts/symbols/pinsetup.h"
 #include "parts/symbols/symboleditor.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -422,8 +424,12 @@ void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id) {
   CircuitBlock* block = gCurrentBlock;
   switch (id) {
     case 286:
-      // Symbols chosen in the new-symbol dialog are not offered yet: only generated ones.
-      if (block && block->autoSymbol) MakeBlockSymbolFromDefinition(window);
+      if (!block || block == gBlockList)
+        NewStandaloneSubcircuitSymbol(window);
+      else if (block->autoSymbol)
+        MakeBlockSymbolFromDefinition(window);
+      else
+        ChangeBlockSymbolByDialog(window);
       break;
     case 287:
       if (!block || !block->blockSymbol) break;
@@ -457,9 +463,119 @@ void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id) {
   }
 }
 
-// Until the new-symbol dialog exists no symbol can be got for a block.
-int GetSubcircuitSymbol(HWND /*owner*/) { return 0; }
-void ChangeBlockSymbolByDialog(HWND /*owner*/) {}
+namespace {
+
+bool HeldByTableOrBlock(const SymbolRecord* symbol) {
+  if (FindSymbolTableIndex(symbol) >= 0) return true;
+  for (const CircuitBlock* block = gBlockList; block; block = block->next)
+    if (block->blockSymbol == symbol) return true;
+  return false;
+}
+
+// The new-symbol dialog for the working block copy, proposing "X" and the copy's name.
+int ObtainSymbolForEditCopy(HWND owner) {
+  char proposed[sizeof gBlockEditCopy.name + 1];
+  int n = 0;
+  if (std::toupper(static_cast<unsigned char>(gBlockEditCopy.name[0])) != 'X') proposed[n++] = 'X';
+  for (const char* p = gBlockEditCopy.name; *p && n + 1 < static_cast<int>(sizeof proposed); p++)
+    proposed[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  proposed[n] = 0;
+  SymbolRecord* made = CreateSubcircuitSymbol(owner, proposed);
+  if (!made) return 0;
+  if (gBlockEditCopy.ioPinCount != 0 && gBlockEditCopy.ioPinCount != made->pinCount &&
+      AskQuestion(1, "Symbol number of pins does not match subcircuit") != 1) {
+    FreeSymbolRecord(made);
+    return 0;
+  }
+  SymbolRecord* old = gBlockEditCopy.blockSymbol;
+  if (old && AskQuestion(0, "Would you like to replace the existing subcircuit symbol %s?", old->name) != 1) {
+    FreeSymbolRecord(made);
+    return 0;
+  }
+  // The dialog's symbol is ours already: the copy takes it in place of a clone. A symbol that an
+  // earlier "Get Symbol" gave the copy belongs to nothing else and goes.
+  gBlockEditCopy.blockSymbol = made;
+  if (old && !HeldByTableOrBlock(old)) FreeSymbolRecord(old);
+  return 1;
+}
+
+// The working copy from the block, with its I/O pins counted now.
+void LoadBlockEditCopy(CircuitBlock* block, int hierarchy) {
+  ResetBlockEditCopy();
+  CopySubcircuitOptions(&gBlockEditCopy, block);
+  gBlockEditCopy.ioPinCount = CollectBlockIOPins();
+  gHierarchyOptionsMode = hierarchy;
+}
+
+// The copy's new symbol entered into the symbols in use; 0 (and the symbol freed) when it cannot be.
+SymbolRecord* EnterEditCopySymbol(int kind) {
+  SymbolRecord* made = gBlockEditCopy.blockSymbol;
+  gBlockEditCopy.blockSymbol = nullptr;
+  if (!made) return nullptr;
+  char name[sizeof made->name];
+  CopyText(name, made->name, sizeof name);
+  if (AppendSymbolToTable(name, made, kind)) return made;
+  FreeSymbolRecord(made);
+  return nullptr;
+}
+
+void EndBlockEditCopy() {
+  FreeBlockEditCopy();
+  gHierarchyOptionsMode = 0;
+}
+
+// A new symbol for a block through the new-symbol dialog: parts using the old symbol follow it
+// unless the block is a hierarchical schematic's.
+void ChangeSymbolOfBlock(HWND owner, CircuitBlock* block, bool hierarchy) {
+  LoadBlockEditCopy(block, hierarchy ? 1 : 0);
+  if (ObtainSymbolForEditCopy(owner)) {
+    const int pins = gBlockEditCopy.ioPinCount;
+    if (SymbolRecord* made = EnterEditCopySymbol(SYMBOL_USE_BLOCK)) {
+      SymbolRecord* old = block->blockSymbol;
+      if (old && !hierarchy) ReplacePartSymbol(old, made);
+      block->blockSymbol = made;
+      block->ioPinCount = pins;
+      MarkDocumentModified();
+      ShowInfoMessage(hierarchy ? "Hierarchical schematic symbol: %s\nadded/replaced to symbols in use list."
+                                : "Subcircuit symbol: %s\nadded/replaced to symbols in use list.",
+                      made->name);
+    }
+  }
+  EndBlockEditCopy();
+}
+
+}  // namespace
+
+int GetSubcircuitSymbol(HWND owner) {
+  if (!ObtainSymbolForEditCopy(owner)) return 0;
+  ShowBlockEditSymbolControls(owner);
+  return 1;
+}
+
+void ChangeBlockSymbolByDialog(HWND owner) {
+  CircuitBlock* block = gCurrentBlock;
+  if (!block || block == gBlockList) {
+    ShowInfoMessage("Subcircuit not selected");
+    return;
+  }
+  ChangeSymbolOfBlock(owner, block, false);
+}
+
+void EditHierarchySchematicSymbol(HWND owner) {
+  if (!gCurrentBlock) gCurrentBlock = gBlockList;
+  if (!gCurrentBlock) return;
+  ChangeSymbolOfBlock(owner, gCurrentBlock, true);
+}
+
+void NewStandaloneSubcircuitSymbol(HWND owner) {
+  ResetBlockEditCopy();
+  if (ObtainSymbolForEditCopy(owner)) {
+    MarkDocumentModified();
+    if (SymbolRecord* made = EnterEditCopySymbol(SYMBOL_USE_GENERATED))
+      ShowInfoMessage("Subcircuit symbol: %s\nadded to symbols in use list.", made->name);
+  }
+  EndBlockEditCopy();
+}
 
 void UpdateBlockSymbol(HWND owner) {
   if (!gCurrentBlock) return;

@@ -36,10 +36,17 @@ void MakeBlockSymbolFromDefinition(HWND owner);
 void EditHierarchySymbolDefinition(HWND owner);
 // Symbol editor on the hierarchy block's symbol: 1 changed, 0 none or cancelled.
 int EditHierarchyBlockSymbol(HWND owner);
-// A new symbol for the working block copy through the new-symbol dialog: 1 when the copy got one.
+// A new symbol for the working block copy through the new-symbol dialog: 1 when the copy got one
+// (its symbol is then owned by the caller until it enters the symbols in use), 0 otherwise. The
+// options dialog owner's symbol controls are shown again.
 int GetSubcircuitSymbol(HWND owner);
 // A new symbol for the current subcircuit block through the new-symbol dialog; parts using the
 // old block symbol get the new one.
 void ChangeBlockSymbolByDialog(HWND owner);
+// The same for the block of a hierarchical schematic (the current block, else the top-level one);
+// no part changes.
+void EditHierarchySchematicSymbol(HWND owner);
+// A new symbol added to the symbols in use, tied to no block.
+void NewStandaloneSubcircuitSymbol(HWND owner);
 // The symbol update of closing a subcircuit: generated with the automatic-symbol flag, else chosen.
 void UpdateBlockSymbol(HWND owner);

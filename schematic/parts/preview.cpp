@@ -84,6 +84,23 @@ void ClearSymbolPreview() {
   gSymbolPreview.part.symbol = nullptr;
 }
 
+void SetAsideSymbolPreview(SymbolPreview* keep) {
+  if (!keep) return;
+  *keep = gSymbolPreview;  // the contents move over: the preview starts empty
+  InitSymbolRecord(&gSymbolPreview.symbol);
+  for (char*& text : gSymbolPreview.part.parameterText) text = nullptr;
+  InitPartRecord(&gSymbolPreview.part);
+}
+
+void BringBackSymbolPreview(SymbolPreview* keep) {
+  if (!keep) return;
+  InitSymbolPreview();  // frees what the inner dialog showed
+  gSymbolPreview = *keep;  // part.symbol points at the global's symbol again
+  InitSymbolRecord(&keep->symbol);
+  for (char*& text : keep->part.parameterText) text = nullptr;
+  InitPartRecord(&keep->part);
+}
+
 int SymbolPreviewShown() { return gSymbolPreview.part.symbol != nullptr ? 1 : 0; }
 
 void SetSymbolPreview(const SymbolRecord* symbol) {

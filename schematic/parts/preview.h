@@ -15,6 +15,9 @@ void InitSymbolPreview();
 void SetSymbolPreview(const SymbolRecord* symbol);
 void SetSymbolPreviewFromDescription(const char* description, int libraryIndex, int tableIndex);
 void ClearSymbolPreview();
+// A dialog opened over another that shows a preview keeps that one aside and brings it back after.
+void SetAsideSymbolPreview(SymbolPreview* keep);
+void BringBackSymbolPreview(SymbolPreview* keep);
 // 1 while a symbol is shown.
 int SymbolPreviewShown();
 // Draws the preview into the dialog control (on its dialog's surface, under the control's frame).

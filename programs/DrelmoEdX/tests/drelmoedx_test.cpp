@@ -1,108 +1,16 @@
 // The schematic editor program run as a whole in scripted mode: what it shows and says at start,
 // how it ends, what it tells the other programs and what it leaves in the settings file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
+
 #include "platform/testkit.h"
+#include "programrun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace programrun;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
-  std::ofstream(path, std::ios::binary) << text;
-  if (executable) fs::permissions(path, fs::perms::owner_all);
-}
-
-// Waits until the file holds the text; programs started detached write a little later.
-bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-class DrelmoEdXTest : public ::testing::Test {
+class DrelmoEdXTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    bin_ = bin;
-    root_ = fs::temp_directory_path() / ("orv-drelmoedx-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    for (const char* folder : {"program", "config", "bus", "work"}) fs::create_directories(root_ / folder);
-    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);  // the bus wants it private
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  std::vector<std::string> Environment() const {
-    return {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(), "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
-            "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(), "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
-            "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(), "QT_QPA_PLATFORM=offscreen"};
-  }
-
-  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
-              const fs::path& err = {}) {
-    std::vector<std::string> env = Environment();
-    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir((root_ / "work").c_str()) != 0) _exit(126);
-      for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
-      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
-  // Exit code of the process, or -1 when it had to be stopped.
-  static int Wait(pid_t pid, int seconds = 60) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-
   int RunEditor(const std::string& script, const std::vector<std::string>& args = {}) {
     WriteFile(root_ / "script.txt", script);
     return Wait(Start((bin_ / "DrelmoEdX").string(), args));
@@ -117,43 +25,12 @@ class DrelmoEdXTest : public ::testing::Test {
     return grabbed;
   }
 
-  // The picture matches programs/DrelmoEdX/tests/golden/<name>.png pixel for pixel (with
-  // ORVANTIS_UPDATE_GOLDEN=1 it becomes the golden picture instead).
+  // The picture matches programs/DrelmoEdX/tests/golden/<name>.png pixel for pixel.
   static void ExpectGolden(const fs::path& grabbed, const std::string& name) {
     const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &width, &height, &pixels));
-    const fs::path golden = fs::path(source) / "programs/DrelmoEdX/tests/golden" / (name + ".png");
-    const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-      fs::create_directories(golden.parent_path());
-      fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
-      return;
-    }
-    int goldenWidth = 0, goldenHeight = 0;
-    std::vector<COLORREF> expected;
-    ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &goldenWidth, &goldenHeight, &expected)) << golden;
-    ASSERT_EQ(width, goldenWidth);
-    ASSERT_EQ(height, goldenHeight);
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pixels[i];
-    EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
-    if (differing != 0)
-      fs::copy_file(grabbed, fs::temp_directory_path() / (name + "-actual.png"), fs::copy_options::overwrite_existing);
+    programrun::ExpectGolden(grabbed, fs::path(source) / "programs/DrelmoEdX/tests/golden", name);
   }
-
-  std::vector<std::string> TranscriptLinesWith(const std::string& text) const {
-    std::vector<std::string> found;
-    for (const std::string& line : ReadLines(root_ / "transcript.txt"))
-      if (line.find(text) != std::string::npos) found.push_back(line);
-    return found;
-  }
-
-  fs::path bin_;
-  fs::path root_;
-  std::vector<std::string> extraEnv_;
 };
 
 TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) {

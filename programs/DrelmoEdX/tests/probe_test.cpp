@@ -25,26 +25,14 @@
 #include "platform/testkit.h"
 #include "probe/biasdata.h"
 #include "probe/biasmeter.h"
+#include "programrun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+using programrun::ReadFile;
+using programrun::WaitForText;
 
 class ProbeRunTest : public ::testing::Test {
  protected:

@@ -11,24 +11,12 @@
 #include <thread>
 
 #include "data/tests/test_support.h"
+#include "programrun.h"
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using programrun::ReadFile;
+using programrun::WaitForText;
 
 std::string Fixture(const std::string& name) {
   const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");

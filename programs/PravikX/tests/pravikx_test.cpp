@@ -2,45 +2,18 @@
 // by the test, PROBE data with digital signals and hand-written raw files. What it draws is
 // compared with golden images pixel for pixel; damaged and odd input must end cleanly.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <chrono>
+
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <initializer_list>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
+
 #include "../../../waveform/data/tests/probe_writer.h"
 #include "platform/mmsystem.h"
 #include "platform/testkit.h"
+#include "programrun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+using namespace programrun;
 
 // A raw file's header names the time of the run; a fixed one keeps the pictures comparable.
 void FixRunDate(const fs::path& raw) {
@@ -64,62 +37,15 @@ struct Pixels {
   }
 };
 
-class PravikXTest : public ::testing::Test {
+class PravikXTest : public ProgramTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ProgramTest::SetUp();
     const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
-    ASSERT_NE(bin, nullptr);
     ASSERT_NE(source, nullptr);
-    bin_ = bin;
     source_ = source;
-    root_ = fs::temp_directory_path() / ("orv-pravikx-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    for (const char* folder : {"program", "config", "bus", "work"}) fs::create_directories(root_ / folder);
-    fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
     // A normal window of a known size, so that the pictures are comparable.
     WriteFile(root_ / "config" / "ORVANTIS.INI", "[Kelvane]\nWindowShowMode=1\nWindowShowPos=0 0 800 600\n");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!HasFailure()) fs::remove_all(root_, ignored);
-  }
-
-  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
-              const fs::path& err = {}) {
-    std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(),
-                                    "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
-                                    "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(),
-                                    "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
-                                    "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(),
-                                    "QT_QPA_PLATFORM=offscreen"};
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir((root_ / "work").c_str()) != 0) _exit(126);
-      for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
-      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-
-  static int Wait(pid_t pid, int seconds = 90) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
   }
 
   int RunViewer(const std::string& script, const std::vector<std::string>& args) {
@@ -127,8 +53,6 @@ class PravikXTest : public ::testing::Test {
     fs::remove(root_ / "transcript.txt");
     return Wait(Start((bin_ / "PravikX").string(), args));
   }
-
-  std::string Transcript() const { return ReadFile(root_ / "transcript.txt"); }
 
   // Runs ngspice in batch mode on the deck and gives the raw file it wrote.
   fs::path Simulate(const std::string& name, const std::string& deck) {
@@ -152,22 +76,7 @@ class PravikXTest : public ::testing::Test {
   }
 
   void ExpectGolden(const std::string& name) {
-    fs::path grabbed = root_ / (name + ".png");
-    fs::path golden = source_ / "programs/PravikX/tests/golden" / (name + ".png");
-    const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-      fs::create_directories(golden.parent_path());
-      fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
-      return;
-    }
-    Pixels actual, expected;
-    ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &actual.width, &actual.height, &actual.data));
-    ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &expected.width, &expected.height, &expected.data)) << golden;
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < expected.data.size(); ++i) differing += expected.data[i] != actual.data[i];
-    EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
+    programrun::ExpectGolden(root_ / (name + ".png"), source_ / "programs/PravikX/tests/golden", name);
   }
 
   // A data file without plot requests opens the New Plot variable dialog: these rows of its
@@ -187,7 +96,7 @@ class PravikXTest : public ::testing::Test {
     return out;
   }
 
-  fs::path bin_, source_, root_;
+  fs::path source_;
   std::string picks_;
 };
 

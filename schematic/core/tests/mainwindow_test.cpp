@@ -186,11 +186,13 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // Undo (238) that there is nothing to undo, and Paste and Paste Clipboard (229, 244) that the
   // clipboard holds nothing to paste. Save Subcircuit As Model and As User Part (285, 317) say that
   // no subcircuit is selected, Save As User Part (122) that the empty schematic has no I/O pins, and
-  // Symbol Utilities (254) that the test's program folder holds no symbol library, Delete
-  // Subcircuit Symbol (316) that the block has no symbol, Subcircuit Options (284) that no
-  // subcircuit is selected and the hierarchy options (300) that the schematic has no I/O pins.
+  // Symbol Utilities (254) and New/Change Subcircuit Symbol (286) that the test's program folder
+  // holds no symbol library, Delete Subcircuit Symbol (316) that the block has no symbol,
+  // Subcircuit Options (284) that no subcircuit is selected and the hierarchy options (300) that
+  // the schematic has no I/O pins.
   const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905, 906, 201, 202, 203, 204, 205, 206,
-                                213, 255, 216, 227, 228, 229, 237, 238, 241, 242, 244, 285, 317, 122, 254, 316, 284, 300};
+                                213, 255, 216, 227, 228, 229, 237, 238, 241, 242, 244, 285, 317, 122, 254, 286, 316,
+                                284, 300};
   const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below

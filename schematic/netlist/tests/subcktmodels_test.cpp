@@ -193,4 +193,23 @@ TEST_F(SubcircuitModels, CommandsNeedASubcircuitAndPins) {
   EXPECT_FALSE(hook_.Boxes().empty());
 }
 
+TEST_F(SubcircuitModels, TheDefaultSymbolLeavesTheUsersLibraryAsItWasLoaded) {
+  WriteFile(Path("QUORVELL.SYM"),
+            "[X2pinX2  ;Two pin subcircuit]\nR[0,-16,48,16]\nD[\nM(8,-8)\nV(40,-8)\n]\n"
+            "NP[2]\nP[2,0,0,8,1,A]\nP[4,48,0,40,2,B]\n.END\n");
+  WriteFile(Path("mine.sym"), "[RMINE  ;my resistor]\nR[0,0,16,16]\nD[\nM(0,0)\nV(16,16)\n]\nNP[0]\n.END\n");
+  CopyText(gProgramFolder, (folder_ + "/").c_str(), sizeof gProgramFolder);
+  SetSymbolLibraryPath(Path("mine.sym").c_str(), nullptr);
+  ASSERT_EQ(OpenSymbolLibrary(), 1);
+  const SymbolLibraryIndexEntry* entries = gSymbolLibrary.entries;
+  OpenFilter();
+  EXPECT_EQ(MakeDefaultSubcircuitSymbol(), 1);
+  // The same index, not one read again beside a set-aside copy that nothing owns any more.
+  EXPECT_EQ(gSymbolLibrary.state, LIBRARY_STATE_USER);
+  EXPECT_EQ(gSymbolLibrary.entries, entries);
+  EXPECT_EQ(std::string(gSymbolLibrary.filePath), Path("mine.sym"));
+  EXPECT_GE(FindSymbolInLibrary("RMINE"), 0);
+  CloseSymbolLibrary();
+}
+
 }  // namespace

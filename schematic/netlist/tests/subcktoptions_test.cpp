@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/folders.h"
 #include "core/help.h"
 #include "core/hierarchy.h"
 #include "core/tests/schfile_support.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/subcktoptions.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/winuser.h"
 
@@ -19,10 +21,12 @@ using namespace schfile;
 
 namespace {
 
-std::string NetlistFixture(const std::string& name) {
+std::string SourceFile(const std::string& path) {
   const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/schematic/netlist/tests/fixtures/" + name;
+  return std::string(dir ? dir : ".") + "/" + path;
 }
+
+std::string NetlistFixture(const std::string& name) { return SourceFile("schematic/netlist/tests/fixtures/" + name); }
 
 struct DialogSeen {
   std::string name;
@@ -157,6 +161,54 @@ TEST_F(SubcircuitOptions, OptionsOfTheOpenSubcircuit) {
   EditSubcircuitOptions(nullptr);
   EXPECT_STREQ(filter->description, "second-order");
   EXPECT_STREQ(filter->name, "LOWPASS");
+}
+
+// "Get Symbol" through the new-symbol dialog (its default library in the program folder): the
+// symbol taken on OK is a clone named after the block, and the instances of the old one follow.
+TEST_F(SubcircuitOptions, GetSymbolGivesTheBlockANamedCloneThatItsInstancesTake) {
+  fs::copy_file(SourceFile("data/default.sym"), Path("default.sym"));
+  char keptFolder[512];
+  CopyText(keptFolder, gProgramFolder, sizeof keptFolder);
+  CopyText(gProgramFolder, (folder_ + "/").c_str(), sizeof gProgramFolder);
+  FreeNewSymbolLibrary();
+  SymbolRecord* oldSymbol = FindSymbolInTable("FILTER", -1);
+  ASSERT_NE(oldSymbol, nullptr);
+  PartRecord* x1 = nullptr;
+  for (PartRecord* p = gPartList.head; p; p = p->next)
+    if (p->symbol == oldSymbol) x1 = p;
+  ASSERT_NE(x1, nullptr);
+  filter->blockSymbol = oldSymbol;
+  filter->autoSymbol = 0;
+  OpenFilter();
+
+  // Cancelled after a symbol was got: the block keeps its symbol (the one got is freed).
+  dialogs["SYMBOL_NEW_DLG"] = {"select 134 0; press IDOK", "select 134 0; press IDOK"};
+  dialogs["SUBCKT_OPTS_DLG"] = {"press 106; press IDCANCEL",
+                                "check 103 1; press 106; check 103 0; press 106; set 101 lp; press IDOK"};
+  hook_.boxAnswers = {"IDYES"};
+  EditSubcircuitOptions(nullptr);
+  EXPECT_EQ(Opened("SYMBOL_NEW_DLG"), 1);
+  EXPECT_EQ(filter->blockSymbol, oldSymbol);
+
+  // "Get Symbol" is disabled while "Auto symbol" is ticked.
+  hook_.boxAnswers = {"IDYES"};
+  EditSubcircuitOptions(nullptr);
+  EXPECT_EQ(Opened("SYMBOL_NEW_DLG"), 2);
+  EXPECT_EQ(hook_.Count("Would you like to replace the existing subcircuit symbol FILTER?"), 2);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol: XLP\nadded/replaced to symbols in use list."), 1);
+  SymbolRecord* made = filter->blockSymbol;
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made, oldSymbol);
+  EXPECT_STREQ(made->name, "XLP");
+  EXPECT_EQ(made->pinCount, 2);
+  const int index = FindSymbolTableIndex(made);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(gSymbolTable.entries[index].kind, SYMBOL_USE_BLOCK);
+  EXPECT_EQ(x1->symbol, made);
+  EXPECT_EQ(FindSymbolTableIndex(oldSymbol), -1);  // purged once nothing used it
+
+  FreeNewSymbolLibrary();
+  CopyText(gProgramFolder, keptFolder, sizeof gProgramFolder);
 }
 
 TEST_F(SubcircuitOptions, HierarchyOptionsCloseTheSubcircuitAndEditTheTopLevelBlock) {

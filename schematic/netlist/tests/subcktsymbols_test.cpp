@@ -6,11 +6,14 @@
 #include <map>
 
 #include "core/filecommands.h"
+#include "core/folders.h"
 #include "core/hierarchy.h"
 #include "core/tests/schfile_support.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
+#include "netlist/subcktoptions.h"
 #include "netlist/subcktsymbols.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 
 using namespace schfile;
@@ -184,6 +187,125 @@ TEST_F(SubcircuitSymbols, HierarchyBlockGetsItsSymbolBeforeSaving) {
   filter->blockSymbol = nullptr;
   EXPECT_EQ(EditHierarchyBlockSymbol(nullptr), 0);
   EXPECT_EQ(hook_.Count("Hierarchical schematic symbol not defined"), 1);
+  gIsHierarchyDocument = 0;
+}
+
+// Symbols chosen in the new-symbol dialog, which lists the default library of the program folder.
+class SubcircuitSymbolsByDialog : public SubcircuitSymbols {
+ protected:
+  void SetUp() override {
+    SubcircuitSymbols::SetUp();
+    if (HasFatalFailure()) return;
+    const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
+    fs::copy_file(std::string(dir ? dir : ".") + "/data/default.sym", Path("default.sym"));
+    CopyText(keptFolder, gProgramFolder, sizeof keptFolder);
+    CopyText(gProgramFolder, (folder_ + "/").c_str(), sizeof gProgramFolder);
+    FreeNewSymbolLibrary();
+    filter->autoSymbol = 0;
+    filter->blockSymbol = oldSymbol;
+    dialogs["SYMBOL_NEW_DLG"] = "select 134 0; press IDOK";  // a rectangle of two pins
+  }
+  void TearDown() override {
+    FreeNewSymbolLibrary();
+    CopyText(gProgramFolder, keptFolder, sizeof gProgramFolder);
+    SubcircuitSymbols::TearDown();
+  }
+  int DialogsSeen() const {
+    int n = 0;
+    for (const auto& r : hook_.seen) n += r.kind == "dialog";
+    return n;
+  }
+  int TableKind(const SymbolRecord* symbol) const {
+    const int index = FindSymbolTableIndex(symbol);
+    return index < 0 ? -1 : gSymbolTable.entries[index].kind;
+  }
+  char keptFolder[512] = "";
+};
+
+TEST_F(SubcircuitSymbolsByDialog, GetSymbolAsksAboutPinsAndReplacing) {
+  struct Case {
+    const char* name;
+    const char* shape;  // line of the Auto shapes list: 0 rectangle (2 pins), 6 AND gate (3 pins)
+    std::deque<std::string> answers;
+    int result, mismatchAsked, replaceAsked;
+    const char* symbolName;
+  };
+  const Case cases[] = {
+      {"filter", "6", {"IDCANCEL"}, 0, 1, 0, ""},
+      {"filter", "6", {"IDOK", "IDNO"}, 0, 1, 1, ""},
+      {"filter", "0", {"IDYES"}, 1, 0, 1, "XFILTER"},
+      {"xamp", "0", {"IDYES"}, 1, 0, 1, "XAMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " shape " + c.shape);
+    hook_.Clear();
+    hook_.boxAnswers = c.answers;
+    dialogs["SYMBOL_NEW_DLG"] = std::string("select 134 ") + c.shape + "; press IDOK";
+    ResetBlockEditCopy();
+    CopyText(gBlockEditCopy.name, c.name, sizeof gBlockEditCopy.name);
+    gBlockEditCopy.ioPinCount = 2;
+    gBlockEditCopy.blockSymbol = oldSymbol;
+    EXPECT_EQ(GetSubcircuitSymbol(nullptr), c.result);
+    EXPECT_EQ(hook_.Count("Symbol number of pins does not match subcircuit"), c.mismatchAsked);
+    EXPECT_EQ(hook_.Count("Would you like to replace the existing subcircuit symbol FILTER?"), c.replaceAsked);
+    if (c.result) {
+      ASSERT_NE(gBlockEditCopy.blockSymbol, oldSymbol);
+      EXPECT_STREQ(gBlockEditCopy.blockSymbol->name, c.symbolName);
+      EXPECT_EQ(gBlockEditCopy.blockSymbol->pinCount, 2);
+      // Nothing else holds it: ResetBlockEditCopy below frees it.
+    } else {
+      EXPECT_EQ(gBlockEditCopy.blockSymbol, oldSymbol);
+    }
+    ResetBlockEditCopy();
+  }
+}
+
+TEST_F(SubcircuitSymbolsByDialog, NewChangeGivesTheBlockAndItsInstancesTheSymbol) {
+  PartRecord* x1 = PartUsing("FILTER");
+  ASSERT_NE(x1, nullptr);
+  hook_.boxAnswers = {"IDYES"};
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 286);
+  EXPECT_EQ(hook_.Count("Would you like to replace the existing subcircuit symbol FILTER?"), 1);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol: XFILTER\nadded/replaced to symbols in use list."), 1);
+  SymbolRecord* made = filter->blockSymbol;
+  ASSERT_NE(made, oldSymbol);
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->name, "XFILTER");
+  EXPECT_EQ(x1->symbol, made);
+  EXPECT_EQ(TableKind(made), SYMBOL_USE_BLOCK);
+  EXPECT_EQ(filter->ioPinCount, 2);
+  EXPECT_GT(gDocumentModified, 0);
+
+  // The top-level block is no subcircuit: nothing is asked.
+  hook_.Clear();
+  gCurrentBlock = gBlockList;
+  ChangeBlockSymbolByDialog(nullptr);
+  EXPECT_EQ(hook_.Count("Subcircuit not selected"), 1);
+  EXPECT_EQ(DialogsSeen(), 0);
+}
+
+TEST_F(SubcircuitSymbolsByDialog, StandaloneAndHierarchySymbols) {
+  PartRecord* x1 = PartUsing("FILTER");
+  // With the top-level block current, "New/Change..." makes a symbol of no block.
+  gCurrentBlock = gBlockList;
+  const int before = gSymbolTable.count;
+  HandleSubcircuitSymbolCommand(nullptr, nullptr, 286);
+  EXPECT_EQ(hook_.Count("Subcircuit symbol: X\nadded to symbols in use list."), 1);
+  ASSERT_EQ(gSymbolTable.count, before + 1);
+  EXPECT_EQ(gSymbolTable.entries[before].kind, SYMBOL_USE_GENERATED);
+  EXPECT_STREQ(gSymbolTable.entries[before].symbol->name, "X");
+  EXPECT_EQ(gBlockList->blockSymbol, nullptr);
+
+  // A hierarchical schematic's block without the automatic symbol: the new-symbol dialog, and
+  // no part changes.
+  hook_.Clear();
+  gIsHierarchyDocument = 1;
+  gBlockList->autoSymbol = 0;
+  RunHierarchyCommand(nullptr, nullptr, 302);
+  ASSERT_NE(gBlockList->blockSymbol, nullptr);
+  EXPECT_EQ(TableKind(gBlockList->blockSymbol), SYMBOL_USE_BLOCK);
+  EXPECT_EQ(hook_.Count("Hierarchical schematic symbol: X"), 1);
+  EXPECT_EQ(x1->symbol, oldSymbol);
   gIsHierarchyDocument = 0;
 }
 

@@ -13,9 +13,11 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "editing/sheetwindow.h"
+#include "parts/preview.h"
 #include "parts/symbols/drawcommands.h"
 #include "parts/symbols/symbolcode.h"
 #include "platform/resources.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 const SpiceDeviceType gSpiceDeviceTypes[SPICE_DEVICE_TYPE_COUNT] = {
@@ -228,13 +230,27 @@ void ReadFields(HWND dialog) {
     SendDlgItemMessage(dialog, id, EM_SETMODIFY, FALSE, 0);
 }
 
+// The preview takes the working symbol as it is now; the next paint draws it.
+void RefreshPreview(HWND dialog) {
+  SetSymbolPreview(gEditedSymbol);
+  InvalidateRect(dialog, nullptr, TRUE);
+}
+
 INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       if (lParam) SetWindowText(dialog, reinterpret_cast<const char*>(lParam));
       ShowFields(dialog);
+      SetSymbolPreview(gEditedSymbol);
       SetFocus(GetDlgItem(dialog, kName));
       return FALSE;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      DrawSymbolPreview(GetDlgItem(dialog, kPreview), 1);
+      return TRUE;
+    }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
@@ -248,11 +264,11 @@ INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
           SetDlgItemInt(dialog, kPinCount, gPinEditorCount, TRUE);
           gPinsEdited = 1;
           ReadFields(dialog);
-          InvalidateRect(GetDlgItem(dialog, kPreview), nullptr, TRUE);
+          RefreshPreview(dialog);
           return TRUE;
         case kUpdate:
           ReadFields(dialog);
-          InvalidateRect(GetDlgItem(dialog, kPreview), nullptr, TRUE);
+          RefreshPreview(dialog);
           return TRUE;
         case kPart:
           if (IsDlgButtonChecked(dialog, kPart) == BST_CHECKED) {
@@ -272,7 +288,7 @@ INT_PTR EditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
           EditSymbolCode(dialog, gEditedSymbol);
           gPinEditorLoaded = LoadPinEditor(gEditedSymbol) != 0;
           ShowFields(dialog);
-          InvalidateRect(GetDlgItem(dialog, kPreview), nullptr, TRUE);
+          RefreshPreview(dialog);
           return TRUE;
         default: return FALSE;
       }
@@ -572,8 +588,11 @@ int EditSymbol(HWND owner, SymbolRecord* symbol, char* description, const char* 
   if (description && description[0]) CopyText(gEditedSymbol->description, description, sizeof gEditedSymbol->description);
   gPinEditorLoaded = LoadPinEditor(gEditedSymbol) != 0;
   gSymbolIsPart = gEditedSymbol->value[0] ? 1 : 0;
+  SymbolPreview ownerPreview;
+  SetAsideSymbolPreview(&ownerPreview);
   const INT_PTR answer =
       DialogBoxParam(gInstance, "SYMBOL_EDIT_DLG", owner, EditDialogProc, reinterpret_cast<LPARAM>(caption ? caption : ""));
+  BringBackSymbolPreview(&ownerPreview);
   ResetPinEditor();
   int result = 0;
   if (answer == -1) {

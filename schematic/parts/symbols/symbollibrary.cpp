@@ -191,6 +191,13 @@ int RestoreSavedSymbolLibrary() {
   return 1;
 }
 
+void UseKeptSymbolLibrary(const SymbolLibrary* kept) {
+  if (!kept) return;
+  gSymbolLibrary = *kept;
+  gSymbolLibrary.state = LIBRARY_STATE_KEPT;
+  DeriveIndexPath();
+}
+
 int FindSymbolInLibrary(const char* name) {
   if (!name || !gSymbolLibrary.entries) return -1;
   for (int i = 0; i < gSymbolLibrary.symbolCount; i++) {

@@ -40,6 +40,8 @@ int OpenDefaultSymbolLibrary();
 void SaveCurrentSymbolLibrary();
 void SetAsideSymbolLibrary();
 int RestoreSavedSymbolLibrary();
+// Makes current a library whose index another owner keeps (state 3): closing it frees nothing.
+void UseKeptSymbolLibrary(const SymbolLibrary* kept);
 int ChooseSymbolLibrary(HWND owner);
 int ChooseSymbolLibraryFile(HWND owner, char* path);
 int OpenSymbolLibraryInTextEditor(HWND owner);

@@ -8,3 +8,6 @@
 SymbolRecord* NewSymbolDialog(HWND owner);
 // Caption "New Subcircuit Symbol" with the given initial name. A new symbol owned by the caller, or null.
 SymbolRecord* CreateSubcircuitSymbol(HWND owner, const char* initialName);
+// The dialog keeps its own copy of the default library's index between calls; this frees it, so
+// that the next call reads "default.sym" of the program folder again.
+void FreeNewSymbolLibrary();

@@ -13,18 +13,21 @@
 #include "editing/sheetwindow.h"
 #include "parts/commands.h"
 #include "parts/partrecords.h"
+#include "parts/preview.h"
 #include "parts/symbols/symbolcode.h"
 #include "parts/symbols/symboleditor.h"
 #include "parts/symbols/symbollibrary.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/resources.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 namespace {
 
 enum : int {
   kLibraryName = 105, kOpen = 104, kDefault = 106, kLibraryList = 102, kInUseList = 103, kNew = 110, kEdit = 107,
-  kSave = 108, kDelete = 109, kText = 112
+  kSave = 108, kDelete = 109, kPreview = 111, kText = 112
 };
 
 SymbolRecord* gUtilitySymbol = nullptr;
@@ -71,9 +74,15 @@ void FillInUseList(HWND dialog) {
   }
 }
 
+// The selection's text and buttons, and the preview showing the selected symbol.
 void ShowSelection(HWND dialog) {
   SetDlgItemText(dialog, kText, gUtilitySymbol ? Line(gUtilitySymbol->name, gUtilitySymbol->description).c_str() : "");
   EnableSelectionButtons(dialog);
+  if (gUtilitySymbol)
+    SetSymbolPreview(gUtilitySymbol);
+  else
+    InitSymbolPreview();
+  InvalidateRect(dialog, nullptr, TRUE);
 }
 
 void SelectLine(HWND dialog, int list) {
@@ -191,14 +200,15 @@ void DeleteSelected(HWND dialog) {
 
 void NewSelected(HWND dialog) {
   ClearListSelections(dialog);
-  // A new custom symbol, edited from an empty part symbol.
-  SymbolRecord* symbol = NewSymbolRecord();
-  if (!symbol) return;
-  CopyText(symbol->name, "X", sizeof symbol->name);
-  symbol->kind = SYMBOL_KIND_PART;
-  symbol->rotatable = 1;
-  if (EditSymbol(dialog, symbol, nullptr, "Custom Symbol") == 0 || ValidateSymbol(symbol) != 0) {
-    FreeSymbolRecord(symbol);
+  const SymbolLibraryIndexEntry* libraryBefore = gSymbolLibrary.entries;
+  SymbolRecord* symbol = NewSymbolDialog(dialog);
+  // A library chosen inside the dialog is the current one now: its lines replace the old ones.
+  if (gSymbolLibrary.entries != libraryBefore) {
+    if (gUtilityLibraryIndex >= 0) ClearUtilitySelection();
+    FillLibraryPart(dialog);
+  }
+  if (!symbol) {
+    ShowSelection(dialog);
     return;
   }
   char name[64];
@@ -225,6 +235,13 @@ INT_PTR UtilityDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       FillInUseList(dialog);
       ShowSelection(dialog);
       return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(dialog, &paint);
+      EndPaint(dialog, &paint);
+      DrawSymbolPreview(GetDlgItem(dialog, kPreview), 0);
+      return TRUE;
+    }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kLibraryList:
@@ -283,5 +300,6 @@ void ShowSymbolUtilities(HWND window) {
   if (!current && !OpenDefaultSymbolLibrary()) return;
   MarkSymbolsInUse();
   if (DialogBoxParam(gInstance, "SYMBOL_UTIL_DLG", window, UtilityDialogProc, 0) == -1) ShowDialogFailedMessage();
+  ClearSymbolPreview();
   ClearUtilitySelection();
 }

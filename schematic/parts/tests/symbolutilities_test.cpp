@@ -11,6 +11,7 @@
 #include "parts/commands.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symbollibrary.h"
+#include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 #include "testsupport.h"
 
@@ -40,6 +41,7 @@ class SymbolUtilities : public ::testing::Test {
     InitSymbolTable(0);
     InitPageTables();
     CloseSymbolLibrary();
+    FreeNewSymbolLibrary();
   }
   bool Saw(const std::string& text) const {
     for (const auto& b : boxes)
@@ -98,6 +100,21 @@ TEST_F(SymbolUtilities, DeletingKeepsWhatIsInUseAndLibrarySymbols) {
   EXPECT_TRUE(Saw("Delete symbol R?"));
   EXPECT_FALSE(Saw("in use"));
   EXPECT_EQ(gSymbolTable.count, 0);
+}
+
+TEST_F(SymbolUtilities, NewRunsTheNewSymbolDialog) {
+  const SymbolLibraryIndexEntry* library = gSymbolLibrary.entries;
+  dialogs.push_back("press 110; press 110; press IDOK");
+  dialogs.push_back("select 134 3; set 101 xring; press IDOK");  // a circle
+  dialogs.push_back("press IDCANCEL");                           // no symbol: the selection stays
+  ShowSymbolUtilities(nullptr);
+  ASSERT_EQ(gSymbolTable.count, 1);
+  EXPECT_EQ(gSymbolTable.entries[0].kind, SYMBOL_USE_GENERATED);
+  EXPECT_STREQ(gSymbolTable.entries[0].name, "XRING");
+  EXPECT_EQ(gSymbolTable.entries[0].symbol->pinCount, 2);
+  EXPECT_EQ(gSymbolLibrary.entries, library);
+  EXPECT_EQ(gSymbolLibrary.state, LIBRARY_STATE_DEFAULT);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace

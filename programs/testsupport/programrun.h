@@ -1,5 +1,5 @@
 // Runs one of the suite's programs as a whole in scripted mode, in folders of the test's own, and
-// reads back what it left: files, the transcript and the logs of fake programs.
+// reads back what it left: files, the transcript, grabbed pictures and the logs of fake programs.
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/testkit.h"
 
 namespace programrun {
 
@@ -34,7 +36,44 @@ inline std::vector<std::string> ReadLines(const fs::path& path) {
   return lines;
 }
 
-inline void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+inline void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
+  std::ofstream(path, std::ios::binary) << text;
+  if (executable) fs::permissions(path, fs::perms::owner_all);
+}
+
+// Waits until the file holds the text; programs started detached write a little later.
+inline bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReadFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The grabbed picture matches <golden folder>/<name>.png pixel for pixel; with
+// ORVANTIS_UPDATE_GOLDEN=1 it becomes the golden picture instead. A differing picture is kept in
+// the temporary folder as <name>-actual.png.
+inline void ExpectGolden(const fs::path& grabbed, const fs::path& goldenFolder, const std::string& name) {
+  const fs::path golden = goldenFolder / (name + ".png");
+  const char* update = std::getenv("ORVANTIS_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(grabbed, golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
+  std::vector<COLORREF> pixels, expected;
+  ASSERT_TRUE(plat::testkit::ReadPng(grabbed.string(), &width, &height, &pixels)) << grabbed;
+  ASSERT_TRUE(plat::testkit::ReadPng(golden.string(), &goldenWidth, &goldenHeight, &expected)) << golden;
+  ASSERT_EQ(width, goldenWidth);
+  ASSERT_EQ(height, goldenHeight);
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != pixels[i];
+  EXPECT_EQ(differing, 0u) << "this run drew " << grabbed;
+  if (differing != 0)
+    fs::copy_file(grabbed, fs::temp_directory_path() / (name + "-actual.png"), fs::copy_options::overwrite_existing);
+}
 
 // A fake program that appends each of its arguments as a line to the log.
 inline void WriteFakeProgram(const fs::path& path, const fs::path& log) {
@@ -66,21 +105,29 @@ class ProgramTest : public ::testing::Test {
     fs::permissions(root_ / "bus", fs::perms::owner_all, fs::perm_options::replace);
   }
   void TearDown() override {
+    // A failed test keeps its folders for a look at what the program left.
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    if (!HasFailure()) fs::remove_all(root_, ignored);
   }
-  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {}) {
+  std::vector<std::string> Environment() const {
     std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(),
                                     "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
                                     "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(),
                                     "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
                                     "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(),
                                     "QT_QPA_PLATFORM=offscreen"};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    return env;
+  }
+  pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
+              const fs::path& err = {}) {
+    std::vector<std::string> env = Environment();
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir((root_ / "work").c_str()) != 0) _exit(126);
       for (const std::string& entry : env) putenv(strdup(entry.c_str()));
       if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
+      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -90,7 +137,8 @@ class ProgramTest : public ::testing::Test {
     }
     return pid;
   }
-  static int Wait(pid_t pid, int seconds = 60) {
+  // Exit code of the process, or -1 when it had to be stopped.
+  static int Wait(pid_t pid, int seconds = 90) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -112,8 +160,11 @@ class ProgramTest : public ::testing::Test {
     return found;
   }
 
+  std::string Transcript() const { return ReadFile(root_ / "transcript.txt"); }
+
   fs::path bin_;
   fs::path root_;
+  std::vector<std::string> extraEnv_;  // added to the environment of every program started
 };
 
 }  // namespace programrun
