@@ -8,6 +8,7 @@
 
 #include "core/folders.h"
 #include "core/help.h"
+#include "core/pagecommands.h"
 #include "core/hierarchy.h"
 #include "core/tests/schfile_support.h"
 #include "netlist/blocks.h"
@@ -377,6 +378,28 @@ TEST_F(NetlistAsSubcircuit, LibraryEntryReplacedWhenAsked) {
   ExportNetlistAs(nullptr);
   EXPECT_EQ(hook_.Count("Duplicate subcircuit HALF will be saved to:\n" + Path("models.lib")), 1);
   EXPECT_EQ(ReadFile(Path("models.lib")), replaced + added);
+}
+
+TEST_F(NetlistAsSubcircuit, FromAnotherPageTheFirstPagesCircuitIsNamed) {
+  // The netlist writes the first page's top-level circuit as the .SUBCKT: the dialog names and
+  // describes that one, whichever page is shown.
+  fs::copy_file(NetlistFixture("rails.qvc"), Path("rails.qvc"));
+  ClearDocument();
+  ASSERT_EQ(Load(Path("rails.qvc")), 1);
+  ASSERT_EQ(GoToPage(1), 1);
+  CircuitBlock* second = gBlockList;
+  files = {Path("rails.mod") + " 2"};
+  dialogs["SUBCKTNETAS_DLG"] = {"press IDOK"};
+  ExportNetlistAs(nullptr);
+  EXPECT_EQ(gCurrentPage, 1);
+  EXPECT_EQ(gCurrentBlock, second);
+  EXPECT_STREQ(second->name, "");
+  EXPECT_EQ(second->description, nullptr);
+  CircuitBlock* first = gPageTable[0].blocks.head;
+  EXPECT_STREQ(first->name, "RAILS");
+  ASSERT_NE(first->description, nullptr);
+  EXPECT_STREQ(first->description, "Rails page one");
+  EXPECT_NE(ReadFile(Path("rails.mod")).find("\n.SUBCKT RAILS "), std::string::npos) << ReadFile(Path("rails.mod"));
 }
 
 }  // namespace
