@@ -327,6 +327,17 @@ TEST_F(MainWindowTest, MenuStatesFollowTheEditorState) {
   gPageCount = 1;
   gCurrentPage = 0;
 
+  // Close, Options and the symbol's Edit only while a subcircuit is open, not merely selected.
+  CircuitBlock* sub = NewCircuitBlock();
+  ASSERT_NE(sub, nullptr);
+  gCurrentBlock = sub;
+  for (int id : {282, 284, 287}) EXPECT_TRUE(Grey(id)) << id;
+  gSubcircuitOpen = 1;
+  for (int id : {282, 284, 287}) EXPECT_FALSE(Grey(id)) << id;
+  gCurrentBlock = gBlockList;
+  for (int id : {282, 284, 287}) EXPECT_TRUE(Grey(id)) << id;
+  gSubcircuitOpen = 0;
+
   // Multiple runs: grey before any run, numbered afterwards.
   gParallelRunCount = -1;
   EXPECT_TRUE(Grey(213));

@@ -232,6 +232,15 @@ TEST_F(SubcircuitOptions, HierarchyOptionsCloseTheSubcircuitAndEditTheTopLevelBl
   EditHierarchySchematicOptions(nullptr);
   EXPECT_EQ(hook_.Count("HSC options subcircuit is NULL"), 1);
   EXPECT_EQ(Opened("SUBCKT_OPTS_DLG"), 1);
+
+  // A block with I/O pins gets no warning; Cancel changes nothing.
+  hook_.Clear();
+  gCurrentBlock = filter;
+  dialogs["SUBCKT_OPTS_DLG"] = {"set 101 other; press IDCANCEL"};
+  EditHierarchySchematicOptions(nullptr);
+  EXPECT_EQ(Opened("SUBCKT_OPTS_DLG"), 2);
+  EXPECT_TRUE(hook_.Boxes().empty());
+  EXPECT_STREQ(filter->name, "FILTER");
   gCurrentBlock = gBlockList;
 }
 
