@@ -406,6 +406,7 @@ int SaveAsHierarchicalSchematic(HWND window) {
       gBlockList->description = DuplicateString(gTitleBlock.title);
     }
     gBlockList->autoSymbol = 1;
+    EditHierarchySchematicOptions(window);
     if (gBlockList->autoSymbol || !gBlockList->blockSymbol) EditHierarchySymbolCommand(window);
   }
   gDocumentModified++;
@@ -428,6 +429,7 @@ void RunHierarchyCommand(HWND window, HMENU menu, int id) {
     case 300:
       CloseSubcircuitBlock(window);
       gCurrentBlock = gBlockList;
+      EditHierarchySchematicOptions(window);
       break;
     case 297: ControlPartPlacement(window, 1, 297); break;
     case 290: OpenHierarchyBlockSchematic(); break;

@@ -17,6 +17,12 @@ void NewSubcircuit(HWND window);
 int OpenSubcircuitBlock(HWND window);
 void CloseSubcircuitBlock(HWND window);
 void EditSubcircuitOptions(HWND window);
+// The options dialog on the current (top-level) block of a hierarchical schematic.
+void EditHierarchySchematicOptions(HWND window);
+// The "Netlist As Subcircuit" dialog on the top-level circuit, then the netlist compiled in mode 2
+// (a new model file) or 3 (appended to a model library) into the netlist path; name (may be null)
+// names an unnamed top-level circuit. 0 when cancelled or refused, else the dialog result.
+int ShowNetlistAsSubcircuitDialog(HWND owner, int mode, const char* name);
 // The parameters dialog on a block: 1 after OK (the block then holds the edited parameters), else 0.
 int ShowSubcircuitParametersDialog(HWND owner, CircuitBlock* block);
 void HandleSubcircuitSymbolCommand(HWND window, HMENU menu, int id);

@@ -477,16 +477,11 @@ void ExportNetlistAs(HWND window) {
   if (ofn.nFilterIndex <= 1) {
     CompileNetlist(0);
   } else {
-    // A model file: the top-level circuit becomes a .SUBCKT named after the file when unnamed.
-    if (gPageCount > 1) SavePageLists(gCurrentPage);
-    CircuitBlock* top = gPageCount > 0 ? (gCurrentPage == 0 ? gBlockList : gPageTable[0].blocks.head) : nullptr;
-    if (top && !top->name[0]) {
-      char name[64];
-      GetFileBaseName(path, name, sizeof name);
-      name[std::strcspn(name, " ")] = 0;
-      CopyText(top->name, name, sizeof top->name);
-    }
-    CompileNetlist(ofn.nFilterIndex == 2 ? 2 : 3);
+    // A model file: the top-level circuit becomes a .SUBCKT, named after the file when unnamed.
+    char name[64];
+    GetFileBaseName(path, name, sizeof name);
+    name[std::strcspn(name, " ")] = 0;
+    ShowNetlistAsSubcircuitDialog(window, ofn.nFilterIndex == 2 ? 2 : 3, name);
   }
   CopyText(gCompanionNames.netlist, saved, sizeof gCompanionNames.netlist);
 }

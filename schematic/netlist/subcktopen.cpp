@@ -1,4 +1,5 @@
-// The "Open Subcircuit" dialog: the page's subcircuits by name, one opened for editing or deleted.
+// Opening a subcircuit block for editing through the "Open Subcircuit" dialog (which also deletes
+// blocks), and closing it again: empty blocks removed, the block symbol brought up to date.
 #include <strings.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/autosave.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -17,6 +19,8 @@
 #include "editing/sheetwindow.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
+#include "netlist/subcktsymbols.h"
+#include "parts/symbols/symboldefinition.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -153,4 +157,29 @@ int OpenSubcircuitBlock(HWND window) {
   RefreshStatusPanes();
   if (!block->area[0] && !block->area[1] && !block->area[2] && !block->area[3]) ShowInfoMessage("This subcircuit block is empty");
   return static_cast<int>(result);
+}
+
+void CloseSubcircuitBlock(HWND window) {
+  CircuitBlock* block = gCurrentBlock;
+  if (block && block != gBlockList) {
+    // A subcircuit merely selected (not open) is only left: nothing was edited in it.
+    if (gSubcircuitOpen) {
+      ComputeBlockArea();
+      bool deleted = false;
+      if (!block->area[0] && !block->area[1] && !block->area[2] && !block->area[3] &&
+          AskWarningQuestion(0, "Subcircuit %s is empty - delete?", block->name) == 1)
+        deleted = DeleteCircuitBlock(block) != 0;
+      if (!deleted) {
+        const int pins = CollectBlockIOPins();
+        const bool noSymbol = block->blockSymbol == nullptr;
+        const bool pinsDiffer = block->symbolDefinition && block->symbolDefinition->pinCount != pins;
+        if ((block->autoSymbol || noSymbol) && (noSymbol || gBlockPinsChanged || pinsDiffer)) UpdateBlockSymbol(window);
+      }
+    }
+    gCurrentBlock = gBlockList;
+    InvalidateSheetWindow();
+  }
+  gSubcircuitOpen = 0;
+  RefreshStatusPanes();
+  RunPendingAutoSave();
 }

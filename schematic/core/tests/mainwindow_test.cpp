@@ -187,10 +187,12 @@ TEST_F(MainWindowTest, EveryCommandReachesItsHandlerWithoutMadeUpMessages) {
   // clipboard holds nothing to paste. Save Subcircuit As Model and As User Part (285, 317) say that
   // no subcircuit is selected, Save As User Part (122) that the empty schematic has no I/O pins, and
   // Symbol Utilities (254) and New/Change Subcircuit Symbol (286) that the test's program folder
-  // holds no symbol library, and Delete Subcircuit Symbol (316) that the block has no symbol.
-  const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905, 906, 201, 202, 203, 204, 205,
-                                206, 213, 255, 216, 227, 228, 229, 237, 238, 241, 242, 244, 285, 317, 122, 254, 286,
-                                316};
+  // holds no symbol library, Delete Subcircuit Symbol (316) that the block has no symbol,
+  // Subcircuit Options (284) that no subcircuit is selected and the hierarchy options (300) that
+  // the schematic has no I/O pins.
+  const std::set<int> speaks = {224, 230, 240, 258, 261, 901, 902, 903, 913, 905, 906, 201, 202, 203, 204, 205, 206,
+                                213, 255, 216, 227, 228, 229, 237, 238, 241, 242, 244, 285, 317, 122, 254, 286, 316,
+                                284, 300};
   const std::string saveQuestion = "Schematic has been modified. Do you want to save?";
   for (int id : TableIds()) {
     if (id == 108 || id == 109) continue;  // they close the editor: see below
@@ -324,6 +326,17 @@ TEST_F(MainWindowTest, MenuStatesFollowTheEditorState) {
   EXPECT_TRUE(Grey(110));
   gPageCount = 1;
   gCurrentPage = 0;
+
+  // Close, Options and the symbol's Edit only while a subcircuit is open, not merely selected.
+  CircuitBlock* sub = NewCircuitBlock();
+  ASSERT_NE(sub, nullptr);
+  gCurrentBlock = sub;
+  for (int id : {282, 284, 287}) EXPECT_TRUE(Grey(id)) << id;
+  gSubcircuitOpen = 1;
+  for (int id : {282, 284, 287}) EXPECT_FALSE(Grey(id)) << id;
+  gCurrentBlock = gBlockList;
+  for (int id : {282, 284, 287}) EXPECT_TRUE(Grey(id)) << id;
+  gSubcircuitOpen = 0;
 
   // Multiple runs: grey before any run, numbered afterwards.
   gParallelRunCount = -1;

@@ -297,12 +297,17 @@ TEST_F(NetlistTest, ExportAsSubcircuitModelAndAppendToALibrary) {
                             "\n.SUBCKT RCMODEL \n* RC low-pass\n\n#REVISION: Rev: 3\n"
                             "* RC filter driven by a pulse\nV1 1 0 PULSE 0 5 0 1n 1n 5m 10m \nR1 1 OUT 1k\n"
                             "C1 OUT 0 1u\n.ENDS RCMODEL\n\n";
-  // The second filter writes a new model file named after the file; the third appends.
+  // The second filter writes a new model file named after the file; the third appends, here
+  // keeping the entry of the same name already there.
   hook_.fileAnswers = {Path("RCMODEL.mod") + " 2", Path("RCMODEL.mod") + " 3"};
+  hook_.boxAnswers = {"press IDOK"};  // the "Netlist As Subcircuit" dialog
   ExportNetlistAs(nullptr);
   EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model);
   EXPECT_STREQ(gBlockList->name, "RCMODEL");
+  EXPECT_EQ(hook_.Count("No I/O pins. Cannot save as subcircuit"), 1);
+  hook_.boxAnswers = {"IDYES", "press IDOK", "IDOK", "IDNO"};  // overwrite, dialog, no pins, replace?
   ExportNetlistAs(nullptr);
+  EXPECT_EQ(hook_.Count("Duplicate subcircuit RCMODEL will be saved to:\n" + Path("RCMODEL.mod")), 1);
   EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model + model);
   EXPECT_EQ(gCompanionNames.netlist, document);  // the document's own netlist path is back
   EXPECT_FALSE(fs::exists(document));

@@ -252,7 +252,7 @@ TEST_F(SubcircuitSymbolsByDialog, GetSymbolAsksAboutPinsAndReplacing) {
       ASSERT_NE(gBlockEditCopy.blockSymbol, oldSymbol);
       EXPECT_STREQ(gBlockEditCopy.blockSymbol->name, c.symbolName);
       EXPECT_EQ(gBlockEditCopy.blockSymbol->pinCount, 2);
-      FreeSymbolRecord(gBlockEditCopy.blockSymbol);  // the caller's until it enters the symbols in use
+      // Nothing else holds it: ResetBlockEditCopy below frees it.
     } else {
       EXPECT_EQ(gBlockEditCopy.blockSymbol, oldSymbol);
     }
