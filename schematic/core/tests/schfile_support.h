@@ -76,13 +76,15 @@ struct Hook {
         fileAnswers.pop_front();
         return answer;
       }
-      if (!boxAnswers.empty()) {
-        std::string answer = boxAnswers.front();
-        boxAnswers.pop_front();
-        return answer;
-      }
-      return fallback;
+      return NextBoxAnswer();
     });
+  }
+  // The next queued box answer, else the fallback. Tests with hooks of their own use it for boxes.
+  std::string NextBoxAnswer() {
+    if (boxAnswers.empty()) return fallback;
+    std::string answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
   }
   ~Hook() { plat::testkit::SetHook({}); }
   std::vector<std::string> Boxes() const {

@@ -76,12 +76,7 @@ class SubcircuitModels : public DocumentTest {
       }
       if (r.kind == "dialog") return r.caption == "USERPART_EDIT_DLG" ? std::optional<std::string>(editActions) : std::nullopt;
       if (r.kind != "box") return std::nullopt;
-      if (!hook_.boxAnswers.empty()) {
-        std::string answer = hook_.boxAnswers.front();
-        hook_.boxAnswers.pop_front();
-        return answer;
-      }
-      return std::string("IDOK");
+      return hook_.NextBoxAnswer();
     });
     fs::copy_file(NetlistFixture("subckt.qvc"), Path("subckt.qvc"));
     ASSERT_EQ(Load(Path("subckt.qvc")), 1);

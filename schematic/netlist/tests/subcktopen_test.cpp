@@ -23,12 +23,7 @@ class OpenSubcircuit : public DocumentTest {
       hook_.seen.push_back(r);
       if (r.kind == "dialog") return r.caption == "SUBCKT_OPEN_DLG" ? std::optional<std::string>(actions) : std::nullopt;
       if (r.kind != "box") return std::nullopt;
-      if (!hook_.boxAnswers.empty()) {
-        std::string answer = hook_.boxAnswers.front();
-        hook_.boxAnswers.pop_front();
-        return answer;
-      }
-      return std::string("IDOK");
+      return hook_.NextBoxAnswer();
     });
     const char* dir = std::getenv("ORVANTIS_SOURCE_DIR");
     fs::copy_file(std::string(dir ? dir : ".") + "/schematic/netlist/tests/fixtures/subckt.qvc", Path("subckt.qvc"));

@@ -40,12 +40,7 @@ class SubcircuitSymbols : public DocumentTest {
         return found == dialogs.end() ? std::nullopt : std::optional<std::string>(found->second);
       }
       if (r.kind != "box") return std::nullopt;
-      if (!hook_.boxAnswers.empty()) {
-        std::string answer = hook_.boxAnswers.front();
-        hook_.boxAnswers.pop_front();
-        return answer;
-      }
-      return std::string("IDOK");
+      return hook_.NextBoxAnswer();
     });
     fs::copy_file(NetlistFixture("subckt.qvc"), Path("subckt.qvc"));
     ASSERT_EQ(Load(Path("subckt.qvc")), 1);

@@ -48,28 +48,7 @@ class ModelSelectTest : public ::testing::Test {
   }
   // Dark pixels inside the preview frame of the open dialog, as painted now.
   static int DarkPixelsInPreview() {
-    HWND dialog = FindWindow(nullptr, "Select Orvantis Model Libraries Part");
-    if (dialog == nullptr) return -1;
-    InvalidateRect(dialog, nullptr, TRUE);
-    UpdateWindow(dialog);
-    RECT frame;
-    GetWindowRect(GetDlgItem(dialog, 107), &frame);
-    POINT a{frame.left, frame.top}, b{frame.right, frame.bottom};
-    ScreenToClient(dialog, &a);
-    ScreenToClient(dialog, &b);
-    HDC dc = GetDC(dialog);
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
-    ReleaseDC(dialog, dc);
-    if (!read || b.x > w || b.y > h || b.x - a.x < 40 || b.y - a.y < 40) return -1;
-    int dark = 0;
-    for (int y = a.y + 8; y < b.y - 8; ++y)
-      for (int x = a.x + 8; x < b.x - 8; ++x) {
-        const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
-      }
-    return dark;
+    return testsupport::DarkPixelsInControl(FindWindow(nullptr, "Select Orvantis Model Libraries Part"), 107);
   }
   testsupport::TempDir dir_;
   std::deque<std::string> dialogs_;

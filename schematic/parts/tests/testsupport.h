@@ -14,6 +14,8 @@
 #include "core/folders.h"
 #include "core/strings.h"
 #include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
 
 #include <functional>
 #include <sys/wait.h>
@@ -146,6 +148,32 @@ inline int RunWithoutPrivileges(const std::function<int()>& f) {
 inline void MakeReadOnlyFolder(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+}
+
+// Dark pixels inside a preview frame control of a window (a margin of 8 pixels left out), as the
+// window paints itself now; -1 when the window cannot be read or the control is too small.
+inline int DarkPixelsInControl(HWND window, int control) {
+  if (!window) return -1;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  RECT frame;
+  GetWindowRect(GetDlgItem(window, control), &frame);
+  POINT a{frame.left, frame.top}, b{frame.right, frame.bottom};
+  ScreenToClient(window, &a);
+  ScreenToClient(window, &b);
+  HDC dc = GetDC(window);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
+  ReleaseDC(window, dc);
+  if (!read || b.x > w || b.y > h || b.x - a.x < 40 || b.y - a.y < 40) return -1;
+  int dark = 0;
+  for (int y = a.y + 8; y < b.y - 8; ++y)
+    for (int x = a.x + 8; x < b.x - 8; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+    }
+  return dark;
 }
 
 }  // namespace testsupport

@@ -18,30 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// Dark pixels inside a preview frame control of a window, as the window paints itself now.
-int DarkPixelsIn(HWND window, int control) {
-  InvalidateRect(window, nullptr, TRUE);
-  UpdateWindow(window);
-  RECT frame;
-  GetWindowRect(GetDlgItem(window, control), &frame);
-  POINT a{frame.left, frame.top}, b{frame.right, frame.bottom};
-  ScreenToClient(window, &a);
-  ScreenToClient(window, &b);
-  HDC dc = GetDC(window);
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
-  ReleaseDC(window, dc);
-  if (!read || b.x > w || b.y > h || b.x - a.x < 40 || b.y - a.y < 40) return -1;
-  int dark = 0;
-  for (int y = a.y + 8; y < b.y - 8; ++y)
-    for (int x = a.x + 8; x < b.x - 8; ++x) {
-      const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-      dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
-    }
-  return dark;
-}
-
 std::string Text(HWND window, int id) {
   char text[300] = "";
   GetDlgItemText(window, id, text, sizeof text);
@@ -90,7 +66,7 @@ class UserPartOpen : public ::testing::Test {
     });
     plat::testkit::SetPanelHook([this](HWND panel, const std::string&) {
       panelTexts.push_back(Text(panel, 101) + "|" + Text(panel, 102) + "|" + Text(panel, 103));
-      panelDark.push_back(DarkPixelsIn(panel, 110));
+      panelDark.push_back(testsupport::DarkPixelsInControl(panel, 110));
     });
   }
   void TearDown() override {
@@ -279,7 +255,7 @@ class UserPartEditBrowse : public UserPartOpen {
 TEST_F(UserPartEditBrowse, ACancelledBrowseLeavesThePartAndAnotherPartIsLoaded) {
   // The working symbol is drawn; the save question is cancelled, then the file dialog.
   int dark = -1;
-  onBox = [&dark] { dark = DarkPixelsIn(FindWindow(nullptr, "Edit User Part"), 108); };
+  onBox = [&dark] { dark = testsupport::DarkPixelsInControl(FindWindow(nullptr, "Edit User Part"), 108); };
   answers = {"IDCANCEL", "IDNO"};
   dialogs.push_back({"USERPART_EDIT_DLG", "set 110 Edited; press 114; press 114; press 1"});
   ASSERT_EQ(EditUserPart(nullptr, &part, &symbol), 1);
