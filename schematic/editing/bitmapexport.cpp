@@ -252,16 +252,19 @@ int RenderAndWrite(HWND owner, const char* path) {
   HBITMAP bitmap = MakeDrawingBitmap(owner);
   PackedDib* dib = bitmap ? DibOf(bitmap, gBitmapOptions.dibType, gBitmapOptions.bits) : nullptr;
   if (bitmap) DeleteObject(bitmap);
-  int result = 0;
-  if (dib != nullptr) {
-    result = WriteDibToBmpFile(path, dib) ? 1 : -1;
-    if (result < 0) ReportDibError(27);
-    delete dib;
-  }
+  const int result = dib == nullptr ? 0 : WriteAndFreeDib(path, dib) ? 1 : -1;
   SetCursor(previous);
   return result;
 }
 }  // namespace
+
+int WriteAndFreeDib(const char* path, PackedDib* dib) {
+  if (dib == nullptr) return 0;
+  const int ok = WriteDibToBmpFile(path, dib) ? 1 : 0;
+  if (!ok) ReportDibError(27);
+  delete dib;
+  return ok;
+}
 
 int SaveDrawingBitmap(HWND owner, const char* path) {
   if (!ShowBitmapOptions(owner)) return 0;
@@ -300,9 +303,7 @@ int SaveScreenCaptureToFile(HWND owner, const char* path) {
   PackedDib* dib = CaptureScreenDib(owner);
   if (dib == nullptr) return 0;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  int ok = WriteDibToBmpFile(path, dib);
-  if (!ok) ReportDibError(27);
-  delete dib;
+  const int ok = WriteAndFreeDib(path, dib);
   SetCursor(previous);
   return ok;
 }

@@ -12,6 +12,7 @@
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
 #include "editing/objects.h"
+#include "editing/recordlists.h"
 #include "editing/rubberbox.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
@@ -43,11 +44,39 @@ int DeleteSelectedOf(ObjectList<T>& list, Remove remove) {
   return deleted;
 }
 
-template <class T, class F>
-void ForEach(const ObjectList<T>& list, F f) {
-  int n = 0;
-  for (T* r = list.head; r != nullptr && n < list.count; r = r->next, n++) f(r);
+// Sets or clears the disabled flag of every selected object of the five kinds; the number of
+// selected objects of those kinds in *selected, the number whose flag changed as the result.
+int SetSelectedDisabled(int disabled, int* selected) {
+  int changed = 0;
+  *selected = 0;
+  auto set = [&](auto* r) {
+    (*selected)++;
+    if ((r->disabled != 0) != (disabled != 0)) changed++;
+    r->disabled = disabled;
+  };
+  auto apply = [&](auto* r) {
+    if (r->selected) set(r);
+  };
+  ForEach(gPartList, apply);
+  ForEach(gWireList, apply);
+  ForEach(gJunctionList, apply);
+  ForEach(gLabelList, apply);
+  ForEach(gTextList, apply);
+  // In object mode the selection is the single object's slot.
+  if (*selected == 0 && gSelectionMode == SELECT_OBJECT) {
+    auto single = [&](auto* r) {
+      if (r != nullptr) set(r);
+    };
+    single(gSelectedPart);
+    single(gSelectedObjects.wire);
+    single(gSelectedObjects.junction);
+    single(gSelectedObjects.label);
+    single(gSelectedObjects.text);
+  }
+  return changed;
 }
+
+}  // namespace
 
 void NothingSelected() {
   ShowInfoMessage("Nothing selected");
@@ -55,7 +84,6 @@ void NothingSelected() {
   InvalidateSheetWindow();
 }
 
-// Removes the single selected object of object mode: 1 when there was one.
 int DeleteSingleObject() {
   SelectedObjects& s = gSelectedObjects;
   if (gSelectedPart != nullptr) {
@@ -85,41 +113,6 @@ int DeleteSingleObject() {
   gSelectedCount = 0;
   return 1;
 }
-
-// Sets or clears the disabled flag of every selected object of the five kinds; the number of
-// selected objects of those kinds in *selected, the number whose flag changed as the result.
-int SetSelectedDisabled(int disabled, int* selected) {
-  int changed = 0;
-  *selected = 0;
-  auto apply = [&](auto* r) {
-    if (!r->selected) return;
-    (*selected)++;
-    if ((r->disabled != 0) != (disabled != 0)) changed++;
-    r->disabled = disabled;
-  };
-  ForEach(gPartList, apply);
-  ForEach(gWireList, apply);
-  ForEach(gJunctionList, apply);
-  ForEach(gLabelList, apply);
-  ForEach(gTextList, apply);
-  // In object mode the selection is the single object's slot.
-  if (*selected == 0 && gSelectionMode == SELECT_OBJECT) {
-    auto single = [&](auto* r) {
-      if (r == nullptr) return;
-      (*selected)++;
-      if ((r->disabled != 0) != (disabled != 0)) changed++;
-      r->disabled = disabled;
-    };
-    single(gSelectedPart);
-    single(gSelectedObjects.wire);
-    single(gSelectedObjects.junction);
-    single(gSelectedObjects.label);
-    single(gSelectedObjects.text);
-  }
-  return changed;
-}
-
-}  // namespace
 
 int CountDisabledObjects() {
   int count = 0;

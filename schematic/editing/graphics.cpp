@@ -288,6 +288,22 @@ int HandleCircleToolClick(HWND window, UINT message, LPARAM point) {
   return 1;
 }
 
+// A new shape of the type over the rubber box, which ends; null after the message.
+GraphicShape* NewShapeOverBox(int type, const char* failure) {
+  const RubberBox& b = gRubberBox;
+  GraphicShape* g = NewGraphicShape();
+  if (g != nullptr) RememberInsertForUndo(5);
+  gRubberBox.state = 0;
+  if (g == nullptr) {
+    ShowErrorMessage(0, "%s", failure);
+    return nullptr;
+  }
+  g->type = type;
+  g->x = (b.x1 + b.x2) / 2, g->y = (b.y1 + b.y2) / 2;
+  g->area[0] = b.x1, g->area[1] = b.y1, g->area[2] = b.x2 + 1, g->area[3] = b.y2 + 1;
+  return g;
+}
+
 }  // namespace
 
 // ---- records ----
@@ -382,17 +398,7 @@ int AddLineShape(int x1, int y1, int x2, int y2) {
 }
 
 int AddRectangleFromBox() {
-  const RubberBox& b = gRubberBox;
-  GraphicShape* g = NewGraphicShape();
-  if (g != nullptr) RememberInsertForUndo(5);
-  gRubberBox.state = 0;
-  if (g == nullptr) {
-    ShowErrorMessage(0, "Cannot save graphics rectangle");
-  } else {
-    g->type = 1;
-    g->x = (b.x1 + b.x2) / 2, g->y = (b.y1 + b.y2) / 2;
-    g->area[0] = b.x1, g->area[1] = b.y1, g->area[2] = b.x2 + 1, g->area[3] = b.y2 + 1;
-  }
+  GraphicShape* g = NewShapeOverBox(1, "Cannot save graphics rectangle");
   SetEditStateIdle();
   if (g != nullptr) {
     DrawGraphicShape(g);
@@ -434,16 +440,8 @@ void StartInsertHighlightArea(HWND window, int start) {
 }
 
 int AddHighlightRectangleFromBox() {
-  const RubberBox& b = gRubberBox;
-  GraphicShape* g = NewGraphicShape();
-  if (g != nullptr) RememberInsertForUndo(5);
-  gRubberBox.state = 0;
-  if (g == nullptr) {
-    ShowErrorMessage(0, "Cannot save graphics highlight rectangle");
-  } else {
-    g->type = 11;
-    g->x = (b.x1 + b.x2) / 2, g->y = (b.y1 + b.y2) / 2;
-    g->area[0] = b.x1, g->area[1] = b.y1, g->area[2] = b.x2 + 1, g->area[3] = b.y2 + 1;
+  GraphicShape* g = NewShapeOverBox(11, "Cannot save graphics highlight rectangle");
+  if (g != nullptr) {
     g->color = g->normalColour = g->fill = gHighlightOptions.colour;
     gDocumentModified++;
   }

@@ -14,6 +14,7 @@
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/objects.h"
+#include "editing/recordlists.h"
 #include "editing/render.h"
 #include "editing/rubberbox.h"
 #include "editing/sheetwindow.h"
@@ -132,22 +133,9 @@ void InitNodeLabel(NodeLabel* label) {
 }
 
 int DeleteNodeLabel(NodeLabel* label) {
-  NodeLabel* previous = nullptr;
-  NodeLabel* l = gLabelList.head;
-  for (int i = 0; l != nullptr && i < gLabelList.count; ++i, previous = l, l = l->next) {
-    if (l != label) continue;
-    if (previous == nullptr)
-      gLabelList.head = l->next;
-    else
-      previous->next = l->next;
-    if (gLabelList.tail == l) gLabelList.tail = previous;
-    gLabelList.count--;
-    if (gLabelList.count == 0) gLabelList.head = gLabelList.tail = nullptr;
+  return UnlinkRecord(gLabelList, label, [](NodeLabel* l) {
     if (gSelectedObjects.label == l) gSelectedObjects.label = nullptr;
-    FreeIfNotNull(l);
-    return 1;
-  }
-  return 0;
+  });
 }
 
 void RemoveNodeLabel(NodeLabel* label) {

@@ -1,38 +1,17 @@
 // Copies, undo snapshots and removal of text objects, graphic shapes and pictures.
 #include "editing/objectcopies.h"
 
-#include <cstring>
-
 #include "core/messages.h"
 #include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/editstate.h"
 #include "editing/graphics.h"
 #include "editing/picturefiles.h"
+#include "editing/recordlists.h"
 #include "editing/sheetwindow.h"
 #include "editing/texts.h"
 
 namespace {
-
-template <class T, class FreeContents>
-int Unlink(ObjectList<T>& list, T* record, FreeContents freeContents) {
-  T* previous = nullptr;
-  T* r = list.head;
-  for (int i = 0; r != nullptr && i < list.count; ++i, previous = r, r = r->next) {
-    if (r != record) continue;
-    if (previous == nullptr)
-      list.head = r->next;
-    else
-      previous->next = r->next;
-    if (list.tail == r) list.tail = previous;
-    list.count--;
-    if (list.count == 0) list.head = list.tail = nullptr;
-    freeContents(r);
-    FreeIfNotNull(r);
-    return 1;
-  }
-  return 0;
-}
 
 template <class T, class Copy>
 T* SnapshotList(const ObjectList<T>& list, int* count, Copy copy) {
@@ -43,11 +22,8 @@ T* SnapshotList(const ObjectList<T>& list, int* count, Copy copy) {
     *count = -1;
     return nullptr;
   }
-  int n = 0;
-  for (const T* r = list.head; r != nullptr && n < list.count; r = r->next, ++n) {
-    std::memset(static_cast<void*>(&array[n]), 0, sizeof(T));
-    copy(&array[n], r);
-  }
+  int n = 0;  // the allocation is cleared: each copy starts from zero fields
+  for (const T* r = list.head; r != nullptr && n < list.count; r = r->next, ++n) copy(&array[n], r);
   *count = n;
   return array;
 }
@@ -56,17 +32,17 @@ T* SnapshotList(const ObjectList<T>& list, int* count, Copy copy) {
 
 int DeleteTextObject(TextObject* text) {
   if (gSelectedObjects.text == text && text != nullptr) gSelectedObjects.text = nullptr;
-  return Unlink(gTextList, text, FreeTextObjectContents);
+  return UnlinkRecord(gTextList, text, FreeTextObjectContents);
 }
 
 int DeleteGraphicShape(GraphicShape* shape) {
   if (gSelectedObjects.graphic == shape && shape != nullptr) gSelectedObjects.graphic = nullptr;
-  return Unlink(gGraphicsList, shape, FreeGraphicShapeContents);
+  return UnlinkRecord(gGraphicsList, shape, FreeGraphicShapeContents);
 }
 
 int DeletePictureObject(PictureObject* picture) {
   if (gSelectedObjects.picture == picture && picture != nullptr) gSelectedObjects.picture = nullptr;
-  return Unlink(gPictureList, picture, FreePictureObjectContents);
+  return UnlinkRecord(gPictureList, picture, FreePictureObjectContents);
 }
 
 void RemoveTextObject(TextObject* text) { DeleteTextObject(text); }

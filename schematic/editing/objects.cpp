@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "editing/recordlists.h"
 #include "editing/sheetwindow.h"
 
 ObjectList<WireSegment> gWireList = {};
@@ -18,9 +19,8 @@ namespace {
 
 template <class T>
 T* AppendNew(ObjectList<T>& list) {
-  auto* record = static_cast<T*>(AllocateMemory(static_cast<int>(sizeof(T)), 0));
+  T* record = NewClearedRecord<T>();
   if (record == nullptr) return nullptr;
-  std::memset(static_cast<void*>(record), 0, sizeof(T));
   if (list.count <= 0 || list.head == nullptr) {
     list.head = record;
     list.count = 0;

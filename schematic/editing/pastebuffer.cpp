@@ -16,6 +16,7 @@
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
 #include "editing/placement.h"
+#include "editing/recordlists.h"
 #include "editing/rubberbox.h"
 #include "editing/schclipboard.h"
 #include "editing/selection.h"
@@ -31,19 +32,6 @@ PasteBuffer gPasteBuffer = {};
 
 namespace {
 
-template <class T>
-T* NewCleared() {
-  auto* record = static_cast<T*>(AllocateMemory(static_cast<int>(sizeof(T)), 0));
-  if (record != nullptr) std::memset(static_cast<void*>(record), 0, sizeof(T));
-  return record;
-}
-
-template <class T, class F>
-void ForEach(const ObjectList<T>& list, F f) {
-  int n = 0;
-  for (T* r = list.head; r != nullptr && n < list.count; r = r->next, n++) f(r);
-}
-
 void FreeLinkCopy(FileLink* link) {
   if (link == nullptr) return;
   FreeFileLinkPath(link);
@@ -52,7 +40,7 @@ void FreeLinkCopy(FileLink* link) {
 
 FileLink* CopyLinkForBuffer(const FileLink* link) {
   if (link == nullptr) return nullptr;
-  auto* copy = NewCleared<FileLink>();
+  auto* copy = NewClearedRecord<FileLink>();
   if (copy == nullptr) return nullptr;
   InitFileLink(copy);
   CopyFileLink(copy, link);
@@ -87,32 +75,18 @@ void ClearSingleSlots() {
   b.kind = 0;
 }
 
-void NothingSelected() {
-  ShowInfoMessage("Nothing selected");
-  ClearSelection();
-  InvalidateSheetWindow();
-}
-
-// Copies the single selected object of object mode into its slot; 0 when nothing is selected.
+// Copies the single selected object of object mode into its slot, then removes it for a cut or
+// deselects it for a copy; 0 when nothing is selected.
 int CopySingleObject(bool cut) {
   PasteBuffer& b = gPasteBuffer;
   SelectedObjects& s = gSelectedObjects;
+  const bool joinsWires = gSelectedPart != nullptr || (s.junction == nullptr && s.wire != nullptr);
   if (gSelectedPart != nullptr) {
-    PartRecord* part = gSelectedPart;
-    CopyPartForBuffer(&b.part, &b.symbol, &b.link, part);
+    CopyPartForBuffer(&b.part, &b.symbol, &b.link, gSelectedPart);
     b.kind = PASTE_PART;
-    if (cut) {
-      RemovePartFromCircuit(part);
-      gSelectedPart = nullptr;
-      if (gAutoJunctionMode) RemoveUnneededJunctions();
-    } else {
-      DeselectPart();
-    }
+    if (!cut) DeselectPart();
   } else if (s.junction != nullptr) {
-    if (cut) {
-      RemoveJunction(s.junction);  // a cut dot is not kept
-      s.junction = nullptr;
-    } else {
+    if (!cut) {  // a cut dot is not kept
       CopyJunctionFields(&b.junction, s.junction);
       b.kind = PASTE_JUNCTION;
       DeselectJunction();
@@ -121,58 +95,36 @@ int CopySingleObject(bool cut) {
     CopyWireFields(&b.wire, s.wire);
     b.wire.label = nullptr, b.wire.owner = nullptr, b.wire.next = nullptr;
     b.kind = PASTE_WIRE;
-    if (cut) {
-      RemoveWire(s.wire);
-      s.wire = nullptr;
-      if (gAutoJunctionMode) RemoveUnneededJunctions();
-    } else {
-      DeselectWire();
-    }
+    if (!cut) DeselectWire();
   } else if (s.label != nullptr) {
     InitNodeLabel(&b.label);
     CopyNodeLabelFields(&b.label, s.label);
     b.kind = PASTE_LABEL;
-    if (cut) {
-      RemoveNodeLabel(s.label);
-      s.label = nullptr;
-    } else {
-      DeselectNodeLabel();
-    }
+    if (!cut) DeselectNodeLabel();
   } else if (s.text != nullptr) {
     InitTextObject(&b.text);
     CopyTextObject(&b.text, s.text);
     b.text.owner = nullptr, b.text.next = nullptr;
     b.kind = PASTE_TEXT;
-    if (cut) {
-      RemoveTextObject(s.text);
-      s.text = nullptr;
-    } else {
-      DeselectTextObject();
-    }
+    if (!cut) DeselectTextObject();
   } else if (s.graphic != nullptr) {
     InitGraphicShape(&b.graphic);
     CopyGraphicShape(&b.graphic, s.graphic);
     b.graphic.next = nullptr;
     b.kind = PASTE_GRAPHIC_SINGLE;
-    if (cut) {
-      RemoveGraphicShape(s.graphic);
-      s.graphic = nullptr;
-    } else {
-      DeselectGraphicShape();
-    }
+    if (!cut) DeselectGraphicShape();
   } else if (s.picture != nullptr) {
     InitPictureObject(&b.picture);
     CopyPictureObject(&b.picture, s.picture);
     b.picture.next = nullptr;
     b.kind = PASTE_PICTURE_SINGLE;
-    if (cut) {
-      RemovePicture(s.picture);
-      s.picture = nullptr;
-    } else {
-      DeselectPicture();
-    }
+    if (!cut) DeselectPicture();
   } else {
     return 0;
+  }
+  if (cut) {
+    DeleteSingleObject();
+    if (joinsWires && gAutoJunctionMode) RemoveUnneededJunctions();
   }
   b.scale = gSheetScale;
   return 1;
@@ -265,7 +217,7 @@ void DetachPasteBufferParts() {
 }
 
 PasteEntry* NewPasteEntry() {
-  auto* e = NewCleared<PasteEntry>();
+  auto* e = NewClearedRecord<PasteEntry>();
   if (e == nullptr) return nullptr;
   PasteBuffer& b = gPasteBuffer;
   if (b.last == nullptr)
@@ -288,33 +240,33 @@ int CollectSelectedIntoPasteBuffer(CircuitBlock* block) {
   ForEach(gPartList, [&](PartRecord* p) {
     if (!p->selected || !OwnedBy(p->owner, block)) return;
     PasteEntry* e = entry(PASTE_PART);
-    if (e == nullptr || (e->part = NewCleared<PartRecord>()) == nullptr) return void(ok = false);
+    if (e == nullptr || (e->part = NewClearedRecord<PartRecord>()) == nullptr) return void(ok = false);
     CopyPartForBuffer(e->part, &e->symbol, &e->link, p);
     e->part->selected = p->selected;
   });
   ForEach(gJunctionList, [&](JunctionDot* d) {
     if (!d->selected || !OwnedBy(d->owner, block)) return;
     PasteEntry* e = entry(PASTE_JUNCTION);
-    if (e == nullptr || (e->junction = NewCleared<JunctionDot>()) == nullptr) return void(ok = false);
+    if (e == nullptr || (e->junction = NewClearedRecord<JunctionDot>()) == nullptr) return void(ok = false);
     CopyJunctionFields(e->junction, d);
   });
   ForEach(gWireList, [&](WireSegment* w) {
     if (!w->selected || !OwnedBy(w->owner, block)) return;
     PasteEntry* e = entry(PASTE_WIRE);
-    if (e == nullptr || (e->wire = NewCleared<WireSegment>()) == nullptr) return void(ok = false);
+    if (e == nullptr || (e->wire = NewClearedRecord<WireSegment>()) == nullptr) return void(ok = false);
     CopyWireFields(e->wire, w);
   });
   ForEach(gLabelList, [&](NodeLabel* l) {
     if (!l->selected || !OwnedBy(l->owner, block)) return;
     PasteEntry* e = entry(PASTE_LABEL);
-    if (e == nullptr || (e->label = NewCleared<NodeLabel>()) == nullptr) return void(ok = false);
+    if (e == nullptr || (e->label = NewClearedRecord<NodeLabel>()) == nullptr) return void(ok = false);
     InitNodeLabel(e->label);
     CopyNodeLabelFields(e->label, l);
   });
   ForEach(gTextList, [&](TextObject* t) {
     if (!t->selected || !OwnedBy(t->owner, block)) return;
     PasteEntry* e = entry(PASTE_TEXT);
-    if (e == nullptr || (e->text = NewCleared<TextObject>()) == nullptr) return void(ok = false);
+    if (e == nullptr || (e->text = NewClearedRecord<TextObject>()) == nullptr) return void(ok = false);
     InitTextObject(e->text);
     CopyTextObject(e->text, t);
     e->text->owner = nullptr;
@@ -324,14 +276,14 @@ int CollectSelectedIntoPasteBuffer(CircuitBlock* block) {
     ForEach(gGraphicsList, [&](GraphicShape* g) {
       if (!g->selected) return;
       PasteEntry* e = entry(PASTE_GRAPHIC_ENTRY);
-      if (e == nullptr || (e->graphic = NewCleared<GraphicShape>()) == nullptr) return void(ok = false);
+      if (e == nullptr || (e->graphic = NewClearedRecord<GraphicShape>()) == nullptr) return void(ok = false);
       CopyGraphicShape(e->graphic, g);
       e->graphic->next = nullptr;
     });
     ForEach(gPictureList, [&](PictureObject* p) {
       if (!p->selected) return;
       PasteEntry* e = entry(PASTE_PICTURE_ENTRY);
-      if (e == nullptr || (e->picture = NewCleared<PictureObject>()) == nullptr) return void(ok = false);
+      if (e == nullptr || (e->picture = NewClearedRecord<PictureObject>()) == nullptr) return void(ok = false);
       CopyPictureObject(e->picture, p);
       e->picture->next = nullptr;
     });
@@ -370,7 +322,7 @@ int CopyGroupToPasteBuffer() {
     PasteEntry* e = NewPasteEntry();
     if (e == nullptr) return 0;
     e->kind = PASTE_BLOCK_ENTRY;
-    e->block = NewCleared<CircuitBlock>();
+    e->block = NewClearedRecord<CircuitBlock>();
     if (e->block == nullptr) return 0;
     CopyBlockForPasteBuffer(e->block, block);
     if (!CollectSelectedIntoPasteBuffer(block)) return 0;
@@ -397,7 +349,6 @@ void CutSelection() {
   SaveUndoSnapshot();
   if (gSelectionMode == SELECT_OBJECT) {
     if (!CopySingleObject(true)) return NothingSelected();
-    gSelectedCount = 0;
   } else if (gSelectionMode == SELECT_ALL) {
     CopyGroupToPasteBuffer();
     ClearSelectionAndBuffers();
@@ -426,14 +377,15 @@ SymbolRecord* ResolvePasteSymbol(const PartRecord* part, const SymbolRecord* cop
     ShowErrorMessage(0, "Paste part %s symbol info not available", part->reference);
     return nullptr;
   }
-  SymbolRecord* symbol = FindEqualSymbolInTable(copy);
-  if (symbol == nullptr) {
-    symbol = CloneSymbolRecord(copy);
-    if (symbol == nullptr) return nullptr;
-    if (!AppendSymbolToTable(symbol->name, symbol, tableKind)) {
-      FreeSymbolRecord(symbol);
-      return nullptr;
-    }
+  return TableSymbolForCopy(copy, tableKind);
+}
+
+SymbolRecord* TableSymbolForCopy(const SymbolRecord* copy, int tableKind) {
+  if (SymbolRecord* equal = FindEqualSymbolInTable(copy)) return equal;
+  SymbolRecord* symbol = CloneSymbolRecord(copy);
+  if (symbol != nullptr && !AppendSymbolToTable(symbol->name, symbol, tableKind)) {
+    FreeSymbolRecord(symbol);
+    return nullptr;
   }
   return symbol;
 }

@@ -86,5 +86,8 @@ void DrawPastePreviewAfterPaint();
 // The document's symbol for a pasted part (the equal one of the table, else a copy of the
 // buffer's appended with the table kind); null after the message when the copy is missing.
 SymbolRecord* ResolvePasteSymbol(const PartRecord* part, const SymbolRecord* copy, int tableKind);
+// The table's symbol equal to a kept symbol copy, else a new copy of it appended with the table
+// kind; null when memory is short or the table refuses it.
+SymbolRecord* TableSymbolForCopy(const SymbolRecord* copy, int tableKind);
 // The document's link for a pasted part's link copy (origin 2); null when it has no path.
 FileLink* ResolvePasteLink(const FileLink* copy);

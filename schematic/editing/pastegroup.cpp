@@ -69,18 +69,8 @@ CircuitBlock* PasteBlock(const CircuitBlock* source) {
   block->nodeCapacity = block->nodeCount = 0;
   block->renumber = 1;
   block->symbolDefinition = CloneSymbolDefinitionWithoutPins(source->symbolDefinition);
-  block->blockSymbol = nullptr;
-  if (source->blockSymbol != nullptr) {
-    SymbolRecord* symbol = FindEqualSymbolInTable(source->blockSymbol);
-    if (symbol == nullptr) {
-      symbol = CloneSymbolRecord(source->blockSymbol);
-      if (symbol != nullptr && !AppendSymbolToTable(symbol->name, symbol, SYMBOL_USE_BLOCK)) {
-        FreeSymbolRecord(symbol);
-        symbol = nullptr;
-      }
-    }
-    block->blockSymbol = symbol;
-  }
+  block->blockSymbol =
+      source->blockSymbol != nullptr ? TableSymbolForCopy(source->blockSymbol, SYMBOL_USE_BLOCK) : nullptr;
   return block;
 }
 

@@ -38,6 +38,9 @@ PackedDib* CaptureScreenDib(HWND owner);
 PackedDib* BitmapToDib(HBITMAP bitmap, int dibType, int bits);
 PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits);
 int WriteDibToBmpFile(const char* path, const PackedDib* dib);
+// Writes the DIB as a .BMP file and frees it: 1 written, 0 for no DIB or (after the DIB error
+// message) a file that could not be written.
+int WriteAndFreeDib(const char* path, PackedDib* dib);
 // The 14-byte .BMP file header that goes before a packed DIB.
 std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib);
 int DibColorCount(const std::uint8_t* header);

@@ -17,6 +17,7 @@
 #include "editing/junctions.h"
 #include "editing/move.h"
 #include "editing/objects.h"
+#include "editing/recordlists.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
@@ -30,12 +31,6 @@ RubberBandSet gRubberBandItems{};
 namespace {
 
 constexpr int kGrowBy = 32;
-
-template <class T, class F>
-void ForEach(const ObjectList<T>& list, F f) {
-  int n = 0;
-  for (T* object = list.head; object != nullptr && n < list.count; object = object->next, n++) f(object);
-}
 
 // Lookups of the collection, built once per set-up: dots of the block by point, and the wire and
 // pin grids of a connection batch.

@@ -16,6 +16,7 @@
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
 #include "editing/pastebuffer.h"
+#include "editing/recordlists.h"
 #include "editing/wires.h"
 #include "parts/symbols/symboldefinition.h"
 #include "platform/clipboard.h"
@@ -734,11 +735,16 @@ bool ReadTextImage(In& in, TextObject* t) {
   return true;
 }
 
-template <class T>
-T* NewRecord() {
-  auto* r = static_cast<T*>(AllocateMemory(static_cast<int>(sizeof(T)), 0));
-  if (r != nullptr) std::memset(static_cast<void*>(r), 0, sizeof(T));
-  return r;
+// A fixed-size image into a new record of the entry, through the editor's field copy of that kind
+// (which takes only the fields a copy carries); false when refused.
+template <class T, class Read, class Copy>
+bool ReadImageEntry(In& in, std::size_t size, T** slot, Read read, Copy copy) {
+  const std::uint8_t* p = in.Take(size);
+  if (p == nullptr || (*slot = NewClearedRecord<T>()) == nullptr) return in.Fail();
+  T image{};
+  read(p, &image);
+  copy(*slot, &image);
+  return true;
 }
 
 // One group entry's payload into the entry; false when refused.
@@ -750,36 +756,18 @@ bool ReadEntry(In& in, PasteEntry* e) {
       e->part = ReadClipboardPart(in, e->symbol, &e->link);
       return e->part != nullptr;
     }
-    case PASTE_JUNCTION: {
-      const std::uint8_t* p = in.Take(CLIP_JUNCTION_SIZE);
-      if (p == nullptr || (e->junction = NewRecord<JunctionDot>()) == nullptr) return in.Fail();
-      JunctionDot image{};
-      ReadJunctionImage(p, &image);
-      CopyJunctionFields(e->junction, &image);
-      return true;
-    }
-    case PASTE_WIRE: {
-      const std::uint8_t* p = in.Take(CLIP_WIRE_SIZE);
-      if (p == nullptr || (e->wire = NewRecord<WireSegment>()) == nullptr) return in.Fail();
-      WireSegment image{};
-      ReadWireImage(p, &image);
-      CopyWireFields(e->wire, &image);
-      return true;
-    }
-    case PASTE_LABEL: {
-      const std::uint8_t* p = in.Take(CLIP_LABEL_SIZE);
-      if (p == nullptr || (e->label = NewRecord<NodeLabel>()) == nullptr) return in.Fail();
-      NodeLabel image{};
-      ReadLabelImage(p, &image);
-      InitNodeLabel(e->label);
-      CopyNodeLabelFields(e->label, &image);
-      return true;
-    }
+    case PASTE_JUNCTION: return ReadImageEntry(in, CLIP_JUNCTION_SIZE, &e->junction, ReadJunctionImage, CopyJunctionFields);
+    case PASTE_WIRE: return ReadImageEntry(in, CLIP_WIRE_SIZE, &e->wire, ReadWireImage, CopyWireFields);
+    case PASTE_LABEL:
+      return ReadImageEntry(in, CLIP_LABEL_SIZE, &e->label, ReadLabelImage, [](NodeLabel* label, const NodeLabel* image) {
+        InitNodeLabel(label);
+        CopyNodeLabelFields(label, image);
+      });
     case PASTE_TEXT:
-      if ((e->text = NewRecord<TextObject>()) == nullptr) return in.Fail();
+      if ((e->text = NewClearedRecord<TextObject>()) == nullptr) return in.Fail();
       return ReadTextImage(in, e->text);
     case PASTE_BLOCK_ENTRY:
-      if ((e->block = NewRecord<CircuitBlock>()) == nullptr) return in.Fail();
+      if ((e->block = NewClearedRecord<CircuitBlock>()) == nullptr) return in.Fail();
       return ReadClipboardCircuitBlock(in, e->block);
     default: return true;
   }

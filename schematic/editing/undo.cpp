@@ -16,6 +16,7 @@
 #include "editing/junctions.h"
 #include "editing/labels.h"
 #include "editing/objectcopies.h"
+#include "editing/pastebuffer.h"
 #include "editing/selection.h"
 #include "editing/sheetwindow.h"
 #include "editing/wires.h"
@@ -60,13 +61,7 @@ SymbolRecord* ResolveSnapshotSymbol(const SymbolRecord* original, int tableKind)
     for (int i = 0; i < gSymbolTable.count; i++)
       if (gSymbolTable.entries[i].symbol == original && SymbolsEqual(original, kept.second))
         return gSymbolTable.entries[i].symbol;
-    if (SymbolRecord* equal = FindEqualSymbolInTable(kept.second)) return equal;
-    SymbolRecord* copy = CloneSymbolRecord(kept.second);
-    if (copy != nullptr && !AppendSymbolToTable(copy->name, copy, tableKind)) {
-      FreeSymbolRecord(copy);
-      copy = nullptr;
-    }
-    return copy;
+    return TableSymbolForCopy(kept.second, tableKind);
   }
   return nullptr;
 }
@@ -311,8 +306,6 @@ int RestoreUndoSnapshot() {
     ShowErrorMessage(0, "Undo error - cannot allocate label ptrs.");
     return 0;
   }
-  std::memset(static_cast<void*>(blocks), 0, sizeof(CircuitBlock*) * blockSlots);
-  std::memset(static_cast<void*>(labels), 0, sizeof(NodeLabel*) * labelSlots);
   for (int i = 0; i < u.partCount; i++) u.parts[i].symbol = ResolveSnapshotSymbol(u.parts[i].symbol, SYMBOL_USE_LIBRARY);
   for (int i = 1; i < u.blockCount; i++)
     u.blocks[i].blockSymbol = ResolveSnapshotSymbol(u.blocks[i].blockSymbol, SYMBOL_USE_BLOCK);

@@ -282,10 +282,7 @@ int WriteEmbeddedPlotBitmap(HWND window, const char* path) {
     EndPlotDrawing();
     gDrawDC = nullptr;
     SelectObject(dc, replaced);
-    PackedDib* dib = BitmapToDib(bitmap, 0, 24);
-    ok = dib != nullptr && WriteDibToBmpFile(path, dib);
-    if (dib != nullptr && !ok) ReportDibError(27);
-    delete dib;
+    ok = WriteAndFreeDib(path, BitmapToDib(bitmap, 0, 24));
   }
   if (bitmap != nullptr) DeleteObject(bitmap);
   if (dc != nullptr) DeleteDC(dc);
@@ -293,11 +290,7 @@ int WriteEmbeddedPlotBitmap(HWND window, const char* path) {
 }
 
 int WriteEmbeddedCaptureBitmap(HWND window, const char* path) {
-  PackedDib* dib = CaptureWindowDib(window, 0);
-  const int ok = dib != nullptr && WriteDibToBmpFile(path, dib);
-  if (dib != nullptr && !ok) ReportDibError(27);
-  delete dib;
-  return ok;
+  return WriteAndFreeDib(path, CaptureWindowDib(window, 0));
 }
 
 // The viewer's window procedure, but for the commands and messages this window treats its own

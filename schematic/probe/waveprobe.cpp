@@ -81,6 +81,14 @@ void SplitEditorWindow() {
   PlaceEditorWindow(RightHalf(), SW_SHOWNORMAL);
 }
 
+// The grid point of the world under a mouse message's pixel.
+POINT SnappedWorldPoint(LPARAM lParam) {
+  const POINT p = DeviceToWorld(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  SnapToGrid(&x, &y);
+  return POINT{x, y};
+}
+
 // Drawn with XOR: a second drawing at the same point erases it.
 void DrawProbeMarker() {
   if (!BeginSheetDrawing()) return;
@@ -109,10 +117,8 @@ void FinishProbeClick(LPARAM lParam) {
   ProbeTarget& t = gProbeTarget;
   if (gDragState == 1) {
     DrawProbeMarker();
-    const POINT p = DeviceToWorld(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-    int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-    SnapToGrid(&x, &y);
-    if (PickProbeTarget(x, y, 0) > 0) {
+    const POINT p = SnappedWorldPoint(lParam);
+    if (PickProbeTarget(p.x, p.y, 0) > 0) {
       t.secondNodePicked = 1;
     } else {
       gKindsFound = 0;
@@ -212,13 +218,10 @@ int HandleProbeMouse(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_LBUTTONDOWN: {
       gPressPixel = POINT{LOWORD(lParam), HIWORD(lParam)};
-      const POINT p = DeviceToWorld(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-      SnapToGrid(&x, &y);
-      gPressWorld = POINT{x, y};
+      gPressWorld = SnappedWorldPoint(lParam);
       ResetProbeTarget();
       gTargetFound = 0;
-      if (PickProbeTarget(x, y, 1) > 0) gDragState = -1;
+      if (PickProbeTarget(gPressWorld.x, gPressWorld.y, 1) > 0) gDragState = -1;
       return 1;
     }
     case WM_MOUSEMOVE:

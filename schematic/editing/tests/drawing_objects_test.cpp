@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 #include "core/filecommands.h"
@@ -23,6 +22,7 @@
 #include "probe/probe.h"
 #include "editing/texts.h"
 #include "edit_support.h"
+#include "export_support.h"
 
 namespace {
 
@@ -32,14 +32,7 @@ std::u16string Wide(const WideChar* text) {
   return out;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-  return out;
-}
+using exports::Shell;
 
 class DrawingObjectsTest : public EditTestBase {
  protected:
