@@ -5,18 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <sstream>
+
+#include "simulator/text.h"
 
 namespace sim {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The model's text as the database composes it. The .PROTECT and .ENDPROT markers are for the
 // suite's listings only.

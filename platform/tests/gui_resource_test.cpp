@@ -544,6 +544,19 @@ UINT_PTR PanelHook(HWND panel, UINT msg, WPARAM, LPARAM l) {
   }
 }
 
+// An Open dialog for parts with the panel FILE_PANEL_DLG, its hook PanelHook.
+OPENFILENAME PanelOpenDialog(char* chosen, DWORD size) {
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "Parts\0*.qvp\0\0";
+  ofn.lpstrFile = chosen;
+  ofn.nMaxFile = size;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = "FILE_PANEL_DLG";
+  ofn.lpfnHook = PanelHook;
+  return ofn;
+}
+
 TEST_F(GuiResourceTest, FileDialogPanelHearsTheSelectionAndIsReadBeforeItCloses) {
   const std::string file = ::testing::TempDir() + "panel_" + std::to_string(getpid()) + ".qvp";
   { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
@@ -565,14 +578,7 @@ TEST_F(GuiResourceTest, FileDialogPanelHearsTheSelectionAndIsReadBeforeItCloses)
     ReleaseDC(panel, dc);
   });
   char chosen[260] = "";
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.lpstrFilter = "Parts\0*.qvp\0\0";
-  ofn.lpstrFile = chosen;
-  ofn.nMaxFile = sizeof chosen;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
-  ofn.lpTemplateName = "FILE_PANEL_DLG";
-  ofn.lpfnHook = PanelHook;
+  OPENFILENAME ofn = PanelOpenDialog(chosen, sizeof chosen);
   gPanelLog = PanelLog{};
   ASSERT_TRUE(GetOpenFileName(&ofn));
   EXPECT_EQ(std::string(chosen), file);
@@ -630,14 +636,7 @@ TEST_F(GuiResourceTest, FileDialogPanelSitsInTheShownDialog) {
   });
   person.start(20);
   char chosen[260] = "";
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.lpstrFilter = "Parts\0*.qvp\0\0";
-  ofn.lpstrFile = chosen;
-  ofn.nMaxFile = sizeof chosen;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
-  ofn.lpTemplateName = "FILE_PANEL_DLG";
-  ofn.lpfnHook = PanelHook;
+  OPENFILENAME ofn = PanelOpenDialog(chosen, sizeof chosen);
   gPanelLog = PanelLog{};
   const BOOL chosenOk = GetOpenFileName(&ofn);
   person.stop();

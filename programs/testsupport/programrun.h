@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,14 +42,72 @@ inline void WriteFile(const fs::path& path, const std::string& text, bool execut
   if (executable) fs::permissions(path, fs::perms::owner_all);
 }
 
-// Waits until the file holds the text; programs started detached write a little later.
-inline bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// Asks every 50 ms until the answer is yes; false when the seconds passed first.
+inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
+    if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// Waits until the file holds the text; programs started detached write a little later.
+inline bool WaitForText(const fs::path& path, const std::string& text, int seconds = 20) {
+  return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; }, seconds);
+}
+
+// The environment of a program run in scripted mode: its program folder, and the settings, bus,
+// script and transcript of the run under root.
+inline std::vector<std::string> ScriptedEnvironment(const fs::path& programDir, const fs::path& root) {
+  return {"ORVANTIS_PROGRAM_DIR=" + programDir.string(),
+          "ORVANTIS_CONFIG_DIR=" + (root / "config").string(),
+          "ORVANTIS_BUS_DIR=" + (root / "bus").string(),
+          "ORVANTIS_TEST_SCRIPT=" + (root / "script.txt").string(),
+          "ORVANTIS_TEST_TRANSCRIPT=" + (root / "transcript.txt").string(),
+          "QT_QPA_PLATFORM=offscreen"};
+}
+
+// Starts argv[0] with the arguments after it, in the folder, with the environment entries added.
+// Its standard output and error go to the files given (one file may take both); empty keeps them.
+inline pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const fs::path& workDir, const fs::path& out = {}, const fs::path& err = {}) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    for (const std::string& entry : env) putenv(strdup(entry.c_str()));
+    if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
+    if (!err.empty()) {
+      if (err == out) {
+        if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(126);
+      } else if (!freopen(err.c_str(), "w", stderr)) {
+        _exit(126);
+      }
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to the seconds for the process to end by itself; true (with its wait status) when it did.
+inline bool WaitForEnd(pid_t pid, int seconds, int* status = nullptr) {
+  int ended = 0;
+  if (!WaitUntil([&] { return waitpid(pid, &ended, WNOHANG) == pid; }, seconds)) return false;
+  if (status != nullptr) *status = ended;
+  return true;
+}
+
+// Exit code of the process, or -1 when it did not exit normally or had to be stopped.
+inline int Finish(pid_t pid, int seconds = 90) {
+  int status = 0;
+  if (WaitForEnd(pid, seconds, &status)) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }
 
 // The grabbed picture matches <golden folder>/<name>.png pixel for pixel; with
@@ -82,13 +141,11 @@ inline void WriteFakeProgram(const fs::path& path, const fs::path& log) {
 }
 
 inline std::vector<std::string> WaitForLines(const fs::path& path, size_t count, int seconds = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::vector<std::string> lines;
-  while (std::chrono::steady_clock::now() < end) {
+  WaitUntil([&] {
     lines = ReadLines(path);
-    if (lines.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return lines.size() >= count;
+  }, seconds);
   return lines;
 }
 
@@ -110,45 +167,18 @@ class ProgramTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(root_, ignored);
   }
   std::vector<std::string> Environment() const {
-    std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + (root_ / "program").string(),
-                                    "ORVANTIS_CONFIG_DIR=" + (root_ / "config").string(),
-                                    "ORVANTIS_BUS_DIR=" + (root_ / "bus").string(),
-                                    "ORVANTIS_TEST_SCRIPT=" + (root_ / "script.txt").string(),
-                                    "ORVANTIS_TEST_TRANSCRIPT=" + (root_ / "transcript.txt").string(),
-                                    "QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> env = ScriptedEnvironment(root_ / "program", root_);
     env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
     return env;
   }
   pid_t Start(const std::string& program, const std::vector<std::string>& args, const fs::path& out = {},
               const fs::path& err = {}) {
-    std::vector<std::string> env = Environment();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir((root_ / "work").c_str()) != 0) _exit(126);
-      for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-      if (!out.empty() && !freopen(out.c_str(), "w", stdout)) _exit(126);
-      if (!err.empty() && !freopen(err.c_str(), "w", stderr)) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartProcess(argv, Environment(), root_ / "work", out, err);
   }
   // Exit code of the process, or -1 when it had to be stopped.
-  static int Wait(pid_t pid, int seconds = 90) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
+  static int Wait(pid_t pid, int seconds = 90) { return Finish(pid, seconds); }
   int Run(const std::string& program, const std::string& script, const std::vector<std::string>& args = {}) {
     WriteFile(root_ / "script.txt", script);
     return Wait(Start((bin_ / program).string(), args));

@@ -184,10 +184,7 @@ int ReadSymbolsInUse() {
     ReportCorrupted();
     return 122;
   }
-  // The map never gets more slots than the file can hold entries.
-  const long long room = static_cast<long long>(gLegacyFile.Remaining()) / SYMBOL_ENTRY_BYTES + 1;
-  const int slots = static_cast<int>(m < room ? m : room);
-  if (slots > 0 && !InitSymbolIndexMap(slots)) return 501;
+  if (!PrepareSymbolIndexMap(m, SYMBOL_ENTRY_BYTES)) return 501;
   ForgetSymbolIndexes();
   for (int i = 0; i < m; i++) {
     char name[33];

@@ -117,9 +117,7 @@ int ReadSymbols70() {
   if (!gLegacyFile.ReadMarker(tag)) return 120;
   int count = 0;
   if (!Count(&count)) return 121;
-  const long long room = static_cast<long long>(gLegacyFile.Remaining()) / (32 + HEADER70_BYTES) + 1;
-  const int slots = static_cast<int>(count < room ? count : room);
-  if (slots > 0 && !InitSymbolIndexMap(slots)) return 501;
+  if (!PrepareSymbolIndexMap(count, 32 + HEADER70_BYTES)) return 501;
   ForgetSymbolIndexes();
   for (int i = 0; i < count; i++) {
     uint8_t raw[32];

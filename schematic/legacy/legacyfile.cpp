@@ -74,6 +74,12 @@ int FindSymbolTablePosition(int key) {
   return -1;
 }
 
+bool PrepareSymbolIndexMap(int count, size_t entryBytes) {
+  const long long room = static_cast<long long>(gLegacyFile.Remaining() / entryBytes) + 1;
+  const int slots = static_cast<int>(count < room ? count : room);
+  return slots <= 0 || InitSymbolIndexMap(slots) != 0;
+}
+
 void ForgetSymbolIndexes() {
   for (int i = 0; i < gSymbolTable.count; i++)
     if (gSymbolTable.entries[i].symbol != nullptr) gSymbolTable.entries[i].symbol->index = -1;

@@ -2,6 +2,8 @@
 // each format, and the services every legacy reader shares. They are read only; a document read
 // from one is saved in the text format.
 #pragma once
+#include <cstddef>
+
 #include "parts/symbols/symbolrecord.h"
 
 extern char gLegacyVersionText[9];  // the 8-character version text, terminated here
@@ -22,6 +24,9 @@ int ReadLegacySymbol(SymbolRecord* symbol);
 int FindSymbolTablePosition(int key);
 // Every symbol already in the table answers to no key of the file being read.
 void ForgetSymbolIndexes();
+// Makes the map from the file's symbol keys for count entries of at least entryBytes each: never
+// more slots than the rest of the file can hold entries. False when the map cannot be made.
+bool PrepareSymbolIndexMap(int count, size_t entryBytes);
 // "DEFAULT.SYM" anywhere in the path (case ignored).
 bool NamesDefaultLibrary(const char* path);
 

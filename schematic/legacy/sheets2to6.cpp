@@ -241,9 +241,7 @@ int SheetReader::ReadSymbols() {
   if (!Tag(gen != V2)) return 125;
   int count = 0;
   if (!Short(&count) || count < 0) return gen == V2 ? 125 : 126;
-  const long long room = static_cast<long long>(gLegacyFile.Remaining()) / 32 + 1;
-  const int slots = static_cast<int>(count < room ? count : room);
-  if (gen == V6 && slots > 0 && !InitSymbolIndexMap(slots)) return 501;
+  if (gen == V6 && !PrepareSymbolIndexMap(count, 32)) return 501;
   ForgetSymbolIndexes();
   for (int i = 0; i < count; i++) {
     SymbolRecord scratch;

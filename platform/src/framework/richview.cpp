@@ -738,9 +738,7 @@ int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const 
     d.plainFont.setPointSizeF(d.plainFormat.halfPoints / 2.0);
     d.plainFont.setBold(d.plainFormat.bold);
     d.plainFont.setItalic(d.plainFormat.italic);
-    QImage probe(1, 1, QImage::Format_RGB32);  // metrics at 96 dots per inch, as the layout is
-    probe.setDotsPerMeterX(3780);
-    probe.setDotsPerMeterY(3780);
+    QImage probe = plat::gui::MetricsProbe();  // metrics at 96 dots per inch, as the layout is
     const QFontMetricsF metrics(d.plainFont, &probe);
     d.lineHeight = std::max(1.0, metrics.lineSpacing());
     d.ascent = metrics.ascent();

@@ -1,6 +1,7 @@
 // The system clipboard: Qt's clipboard under the Windows calls. Between OpenClipboard and
 // CloseClipboard what is put is gathered in one MIME data object that is handed to the system
-// when the clipboard closes; private formats have MIME types of their own.
+// when the clipboard closes; private formats have MIME types of their own, pictures the MIME
+// types other programs on this system read.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -42,11 +43,27 @@ QString MimeOf(UINT format) {
   return QString::fromLatin1(s.mimeTypes[format - kFirstPrivateFormat].c_str());
 }
 
-const QMimeData* SystemData() {
+QClipboard* SystemClipboard() {
   plat::gui::EnsureApplication();
-  QClipboard* clipboard = QGuiApplication::clipboard();
+  return QGuiApplication::clipboard();
+}
+
+const QMimeData* SystemData() {
+  QClipboard* clipboard = SystemClipboard();
   return clipboard != nullptr ? clipboard->mimeData() : nullptr;
 }
+
+// What the system clipboard holds under the MIME type; empty when nothing.
+std::vector<std::uint8_t> SystemBytes(const QString& mime) {
+  const QMimeData* data = mime.isEmpty() ? nullptr : SystemData();
+  if (data == nullptr || !data->hasFormat(mime)) return {};
+  const QByteArray bytes = data->data(mime);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The MIME type of a standard picture format (CF_ENHMETAFILE, CF_METAFILEPICT, CF_DIB); empty for
+// anything else.
+QString PictureMimeOf(UINT format) { return format < kFirstPrivateFormat ? MimeOf(format) : QString(); }
 
 }  // namespace
 
@@ -73,8 +90,7 @@ std::string ClipboardFormatMimeType(UINT format) { return MimeOf(format).toStdSt
 BOOL OpenClipboard(HWND) {
   ClipboardState& s = State();
   if (s.open || s.busy) return FALSE;
-  plat::gui::EnsureApplication();
-  if (QGuiApplication::clipboard() == nullptr) return FALSE;
+  if (SystemClipboard() == nullptr) return FALSE;
   s.open = true;
   s.emptied = false;
   s.pending.reset();
@@ -109,12 +125,8 @@ BOOL CloseClipboard() {
 }
 
 std::vector<std::uint8_t> GetClipboardBytes(UINT format) {
-  const QString mime = MimeOf(format);
-  if (!State().open || mime.isEmpty()) return {};
-  const QMimeData* data = SystemData();
-  if (data == nullptr || !data->hasFormat(mime)) return {};
-  const QByteArray bytes = data->data(mime);
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  if (!State().open) return {};
+  return SystemBytes(MimeOf(format));
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
@@ -125,3 +137,31 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 }
 
 void plat::testkit::SetClipboardBusy(bool busy) { State().busy = busy; }
+
+// Pictures and plain text put and read in one step, without opening the clipboard.
+
+BOOL PutPictureOnClipboard(HWND, UINT format, const std::vector<std::uint8_t>& bytes) {
+  const QString mime = PictureMimeOf(format);
+  if (mime.isEmpty() || bytes.empty()) return FALSE;
+  QClipboard* clipboard = SystemClipboard();
+  if (clipboard == nullptr) return FALSE;
+  auto* data = new QMimeData;
+  data->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  clipboard->setMimeData(data);
+  return TRUE;
+}
+
+std::vector<std::uint8_t> PictureOnClipboard(UINT format) { return SystemBytes(PictureMimeOf(format)); }
+
+BOOL PutTextOnClipboard(HWND, const char* text) {
+  if (text == nullptr) return FALSE;
+  QClipboard* clipboard = SystemClipboard();
+  if (clipboard == nullptr) return FALSE;
+  clipboard->setText(QString::fromLatin1(text));
+  return TRUE;
+}
+
+std::string TextOnClipboard() {
+  QClipboard* clipboard = SystemClipboard();
+  return clipboard ? clipboard->text().toLatin1().toStdString() : std::string();
+}

@@ -132,13 +132,38 @@ int SortedPosition(const QStringList& items, const QString& text) {
   return i;
 }
 
-std::string WidgetText(HWND h) {
-  if (auto* le = qobject_cast<QLineEdit*>(h->frame.data())) return FromQ(le->text());
-  if (auto* pe = qobject_cast<QPlainTextEdit*>(h->frame.data())) {
-    QString t = pe->toPlainText();
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return FromQ(t);
+// The text of an edit control's widget, line ends CR LF; false for other widgets.
+bool EditWidgetText(QWidget* w, QString* text) {
+  if (auto* le = qobject_cast<QLineEdit*>(w)) {
+    *text = le->text();
+    return true;
   }
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+    *text = pe->toPlainText();
+    text->replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return true;
+  }
+  return false;
+}
+
+// Puts the text (line ends CR LF) into an edit control's widget; false for other widgets.
+bool SetEditWidgetText(QWidget* w, const QString& text) {
+  if (auto* le = qobject_cast<QLineEdit*>(w)) {
+    le->setText(text);
+    return true;
+  }
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    pe->setPlainText(t);
+    return true;
+  }
+  return false;
+}
+
+std::string WidgetText(HWND h) {
+  QString edit;
+  if (EditWidgetText(h->frame.data(), &edit)) return FromQ(edit);
   if (auto* cb = qobject_cast<QComboBox*>(h->frame.data())) {
     if (cb->isEditable()) return FromQ(cb->currentText());
     return cb->currentIndex() >= 0 ? FromQ(cb->currentText()) : std::string();
@@ -150,11 +175,8 @@ void SetWidgetText(HWND h, const std::string& text) {
   h->text = text;
   QWidget* w = h->frame;
   h->suppressNotify = true;
-  if (auto* le = qobject_cast<QLineEdit*>(w)) le->setText(ToQ(text));
-  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
-    QString t = ToQ(text);
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    pe->setPlainText(t);
+  if (SetEditWidgetText(w, ToQ(text))) {
+    // an edit control
   } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
     if (cb->isEditable()) cb->setEditText(ToQ(text));
   } else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(LabelText(text));
@@ -763,34 +785,21 @@ namespace plat::gui {
 
 void SetWidgetTextWide(HWND h, const QString& text) {
   QWidget* w = h->frame;
-  auto* le = qobject_cast<QLineEdit*>(w);
-  auto* pe = qobject_cast<QPlainTextEdit*>(w);
-  if (le == nullptr && pe == nullptr) {
+  if (qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QPlainTextEdit*>(w) == nullptr) {
     SetWidgetText(h, FromQ(text));
     return;
   }
   h->text = FromQ(text);
   h->suppressNotify = true;
-  if (le) {
-    le->setText(text);
-  } else {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    pe->setPlainText(t);
-  }
+  SetEditWidgetText(w, text);
   h->suppressNotify = false;
   h->editModified = false;
   Notify(h, EN_CHANGE);
 }
 
 QString WidgetTextWide(HWND h) {
-  if (auto* le = qobject_cast<QLineEdit*>(h->frame.data())) return le->text();
-  if (auto* pe = qobject_cast<QPlainTextEdit*>(h->frame.data())) {
-    QString t = pe->toPlainText();
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return t;
-  }
-  return ToQ(WidgetText(h));
+  QString edit;
+  return EditWidgetText(h->frame.data(), &edit) ? edit : ToQ(WidgetText(h));
 }
 
 }  // namespace plat::gui

@@ -75,9 +75,7 @@ HWND CreateFromTemplate(const plat::res::DialogDef* def, HWND owner, DLGPROC pro
   dlg->text = def->caption ? def->caption : "";
   NoteWindowCreated(dlg);
   QFont font = DialogFont(def);
-  QImage probe(1, 1, QImage::Format_RGB32);
-  probe.setDotsPerMeterX(3780);
-  probe.setDotsPerMeterY(3780);
+  QImage probe = MetricsProbe();
   QFontMetrics fm(font, &probe);
   int alphabet = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   dlg->baseX = std::max(1, (alphabet / 26 + 1) / 2);

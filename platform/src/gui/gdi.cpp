@@ -428,6 +428,13 @@ void Invalidate(HWND hwnd, const QRect& rect, bool erase) {
 
 QImage* ImageOfDC(HDC dc) { return Target(dc); }
 
+QImage MetricsProbe() {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  probe.setDotsPerMeterX(3780);
+  probe.setDotsPerMeterY(3780);
+  return probe;
+}
+
 }  // namespace plat::gui
 
 using namespace plat::gui;
@@ -849,13 +856,6 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 
 namespace {
 int DcEscapement(HDC dc) { return dc->font ? dc->font->escapement : 0; }
-
-QImage MetricsProbe() {
-  QImage probe(1, 1, QImage::Format_RGB32);
-  probe.setDotsPerMeterX(3780);
-  probe.setDotsPerMeterY(3780);
-  return probe;
-}
 
 // Logical length of a device offset along each axis (for the current position after text).
 POINT DeviceOffsetToLogical(HDC dc, double dx, double dy) {

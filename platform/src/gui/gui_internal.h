@@ -264,6 +264,8 @@ enum class MfCall {
 };
 // The image a device context draws on (a window's backing or a bitmap); null when it has none.
 QImage* ImageOfDC(HDC dc);
+// A surface of 96 dots per inch for font metrics, the resolution every layout here assumes.
+QImage MetricsProbe();
 // The image behind a bitmap handle; null for anything else.
 const QImage* BitmapImage(HBITMAP bitmap);
 HDC CreateRecordingDC(MetafileRecorder* recorder);
@@ -276,13 +278,13 @@ void MfSelect(MetafileRecorder* r, const void* handle, const MfObject& object);
 void MfFillRect(MetafileRecorder* r, const RECT& rect, COLORREF color);
 // A single text line at a reference point with a temporary alignment (for DrawText).
 void MfTextAligned(MetafileRecorder* r, int x, int y, UINT align, const QString& text);
+// UTF-16 text of edit controls (line ends CR LF as the 8-bit text has them).
+void SetWidgetTextWide(HWND h, const QString& text);
+QString WidgetTextWide(HWND h);
 // Pictures on a device context: the device rectangle of a logical one and the part of it that
 // can show (inside the surface, the DC's clip and a logical clip); false for a DC without pixels
 // (metafile recordings among them). Then an image drawn at a device point, with an optional
 // one-pixel black frame.
-// UTF-16 text of edit controls (line ends CR LF as the 8-bit text has them).
-void SetWidgetTextWide(HWND h, const QString& text);
-QString WidgetTextWide(HWND h);
 bool DcPictureArea(HDC dc, const RECT& logical, const RECT& logicalClip, QRect* device, QRect* visible);
 bool DcDrawPicture(HDC dc, const QImage& part, const QPoint& at, const QRect& frame);
 }  // namespace plat::gui

@@ -148,17 +148,9 @@ BOOL HasPictureEncoder(LPCSTR mimeType) {
 BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   const char* format = QtFormatOf(mimeType);
   if (format == nullptr || path == nullptr || !HasPictureEncoder(mimeType)) return FALSE;
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  if (!GetBitmapPixels(bitmap, &w, &h, &pixels) || w <= 0 || h <= 0) return FALSE;
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int row = 0; row < h; ++row) {
-    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-    for (int col = 0; col < w; ++col) {
-      COLORREF c = pixels[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)];
-      line[col] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-    }
-  }
+  const QImage* source = plat::gui::BitmapImage(bitmap);
+  if (source == nullptr || source->isNull()) return FALSE;
+  const QImage image = source->convertToFormat(QImage::Format_RGB32);
   if (std::strcmp(format, "gif") == 0) return WriteGif(image, FilePath(path)) ? TRUE : FALSE;
   QImageWriter writer(FilePath(path), format);
   return writer.write(image) ? TRUE : FALSE;

@@ -8,16 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 #include "programrun.h"
 
@@ -25,39 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using programrun::Finish;
 using programrun::ReadFile;
+using programrun::WaitUntil;
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
+// The X server and the editors, their standard error dropped.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& workDir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-    if (!freopen("/dev/null", "w", stderr)) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int Finish(pid_t pid, int seconds) {
-  int status = 0;
-  if (WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds))
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  return programrun::StartProcess(argv, env, workDir, {}, "/dev/null");
 }
 
 // The objects of a saved page as text: parts (reference, value and position), wires (both ends),
@@ -113,7 +83,7 @@ TEST(ClipboardProcessTest, ASelectionCopiedInOneEditorIsPastedInAnother) {
   const std::string display = ":" + std::to_string(200 + getpid() % 500);
   const pid_t server = Spawn({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, root);
   const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 20)) << "Xvfb did not start";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20)) << "Xvfb did not start";
 
   auto environment = [&](const std::string& who) {
     return std::vector<std::string>{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
@@ -129,7 +99,7 @@ TEST(ClipboardProcessTest, ASelectionCopiedInOneEditorIsPastedInAnother) {
   std::ofstream(root / "a.script") << "idle\ncommand DRELMOED 225\ncommand DRELMOED 228\nidle\ngrab ONET_SHEET_CHILD "
                                    << copied.string() << "\n";
   const pid_t first = Spawn({(fs::path(bin) / "DrelmoEdX").string(), fixture.string()}, environment("a"), root / "work");
-  const bool copiedInTime = WaitFor([&] { return fs::exists(copied); }, 60);
+  const bool copiedInTime = WaitUntil([&] { return fs::exists(copied); }, 60);
   // The second pastes the clipboard into its new document and saves it.
   std::ofstream(root / "b.script") << "answer file " << pasted.string() << "\nidle\ncommand DRELMOED 244\nidle\n"
                                    << "click ONET_SHEET_CHILD 400 300\nidle\ncommand DRELMOED 104\nidle\nclose DRELMOED\n";

@@ -2,7 +2,6 @@
 // for the operating point, the meter's texts show it to their digits, and the post-simulation
 // choice, the bias probe and the bias display work in the real editor; the waveform probe plots
 // what a click picks in the editor's own waveform window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -55,10 +54,7 @@ class ProbeRunTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::testkit::SetHook({});
-    if (editor_ > 0) {
-      ::kill(editor_, SIGTERM);
-      ::waitpid(editor_, nullptr, 0);
-    }
+    StopEditor();
     FreeBiasData();
     if (std::getenv("KEEP_PROBE_TEST") == nullptr) fs::remove_all(dir_);
   }
@@ -67,35 +63,21 @@ class ProbeRunTest : public ::testing::Test {
   void StartEditor(const std::string& script) {
     std::ofstream(dir_ / "script.txt") << script;
     fs::remove(dir_ / "transcript.txt");
-    const std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + bin_, "ORVANTIS_CONFIG_DIR=" + (dir_ / "config").string(),
-                                          "ORVANTIS_BUS_DIR=" + (dir_ / "bus").string(),
-                                          "ORVANTIS_TEST_SCRIPT=" + (dir_ / "script.txt").string(),
-                                          "ORVANTIS_TEST_TRANSCRIPT=" + (dir_ / "transcript.txt").string(),
-                                          "QT_QPA_PLATFORM=offscreen"};
-    const std::string program = bin_ + "/DrelmoEdX", out = (dir_ / "editor.txt").string(), doc = document_.string();
-    editor_ = ::fork();
-    if (editor_ == 0) {
-      if (::chdir((dir_ / "work").c_str()) != 0) ::_exit(126);
-      for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (o < 0) ::_exit(126);
-      ::dup2(o, 1);
-      ::dup2(o, 2);
-      ::execl(program.c_str(), program.c_str(), doc.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const fs::path out = dir_ / "editor.txt";
+    editor_ = programrun::StartProcess({bin_ + "/DrelmoEdX", document_.string()},
+                                       programrun::ScriptedEnvironment(bin_, dir_), dir_ / "work", out, out);
   }
   // Waits for the editor to end by itself; false (and it is stopped) when it did not.
   bool WaitForEditor(int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(editor_, nullptr, WNOHANG) == editor_) {
-        editor_ = 0;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    if (!programrun::WaitForEnd(editor_, seconds)) return false;
+    editor_ = 0;
+    return true;
+  }
+  void StopEditor() {
+    if (editor_ <= 0) return;
+    ::kill(editor_, SIGTERM);
+    ::waitpid(editor_, nullptr, 0);
+    editor_ = 0;
   }
   fs::path Beside(const char* extension) const { return dir_ / "work" / (std::string("amp") + extension); }
 
@@ -152,9 +134,7 @@ TEST_F(ProbeRunTest, TheAmplifiersOperatingPointReachesTheMeterAsNgspicePrintsIt
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|3", 90))
       << ReadFile(dir_ / "transcript.txt") << ReadFile(dir_ / "editor.txt");
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt").find("box|"), std::string::npos) << ReadFile(dir_ / "transcript.txt");
-  ::kill(editor_, SIGTERM);
-  ::waitpid(editor_, nullptr, 0);
-  editor_ = 0;
+  StopEditor();
 
   ASSERT_EQ(LoadBiasFileFrom(Beside(".OPB").c_str()), 1);
   const std::map<std::string, double> op = NgspiceOperatingPoint();
@@ -189,9 +169,7 @@ TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
   const std::string grab = (dir_ / "bias.png").string();
   StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
-  ::kill(editor_, SIGTERM);
-  ::waitpid(editor_, nullptr, 0);
-  editor_ = 0;
+  StopEditor();
   ASSERT_TRUE(fs::exists(Beside(".OPB")));
 
   StartEditor("command DRELMOED 177\ncommand DRELMOED 179\nidle\ngrab ONET_SHEET_CHILD " + grab +
@@ -264,9 +242,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|PROBE_WFM_DLG|1", 90))
       << ReadFile(dir_ / "transcript.txt") << ReadFile(dir_ / "editor.txt");
   EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), "dialog|POSTSIM_OPTS_DLG|2\ndialog|PROBE_WFM_DLG|1\n");
-  ::kill(editor_, SIGTERM);
-  ::waitpid(editor_, nullptr, 0);
-  editor_ = 0;
+  StopEditor();
   ASSERT_TRUE(fs::exists(Beside(".SAV")));
 
   std::ofstream(dir_ / "config" / "ORVANTIS.INI", std::ios::app)
@@ -318,9 +294,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
 TEST_F(ProbeRunTest, TheWaveformProbeOnEmptySheetMissingNodesAndMissingData) {
   StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
-  ::kill(editor_, SIGTERM);
-  ::waitpid(editor_, nullptr, 0);
-  editor_ = 0;
+  StopEditor();
 
   const std::string d = dir_.string();
   StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_DLG check 339 1; press IDOK\n"
@@ -361,9 +335,7 @@ TEST_F(ProbeRunTest, AnAcProbePlotsTheChosenFormsOfTheComplexVoltage) {
   std::ofstream(document_, std::ios::trunc) << document;
   StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
   ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
-  ::kill(editor_, SIGTERM);
-  ::waitpid(editor_, nullptr, 0);
-  editor_ = 0;
+  StopEditor();
 
   const std::string d = dir_.string();
   StartEditor("answer dialog PROBE_WFM_DLG check 330 1; press IDOK\n"

@@ -1,14 +1,11 @@
 // F9 in the real editor with the settings of a fresh install: the netlist is written, the suite's
 // simulator runs ngspice on it, its end is announced on the bus, and what it leaves beside the
 // netlist is read back by the suite's own readers.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "data/tests/test_support.h"
 #include "programrun.h"
@@ -46,26 +43,9 @@ class SimulationRunTest : public StoreTest {
 
   // The program folder is the build's own, which holds no settings file: a fresh install.
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& out) {
-    const std::vector<std::string> env = {"ORVANTIS_PROGRAM_DIR=" + bin_, "ORVANTIS_CONFIG_DIR=" + (dir / "config").string(),
-                                          "ORVANTIS_BUS_DIR=" + (dir / "bus").string(),
-                                          "ORVANTIS_TEST_SCRIPT=" + (dir / "script.txt").string(),
-                                          "ORVANTIS_TEST_TRANSCRIPT=" + (dir / "transcript.txt").string(),
-                                          "QT_QPA_PLATFORM=offscreen"};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(work_.c_str()) != 0) ::_exit(126);
-      for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (o < 0) ::_exit(126);
-      ::dup2(o, 1);
-      ::dup2(o, 2);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return programrun::StartProcess(argv, programrun::ScriptedEnvironment(bin_, dir), work_, out, out);
   }
 
   // Opens the fixture in the editor, presses F9 and returns what the bus listener heard.
@@ -77,10 +57,7 @@ class SimulationRunTest : public StoreTest {
                       dir / "heard.txt");
     EXPECT_TRUE(WaitForText(dir / "heard.txt", "ready", 20)) << ReadFile(dir / "heard.txt");
     editor_ = Spawn(bin_ + "/DrelmoEdX", {document.string()}, dir / "editor.txt");
-    int status = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    while (std::chrono::steady_clock::now() < end && ::waitpid(listener_, &status, WNOHANG) != listener_)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    programrun::WaitForEnd(listener_, 150);
     listener_ = 0;
     std::string heard = ReadFile(dir / "heard.txt");
     return heard.substr(heard.find('\n') + 1);  // after "ready"

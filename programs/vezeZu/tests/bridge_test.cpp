@@ -1,6 +1,5 @@
 // The suite's simulator run as a whole on real ngspice: what it leaves beside the netlist, read by
 // the suite's own readers, what it tells the suite's programs, and how it ends on bad input.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,29 +13,13 @@
 #include "data/tests/test_support.h"
 #include "parts/modelcipher.h"
 #include "platform/process.h"
+#include "programrun.h"
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text, bool executable = false) {
-  std::ofstream(path, std::ios::binary) << text;
-  if (executable) fs::permissions(path, fs::perms::owner_all);
-}
-
-bool WaitForText(const fs::path& path, const std::string& text, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadFile(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using programrun::ReadFile;
+using programrun::WaitForText;
+using programrun::WriteFile;
 
 // The RC low-pass of the suite's netlists: title, revision and system lines, the circuit, the
 // setup block with the suite's own cards and an autoplot directive. A divider gives the operating
@@ -97,32 +80,15 @@ class BridgeTest : public StoreTest {
                                     "ORVANTIS_CONFIG_DIR=" + (dir / "config").string(),
                                     "ORVANTIS_BUS_DIR=" + (dir / "bus").string()};
     env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(work_.c_str()) != 0) ::_exit(126);
-      for (const std::string& e : env) ::putenv(::strdup(e.c_str()));
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (o < 0 || e < 0) ::_exit(126);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    return pid;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return programrun::StartProcess(argv, env, work_, out, err);
   }
 
   // Waits at most the given time; a child still running then is killed and reported as not ended.
   static Exit Wait(pid_t pid, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (programrun::WaitForEnd(pid, seconds, &status)) return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return {false, -1};

@@ -162,11 +162,8 @@ inline std::string Symbol62(int index, const std::string& name, int version, boo
   return s.data;
 }
 
-struct PartV6 {
-  std::string reference, value;
-  int key, x, y;
-  std::vector<Part85::Option> options;
-};
+// The same fields as a format 70 part; only the record layout differs.
+using PartV6 = Part70;
 
 inline std::string PartV6Entry(const PartV6& p) {
   Record r(142);

@@ -9,13 +9,6 @@ namespace legacytest {
 
 using namespace schfile;
 
-template <class T>
-int Count(const T* head) {
-  int n = 0;
-  for (const T* item = head; item != nullptr; item = item->next) n++;
-  return n;
-}
-
 inline std::vector<std::string> References() {
   std::vector<std::string> out;
   for (const PartRecord* p = gPartList.head; p != nullptr; p = p->next) out.push_back(p->reference);
