@@ -96,6 +96,10 @@ void ClearValueVariableSlots();
 int MeasureRunNumber(int run);
 int SaveMeasureResults(const double* runNumbers, const double* values, int count, const char* resultName,
                        int saveAsParameter);
+// A read-only result dialog: its caption (null: the template's own) and the texts of one or two
+// of its controls.
+void ShowMeasureInfoDialog(const char* templateName, const char* caption, int firstId, const char* firstText,
+                           int secondId = 0, const char* secondText = nullptr);
 void ReportMeasureResult(const char* displayName, const char* resultName, int cases);
 void ReportMeasureResultWithUnit(const char* displayName, const char* resultName, const char* unit, int cases);
 // The text of the single-result dialog: "%s = %s%s".

@@ -92,12 +92,21 @@ bool DeriveAcFormVectors(const char* name) {
   return made;
 }
 
-INT_PTR MeasureShowInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// The read-only result dialogs: the single result, the margins' two lines, the waveform
+// properties' text.
+struct InfoTexts {
+  const char* caption;
+  int ids[2];
+  const char* texts[2];
+};
+
+INT_PTR InfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      auto* texts = reinterpret_cast<const char* const*>(lParam);
-      SetWindowText(dialog, texts[0]);
-      SetDlgItemText(dialog, 4414, texts[1]);
+      const auto* info = reinterpret_cast<const InfoTexts*>(lParam);
+      if (info->caption) SetWindowText(dialog, info->caption);
+      for (int k = 0; k < 2; ++k)
+        if (info->ids[k]) SetDlgItemText(dialog, info->ids[k], info->texts[k]);
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     }
@@ -109,7 +118,7 @@ INT_PTR MeasureShowInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       return FALSE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
+        EndDialog(dialog, 1);
         return TRUE;
       }
       return FALSE;
@@ -365,6 +374,13 @@ void FormatMeasureResultText(const char* resultName, double value, const char* u
   std::snprintf(out, static_cast<std::size_t>(size), "%s = %s%s", resultName, number, unit ? unit : "");
 }
 
+void ShowMeasureInfoDialog(const char* templateName, const char* caption, int firstId, const char* firstText,
+                           int secondId, const char* secondText) {
+  InfoTexts info{caption, {firstId, secondId}, {firstText, secondText}};
+  if (DialogBoxParam(gAppInstance, templateName, gViewerWindow, InfoDlgProc, reinterpret_cast<LPARAM>(&info)) == -1)
+    ShowDialogFailure();
+}
+
 void ReportMeasureResultWithUnit(const char* displayName, const char* resultName, const char* unit, int cases) {
   gShownMeasureCases = cases;
   if (cases < 1) {
@@ -378,10 +394,7 @@ void ReportMeasureResultWithUnit(const char* displayName, const char* resultName
   char caption[96], text[256];
   std::snprintf(caption, sizeof caption, "Measure %s", displayName);
   FormatMeasureResultText(resultName, gShownMeasureValue, unit, text, sizeof text);
-  const char* texts[2] = {caption, text};
-  if (DialogBoxParam(gAppInstance, "KV_IDD_MEASURE_SHOWINFO", gViewerWindow, MeasureShowInfoDlgProc,
-                     reinterpret_cast<LPARAM>(texts)) == -1)
-    ShowDialogFailure();
+  ShowMeasureInfoDialog("KV_IDD_MEASURE_SHOWINFO", caption, 4414, text);
 }
 
 void ReportMeasureResult(const char* displayName, const char* resultName, int cases) {
