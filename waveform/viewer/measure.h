@@ -183,6 +183,8 @@ void FillWaveformPropertiesText(char* out, int size);
 void AddBodeMarginInfo();
 
 // ---- Computations on the arrays of one run (n points) ---------------------------------------
+// v lies on the closed interval between a and b, whichever of them is the larger.
+inline bool IsBetween(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 int FindExtremeIndex(int wantMax, const double* values, int first, int last);
 int ComputeAmplitudeInRange(const double* x, const double* y, int n, double xFrom, double xTo, double* out);
 int ComputeAreaInRange(const double* x, const double* y, int n, double value1, double value2, double xFrom,
