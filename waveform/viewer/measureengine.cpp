@@ -460,6 +460,16 @@ int ReadRunVector(DataVector* v, std::vector<double>* out) {
   return read;
 }
 
+namespace {
+
+// The set-up's value, or this result's value of the value variable loaded into the slot.
+double ValueForResult(int slot, int resultIndex, double value) {
+  double v;
+  return GetMeasureValueForRun(slot, resultIndex, &v) > 0 ? v : value;
+}
+
+}  // namespace
+
 int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute, bool tableFallback) {
   const int a = gAnalysisState[0];
   int runs = 1;
@@ -487,6 +497,10 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
     int ny = ReadRunVector(run.yVector, &run.y), nx = ReadRunVector(xVector, &run.x);
     if (ny < 1 || nx < 1) continue;
     run.n = std::min(nx, ny);
+    run.value1 = ValueForResult(0, run.resultIndex, setup->value1);
+    run.value2 = ValueForResult(1, run.resultIndex, setup->value2);
+    run.xFrom = ValueForResult(2, run.resultIndex, setup->xFrom);
+    run.xTo = ValueForResult(3, run.resultIndex, setup->xTo);
     double value = 0;
     if (compute(run, &value) > 0) {
       results.push_back(value);
@@ -496,9 +510,4 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
   setup->caseCount = static_cast<int>(results.size());
   return SaveMeasureResults(runNumbers.data(), results.data(), setup->caseCount, setup->specName,
                             setup->saveAsParameter);
-}
-
-void ApplyValueSlot(int slot, int resultIndex, double* value) {
-  double v;
-  if (GetMeasureValueForRun(slot, resultIndex, &v) > 0) *value = v;
 }
