@@ -92,6 +92,17 @@ std::string LoadText(UINT id) {
   return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
+std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments) {
+  std::string text = LoadText(id);
+  char mark[] = "%1";
+  for (const std::string& argument : arguments) {
+    size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, 2, argument);
+    ++mark[1];
+  }
+  return text;
+}
+
 void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
                              std::string* file) {
   const char* p = commandLine ? commandLine : "";

@@ -4,6 +4,7 @@
 // with the listing navigation.
 #pragma once
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,8 @@ class CBrowserApp : public CWinApp {
 
 CBrowserApp* BrowserApp();
 std::string LoadText(UINT id);
+// The string resource with its first "%1", "%2" ... replaced by the arguments in turn.
+std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments);
 // Reads the command line as the browser does: switches (after '-' or '/') and the file name.
 void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
                              std::string* file);

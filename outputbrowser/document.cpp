@@ -15,13 +15,6 @@ namespace {
 constexpr size_t kReadPiece = 1 << 20;
 constexpr unsigned long long kMaxRichTextBytes = 256ull << 20;  // a rich-text file is parsed whole
 
-std::string Formatted(UINT id, const char* path) {
-  std::string text = LoadText(id);
-  size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, path ? path : "");
-  return text;
-}
-
 CMainFrame* FrameOf(const CDocument* doc) {
   for (CView* view : doc->GetViews())
     if (auto* frame = dynamic_cast<CMainFrame*>(view->GetParentFrame())) return frame;
@@ -125,10 +118,7 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
   if (row < 0 || !gDocTypeTable[row].canRead) {
     // An executable has no row of its own: its name comes from the string that names the type.
     std::string name = row >= 0 ? gDocTypeTable[row].NamePart(0) : LoadText(135).substr(0, LoadText(135).find('\n'));
-    std::string text = LoadText(179);
-    size_t at = text.find("%1");
-    if (at != std::string::npos) text.replace(at, 2, name);
-    AppMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+    AppMessageBox(LoadTextWith(179, {name}).c_str(), MB_OK | MB_ICONINFORMATION);
     return FALSE;
   }
   m_incomingType = incoming;
@@ -295,7 +285,7 @@ void CBrowserDoc::ReportSaveLoadException(const char* path, const FileError& err
     case FileError::lockViolation: id = saving ? 61734 : 61733; break;
     default: break;
   }
-  AppMessageBox(Formatted(id, path).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  AppMessageBox(LoadTextWith(id, {path ? path : ""}).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace lsd

@@ -14,14 +14,6 @@ namespace {
 constexpr int kMarginLimit = 31680;  // 22 inches either way
 constexpr int kA4WidthTwips = 11906, kA4HeightTwips = 16838;
 
-std::string WithBounds(std::string text, const std::string& low, const std::string& high) {
-  size_t at = text.find("%1");
-  if (at != std::string::npos) text.replace(at, 2, low);
-  at = text.find("%2");
-  if (at != std::string::npos) text.replace(at, 2, high);
-  return text;
-}
-
 // The program's own Page Setup: the four margins in the user's unit.
 class CMarginsDialog : public CDialog {
  public:
@@ -65,7 +57,7 @@ class CMarginsDialog : public CDialog {
       inRange = twips >= -kMarginLimit && twips <= kMarginLimit;
     }
     if (!inRange) {
-      AppMessageBox(WithBounds(LoadText(119), MeasurementToText(-kMarginLimit, 2), MeasurementToText(kMarginLimit, 2)).c_str(),
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(-kMarginLimit, 2), MeasurementToText(kMarginLimit, 2)}).c_str(),
                     MB_OK | MB_ICONEXCLAMATION);
       SetFocus(GetDlgItem(id));
       return false;
@@ -199,10 +191,10 @@ namespace {
 // The print preview: one page at a time, fitted into the dialog's page frame.
 class CPreviewDialog : public CDialog {
  public:
-  CPreviewDialog(CWnd* parent, CBrowserView* view) : CDialog("LISDORN_PREVIEW_DLG", parent), m_view(view) {}
+  CPreviewDialog(CWnd* parent, CBrowserView* view)
+      : CDialog("LISDORN_PREVIEW_DLG", parent), m_view(view), m_paper(DefaultPaperTwips()) {}
   BOOL OnInitDialog() override {
-    const SIZE paper = DefaultPaperTwips();
-    m_pages = m_view->LayOutPages(paper.cx, paper.cy, m_view->m_margins);
+    m_pages = m_view->LayOutPages(m_paper.cx, m_paper.cy, m_view->m_margins);
     ShowPage();
     return TRUE;
   }
@@ -251,8 +243,8 @@ class CPreviewDialog : public CDialog {
     POINT a{r.left, r.top}, b{r.right, r.bottom};
     ScreenToClient(m_hWnd, &a);
     ScreenToClient(m_hWnd, &b);
-    const SIZE paper = DefaultPaperTwips();
-    const int dpi = std::max(8, static_cast<int>(std::min((b.x - a.x - 4) * 1440L / paper.cx, (b.y - a.y - 4) * 1440L / paper.cy)));
+    const int dpi =
+        std::max(8, static_cast<int>(std::min((b.x - a.x - 4) * 1440L / m_paper.cx, (b.y - a.y - 4) * 1440L / m_paper.cy)));
     int pages = 1;
     HBITMAP page = RenderPreviewPage(m_view, m_page, dpi, &pages);
     if (page == nullptr) return;
@@ -266,6 +258,7 @@ class CPreviewDialog : public CDialog {
     DeleteObject(page);
   }
   CBrowserView* m_view;
+  const SIZE m_paper;  // the default printer's paper, asked once for the preview
 };
 
 }  // namespace

@@ -489,19 +489,23 @@ TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   CBrowserView* view = Doc()->GetView();
   view->m_margins = RECT{1800, 1440, 1800, 1440};
-  int pages = 0;
-  HBITMAP page = RenderPreviewPage(view, 0, 72, &pages);
-  ASSERT_NE(page, nullptr);
+  int pages = 0, w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  // The first page of the view's preview at 72 dots per inch, read into pixels.
+  auto renderFirstPage = [&]() {
+    HBITMAP page = RenderPreviewPage(view, 0, 72, &pages);
+    if (page == nullptr) return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, page);
+    const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(page);
+    return read;
+  };
+  ASSERT_TRUE(renderFirstPage());
   EXPECT_GE(pages, 3);
   EXPECT_LE(pages, 5);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, page);
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(page);
   ASSERT_EQ(w, 595);  // A4 at 72 dots per inch
   ASSERT_EQ(h, 841);
   auto dark = [&](int x, int y) {
@@ -530,12 +534,16 @@ TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
   }
   // Text only between the guides: nothing in the margins beside the guide lines, lines of text within.
   int outside = 0, inside = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (x == left || x == right || y == top || y == bottom) continue;
-      const bool within = x > left && x < right && y > top && y < bottom;
-      (within ? inside : outside) += dark(x, y);
-    }
+  auto countDarkInsideAndOutside = [&]() {
+    outside = inside = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x == left || x == right || y == top || y == bottom) continue;
+        const bool within = x > left && x < right && y > top && y < bottom;
+        (within ? inside : outside) += dark(x, y);
+      }
+  };
+  countDarkInsideAndOutside();
   EXPECT_EQ(outside, 0);
   EXPECT_GT(inside, 2000);
   // The first text row starts right at the top margin.
@@ -551,22 +559,9 @@ TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
   ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
   view = Doc()->GetView();
   view->m_margins = RECT{1800, 1440, 1800, 1440};
-  page = RenderPreviewPage(view, 0, 72, &pages);
-  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(renderFirstPage());
   EXPECT_EQ(pages, 1);
-  dc = CreateCompatibleDC(nullptr);
-  old = SelectObject(dc, page);
-  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(page);
-  outside = inside = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (x == left || x == right || y == top || y == bottom) continue;
-      const bool within = x > left && x < right && y > top && y < bottom;
-      (within ? inside : outside) += dark(x, y);
-    }
+  countDarkInsideAndOutside();
   EXPECT_EQ(outside, 0);
   EXPECT_GT(inside, 100);
 }

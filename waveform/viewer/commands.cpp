@@ -78,19 +78,6 @@ void SetDisplayMode(HWND window, int mode) {
   RedrawPlotWindow(window);
 }
 
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
-
-// The page position of a client point, with the plot layout of the last rendering.
-void ClientToPage(HWND window, POINT p, int* x, int* y) {
-  RECT client;
-  GetClientRect(window, &client);
-  if (gDeviceMapping.deviceWidth <= 0) {
-    SetUpDeviceScaling(client.right, client.bottom, OUTPUT_SCREEN);
-    LayOutPlotAreas();
-  }
-  DeviceToPage(p.x, p.y, x, y);
-}
-
 void DrawRubberBand(HWND window) {
   HDC dc = GetDC(window);
   if (!dc) return;
@@ -109,6 +96,18 @@ void DrawRubberBand(HWND window) {
 int ScrollPlotByKey(HWND /*window*/, UINT /*message*/, WPARAM /*wParam*/) { return 0; }
 
 }  // namespace
+
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
+
+void ClientToPage(HWND window, POINT p, int* x, int* y) {
+  if (gDeviceMapping.deviceWidth <= 0 && window) {
+    RECT client;
+    GetClientRect(window, &client);
+    SetUpDeviceScaling(client.right, client.bottom, OUTPUT_SCREEN);
+    LayOutPlotAreas();
+  }
+  DeviceToPage(p.x, p.y, x, y);
+}
 
 // ---- Status bar and toolbar -----------------------------------------------------------
 

@@ -15,6 +15,12 @@ extern int gMouseStep;
 extern int gFormatMode;  // 1 Monte Carlo, 2 I-V curves
 extern int gRunCount;    // runs listed for the data file
 
+// The client point of a mouse message.
+POINT PointOf(LPARAM lParam);
+// The page position of a client point, with the plot layout of the last rendering (or a fresh
+// one for the window's client area when nothing was rendered yet).
+void ClientToPage(HWND window, POINT p, int* x, int* y);
+
 void PaintMainWindow(HWND window);
 void OnViewerCommand(HWND window, int id);
 int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

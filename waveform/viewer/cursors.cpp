@@ -41,26 +41,13 @@ namespace {
 const char kDigitalStates[] = "0XFRU1Z";
 bool gReadoutClassRegistered = false;
 
-CursorRecord* Active() { return gActiveCursor == 0 || gActiveCursor == 1 ? &gCursors[gActiveCursor] : nullptr; }
-
 bool LogX() { return gXAxis.logMode != 0; }
-
-const AxisRecord* YAxisOf(const CursorRecord& c) {
-  if (c.plot < 0 || c.plot >= MAX_PLOTS) return nullptr;
-  const PlotRecord& p = gPlotTable[c.plot];
-  bool right = c.trace >= 0 && c.trace < gTraceCount && gTraceItems[c.trace]->axis;
-  return right ? &p.rightAxis : &p.yAxis;
-}
-
-bool OnDigitalPlot(const CursorRecord& c) {
-  return c.plot >= 0 && c.plot < MAX_PLOTS && gPlotTable[c.plot].kind == PLOT_KIND_DIGITAL;
-}
 
 double LinearX(double x) { return LogX() ? std::pow(10.0, x) : x; }
 
 double LinearY(const CursorRecord& c) {
-  const AxisRecord* a = YAxisOf(c);
-  if (a && !OnDigitalPlot(c)) {
+  const AxisRecord* a = CursorYAxis(c);
+  if (a && !CursorOnDigitalPlot(c)) {
     if (a->logMode == -1) return -std::pow(10.0, c.y);
     if (a->logMode != 0) return std::pow(10.0, c.y);
   }
@@ -92,17 +79,6 @@ struct ReadoutBuilder {
   }
 };
 
-// The page position of a client point, with the layout of the last rendering (or a fresh one).
-void ClientPointToPage(HWND window, int cx, int cy, int* px, int* py) {
-  if (gDeviceMapping.deviceWidth <= 0 && window) {
-    RECT client;
-    GetClientRect(window, &client);
-    SetUpDeviceScaling(client.right, client.bottom, OUTPUT_SCREEN);
-    LayOutPlotAreas();
-  }
-  DeviceToPage(cx, cy, px, py);
-}
-
 void CopyMarkShownFlags() {
   bool changed = false;
   for (int i = 0; i < 2; ++i) {
@@ -125,6 +101,21 @@ void RegisterReadoutClass() {
 }
 
 }  // namespace
+
+CursorRecord* ActiveCursor() {
+  return gActiveCursor == 0 || gActiveCursor == 1 ? &gCursors[gActiveCursor] : nullptr;
+}
+
+const AxisRecord* CursorYAxis(const CursorRecord& c) {
+  if (c.plot < 0 || c.plot >= MAX_PLOTS) return nullptr;
+  const PlotRecord& p = gPlotTable[c.plot];
+  bool right = c.trace >= 0 && c.trace < gTraceCount && gTraceItems[c.trace]->axis;
+  return right ? &p.rightAxis : &p.yAxis;
+}
+
+bool CursorOnDigitalPlot(const CursorRecord& c) {
+  return c.plot >= 0 && c.plot < MAX_PLOTS && gPlotTable[c.plot].kind == PLOT_KIND_DIGITAL;
+}
 
 // ---- Turning the cursors on and off ---------------------------------------------------------
 
@@ -206,7 +197,7 @@ int LoadTraceForCursor(int trace) {
 }
 
 int LoadCursorTraceData() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c || c->trace < 0) return 0;
   if (gTraceDataCache.index == c->trace && gTraceDataCache.count > 0) {
     gCurrentPlot = gTraceItems[c->trace]->plot;
@@ -219,10 +210,10 @@ int LoadCursorTraceData() {
 }
 
 int MoveActiveCursorToMouse(LPARAM lParam) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) return 0;
   int px, py;
-  ClientPointToPage(gPlotWindow, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &px, &py);
+  ClientToPage(gPlotWindow, PointOf(lParam), &px, &py);
   int plot = PlotIndexAtPoint(px, py);
   if (plot < 0) return 0;
   if (plot != c->plot) MoveCursorToTrace(gActiveCursor, 0, 0, plot);
@@ -258,7 +249,7 @@ int CursorMouseHandler(HWND /*window*/, UINT message, WPARAM wParam, LPARAM lPar
       ActivateCursor(gActiveCursor == 0 ? 1 : 0, 1);
       return 0;
     case WM_LBUTTONDOWN:
-      if (CursorRecord* c = Active()) c->trackMode = (wParam & MK_CONTROL) ? -1 : 0;
+      if (CursorRecord* c = ActiveCursor()) c->trackMode = (wParam & MK_CONTROL) ? -1 : 0;
       MoveActiveCursorToMouse(lParam);
       return 1;
     case WM_MOUSEMOVE:
@@ -351,7 +342,7 @@ void BuildCursorReadoutText() {
     if (c.xName || gChartKind == 1) b.Line(m, &used, " " + xLabel + "=" + Number(gChartKind ? x : LinearX(x)) + " ");
     if (c.yName) {
       std::string value;
-      if (OnDigitalPlot(c)) value = std::string(1, DigitalLetter(c.y));
+      if (CursorOnDigitalPlot(c)) value = std::string(1, DigitalLetter(c.y));
       else value = Number(gChartKind ? y : LinearY(c));
       b.Line(m, &used, " " + yLabel + "=" + value + " ");
     }
@@ -383,7 +374,7 @@ void BuildCursorReadoutText() {
   if (o[4]) b.Extra(y1 == 0 ? std::string("Error:Y1=0") : " Y2/Y1=" + Number(y2 / y1) + " ");
   if (o[5]) b.Extra(std::fabs(x2 - x1) < 1e-30 ? std::string(" SLOPE=inf. ") : " SLOPE=" + Number((y2 - y1) / (x2 - x1)) + " ");
   if (o[6]) {
-    const CursorRecord* a = Active();
+    const CursorRecord* a = ActiveCursor();
     const char* xName = a && a->xName ? a->xName : gCursors[0].xName;
     const char* label = xName && wv::EqualNoCase(xName, "TIME") ? " FREQ=" : " 1/DX=";
     b.Extra(std::string(label) + (std::fabs(x2 - x1) < 1e-300 ? std::string("INF") : Number(1 / (x2 - x1))) + " ");
@@ -494,9 +485,9 @@ LRESULT CursorReadoutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void FormatCursorValues(char* out, int size) {
   out[0] = '\0';
-  const CursorRecord* c = Active();
+  const CursorRecord* c = ActiveCursor();
   if (!c) return;
-  if (OnDigitalPlot(*c))
+  if (CursorOnDigitalPlot(*c))
     std::snprintf(out, static_cast<std::size_t>(size), "%G,%c", LinearX(c->x), DigitalLetter(c->y));
   else
     std::snprintf(out, static_cast<std::size_t>(size), "%G,%G", LinearX(c->x), LinearY(*c));
@@ -520,7 +511,7 @@ void UpdateCursorMenuItems(HMENU menu) {
   };
   check(4240, gActiveCursor == 0);
   check(4241, gActiveCursor == 1);
-  const CursorRecord* a = Active();
+  const CursorRecord* a = ActiveCursor();
   check(4246, a && a->trackMode != 0);
   const int ids[7] = {0, 4247, 4248, 4251, 4252, 4249, 4253};
   for (int k = 1; k <= 6; ++k) check(ids[k], gCursorReadoutState.options[k] != 0);

@@ -7,6 +7,8 @@
 
 #include "platform/wintypes.h"
 
+struct AxisRecord;
+
 struct CursorRecord {
   int shown;
   int shape;       // 0 small cross, 1 X, 2 vertical bar, 3 horizontal bar, 4 cross hair
@@ -63,6 +65,13 @@ extern CursorReadoutState gCursorReadoutState;
 extern CursorMarkState gCursorMarks[2];
 extern CursorReadoutBox gCursorReadout;
 extern int gCursorButtonsShown;
+
+// The active cursor's record; null when neither cursor is active.
+CursorRecord* ActiveCursor();
+// The Y axis the cursor's trace is drawn against (the right one for a right-axis trace); null
+// when the cursor is on no plot.
+const AxisRecord* CursorYAxis(const CursorRecord& c);
+bool CursorOnDigitalPlot(const CursorRecord& c);
 
 // ---- Turning cursors on and off, mouse mode 1, readout, menu -------------------------------
 void ActivateCursor(int index, int show);

@@ -18,6 +18,7 @@
 #include "viewer/cursors.h"
 #include "viewer/drawing.h"
 #include "viewer/fields.h"
+#include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -29,21 +30,17 @@ int gCursorButtonsShown = 0;
 
 namespace {
 
-CursorRecord* Active() { return gActiveCursor == 0 || gActiveCursor == 1 ? &gCursors[gActiveCursor] : nullptr; }
-
 const TraceDataCache& Cache() { return gTraceDataCache; }
-
-bool Between(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 
 // The segment from point i to i + 1 against the cursor's fixed coordinate.
 bool FindCursorOnSegment(CursorRecord* c, int i) {
   const TraceDataCache& d = Cache();
   if (i < 0 || i + 1 >= d.count) return false;
   if (c->trackMode == 1) {
-    if (!Between(c->x, d.x[i], d.x[i + 1])) return false;
+    if (!IsBetween(c->x, d.x[i], d.x[i + 1])) return false;
     c->y = InterpolateLinear(d.x[i], d.y[i], d.x[i + 1], d.y[i + 1], c->x);
   } else {
-    if (!Between(c->y, d.y[i], d.y[i + 1])) return false;
+    if (!IsBetween(c->y, d.y[i], d.y[i + 1])) return false;
     c->x = InterpolateLinear(d.y[i], d.x[i], d.y[i + 1], d.x[i + 1], c->y);
   }
   return true;
@@ -73,16 +70,14 @@ struct ValueDialogState {
 ValueDialogState gValueDialog;
 
 bool AxisIsLog(int mode) {
-  const CursorRecord* c = Active();
   if (mode == 1) return gXAxis.logMode != 0;
-  if (!c || c->plot < 0 || c->plot >= MAX_PLOTS) return false;
-  const PlotRecord& p = gPlotTable[c->plot];
-  bool right = c->trace >= 0 && c->trace < gTraceCount && gTraceItems[c->trace]->axis;
-  return (right ? p.rightAxis.logMode : p.yAxis.logMode) != 0;
+  const CursorRecord* c = ActiveCursor();
+  const AxisRecord* a = c ? CursorYAxis(*c) : nullptr;
+  return a && a->logMode != 0;
 }
 
 void ShowCursorValueRange(HWND dialog, int mode) {
-  const CursorRecord* c = Active();
+  const CursorRecord* c = ActiveCursor();
   ValueDialogState& v = gValueDialog;
   v.mode = mode;
   v.logAxis = AxisIsLog(mode);
@@ -120,7 +115,7 @@ bool StoreFixedValue(HWND dialog) {
     else ShowViewerInfo("Specified value out of range");
     return false;
   }
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) return true;
   const double stored = v.logAxis ? std::log10(value) : value;
   if (v.mode == 1) c->x = stored;
@@ -156,7 +151,7 @@ int gPositionMode = 0;
 INT_PTR CursorPositionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   switch (message) {
     case WM_INITDIALOG: {
-      const CursorRecord* c = Active();
+      const CursorRecord* c = ActiveCursor();
       const int mode = c && c->trackMode >= 0 && c->trackMode <= 9 ? c->trackMode : 0;
       CheckRadioButton(dialog, 4101, 4110, 4101 + mode);
       EnableWindow(GetDlgItem(dialog, 4113), mode == 1 || mode == 2);
@@ -253,7 +248,7 @@ int FindNextTrace(int start, int direction, int plot) {
 }
 
 int FindVisibleRange() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) return -1;
   const TraceDataCache& d = Cache();
   const AxisMapping& m = gAxisMapping;
@@ -322,7 +317,7 @@ void RefreshCursors() {
 // ---- Points ---------------------------------------------------------------------------------------
 
 void SetCursorToPoint() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c || c->point < 0 || c->point >= Cache().count) return;
   c->x = Cache().x[c->point];
   c->y = Cache().y[c->point];
@@ -335,13 +330,13 @@ void UpdateCursorFromIndex() { SetCursorToPoint(); }
 void RedrawFreeCursor() { UpdateCursorPosition(); }
 
 void UpdateCursorPosition() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) return;
   UpdateCursorReadout();
   CursorMarkState& m = gCursorMarks[gActiveCursor];
   double markY = c->y;
   const bool onTrace = c->trace >= 0 && c->trace < gTraceCount;
-  if (onTrace && c->plot >= 0 && c->plot < MAX_PLOTS && gPlotTable[c->plot].kind == PLOT_KIND_DIGITAL)
+  if (onTrace && CursorOnDigitalPlot(*c))
     markY += gTraceItems[c->trace]->levelOffset;
   m.plot = c->plot;
   m.x = c->x;
@@ -371,7 +366,7 @@ void UpdateCursorPosition() {
 // ---- Track modes ----------------------------------------------------------------------------------
 
 int ApplyCursorTrackMode() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) return 0;
   switch (c->trackMode) {
     case 1:
@@ -392,11 +387,11 @@ int ApplyCursorTrackMode() {
 }
 
 int SearchCursorValue(int direction) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c || d.count < 2) return 0;
   const AxisMapping& m = gAxisMapping;
-  if (c->trackMode == 1 ? !Between(c->x, m.xMin, m.xMax) : !Between(c->y, m.yMin, m.yMax)) return 0;
+  if (c->trackMode == 1 ? !IsBetween(c->x, m.xMin, m.xMax) : !IsBetween(c->y, m.yMin, m.yMax)) return 0;
   int f = c->firstPoint, l = c->lastPoint;
   if (f == l) {
     if (f == 0) l = 1;
@@ -425,19 +420,16 @@ int SearchCursorValue(int direction) {
 }
 
 int FindExtremum(int maximum) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c || c->firstPoint < 0 || c->firstPoint >= d.count) return 0;
-  int best = c->firstPoint;
-  for (int i = c->firstPoint + 1; i <= c->lastPoint && i < d.count; ++i)
-    if (maximum ? d.y[i] > d.y[best] : d.y[i] < d.y[best]) best = i;
-  c->point = best;
+  c->point = FindExtremeIndex(maximum, d.y, c->firstPoint, std::min(c->lastPoint, d.count - 1));
   SetCursorToPoint();
   return 1;
 }
 
 int FindPeakOrTrough(int peak, int direction) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c || d.count < 2) return 0;
   const int f = c->firstPoint, l = std::min(c->lastPoint, d.count - 1);
@@ -469,7 +461,7 @@ int FindPeakOrTrough(int peak, int direction) {
 
 // With fewer than two visible points there is no segment, and the cursor stays.
 int FindMaxSlope() {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c) return 0;
   const int l = std::min(c->lastPoint, d.count - 1);
@@ -490,7 +482,7 @@ int FindMaxSlope() {
 }
 
 int FindMeanOrRmsCrossing(int rms) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c) return 0;
   const int f = c->firstPoint, l = std::min(c->lastPoint, d.count - 1);
@@ -523,7 +515,7 @@ int StepCursorToExtreme(int peak, int direction) {
 // ---- Commands and dialogs ---------------------------------------------------------------------------
 
 int SetCursorTrackMode(HWND window, int commandId) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c || !LoadCursorTraceData() || commandId < 4609 || commandId > 4618) return 0;
   const int old = c->trackMode;
   c->trackMode = commandId - 4609;
@@ -548,7 +540,7 @@ int SetCursorTrackMode(HWND window, int commandId) {
 }
 
 int SetCursorPosition(HWND window) {
-  CursorRecord* c = Active();
+  CursorRecord* c = ActiveCursor();
   if (!c) {
     ShowViewerError(0, "No cursor active");
     return 0;
@@ -637,7 +629,7 @@ void HideCursorToolbarButtons() {
 }
 
 int CheckCursorTrackButton() {
-  const CursorRecord* c = Active();
+  const CursorRecord* c = ActiveCursor();
   if (!gCursorButtonsShown || !gMainToolbar || !c || c->trackMode < 0) return 0;
   for (int id = 4609; id <= 4618; ++id)
     SendMessage(gMainToolbar, TB_CHECKBUTTON, static_cast<WPARAM>(id), MAKELONG(id == 4609 + c->trackMode, 0));

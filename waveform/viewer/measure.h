@@ -96,6 +96,10 @@ void ClearValueVariableSlots();
 int MeasureRunNumber(int run);
 int SaveMeasureResults(const double* runNumbers, const double* values, int count, const char* resultName,
                        int saveAsParameter);
+// A read-only result dialog: its caption (null: the template's own) and the texts of one or two
+// of its controls.
+void ShowMeasureInfoDialog(const char* templateName, const char* caption, int firstId, const char* firstText,
+                           int secondId = 0, const char* secondText = nullptr);
 void ReportMeasureResult(const char* displayName, const char* resultName, int cases);
 void ReportMeasureResultWithUnit(const char* displayName, const char* resultName, const char* unit, int cases);
 // The text of the single-result dialog: "%s = %s%s".
@@ -179,6 +183,8 @@ void FillWaveformPropertiesText(char* out, int size);
 void AddBodeMarginInfo();
 
 // ---- Computations on the arrays of one run (n points) ---------------------------------------
+// v lies on the closed interval between a and b, whichever of them is the larger.
+inline bool IsBetween(double v, double a, double b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 int FindExtremeIndex(int wantMax, const double* values, int first, int last);
 int ComputeAmplitudeInRange(const double* x, const double* y, int n, double xFrom, double xTo, double* out);
 int ComputeAreaInRange(const double* x, const double* y, int n, double value1, double value2, double xFrom,

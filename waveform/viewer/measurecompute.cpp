@@ -20,10 +20,6 @@ double CrossingX(double y0, double x0, double y1, double x1, double level) {
   return InterpolateLinear(y0, x0, y1, x1, level);
 }
 
-bool Crosses(double y0, double y1, double level) {
-  return (y0 >= level && level >= y1) || (level >= y0 && y1 >= level);
-}
-
 // The level halfway between the extremes of the points inside the range; false (after the
 // kind's message) for a flat waveform or no point inside.
 bool MeanLevel(const double* x, const double* y, int n, double xFrom, double xTo, const char* kind, double* level) {
@@ -119,7 +115,7 @@ int ComputeFrequency(const double* x, const double* y, int n, double level, doub
   double tStart = 0, last = 0, sum = 0;
   int counted = 0, periods = 0;
   for (int k = 0; k + 1 < n; ++k) {
-    if (!IsInMeasureRange(xFrom, xTo, x[k + 1]) || !Crosses(y[k], y[k + 1], level)) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[k + 1]) || !IsBetween(level, y[k], y[k + 1])) continue;
     double t = CrossingX(y[k], x[k], y[k + 1], x[k + 1], level);
     if (haveLast && t == last) continue;
     last = t;
@@ -194,7 +190,7 @@ int FindLevelFrequency(const double* freq, const double* response, int n, double
       return 1;
     }
     const double a = response[i - 1], b = response[i];
-    if (!((a <= level && level <= b) || (b <= level && level <= a))) continue;
+    if (!IsBetween(level, a, b)) continue;
     double f;
     if (logInterpolation && freq[i - 1] > 0 && freq[i] > 0)
       f = std::pow(10.0, InterpolateLinear(a, std::log10(freq[i - 1]), b, std::log10(freq[i]), level));
@@ -218,7 +214,7 @@ int InterpolateAtAbscissa(const double* abscissa, const double* values, int n, d
   }
   for (int i = 1; i < n; ++i) {
     const double p = abscissa[i - 1], q = abscissa[i];
-    if ((p <= a && a <= q) || (q <= a && a <= p)) {
+    if (IsBetween(a, p, q)) {
       *out = InterpolateLinear(p, values[i - 1], q, values[i], a);
       return 1;
     }
@@ -332,24 +328,10 @@ int FindDelay(const double* x, const double* y1, const double* y2, int n, double
 int ComputeDelta(const double* x, const double* y, int n, double x1, double x2, double* out) {
   *out = 0;
   if (n <= 1) return 0;
-  bool have1 = false, have2 = false;
-  double v1 = 0, v2 = 0;
-  for (int i = 1; i < n; ++i) {
-    const double p = x[i - 1], q = x[i];
-    if (!have1 && ((p <= x1 && x1 <= q) || (q <= x1 && x1 <= p))) {
-      v1 = InterpolateLinear(p, y[i - 1], q, y[i], x1);
-      have1 = true;
-    }
-    if (!have2 && ((p <= x2 && x2 <= q) || (q <= x2 && x2 <= p))) {
-      v2 = InterpolateLinear(p, y[i - 1], q, y[i], x2);
-      have2 = true;
-    }
-    if (have1 && have2) {
-      *out = v2 - v1;
-      return 1;
-    }
-  }
-  return 0;
+  double v1, v2;
+  if (!InterpolateAtAbscissa(x, y, n, x1, &v1) || !InterpolateAtAbscissa(x, y, n, x2, &v2)) return 0;
+  *out = v2 - v1;
+  return 1;
 }
 
 // ---- Extreme, mean, RMS, value and width ------------------------------------------------------
@@ -406,7 +388,7 @@ int ComputeValueAtX(const double* x, const double* y, int n, double atX, double 
   }
   for (int k = 1; k < n; ++k) {
     const double p = x[k - 1], q = x[k];
-    if (!((p <= atX && atX <= q) || (q <= atX && atX <= p))) continue;
+    if (!IsBetween(atX, p, q)) continue;
     double v = InterpolateLinear(p, y[k - 1], q, y[k], atX);
     if (IsInMeasureRange(yLow, yHigh, v)) {
       *out = v;

@@ -142,39 +142,6 @@ INT_PTR MeasureSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-// The read-only text dialogs: the margins' two lines and the waveform properties' text.
-struct InfoTexts {
-  const char* caption;
-  int ids[2];
-  const char* texts[2];
-};
-
-INT_PTR InfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG: {
-      const auto* info = reinterpret_cast<const InfoTexts*>(lParam);
-      if (info->caption) SetWindowText(dialog, info->caption);
-      for (int k = 0; k < 2; ++k)
-        if (info->ids[k]) SetDlgItemText(dialog, info->ids[k], info->texts[k]);
-      SetFocus(GetDlgItem(dialog, IDOK));
-      return FALSE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
-}
-
 // Chooses the analysis of the measurement; false when the command stops here.
 bool ChooseMeasureAnalysis() {
   gDataSourceClass[0] = 0;
@@ -343,10 +310,7 @@ void ShowMarginsResult() {
   }
   char gain[96], phase[96];
   FormatMarginsInfo(gain, phase, sizeof gain);
-  InfoTexts info{nullptr, {1026, 1027}, {gain, phase}};
-  if (DialogBoxParam(gAppInstance, "KV_IDD_MEASURE_GPMARGINSINFO", gViewerWindow, InfoDlgProc,
-                     reinterpret_cast<LPARAM>(&info)) == -1)
-    ShowDialogFailure();
+  ShowMeasureInfoDialog("KV_IDD_MEASURE_GPMARGINSINFO", nullptr, 1026, gain, 1027, phase);
 }
 
 int SetUpMarginsMeasure(HWND) {
@@ -384,10 +348,7 @@ int ShowWaveformProperties(HWND) {
   if (MeasureUnderWaitCursor(ComputeWaveformProperties) < 1) return 0;
   char text[2000];
   FillWaveformPropertiesText(text, sizeof text);
-  InfoTexts info{"Waveform Properties", {4425, 0}, {text, nullptr}};
-  if (DialogBoxParam(gAppInstance, "KV_IDD_GENERIC_SHOWINFO", gViewerWindow, InfoDlgProc,
-                     reinterpret_cast<LPARAM>(&info)) == -1)
-    ShowDialogFailure();
+  ShowMeasureInfoDialog("KV_IDD_GENERIC_SHOWINFO", "Waveform Properties", 4425, text);
   return 1;
 }
 

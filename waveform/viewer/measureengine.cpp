@@ -92,12 +92,21 @@ bool DeriveAcFormVectors(const char* name) {
   return made;
 }
 
-INT_PTR MeasureShowInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// The read-only result dialogs: the single result, the margins' two lines, the waveform
+// properties' text.
+struct InfoTexts {
+  const char* caption;
+  int ids[2];
+  const char* texts[2];
+};
+
+INT_PTR InfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      auto* texts = reinterpret_cast<const char* const*>(lParam);
-      SetWindowText(dialog, texts[0]);
-      SetDlgItemText(dialog, 4414, texts[1]);
+      const auto* info = reinterpret_cast<const InfoTexts*>(lParam);
+      if (info->caption) SetWindowText(dialog, info->caption);
+      for (int k = 0; k < 2; ++k)
+        if (info->ids[k]) SetDlgItemText(dialog, info->ids[k], info->texts[k]);
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     }
@@ -109,7 +118,7 @@ INT_PTR MeasureShowInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       return FALSE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
+        EndDialog(dialog, 1);
         return TRUE;
       }
       return FALSE;
@@ -365,6 +374,13 @@ void FormatMeasureResultText(const char* resultName, double value, const char* u
   std::snprintf(out, static_cast<std::size_t>(size), "%s = %s%s", resultName, number, unit ? unit : "");
 }
 
+void ShowMeasureInfoDialog(const char* templateName, const char* caption, int firstId, const char* firstText,
+                           int secondId, const char* secondText) {
+  InfoTexts info{caption, {firstId, secondId}, {firstText, secondText}};
+  if (DialogBoxParam(gAppInstance, templateName, gViewerWindow, InfoDlgProc, reinterpret_cast<LPARAM>(&info)) == -1)
+    ShowDialogFailure();
+}
+
 void ReportMeasureResultWithUnit(const char* displayName, const char* resultName, const char* unit, int cases) {
   gShownMeasureCases = cases;
   if (cases < 1) {
@@ -378,10 +394,7 @@ void ReportMeasureResultWithUnit(const char* displayName, const char* resultName
   char caption[96], text[256];
   std::snprintf(caption, sizeof caption, "Measure %s", displayName);
   FormatMeasureResultText(resultName, gShownMeasureValue, unit, text, sizeof text);
-  const char* texts[2] = {caption, text};
-  if (DialogBoxParam(gAppInstance, "KV_IDD_MEASURE_SHOWINFO", gViewerWindow, MeasureShowInfoDlgProc,
-                     reinterpret_cast<LPARAM>(texts)) == -1)
-    ShowDialogFailure();
+  ShowMeasureInfoDialog("KV_IDD_MEASURE_SHOWINFO", caption, 4414, text);
 }
 
 void ReportMeasureResult(const char* displayName, const char* resultName, int cases) {
@@ -447,6 +460,16 @@ int ReadRunVector(DataVector* v, std::vector<double>* out) {
   return read;
 }
 
+namespace {
+
+// The set-up's value, or this result's value of the value variable loaded into the slot.
+double ValueForResult(int slot, int resultIndex, double value) {
+  double v;
+  return GetMeasureValueForRun(slot, resultIndex, &v) > 0 ? v : value;
+}
+
+}  // namespace
+
 int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compute, bool tableFallback) {
   const int a = gAnalysisState[0];
   int runs = 1;
@@ -474,6 +497,10 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
     int ny = ReadRunVector(run.yVector, &run.y), nx = ReadRunVector(xVector, &run.x);
     if (ny < 1 || nx < 1) continue;
     run.n = std::min(nx, ny);
+    run.value1 = ValueForResult(0, run.resultIndex, setup->value1);
+    run.value2 = ValueForResult(1, run.resultIndex, setup->value2);
+    run.xFrom = ValueForResult(2, run.resultIndex, setup->xFrom);
+    run.xTo = ValueForResult(3, run.resultIndex, setup->xTo);
     double value = 0;
     if (compute(run, &value) > 0) {
       results.push_back(value);
@@ -483,9 +510,4 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
   setup->caseCount = static_cast<int>(results.size());
   return SaveMeasureResults(runNumbers.data(), results.data(), setup->caseCount, setup->specName,
                             setup->saveAsParameter);
-}
-
-void ApplyValueSlot(int slot, int resultIndex, double* value) {
-  double v;
-  if (GetMeasureValueForRun(slot, resultIndex, &v) > 0) *value = v;
 }

@@ -109,11 +109,8 @@ int MeasureAmplitude() {
   int c = StartMeasure(s, "MEASURE AMPLITUDE: Y variable not specified");
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, "AMPL[%s]", s->yVariable);
-  return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double from = s->xFrom, to = s->xTo;
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    return ComputeAmplitudeInRange(r.x.data(), r.y.data(), r.n, from, to, out);
+  return RunMeasureLoop(s, c, [](MeasureRunData& r, double* out) {
+    return ComputeAmplitudeInRange(r.x.data(), r.y.data(), r.n, r.xFrom, r.xTo, out);
   });
 }
 
@@ -122,13 +119,8 @@ int MeasureArea() {
   int c = StartMeasure(s, "MEASURE AREA: Y variable not specified");
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, "AREA[%s]", s->yVariable);
-  return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double v1 = s->value1, v2 = s->value2, from = s->xFrom, to = s->xTo;
-    ApplyValueSlot(0, r.resultIndex, &v1);
-    ApplyValueSlot(1, r.resultIndex, &v2);
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    return ComputeAreaInRange(r.x.data(), r.y.data(), r.n, v1, v2, from, to, out);
+  return RunMeasureLoop(s, c, [](MeasureRunData& r, double* out) {
+    return ComputeAreaInRange(r.x.data(), r.y.data(), r.n, r.value1, r.value2, r.xFrom, r.xTo, out);
   });
 }
 
@@ -164,12 +156,8 @@ int MeasureAtLevel(MeasureSetup* s, const char* missing, const char* pattern, Le
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, pattern, s->yVariable);
   return RunMeasureLoop(s, c, [s, compute](MeasureRunData& r, double* out) {
-    double level = s->value1, from = s->xFrom, to = s->xTo;
-    ApplyValueSlot(0, r.resultIndex, &level);
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    ApplyValueMode(s->valueMode, r.y.data(), r.n, level);
-    return compute(r.x.data(), r.y.data(), r.n, level, from, to, out) > 0 ? 1 : 0;
+    ApplyValueMode(s->valueMode, r.y.data(), r.n, r.value1);
+    return compute(r.x.data(), r.y.data(), r.n, r.value1, r.xFrom, r.xTo, out) > 0 ? 1 : 0;
   });
 }
 
@@ -211,17 +199,14 @@ int MeasureThd() {
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, "THD[%s]", s->yVariable);
   return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double fundamental = s->value1, from = s->xFrom, to = s->xTo;
-    ApplyValueSlot(0, r.resultIndex, &fundamental);
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
+    double fundamental = r.value1;
     if (fundamental >= UNSET_VALUE || !(fundamental > 0)) {
-      if (ComputeFrequency(r.x.data(), r.y.data(), r.n, UNSET_VALUE, from, to, &fundamental) <= 0) {
+      if (ComputeFrequency(r.x.data(), r.y.data(), r.n, UNSET_VALUE, r.xFrom, r.xTo, &fundamental) <= 0) {
         ShowViewerInfo("MEASURE THD: cannot find fundamental frequency");
         return 0;
       }
     }
-    return AnalyzeHarmonics(r.x.data(), r.y.data(), r.n, from, to, fundamental, s->harmonics, out);
+    return AnalyzeHarmonics(r.x.data(), r.y.data(), r.n, r.xFrom, r.xTo, fundamental, s->harmonics, out);
   });
 }
 
@@ -265,19 +250,11 @@ int MeasureDelay() {
     int n2 = ReadRunVector(v2, &y2);
     if (n2 < 1) return 0;
     const int n = std::min(r.n, n2);
-    double v1 = s->value1, vv2 = s->value2, from = s->xFrom, to = s->xTo;
-    if (s->valueMode == 1) {
-      NormalizeToUnitRange(r.y.data(), n);
-      NormalizeToUnitRange(y2.data(), n);
-    } else if (s->valueMode == 2) {
-      SubtractExtremeValue(r.y.data(), n, v1 < 0 ? -1 : 1);
-      SubtractExtremeValue(y2.data(), n, vv2 < 0 ? -1 : 1);
-    }
-    ApplyValueSlot(0, r.resultIndex, &v1);
-    ApplyValueSlot(1, r.resultIndex, &vv2);
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    return FindDelay(r.x.data(), r.y.data(), y2.data(), n, v1, vv2, s->edge1, s->edge2, from, to, same, out);
+    // The offset's direction follows the set-up's levels, not the value variables'.
+    ApplyValueMode(s->valueMode, r.y.data(), n, s->value1);
+    ApplyValueMode(s->valueMode, y2.data(), n, s->value2);
+    return FindDelay(r.x.data(), r.y.data(), y2.data(), n, r.value1, r.value2, s->edge1, s->edge2, r.xFrom, r.xTo,
+                     same, out);
   });
 }
 
@@ -312,10 +289,7 @@ int MeasureDelta() {
   MakeDefaultResultName(s, "DEL[%s]", s->yVariable);
   return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
     if (s->valueMode == 1) NormalizeToUnitRange(r.x.data(), static_cast<int>(r.x.size()));
-    double x1 = s->value1, x2 = s->value2;
-    ApplyValueSlot(0, r.resultIndex, &x1);
-    ApplyValueSlot(1, r.resultIndex, &x2);
-    return ComputeDelta(r.x.data(), r.y.data(), r.n, x1, x2, out);
+    return ComputeDelta(r.x.data(), r.y.data(), r.n, r.value1, r.value2, out);
   });
 }
 
@@ -337,10 +311,8 @@ int MeasureExtreme() {
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, s->wantMaximum ? "MAX[%s]" : "MIN[%s]", s->yVariable);
   return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double from = s->xFrom, to = s->xTo, atX = 0;
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    if (!FindExtremeInRange(r.x.data(), r.y.data(), r.n, from, to, s->wantMaximum, out, &atX)) return 0;
+    double atX = 0;
+    if (!FindExtremeInRange(r.x.data(), r.y.data(), r.n, r.xFrom, r.xTo, s->wantMaximum, out, &atX)) return 0;
     if (s->wantX) *out = atX;
     return 1;
   });
@@ -364,12 +336,9 @@ int MeasureAverage(MeasureSetup* s, const char* missing, const char* pattern, bo
   int c = StartMeasure(s, missing);
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, pattern, s->yVariable);
-  return RunMeasureLoop(s, c, [s, rms](MeasureRunData& r, double* out) {
-    double from = s->xFrom, to = s->xTo;
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    return rms ? ComputeRmsInRange(r.x.data(), r.y.data(), r.n, from, to, out)
-               : ComputeMeanInRange(r.x.data(), r.y.data(), r.n, from, to, out);
+  return RunMeasureLoop(s, c, [rms](MeasureRunData& r, double* out) {
+    return rms ? ComputeRmsInRange(r.x.data(), r.y.data(), r.n, r.xFrom, r.xTo, out)
+               : ComputeMeanInRange(r.x.data(), r.y.data(), r.n, r.xFrom, r.xTo, out);
   });
 }
 
@@ -398,12 +367,9 @@ int MeasureValue() {
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, "VAL[%s]", s->yVariable);
   return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double atX = s->value1, low = s->xFrom, high = s->xTo;
-    ApplyValueSlot(0, r.resultIndex, &atX);
-    ApplyValueSlot(2, r.resultIndex, &low);
-    ApplyValueSlot(3, r.resultIndex, &high);
-    ApplyValueMode(s->valueMode, r.x.data(), static_cast<int>(r.x.size()), atX);
-    return ComputeValueAtX(r.x.data(), r.y.data(), r.n, atX, low, high, out);
+    // The range of a value is its accepted Y range.
+    ApplyValueMode(s->valueMode, r.x.data(), static_cast<int>(r.x.size()), r.value1);
+    return ComputeValueAtX(r.x.data(), r.y.data(), r.n, r.value1, r.xFrom, r.xTo, out);
   }, true);
 }
 
@@ -428,12 +394,9 @@ int MeasureWidth() {
   if (c < 0) return NotStarted(c);
   MakeDefaultResultName(s, "WIDTH[%s]", s->yVariable);
   return RunMeasureLoop(s, c, [s](MeasureRunData& r, double* out) {
-    double level = s->value1, from = s->xFrom, to = s->xTo;
-    ApplyValueMode(s->valueMode, r.y.data(), r.n, level);
-    ApplyValueSlot(0, r.resultIndex, &level);
-    ApplyValueSlot(2, r.resultIndex, &from);
-    ApplyValueSlot(3, r.resultIndex, &to);
-    return ComputePulseWidth(r.x.data(), r.y.data(), r.n, level, from, to, s->level, out);
+    // The offset's direction follows the set-up's level, not the value variable's.
+    ApplyValueMode(s->valueMode, r.y.data(), r.n, s->value1);
+    return ComputePulseWidth(r.x.data(), r.y.data(), r.n, r.value1, r.xFrom, r.xTo, s->level, out);
   });
 }
 

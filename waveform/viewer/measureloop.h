@@ -12,6 +12,9 @@ struct MeasureRunData {
   DataVector* yVector = nullptr;
   std::vector<double> x, y;
   int n = 0;            // the smaller of the two point counts
+  // The set-up's value1, value2, xFrom and xTo, each replaced by this result's value of the
+  // value variable loaded into its slot (0 to 3 in that order).
+  double value1 = 0, value2 = 0, xFrom = 0, xTo = 0;
 };
 
 // 1 with the run's value in *out, 0 when the run gives none.
@@ -26,5 +29,3 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
 void MakeDefaultResultName(MeasureSetup* setup, const char* pattern, const char* a, const char* b = nullptr);
 // The values of a vector; 0 when it has none or cannot be read.
 int ReadRunVector(DataVector* v, std::vector<double>* out);
-// Replaces value when the value variable slot is loaded.
-void ApplyValueSlot(int slot, int resultIndex, double* value);

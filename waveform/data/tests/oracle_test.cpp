@@ -29,20 +29,13 @@ class OracleTest : public ExpressionTest {
       names += " e" + std::to_string(k);
     }
     deck += "write oracle.raw v(1) v(2) v(3)" + names + "\n.endc\n.end\n";
-    Write("oracle.cir", deck);
-    std::string command = "cd '" + dir.string() + "' && ngspice -b oracle.cir > ngspice.log 2>&1";
-    int status = std::system(command.c_str());
+    int status = RunNgspice(deck);
     ASSERT_TRUE(fs::exists(dir / "oracle.raw")) << "ngspice (scripts/setup-deps.sh) status " << status << "\n" << ReadLog();
     ASSERT_GT(ReadSpice3RawFile(Path("oracle.raw").c_str(), 1), 0) << boxes.All() << ReadLog();
     for (std::size_t k = 0; k < cases.size(); ++k)
       ASSERT_NE(Oracle(k), nullptr) << cases[k].ngspice << "\n" << ReadLog();
   }
-  std::string ReadLog() {
-    std::ifstream in(Path("ngspice.log"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadLog() { return ReadTestFile("ngspice.log"); }
   // ngspice writes a result of voltages as v(e<k>), any other as e<k>.
   DataVector* Oracle(std::size_t k) {
     std::string name = "E";

@@ -87,6 +87,18 @@ class StoreTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
+  std::string ReadTestFile(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Writes the deck as oracle.cir and runs ngspice on it in the test's folder, its output going to
+  // ngspice.log; the shell's status.
+  int RunNgspice(const std::string& deck) const {
+    Write("oracle.cir", deck);
+    return std::system(("cd '" + dir.string() + "' && ngspice -b oracle.cir > ngspice.log 2>&1").c_str());
+  }
   static std::vector<double> Values(DataVector* v) {
     std::vector<double> out(static_cast<std::size_t>(v ? v->pointCount : 0));
     if (v && !out.empty()) {

@@ -40,12 +40,6 @@ class MeasureTest : public ExpressionTest {
     DataVector* v = FindDataVector(name, 1, ANALYSIS_OTHER, -1, 0, run);
     return v ? Values(v) : std::vector<double>{};
   }
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(Path(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::vector<double> RunNumbers(const char* name) {
     DataVector* v = FindDataVector(name, 1, ANALYSIS_OTHER, -1, 0, 0);
     return v && v->xVector ? Values(v->xVector) : std::vector<double>{};
@@ -53,9 +47,7 @@ class MeasureTest : public ExpressionTest {
   // ngspice runs the deck; its measurement lines ("name = value ...") are returned by name, and
   // the raw file it wrote is read into class 0.
   std::map<std::string, double> Ngspice(const std::string& deck, const std::string& raw) {
-    Write("oracle.cir", deck);
-    std::string command = "cd '" + dir.string() + "' && ngspice -b oracle.cir > ngspice.log 2>&1";
-    int status = std::system(command.c_str());
+    int status = RunNgspice(deck);
     std::ifstream in(Path("ngspice.log"));
     std::map<std::string, double> out;
     std::string line, all;
@@ -533,7 +525,7 @@ TEST_F(MeasureTest, HarmonicsFrequencyAndDutyCycleAgreeWithNgspice) {
       "meas tran thigh TRIG v(p) VAL=0.5 RISE=2 TARG v(p) VAL=0.5 FALL=2\n"
       "meas tran pper TRIG v(p) VAL=0.5 RISE=2 TARG v(p) VAL=0.5 RISE=3\n.endc\n.end\n",
       "thd.raw");
-  ASSERT_TRUE(ng.count("THD") && ng.count("per") && ng.count("thigh")) << ReadFile("ngspice.log");
+  ASSERT_TRUE(ng.count("THD") && ng.count("per") && ng.count("thigh")) << ReadTestFile("ngspice.log");
   Spec("#MEASURE THD TRAN THD1 YVAR=V(OUT) F0=1K");
   Spec("#MEASURE THD TRAN THD2 YVAR=V(OUT)");  // the fundamental found by the frequency measurement
   Spec("#MEASURE FREQ TRAN F YVAR=V(OUT)");
@@ -555,7 +547,7 @@ TEST_F(MeasureTest, MarginsAgreeWithNgspice) {
       "meas ac fc WHEN gdb=0\nmeas ac pm FIND ph AT=fc\nmeas ac f180 WHEN ph=-180\n"
       "meas ac gm FIND gdb AT=f180\n.endc\n.end\n",
       "loop.raw");
-  ASSERT_EQ(ng.size(), 4u) << ReadFile("ngspice.log");
+  ASSERT_EQ(ng.size(), 4u) << ReadTestFile("ngspice.log");
   gAnalysisState[0] = ANALYSIS_AC;
   MeasureSetup& s = gMarginsSetup;
   CopyText(s.yVariable, sizeof s.yVariable, "VDB(OUT)");
