@@ -6,6 +6,7 @@
 #include "core/folders.h"
 #include "core/strings.h"
 #include "parts/symbols/symbollibrary.h"
+#include "parts/userparts/userpartedit.h"
 
 int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault) {
   SetAsideSymbolLibrary();
@@ -24,6 +25,19 @@ int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefau
   }
   BringBackSymbolLibrary(!toDefault);
   return result;
+}
+
+int EditImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, const SymbolRecord* symbol) {
+  CopyText(part->partNumber, name, sizeof part->partNumber);
+  CopyText(part->model, name, sizeof part->model);
+  CopyText(part->symbolName, symbol->name, sizeof part->symbolName);
+  CopyText(part->spiceDevice, "X", sizeof part->spiceDevice);
+  part->netlistState = 1;
+  part->symbolEmbedded = 1;
+  // The model is appended to the file saved. The dialog's netlist field starts empty: nothing of
+  // an earlier netlist is saved with it.
+  ResetUserPartReader();
+  return CopySymbolRecord(symbol, &part->symbol) && EditUserPart(owner, part, symbol) == 1 ? 1 : 0;
 }
 
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {
