@@ -32,11 +32,6 @@ char gUserPartTempFile[512] = "";
 
 namespace {
 
-bool ReadLine(FILE* file, char* line, int size) {
-  if (!std::fgets(line, size, file)) return false;
-  return true;
-}
-
 const char* SkipBlanks(const char* s) {
   while (*s == ' ' || *s == '\t') s++;
   return s;
@@ -88,7 +83,7 @@ int FindSubcircuitInLibrary(const char* path, const char* name) {
   char line[512];
   int number = 0;
   int found = 0;
-  while (!found && ReadLine(file, line, sizeof line)) {
+  while (!found && std::fgets(line, sizeof line, file)) {
     number++;
     if (IsSubcktLineOf(line, name)) found = number;
   }
@@ -114,7 +109,7 @@ int DeleteSubcircuitFromLibrary(const char* path, const char* name) {
   int removed = 0;
   bool failed = false;
   char line[512];
-  while (ReadLine(input, line, sizeof line)) {
+  while (std::fgets(line, sizeof line, input)) {
     if (skipping) {
       if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) skipping = false;
       continue;
