@@ -66,6 +66,43 @@ void FreeContextContents(DocumentContext& context) {
   context.modified = 0;
 }
 
+// The live document copied into context, its unused symbols and file links purged first.
+void KeepLiveIn(DocumentContext& context) {
+  PurgeUnusedSymbols();
+  PurgeUnusedFileLinks();
+  SavePageLists(gCurrentPage);
+  CopyText(context.path, gDocumentPath, sizeof context.path);
+  context.links = gFileLinks;
+  context.symbols = gSymbolTable;
+  context.pageCount = gPageCount;
+  context.currentPage = gCurrentPage;
+  for (int i = 0; i < MAX_PAGES; i++) {
+    context.info[i] = gPageInfo[i];
+    context.records[i] = gPageTable[i];
+  }
+  context.modified = gDocumentModified;
+  context.kept = 1;
+}
+
+// The live document freed and the one the context kept made live in its place.
+void BringLive(DocumentContext& context) {
+  FreeLiveDocument();
+  FreeIfNotNull(gSymbolTable.entries);
+  gSymbolTable = SymbolTable{};
+  SwapWithLive(context);
+  context.kept = 0;
+}
+
+// The object lists of the live current page loaded, or of the first page when that fails.
+void LoadLiveCurrentPage() {
+  const int page = gCurrentPage;
+  ResetLivePageState(page);
+  if (!LoadPageLists(page)) {
+    ResetLivePageState(0);
+    LoadPageLists(0);
+  }
+}
+
 }  // namespace
 
 int MakeHierarchyBasePath(const char* path, char* out, size_t size) {
@@ -84,20 +121,7 @@ void FreeLiveDocument() {
 
 int SaveDocumentContext() {
   if (gContext.kept) return 1;
-  PurgeUnusedSymbols();
-  PurgeUnusedFileLinks();
-  SavePageLists(gCurrentPage);
-  CopyText(gContext.path, gDocumentPath, sizeof gContext.path);
-  gContext.links = gFileLinks;
-  gContext.symbols = gSymbolTable;
-  gContext.pageCount = gPageCount;
-  gContext.currentPage = gCurrentPage;
-  for (int i = 0; i < MAX_PAGES; i++) {
-    gContext.info[i] = gPageInfo[i];
-    gContext.records[i] = gPageTable[i];
-  }
-  gContext.modified = gDocumentModified;
-  gContext.kept = 1;
+  KeepLiveIn(gContext);
   gSetAsideHierarchyDocument = gIsHierarchyDocument;
   return 1;
 }
@@ -112,20 +136,11 @@ void ClearDocumentContext() {
 
 int RestoreDocumentContext() {
   if (!gContext.kept) return 0;
-  FreeLiveDocument();
-  FreeIfNotNull(gSymbolTable.entries);
-  gSymbolTable = SymbolTable{};
-  SwapWithLive(gContext);
-  gContext.kept = 0;
+  BringLive(gContext);
   SetDocumentName(gContext.path);
   gIsHierarchyDocument = gSetAsideHierarchyDocument;
   gDocumentSetAside = 0;
-  const int page = gCurrentPage;
-  ResetLivePageState(page);
-  if (!LoadPageLists(page)) {
-    ResetLivePageState(0);
-    LoadPageLists(0);
-  }
+  LoadLiveCurrentPage();
   return 1;
 }
 
@@ -142,39 +157,17 @@ int IsDocumentContextKept() { return gContext.kept; }
 
 int KeepLevelCache() {
   FreeContextContents(gLevelCache);
-  PurgeUnusedSymbols();
-  PurgeUnusedFileLinks();
-  SavePageLists(gCurrentPage);
-  CopyText(gLevelCache.path, gDocumentPath, sizeof gLevelCache.path);
-  gLevelCache.links = gFileLinks;
-  gLevelCache.symbols = gSymbolTable;
-  gLevelCache.pageCount = gPageCount;
-  gLevelCache.currentPage = gCurrentPage;
-  for (int i = 0; i < MAX_PAGES; i++) {
-    gLevelCache.info[i] = gPageInfo[i];
-    gLevelCache.records[i] = gPageTable[i];
-  }
-  gLevelCache.modified = gDocumentModified;
-  gLevelCache.kept = 1;
+  KeepLiveIn(gLevelCache);
   ClearDocumentContext();
   return 1;
 }
 
 int TakeLevelCache() {
   if (!gLevelCache.kept) return 0;
-  FreeLiveDocument();
-  FreeIfNotNull(gSymbolTable.entries);
-  gSymbolTable = SymbolTable{};
-  SwapWithLive(gLevelCache);
-  gLevelCache.kept = 0;
+  BringLive(gLevelCache);
   gLevelCache.links = {};
   gLevelCache.symbols = SymbolTable{};
-  const int page = gCurrentPage;
-  ResetLivePageState(page);
-  if (!LoadPageLists(page)) {
-    ResetLivePageState(0);
-    LoadPageLists(0);
-  }
+  LoadLiveCurrentPage();
   return 1;
 }
 

@@ -109,14 +109,18 @@ void LinkTextFromFields(HWND dialog, char* text, size_t size) {
   CopyText(text, typed, size);
 }
 
+// The kind the radio buttons choose.
+int CheckedLinkKind(HWND dialog) {
+  if (IsDlgButtonChecked(dialog, kLib) == BST_CHECKED) return FILE_LINK_LIBRARY;
+  if (IsDlgButtonChecked(dialog, kKrb) == BST_CHECKED) return FILE_LINK_MODEL_DATABASE;
+  return FILE_LINK_INCLUDE;
+}
+
 void AddLink(HWND dialog) {
   char text[600];
   LinkTextFromFields(dialog, text, sizeof text);
   if (!text[0]) return;
-  int kind = FILE_LINK_INCLUDE;
-  if (IsDlgButtonChecked(dialog, kLib) == BST_CHECKED) kind = FILE_LINK_LIBRARY;
-  else if (IsDlgButtonChecked(dialog, kKrb) == BST_CHECKED) kind = FILE_LINK_MODEL_DATABASE;
-  if (!FindOrAddFileLink(text, kind, 0)) return;
+  if (!FindOrAddFileLink(text, CheckedLinkKind(dialog), 0)) return;
   gLinksDialog->selected = 1 << 30;  // the last line
   FillFileLinksList(dialog);
   gDocumentModified++;
@@ -126,9 +130,7 @@ void ModifyLink(HWND dialog) {
   LinksDialogState& s = *gLinksDialog;
   if (s.selected < 0 || s.selected >= static_cast<int>(s.shown.size())) return;
   FileLink* link = s.shown[static_cast<size_t>(s.selected)];
-  if (IsDlgButtonChecked(dialog, kLib) == BST_CHECKED) link->kind = FILE_LINK_LIBRARY;
-  else if (IsDlgButtonChecked(dialog, kKrb) == BST_CHECKED) link->kind = FILE_LINK_MODEL_DATABASE;
-  else link->kind = FILE_LINK_INCLUDE;
+  link->kind = CheckedLinkKind(dialog);
   char text[600];
   LinkTextFromFields(dialog, text, sizeof text);
   if (text[0]) {

@@ -88,12 +88,17 @@ void SaveLevelState() {
   gNavigation.cached = gNavigation.current;
 }
 
+// The top document kept whole in the document context and the live one left empty, unless it is
+// kept already (the live document is then a lower level).
+void KeepTopDocument() {
+  if (IsDocumentContextKept()) return;
+  SaveDocumentContext();
+  ClearDocumentContext();
+}
+
 // The cached level brought back live in place of whatever is shown.
 void RestoreLevelState() {
-  if (!IsDocumentContextKept()) {
-    SaveDocumentContext();
-    ClearDocumentContext();
-  }
+  KeepTopDocument();
   TakeLevelCache();  // frees the live lower level, if one is shown
   gNavigation.cached = -1;
   const int index = gNavigation.current;
@@ -224,10 +229,7 @@ int OpenHierarchyFileInPlace(char* path, size_t size) {
   const int rule = LocateSchematicFile(found, 1, 1);
   if (rule == 0) return 0;
   if (rule > 3) CopyText(path, found, size);
-  if (!IsDocumentContextKept()) {
-    SaveDocumentContext();
-    ClearDocumentContext();
-  }
+  KeepTopDocument();
   // Otherwise the live document is a lower level that nothing else holds: the reader frees it.
   CopyText(gHierarchyFilePath, found, sizeof gHierarchyFilePath);
   SetDocumentName(found);
@@ -313,9 +315,7 @@ int GoToHierarchyLevel(int n) {
   if (n > kMaxLevels) return 0;
   const int level = gHierarchyLevel, current = gNavigation.current, previous = gPreviousLevelIndex;
   gHierarchyLevel = n;
-  gPreviousLevelIndex = gNavigation.current;
-  gNavigation.current = n - 1;
-  if (gNavigation.current > gNavigation.highest) gNavigation.highest = gNavigation.current;
+  PushHierarchyLevel();  // n is within the levels
   if (gNavigation.current != gNavigation.cached || !IsLevelCacheKept()) {
     char path[512];
     CopyText(path, HierarchyStackPath(gNavigation.current), sizeof path);

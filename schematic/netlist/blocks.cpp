@@ -27,10 +27,7 @@ namespace {
 void FreeBlockContents(CircuitBlock* block) {
   FreeIfNotNull(block->description);
   FreeIfNotNull(block->ioPins);
-  if (block->parameters) {
-    for (int i = 0; i < block->parameterCount; i++) FreeIfNotNull(block->parameters[i].description);
-    FreeIfNotNull(block->parameters);
-  }
+  FreeBlockParameters(block);
   FreeIfNotNull(block->nodes);
   if (block->symbolDefinition) {
     FreeSymbolDefinition(block->symbolDefinition);
@@ -62,6 +59,29 @@ void ClearBlockParameters(CircuitBlock* block) {
     block->parameters[i].value = 0;
     block->parameters[i].description = nullptr;
   }
+}
+
+void FreeBlockParameters(CircuitBlock* block) {
+  if (block->parameters) {
+    for (int i = 0; i < block->parameterCount; i++) FreeIfNotNull(block->parameters[i].description);
+    FreeIfNotNull(block->parameters);
+  }
+  block->parameters = nullptr;
+  block->parameterCount = 0;
+}
+
+void CopyBlockParameters(CircuitBlock* destination, const CircuitBlock* source) {
+  destination->parameterCount = 0;
+  destination->parameters = nullptr;
+  if (source->parameterCount <= 0 || !source->parameters) return;
+  destination->parameters = static_cast<SubcircuitParameter*>(
+      AllocateMemory(source->parameterCount * static_cast<int>(sizeof(SubcircuitParameter)), 0));
+  if (!destination->parameters) return;
+  for (int i = 0; i < source->parameterCount; i++) {
+    destination->parameters[i] = source->parameters[i];
+    destination->parameters[i].description = DuplicateString(source->parameters[i].description);
+  }
+  destination->parameterCount = source->parameterCount;
 }
 
 CircuitBlock* NewCircuitBlock() {
@@ -165,19 +185,7 @@ void CopyCircuitBlock(CircuitBlock* destination, const CircuitBlock* source) {
       destination->ioPinCount = source->ioPinCount;
     }
   }
-  destination->parameterCount = 0;
-  destination->parameters = nullptr;
-  if (source->parameterCount > 0 && source->parameters) {
-    destination->parameters = static_cast<SubcircuitParameter*>(
-        AllocateMemory(source->parameterCount * static_cast<int>(sizeof(SubcircuitParameter)), 0));
-    if (destination->parameters) {
-      for (int i = 0; i < source->parameterCount; i++) {
-        destination->parameters[i] = source->parameters[i];
-        destination->parameters[i].description = DuplicateString(source->parameters[i].description);
-      }
-      destination->parameterCount = source->parameterCount;
-    }
-  }
+  CopyBlockParameters(destination, source);
   destination->designators = source->designators;
   std::memcpy(destination->area, source->area, sizeof(destination->area));
   destination->border = source->border;

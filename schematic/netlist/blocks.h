@@ -48,6 +48,11 @@ extern int gBlockPinsChanged;
 
 void InitCircuitBlock(CircuitBlock* block);
 void ClearBlockParameters(CircuitBlock* block);
+// Frees the block's parameters with their descriptions; the block has none afterwards.
+void FreeBlockParameters(CircuitBlock* block);
+// Gives destination its own copy of source's parameters (descriptions duplicated); what destination
+// held before is not freed. None when the copy cannot be allocated.
+void CopyBlockParameters(CircuitBlock* destination, const CircuitBlock* source);
 CircuitBlock* NewCircuitBlock();
 void ClearCircuitBlock(CircuitBlock* block);
 int DeleteCircuitBlock(CircuitBlock* block);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/documents.h"
-#include "core/folders.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/titleblock.h"
@@ -18,6 +17,7 @@
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/netlist.h"
+#include "parts/imports/importparts.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
@@ -31,11 +31,6 @@ char gUserPartName[64] = "";
 char gUserPartTempFile[512] = "";
 
 namespace {
-
-bool ReadLine(FILE* file, char* line, int size) {
-  if (!std::fgets(line, size, file)) return false;
-  return true;
-}
 
 const char* SkipBlanks(const char* s) {
   while (*s == ' ' || *s == '\t') s++;
@@ -88,7 +83,7 @@ int FindSubcircuitInLibrary(const char* path, const char* name) {
   char line[512];
   int number = 0;
   int found = 0;
-  while (!found && ReadLine(file, line, sizeof line)) {
+  while (!found && std::fgets(line, sizeof line, file)) {
     number++;
     if (IsSubcktLineOf(line, name)) found = number;
   }
@@ -114,7 +109,7 @@ int DeleteSubcircuitFromLibrary(const char* path, const char* name) {
   int removed = 0;
   bool failed = false;
   char line[512];
-  while (ReadLine(input, line, sizeof line)) {
+  while (std::fgets(line, sizeof line, input)) {
     if (skipping) {
       if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) skipping = false;
       continue;
@@ -209,36 +204,16 @@ int MakeDefaultSubcircuitSymbol() {
   }
   char name[32];
   FormatText(name, sizeof name, pins <= 16 ? "X%dpinX2" : "X%dpin", pins);
-  const bool userLibrary = gSymbolLibrary.state == LIBRARY_STATE_USER;
-  SetAsideSymbolLibrary();
-  char library[600];
-  FormatText(library, sizeof library, "%sQUORVELL.SYM", gProgramFolder);
-  SetSymbolLibraryPath(library, nullptr);
-  int result = 0;
-  if (OpenSymbolLibrary()) {
-    const int n = FindSymbolInLibrary(name);
-    SymbolRecord* symbol = n >= 0 ? LoadLibrarySymbol(n, name) : nullptr;
-    if (!symbol) {
-      ShowInfoMessage("Cannot find symbol %s for subcircuit %s", name, gUserPartName);
-    } else {
-      ClearSymbolRecord(&gUserPartSymbol);
-      if (CopySymbolRecord(symbol, &gUserPartSymbol)) {
-        for (int i = 0; i < pins && i < gUserPartSymbol.pinCount && gCurrentBlock->ioPins; i++) {
-          const PartRecord* pin = gCurrentBlock->ioPins[i];
-          if (!pin) continue;
-          CopyText(gUserPartSymbol.pins[i].name, pin->value[0] ? pin->value : pin->reference, 8);
-        }
-        result = 1;
-      }
-    }
-    CloseSymbolLibrary();
-  } else {
-    CloseSymbolLibrary();
+  // A user library current now is current again afterwards as it was loaded; else the default one.
+  const int loaded = LoadModelDatabaseSymbol(name, &gUserPartSymbol, gSymbolLibrary.state != LIBRARY_STATE_USER);
+  if (loaded == 0) ShowInfoMessage("Cannot find symbol %s for subcircuit %s", name, gUserPartName);
+  if (loaded != 1) return 0;
+  for (int i = 0; i < pins && i < gUserPartSymbol.pinCount && gCurrentBlock->ioPins; i++) {
+    const PartRecord* pin = gCurrentBlock->ioPins[i];
+    if (!pin) continue;
+    CopyText(gUserPartSymbol.pins[i].name, pin->value[0] ? pin->value : pin->reference, 8);
   }
-  // The user's library comes back as it was loaded: opening it again would drop its index while the
-  // set-aside copy still points at it.
-  if (!userLibrary || !RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
-  return result;
+  return 1;
 }
 
 int FillUserPartFromSubcircuit(UserPart* part) {

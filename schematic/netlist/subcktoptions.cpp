@@ -45,15 +45,6 @@ bool SymbolHeldByABlock(const SymbolRecord* symbol) {
   return false;
 }
 
-void FreeParameters(CircuitBlock* block) {
-  if (block->parameters) {
-    for (int i = 0; i < block->parameterCount; i++) FreeIfNotNull(block->parameters[i].description);
-    FreeIfNotNull(block->parameters);
-  }
-  block->parameters = nullptr;
-  block->parameterCount = 0;
-}
-
 // The copy's own symbol (one got in the dialog that nothing took over) is freed.
 void ReleaseEditCopySymbol() {
   SymbolRecord* symbol = gBlockEditCopy.blockSymbol;
@@ -211,26 +202,14 @@ void CopySubcircuitOptions(CircuitBlock* target, const CircuitBlock* source) {
   target->description = source->description;
   target->border = source->border;
   target->autoSymbol = source->autoSymbol;
-  FreeParameters(target);
-  if (source->parameterCount > 0 && source->parameters) {
-    auto* copy = static_cast<SubcircuitParameter*>(
-        AllocateMemory(source->parameterCount * static_cast<int>(sizeof(SubcircuitParameter)), 0));
-    if (copy) {
-      for (int p = 0; p < source->parameterCount; p++) {
-        copy[p] = source->parameters[p];
-        copy[p].description = source->parameters[p].description ? DuplicateString(source->parameters[p].description)
-                                                                 : nullptr;
-      }
-      target->parameters = copy;
-      target->parameterCount = source->parameterCount;
-    }
-  }
+  FreeBlockParameters(target);
+  CopyBlockParameters(target, source);
   target->blockSymbol = source->blockSymbol;
   if (!target->ioPins) target->ioPinCount = source->ioPinCount;
 }
 
 void FreeBlockEditCopy() {
-  FreeParameters(&gBlockEditCopy);
+  FreeBlockParameters(&gBlockEditCopy);
   char* description = gBlockEditCopy.description;
   gBlockEditCopy.description = nullptr;
   if (description && !HeldByABlock(description)) FreeIfNotNull(description);

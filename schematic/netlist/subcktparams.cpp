@@ -174,8 +174,7 @@ int ShowSubcircuitParametersDialog(HWND owner, CircuitBlock* block) {
                                  gParameterEditList.count * static_cast<int>(sizeof(SubcircuitParameter)), 0))
                            : nullptr;
     if (parameters || gParameterEditList.count == 0) {
-      for (int i = 0; i < block->parameterCount && block->parameters; i++) FreeIfNotNull(block->parameters[i].description);
-      FreeIfNotNull(block->parameters);
+      FreeBlockParameters(block);
       if (parameters) std::memcpy(parameters, gParameterEditList.entries, sizeof(SubcircuitParameter) * gParameterEditList.count);
       block->parameters = parameters;
       block->parameterCount = gParameterEditList.count;

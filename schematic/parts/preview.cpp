@@ -71,6 +71,13 @@ void RestoreDrawing(const SavedDrawing& s) {
   gPenState = s.pen;
 }
 
+// Empties a preview whose contents another owner has taken over: nothing is freed.
+void ForgetMovedPreview(SymbolPreview& preview) {
+  InitSymbolRecord(&preview.symbol);
+  for (char*& text : preview.part.parameterText) text = nullptr;
+  InitPartRecord(&preview.part);
+}
+
 }  // namespace
 
 void InitSymbolPreview() {
@@ -87,18 +94,14 @@ void ClearSymbolPreview() {
 void SetAsideSymbolPreview(SymbolPreview* keep) {
   if (!keep) return;
   *keep = gSymbolPreview;  // the contents move over: the preview starts empty
-  InitSymbolRecord(&gSymbolPreview.symbol);
-  for (char*& text : gSymbolPreview.part.parameterText) text = nullptr;
-  InitPartRecord(&gSymbolPreview.part);
+  ForgetMovedPreview(gSymbolPreview);
 }
 
 void BringBackSymbolPreview(SymbolPreview* keep) {
   if (!keep) return;
   InitSymbolPreview();  // frees what the inner dialog showed
   gSymbolPreview = *keep;  // part.symbol points at the global's symbol again
-  InitSymbolRecord(&keep->symbol);
-  for (char*& text : keep->part.parameterText) text = nullptr;
-  InitPartRecord(&keep->part);
+  ForgetMovedPreview(*keep);
 }
 
 int SymbolPreviewShown() { return gSymbolPreview.part.symbol != nullptr ? 1 : 0; }

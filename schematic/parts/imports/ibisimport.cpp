@@ -11,7 +11,6 @@
 #include "parts/commands.h"
 #include "parts/imports/ibisreader.h"
 #include "parts/imports/importparts.h"
-#include "parts/userparts/userpartedit.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
 
@@ -538,19 +537,10 @@ void ImportIbisModel(HWND owner) {
     ReplaceFileName(file, name, sizeof file);
     ReplaceFileExtension(file, ".qvp", sizeof file);
     CopyText(part.filePath, file, sizeof part.filePath);
-    CopyText(part.partNumber, name, sizeof part.partNumber);
-    CopyText(part.model, name, sizeof part.model);
     char description[128];
     MakeIbisPartDescription(description);
     CopyText(part.description, description, sizeof part.description);
-    CopyText(part.symbolName, symbol.name, sizeof part.symbolName);
-    CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
-    part.netlistState = 1;
-    part.symbolEmbedded = 1;
-    // The user saves the part in the edit dialog; the model is appended to the file saved. The
-    // dialog's netlist field starts empty: nothing of an earlier netlist is saved with it.
-    ResetUserPartReader();
-    if (CopySymbolRecord(&symbol, &part.symbol) && EditUserPart(owner, &part, &symbol) == 1) {
+    if (EditImportedSubcircuitPart(owner, &part, name, &symbol)) {
       if (!AppendImportedNetlist(part.filePath, netlist, false))
         ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing IBIS model", part.filePath);
       else

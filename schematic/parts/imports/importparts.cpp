@@ -6,17 +6,7 @@
 #include "core/folders.h"
 #include "core/strings.h"
 #include "parts/symbols/symbollibrary.h"
-
-namespace {
-
-// The library set aside before is made current again as it was (its index stays the one that
-// was loaded), or the default library when none was set aside.
-void RestorePreviousLibrary(bool toDefault) {
-  CloseSymbolLibrary();
-  if (toDefault || !RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
-}
-
-}  // namespace
+#include "parts/userparts/userpartedit.h"
 
 int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault) {
   SetAsideSymbolLibrary();
@@ -24,7 +14,7 @@ int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefau
   std::snprintf(path, sizeof path, "%sQUORVELL.SYM", gProgramFolder);
   SetSymbolLibraryPath(path, "QUORVELL.SYM");
   if (!OpenSymbolLibrary()) {
-    RestorePreviousLibrary(toDefault);
+    BringBackSymbolLibrary(!toDefault);
     return -1;
   }
   const SymbolRecord* found = LoadLibrarySymbol(-1, name);
@@ -33,8 +23,21 @@ int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefau
     ClearSymbolRecord(symbol);
     result = CopySymbolRecord(found, symbol) ? 1 : 0;
   }
-  RestorePreviousLibrary(toDefault);
+  BringBackSymbolLibrary(!toDefault);
   return result;
+}
+
+int EditImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, const SymbolRecord* symbol) {
+  CopyText(part->partNumber, name, sizeof part->partNumber);
+  CopyText(part->model, name, sizeof part->model);
+  CopyText(part->symbolName, symbol->name, sizeof part->symbolName);
+  CopyText(part->spiceDevice, "X", sizeof part->spiceDevice);
+  part->netlistState = 1;
+  part->symbolEmbedded = 1;
+  // The model is appended to the file saved. The dialog's netlist field starts empty: nothing of
+  // an earlier netlist is saved with it.
+  ResetUserPartReader();
+  return CopySymbolRecord(symbol, &part->symbol) && EditUserPart(owner, part, symbol) == 1 ? 1 : 0;
 }
 
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {

@@ -12,6 +12,9 @@
 // is not in the library (no message), -1 when the library does not open. Afterwards the library
 // that was current before is current again, or with toDefault the default library.
 int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault = false);
+// Fills part as a subcircuit model named name with symbol embedded and its netlist still to come,
+// and runs the user part edit dialog on it, in which the user saves it: 1 when saved.
+int EditImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, const SymbolRecord* symbol);
 // Appends a generated subcircuit as the saved part's model netlist (a blank line after it when
 // asked); 0 when the file cannot be opened for appending.
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter);

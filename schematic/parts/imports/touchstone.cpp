@@ -12,7 +12,6 @@
 #include "parts/imports/complex.h"
 #include "parts/imports/importparts.h"
 #include "parts/imports/importtext.h"
-#include "parts/userparts/userpartedit.h"
 #include "platform/commdlg.h"
 #include "waveform/data/complexmath.h"
 
@@ -343,16 +342,7 @@ void ImportSParameterFile(HWND owner) {
     CopyText(path, t.path, sizeof path);
     ReplaceFileName(path, model, sizeof path);
     FormatText(part.filePath, sizeof part.filePath, "%s.qvp", path);
-    CopyText(part.partNumber, model, sizeof part.partNumber);
-    CopyText(part.model, model, sizeof part.model);
-    CopyText(part.symbolName, symbol.name, sizeof part.symbolName);
-    CopyText(part.spiceDevice, "X", sizeof part.spiceDevice);
-    part.netlistState = 1;
-    part.symbolEmbedded = 1;
-    // The user saves the part in the edit dialog; the model is appended to the file saved. The
-    // dialog's netlist field starts empty: nothing of an earlier netlist is saved with it.
-    ResetUserPartReader();
-    if (CopySymbolRecord(&symbol, &part.symbol) && EditUserPart(owner, &part, &symbol) == 1) {
+    if (EditImportedSubcircuitPart(owner, &part, model, &symbol)) {
       int written = 0;
       const std::string netlist = WrittenText(t.valuesPerPoint == 3 ? WriteOnePortSubcircuit : WriteTwoPortSubcircuit,
                                               part.model, &written);

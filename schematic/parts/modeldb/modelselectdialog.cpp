@@ -325,12 +325,6 @@ INT_PTR ModelAllSelectDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM /*
   }
 }
 
-// The user's symbol library made current again, or the default one when none was set aside.
-void RestoreUserSymbolLibrary() {
-  CloseSymbolLibrary();
-  if (!RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
-}
-
 }  // namespace
 
 int SelectPartFromModelDatabase(HWND owner, SymbolRecord* symbol) {
@@ -365,7 +359,7 @@ int SelectPartFromModelDatabase(HWND owner, SymbolRecord* symbol) {
   std::snprintf(path, sizeof path, "%s%s", gProgramFolder, gIndexAll.symbolLibrary);
   SetSymbolLibraryPath(path, gIndexAll.symbolLibrary);
   if (!OpenSymbolLibrary()) {
-    RestoreUserSymbolLibrary();
+    BringBackSymbolLibrary(1);
     return 0;
   }
   gSelect.handOver = ReadModelSelectionFile();
@@ -394,7 +388,7 @@ int SelectPartFromModelDatabase(HWND owner, SymbolRecord* symbol) {
     else ShowInfoMessage("Cannot find part %s symbol", gSelect.partNumber.c_str());
   }
   gSelect.symbol = nullptr;
-  RestoreUserSymbolLibrary();
+  BringBackSymbolLibrary(1);
   if (ended == -1) {
     std::snprintf(gSelect.lastTyped, sizeof gSelect.lastTyped, "%s", keptName.c_str());
     ShowDialogFailedMessage();

@@ -179,9 +179,11 @@ void SaveCurrentSymbolLibrary() {
   if (gSymbolLibrary.state == LIBRARY_STATE_USER) gSavedSymbolLibrary = gSymbolLibrary;
 }
 
-void SetAsideSymbolLibrary() {
+int SetAsideSymbolLibrary() {
+  const int user = gSymbolLibrary.state == LIBRARY_STATE_USER;
   SaveCurrentSymbolLibrary();
   EmptyDescriptor(&gSymbolLibrary);
+  return user;
 }
 
 int RestoreSavedSymbolLibrary() {
@@ -189,6 +191,11 @@ int RestoreSavedSymbolLibrary() {
   gSymbolLibrary = gSavedSymbolLibrary;
   DeriveIndexPath();
   return 1;
+}
+
+void BringBackSymbolLibrary(int restoreSaved) {
+  CloseSymbolLibrary();
+  if (!restoreSaved || !RestoreSavedSymbolLibrary()) OpenDefaultSymbolLibrary();
 }
 
 void UseKeptSymbolLibrary(const SymbolLibrary* kept) {

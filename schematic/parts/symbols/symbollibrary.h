@@ -38,8 +38,13 @@ void CloseSymbolLibrary();
 int OpenSymbolsFolderLibrary(const char* fileName);
 int OpenDefaultSymbolLibrary();
 void SaveCurrentSymbolLibrary();
-void SetAsideSymbolLibrary();
+// Sets the current library aside (kept as the saved one when it is a user library) and leaves
+// none current; gives 1 when a user library was set aside.
+int SetAsideSymbolLibrary();
 int RestoreSavedSymbolLibrary();
+// Closes the current library and makes the set-aside one current again as it was loaded (its
+// index is not read anew) when restoreSaved asks for it and one waits, else the default library.
+void BringBackSymbolLibrary(int restoreSaved);
 // Makes current a library whose index another owner keeps (state 3): closing it frees nothing.
 void UseKeptSymbolLibrary(const SymbolLibrary* kept);
 int ChooseSymbolLibrary(HWND owner);

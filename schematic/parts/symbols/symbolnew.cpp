@@ -77,11 +77,9 @@ void RetakeDefaultLibrary() {
 
 // The user's library current again as it was loaded, without reading it anew; the default library
 // when none waited aside.
-void BringBackUserLibrary(bool setAside, const SymbolLibraryIndexEntry* savedBefore) {
-  RetakeDefaultLibrary();
-  CloseSymbolLibrary();  // the kept copy: nothing is freed
-  if ((setAside || gSavedSymbolLibrary.entries != savedBefore) && RestoreSavedSymbolLibrary()) return;
-  OpenDefaultSymbolLibrary();
+void BringBackUserLibrary(int setAside, const SymbolLibraryIndexEntry* savedBefore) {
+  RetakeDefaultLibrary();  // closing the kept copy then frees nothing
+  BringBackSymbolLibrary(setAside || gSavedSymbolLibrary.entries != savedBefore);
 }
 
 // ---- the working symbol and the definition ----
@@ -425,9 +423,8 @@ SymbolRecord* RunNewSymbolDialog(HWND owner, const char* caption, const char* in
   SymbolPreview ownerPreview;
   SetAsideSymbolPreview(&ownerPreview);
 
-  const bool setAside = gSymbolLibrary.state == LIBRARY_STATE_USER;
   const SymbolLibraryIndexEntry* savedBefore = gSavedSymbolLibrary.entries;
-  SetAsideSymbolLibrary();
+  const int setAside = SetAsideSymbolLibrary();
   INT_PTR answer = 0;
   if (UseDefaultLibrary()) {
     answer = DialogBoxParam(gInstance, "SYMBOL_NEW_DLG", owner, NewSymbolDialogProc, reinterpret_cast<LPARAM>(caption));
