@@ -8,7 +8,7 @@ endif()
 # orvantis_add_resources(<target> <script>): compiles a resource script with orvrc into a source
 # that registers the script's tables at start-up, and adds it to the target. For a static library
 # the tables go into an object library that every user of the library links, so that the linker
-# cannot drop them.
+# cannot drop them (likewise for an interface library).
 function(orvantis_add_resources target script)
   get_filename_component(abs ${script} ABSOLUTE)
   get_filename_component(name ${script} NAME_WE)
@@ -21,7 +21,7 @@ function(orvantis_add_resources target script)
     COMMENT "Compiling resources ${script}"
     VERBATIM)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
+  if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
     set(objects ${target}_${name}_resources)
     add_library(${objects} OBJECT ${out})
     target_include_directories(${objects} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
