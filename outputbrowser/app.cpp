@@ -9,13 +9,15 @@
 
 #include "outputbrowser/browser.h"
 #include "platform/bus.h"
+#include "platform/startlock.h"
 
 namespace lsd {
 
 namespace {
 
 constexpr const char* kOpenMessage = "ScribraOpenMessage";
-constexpr int kHandOverWaitMs = 500;
+// A running browser answers from its message loop; a loaded machine may take a while to get there.
+constexpr int kHandOverWaitMs = 2000;
 
 std::string FullPath(const std::string& name) {
   char resolved[PATH_MAX];
@@ -341,8 +343,10 @@ BOOL CBrowserApp::InitInstance() {
     return 1;
   });
 
-  if (!m_commandFile.empty() && OpenDocumentFile(m_commandFile.c_str()) == nullptr) return FALSE;
-  return TRUE;
+  bool opened = m_commandFile.empty() || OpenDocumentFile(m_commandFile.c_str()) != nullptr;
+  // From here this window answers for its file: the next start may ask.
+  plat::startlock::Release();
+  return opened ? TRUE : FALSE;
 }
 
 int CBrowserApp::ExitInstance() {

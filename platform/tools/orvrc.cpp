@@ -736,7 +736,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 3) {
     std::ofstream dep(argv[3], std::ios::trunc);
-    dep << argv[2] << ":";
+    // The script itself is always named: a depfile without inputs is dropped by the build's depfile
+    // transform, and the build would then compile the script again every time.
+    dep << argv[2] << ": " << argv[1];
     for (auto& path : p.inputs) dep << " " << path;
     dep << "\n";
   }

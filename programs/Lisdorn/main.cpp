@@ -3,6 +3,7 @@
 #include <string>
 
 #include "outputbrowser/browser.h"
+#include "platform/startlock.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     if (argument.empty() || argument.find_first_of(" \t") != std::string::npos) commandLine += '"' + argument + '"';
     else commandLine += argument;
   }
+  // Taken before this instance listens on the bus: whoever hears it listening knows that a later
+  // start will wait until it answers for its file. The browser lets go once its document is open.
+  plat::startlock::Take("Lisdorn", 10000);
   CBrowserApp app;
   return app.WinMainRun(commandLine.c_str(), SW_SHOWNORMAL);
 }

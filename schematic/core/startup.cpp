@@ -153,9 +153,13 @@ void InitPathsAndCommandLine(const char* commandLine) {
         gStartOptions |= START_SECOND_INSTANCE;
       continue;  // any other option is ignored without a message
     }
-    if (file[0] == '\0' && gDocumentPath[0] == '\0')
-      std::snprintf(file, sizeof file, "%s", token);
-    else
+    if (file[0] == '\0' && gDocumentPath[0] == '\0') {
+      // A name longer than a path can be is not opened cut short.
+      if (std::snprintf(file, sizeof file, "%s", token) >= static_cast<int>(sizeof file)) {
+        file[0] = '\0';
+        ++invalid;
+      }
+    } else
       ++invalid;
   }
   if (file[0] != '\0') SetDocumentName(file);

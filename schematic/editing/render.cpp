@@ -438,7 +438,8 @@ void DrawTitleBlock() {
   int y3 = static_cast<int>(y2 + 1.75 * uy);
   separator(y3);
   char line[200];
-  std::snprintf(line, sizeof line, "%s  %s    %s", tb.rev, tb.revised, tb.created);
+  // The cell shows what fits of the three fields.
+  if (std::snprintf(line, sizeof line, "%s  %s    %s", tb.rev, tb.revised, tb.created) < 0) line[0] = '\0';
   CellText(line, L + ux, y2, Rd - ux, y3, DT_LEFT);
   int last = y3;
   if (d == 4) {

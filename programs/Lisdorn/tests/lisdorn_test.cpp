@@ -90,9 +90,12 @@ TEST_F(LisdornTest, AnErrorStartLandsOnTheFirstError) {
 
 TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
   fs::path listing = MakeListing();
-  // The first browser keeps running (its script has nothing that ends it).
-  WriteFile(root_ / "script.txt", "idle\n");
+  // The first browser keeps running (its script has nothing that ends it). Its script is a file of
+  // its own: a start still under way reads its script after the next run's is written.
+  WriteFile(root_ / "first-script.txt", "idle\n");
+  extraEnv_.push_back("ORVANTIS_TEST_SCRIPT=" + (root_ / "first-script.txt").string());
   pid_t first = Start((bin_ / "Lisdorn").string(), {listing.string()});
+  extraEnv_.pop_back();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   auto listening = [&] {
     for (const auto& entry : fs::directory_iterator(root_ / "bus"))
@@ -100,8 +103,8 @@ TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
     return false;
   };
   while (!listening() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Listening, it holds the start lock until its document is open: the next start waits for it.
   ASSERT_TRUE(listening());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // until its document is open
 
   // The same file by another spelling of its path: handed over, no window, no About box.
   fs::path relative = fs::path("..") / "work" / "." / "listing.out";

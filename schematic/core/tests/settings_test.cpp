@@ -88,7 +88,8 @@ class SettingsTest : public ::testing::Test {
     fs::remove_all(root_);
   }
   void CopyFixture(const std::string& target) {
-    fs::copy_file(fs::path(__FILE__).parent_path() / "fixtures/settings/orvantis.ini", target);
+    fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "schematic/core/tests/fixtures/settings/orvantis.ini",
+                  target);
   }
   void WriteIniText(const std::string& text) {
     std::ofstream(config_ + "/ORVANTIS.INI") << text;

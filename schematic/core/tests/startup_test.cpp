@@ -135,8 +135,9 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
     HWND viewer = CreateWindowEx(0, viewerClass, "", WS_CHILD, 0, 0, 10, 10, main, nullptr, nullptr, nullptr);
     EXPECT_NE(viewer, nullptr) << viewerClass;
     // The cursor read-out popup paints its values itself; a class without its procedure shows a blank box.
-    if (viewer && std::string(viewerClass) == "KV_CURSOR_CHILD")
+    if (viewer && std::string(viewerClass) == "KV_CURSOR_CHILD") {
       EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtr(viewer, GWLP_WNDPROC)), &CursorReadoutWindowProc);
+    }
     if (viewer) DestroyWindow(viewer);
   }
   EXPECT_NE(gToolbarWindow, nullptr);

@@ -97,7 +97,7 @@ struct PlacedPart {
   PlacedPart(SymbolRecord* symbol, int x, int y) {
     part.symbol = symbol;
     std::snprintf(part.reference, sizeof part.reference, "%s1", symbol->referencePrefix[0] ? symbol->referencePrefix : "U");
-    std::strncpy(part.value, symbol->value, sizeof part.value - 1);
+    std::snprintf(part.value, sizeof part.value, "%s", symbol->value);
     part.parameterText[0] = parameter;
     part.parameterShown[0] = 1;
     part.position[0] = x;

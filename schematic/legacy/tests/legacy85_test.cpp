@@ -44,7 +44,9 @@ class Format85Test : public LegacyTest {
     EXPECT_STREQ(gTextList.tail->boxText, "line one\nline two");
     ASSERT_EQ(gGraphicsList.count, 1);
     // A shape without text keeps the text settings of the legacy record (the text format does not).
-    if (legacy) EXPECT_FLOAT_EQ(gGraphicsList.head->textSize, 2.0f);
+    if (legacy) {
+      EXPECT_FLOAT_EQ(gGraphicsList.head->textSize, 2.0f);
+    }
     ASSERT_EQ(gPictureList.count, 1);
     EXPECT_STREQ(gPictureList.head->path, "logo.png");
     ASSERT_NE(gPictureList.head->description, nullptr);

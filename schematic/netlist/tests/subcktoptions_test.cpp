@@ -52,7 +52,7 @@ class SubcircuitOptions : public DocumentTest {
       }
       if (r.kind == "dialog") {
         // The dialog has started: its focus control tells which window it is.
-        DialogSeen seen{r.caption};
+        DialogSeen seen{r.caption, {}, false};
         HWND focus = GetFocus();
         HWND dialog = focus ? GetParent(focus) : nullptr;
         char caption[128] = "";
