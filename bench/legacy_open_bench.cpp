@@ -93,6 +93,8 @@ BENCHMARK(BM_OpenFormat85With20000Parts)->UseManualTime()->Unit(benchmark::kMill
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A benchmark measures the work, not a screen: it draws offscreen unless told otherwise.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
   char folder[] = "/tmp/orv-legacy-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) return 1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -144,6 +145,8 @@ BENCHMARK(BM_CompileNetlist)
     ->Iterations(3);
 
 int main(int argc, char** argv) {
+  // A benchmark measures the work, not a screen: it draws offscreen unless told otherwise.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
   gFolder = fs::temp_directory_path() / ("orvantis-netlist-bench-" + std::to_string(::getpid()));
   fs::create_directories(gFolder);

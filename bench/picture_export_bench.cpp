@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ double BestMs(F f) {
 }  // namespace
 
 int main() {
+  // A benchmark measures the work, not a screen: it draws offscreen unless told otherwise.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   plat::testkit::SetHook([](const plat::testkit::Request& r) -> std::optional<std::string> {
     if (r.kind == "dialog") return std::string("press 1");
     return std::nullopt;
