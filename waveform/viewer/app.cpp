@@ -1,6 +1,7 @@
 // The viewer program's shell: window classes, the command line, start-up and shut-down steps,
 // the message loop, the main window procedure of the commands built so far, help and about.
 #include "viewer/app.h"
+#include "viewer/formatslots.h"
 #include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
@@ -200,6 +201,7 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   if (gBatchMode) return -1;
   PumpMessages(0);
   ApplyAutoplotSettings();
+  if (RecallLastSessionFormat()) return 1;
   int chosen = SelectAnalysis(1);
   if (chosen < 0) return 0;
   ResetPlotWindowState(mainWindow);

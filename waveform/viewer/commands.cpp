@@ -294,7 +294,10 @@ void ZoomAllPlots() {
 void OnViewerCommand(HWND window, int id) {
   switch (id) {
     case 4100: ChooseAndOpenDataFile(window); break;
-    case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
+    case 4107:
+      SaveSessionBeforeExit();
+      SendMessage(window, WM_CLOSE, 0, 0);
+      break;
     case 4101: PostMessage(window, WM_CLOSE, 0, 0); break;
     case 4115: case 4116: case 4117: case 4118: case 4119: OpenRecentFile(id, window); break;
     case 4124: LoadAllRuns(window); break;

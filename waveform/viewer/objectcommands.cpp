@@ -6,6 +6,7 @@
 #include "viewer/labels.h"
 #include "viewer/plotsetup.h"
 #include "viewer/scroll.h"
+#include "viewer/formatslots.h"
 #include "viewer/traceoptions.h"
 #include "data/hooks.h"
 
@@ -38,7 +39,7 @@ void ClearPlotAnnotations() {
   ClearUserLabels();
 }
 
-void SaveSessionBeforeExit() {}
+void SaveSessionBeforeExit() { SaveLastSessionFormat(); }
 
 int OnObjectCommand(HWND window, int id) {
   switch (id) {
@@ -89,6 +90,9 @@ int OnObjectCommand(HWND window, int id) {
       }
       return 1;
     }
+    case 4190: EditFormatOptions(); return 1;
+    case 4192: SavePlotFormat(); return 1;
+    case 4193: RecallPlotFormat(); return 1;
     case 4211: case 4212: case 4213: case 4214: case 4215: case 4216: case 4217: case 4218:
       ScrollPlot(id - 4210);
       return 1;
