@@ -7,6 +7,8 @@
 #include "viewer/plotsetup.h"
 #include "viewer/scroll.h"
 #include "viewer/formatslots.h"
+#include "viewer/history.h"
+#include "viewer/settings.h"
 #include "viewer/traceoptions.h"
 #include "data/hooks.h"
 
@@ -39,7 +41,10 @@ void ClearPlotAnnotations() {
   ClearUserLabels();
 }
 
-void SaveSessionBeforeExit() { SaveLastSessionFormat(); }
+void SaveSessionBeforeExit() {
+  if (gSaveTraceHistory) SaveTraceHistoryEntry();
+  SaveLastSessionFormat();
+}
 
 int OnObjectCommand(HWND window, int id) {
   switch (id) {
@@ -90,6 +95,9 @@ int OnObjectCommand(HWND window, int id) {
       }
       return 1;
     }
+    case 4164: AddHistoryTraces(window); return 1;
+    case 4165: SaveHistoryCommand(window); return 1;
+    case 4166: EditHistoryOptions(window, 0); return 1;
     case 4190: EditFormatOptions(); return 1;
     case 4192: SavePlotFormat(); return 1;
     case 4193: RecallPlotFormat(); return 1;
