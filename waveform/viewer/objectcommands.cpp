@@ -9,6 +9,7 @@
 #include "viewer/formatslots.h"
 #include "viewer/history.h"
 #include "viewer/settings.h"
+#include "viewer/viewdialogs.h"
 #include "viewer/traceoptions.h"
 #include "data/hooks.h"
 
@@ -95,6 +96,9 @@ int OnObjectCommand(HWND window, int id) {
       }
       return 1;
     }
+    case 4108: ShowPageSetupDialog(window); return 1;
+    case 4202: OpenViewStatusDialog(window); return 1;
+    case 4209: BrowseOutputFile(); return 1;
     case 4164: AddHistoryTraces(window); return 1;
     case 4165: SaveHistoryCommand(window); return 1;
     case 4166: EditHistoryOptions(window, 0); return 1;

@@ -22,6 +22,8 @@
 #include "viewer/scroll.h"
 #include "viewer/traceoptions.h"
 #include "viewer/traces.h"
+#include "viewer/viewdialogs.h"
+#include "viewer/fonts.h"
 
 class ObjectsTest : public StoreTest {
  protected:

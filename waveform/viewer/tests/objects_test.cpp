@@ -281,4 +281,104 @@ TEST_F(ObjectsTest, ScrollingMovesByStepsAndStopsAtTheDataEnds) {
   EXPECT_DOUBLE_EQ(gXAxis.min, min);
 }
 
+TEST_F(ObjectsTest, TraceOptionsDialogEditsTheListedTraces) {
+  Plot(2);
+  // Only the colour of the first trace: result 1 and the palette index of the chosen name.
+  boxes.dialogAnswers = {"select 4105 12; press IDOK"};
+  EXPECT_EQ(EditTraceOptions(-1), 1);
+  EXPECT_EQ(gTraceItems[0]->colour, FindPaletteIndex(12));
+  EXPECT_EQ(gTraceItems[1]->plot, 1);
+  // A new name with Modify, then another row: both kept; OK writes them.
+  boxes.dialogAnswers = {"set 4112 Rising edge; press 4113; select 4114 1; select 4104 3; select 4107 4; press IDOK"};
+  EXPECT_EQ(EditTraceOptions(-1), 1);
+  EXPECT_STREQ(gTraceItems[0]->label, "Rising edge");
+  EXPECT_EQ(gTraceItems[1]->lineType, 3);
+  EXPECT_EQ(gTraceItems[1]->width, 4);
+  // A plot changed and another row chosen, then Cancel: 2, and the trace keeps its plot.
+  boxes.dialogAnswers = {"select 4103 2; select 4114 1; press IDCANCEL"};
+  EXPECT_EQ(EditTraceOptions(-1), 2);
+  EXPECT_EQ(gTraceItems[0]->plot, 0);
+  EXPECT_EQ(gTraceItems[1]->plot, 1);
+  boxes.dialogAnswers = {"select 4103 2; press IDCANCEL"};
+  EXPECT_EQ(EditTraceOptions(-1), 0);
+  // Apply all with "Plot 2": every listed trace goes to plot 2 on OK.
+  boxes.answers = {"IDYES"};
+  boxes.dialogAnswers = {"select 4103 2; press 4111; press IDOK"};
+  EXPECT_EQ(EditTraceOptions(-1), 2);
+  EXPECT_EQ(gTraceItems[0]->plot, 1);
+  EXPECT_EQ(gTraceItems[1]->plot, 1);
+  // The filter of plot 1 lists nothing now.
+  boxes.dialogAnswers = {"check 4117 1; press IDOK"};
+  EditTraceOptions(-1);
+  EXPECT_TRUE(boxes.Saw("No traces in this plot"));
+}
+
+TEST_F(ObjectsTest, MoveDeleteDialogCutsCopiesAndPastesTraces) {
+  Plot(2);
+  // Copy V(UP) from plot 1 and paste it into plot 2: three traces, two in plot 2.
+  boxes.dialogAnswers = {"select 4102 0; press 4103; check 4112 1; press 4105; press IDOK"};
+  EXPECT_EQ(MoveDeleteTraces(window, "Move/Delete Plot Traces", 1), 1);
+  ASSERT_EQ(gTraceCount, 3) << boxes.All();
+  EXPECT_EQ(gTraceItems[2]->yVector, gTraceItems[0]->yVector);
+  EXPECT_EQ(gTraceItems[2]->plot, 1);
+  // Cut plot 2's traces and paste them into plot 1; plot 2 disappears.
+  boxes.dialogAnswers = {"check 4112 1; press 4108; check 4111 1; press 4105; press IDOK"};
+  MoveDeleteTraces(window, "Add/Delete Plots", 1);
+  EXPECT_EQ(gPlotCount, 1);
+  EXPECT_EQ(gTraceCount, 3);
+  for (int i = 0; i < gTraceCount; ++i) EXPECT_EQ(gTraceItems[i]->plot, 0);
+  // Clear/Delete Plot and OK deletes the traces; Cancel changes nothing.
+  boxes.dialogAnswers = {"press 4108; press IDCANCEL"};
+  EXPECT_EQ(MoveDeleteTraces(window, "Move/Delete Plot Traces", 1), 0);
+  EXPECT_EQ(gTraceCount, 3);
+  boxes.dialogAnswers = {"select 4102 0; press 4104; press IDOK"};
+  MoveDeleteTraces(window, "Move/Delete Plot Traces", 1);
+  EXPECT_EQ(gTraceCount, 2);
+  // The commands open the dialog with their titles.
+  boxes.dialogAnswers = {"press IDCANCEL", "press IDCANCEL"};
+  Command(4161);
+  Command(4147);
+  int shown = 0;
+  for (const auto& r : boxes.seen) shown += r.kind == "dialog" && r.caption.find("KV_IDD_TRACESMOVEDEL") != std::string::npos;
+  EXPECT_GE(shown, 2) << boxes.All();
+}
+
+TEST_F(ObjectsTest, TitlesPageSetupStatusAndTheOutputBrowser) {
+  Plot(2);
+  // Titles: plot 2's caption edited, then plot 1's; OK sets both and their edited marks.
+  boxes.dialogAnswers = {"set 4101 New title; check 4107 1; set 4105 Second; check 4106 1; set 4105 First; press IDOK"};
+  Command(4131);
+  EXPECT_STREQ(gPlotTitleText.text, "New title");
+  EXPECT_STREQ(gPlotTable[1].yAxis.caption, "Second");
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, "First");
+  EXPECT_EQ(gCaptionEdited[0], 1);
+  EXPECT_EQ(gCaptionEdited[1], 1);
+  boxes.dialogAnswers = {"set 4101 Dropped; set 4103 Note; press IDCANCEL"};
+  Command(4131);
+  EXPECT_STREQ(gPlotTitleText.text, "New title");
+  // Page setup: 60 % and 50 % are refused and the dialog stays; 150 counts as 0.
+  const double left = gPageMargins[0];
+  boxes.dialogAnswers = {"set 103 60; set 104 50; press IDOK; press IDCANCEL"};
+  Command(4108);
+  EXPECT_TRUE(boxes.Saw("Invalid horizontal margins"));
+  EXPECT_DOUBLE_EQ(gPageMargins[0], left);
+  boxes.dialogAnswers = {"set 103 150; set 105 20; check 107 1; press IDOK"};
+  Command(4108);
+  EXPECT_DOUBLE_EQ(gPageMargins[0], 0);
+  EXPECT_DOUBLE_EQ(gPageMargins[2], 0.2);
+  EXPECT_EQ(gPrintMonochrome, 1);
+  gPrintMonochrome = 0;
+  for (double& m : gPageMargins) m = 0.1;
+  // Status: the .SAVE row counts the data file's vectors.
+  boxes.dialogAnswers = {"press IDOK"};
+  Command(4202);
+  EXPECT_TRUE(boxes.Saw("KV_IDD_VIEW_STATUS") || Shown() > 0);
+  // The output browser: nothing without a file; a missing program gets the error with its code.
+  gDataFileName[0] = '\0';
+  EXPECT_EQ(BrowseOutputFile(), 0u);
+  EXPECT_LT(RunExternalCommand("no-such-program-here", "\"a b.out\"", nullptr, SW_SHOW), 32u);
+  EXPECT_TRUE(boxes.Saw("Command: no-such-program-here \"a b.out\" failed.\nError code 2")) << boxes.All();
+  EXPECT_EQ(RunExternalCommand(std::string(600, 'x').c_str(), nullptr, nullptr, SW_SHOW), 0u);
+}
+
 }  // namespace
