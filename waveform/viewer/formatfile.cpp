@@ -4,6 +4,7 @@
 // is left of it, so a damaged file ends in the error report and never in a wild read.
 #include "viewer/formatfile.h"
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -269,15 +270,20 @@ void Reader::ApplyAxis(AxisRecord* to, const std::uint8_t* from) {
   a.caption[sizeof a.caption - 1] = '\0';
   a.unitPrefix[sizeof a.unitPrefix - 1] = '\0';
   a.unitName[sizeof a.unitName - 1] = '\0';
+  // Limits that could not have been drawn (not finite, crossed, absurd tick counts) are a damaged
+  // record; the axis keeps its own then.
+  const bool limitsSound = std::isfinite(a.dataMin) && std::isfinite(a.dataMax) && std::isfinite(a.min) &&
+                           std::isfinite(a.max) && std::isfinite(a.tick) && a.min < a.max && a.tick >= 0 &&
+                           a.tickCount >= 0 && a.tickCount <= 100 && a.logStartStep >= -100 && a.logStartStep <= 100;
   if (gRecallOptions[0]) std::memcpy(to->caption, a.caption, sizeof a.caption);
-  if (gRecallOptions[1]) {
+  if (gRecallOptions[1] && limitsSound) {
     to->fixedLimits = a.fixedLimits;
     to->dataMin = a.dataMin, to->dataMax = a.dataMax, to->min = a.min, to->max = a.max, to->tick = a.tick;
     to->tickCount = a.tickCount;
     to->logStartStep = a.logStartStep;
   }
-  if (gRecallOptions[2]) to->logMode = a.logMode;
-  if (gRecallOptions[3]) {
+  if (gRecallOptions[2] && a.logMode >= -2 && a.logMode <= 1) to->logMode = a.logMode;
+  if (gRecallOptions[3] && a.unitMode >= 0 && a.unitMode <= 3 && std::isfinite(a.unitScale) && a.unitScale != 0) {
     to->unitMode = a.unitMode;
     to->unitScale = a.unitScale;
     std::memcpy(to->unitPrefix, a.unitPrefix, sizeof a.unitPrefix);
@@ -347,6 +353,9 @@ int Reader::Run() {
   error = layout.errorBase + 5;
   int storedClass, storedAnalysis;
   if (!in.Int(&storedClass) || !in.Int(&storedAnalysis)) return Fail();
+  // Both index the store's tables: a value outside them is a damaged file.
+  if (storedClass < -1 || storedClass >= MAX_DATA_CLASSES || storedAnalysis < -1 || storedAnalysis >= ANALYSIS_SLOTS)
+    return Fail();
   if (gAnalysisState[0] >= 0 && storedAnalysis != gAnalysisState[0]) {
     if (mode == 0) {
       ShowViewerInfo("Saved format does not match selected analysis");
@@ -414,9 +423,11 @@ int Reader::Run() {
       }
     }
     if (gRecallOptions[10]) {
+      // Each attribute indexes a table of the drawing; one outside it keeps the trace's own.
+      static constexpr int kLow[7] = {-1, 0, 0, 0, 0, 0, 0}, kHigh[7] = {1, MAX_PLOTS - 1, 1, 9, 27, 11, 5};
       int* fields[7] = {&t->display, &t->plot, &t->axis, &t->lineType, &t->colour, &t->symbol, &t->width};
-      for (int k = 0; k < 7; ++k) *fields[k] = s.attributes[k];
-      if (t->plot < 0 || t->plot >= MAX_PLOTS) t->plot = 0;
+      for (int k = 0; k < 7; ++k)
+        if (s.attributes[k] >= kLow[k] && s.attributes[k] <= kHigh[k]) *fields[k] = s.attributes[k];
     }
   }
   error = layout.errorBase + 50;
@@ -456,7 +467,8 @@ int Reader::Run() {
   for (int i = 0; i < plots; ++i) {
     error = layout.errorBase + 72;
     if (!in.Read(record, static_cast<std::size_t>(layout.plotSize))) return Fail();
-    gPlotTable[i].kind = Get32(record, 0);
+    const int kind = Get32(record, 0);
+    if (kind >= 0 && kind <= PLOT_KIND_DIGITAL) gPlotTable[i].kind = kind;
     ApplyAxis(&gPlotTable[i].yAxis, record + layout.yAxisAt);
     ApplyAxis(&gPlotTable[i].rightAxis, record + layout.rightAxisAt);
   }
@@ -469,7 +481,11 @@ int Reader::Run() {
     int* fields[7] = {&gPlotOptions.areaShape,    &gPlotOptions.gridMode,  &gPlotOptions.labelTraces,
                       &gPlotOptions.plottingMode, &gPlotOptions.direction, &gPlotOptions.traceInfo,
                       &gPlotOptions.runInfo};
-    for (int k = 0; k < 7; ++k) *fields[k] = Get32(b, 40 + 4 * k);
+    static constexpr int kLow[7] = {0, 0, 0, -1, 0, 0, 0}, kHigh[7] = {1, 2, 1, 1, 2, 1, 1};
+    for (int k = 0; k < 7; ++k) {
+      int v = Get32(b, 40 + 4 * k);
+      if (v >= kLow[k] && v <= kHigh[k]) *fields[k] = v;
+    }
     gTraceLabelsOn = gPlotOptions.labelTraces;
   }
   return 1;

@@ -365,6 +365,14 @@ void SetLabelDragOrigin(LPARAM lParam) {
 
 void ClearLabelDragOrigin() { gLabelDrag.armed = 0; }
 
+void CancelLabelDrag() {
+  if (gDragRect.state == 1) DrawDragOutline(gLabelDrag.dc);
+  ReleaseDragDC();
+  gDragRect.state = 0;
+  gLabelDrag.label = nullptr;
+  gLabelDrag.armed = 0;
+}
+
 int BeginUserLabelDrag(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_MOUSEMOVE || !gLabelDrag.armed || !(wParam & MK_LBUTTON)) return 0;
   POINT p = PointOf(lParam);

@@ -39,6 +39,8 @@ int EditUserLabelMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM l
 int MoveUserLabelMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetLabelDragOrigin(LPARAM lParam);
 void ClearLabelDragOrigin();
+// Ends a label drag under way (Esc, right click): the outline is erased and nothing moves.
+void CancelLabelDrag();
 int BeginUserLabelDrag(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void EndUserLabelMode();
 // Sets the page mapping of the plot window's client area when the last rendering went to

@@ -28,7 +28,7 @@ void RefreshMenu(HWND window) {
 
 void EndObjectMouseMode() {
   CancelGraphicsTools();
-  ClearLabelDragOrigin();
+  CancelLabelDrag();
 }
 
 void DrawPlotAnnotations() {

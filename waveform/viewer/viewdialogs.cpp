@@ -182,6 +182,11 @@ unsigned RunExternalCommand(const char* program, const char* argument1, const ch
 
 unsigned BrowseOutputFile() {
   if (!gDataFileName[0]) return 0;
+  // A quote inside the name would end the quoted argument early and split the name in two.
+  if (std::strchr(gDataFileName, '"')) {
+    ShowViewerError(0, "Command: LISDORN.EXE \"%s\" failed.\nError code %d", gDataFileName, 0);
+    return 0;
+  }
   std::string quoted = std::string("\"") + gDataFileName + "\"";
   return RunExternalCommand("LISDORN.EXE", quoted.c_str(), nullptr, SW_SHOW);
 }

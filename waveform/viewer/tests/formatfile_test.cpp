@@ -205,6 +205,31 @@ TEST_F(FormatFileTest, DamagedFilesGetTheirErrorNumbersAndNothingBreaks) {
   boxes.seen.clear();
   EXPECT_EQ(ReadPlotFormatBytes(huge.data(), huge.size(), 0), 0);
   EXPECT_TRUE(boxes.Saw("Error number 16 reading format file")) << boxes.All();
+  // A stored analysis outside the store's table is a damaged file; attributes and limits that the
+  // drawing could not use leave the trace's and the axis' own.
+  std::vector<std::uint8_t> analysis = good;
+  const int badAnalysis = 55;
+  std::memcpy(analysis.data() + 456, &badAnalysis, 4);
+  boxes.seen.clear();
+  EXPECT_EQ(ReadPlotFormatBytes(analysis.data(), analysis.size(), 1), 0);
+  EXPECT_TRUE(boxes.Saw("Error number 5 reading format file"));
+  std::vector<std::uint8_t> attributes = good;
+  const std::string image(attributes.begin(), attributes.end());
+  const std::size_t record = image.find("Rising") - 24;
+  const int colour = 99, nan[2] = {0, 0x7ff80000};
+  std::memcpy(attributes.data() + record + 120, &colour, 4);
+  const std::size_t graph = image.find("GRAPH INFO") + 16;
+  std::memcpy(attributes.data() + graph + 88 + 48, nan, 8);  // the X axis minimum
+  NewSession();
+  Plot();
+  for (int k = 0; k < 12; ++k) gRecallOptions[k] = 1;
+  gAnalysisState[0] = -1;
+  ASSERT_EQ(ReadPlotFormatBytes(attributes.data(), attributes.size(), 0), 1) << boxes.All();
+  ASSERT_EQ(gTraceCount, 1);
+  EXPECT_NE(gTraceItems[0]->colour, 99);
+  EXPECT_EQ(gTraceItems[0]->lineType, 2) << "the sound attributes still apply";
+  EXPECT_EQ(gXAxis.fixedLimits, 0);
+  EXPECT_STREQ(gXAxis.caption, "Time axis");
   // An older file cut short reports the older layout's numbers.
   const std::vector<std::uint8_t> older = Bytes(Fixture("HAND.F02"));
   boxes.seen.clear();
