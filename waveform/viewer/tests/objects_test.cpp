@@ -281,6 +281,47 @@ TEST_F(ObjectsTest, ScrollingMovesByStepsAndStopsAtTheDataEnds) {
   EXPECT_DOUBLE_EQ(gXAxis.min, min);
 }
 
+// The mode items toggle, switch and carry their marks; the graphics Delete and Move items are
+// grey while there is no object.
+TEST_F(ObjectsTest, ModeItemsToggleSwitchAndCarryTheirMarks) {
+  Plot();
+  HMENU menu = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(menu, nullptr);
+  SetMenu(window, menu);
+  auto grey = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  auto checked = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  UpdateMenuState(menu);
+  EXPECT_TRUE(grey(4314));
+  EXPECT_TRUE(grey(4315));
+  Command(4134);
+  EXPECT_EQ(gMouseState, 3);
+  Command(4134);
+  EXPECT_EQ(gMouseState, 0) << "Add twice returns to mode 0";
+  Command(4133);
+  UpdateMenuState(menu);
+  EXPECT_TRUE(checked(4133));
+  Command(4134);
+  EXPECT_EQ(gMouseState, 3) << "Add while Delete is active switches straight to it";
+  SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(gMouseState, 0);
+  Command(4311);
+  UpdateMenuState(menu);
+  EXPECT_TRUE(checked(4311));
+  EXPECT_FALSE(checked(4312));
+  Command(4311);
+  EXPECT_EQ(gMouseState, 0) << "the checked Line item ends the tool";
+  AppendGraphicsObject();
+  UpdateMenuState(menu);
+  EXPECT_FALSE(grey(4314));
+  Command(4315);
+  UpdateMenuState(menu);
+  EXPECT_TRUE(checked(4315));
+  Command(4315);
+  EXPECT_EQ(gMouseState, 0);
+  SetMenu(window, nullptr);
+  DestroyMenu(menu);
+}
+
 TEST_F(ObjectsTest, TraceOptionsDialogEditsTheListedTraces) {
   Plot(2);
   // Only the colour of the first trace: result 1 and the palette index of the chosen name.
