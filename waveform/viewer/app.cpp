@@ -2,6 +2,8 @@
 // the message loop, the main window procedure of the commands built so far, help and about.
 #include "viewer/app.h"
 #include "viewer/formatslots.h"
+#include "viewer/history.h"
+#include "viewer/objectcommands.h"
 #include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
@@ -215,6 +217,8 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
 }
 
 void ShutDownViewerData() {
+  ClearPlotAnnotations();
+  FreeTraceHistoryEntries();
   ClearTraceList();
   ClearPostprocessorState();
   FreeChartSetupList();

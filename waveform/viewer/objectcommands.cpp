@@ -40,6 +40,8 @@ void DrawPlotAnnotations() {
 void ClearPlotAnnotations() {
   ClearGraphicsObjects();
   ClearUserLabels();
+  // A new plot has the captions of its traces again.
+  for (int& edited : gCaptionEdited) edited = 0;
 }
 
 void SaveSessionBeforeExit() {
