@@ -16,6 +16,7 @@ TextList gUserLabels = {nullptr, nullptr, 0};
 char gLabelText[256] = "";
 POINT gLabelPoint = {0, 0};
 DragRectangle gDragRect = {0, 0, 0, 0, 0, 12, 2};
+extern HCURSOR gSelectCursor;  // the program's select cursor, loaded at start-up
 
 namespace {
 
@@ -303,7 +304,7 @@ void EndUserLabelMode() {
 
 int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_MOUSEMOVE) {
-    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    SetCursor(gSelectCursor ? gSelectCursor : LoadCursor(nullptr, IDC_CROSS));
     return 0;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
@@ -318,7 +319,7 @@ int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam
 
 int EditUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_MOUSEMOVE) {
-    SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    SetCursor(gSelectCursor ? gSelectCursor : LoadCursor(nullptr, IDC_CROSS));
     return 0;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
