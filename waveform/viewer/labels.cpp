@@ -16,7 +16,6 @@ TextList gUserLabels = {nullptr, nullptr, 0};
 char gLabelText[256] = "";
 POINT gLabelPoint = {0, 0};
 DragRectangle gDragRect = {0, 0, 0, 0, 0, 12, 2};
-extern HCURSOR gSelectCursor;  // the program's select cursor, loaded at start-up
 
 namespace {
 
@@ -39,6 +38,11 @@ struct UseLabelList {
     gLegendItems = saved;
   }
 };
+
+HCURSOR SelectCursor() {
+  static HCURSOR cursor = LoadCursor(gAppInstance, "SELECTCURSOR");
+  return cursor ? cursor : LoadCursor(nullptr, IDC_CROSS);
+}
 
 void LabelDevicePoint(const TextItem* label, int* px, int* py) {
   int x = label->x, y = label->y;
@@ -304,7 +308,7 @@ void EndUserLabelMode() {
 
 int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_MOUSEMOVE) {
-    SetCursor(gSelectCursor ? gSelectCursor : LoadCursor(nullptr, IDC_CROSS));
+    SetCursor(SelectCursor());
     return 0;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
@@ -319,7 +323,7 @@ int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam
 
 int EditUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_MOUSEMOVE) {
-    SetCursor(gSelectCursor ? gSelectCursor : LoadCursor(nullptr, IDC_CROSS));
+    SetCursor(SelectCursor());
     return 0;
   }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
