@@ -1,6 +1,9 @@
 // The viewer program's shell: window classes, the command line, start-up and shut-down steps,
 // the message loop, the main window procedure of the commands built so far, help and about.
 #include "viewer/app.h"
+#include "viewer/formatslots.h"
+#include "viewer/history.h"
+#include "viewer/objectcommands.h"
 #include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
@@ -200,6 +203,7 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   if (gBatchMode) return -1;
   PumpMessages(0);
   ApplyAutoplotSettings();
+  if (RecallLastSessionFormat()) return 1;
   int chosen = SelectAnalysis(1);
   if (chosen < 0) return 0;
   ResetPlotWindowState(mainWindow);
@@ -213,6 +217,8 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
 }
 
 void ShutDownViewerData() {
+  ClearPlotAnnotations();
+  FreeTraceHistoryEntries();
   ClearTraceList();
   ClearPostprocessorState();
   FreeChartSetupList();

@@ -19,6 +19,10 @@
 #include "viewer/axisdialogs.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
+#include "viewer/graphics.h"
+#include "viewer/labels.h"
+#include "viewer/objectcommands.h"
+#include "viewer/scroll.h"
 #include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
@@ -92,8 +96,6 @@ void DrawRubberBand(HWND window) {
   SetROP2(dc, old);
   ReleaseDC(window, dc);
 }
-
-int ScrollPlotByKey(HWND /*window*/, UINT /*message*/, WPARAM /*wParam*/) { return 0; }
 
 }  // namespace
 
@@ -292,7 +294,10 @@ void ZoomAllPlots() {
 void OnViewerCommand(HWND window, int id) {
   switch (id) {
     case 4100: ChooseAndOpenDataFile(window); break;
-    case 4107: SendMessage(window, WM_CLOSE, 0, 0); break;
+    case 4107:
+      SaveSessionBeforeExit();
+      SendMessage(window, WM_CLOSE, 0, 0);
+      break;
     case 4101: PostMessage(window, WM_CLOSE, 0, 0); break;
     case 4115: case 4116: case 4117: case 4118: case 4119: OpenRecentFile(id, window); break;
     case 4124: LoadAllRuns(window); break;
@@ -323,7 +328,6 @@ void OnViewerCommand(HWND window, int id) {
       CloseStatusWindow();
       break;
     case 4160: AddTraces(0); break;
-    case 4161: DeleteMarkedTraces(-1); break;
     case 4163:
       gTraceLabelsOn = IsChecked(window, 4163) ? 0 : 1;
       gPlotOptions.labelTraces = gSavedPlotOptions.labelTraces = gTraceLabelsOn;
@@ -370,7 +374,7 @@ void OnViewerCommand(HWND window, int id) {
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
     default:
-      if (!OnCursorCommand(window, id)) OnMeasureCommand(window, id);
+      if (!OnObjectCommand(window, id) && !OnCursorCommand(window, id)) OnMeasureCommand(window, id);
       break;
   }
 }
@@ -378,22 +382,39 @@ void OnViewerCommand(HWND window, int id) {
 int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN && wParam == VK_ESCAPE && gMouseState > 1) {
     if (gMouseState == 2) ZoomAreaMouseHandler(window, message, wParam, lParam);
+    EndObjectMouseMode();
     gMouseState = 0;
     SetStatusBarText(2, "", -1);
     return ScrollPlotByKey(window, message, wParam);
   }
-  // Presses, drags and double clicks in mode 0 are for user labels, which this build has none of.
-  if ((message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) && gMouseState == 0) return 0;
-  if (message == WM_LBUTTONDBLCLK) return 0;
+  if (message == WM_MOUSEMOVE && gMouseState == 0) {
+    if (BeginUserLabelDrag(window, message, wParam, lParam)) return 1;
+  }
+  if (message == WM_LBUTTONDOWN && gMouseState == 0) {
+    SetLabelDragOrigin(lParam);
+    return 1;
+  }
+  if (message == WM_LBUTTONDBLCLK) {
+    ClearLabelDragOrigin();
+    if (EditUserLabelMouseHandler(window, message, wParam, lParam)) {
+      EndObjectMouseMode();
+      gMouseState = 0;
+      RedrawPlotWindow(window);
+      return 1;
+    }
+    return 0;
+  }
   if (message == WM_RBUTTONDOWN) {
     if ((gMouseState >= 2 && gMouseState <= 6) || gMouseState == 8 || gMouseState == 9) {
       if (gMouseState == 2) ZoomAreaMouseHandler(window, WM_KEYDOWN, VK_ESCAPE, 0);
+      EndObjectMouseMode();
       gMouseState = 0;
       SetStatusBarText(2, "", -1);
       return 0;
     }
-    if (gMouseState == 7) return 0;
+    if (gMouseState == 7) return GraphicsAddMouseHandler(window, message, wParam, lParam);
   }
+  if (message == WM_LBUTTONUP && gMouseState == 0) ClearLabelDragOrigin();
   switch (gMouseState) {
     case 1:
       if (!CursorMouseHandler(window, message, wParam, lParam)) return ScrollPlotByKey(window, message, wParam);
@@ -406,6 +427,46 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return r;
     }
+    case 3:
+      if (PlaceLabelMouseHandler(window, message, wParam, lParam)) return AddUserLabelAt(window);
+      return ScrollPlotByKey(window, message, wParam);
+    case 4:
+      if (DeleteUserLabelMouseHandler(window, message, wParam, lParam)) {
+        RedrawPlotWindow(window);
+        return 1;
+      }
+      return ScrollPlotByKey(window, message, wParam);
+    case 5: {
+      int r = MoveUserLabelMouseHandler(window, message, wParam, lParam);
+      if (!r) return ScrollPlotByKey(window, message, wParam);
+      if (gMouseStep == 2) {
+        gMouseStep = 0;
+        RedrawPlotWindow(window);
+      }
+      return r;
+    }
+    case 6:
+      if (EditUserLabelMouseHandler(window, message, wParam, lParam)) {
+        gMouseState = 0;
+        RedrawPlotWindow(window);
+        return 1;
+      }
+      return ScrollPlotByKey(window, message, wParam);
+    case 7: {
+      int r = GraphicsAddMouseHandler(window, message, wParam, lParam);
+      if (r == 0) return ScrollPlotByKey(window, message, wParam);
+      return r;
+    }
+    case 8: {
+      int index = PickGraphicsObject(window, message, wParam, lParam);
+      if (index < 0) return ScrollPlotByKey(window, message, wParam);
+      if (DeleteGraphicsObject(index)) {
+        gMouseState = 0;
+        RedrawPlotWindow(window);
+      }
+      return 1;
+    }
+    case 9: return MoveGraphicsMouseHandler(window, message, wParam, lParam);
     default: return ScrollPlotByKey(window, message, wParam);
   }
 }

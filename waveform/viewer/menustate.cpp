@@ -8,6 +8,7 @@
 #include "viewer/cursors.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
+#include "viewer/graphics.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
@@ -60,13 +61,15 @@ void UpdateMenuState(HMENU menu) {
   UpdateTransformMenuItems(menu);
   UpdateCursorMenuItems(menu);
   Grey(menu, {4144, 4143}, true);  // no histogram is shown
-  Grey(menu, {4314, 4315}, true);  // no graphics object exists
+  Grey(menu, {4314, 4315}, gGraphicsObjectCount == 0);
   Check(menu, 4134, gMouseState == 3);
   Check(menu, 4133, gMouseState == 4);
   Check(menu, 4132, gMouseState == 5);
   Check(menu, 4135, gMouseState == 6);
   if (gMouseState != 7)
     for (int id : {4310, 4311, 4312, 4313}) Check(menu, id, false);
+  else
+    Check(menu, gGraphicsKind == 1 ? 4310 : gGraphicsKind == 0 ? 4311 : gGraphicsKind == 2 ? 4312 : 4313, true);
   Check(menu, 4314, gMouseState == 8);
   Check(menu, 4315, gMouseState == 9);
   Check(menu, 4163, gTraceLabelsOn != 0);

@@ -11,6 +11,7 @@
 #include "viewer/fonts.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
+#include "viewer/objectcommands.h"
 #include "viewer/plotselect.h"
 #include "viewer/render.h"
 #include "viewer/status.h"
@@ -335,6 +336,7 @@ void ClearPlotState() {
 
 void ClearPlot() {
   ClearCursors();
+  ClearPlotAnnotations();
   ClearTraceList();
   if (gDataClassCount > 2) ClearDataClass(2);
   for (PlotTextRecord& r : gRunInfoLines) r.text[0] = '\0';

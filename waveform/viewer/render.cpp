@@ -11,6 +11,7 @@
 #include "viewer/axes.h"
 #include "viewer/charts.h"
 #include "viewer/fonts.h"
+#include "viewer/objectcommands.h"
 #include "viewer/legend.h"
 #include "viewer/status.h"
 #include "viewer/ticklabels.h"
@@ -312,6 +313,7 @@ void RenderAllPlots() {
   if (gPlotCount > 0 && !gCancelPlotting) DrawXTickLabels(&gXAxis);
   if (gPlotCount > 4) ChangeLabelSize(1);
   if (gPlotCount > 0 && !gCancelPlotting) DrawCursorMarkers();
+  DrawPlotAnnotations();
 }
 
 void DrawPlotTraces(int rightAxis) {
