@@ -19,7 +19,8 @@ int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out);
 
 // The scratch file of an atomic save of target: a new file under a unique name beside target
 // (target's name and a random suffix), made with O_EXCL so that no existing file or link is ever
-// written through. Mode 0600; the caller writes it, sets its mode and renames it over target.
+// written through. It gets the mode a plain creation gives (0666 less the umask); the caller
+// writes it and renames it over target (or removes it).
 // Returns the descriptor (close-on-exec) and its name in scratch (size bytes), or -1.
 int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
 // The same as a stdio stream opened for binary writing, or null.

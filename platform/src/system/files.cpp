@@ -323,8 +323,10 @@ int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
   if (pattern.size() >= size) return -1;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT|O_EXCL, mode 0600
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT|O_EXCL
   if (fd < 0) return -1;
+  // The mode a plain creation gives; the name is new, so nobody else holds the file open.
+  ::fchmod(fd, 0666 & ~CurrentUmask());
   std::snprintf(scratch, size, "%s", name.data());
   return fd;
 }
