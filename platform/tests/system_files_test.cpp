@@ -200,6 +200,25 @@ TEST_F(FilesTest, ScratchFilesOfSavesAreNewFilesThatFollowNoLink) {
   close(fd);
 }
 
+// A file replaced through a link follows the link only when the user made it: one that another
+// user planted in a shared folder is replaced itself, and the file it points to stays as it was.
+TEST_F(FilesTest, AReplacementFollowsOnlyTheUsersOwnLinks) {
+  std::string source = Put("new.txt", "new text");
+  std::string victim = Put("victim.txt", "precious");
+  std::string mine = Put("mine.txt", "old text");
+  fs::create_symlink(mine, dir_ + "/own-link.txt");
+  ASSERT_TRUE(CopyFile(source.c_str(), (dir_ + "/own-link.txt").c_str(), FALSE));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/own-link.txt"));
+  EXPECT_EQ(Slurp(mine), "new text");
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can only be made as root";
+  fs::create_symlink(victim, dir_ + "/planted.txt");
+  ASSERT_EQ(lchown((dir_ + "/planted.txt").c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(CopyFile(source.c_str(), (dir_ + "/planted.txt").c_str(), FALSE));
+  EXPECT_EQ(Slurp(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ + "/planted.txt"));
+  EXPECT_EQ(Slurp(dir_ + "/planted.txt"), "new text");
+}
+
 TEST_F(FilesTest, CopyMoveAndDelete) {
   std::string a = Put("a.txt", "alpha");
   std::string b = Put("b.txt", "beta");

@@ -199,6 +199,12 @@ unsigned CurrentUmask() {
   return 022;
 }
 
+bool OwnLinkOrNoLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  return st.st_uid == ::geteuid();
+}
+
 bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode) {
   return ReplaceFileWith(target, mode, [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
@@ -207,9 +213,11 @@ bool ReplaceFileWith(const std::string& target, unsigned mode, const std::functi
   std::string real = target;
   struct stat st;
   bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return false;
+  // Keep a symbolic link of the user's own a link: replace the file it points to. A link that
+  // someone else made (in a folder others can write) is replaced itself and never followed.
+  if (existed && !OwnLinkOrNoLink(target)) existed = false;
   if (existed) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // Keep a symbolic link a link: replace the file it points to.
     if (char* resolved = ::realpath(target.c_str(), nullptr)) {
       real = resolved;
       std::free(resolved);
