@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const std::vector<sim::RawPlot> plots = sim::ParseRawFile(text, &error);
+  std::vector<sim::RawPlot> plots = sim::ParseRawFile(text, &error);
   for (const sim::RawPlot& plot : plots) {
     // Every point the reader kept must be readable whole.
     if (plot.names.size() != plot.kinds.size()) std::abort();
