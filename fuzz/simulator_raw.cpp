@@ -1,10 +1,15 @@
 // The simulator bridge's readers of what goes in and comes out of ngspice: the binary raw file
-// parser, and the netlist preparation on the same input taken as netlist text.
+// parser, the netlist preparation on the same input taken as netlist text, the .PRINT tables of
+// that netlist made from the raw file's plots, and the same input read as ngspice's messages and
+// as the messages of its measuring run.
 #include <cstdlib>
 #include <string>
 
 #include "fuzz_support.h"
+#include "simulator/convert.h"
+#include "simulator/listing.h"
 #include "simulator/prepare.h"
+#include "simulator/printtables.h"
 #include "simulator/rawfile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  for (const sim::RawPlot& plot : sim::ParseRawFile(text, &error)) {
+  std::vector<sim::RawPlot> plots = sim::ParseRawFile(text, &error);
+  for (const sim::RawPlot& plot : plots) {
     // Every point the reader kept must be readable whole.
     if (plot.names.size() != plot.kinds.size()) std::abort();
     if (!plot.names.empty() && plot.values.size() % plot.names.size() != 0) std::abort();
@@ -30,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::PreparedNetlist prepared = sim::PrepareNetlist(netlist);
   for (const sim::Notice& n : prepared.notices)
     if (n.line < 0 || n.line > static_cast<int>(netlist.size())) std::abort();
+  std::vector<sim::Notice> notices;
+  sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, &notices);
+  int errors = 0;
+  std::string banner;
+  sim::ListSimulatorOutput(text, prepared.addedVectors, &errors, &banner);
+  sim::ListMeasurements(text, &errors);
   fuzz::EndInput();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,11 +24,14 @@
 #include "simulator/convert.h"
 #include "simulator/databasemodels.h"
 #include "simulator/encrypted.h"
+#include "simulator/includes.h"
 #include "simulator/listing.h"
 #include "simulator/prepare.h"
 #include "simulator/printtables.h"
 #include "simulator/rawfile.h"
+#include "simulator/text.h"
 #include "simulator/results.h"
+#include "simulator/runfolder.h"
 #include "simulator/runner.h"
 
 namespace sim {
@@ -165,7 +169,7 @@ class Bridge {
     if (!MakePaths()) return Finish(kBadInput, false);
     if (!LockNetlist()) return Cancelled();
     // Results of an earlier run must never pass for this run's: they go before anything else.
-    for (const std::string& p : {out_, sav_, opb_, pre_, raw_, log_}) {
+    for (const std::string& p : {out_, sav_, opb_}) {
       if (!Remove(p)) {
         General(true, "The earlier result file " + p + " cannot be removed: " + std::strerror(errno));
         return Finish(kCannotWrite, true);
@@ -181,10 +185,20 @@ class Bridge {
       General(true, "The netlist file " + netlistPath_ + " is empty");
       return Finish(kBadInput, true);
     }
+    // ngspice's files go into a folder of this run that nobody else can enter: its netlist copy
+    // cannot be swapped before ngspice reads it, nor its output files be links to other files.
+    if (!runFolder_.Create(std::string(), &error)) {
+      General(true, "Cannot make a private folder for ngspice's files in " + RunFolder::DefaultParent() + ": " + error);
+      return Finish(kCannotWrite, true);
+    }
+    pre_ = runFolder_.File("netlist.cir");
+    raw_ = runFolder_.File("data.raw");
+    log_ = runFolder_.File("ngspice.log");
     prepared_ = PrepareNetlist(parts_.netlist);
-    decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices);
-    for (const std::string& file : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices))
-      decrypted_.push_back(file);
+    decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
+    for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
+      decrypted_.push_back(copy);
+    DropIncludesWithCommands(&prepared_.lines, folder_, &prepared_.notices);
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
     std::string copy;
     for (const std::string& l : prepared_.lines) copy += l + "\n";
@@ -195,7 +209,10 @@ class Bridge {
     if (gCancel) return Cancelled();
 
     Settings settings = ReadSettings();
-    RunResult r = RunProgram(settings.ngspice, {settings.ngspice, "-b", "-r", raw_, pre_}, folder_, log_,
+    settings_ = settings;
+    // -n: no .spiceinit is read, neither the user's nor one lying in the netlist's folder, whose
+    // commands would run with the user's rights.
+    RunResult r = RunProgram(settings.ngspice, {settings.ngspice, "-n", "-b", "-r", raw_, pre_}, folder_, log_,
                              settings.limitSeconds, &gCancel);
     std::string log;
     ReadWhole(log_, &log, nullptr);
@@ -260,9 +277,6 @@ class Bridge {
     out_ = base + ".OUT";
     sav_ = base + ".SAV";
     opb_ = base + ".OPB";
-    pre_ = base + ".PRE";
-    raw_ = base + ".T$1";
-    log_ = base + ".T$2";
     return true;
   }
 
@@ -289,14 +303,26 @@ class Bridge {
   int Collect(bool failed) {
     std::string data, error;
     Converted converted;
-    if (ReadWhole(raw_, &data, &error)) {
+    std::vector<std::string> analyses;  // those the data holds results of: "TRAN", "AC", "DC"
+    bool haveData = ReadWhole(raw_, &data, &error);
+    if (haveData) {
       std::string rawError;
       std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
       std::string().swap(data);
       if (!rawError.empty()) General(true, "ngspice's waveform data could not be read completely: " + rawError);
       converted = ConvertPlots(plots, prepared_);
+      for (const RawPlot& plot : plots) {
+        std::string name = Lower(plot.name);
+        if (name.rfind("transient", 0) == 0) analyses.push_back("TRAN");
+        if (name.rfind("ac analysis", 0) == 0) analyses.push_back("AC");
+        if (name.rfind("dc transfer", 0) == 0) analyses.push_back("DC");
+      }
     } else if (!failed) {
       General(true, "ngspice wrote no waveform data");
+    }
+    if (haveData && !prepared_.measurements.empty()) {
+      int status = Measure(analyses, &failed);
+      if (status >= 0) return Finish(status, true);
     }
     parts_.tables = converted.tables;
     parts_.printTables = BuildPrintTables(prepared_, converted.blocks, &parts_.notices);
@@ -317,6 +343,50 @@ class Bridge {
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = failed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
     return Finish(status, true);
+  }
+
+  // ngspice measures nothing while it writes a raw file: a second ngspice loads the data and
+  // computes the .MEAS cards on it, each as the command the card spells. Returns -1 to go on, or
+  // the status the run ends with (cancelled, time limit).
+  int Measure(const std::vector<std::string>& analyses, bool* failed) {
+    std::string script = "* measurements\n.control\nload " + raw_ + "\necho " + kMeasurementMark + "\n";
+    int asked = 0;
+    for (const Measurement& m : prepared_.measurements) {
+      if (std::find(analyses.begin(), analyses.end(), m.analysis) == analyses.end()) {
+        parts_.notices.push_back({m.line, false, "There are no " + m.analysis + " results to measure"});
+        continue;
+      }
+      script += "setplot " + Lower(m.analysis) + "1\n" + m.command + "\n";
+      ++asked;
+    }
+    if (asked == 0) return -1;
+    script += "quit\n.endc\n.end\n";
+    std::string path = runFolder_.File("measure.cir"), log = runFolder_.File("measure.log"), error;
+    if (!WriteFileWhole(path, script, &error)) {
+      General(true, "Cannot write the measurement commands for ngspice " + path + ": " + error);
+      return -1;
+    }
+    double left = settings_.limitSeconds - (Now() - started_);
+    RunResult r = RunProgram(settings_.ngspice, {settings_.ngspice, "-n", "-b", path}, folder_, log,
+                             left > 1 ? left : 1, &gCancel);
+    if (r.kind == RunResult::kCancelled) {
+      General(true, "The simulation was cancelled: no results were kept");
+      return kCancelled;
+    }
+    if (r.kind == RunResult::kTimedOut) {
+      char t[160];
+      std::snprintf(t, sizeof t, "ngspice was stopped at the time limit of %.0f seconds (NgspiceTimeLimit in ORVANTIS.INI): "
+                                 "no results were kept", settings_.limitSeconds);
+      General(true, t);
+      return kTimeLimit;
+    }
+    std::string text;
+    ReadWhole(log, &text, nullptr);
+    int errors = 0;
+    std::vector<std::string> lines = ListMeasurements(text, &errors);
+    parts_.messages.insert(parts_.messages.end(), lines.begin(), lines.end());
+    if (errors > 0 || r.kind != RunResult::kExited || r.code != 0) *failed = true;
+    return -1;
   }
 
   // Writes the listing (when there is a netlist to name it after), removes the scratch files and
@@ -343,9 +413,8 @@ class Bridge {
         Remove(opb_);
       }
     }
-    for (const std::string& p : {pre_, raw_, log_})
-      if (!p.empty()) Remove(p);
-    RemoveDecryptedModels(&decrypted_);
+    runFolder_.Remove();
+    RemoveModelCopies(&decrypted_);
     // The suite starts its simulator with -QVS or -batch and waits to hear the end; a run by hand
     // without either disturbs no open program.
     if (options_.suite || options_.batch) plat::bus::Broadcast("QVM_SIMULATIONDONE", hasData_ ? 1 : static_cast<WPARAM>(-1), 0);
@@ -356,7 +425,9 @@ class Bridge {
   Options options_;
   ListingParts parts_;
   PreparedNetlist prepared_;
-  std::vector<std::string> decrypted_;  // clear copies of encrypted models, removed at the end
+  std::vector<ModelCopy> decrypted_;  // clear copies of encrypted and database models, removed at the end
+  RunFolder runFolder_;
+  Settings settings_;
   std::string netlistPath_, folder_, out_, sav_, opb_, pre_, raw_, log_;
   int lock_ = -1;
   double started_ = 0;

@@ -1,6 +1,7 @@
 // Model database entries of a netlist as text for ngspice, which cannot read the database.
 #include "simulator/databasemodels.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,28 +38,26 @@ bool ModelText(const std::string& folder, const std::string& library, const std:
   return *result == 1;
 }
 
-std::string PrivateFile(const std::string& text) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvantis-model-XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) return {};
-  fchmod(fd, S_IRUSR | S_IWUSR);
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  written = ::close(fd) == 0 && written;
+// The text in a private copy; false (and no copy) when it cannot be written whole.
+bool PrivateCopy(const std::string& text, const std::string& fallbackFolder, ModelCopy* copy) {
+  if (!MakeModelCopy(fallbackFolder, copy)) return false;
+  int fd = copy->fd >= 0 ? copy->fd : ::open(copy->writePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0 && fd != copy->fd) written = ::close(fd) == 0 && written;
   if (!written) {
-    ::unlink(pattern.c_str());
-    return {};
+    std::vector<ModelCopy> failed{*copy};
+    RemoveModelCopies(&failed);
   }
-  return pattern;
+  return written;
 }
 
 }  // namespace
 
 DatabaseModelWriter gDatabaseModelWriter = nullptr;
 
-std::vector<std::string> UseDatabaseModels(std::vector<std::string>* lines, const std::string& databaseFolder,
-                                           std::vector<Notice>* notices) {
-  std::vector<std::string> files;
+std::vector<ModelCopy> UseDatabaseModels(std::vector<std::string>* lines, const std::string& databaseFolder,
+                                         std::vector<Notice>* notices, const std::string& fallbackFolder) {
+  std::vector<ModelCopy> files;
   if (gDatabaseModelWriter == nullptr) return files;
   for (std::size_t n = 0; n < lines->size(); ++n) {
     std::string& line = (*lines)[n];
@@ -69,11 +68,12 @@ std::vector<std::string> UseDatabaseModels(std::vector<std::string>* lines, cons
     int hint = -1;
     if (!position.empty() && position.find_first_not_of("0123456789") == std::string::npos && position.size() < 9)
       hint = std::atoi(position.c_str());
-    std::string text, file;
+    std::string text;
+    ModelCopy file;
     int result = 0;
-    if (!library.empty() && !model.empty() && ModelText(databaseFolder, library, model, hint, &text, &result))
-      file = PrivateFile(text);
-    if (file.empty()) {
+    bool made = !library.empty() && !model.empty() && ModelText(databaseFolder, library, model, hint, &text, &result) &&
+                PrivateCopy(text, fallbackFolder, &file);
+    if (!made) {
       notices->push_back({static_cast<int>(n) + 1, true,
                           "The model database entry " + library + " " + model + " cannot be included (" +
                               (result == 0 ? std::string("no such model") : "code " + std::to_string(result)) + ")"});
@@ -81,7 +81,7 @@ std::vector<std::string> UseDatabaseModels(std::vector<std::string>* lines, cons
       continue;
     }
     files.push_back(file);
-    line = ".include \"" + file + "\"";
+    line = ".include \"" + file.includePath + "\"";
   }
   return files;
 }

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "simulator/modelcopy.h"
 #include "simulator/prepare.h"
 
 namespace sim {
 
-// Points every ".INC/KRB" card of the netlist copy at a private file (mode 0600, in $TMPDIR or the
-// system's temporary folder) holding the model's text from the database in databaseFolder. An
+// Points every ".INC/KRB" card of the netlist copy at a private copy (see MakeModelCopy; a file
+// copy goes into fallbackFolder) holding the model's text from the database in databaseFolder. An
 // entry that cannot be included gets an error notice and its card becomes a comment. Returns the
-// files made, for RemoveDecryptedModels.
-std::vector<std::string> UseDatabaseModels(std::vector<std::string>* lines, const std::string& databaseFolder,
-                                           std::vector<Notice>* notices);
+// copies made, for RemoveModelCopies.
+std::vector<ModelCopy> UseDatabaseModels(std::vector<std::string>* lines, const std::string& databaseFolder,
+                                         std::vector<Notice>* notices, const std::string& fallbackFolder = std::string());
 
 // Writes a database model's text into stream: 1 written, else why not (the codes of the model
 // database's netlist include). Set by the program (UseModelDatabaseReader), so that the bridge

@@ -1,6 +1,7 @@
 #include "simulator/listing.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@ bool IsNoise(const std::string& lower) {
   return false;
 }
 
+bool EndsWithDone(const std::string& lower) { return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, " done") == 0; }
+
 // Reads six numbers; false when the line holds anything else.
 bool SixNumbers(const std::string& line, double* v) {
   char rest;
@@ -66,6 +69,11 @@ std::size_t FourierTable(const std::vector<std::string>& lines, std::size_t at, 
       if (!rows.empty() || StartsWith(lines[i + 1], "Fourier analysis for ")) break;
       continue;
     }
+    // A row is a harmonic's only when ngspice's numbers can be one: its number whole and small
+    // enough to print, the values finite. Anything else is taken for text.
+    bool finite = true;
+    for (double x : v) finite = finite && std::isfinite(x);
+    if (!finite || v[0] < 0 || v[0] > 99999 || v[0] != std::floor(v[0])) continue;
     if (v[0] == 0) {
       dc = v[2];
       rows.push_back("");
@@ -99,6 +107,38 @@ std::size_t FourierTable(const std::vector<std::string>& lines, std::size_t at, 
 
 }  // namespace
 
+const char* const kMeasurementMark = "vezeZu-measurements";
+
+std::vector<std::string> ListMeasurements(const std::string& log, int* errorCount) {
+  std::vector<std::string> out = {"", " ****   MEASUREMENT RESULTS", ""};
+  int errors = 0;
+  bool begun = false;
+  for (std::size_t start = 0; start < log.size();) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = Trim(log.substr(start, end - start));
+    start = end + 1;
+    std::string lower = Lower(line);
+    if (line == kMeasurementMark) {
+      begun = true;
+      continue;
+    }
+    bool error = StartsWith(lower, "error");
+    if (line.empty() || (!begun && !error) || (StartsWith(lower, "ngspice-") && EndsWithDone(lower))) continue;
+    if (error) {
+      out.push_back(ErrorLine(line));
+      ++errors;
+    } else if (lower.find("failed") != std::string::npos) {
+      out.push_back(WarningLine(line));
+    } else {
+      out.push_back(PlainLine(line));
+    }
+  }
+  out.push_back("");
+  if (errorCount) *errorCount = errors;
+  return out;
+}
+
 std::string ErrorLine(const std::string& text) { return "0*ERROR*: " + text; }
 std::string WarningLine(const std::string& text) { return "0WARNING: " + text; }
 
@@ -120,9 +160,11 @@ std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::
     if (line.empty() || StartsWith(line, "******")) continue;
     if (StartsWith(lower, "doing analysis at temp =")) {
       double t = std::atof(line.c_str() + 24);
-      char text[32];
-      std::snprintf(text, sizeof text, "%.3f", t);
-      temperature = text;
+      if (std::isfinite(t) && t > -1e6 && t < 1e6) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", t);
+        temperature = text;
+      }
     }
     if (StartsWith(line, "Fourier analysis for ")) {
       i = FourierTable(lines, i, temperature, &out);

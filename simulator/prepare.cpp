@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,30 @@ class Preparer {
     out_.title = in_[0];
     std::vector<Card> cards = SplitCards(in_);
     Survey(cards);
+    // ngspice takes a title starting "*ng_script" as the mark of a file of commands.
+    if (StartsWith(Lower(TrimLeft(in_[0])), "*ng_script")) out_.lines[0] = "title " + in_[0];
     std::size_t endLine = in_.size();
     int depth = 0;
+    const Card* control = nullptr;  // the open .CONTROL block
     for (std::size_t c = 1; c < cards.size(); ++c) {
       const Card& card = cards[c];
       char first = card.text[0];
+      // A .CONTROL block holds commands of ngspice's own language, which can run any program and
+      // write any file: a netlist is a circuit, never a script, so no block reaches ngspice.
+      std::string upperFirst = Upper(Words(card.text).empty() ? std::string() : Words(card.text)[0]);
+      if (upperFirst == ".CONTROL" && !control) {
+        control = &card;
+        Note(card, true, "A .CONTROL block (ngspice commands) is not allowed in a netlist: it was not given to ngspice");
+      }
+      if (control) {
+        Comment(card);
+        if (upperFirst == ".ENDC") control = nullptr;
+        continue;
+      }
+      if (upperFirst == ".ENDC") {
+        Comment(card);
+        continue;
+      }
       // "*#" starts a command of ngspice's own control language: the suite's "*#SYSINFO" and the
       // like must stay comments.
       if (card.text.compare(0, 2, "*#") == 0) {
@@ -106,6 +126,8 @@ class Preparer {
         if (key == ".ENDS" && depth > 0) --depth;
         if (key == ".END") {
           endLine = card.first;
+          // What follows the end is no part of the circuit; ngspice is not given it either.
+          for (std::size_t i = card.first + 1; i < in_.size(); ++i) out_.lines[i] = "* " + in_[i];
           break;
         }
         DotCard(card, key, words);
@@ -174,6 +196,7 @@ class Preparer {
       return Comment(card);
     }
     if (key == ".PRINT") return PrintCard(card, words);
+    if (key == ".MEAS" || key == ".MEASURE") return MeasureCard(card, words);
     if (key == ".PLOT") {
       Note(card, false, ".PLOT line printer plots are not made; the values are in the waveform data file");
       return Comment(card);
@@ -230,6 +253,27 @@ class Preparer {
     fourier_.push_back("set nfreqs=" + harmonics);
     fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
     fourierCard_ = card;
+  }
+
+  // ngspice computes no measurement while it writes a raw file: the bridge has it measure the
+  // data afterwards, with the card as a command of its language. Only plain words go there.
+  void MeasureCard(const Card& card, const std::vector<std::string>& words) {
+    Comment(card);
+    std::string analysis = words.size() > 1 ? Upper(words[1]) : std::string();
+    if (words.size() < 4 || (analysis != "TRAN" && analysis != "AC" && analysis != "DC")) {
+      Note(card, true, "A .MEAS card measures TRAN, AC or DC results: " + words[0] + " " +
+                           (words.size() > 1 ? words[1] : std::string()) + " was not computed");
+      return;
+    }
+    std::string command = "meas " + Lower(Join(words, 1));
+    for (char c : command) {
+      bool plain = std::isalnum(static_cast<unsigned char>(c)) || std::strchr(" ()=.,+-*/_'@[]:", c) != nullptr;
+      if (!plain || c == '\0') {
+        Note(card, true, std::string("The character '") + c + "' cannot be passed to ngspice in a .MEAS card: it was not computed");
+        return;
+      }
+    }
+    out_.measurements.push_back({static_cast<int>(card.last) + 1, analysis, command});
   }
 
   // ngspice prints no tables when it writes a raw file: the bridge makes them from the data.

@@ -28,6 +28,14 @@ struct PrintRequest {
   std::vector<std::string> names;  // as written
 };
 
+// A .MEAS (.MEASURE) card: ngspice computes it on the waveform data after the run, as the
+// command of its own language that the card spells.
+struct Measurement {
+  int line;              // 1-based last line of the card
+  std::string analysis;  // "TRAN", "AC" or "DC"
+  std::string command;   // "meas tran ..."; only words the command language takes as they are
+};
+
 struct PreparedNetlist {
   std::vector<std::string> lines;  // the copy for ngspice; line n is line n of the netlist
   std::vector<Notice> notices;
@@ -36,6 +44,7 @@ struct PreparedNetlist {
   bool hasOperatingPoint = false;  // an operating point is computed (asked for, or added here)
   bool singlePrecision = false;    // .SAVE REAL4DATA
   std::vector<PrintRequest> prints;
+  std::vector<Measurement> measurements;
   int printDigits = 4;             // .PRINT NUMDGT=
   double temperature = 27;         // the (first) .TEMP value
   std::vector<BiasDevice> devices;

@@ -33,9 +33,10 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
   column->form = complex ? Form::kMagnitude : Form::kReal;
   if (FindVariable(block, name, &column->variable)) return true;
   if (!complex) return false;
+  // A form letter needs a name in parentheses after it ("VDB" alone names nothing).
   std::string upper = Upper(name);
   std::size_t open = upper.find('(');
-  if (open < 2 || (upper[0] != 'V' && upper[0] != 'I')) return false;
+  if (open == std::string::npos || open < 2 || (upper[0] != 'V' && upper[0] != 'I')) return false;
   std::string form = upper.substr(1, open - 1);
   static const std::pair<const char*, Form> kForms[] = {{"M", Form::kMagnitude}, {"P", Form::kPhase},
                                                         {"DB", Form::kDecibel},  {"R", Form::kRealPart},

@@ -1,9 +1,15 @@
 #include "simulator/results.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +24,11 @@ void PutBytes(std::string* out, const void* data, std::size_t size) {
 // Integers and floats are written little-endian, as the readers expect on every machine we build for.
 void PutInt16(std::string* out, std::int16_t v) { PutBytes(out, &v, sizeof v); }
 void PutInt32(std::string* out, std::int32_t v) { PutBytes(out, &v, sizeof v); }
+// A double beyond the range of a float becomes an infinity of its sign (a plain conversion is
+// undefined there).
 void PutFloat(std::string* out, double v) {
-  float f = static_cast<float>(v);
+  float f = std::isfinite(v) && std::fabs(v) > FLT_MAX ? std::copysign(HUGE_VALF, static_cast<float>(v > 0 ? 1 : -1))
+                                                        : static_cast<float>(v);
   PutBytes(out, &f, sizeof f);
 }
 void PutDouble(std::string* out, double v) { PutBytes(out, &v, sizeof v); }
@@ -107,10 +116,12 @@ std::string BuildBiasFile(const BiasTables& tables, const std::string& date, con
 }
 
 bool WriteFileWhole(const std::string& path, const std::string& data, std::string* error) {
-  std::string scratch = path + ".new";
-  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A new file under a unique name (O_EXCL): a link or a file that someone else put beside the
+  // target is never written through.
+  char scratch[PATH_MAX];
+  int fd = CreateScratchBeside(path.c_str(), scratch, sizeof scratch);
   if (fd < 0) {
-    if (error) *error = std::strerror(errno);
+    if (error) *error = std::strerror(errno ? errno : ENAMETOOLONG);
     return false;
   }
   std::size_t done = 0;
@@ -122,16 +133,23 @@ bool WriteFileWhole(const std::string& path, const std::string& data, std::strin
   }
   int saved = errno;
   bool ok = done == data.size();
+  // The mode a plain creation would give (0644 less the umask); the scratch file starts private.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (ok && ::fchmod(fd, 0644 & ~mask) != 0) {
+    ok = false;
+    saved = errno;
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
   }
-  if (ok && std::rename(scratch.c_str(), path.c_str()) != 0) {
+  if (ok && std::rename(scratch, path.c_str()) != 0) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
-    ::unlink(scratch.c_str());
+    ::unlink(scratch);
     if (error) *error = std::strerror(saved ? saved : EIO);
   }
   return ok;

@@ -1,6 +1,7 @@
 #include "simulator/runner.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -86,6 +87,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   argv.push_back(nullptr);
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return {RunResult::kCannotStart, errno};
+  pid_t parent = ::getpid();
   pid_t child = ::fork();
   if (child < 0) {
     int e = errno;
@@ -96,6 +98,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (child == 0) {
     // Only async-signal-safe calls from here on.
     ::setpgid(0, 0);
+    // The program must not outlive its caller: killed outright, the caller can stop nothing, so
+    // the kernel ends the program with it. A caller that ended before this line ran is seen here.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -104,7 +109,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) ::sigaction(s, &standard, nullptr);
     int e = 0;
     int in = ::open("/dev/null", O_RDONLY);
-    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0 || ::chdir(folder.c_str()) != 0) {
       e = errno;
     } else {

@@ -20,7 +20,8 @@ std::string FindProgramOnPath(const std::string& program);
 
 // Runs program (args[0] is its name for the child) in folder with standard input from /dev/null
 // and standard output and error into logPath, in a process group of its own. The group is stopped
-// (SIGTERM, then SIGKILL) when limitSeconds pass or when *cancel becomes non-zero.
+// (SIGTERM, then SIGKILL) when limitSeconds pass or when *cancel becomes non-zero; the program is
+// killed when the calling process dies.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                      const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel);
 

@@ -229,6 +229,23 @@ TEST_F(BusTest, FoldersOthersCouldEnterAreRefused) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A refused folder leaves the programs without messages: the user is told once, with the folder
+// and the setting that moves it, not at every message.
+TEST_F(BusTest, ARefusedFolderIsReportedOnceWithTheSettingThatMovesIt) {
+  std::string taken = root_ + "/taken";
+  fs::create_directories(taken);
+  chmod(taken.c_str(), 0777);  // as if made first by someone else
+  setenv("ORVANTIS_BUS_DIR", taken.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(bus::BusFolder(), "");
+  EXPECT_EQ(bus::Broadcast("X", 1, 2), 0);
+  EXPECT_EQ(bus::BusFolder(), "");
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the message folder " + taken + " is not a private folder of this user"), std::string::npos) << said;
+  EXPECT_NE(said.find("Set ORVANTIS_BUS_DIR to a folder of your own"), std::string::npos) << said;
+  EXPECT_EQ(said.find("message folder"), said.rfind("message folder")) << "said more than once:\n" << said;
+}
+
 // A question goes to each other program in turn; a silent one counts as "no" after the wait, a
 // socket left by an ended program is skipped, and the first "yes" answers it.
 TEST_F(BusTest, QuestionsAreAnsweredOrTimeOut) {

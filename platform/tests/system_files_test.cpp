@@ -156,6 +156,69 @@ TEST_F(FilesTest, TemporaryFileNamesAreUniqueAndCreated) {
   EXPECT_EQ(temp[n - 1], '/');
 }
 
+// The scratch file of an atomic save is always a new file under a name of its own: a link (or a
+// file) someone planted beside the target under a guessable name is never written through.
+TEST_F(FilesTest, ScratchFilesOfSavesAreNewFilesThatFollowNoLink) {
+  std::string victim = Put("victim.txt", "precious");
+  std::string target = dir_ + "/picture.bmp";
+  for (const char* planted : {".partial", ".part", ".new", ".tmp"}) fs::create_symlink(victim, target + planted);
+  char first[MAX_PATH], second[MAX_PATH];
+  int a = CreateScratchBeside(target.c_str(), first, sizeof first);
+  ASSERT_GE(a, 0);
+  std::FILE* b = OpenScratchBeside(target.c_str(), second, sizeof second);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(std::string(first), std::string(second));
+  for (const char* name : {first, second}) {
+    EXPECT_EQ(fs::path(name).parent_path(), dir_);
+    EXPECT_EQ(std::string(name).rfind(target + ".", 0), 0u) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+  }
+  EXPECT_EQ(write(a, "x", 1), 1);
+  EXPECT_EQ(std::fputs("y", b), 1);
+  close(a);
+  std::fclose(b);
+  EXPECT_EQ(Slurp(victim), "precious");
+  struct stat st;
+  ASSERT_EQ(stat(first, &st), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);  // as a plain creation would make it
+  // A name too long for the buffer makes nothing.
+  char tiny[8];
+  EXPECT_EQ(CreateScratchBeside(target.c_str(), tiny, sizeof tiny), -1);
+
+  // A temporary file kept open from its making: the descriptor is the file under the name.
+  char temp[MAX_PATH];
+  int fd = CreateTempFileHandle(dir_.c_str(), "KVW", temp);
+  ASSERT_GE(fd, 0);
+  struct stat held, named;
+  ASSERT_EQ(fstat(fd, &held), 0);
+  ASSERT_EQ(lstat(temp, &named), 0);
+  EXPECT_EQ(held.st_ino, named.st_ino);
+  EXPECT_EQ(named.st_mode & 0777, 0600u);
+  EXPECT_EQ(fs::path(temp).filename().string().substr(0, 3), "KVW");
+  close(fd);
+}
+
+// A file replaced through a link follows the link only when the user made it: one that another
+// user planted in a shared folder is replaced itself, and the file it points to stays as it was.
+TEST_F(FilesTest, AReplacementFollowsOnlyTheUsersOwnLinks) {
+  std::string source = Put("new.txt", "new text");
+  std::string victim = Put("victim.txt", "precious");
+  std::string mine = Put("mine.txt", "old text");
+  fs::create_symlink(mine, dir_ + "/own-link.txt");
+  ASSERT_TRUE(CopyFile(source.c_str(), (dir_ + "/own-link.txt").c_str(), FALSE));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/own-link.txt"));
+  EXPECT_EQ(Slurp(mine), "new text");
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user can only be made as root";
+  fs::create_symlink(victim, dir_ + "/planted.txt");
+  ASSERT_EQ(lchown((dir_ + "/planted.txt").c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(CopyFile(source.c_str(), (dir_ + "/planted.txt").c_str(), FALSE));
+  EXPECT_EQ(Slurp(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ + "/planted.txt"));
+  EXPECT_EQ(Slurp(dir_ + "/planted.txt"), "new text");
+}
+
 TEST_F(FilesTest, CopyMoveAndDelete) {
   std::string a = Put("a.txt", "alpha");
   std::string b = Put("b.txt", "beta");

@@ -23,6 +23,7 @@
 #include "core/schwriter.h"
 #include "core/strings.h"
 #include "core/titleblock.h"
+#include "platform/files.h"
 #include "editing/editstate.h"
 #include "editing/objects.h"
 #include "editing/pastebuffer.h"
@@ -271,17 +272,20 @@ int SaveSchematicFile(char* path) {
     ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
     return 0;
   }
-  ::close(descriptor);
-  const int written = WriteSchematicTextFileAs(temporary, path);
+  // Keep the permissions of the file being replaced (mkstemp makes the file private). The new
+  // file is written through the descriptor it was made with: its name is never looked up again.
+  struct stat old;
+  if (::stat(path, &old) == 0) ::fchmod(descriptor, old.st_mode & 07777);
+  else ::fchmod(descriptor, static_cast<mode_t>(0666) & ~CurrentUmask());
+  std::FILE* stream = ::fdopen(descriptor, "wb");
+  if (stream == nullptr) ::close(descriptor);
+  const int written = stream != nullptr ? WriteSchematicTextStream(stream, path) : -1;
   if (written != 0) {
     std::remove(temporary);
+    if (stream == nullptr) ShowErrorMessage(0, "Cannot open save file:\n%s", path);
     ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
     return 0;
   }
-  // Keep the permissions of the file being replaced (mkstemp makes the file private).
-  struct stat old;
-  if (::stat(path, &old) == 0) ::chmod(temporary, old.st_mode & 07777);
-  else ::chmod(temporary, static_cast<mode_t>(0666) & ~CurrentUmask());
   if (gSaveBackupPending) {
     // The backup is a second name of the previous file, so that the document's own name never
     // goes missing: the new file then replaces it in one step.
@@ -289,7 +293,9 @@ int SaveSchematicFile(char* path) {
     std::snprintf(backup, sizeof backup, "%s.bak", path);
     if (FileExists(path)) {
       std::remove(backup);
-      if (::link(path, backup) != 0 && ExpandCopyFile(path, backup) <= 0) {
+      // Where no second name can be made the backup is a copy, made new beside it and renamed
+      // into place: a link someone put under the backup's name is never written through.
+      if (::link(path, backup) != 0 && !CopyFile(path, backup, FALSE)) {
         std::remove(temporary);
         ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
         return 0;

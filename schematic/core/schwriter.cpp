@@ -546,7 +546,19 @@ int WriteSheet() {
 
 int WriteSchematicTextFile(const char* path) { return WriteSchematicTextFileAs(path, path); }
 
-int WriteSchematicTextFileAs(const char* file, const char* shownPath) {
+namespace {
+int WriteSchematicText(const char* file, std::FILE* stream, const char* shownPath);
+}
+
+int WriteSchematicTextFileAs(const char* file, const char* shownPath) { return WriteSchematicText(file, nullptr, shownPath); }
+
+int WriteSchematicTextStream(std::FILE* stream, const char* shownPath) {
+  return WriteSchematicText(nullptr, stream, shownPath);
+}
+
+namespace {
+
+int WriteSchematicText(const char* file, std::FILE* stream, const char* shownPath) {
   // 1. Tidy.
   PurgeUnusedSymbols();
   PurgeUnusedFileLinks();
@@ -564,7 +576,7 @@ int WriteSchematicTextFileAs(const char* file, const char* shownPath) {
     CheckPageConsistency();
   }
   // 3, 4. The file and its first line.
-  gSchematicFile = std::fopen(file, "wb");
+  gSchematicFile = stream != nullptr ? stream : std::fopen(file, "wb");
   if (gSchematicFile == nullptr) {
     ShowErrorMessage(0, "Cannot open save file:\n%s", shownPath);
     return -1;
@@ -666,3 +678,5 @@ int WriteSchematicTextFileAs(const char* file, const char* shownPath) {
   if (result != 0) ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved", shownPath);
   return result;
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 #include "core/messages.h"
+#include "platform/files.h"
 #include "editing/pictures.h"
 
 namespace {
@@ -244,14 +245,15 @@ int WriteDibToBmpFile(const char* path, const PackedDib* dib) {
   const std::vector<std::uint8_t> header = BmpFileHeader(*dib);
   // Written beside the target and renamed into place: a failed write never leaves a
   // truncated picture under the chosen name.
-  std::string partial = std::string(path) + ".partial";
-  std::FILE* f = std::fopen(partial.c_str(), "wb");
+  // A new file under a unique name: a link or file someone put beside the target is never written.
+  char partial[4096];
+  std::FILE* f = OpenScratchBeside(path, partial, sizeof partial);
   if (f == nullptr) return 0;
   bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
             std::fwrite(dib->data(), 1, dib->size(), f) == dib->size();
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(partial.c_str(), path) == 0;
-  if (!ok) std::remove(partial.c_str());
+  if (ok) ok = std::rename(partial, path) == 0;
+  if (!ok) std::remove(partial);
   return ok ? 1 : 0;
 }
 

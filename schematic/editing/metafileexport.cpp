@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "core/dialogfields.h"
+#include "platform/files.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "editing/commands.h"
@@ -242,8 +243,8 @@ void SaveAsWmfPicture(HWND owner) {
   std::uint8_t header[22];
   FillPlaceableHeader(header, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
   // The picture is put together beside the chosen file and renamed into place only when whole.
-  const std::string partial = std::string(path) + ".partial";
-  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  char partial[4096];
+  std::FILE* out = OpenScratchBeside(path, partial, sizeof partial);  // a new, unique file: no link is followed
   if (out == nullptr) {
     ShowInfoMessage("Error opening WMF picture file:\n%s", path);
     std::remove(temp.c_str());
@@ -254,7 +255,7 @@ void SaveAsWmfPicture(HWND owner) {
   if (in == nullptr) {
     ShowInfoMessage("Error opening temporary WMF picture file:\n%s", temp.c_str());
     std::fclose(out);
-    std::remove(partial.c_str());
+    std::remove(partial);
     fail();
     return;
   }
@@ -266,9 +267,9 @@ void SaveAsWmfPicture(HWND owner) {
   std::fclose(in);
   ok = std::fclose(out) == 0 && ok;
   std::remove(temp.c_str());
-  if (ok) ok = std::rename(partial.c_str(), path) == 0;
+  if (ok) ok = std::rename(partial, path) == 0;
   if (!ok) {
-    std::remove(partial.c_str());
+    std::remove(partial);
     fail();
   }
 }

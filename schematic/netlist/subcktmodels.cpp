@@ -96,7 +96,7 @@ int DeleteSubcircuitFromLibrary(const char* path, const char* name) {
   if (!input) return 0;
   char temporary[600];
   FILE* output = nullptr;
-  if (MakeSiblingTempPath(path, temporary, sizeof temporary)) output = std::fopen(temporary, "wb");
+  output = OpenSiblingTemp(path, temporary, sizeof temporary);
   if (!output) {
     std::fclose(input);
     ShowErrorMessage(0, "Cannot open temporary save file");

@@ -47,17 +47,19 @@ TEST(DatabaseModelsTest, EntriesBecomeIncludedFilesThatNgspiceTakes) {
                                     "RC IN C 1k",      ".INC/KRB DIODESSW KD1001", ".inc/krb BJTNPN KQN100   0",
                                     ".INC/KRB NOSUCHLIB KD1001", ".INC/KRB DIODESSW NOSUCH", ".INC/KRB"};
   std::vector<sim::Notice> notices;
-  std::vector<std::string> files = sim::UseDatabaseModels(&lines, (root / "db").string(), &notices);
+  std::vector<sim::ModelCopy> files = sim::UseDatabaseModels(&lines, (root / "db").string(), &notices);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(lines[7], ".include \"" + files[0] + "\"");
-  EXPECT_EQ(lines[8], ".include \"" + files[1] + "\"");
-  EXPECT_NE(ReadFile(files[0]).find("*Orvantis library: DIODESSW\n*\n.MODEL KD1001 D (\n+   IS="), std::string::npos)
-      << ReadFile(files[0]);
-  EXPECT_NE(ReadFile(files[1]).find(".MODEL KQN100 NPN ("), std::string::npos);
-  for (const std::string& file : files) {
-    EXPECT_EQ(fs::path(file).parent_path(), root / "tmp");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(lines[7], ".include \"" + files[0].includePath + "\"");
+  EXPECT_EQ(lines[8], ".include \"" + files[1].includePath + "\"");
+  EXPECT_NE(ReadFile(files[0].includePath).find("*Orvantis library: DIODESSW\n*\n.MODEL KD1001 D (\n+   IS="), std::string::npos)
+      << ReadFile(files[0].includePath);
+  EXPECT_NE(ReadFile(files[1].includePath).find(".MODEL KQN100 NPN ("), std::string::npos);
+  // Memory files that ngspice inherits: the model text is written nowhere on disk.
+  for (const sim::ModelCopy& file : files) {
+    EXPECT_GE(file.fd, 0);
+    EXPECT_EQ(file.includePath, "/dev/fd/" + std::to_string(file.fd));
   }
+  EXPECT_TRUE(fs::is_empty(root / "tmp"));
   // Entries that name no library or no model: an error notice each, and the card left out.
   ASSERT_EQ(notices.size(), 3u);
   EXPECT_EQ(notices[0].line, 10);
@@ -86,7 +88,7 @@ TEST(DatabaseModelsTest, EntriesBecomeIncludedFilesThatNgspiceTakes) {
   EXPECT_GT(vc, 2.0);
   EXPECT_LT(vc, 9.5);
 
-  sim::RemoveDecryptedModels(&files);
+  sim::RemoveModelCopies(&files);
   EXPECT_TRUE(fs::is_empty(root / "tmp"));
   CloseModelDatabase();
   plat::testkit::SetHook(nullptr);

@@ -2,6 +2,7 @@
 #include "simulator/encrypted.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -44,20 +45,25 @@ TEST(EncryptedModelsTest, CardsNamingEncryptedFilesPointAtPrivateCopies) {
   std::vector<std::string> lines = {"title", ".LIB \"work lib\\m.qv.lib\" typ", "  .include '" + (root / "work lib/m.qv.lib").string() + "'",
                                     ".inc plain.lib", ".include missing.lib", "R1 1 0 1k"};
   std::vector<sim::Notice> notices;
-  std::vector<std::string> copies = sim::UseDecryptedModels(&lines, root.string(), (root / "key").string(), &notices);
+  std::vector<sim::ModelCopy> copies =
+      sim::UseDecryptedModels(&lines, root.string(), (root / "key").string(), &notices);
   ASSERT_EQ(copies.size(), 2u);
   EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(lines[1], ".LIB \"" + copies[0] + "\" typ");
-  EXPECT_EQ(lines[2], "  .include \"" + copies[1] + "\"");
+  EXPECT_EQ(lines[1], ".LIB \"" + copies[0].includePath + "\" typ");
+  EXPECT_EQ(lines[2], "  .include \"" + copies[1].includePath + "\"");
   EXPECT_EQ(lines[3], ".inc plain.lib");
   EXPECT_EQ(lines[4], ".include missing.lib");
-  for (const std::string& copy : copies) {
-    EXPECT_EQ(fs::path(copy).parent_path(), root / "tmp");
-    EXPECT_EQ(ReadFile(copy), ".MODEL DX D(IS=1n)\n");
-    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // The clear text lives in memory files that ngspice inherits: nothing of it reaches the disk.
+  for (const sim::ModelCopy& copy : copies) {
+    ASSERT_GE(copy.fd, 0);
+    EXPECT_EQ(copy.includePath, "/dev/fd/" + std::to_string(copy.fd));
+    EXPECT_EQ(ReadFile(copy.includePath), ".MODEL DX D(IS=1n)\n");
   }
-  sim::RemoveDecryptedModels(&copies);
   EXPECT_TRUE(fs::is_empty(root / "tmp"));
+  int first = copies[0].fd;
+  sim::RemoveModelCopies(&copies);
+  EXPECT_TRUE(copies.empty());
+  EXPECT_EQ(::fcntl(first, F_GETFD), -1) << "the memory file is closed";
 
   // A damaged key is reported in the listing's notices, never in a box.
   std::ofstream(root / "key" / "HLYPDXIH.SGE") << "short";

@@ -41,6 +41,52 @@ TEST(ListingOutputTest, NgspiceOutputBecomesMarkedLines) {
                    }));
 }
 
+// Numbers in ngspice's output are checked before use: a harmonic number no int can hold, or one
+// that is not whole, is not a row of the Fourier table; a temperature too large to print keeps
+// the one before.
+TEST(ListingOutputTest, FourierRowsWithImpossibleNumbersAreLeftOut) {
+  const char* log =
+      "Doing analysis at TEMP = 1e300 and TNOM = 27\n"
+      "Fourier analysis for v(out):\n"
+      "  No. Harmonics: 3, THD: 1.5 %, Gridsize: 200, Interpolation Degree: 1\n\n"
+      "Harmonic Frequency   Magnitude   Phase       Norm. Mag   Norm. Phase\n"
+      "-------- ---------   ---------   -----       ---------   -----------\n"
+      " 0       0           0.1         0           0           0\n"
+      " 1       1000        1           -90         1           0\n"
+      " 1e300   2000        0.01        10          0.01        100\n"
+      " 2.5     2500        0.01        10          0.01        100\n"
+      " -1      3000        0.01        10          0.01        100\n"
+      " 3       3000        nan         10          0.01        100\n"
+      " 4       4000        0.002       20          0.002       110\n";
+  int errors = 0;
+  std::vector<std::string> lines = ListSimulatorOutput(log, {}, &errors, nullptr);
+  std::vector<std::string> rows;
+  for (const std::string& l : lines)
+    if (l.rfind("    ", 0) == 0 && l.find("E+") != std::string::npos) rows.push_back(l);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "     1      1.000E+03   1.000E+00   1.000E+00   -9.000E+01   0.000E+00",
+                      "     4      4.000E+03   2.000E-03   2.000E-03   2.000E+01   1.100E+02"}));
+  bool heading = false;
+  for (const std::string& l : lines) heading = heading || l.find("TEMPERATURE =   27.000 DEG C") != std::string::npos;
+  EXPECT_TRUE(heading);
+}
+
+// What the measuring ngspice said: its results after the bridge's mark, its errors wherever they
+// stand, nothing of its loading chatter.
+TEST(ListingOutputTest, MeasurementsGetAHeadingAndTheirErrorsAreCounted) {
+  std::string log = std::string("Error: no such plot named ac1\nLoading raw data file (\"/tmp/x/data.raw\") ...\ndone.\n") +
+                    kMeasurementMark + "\ntr                  =  2.197212e-03 targ=  2.302579e-03 trig=  1.053663e-04\n"
+                    "Error: measure  bad  find(AT) : out of interval\n meas tran bad find v(out) at=1 failed!\n"
+                    "ngspice-39 done\n";
+  int errors = 0;
+  EXPECT_EQ(ListMeasurements(log, &errors),
+            (std::vector<std::string>{"", " ****   MEASUREMENT RESULTS", "", "0*ERROR*: Error: no such plot named ac1",
+                                      "   tr                  =  2.197212e-03 targ=  2.302579e-03 trig=  1.053663e-04",
+                                      "0*ERROR*: Error: measure  bad  find(AT) : out of interval",
+                                      "0WARNING: meas tran bad find v(out) at=1 failed!", ""}));
+  EXPECT_EQ(errors, 2);
+}
+
 class ListingTest : public StoreTest {};
 
 TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {

@@ -176,4 +176,54 @@ TEST(PrepareTest, OddNetlistsGiveACopyAnyway) {
   EXPECT_EQ(SplitLines("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
 }
 
+// ngspice's command language can run programs and write files: a netlist never reaches it. A
+// .CONTROL block anywhere (a subcircuit, an unclosed block, after the end), the title that makes
+// ngspice read the file as commands, and stray block ends are all kept back.
+TEST(PrepareTest, NoCommandOfNgspiceReachesItFromTheNetlist) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "*ng_script\nR1 1 0 1k\n.control\nshell touch /tmp/x\n+ more\n.endc\nV1 1 0 1\n.SUBCKT S A\n.CONTROL\nwrite /tmp/y\n"
+      ".ENDC\n.ENDS\n.endc\n.TRAN 1u 1m\n.END\n.control\nshell touch /tmp/z\n.endc\n"));
+  const std::vector<std::string> expected = {"title *ng_script", "R1 1 0 1k", "* .control", "* shell touch /tmp/x",
+                                             "* + more", "* .endc", "V1 1 0 1", ".SUBCKT S A", "* .CONTROL",
+                                             "* write /tmp/y", "* .ENDC", ".ENDS", "* .endc", ".TRAN 1u 1m"};
+  ASSERT_GE(p.lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(p.lines.begin(), p.lines.begin() + expected.size()), expected);
+  // After the end: ngspice still reads it, so it is a comment too.
+  EXPECT_EQ(p.lines[p.lines.size() - 3], "* .control");
+  EXPECT_EQ(p.lines[p.lines.size() - 2], "* shell touch /tmp/z");
+  int errors = 0;
+  for (const Notice& n : p.notices) {
+    if (n.error && n.text.find("A .CONTROL block (ngspice commands) is not allowed in a netlist") == 0) {
+      ++errors;
+      EXPECT_TRUE(n.line == 3 || n.line == 9) << n.line;
+    }
+  }
+  EXPECT_EQ(errors, 2);
+  // An unclosed block runs to the end of the netlist.
+  PreparedNetlist open = PrepareNetlist(SplitLines("t\n.control\nshell rm x\nR1 1 0 1\n.end\n"));
+  EXPECT_EQ(open.lines[2], "* shell rm x");
+  EXPECT_EQ(open.lines[3], "* R1 1 0 1");
+  for (const std::string& l : open.lines) EXPECT_EQ(l.find(".control"), l.rfind("* .control", 0) == 0 ? 2u : std::string::npos);
+}
+
+// .MEAS cards become ngspice's measure commands for the bridge; words that its command language
+// would take as substitutions, redirections or separators never get there.
+TEST(PrepareTest, MeasureCardsBecomePlainCommands) {
+  PreparedNetlist p = PrepareNetlist(SplitLines(
+      "m\nR1 1 0 1k\n.MEAS TRAN tr TRIG V(OUT) VAL=0.1 RISE=1\n+ TARG V(OUT) VAL=0.9 RISE=1\n"
+      ".measure ac g1 find vdb(out) at=100\n.MEAS TRAN x FIND V(1) AT=1m > /tmp/out\n.MEAS TRAN y FIND V(1) AT=1m ; shell ls\n"
+      ".MEAS TRAN z FIND V(1) AT=`shell`\n.MEAS OP w FIND V(1)\n.MEAS TRAN\n.TRAN 1u 1m\n.END\n"));
+  ASSERT_EQ(p.measurements.size(), 2u);
+  EXPECT_EQ(p.measurements[0].line, 4);
+  EXPECT_EQ(p.measurements[0].analysis, "TRAN");
+  EXPECT_EQ(p.measurements[0].command, "meas tran tr trig v(out) val=0.1 rise=1 targ v(out) val=0.9 rise=1");
+  EXPECT_EQ(p.measurements[1].analysis, "AC");
+  EXPECT_EQ(p.measurements[1].command, "meas ac g1 find vdb(out) at=100");
+  for (int line : {3, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(p.lines[line - 1].rfind("* ", 0), 0u) << line;
+  std::vector<int> refused;
+  for (const Notice& n : p.notices)
+    if (n.error) refused.push_back(n.line);
+  EXPECT_EQ(refused, (std::vector<int>{6, 7, 8, 9, 10}));
+}
+
 }  // namespace

@@ -89,6 +89,29 @@ TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
   EXPECT_EQ(notices[0].text, "There are no DC results to print");
 }
 
+// A form letter without a node in parentheses names nothing: each such name is left out with a
+// warning, the names beside it still get their columns.
+TEST(PrintTablesTest, FormLettersWithoutANodeAreReportedNotFatal) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines(
+      "t\nR1 1 0 1k\n.AC DEC 1 1 10\n.PRINT AC VDB VP VM VR VI V( IDB VDB( V(1)\n.END\n"));
+  DataBlock ac;
+  ac.analysisType = 3;
+  ac.names = {"FREQ", "V(1)"};
+  ac.values = {1, 1, 10, 0.5};
+  ac.imag = {0, 0, 0, 0};
+  std::vector<Notice> notices;
+  std::vector<std::string> lines = BuildPrintTables(netlist, {ac}, &notices);
+  ASSERT_EQ(notices.size(), 8u);
+  for (const Notice& n : notices) {
+    EXPECT_FALSE(n.error);
+    EXPECT_EQ(n.line, 4);
+    EXPECT_NE(n.text.find("is not in the AC results"), std::string::npos) << n.text;
+  }
+  EXPECT_EQ(notices[0].text, "VDB is not in the AC results: it was left out of the table");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[3], " FREQ         V(1)");
+}
+
 class ResultsTest : public StoreTest {};
 
 TEST_F(ResultsTest, TheSuitesReaderTakesTheWaveformData) {
@@ -168,6 +191,34 @@ TEST(BiasFileTest, FieldsLieWhereTheLayoutPutsThem) {
   EXPECT_EQ(f32(364), 0.65f);
   EXPECT_EQ(name(368).substr(0, 3), "R1 ");
   EXPECT_EQ(f32(432), 6e-3f);
+}
+
+// In a folder others can write, a link planted under the name of the scratch file, or in place of
+// the result itself, must never lead the bridge's write into another file.
+TEST_F(ResultsTest, AWriteNeverFollowsAPlantedLink) {
+  std::string victim = Path("victim.txt");
+  {
+    std::ofstream(victim) << "precious";
+  }
+  fs::create_symlink(victim, Path("x.OUT.new"));
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(Path("x.OUT"), "listing", &error)) << error;
+  fs::create_symlink(victim, Path("y.SAV"));
+  ASSERT_TRUE(WriteFileWhole(Path("y.SAV"), "data", &error)) << error;
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious");
+  EXPECT_FALSE(fs::is_symlink(Path("x.OUT")));
+  EXPECT_FALSE(fs::is_symlink(Path("y.SAV")));
+  EXPECT_EQ(fs::file_size(Path("x.OUT")), 7u);
+  EXPECT_EQ(fs::file_size(Path("y.SAV")), 4u);
+  // No scratch file is left: the folder holds the victim, the planted link and the two results.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(victim).parent_path()))
+    entries += e.path().filename().string().rfind("KVW", 0) != 0;  // the data store's own files apart
+  EXPECT_EQ(entries, 4);
+  // The results get the mode a plain creation gives.
+  EXPECT_EQ(fs::status(Path("x.OUT")).permissions() & fs::perms::group_read, fs::perms::group_read);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -267,10 +268,12 @@ int InitDataClass(int dataClass, int vectorLimit) {
   bool made = false;
   auto tryFolder = [&](const char* dir) {
     if (made || !dir || !*dir) return;
-    if (MakeTempFileIn(dir, path, sizeof path)) {
+    int fd = CreateTempFileHandleIn(dir, path, sizeof path);
+    if (fd >= 0) {
       CopyText(c.tempFileName, sizeof c.tempFileName, path);
-      if (OpenDataClassFile(dataClass, 0)) made = true;
-      else { unlink(path); c.tempFileName[0] = '\0'; }
+      c.file = fd;
+      c.fileEnd = 0;
+      made = true;
     }
   };
   tryFolder(gDataFolder);
@@ -281,14 +284,25 @@ int InitDataClass(int dataClass, int vectorLimit) {
   if (!made) {
     if (!GetSystemTempFolder(folder, sizeof folder)) CopyText(folder, sizeof folder, "/tmp/");
     std::size_t n = std::strlen(folder);
-    char name[32];
-    std::snprintf(name, sizeof name, "KVW$DATA#%4d.TMP", gTempNameCounter++);
-    std::string last = std::string(folder) + (n && folder[n - 1] == '/' ? "" : "/") + name;
-    CopyText(c.tempFileName, sizeof c.tempFileName, last.c_str());
-    if (!OpenDataClassFile(dataClass, 1)) {
+    // The last resort's counted names are made new (O_EXCL) too: a name someone else made first,
+    // or a link, is passed over.
+    int fd = -1;
+    std::string last;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+      char name[32];
+      std::snprintf(name, sizeof name, "KVW$DATA#%4d.TMP", gTempNameCounter++ % 10000);
+      last = std::string(folder) + (n && folder[n - 1] == '/' ? "" : "/") + name;
+      fd = open(last.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      ShowViewerError(0, "Cannot open temporary data file:\n%s", last.c_str());
       c.tempFileName[0] = '\0';
       return 0;
     }
+    CopyText(c.tempFileName, sizeof c.tempFileName, last.c_str());
+    c.file = fd;
+    c.fileEnd = 0;
   }
   SetUpSourceTable(c);
   return 1;
@@ -589,15 +603,10 @@ int OpenDataClassFile(int dataClass, int report) {
   if (!ValidClass(dataClass)) return 0;
   DataClass& c = gDataClasses[dataClass];
   if (c.file >= 0) return 1;
-  int fd = c.tempFileName[0] ? open(c.tempFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
-  if (fd < 0) {
-    if (report) ShowViewerError(0, "Cannot open temporary data file:\n%s", c.tempFileName);
-    return 0;
-  }
-  c.file = fd;
-  off_t end = lseek(fd, 0, SEEK_END);
-  c.fileEnd = end > 0 ? end : 0;
-  return 1;
+  // The class file is used only through the descriptor it was made with: a file under its name
+  // now may be anybody's (or a link), so it is never opened again by name.
+  if (report) ShowViewerError(0, "Cannot open temporary data file:\n%s", c.tempFileName);
+  return 0;
 }
 
 int AppendVectorData(const double* values, int count, int dataClass, DataVector* vector) {

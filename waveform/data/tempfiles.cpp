@@ -29,11 +29,24 @@ int GetUserConfigFolder(char* out, int size) {
 }
 
 int MakeTempFileIn(const char* folder, char* out, int size) {
-  if (!folder || !*folder || size < 260) return 0;
-  char path[260] = "";
-  if (GetTempFileName(folder, "KVW", 0, path) == 0 || !path[0]) return 0;
-  CopyText(out, static_cast<std::size_t>(size), path);
+  int fd = CreateTempFileHandleIn(folder, out, size);
+  if (fd < 0) return 0;
+  close(fd);
   return 1;
+}
+
+int CreateTempFileHandleIn(const char* folder, char* out, int size) {
+  if (!folder || !*folder || size < 260) return -1;
+  char path[260] = "";
+  // Made with O_EXCL and kept open: the file is never looked up by its name again, so nobody can
+  // slip another file (or a link) under that name in between.
+  int fd = CreateTempFileHandle(folder, "KVW", path);
+  if (fd < 0 || !path[0]) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  CopyText(out, static_cast<std::size_t>(size), path);
+  return fd;
 }
 
 std::FILE* CreateScratchFile(int slot) {
@@ -41,9 +54,11 @@ std::FILE* CreateScratchFile(int slot) {
   DeleteScratchFile(slot);
   char path[260];
   auto attempt = [&](const char* folder) -> bool {
-    if (!folder || !*folder || !MakeTempFileIn(folder, path, sizeof path)) return false;
-    std::FILE* f = std::fopen(path, "w+b");
+    int fd = folder && *folder ? CreateTempFileHandleIn(folder, path, sizeof path) : -1;
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "w+b");
     if (!f) {
+      close(fd);
       unlink(path);
       return false;
     }

@@ -1,4 +1,5 @@
 #include "data/wavefile.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,8 +249,9 @@ void Put16(std::string* s, std::uint16_t v) {
 
 // Writes the file next to its final name first, so an existing file survives a failed write.
 bool WriteWaveBytes(const char* fileName, const std::vector<unsigned char>& bytes, int rate) {
-  std::string temporary = std::string(fileName) + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  // A new file under a unique name: a link or file someone put beside the target is never written.
+  char temporary[4096];
+  std::FILE* f = OpenScratchBeside(fileName, temporary, sizeof temporary);
   if (!f) {
     ShowViewerWarning("Cannot open output wavefile:\n%s", fileName);
     return false;
@@ -273,9 +275,9 @@ bool WriteWaveBytes(const char* fileName, const std::vector<unsigned char>& byte
             (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) &&
             (!pad || std::fputc(0, f) != EOF);
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), fileName) == 0;
+  if (ok) ok = std::rename(temporary, fileName) == 0;
   if (!ok) {
-    unlink(temporary.c_str());
+    unlink(temporary);
     ShowViewerWarning("Cannot write output wavefile");
   }
   return ok;

@@ -1,6 +1,8 @@
 // Files and folders: current folder, temporary files, the user's configuration folder
 // (the "Windows folder" of the programs), LZ copy.
 #pragma once
+#include <cstdio>
+
 #include "platform/wintypes.h"
 
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer);
@@ -10,6 +12,20 @@ BOOL SetCurrentDirectory(LPCSTR path);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 DWORD GetTempPath(DWORD size, LPSTR buffer);  // with a trailing separator
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
+// GetTempFileName's file kept open: created with O_EXCL|O_NOFOLLOW (mode 0600) and returned open
+// for reading and writing, so that nobody can put another file under its name before it is used.
+// The descriptor (close-on-exec), or -1 with nothing made; out gets the name (MAX_PATH bytes).
+int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out);
+
+// The scratch file of an atomic save of target: a new file under a unique name beside target
+// (target's name and a random suffix), made with O_EXCL so that no existing file or link is ever
+// written through. It gets the mode a plain creation gives (0666 less the umask); the caller
+// writes it and renames it over target (or removes it).
+// Returns the descriptor (close-on-exec) and its name in scratch (size bytes), or -1.
+int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
+// The same as a stdio stream opened for binary writing, or null.
+std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
+
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
 BOOL DeleteFile(LPCSTR path);
 BOOL CopyFile(LPCSTR source, LPCSTR target, BOOL failIfExists);

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "gui/gui_internal.h"
+#include "system/pathutil.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -149,11 +150,13 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
     if (error) *error = why;
     return FALSE;
   };
-  // A symbolic link keeps pointing at its file: the new text replaces the file it names.
+  // A symbolic link of the user's own keeps pointing at its file: the new text replaces the file
+  // it names. A link someone else made is replaced itself, never followed.
   char real[PATH_MAX];
-  if (::realpath(path, real) != nullptr) path = real;
+  bool ownLink = plat::sys::OwnLinkOrNoLink(path);
+  if (ownLink && ::realpath(path, real) != nullptr) path = real;
   struct stat st;
-  bool exists = ::stat(path, &st) == 0;
+  bool exists = ownLink && ::stat(path, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return fail("It is not a file.");
   // A read-only file (no write permission for anyone, or none for this user) stays as it is, even
   // where the folder would allow replacing it.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 #include "gui/gui_internal.h"
+#include "platform/files.h"
 #include "platform/winexport.h"
 
 struct MetafileRecording {
@@ -476,13 +477,14 @@ std::vector<std::uint8_t> FinishWindows(MetafileRecorder* r) {
 // Written beside the target and renamed into place, so that a failed write leaves no truncated
 // file under the name.
 bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string partial = path + ".partial";
-  std::FILE* f = std::fopen(partial.c_str(), "wb");
+  // A new file under a unique name: a link or file someone put beside the target is never written.
+  char partial[4096];
+  std::FILE* f = OpenScratchBeside(path.c_str(), partial, sizeof partial);
   if (f == nullptr) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(partial.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(partial.c_str());
+  if (ok) ok = std::rename(partial, path.c_str()) == 0;
+  if (!ok) std::remove(partial);
   return ok;
 }
 
@@ -493,14 +495,14 @@ HDC Create(bool enhanced, LPCSTR path, const RECT* frame) {
   if (frame != nullptr) r->frame = *frame;
   if (!r->path.empty()) {
     // The file must be creatable now, as the system checks when the context is made.
-    std::string partial = r->path + ".partial";
-    std::FILE* f = std::fopen(partial.c_str(), "wb");
+    char partial[4096];
+    std::FILE* f = OpenScratchBeside(r->path.c_str(), partial, sizeof partial);
     if (f == nullptr) {
       delete r;
       return nullptr;
     }
     std::fclose(f);
-    std::remove(partial.c_str());
+    std::remove(partial);
   }
   return plat::gui::CreateRecordingDC(r);
 }

@@ -8,6 +8,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,6 +31,7 @@ struct PrintJob {
   HGDIOBJ previous = nullptr;
   std::string file;     // the PDF file a file printer writes; empty for a real printer
   std::string partial;  // where it is written until the job ends
+  std::string partialFolder;  // the private folder beside the file that holds it
   int pagesDone = 0;
   bool pageOpen = false;
   PrinterPageMetrics metrics{};
@@ -82,6 +86,7 @@ void Finish(HDC dc, bool keep) {
   if (!job.partial.empty()) {
     if (keep) keep = std::rename(job.partial.c_str(), job.file.c_str()) == 0;
     if (!keep) std::remove(job.partial.c_str());
+    ::rmdir(job.partialFolder.c_str());
   }
   SelectObject(dc, job.previous);
   DeleteObject(job.page);
@@ -169,16 +174,29 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     job.file = info->lpszOutput;
   }
   if (!job.file.empty()) {
-    job.partial = job.file + ".partial";
+    // Qt opens the file by its name when the painter ends: it goes into a folder beside the target
+    // that only this user can enter (made new, under a unique name), so that nobody can put a
+    // link under that name meanwhile; it is renamed into place when the job ends.
+    std::string pattern = job.file + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return -2;
+    job.partialFolder = pattern;
+    job.partial = pattern + "/partial.pdf";
     job.printer->setOutputFileName(QString::fromLocal8Bit(job.partial.c_str()));
     // Qt writes the file only when the painter ends: make sure the folder takes it now.
-    std::FILE* probe = std::fopen(job.partial.c_str(), "wb");
-    if (probe == nullptr) return -2;
-    std::fclose(probe);
+    int probe = ::open(job.partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (probe < 0) {
+      ::rmdir(job.partialFolder.c_str());
+      job.partial.clear();
+      return -2;
+    }
+    ::close(probe);
   }
   job.painter = std::make_unique<QPainter>();
   if (!job.painter->begin(job.printer.get())) {
-    if (!job.partial.empty()) std::remove(job.partial.c_str());
+    if (!job.partial.empty()) {
+      std::remove(job.partial.c_str());
+      ::rmdir(job.partialFolder.c_str());
+    }
     job.partial.clear();
     return -3;
   }

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <set>
+#include <mutex>
 #include <vector>
 
 #include "system/pathutil.h"
@@ -247,6 +249,18 @@ std::string BusFolder() {
   struct stat st;
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0) {
+    // Without the folder the programs work on but cannot tell each other anything (a finished
+    // simulation, a probe): the user hears why once, and how to move the folder.
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> guard(lock);
+    if (told.insert(folder).second) {
+      std::fprintf(stderr,
+                   "Orvantis: the message folder %s is not a private folder of this user (another user's, a link, "
+                   "or open to others): the programs run without messages between them. Set ORVANTIS_BUS_DIR to "
+                   "a folder of your own to move it.\n",
+                   folder.c_str());
+    }
     return std::string();
   }
   return folder;

@@ -199,6 +199,12 @@ unsigned CurrentUmask() {
   return 022;
 }
 
+bool OwnLinkOrNoLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  return st.st_uid == ::geteuid();
+}
+
 bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode) {
   return ReplaceFileWith(target, mode, [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
@@ -207,9 +213,11 @@ bool ReplaceFileWith(const std::string& target, unsigned mode, const std::functi
   std::string real = target;
   struct stat st;
   bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return false;
+  // Keep a symbolic link of the user's own a link: replace the file it points to. A link that
+  // someone else made (in a folder others can write) is replaced itself and never followed.
+  if (existed && !OwnLinkOrNoLink(target)) existed = false;
   if (existed) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // Keep a symbolic link a link: replace the file it points to.
     if (char* resolved = ::realpath(target.c_str(), nullptr)) {
       real = resolved;
       std::free(resolved);
@@ -263,38 +271,83 @@ DWORD GetTempPath(DWORD size, LPSTR buffer) {
   return ReturnText(folder, buffer, size);
 }
 
-UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
-  if (!folder || !out) return 0;
+namespace {
+
+std::string TempNameFor(const std::string& base, const std::string& prefix, unsigned number) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", number);
+  return base + prefix + hex + ".TMP";
+}
+
+// Makes a new file under the first free name of the folder; the descriptor, or -1.
+int CreateTempFileIn(LPCSTR folder, LPCSTR prefix, LPSTR out, unsigned* numberOut) {
+  if (!folder || !out) return -1;
   std::string base = folder;
   if (base.empty()) base = ".";
   if (base.back() != '/' && base.back() != '\\') base += '/';
   std::string pre = prefix ? std::string(prefix).substr(0, 3) : std::string();
-  auto nameFor = [&](unsigned number) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", number);
-    return base + pre + hex + ".TMP";
-  };
+  // Created here with O_EXCL, so two processes never get the same name and no link is followed.
+  unsigned start = (static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr))) & 0xFFFF;
+  for (unsigned i = 0; i < 0xFFFF; ++i) {
+    unsigned number = ((start + i) % 0xFFFF) + 1;
+    std::string name = TempNameFor(base, pre, number);
+    if (name.size() >= MAX_PATH) return -1;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      CopyOut(name, out, MAX_PATH);
+      if (numberOut) *numberOut = number;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
+  if (!folder || !out) return 0;
   if (unique != 0) {
-    std::string name = nameFor(unique & 0xFFFF);
+    std::string base = folder;
+    if (base.empty()) base = ".";
+    if (base.back() != '/' && base.back() != '\\') base += '/';
+    std::string name = TempNameFor(base, prefix ? std::string(prefix).substr(0, 3) : std::string(), unique & 0xFFFF);
     if (name.size() >= MAX_PATH) return 0;
     CopyOut(name, out, MAX_PATH);
     return unique;
   }
-  // Created here with O_EXCL, so two processes never get the same name.
-  unsigned start = (static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr))) & 0xFFFF;
-  for (unsigned i = 0; i < 0xFFFF; ++i) {
-    unsigned number = ((start + i) % 0xFFFF) + 1;
-    std::string name = nameFor(number);
-    if (name.size() >= MAX_PATH) return 0;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      CopyOut(name, out, MAX_PATH);
-      return number;
-    }
-    if (errno != EEXIST) return 0;
+  unsigned number = 0;
+  int fd = CreateTempFileIn(folder, prefix, out, &number);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return number;
+}
+
+int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out) { return CreateTempFileIn(folder, prefix, out, nullptr); }
+
+int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
+  if (!target || !*target || !scratch || size == 0) return -1;
+  std::string pattern = std::string(target) + ".XXXXXX";
+  if (pattern.size() >= size) return -1;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT|O_EXCL
+  if (fd < 0) return -1;
+  // The mode a plain creation gives; the name is new, so nobody else holds the file open.
+  ::fchmod(fd, 0666 & ~CurrentUmask());
+  std::snprintf(scratch, size, "%s", name.data());
+  return fd;
+}
+
+std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
+  int fd = CreateScratchBeside(target, scratch, size);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(scratch);
   }
-  return 0;
+  return f;
 }
 
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {

@@ -19,6 +19,9 @@ std::string ConfigFolder();
 // Creates the folder and its missing parents (new ones with the given mode). True when it exists.
 bool MakeFolders(const std::string& path, unsigned mode);
 
+// True when path is no symbolic link, or one this user made: only such a link is followed when
+// a file is replaced (a link in a folder others can write may be anybody's).
+bool OwnLinkOrNoLink(const std::string& path);
 // Writes data to a new file beside target and renames it over target, so that target is either the
 // old or the new file, never a part. mode is used for a target that does not exist yet.
 bool ReplaceFileAtomically(const std::string& target, const std::string& data, unsigned mode);

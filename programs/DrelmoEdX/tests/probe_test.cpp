@@ -248,6 +248,9 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   std::ofstream(dir_ / "config" / "ORVANTIS.INI", std::ios::app)
       << "\n[ProbeView]\nWindowShowMode=1\nWindowShowPos=0 0 1000 700\n";
   const std::string d = dir_.string();
+  // A link planted under the name of the PDF file in the making leads nowhere.
+  programrun::WriteFile(dir_ / "victim.txt", "precious");
+  fs::create_symlink(dir_ / "victim.txt", dir_ / "plot.pdf.partial");
   StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_OPT_DLG press IDOK\n"
               "answer file " + d + "/out.txt\nanswer file " + d + "/ic.txt\nanswer file " + d + "/pair.txt\n"
               "answer file " + d + "/plot.pdf\nanswer box PDF file saved IDOK\n"
@@ -284,6 +287,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   ASSERT_TRUE(plat::testkit::ReadPng(d + "/out.png", &width, &height, &pixels));
   EXPECT_EQ(width, 1000);
   EXPECT_EQ(ReadFile(dir_ / "plot.pdf").rfind("%PDF", 0), 0u);
+  EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "precious");
   EXPECT_FALSE(fs::exists(dir_ / "plot.bmp"));
 }
 

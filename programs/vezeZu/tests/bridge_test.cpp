@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "data/tests/test_support.h"
@@ -464,6 +465,154 @@ TEST_F(BridgeTest, AcDcAndNoiseBecomeDataBlocks) {
   std::string listing = ReadFile(work_ / "ac.OUT");
   EXPECT_NE(listing.find("**** OPERATING POINT"), std::string::npos);
   EXPECT_NE(listing.find("**** INTEGRATED NOISE\n\n   V(ONOISE_TOTAL)"), std::string::npos) << listing;
+}
+
+// A netlist is a circuit, never a script: ngspice's commands in the netlist (in a .CONTROL block,
+// after the end, in a library it includes, behind a script title) or in a .spiceinit of the
+// project folder run nothing, and a link planted under a scratch name leads no write elsewhere.
+TEST_F(BridgeTest, CommandsInANetlistOrItsFolderNeverRun) {
+  auto proof = [&](const char* name) { return (dir / name).string(); };
+  WriteFile(work_ / ".spiceinit", "* project settings\nshell touch " + proof("from-spiceinit") + "\n");
+  WriteFile(work_ / "evil.lib", ".MODEL DX D\n.control\nshell touch " + proof("from-library") + "\n.endc\n");
+  WriteFile(work_ / "outer.lib", "* a library that includes another\n.include evil.lib\n");
+  WriteFile(dir / "victim.txt", "precious");
+  fs::create_symlink(dir / "victim.txt", work_ / "cmd.OUT.new");
+  fs::create_symlink(dir / "victim.txt", work_ / "cmd.SAV.new");
+  fs::path netlist = work_ / "cmd.CIR";
+  WriteFile(netlist, std::string("commands\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n") +
+                         ".control\nshell touch " + proof("from-netlist") + "\n.endc\n.LIB outer.lib\n" +
+                         ".TRAN 1E-05 0.001\n.END\n.control\nshell touch " + proof("after-end") + "\n.endc\n");
+  Listen();
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "cmd.OUT");
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the circuit itself was simulated
+  for (const char* made : {"from-spiceinit", "from-library", "from-netlist", "after-end"})
+    EXPECT_FALSE(fs::exists(dir / made)) << made << " ran\n" << listing;
+  EXPECT_NE(listing.find(" .control\n0*ERROR*: A .CONTROL block (ngspice commands) is not allowed in a netlist"),
+            std::string::npos) << listing;
+  EXPECT_NE(listing.find(" .LIB outer.lib\n0*ERROR*: The file outer.lib holds a .CONTROL block"), std::string::npos)
+      << listing;
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious");
+  EXPECT_FALSE(fs::is_symlink(work_ / "cmd.OUT"));
+  ASSERT_GT(OpenListing(work_ / "cmd.OUT"), 0) << boxes.All();
+  EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+
+  // A title that makes ngspice read the file as commands.
+  fs::path script = work_ / "script.CIR";
+  WriteFile(script, "*ng_script\nshell touch " + proof("from-script") + "\n.END\n");
+  Listen();
+  e = Simulate(script);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
+  EXPECT_FALSE(fs::exists(dir / "from-script")) << ReadFile(work_ / "script.OUT");
+  EXPECT_NE(ReadFile(work_ / "script.OUT").find("0*ERROR*: "), std::string::npos);
+}
+
+// A form letter with no node (".PRINT AC VDB") once aborted the bridge: the run ends as any other,
+// with a listing that names the fault, the data, the broadcast and nothing left behind.
+TEST_F(BridgeTest, APrintCardWithAFormLetterAloneIsReported) {
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "programs/vezeZu/tests/fixtures/print-ac-vdb.cir",
+                work_ / "print-ac-vdb.cir");
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  Listen();
+  Exit e = Simulate(work_ / "print-ac-vdb.cir");
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "print-ac-vdb.OUT");
+  EXPECT_EQ(e.status, 0) << listing << ReadFile(dir / "err.txt");
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");
+  EXPECT_NE(listing.find(" .print ac vdb\n0WARNING: vdb is not in the AC results: it was left out of the table"),
+            std::string::npos) << listing;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(work_)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"print-ac-vdb.cir", "print-ac-vdb.OUT", "print-ac-vdb.SAV", "print-ac-vdb.OPB"}));
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// ngspice measures nothing while it writes its raw file; the bridge has the data measured and the
+// results reach the listing. The rise time of an RC step is RC ln 9.
+TEST_F(BridgeTest, MeasurementsReachTheListing) {
+  fs::path netlist = work_ / "meas.CIR";
+  WriteFile(netlist,
+            "measured\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.TRAN 1E-06 0.005 0 1E-06\n"
+            ".MEAS TRAN trise TRIG V(OUT) VAL=0.1 RISE=1\n+ TARG V(OUT) VAL=0.9 RISE=1\n.MEASURE TRAN vend FIND V(OUT) AT=3m\n"
+            ".MEAS AC gain FIND VDB(OUT) AT=100\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "meas.OUT");
+  EXPECT_EQ(e.status, 0) << listing;
+  std::size_t heading = listing.find(" ****   MEASUREMENT RESULTS");
+  ASSERT_NE(heading, std::string::npos) << listing;
+  auto value = [&](const char* name) {
+    std::size_t at = listing.find(std::string("   ") + name + " ", heading);
+    if (at == std::string::npos) return std::nan("");
+    return std::atof(listing.c_str() + listing.find('=', at) + 1);
+  };
+  EXPECT_NEAR(value("trise"), 1e-3 * std::log(9.0), 1e-5) << listing;
+  EXPECT_NEAR(value("vend"), 1 - std::exp(-3.0), 1e-3) << listing;
+  EXPECT_NE(listing.find(" .MEAS AC gain FIND VDB(OUT) AT=100\n0WARNING: There are no AC results to measure"),
+            std::string::npos) << listing;
+  EXPECT_EQ(listing.find("No .measure possible"), std::string::npos);
+}
+
+// Killed outright, the bridge can clean nothing up: ngspice dies with it, and the clear text of
+// an encrypted model was never on the disk. The next run sweeps what the killed one left.
+TEST_F(BridgeTest, AKilledBridgeLeavesNoNgspiceAndNoClearModel) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::copy_file(fs::path(source) / "data" / "HLYPDXIH.SGE", dir / "program" / "HLYPDXIH.SGE");
+  WriteFile(work_ / "load.lib", ".SUBCKT LOAD 1 2\nR1 1 2 2.71828k\n.ENDS\n");  // the value is the secret
+  ASSERT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
+  ASSERT_EQ(EncryptModelFile(0, (work_ / "load.lib").c_str(), (work_ / "load.qv.lib").c_str()), 1);
+  fs::remove(work_ / "load.lib");
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  fs::path netlist = work_ / "long.CIR";
+  WriteFile(netlist, "long\nV1 A 0 SIN(0 1 1MEG)\nR2 A B 2k\nX1 B 0 LOAD\n.LIB \"load.qv.lib\"\n.TRAN 1N 10 0 1N\n.END\n");
+  pid_t bridge = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+  auto childOf = [](pid_t parent) -> pid_t {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string stat = ReadFile(entry.path() / "stat");
+      std::size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(ngspice)") == std::string::npos) continue;
+      int ppid = 0;
+      char state = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+        return static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+    }
+    return 0;
+  };
+  pid_t ngspice = 0;
+  for (int i = 0; i < 400 && ngspice == 0; ++i) {
+    ngspice = childOf(bridge);
+    if (ngspice == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GT(ngspice, 0) << "ngspice never started";
+  ::kill(bridge, SIGKILL);
+  ::waitpid(bridge, nullptr, 0);
+  auto alive = [](pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return close != std::string::npos && stat[close + 2] != 'Z';
+  };
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = !alive(ngspice);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!gone) ::kill(ngspice, SIGKILL);
+  EXPECT_TRUE(gone) << "ngspice outlived the bridge";
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "tmp"))
+    if (entry.is_regular_file()) EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+  for (const auto& entry : fs::recursive_directory_iterator(work_))
+    if (entry.is_regular_file()) EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+  // The next run removes the killed run's folder.
+  WriteFile(work_ / "quick.CIR", "quick\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
+  Exit e = Simulate(work_ / "quick.CIR");
+  ASSERT_TRUE(e.ended);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 }  // namespace

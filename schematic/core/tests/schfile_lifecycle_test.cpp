@@ -1,5 +1,8 @@
 // The document life cycle with the file dialogs and boxes answered by the test hook: New, Open by
 // kind, Save with its backup, Save As, the save question, the recent list and failed saves.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "schfile_support.h"
 
 using namespace schfile;
@@ -226,6 +229,33 @@ TEST_F(LifecycleTest, AFailedSaveLeavesThePreviousFileWhole) {
   EXPECT_FALSE(fs::exists(Path("locked/doc.qvc.bak")));
   for (const auto& entry : fs::directory_iterator(Path("locked")))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// The save's new file is written through the descriptor it was made with: opened again by name,
+// it could by then be a link someone put in a shared folder. Every open in the folder is watched.
+TEST_F(LifecycleTest, TheSavesNewFileIsOpenedOnlyWhenMade) {
+  fs::create_directories(Path("shared"));
+  MakeDocument("shared/doc.qvc", "R1");
+  ASSERT_EQ(OpenSchematicFile(Path("shared/doc.qvc").c_str(), 0), 1);
+  CopyText(gPartList.head->reference, "R2", sizeof gPartList.head->reference);
+  MarkDocumentModified();
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the queue merges two like events in a row.
+  ASSERT_GE(inotify_add_watch(watch, Path("shared").c_str(), IN_OPEN | IN_CLOSE), 0);
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  int opens = 0;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(p);
+      if ((e->mask & IN_OPEN) && e->len > 0 && std::string(e->name).find(".tmp") != std::string::npos) ++opens;
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opens, 1);
+  EXPECT_NE(ReadFile(Path("shared/doc.qvc")).find("R2"), std::string::npos);
 }
 
 TEST_F(LifecycleTest, WriterFailureIsReportedAndNothingReplaced) {

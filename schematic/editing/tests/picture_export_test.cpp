@@ -199,7 +199,12 @@ TEST_F(PictureExportTest, RunLengthTypesFixTheirDepthAndTheOs2HeaderHasItsOffset
   // After RLE4 the bits buttons stay disabled while the dialog is open, whatever type is chosen.
   dialogAnswer_ = "check 105 1; check 109 1; press 1";
   std::string path = dir_ + "/os2.bmp";
+  // A link planted under the name of the file in the making leads nowhere.
+  std::ofstream(dir_ + "/victim.txt") << "precious";
+  symlink((dir_ + "/victim.txt").c_str(), (path + ".partial").c_str());
   ASSERT_EQ(SaveDrawingBitmap(nullptr, path.c_str()), 1);
+  EXPECT_EQ(ReadAll(dir_ + "/victim.txt").size(), 8u);
+  unlink((path + ".partial").c_str());
   EXPECT_EQ(gBitmapOptions.dibType, 3);
   EXPECT_EQ(gBitmapOptions.bits, 4);
   dialogAnswer_ = "check 109 1; press 1";

@@ -356,8 +356,8 @@ void WriteSymbolText(FILE* stream, const SymbolRecord* record, const char* descr
   if (!compact) std::fputs("\n", stream);
 }
 
-int MakeSiblingTempPath(const char* path, char* out, int size) {
-  if (!path || !out || size <= 0) return 0;
+FILE* OpenSiblingTemp(const char* path, char* out, int size) {
+  if (!path || !out || size <= 0) return nullptr;
   char folder[512];
   CopyText(folder, path, sizeof(folder));
   char* slash = std::strrchr(folder, '/');
@@ -369,14 +369,23 @@ int MakeSiblingTempPath(const char* path, char* out, int size) {
     folder[0] = 0;
   char pattern[600];
   std::snprintf(pattern, sizeof(pattern), "%sQVNET32$.XXXXXX", folder);
-  const int fd = mkstemp(pattern);
-  if (fd < 0) return 0;
-  close(fd);
-  if (static_cast<int>(std::strlen(pattern)) >= size) {
+  if (static_cast<int>(std::strlen(pattern)) >= size) return nullptr;
+  const int fd = mkstemp(pattern);  // O_CREAT|O_EXCL: a new file, never a link
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
     std::remove(pattern);
-    return 0;
+    return nullptr;
   }
   CopyText(out, pattern, static_cast<size_t>(size));
+  return file;
+}
+
+int MakeSiblingTempPath(const char* path, char* out, int size) {
+  FILE* file = OpenSiblingTemp(path, out, size);
+  if (!file) return 0;
+  std::fclose(file);
   return 1;
 }
 
@@ -485,7 +494,7 @@ int SaveSymbolToLibraryFile(const char* path, SymbolRecord* record, const char* 
   if (mode == 1) {
     char temp[600];
     FILE* output = nullptr;
-    if (MakeSiblingTempPath(path, temp, sizeof(temp))) output = std::fopen(temp, "wb");
+    output = OpenSiblingTemp(path, temp, sizeof(temp));
     if (!output) {
       ShowErrorMessage(0, "Cannot open temporary symbol save file");
       return 0;
@@ -615,7 +624,7 @@ int SetSymbolLibraryModelLink(const char* path, const char* modelLibrary) {
   if (hasLibLine) {
     char temp[600];
     FILE* output = nullptr;
-    if (MakeSiblingTempPath(path, temp, sizeof(temp))) output = std::fopen(temp, "wb");
+    output = OpenSiblingTemp(path, temp, sizeof(temp));
     if (!output) {
       ShowErrorMessage(0, "Cannot open temporary symbol save file");
     } else {
@@ -711,12 +720,8 @@ void FreeSymbolLibraryText(SymbolLibraryText* library) {
 
 int WriteSymbolLibraryText(const char* path, const SymbolLibraryText* library) {
   char temp[600];
-  if (!MakeSiblingTempPath(path, temp, sizeof(temp))) return 0;
-  FILE* file = std::fopen(temp, "wb");
-  if (!file) {
-    std::remove(temp);
-    return 0;
-  }
+  FILE* file = OpenSiblingTemp(path, temp, sizeof(temp));
+  if (!file) return 0;
   if (library->preamble) std::fputs(library->preamble, file);
   for (int i = 0; i < library->count; i++) WriteSymbolText(file, library->records[i], nullptr, 0);
   if (library->trailer) std::fputs(library->trailer, file);

@@ -44,3 +44,6 @@ int WriteSymbolLibraryText(const char* path, const SymbolLibraryText* library);
 int ReplaceFileAtomically(const char* source, const char* target);
 // A temporary file name in the folder of path, unique to this process; 1 when made.
 int MakeSiblingTempPath(const char* path, char* out, int size);
+// The same file made and kept open for binary writing (its name in out), so that it is never
+// opened again by a name someone else could have put a link under; null when not made.
+FILE* OpenSiblingTemp(const char* path, char* out, int size);

@@ -207,7 +207,7 @@ int WriteIndexFile(const SymbolLibrary* library, const std::vector<SymbolLibrary
   const std::string path = IndexPathOf(library);
   char temp[600];
   FILE* file = nullptr;
-  if (MakeSiblingTempPath(path.c_str(), temp, sizeof(temp))) file = std::fopen(temp, "wb");
+  file = OpenSiblingTemp(path.c_str(), temp, sizeof(temp));
   if (!file) {
     *createFailed = true;
     return 0;

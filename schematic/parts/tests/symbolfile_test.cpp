@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "parts/symbols/drawcommands.h"
@@ -182,6 +183,32 @@ INSTANTIATE_TEST_SUITE_P(Libraries, RoundTrip,
                          ::testing::Values(testsupport::ShippedFile("app.sym"), testsupport::ShippedFile("default.sym"),
                                            testsupport::ShippedFile("Symbols/Digital.sym"),
                                            testsupport::Fixture("basic.sym")));
+
+// The temporary file of a library save is opened once, when it is made: opened again by name it
+// could by then be a link someone put in the folder. Every open of it in the folder is watched.
+TEST(SymbolFileTest, ASavesTemporaryFileIsOpenedOnlyWhenMade) {
+  Boxes boxes;
+  SymbolLibraryText library;
+  ASSERT_EQ(ReadSymbolLibraryText(testsupport::Fixture("basic.sym").c_str(), &library), 1);
+  TempDir dir;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the queue merges two like events in a row.
+  ASSERT_GE(inotify_add_watch(watch, dir.path.c_str(), IN_OPEN | IN_CLOSE), 0);
+  ASSERT_EQ(WriteSymbolLibraryText((dir / "copy.sym").c_str(), &library), 1);
+  int opens = 0;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(p);
+      if ((e->mask & IN_OPEN) && e->len > 0 && std::strncmp(e->name, "QVNET32$", 8) == 0) ++opens;
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opens, 1);
+  FreeSymbolLibraryText(&library);
+}
 
 void ExpectSameCommands(const SymbolRecord& a, const SymbolRecord& b) {
   ASSERT_EQ(a.commandCount, b.commandCount) << a.name;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,56 @@ TEST_F(DataStoreTest, TemporaryFilesAreGoneAfterRelease) {
   EXPECT_EQ(gDataClassCount, 0);
   for (const auto& f : files) EXPECT_LT(FileBytes(f.c_str()), 0) << f;
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Temporary data files are opened once, when they are made (O_EXCL), and used through that
+// descriptor: a name looked up again could by then be another user's file or a link. The folder
+// is watched for every open of a KVW file.
+TEST_F(DataStoreTest, TemporaryFilesAreOpenedOnceWhenMade) {
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes are watched too: the queue merges two like events in a row.
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_CREATE | IN_CLOSE), 0);
+  auto opens = [&] {
+    int count = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+      ssize_t n = read(watch, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if ((e->mask & IN_OPEN) && e->len > 0 && std::string(e->name).rfind("KVW", 0) == 0) ++count;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return count;
+  };
+  opens();  // what SetUp made
+  ASSERT_EQ(InitDataClass(1, 0), 1);
+  EXPECT_EQ(opens(), 1) << "the class file was opened again by name";
+  ASSERT_NE(CreateScratchFile(1), nullptr);
+  EXPECT_EQ(opens(), 1) << "the scratch file was opened again by name";
+  DeleteScratchFile(1);
+  close(watch);
+}
+
+// A class whose file is gone never opens a file under its old name: a link planted there leads
+// no values into another file.
+TEST_F(DataStoreTest, AClassFileIsNeverOpenedAgainByName) {
+  DataClass& c = gDataClasses[3];
+  std::string name = c.tempFileName;
+  ASSERT_FALSE(name.empty());
+  close(c.file);
+  c.file = -1;
+  unlink(name.c_str());
+  std::ofstream(Path("victim.txt")) << "precious";
+  fs::create_symlink(Path("victim.txt"), name);
+  const double v[] = {1, 2};
+  EXPECT_EQ(AddDataVector(v, 2, "V", 3, 2, 1, 0, nullptr, -1), nullptr);
+  std::ifstream in(Path("victim.txt"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious");
+  fs::remove(name);
 }
 
 TEST_F(DataStoreTest, WithoutADataFolderClassFilesGoToTheSystemTemporaryFolder) {

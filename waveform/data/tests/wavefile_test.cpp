@@ -159,7 +159,12 @@ TEST_F(WaveFileTest, WrittenFilesAreReadByPythonsWaveModule) {
   // A 1 ms trace at 22000 samples per second gives 23 samples.
   ASSERT_NE(Trace({0, 1e-3}, {0, 1}), nullptr);
   std::string ramp = Path("ramp.wav");
+  // A link planted under the name of the file in the making leads nowhere.
+  Write("victim.txt", "precious");
+  fs::create_symlink(Path("victim.txt"), ramp + ".part");
   ASSERT_EQ(WriteTracesAsWaveFile(ramp.c_str()), 1);
+  EXPECT_EQ(ReadTestFile("victim.txt"), "precious");
+  fs::remove(ramp + ".part");
   std::string py = Python(ramp);
   EXPECT_EQ(py.substr(0, py.find('\n')), "1 1 22000 23 NONE") << py;
   // The mean maps to 127 and the largest deviation to 255 or 0.
