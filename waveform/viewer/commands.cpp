@@ -1,6 +1,7 @@
 // The main window's procedure: every menu, accelerator and toolbar command to its handler, the
 // mouse modes that decide which tool takes the mouse and keys, painting, the toolbar and the
 // three-part status bar, and the zoom rectangle and trace cursor the mouse modes drive.
+#include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include <cmath>
 #include <cstdio>
@@ -370,7 +371,7 @@ void OnViewerCommand(HWND window, int id) {
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
     default:
-      if (!OnCursorCommand(window, id)) OnMeasureCommand(window, id);
+      if (!OnChartCommand(window, id) && !OnCursorCommand(window, id)) OnMeasureCommand(window, id);
       break;
   }
 }

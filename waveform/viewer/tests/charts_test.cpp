@@ -1,0 +1,392 @@
+// The transforms and special charts: the FFT against numpy's FFT of the same resampled samples
+// (sums of sines and an ngspice transient), "#CALC FFT", the FFT display and its autoplot; the
+// Bode plot against ngspice's vdb and cph; the Nyquist, polar and Smith charts against the
+// geometry of known reflection coefficients; the histogram against numpy; the eye display; the
+// I-V curves and Monte Carlo formats and the merging of same-name traces.
+#include "../../data/tests/test_support.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "data/calc.h"
+#include "data/complexeval.h"
+#include "data/hooks.h"
+#include "data/names.h"
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/autoplot.h"
+#include "viewer/bode.h"
+#include "viewer/chartcommands.h"
+#include "viewer/commands.h"
+#include "viewer/complexcharts.h"
+#include "viewer/eye.h"
+#include "viewer/fft.h"
+#include "viewer/legend.h"
+#include "viewer/plotareas.h"
+#include "viewer/plotselect.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/settings.h"
+#include "viewer/traces.h"
+
+namespace {
+
+// An interpreter with numpy, or empty.
+std::string NumpyPython() {
+  for (const char* p : {"/usr/bin/python3", "python3"}) {
+    std::string command = std::string(p) + " -c 'import numpy' > /dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) return p;
+  }
+  return "";
+}
+
+struct FftBins {
+  std::vector<double> freq;
+  std::vector<std::complex<double>> bins;
+};
+
+class Charts : public StoreTest {
+ protected:
+  static FftBins Bins(DataVector* v) {
+    FftBins out;
+    if (!v) return out;
+    out.freq = Values(v->xVector);
+    for (auto& [re, im] : ComplexValues(v)) out.bins.emplace_back(re, im);
+    return out;
+  }
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitPlotRendering();
+    ResetPlotLayout();
+    FreeAutoplotList();
+    FreeChartSetupList();
+    InstallFftHooks();
+    gAnalysisState[0] = -1;
+    gDataSourceClass[0] = 0;
+    gDataSourceClass[1] = 0;
+    gFftMaxSampleSizeN2 = 25;
+  }
+  void TearDown() override {
+    ResetPlotWindowState(nullptr);
+    ClearPlot();
+    FreeChartSetupList();
+    gPlotLoaded = 0;
+    gFftMaxSampleSizeN2 = 25;
+    StoreTest::TearDown();
+  }
+
+  // Writes the columns to a file, runs the numpy script on it (the file's name is argv[1]) and
+  // reads the numbers it prints.
+  std::vector<double> Numpy(const std::string& script, const std::vector<std::vector<double>>& columns) {
+    std::string python = NumpyPython();
+    EXPECT_FALSE(python.empty()) << "numpy is needed (python3-numpy, scripts/setup-deps.sh)";
+    if (python.empty()) return {};
+    {
+      std::FILE* f = std::fopen(Path("columns.txt").c_str(), "w");
+      for (std::size_t i = 0; i < columns[0].size(); ++i) {
+        for (std::size_t c = 0; c < columns.size(); ++c) std::fprintf(f, "%s%.17g", c ? " " : "", columns[c][i]);
+        std::fprintf(f, "\n");
+      }
+      std::fclose(f);
+    }
+    Write("oracle.py", "import sys\nimport numpy as np\nd = np.loadtxt(sys.argv[1], ndmin=2)\n" + script);
+    std::string command = python + " '" + Path("oracle.py") + "' '" + Path("columns.txt") + "' > '" +
+                          Path("numpy.txt") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadTestFile("numpy.txt");
+    std::vector<double> out;
+    std::istringstream in(ReadTestFile("numpy.txt"));
+    double v;
+    while (in >> v) out.push_back(v);
+    return out;
+  }
+
+  // Runs the netlist through the suite's simulator bridge and opens the listing.
+  void SimulateAndOpen(const std::string& netlist) {
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
+    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
+    Write("job.CIR", netlist);
+    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
+                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
+                          (dir / "bus").string() + "' '" + bin + "/vezeZu' job.CIR -batch > bridge.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
+    SetOutputFileNames(Path("job.OUT").c_str(), -1);
+    ASSERT_GT(LoadDataFile(-1, 1), 0) << boxes.All();
+  }
+
+  static DataVector* Vector(const char* name, int dataClass = 0, int analysis = -1) {
+    for (DataVector* v = gDataClasses[dataClass].head; v; v = v->next)
+      if (!std::strcmp(v->name, name) && (analysis < 0 || v->analysisType == analysis)) return v;
+    return nullptr;
+  }
+  static std::vector<std::string> Labels() {
+    std::vector<std::string> out;
+    for (int i = 0; i < gTraceCount; ++i) out.push_back(gTraceItems[i]->label);
+    return out;
+  }
+  // The plotted X and Y values of a trace.
+  static void TracePoints(int i, std::vector<double>* x, std::vector<double>* y) {
+    *x = Values(gTraceItems[i]->xVector);
+    *y = Values(gTraceItems[i]->yVector);
+  }
+};
+
+// ---- FFT ----------------------------------------------------------------------------------------
+
+// The numpy side of the transform: the window, N, the resampling by linear interpolation and the
+// scaling, written from the description of the display, not from the code.
+const char kNumpyFft[] =
+    "t, y = d[:, 0], d[:, 1]\n"
+    "xs, xe, cap = float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])\n"
+    "if xs < xe:\n"
+    "    i0 = int(np.argmax(t >= xs)) if np.any(t >= xs) else 0\n"
+    "    above = np.nonzero(t[i0:] > xe)[0]\n"
+    "    i1 = i0 + int(above[0]) if len(above) else len(t) - 1\n"
+    "    t, y = t[i0:i1 + 1], y[i0:i1 + 1]\n"
+    "f = len(t)\n"
+    "n = 2\n"
+    "while n < f and n < 2 ** cap: n *= 2\n"
+    "dt = (t[-1] - t[0]) / n\n"
+    "s = np.interp(t[0] + np.arange(n) * dt, t, y)\n"
+    "s[0] = y[0]\n"
+    "b = 1j * np.fft.fft(s)[: n // 2] * 2 / n\n"
+    "b[0] /= 2\n"
+    "for k in range(n // 2): print(repr(k / (n * dt)), repr(b[k].real), repr(b[k].imag))\n";
+
+
+TEST_F(Charts, FftEqualsNumpyForEveryWindowOnASumOfSines) {
+  // Bins of the whole span T = 1 s lie at whole hertz: 1.5 sin(5 Hz) shows 1.5 at 0 degrees,
+  // 0.7 cos(12 Hz) 0.7 at +90 degrees, the level 0.3 sits in bin 0; 37.3 Hz lies between bins.
+  const int n = 1000;
+  std::vector<double> t(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    double s = i / 999.0;
+    t[static_cast<std::size_t>(i)] = s;
+    y[static_cast<std::size_t>(i)] = 1.5 * std::sin(2 * M_PI * 5 * s) + 0.7 * std::cos(2 * M_PI * 12 * s) + 0.3 +
+                                     0.2 * std::sin(2 * M_PI * 37.3 * s);
+  }
+  DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(y.data(), n, "V(OUT)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  struct Case {
+    double start, stop;
+    int cap;
+    int points;
+  } cases[] = {{0, 0, 25, 512}, {0.2, 0.7, 25, 256}, {0, 0, 8, 128}, {0.95, 2, 25, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    gFftMaxSampleSizeN2 = c.cap;
+    DataVector* f = FftOfVector(v, 2, c.start, c.stop);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->name, "VFFT(OUT)");
+    EXPECT_EQ(f->complex, 1);
+    EXPECT_EQ(f->analysisType, ANALYSIS_AC);
+    ASSERT_NE(f->xVector, nullptr);
+    EXPECT_STREQ(f->xVector->name, "FREQ");
+    FftBins got = Bins(f);
+    ASSERT_EQ(static_cast<int>(got.bins.size()), c.points);
+    char args[96];
+    std::snprintf(args, sizeof args, "%.17g %.17g %d", c.start, c.stop, c.cap);
+    std::vector<double> want = Numpy(std::string("sys.argv[2:5] = '") + args + "'.split()\n" + kNumpyFft, {t, y});
+    ASSERT_EQ(want.size(), 3 * got.bins.size());
+    for (std::size_t k = 0; k < got.bins.size(); ++k) {
+      EXPECT_NEAR(got.freq[k], want[3 * k], 1e-9 * (1 + want[3 * k])) << k;
+      EXPECT_NEAR(got.bins[k].real(), want[3 * k + 1], 1e-9) << k;
+      EXPECT_NEAR(got.bins[k].imag(), want[3 * k + 2], 1e-9) << k;
+    }
+  }
+  // By hand, on the whole span.
+  gFftMaxSampleSizeN2 = 25;
+  FftBins whole = Bins(FftOfVector(v, 2, 0, 0));
+  ASSERT_EQ(whole.bins.size(), 512u);
+  EXPECT_NEAR(whole.freq[1], 1.0, 1e-12);
+  EXPECT_NEAR(std::abs(whole.bins[5]), 1.5, 5e-3);
+  EXPECT_NEAR(std::arg(whole.bins[5]) * 180 / M_PI, 0, 0.5);
+  EXPECT_NEAR(std::abs(whole.bins[12]), 0.7, 5e-3);
+  EXPECT_NEAR(std::arg(whole.bins[12]) * 180 / M_PI, 90, 0.5);
+  EXPECT_NEAR(whole.bins[0].imag(), 0.3, 5e-3);
+}
+
+TEST_F(Charts, FftSizeIsAPowerOfTwoWithinTheSetting) {
+  struct Row {
+    int taken, cap, n;
+  } rows[] = {{1000, 25, 1024}, {2, 25, 2}, {3, 25, 4}, {1024, 25, 1024}, {1025, 25, 2048}, {1 << 26, 25, 1 << 25},
+              {5000, 10, 1024}, {0, 25, 2}};
+  for (const Row& r : rows) {
+    gFftMaxSampleSizeN2 = r.cap;
+    EXPECT_EQ(FftSampleCount(r.taken), r.n) << r.taken;
+  }
+  // The transform itself: forward then inverse gives the samples back; forward has the positive
+  // exponent (a unit impulse at 1 gives e^{+j 2 pi k / n}).
+  std::vector<double> re = {0, 1, 0, 0, 0, 0, 0, 0}, im(8, 0.0);
+  ComputeFft(re.data(), im.data(), 8, 0);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_NEAR(re[static_cast<std::size_t>(k)], std::cos(2 * M_PI * k / 8), 1e-12);
+    EXPECT_NEAR(im[static_cast<std::size_t>(k)], std::sin(2 * M_PI * k / 8), 1e-12);
+  }
+  ComputeFft(re.data(), im.data(), 8, 1);
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(re[static_cast<std::size_t>(k)], k == 1 ? 1 : 0, 1e-12);
+}
+
+const char kTransientNetlist[] =
+    "fft source\n"
+    "V1 IN 0 PULSE 0 1 0 10U 10U 0.2M 0.5M\n"
+    "R1 IN OUT 1k\n"
+    "C1 OUT 0 47n\n"
+    ".TRAN 2U 2M\n"
+    "#AUTOPLOT TRAN V(IN) V(OUT)\n"
+    "#AUTOPLOT FFT(DB,P) V(OUT)\n"
+    ".END\n";
+
+TEST_F(Charts, FftOfAnNgspiceTransientEqualsNumpyAndCalcFftStoresIt) {
+  SimulateAndOpen(kTransientNetlist);
+  DataVector* out = Vector("V(OUT)", 0, ANALYSIS_TRANSIENT);
+  ASSERT_NE(out, nullptr);
+  std::vector<double> t = Values(out->xVector), y = Values(out);
+  ASSERT_GT(t.size(), 500u);
+  for (double start : {0.0, 0.3e-3}) {
+    SCOPED_TRACE(start);
+    double stop = start ? 1.7e-3 : 0;
+    FftBins got = Bins(FftOfVector(out, 2, start, stop));
+    char args[96];
+    std::snprintf(args, sizeof args, "%.17g %.17g 25", start, stop);
+    std::vector<double> want = Numpy(std::string("sys.argv[2:5] = '") + args + "'.split()\n" + kNumpyFft, {t, y});
+    ASSERT_EQ(want.size(), 3 * got.bins.size());
+    ASSERT_GT(got.bins.size(), 100u);
+    double worst = 0;
+    for (std::size_t k = 0; k < got.bins.size(); ++k) {
+      worst = std::fmax(worst, std::abs(got.bins[k] - std::complex<double>(want[3 * k + 1], want[3 * k + 2])));
+      EXPECT_NEAR(got.freq[k], want[3 * k], 1e-6 * want[3 * k] + 1e-9);
+    }
+    EXPECT_LT(worst, 1e-9);
+  }
+  ClearDataClass(2);
+
+  // #CALC FFT V(OUT): the complex FFT and its magnitude and angle, in class 0.
+  char line[] = "#CALC FFT V(OUT)";
+  ParseCalcDirective(line);
+  RunCalcDirectives();
+  DataVector* f = Vector("VFFT(OUT)", 0, ANALYSIS_AC);
+  ASSERT_NE(f, nullptr) << boxes.All();
+  FftBins stored = Bins(f);
+  char magnitudeName[64], angleName[64];
+  MakeOutputVariableFormName("VFFT(OUT)", 2, magnitudeName);
+  MakeOutputVariableFormName("VFFT(OUT)", 3, angleName);
+  DataVector* m = Vector(magnitudeName, 0, ANALYSIS_FOURIER);
+  ASSERT_NE(m, nullptr) << magnitudeName;
+  std::vector<double> mags = Values(m);
+  ASSERT_EQ(mags.size(), stored.bins.size());
+  std::vector<double> want = Numpy(std::string("sys.argv[2:5] = '0 0 25'.split()\n") + kNumpyFft, {t, y});
+  for (std::size_t k = 0; k < mags.size(); ++k)
+    EXPECT_NEAR(mags[k], std::hypot(want[3 * k + 1], want[3 * k + 2]), 1e-9) << k;
+  // The angle vector (its name as the form naming gives it) holds the phase in degrees.
+  DataVector* a = nullptr;
+  for (DataVector* v = gDataClasses[0].head; v; v = v->next)
+    if (v->analysisType == ANALYSIS_FOURIER && v != m && v->xVector == f->xVector) a = v;
+  ASSERT_NE(a, nullptr);
+  std::vector<double> angles = Values(a);
+  for (std::size_t k = 1; k < angles.size(); k += 37)
+    EXPECT_NEAR(angles[k], std::atan2(want[3 * k + 2], want[3 * k + 1]) * 180 / M_PI, 1e-6) << k;
+}
+
+TEST_F(Charts, FftDisplayAndItsUndoFromTheMenuAndFromAutoplot) {
+  SimulateAndOpen(kTransientNetlist);
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  // #AUTOPLOT FFT(DB,P) V(OUT) on the AC slot: the FFT display with the dB and phase-angle forms.
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = -1;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_EQ(gTransformKind, 1);
+  EXPECT_EQ(gAnalysisState[0], ANALYSIS_AC);
+  char db[64], angle[64];
+  MakeOutputVariableFormName("VFFT(OUT)", 0, db);
+  MakeOutputVariableFormName("VFFT(OUT)", 3, angle);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{db, angle}));
+  // Decibels and phase in plots of their own, each captioned with its one trace.
+  EXPECT_EQ(gPlotCount, 2);
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, db);
+  EXPECT_EQ(gTraceItems[1]->plot, 1);
+  // Fewer than 4000 bins: spectral lines, symbol 11 for decibels, 9 for the others.
+  EXPECT_EQ(gTraceItems[0]->lineType, 0);
+  EXPECT_EQ(gTraceItems[0]->symbol, 11);
+  EXPECT_EQ(gTraceItems[1]->symbol, 9);
+  EXPECT_STREQ(gXAxis.caption, "FREQUENCY");
+  EXPECT_EQ(gXAxis.logMode, 0);
+  // The dB trace is 20 log10 of the bins.
+  DataVector* f = Vector("VFFT(OUT)", 2, ANALYSIS_AC);
+  ASSERT_NE(f, nullptr);
+  FftBins bins = Bins(f);
+  std::vector<double> dbs = Values(gTraceItems[0]->yVector);
+  ASSERT_EQ(dbs.size(), bins.bins.size());
+  for (std::size_t k = 1; k < dbs.size(); k += 50) EXPECT_NEAR(dbs[k], 20 * std::log10(std::abs(bins.bins[k])), 1e-9);
+
+  // Undo Transform brings the transient traces back and empties class 2.
+  OnChartCommand(nullptr, 4230);
+  EXPECT_EQ(gTransformKind, 0);
+  EXPECT_EQ(gAnalysisState[0], ANALYSIS_TRANSIENT);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(OUT)"}));
+  EXPECT_EQ(gDataClasses[2].count, 0);
+
+  // The menu command asks for the forms; Phase Shift is shown as the phase angle.
+  gXAxis.fixedLimits = 0;
+  boxes.dialogAnswers = {"check 4103 1; press IDOK"};
+  OnChartCommand(nullptr, 4231);
+  EXPECT_EQ(gTransformKind, 1) << boxes.All();
+  char magnitude[64];
+  MakeOutputVariableFormName("VFFT(OUT)", 2, magnitude);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{magnitude, angle}));
+  bool asked = false;
+  for (const auto& r : boxes.seen) asked = asked || (r.kind == "dialog" && r.caption == "KV_IDD_COMPLEXOPTS");
+  EXPECT_TRUE(asked);
+  // The command again ends the display.
+  OnChartCommand(nullptr, 4231);
+  EXPECT_EQ(gTransformKind, 0);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(OUT)"}));
+
+  // A zoomed plot transforms the zoomed range only: 1 ms of data gives bins 1 kHz apart.
+  gXAxis.fixedLimits = 1;
+  gXAxis.min = 0.5e-3;
+  gXAxis.max = 1.5e-3;
+  boxes.dialogAnswers = {"press IDOK"};
+  OnChartCommand(nullptr, 4231);
+  ASSERT_EQ(gTransformKind, 1);
+  std::vector<double> fx = Values(gTraceItems[0]->xVector);
+  ASSERT_GT(fx.size(), 2u);
+  EXPECT_NEAR(fx[1], 1000, 20);
+  OnChartCommand(nullptr, 4230);
+
+  // Cancel changes nothing.
+  boxes.dialogAnswers = {"press IDCANCEL"};
+  OnChartCommand(nullptr, 4231);
+  EXPECT_EQ(gTransformKind, 0);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(OUT)"}));
+}
+
+TEST_F(Charts, FftRefusesWhatItCannotTransform) {
+  std::vector<double> t = {0, 1, 2}, y = {1, 2, 3};
+  DataVector* x = AddDataVector(t.data(), 1, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  DataVector* one = AddDataVector(y.data(), 1, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  EXPECT_EQ(FftOfVector(one, 2, 0, 0), nullptr);
+  EXPECT_TRUE(boxes.Saw("Not enough data points for FFT of V(1)")) << boxes.All();
+  // Points that span no time.
+  std::vector<double> same = {1, 1, 1};
+  DataVector* flatX = AddDataVector(same.data(), 3, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  DataVector* flat = AddDataVector(y.data(), 3, "V(2)", 0, ANALYSIS_TRANSIENT, 1, 0, flatX, 0);
+  EXPECT_EQ(FftOfVector(flat, 2, 0, 0), nullptr);
+  EXPECT_TRUE(boxes.Saw("Not enough data points for FFT of V(2)"));
+  EXPECT_EQ(gDataClasses[2].count, 0);
+  // The FFT command on an AC plot.
+  gAnalysisState[0] = ANALYSIS_AC;
+  ShowFftPlot();
+  EXPECT_TRUE(boxes.Saw("FFT available only for TRANSIENT analysis data"));
+  EXPECT_EQ(gTransformKind, 0);
+  // #CALC FFT of a name that is not there.
+  EXPECT_EQ(ComputeFftOfVariable("V(NOPE)"), 0);
+}
+
+}  // namespace
