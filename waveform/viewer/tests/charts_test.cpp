@@ -25,7 +25,9 @@
 #include "viewer/complexcharts.h"
 #include "viewer/eye.h"
 #include "viewer/fft.h"
+#include "viewer/axes.h"
 #include "viewer/legend.h"
+#include "viewer/measure.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
@@ -387,6 +389,370 @@ TEST_F(Charts, FftRefusesWhatItCannotTransform) {
   EXPECT_EQ(gTransformKind, 0);
   // #CALC FFT of a name that is not there.
   EXPECT_EQ(ComputeFftOfVariable("V(NOPE)"), 0);
+}
+
+// ---- Bode plot ----------------------------------------------------------------------------------
+
+// Three buffered RC poles at 1.59 kHz after a gain: a loop gain with known margins. Its phase
+// passes -180 degrees at sqrt(3) x 1.59 kHz = 2.757 kHz, where the gain is 100 / 8 (21.94 dB);
+// 0 dB falls at 4.532 x 1.59 kHz = 7.213 kHz with a phase of -232.7 degrees. LOW is the same
+// loop with a gain of 4, which stays clear of -1.
+const char kLoopCircuit[] =
+    "V1 IN 0 DC 0 AC 1\n"
+    "E1 A 0 IN 0 100\n"
+    "R1 A B 1k\n"
+    "C1 B 0 100n\n"
+    "E2 B2 0 B 0 1\n"
+    "R2 B2 C 1k\n"
+    "C2 C 0 100n\n"
+    "E3 C2 0 C 0 1\n"
+    "R3 C2 OUT 1k\n"
+    "C3 OUT 0 100n\n"
+    "E4 LOW 0 OUT 0 0.04\n";
+
+// ngspice's own columns of the deck's AC run: frequency, then each vector.
+std::vector<std::vector<double>> NgspiceColumns(const std::string& text, int vectors) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    std::vector<double> row;
+    double v;
+    while (l >> v) row.push_back(v);
+    if (static_cast<int>(row.size()) == 2 * vectors) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(Charts, BodePlotEqualsNgspiceVdbAndPhaseAndGivesTheMargins) {
+  // ngspice in batch mode ends with status 1 when a deck has only a control section.
+  RunNgspice(std::string("bode oracle\n") + kLoopCircuit +
+             ".control\nac dec 20 10 1meg\nwrdata bode.txt vdb(out) cph(out) ph(out)\n.endc\n.end\n");
+  std::vector<std::vector<double>> oracle = NgspiceColumns(ReadTestFile("bode.txt"), 3);
+  ASSERT_GT(oracle.size(), 100u) << ReadTestFile("ngspice.log");
+  SimulateAndOpen(std::string("bode\n") + kLoopCircuit + ".AC DEC 20 10 1MEG\n#AUTOPLOT BODE VDB(OUT) VP(OUT)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  EXPECT_EQ(gChartSetup.chartKind, CHART_BODE);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  // One plot: gain on the left axis, phase on the right.
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_EQ(gPlotCount, 1);
+  EXPECT_EQ(gTraceItems[0]->plot, 0);
+  EXPECT_EQ(gTraceItems[1]->plot, 0);
+  EXPECT_EQ(gTraceItems[0]->axis, 0);
+  EXPECT_EQ(gTraceItems[1]->axis, 1);
+  EXPECT_EQ(gPlotTable[0].rightAxis.placement, 1);
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, "GAIN");
+  EXPECT_STREQ(gPlotTable[0].rightAxis.caption, "PHASE");
+  EXPECT_EQ(gXAxis.logMode, 1);
+  // Every point equals ngspice's vdb and its phase (cph, the same angle as ph modulo 360).
+  std::vector<double> f, gain, phase;
+  TracePoints(0, &f, &gain);
+  TracePoints(1, &f, &phase);
+  ASSERT_EQ(gain.size(), oracle.size());
+  ASSERT_EQ(phase.size(), oracle.size());
+  for (std::size_t k = 0; k < oracle.size(); ++k) {
+    EXPECT_NEAR(f[k], oracle[k][0], 1e-6 * oracle[k][0]) << k;
+    EXPECT_NEAR(gain[k], oracle[k][1], 1e-6) << k;
+    double cph = oracle[k][3] * 180 / M_PI, ph = oracle[k][5] * 180 / M_PI;
+    EXPECT_NEAR(std::remainder(phase[k] - cph, 360.0), 0, 1e-6) << k;
+    EXPECT_NEAR(std::remainder(phase[k] - ph, 360.0), 0, 1e-6) << k;
+  }
+  // The margins read off the plot, as the gain and phase margins measurement gives them.
+  std::map<std::string, std::string> info;
+  for (const PlotTextRecord& r : gRunInfoLines) {
+    std::string text = r.text;
+    std::size_t eq = text.find('=');
+    if (eq != std::string::npos) info[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  EXPECT_EQ(gBodePlotShown, 1);
+  ASSERT_TRUE(info.count("Freq@180")) << boxes.All();
+  EXPECT_NEAR(std::atof(info["Freq@180"].c_str()), 2.757, 0.03) << info["Freq@180"];
+  EXPECT_NEAR(std::atof(info["Gain margin"].c_str()), -21.94, 0.1) << info["Gain margin"];
+  ASSERT_TRUE(info.count("Freq@0dB"));
+  EXPECT_NEAR(std::atof(info["Freq@0dB"].c_str()), 7.213, 0.05) << info["Freq@0dB"];
+}
+
+TEST_F(Charts, BodeNeedsGainAndPhaseTraces) {
+  SimulateAndOpen(std::string("bode\n") + kLoopCircuit + ".AC DEC 10 10 1MEG\n#AUTOPLOT BODE VP(OUT) VP(LOW)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  // Only phase traces: the ordinary arrangement, chart kind back to plain.
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1);
+  EXPECT_EQ(gChartSetup.chartKind, CHART_PLAIN);
+  EXPECT_EQ(gTraceItems[0]->axis, 0);
+  EXPECT_EQ(gTraceItems[1]->axis, 0);
+  EXPECT_EQ(gBodePlotShown, 0);
+}
+
+// ---- Nyquist, polar and Smith charts -----------------------------------------------------------
+
+// The winding number around -1 of the closed Nyquist contour (0 to infinity and its mirror).
+double WindingAroundMinusOne(const std::vector<double>& re, const std::vector<double>& im) {
+  double total = 0;
+  for (std::size_t k = 1; k < re.size(); ++k) {
+    double a0 = std::atan2(im[k - 1], re[k - 1] + 1), a1 = std::atan2(im[k], re[k] + 1);
+    total += std::remainder(a1 - a0, 2 * M_PI);
+  }
+  return 2 * total / (2 * M_PI);
+}
+
+TEST_F(Charts, NyquistCirclesMinusOneAsTheLoopGainSays) {
+  SimulateAndOpen(std::string("nyquist\n") + kLoopCircuit + ".AC DEC 50 1 10MEG\n#AUTOPLOT NYQUIST V(OUT) V(LOW)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_EQ(gChartKind, 3);
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(OUT)", "V(LOW)"}));
+  EXPECT_STREQ(gTraceItems[0]->yVector->name, "I[V(OUT)]");
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "R[V(OUT)]");
+  EXPECT_STREQ(gXAxis.caption, "REAL");
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, "IMAG");
+  // The real and imaginary parts are ngspice's complex values.
+  DataVector* out = Vector("V(OUT)", 0, ANALYSIS_AC);
+  ASSERT_NE(out, nullptr);
+  auto z = ComplexValues(out);
+  std::vector<double> re, im;
+  TracePoints(0, &re, &im);
+  ASSERT_EQ(re.size(), z.size());
+  for (std::size_t k = 0; k < z.size(); k += 17) {
+    EXPECT_DOUBLE_EQ(re[k], z[k].first);
+    EXPECT_DOUBLE_EQ(im[k], z[k].second);
+  }
+  // Gain 100 over three poles: the curve crosses the negative real axis at -100/8 and circles
+  // -1 twice clockwise (two right-half-plane closed-loop poles); gain 4 crosses at -0.5 and
+  // does not circle it.
+  EXPECT_NEAR(WindingAroundMinusOne(re, im), -2, 0.05);
+  std::vector<double> lowRe, lowIm;
+  TracePoints(1, &lowRe, &lowIm);
+  EXPECT_NEAR(WindingAroundMinusOne(lowRe, lowIm), 0, 0.05);
+  double crossing = 0;
+  for (std::size_t k = 1; k < re.size(); ++k)
+    if (im[k - 1] < 0 && im[k] >= 0) crossing = re[k - 1] + (re[k] - re[k - 1]) * (-im[k - 1]) / (im[k] - im[k - 1]);
+  EXPECT_NEAR(crossing, -12.5, 0.05);
+  // Symmetric axes from the data: the nearest bound (the small positive imaginary excursion)
+  // lies within 5, so +-5 in steps of 1, around -1.
+  EXPECT_DOUBLE_EQ(gXAxis.min, -5);
+  EXPECT_DOUBLE_EQ(gXAxis.max, 5);
+  EXPECT_DOUBLE_EQ(gXAxis.tick, 1);
+  EXPECT_EQ(gXAxis.tickCount, 10);
+  EXPECT_DOUBLE_EQ(gPlotTable[0].yAxis.min, -5);
+  EXPECT_DOUBLE_EQ(gPlotTable[0].yAxis.max, 5);
+  EXPECT_FALSE(boxes.Saw("No data points found within default Nyquist plot axis limits"));
+  // More than 100 points: no symbols.
+  EXPECT_EQ(gTraceItems[0]->symbol, 0);
+}
+
+TEST_F(Charts, NyquistAxisLimitsFromTheDataRange) {
+  // Data within +-1.3 give a half-width of 2 in steps of 0.5.
+  std::vector<double> f = {1, 2, 3}, values = {1.3, 0.2, 0.5, -0.9, -0.1, -1.2};
+  DataVector* x = AddDataVector(f.data(), 3, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 3, "V(1)", 0, ANALYSIS_AC, 0, 1, x, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  BuildNyquistChart(0);
+  EXPECT_DOUBLE_EQ(gXAxis.min, -2);
+  EXPECT_DOUBLE_EQ(gXAxis.max, 2);
+  EXPECT_DOUBLE_EQ(gXAxis.tick, 0.5);
+  EXPECT_EQ(gXAxis.tickCount, 8);
+  // Three points: symbols 4 and 5 in turn.
+  EXPECT_EQ(gTraceItems[0]->symbol, 4);
+  // A curve wholly beyond +-500 is reported, and still drawn.
+  ClearPlot();
+  std::vector<double> far = {900, 800, 700, -600, 1000, 1000};
+  DataVector* w = AddDataVector(far.data(), 3, "V(2)", 0, ANALYSIS_AC, 0, 1, x, 0);
+  ASSERT_NE(AddTrace(w, nullptr, -1), nullptr);
+  BuildNyquistChart(0);
+  EXPECT_TRUE(boxes.Saw("No data points found within default Nyquist plot axis limits.\nYou can change the axis "
+                        "limits using Axis|Limits command"));
+  EXPECT_EQ(gChartKind, 3);
+  EXPECT_DOUBLE_EQ(gXAxis.max, 500);
+}
+
+// Loads of 25 and 100 ohms and a series RLC fed with 1/50 A: the node voltage is the impedance
+// normalised to 50 ohms.
+const char kLoads[] =
+    "loads\n"
+    "I1 0 N1 DC 0 AC 0.02\nR1 N1 0 25\n"
+    "I2 0 N2 DC 0 AC 0.02\nR2 N2 0 100\n"
+    "I3 0 N3 DC 0 AC 0.02\nR3 N3 M3 50\nL3 M3 P3 10u\nC3 P3 0 10n\n"
+    ".AC LIN 21 300K 700K\n";
+
+class SmithPicture : public Charts {
+ protected:
+  void TearDown() override {
+    if (dc_) {
+      SelectObject(dc_, old_);
+      DeleteObject(bitmap_);
+      DeleteDC(dc_);
+      gDrawDC = nullptr;
+    }
+    Charts::TearDown();
+  }
+  void Render() {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(nullptr, 900, 700);
+    old_ = SelectObject(dc_, bitmap_);
+    RECT rect{0, 0, 900, 700};
+    RenderPlotsToDevice(dc_, rect, OUTPUT_PICTURE);
+    gCurrentPlot = 0;
+    ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+  }
+  bool White(int x, int y) { return GetPixel(dc_, x, y) == RGB(255, 255, 255); }
+  // The ends of the horizontal axis line through the data origin, found by walking its pixels.
+  void AxisEnds(int* left, int* right, int* row) {
+    int x0, y0;
+    DataToDevice(0, 0, &x0, &y0);
+    *row = y0;
+    int l = x0, r = x0;
+    while (l > 0 && !White(l - 1, y0)) --l;
+    while (r < 899 && !White(r + 1, y0)) ++r;
+    *left = l;
+    *right = r;
+  }
+  // The centre of the pixels of the colour found near a point.
+  bool MarkerCentre(int x, int y, double* cx, double* cy) {
+    COLORREF c = GetPixel(dc_, x, y);
+    if (c == RGB(255, 255, 255)) return false;
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+      for (int dx = -10; dx <= 10; ++dx)
+        if (GetPixel(dc_, x + dx, y + dy) == c) sx += x + dx, sy += y + dy, ++n;
+    *cx = sx / n;
+    *cy = sy / n;
+    return n > 4;
+  }
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(SmithPicture, SmithChartPutsKnownReflectionCoefficientsWhereGeometrySays) {
+  SimulateAndOpen(std::string(kLoads) + "#AUTOPLOT SMITHCHART ZA ZB ZC\n.END\n");
+  char calc[] = "#CALC AC ZA=V(N1) ZB=V(N2) ZC=V(N3)";
+  ParseCalcDirective(calc);
+  RunCalcDirectives();
+  ASSERT_NE(Vector("ZC", 0, ANALYSIS_AC), nullptr) << boxes.All();
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_EQ(gChartKind, 1);
+  EXPECT_EQ(gSmithChartShown, 1);
+  ASSERT_EQ(Labels(), (std::vector<std::string>{"ZA", "ZB", "ZC"}));
+  EXPECT_DOUBLE_EQ(gXAxis.min, -1);
+  EXPECT_DOUBLE_EQ(gXAxis.max, 1);
+  // 25 ohms: -1/3; 100 ohms: +1/3; the series RLC (resonant at 503.3 kHz) passes 0 there and
+  // stays on the r = 1 circle: (z - 1) / (z + 1) with z = 1 + j x.
+  std::vector<double> re, im;
+  for (int t = 0; t < 2; ++t) {
+    TracePoints(t, &re, &im);
+    for (std::size_t k = 0; k < re.size(); ++k) {
+      EXPECT_NEAR(re[k], t == 0 ? -1.0 / 3 : 1.0 / 3, 1e-9);
+      EXPECT_NEAR(im[k], 0, 1e-9);
+    }
+  }
+  TracePoints(2, &re, &im);
+  std::vector<double> f = Values(Vector("ZC", 0, ANALYSIS_AC)->xVector);
+  ASSERT_EQ(re.size(), f.size());
+  for (std::size_t k = 0; k < re.size(); ++k) {
+    double w = 2 * M_PI * f[k], x = (w * 10e-6 - 1 / (w * 10e-9)) / 50;
+    std::complex<double> g = (std::complex<double>(1, x) - 1.0) / (std::complex<double>(1, x) + 1.0);
+    EXPECT_NEAR(re[k], g.real(), 1e-6) << f[k];
+    EXPECT_NEAR(im[k], g.imag(), 1e-6) << f[k];
+    EXPECT_NEAR(std::hypot(re[k] - 0.5, im[k]), 0.5, 1e-6);  // the r = 1 circle
+  }
+  // The picture: the real axis runs across the unit circle; the 25 and 100 ohm markers sit a
+  // third of the radius left and right of its centre.
+  Render();
+  int left, right, row;
+  AxisEnds(&left, &right, &row);
+  const double radius = (right - left) / 2.0, centre = (left + right) / 2.0;
+  ASSERT_GT(radius, 100);
+  for (int t = 0; t < 2; ++t) {
+    double want = centre + (t == 0 ? -1 : 1) * radius / 3;
+    double cx, cy;
+    // Just above the axis line, inside the marker.
+    ASSERT_TRUE(MarkerCentre(static_cast<int>(want + 0.5), row - 2, &cx, &cy)) << t;
+    EXPECT_NEAR(cx, want, 2.0) << t;
+    EXPECT_NEAR(cy, row, 2.0) << t;
+  }
+}
+
+TEST_F(SmithPicture, PolarChartRingsAndPoints) {
+  SimulateAndOpen(std::string(kLoads) + "#AUTOPLOT POLARCHART ZA ZB\n.END\n");
+  char calc[] = "#CALC AC ZA=V(N1) ZB=V(N2)";
+  ParseCalcDirective(calc);
+  RunCalcDirectives();
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_EQ(gChartKind, 2);
+  // No impedance mapping on a polar chart: 0.5 and 2 on the real axis; largest magnitude 2
+  // gives rings 1 apart out to 2.
+  EXPECT_DOUBLE_EQ(gXAxis.tick, 1);
+  EXPECT_EQ(gXAxis.tickCount, 2);
+  EXPECT_DOUBLE_EQ(gXAxis.min, -2);
+  EXPECT_DOUBLE_EQ(gPlotTable[0].yAxis.max, 2);
+  Render();
+  int left, right, row;
+  AxisEnds(&left, &right, &row);
+  const double half = (right - left) / 2.0, centre = (left + right) / 2.0;
+  // The axis spans -2..2: the 0.5 marker sits a quarter of the half-width right of the centre,
+  // and the first ring (radius 1) crosses the axis half way out.
+  double want = centre + 0.5 / 2 * half, cx, cy;
+  ASSERT_TRUE(MarkerCentre(static_cast<int>(want + 0.5), row - 2, &cx, &cy));
+  EXPECT_NEAR(cx, want, 2.0);
+  EXPECT_NEAR(cy, row, 3.0);  // the axis line hides the marker's middle row
+  int ringX = static_cast<int>(centre + half / 2 + 0.5), top = row - 3;
+  while (top > row - 40 && White(ringX, top)) --top;
+  EXPECT_GT(top, row - 40);  // the ring's pixels just above the axis
+  EXPECT_FALSE(White(ringX, row - 20) && White(ringX - 1, row - 20) && White(ringX + 1, row - 20));
+}
+
+TEST_F(Charts, ChartsRefuseWhatIsNotComplex) {
+  std::vector<double> f = {1, 2, 3}, v = {1, 2, 3};
+  DataVector* x = AddDataVector(f.data(), 3, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* g = AddDataVector(v.data(), 3, "VG(OUT)", 0, ANALYSIS_AC, 17, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  gDataSourceClass[0] = 0;
+  ASSERT_NE(AddTrace(g, nullptr, -1), nullptr);
+  BuildPolarChart(0);
+  EXPECT_TRUE(boxes.Saw("VG(OUT) not a valid Smith chart variable")) << boxes.All();
+  EXPECT_EQ(gChartKind, 0);
+  EXPECT_EQ(gTraceCount, 1);
+  // A magnitude without its phase partner is dropped silently; the traces stay.
+  DataVector* m = AddDataVector(v.data(), 3, "VM(OUT)", 0, ANALYSIS_AC, 1, 0, x, 0);
+  ClearPlot();
+  ASSERT_NE(AddTrace(m, nullptr, -1), nullptr);
+  EXPECT_EQ(BuildSmithTraces(0), 0);
+  EXPECT_EQ(gTraceCount, 1);
+  // With its partner VP(OUT) it converts: magnitude and degrees to real and imaginary parts.
+  std::vector<double> degrees = {0, 90, 180};
+  AddDataVector(degrees.data(), 3, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
+  ASSERT_EQ(BuildSmithTraces(0), 1);
+  std::vector<double> re, im;
+  TracePoints(0, &re, &im);
+  EXPECT_NEAR(re[0], 1, 1e-12);
+  EXPECT_NEAR(im[1], 2, 1e-12);
+  EXPECT_NEAR(re[2], -3, 1e-12);
+  double r, xr, vswr;
+  ReflectionToImpedance(1.0 / 3, 0, &r, &xr, &vswr);
+  EXPECT_NEAR(r, 2, 1e-12);
+  EXPECT_NEAR(vswr, 2, 1e-12);
 }
 
 }  // namespace
