@@ -8,12 +8,17 @@
 #include "viewer/complexcharts.h"
 #include "viewer/eye.h"
 #include "viewer/fft.h"
+#include "viewer/histogram.h"
 #include "viewer/measure.h"
 #include "viewer/plotselect.h"
 #include "viewer/status.h"
 
 int OnChartCommand(HWND window, int id) {
   switch (id) {
+    case 4143: ShowHistogramYield(window); return 1;
+    case 4144: FitGaussian(window); return 1;
+    case 4145: ShowHistogram(window); return 1;
+    case 4149: EditHistogramOptions(window); return 1;
     case 4146: ShowSmithChart(window); return 1;
     case 4148: ShowPolarChart(window); return 1;
     case 4150: ShowNyquistPlot(window); return 1;
@@ -27,12 +32,17 @@ int OnChartCommand(HWND window, int id) {
 
 void UpdateChartMenuItems(HMENU menu) {
   if (!menu) return;
+  for (int id : {4143, 4144, 4149})
+    EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (gHistogramShown ? MF_ENABLED : MF_GRAYED));
+  CheckMenuItem(menu, 4144, MF_BYCOMMAND | (gGaussianFitShown ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(menu, 4143, MF_BYCOMMAND | (gYieldShown ? MF_CHECKED : MF_UNCHECKED));
 }
 
 int BuildAutoplotChart(int chartKind) {
   switch (chartKind) {
     case CHART_SMITH: CloseStatusWindow(); BuildSmithChart(0); return 1;
     case CHART_POLAR: CloseStatusWindow(); BuildPolarChart(0); return 1;
+    case CHART_HISTOGRAM: CloseStatusWindow(); BuildHistogram(); return 1;
     case CHART_NYQUIST: CloseStatusWindow(); BuildNyquistChart(0); return 1;
     default: return 0;
   }
@@ -44,4 +54,9 @@ void ResetChartState() {
   gSmithChartShown = 0;
   gBodePlotShown = 0;
   gFraPlotMode = 0;
+  gHistogramShown = 0;
+  gGaussianFitShown = 0;
+  gYieldShown = 0;
+  gHistogram.source = nullptr;
+  gHistogram.countVector = nullptr;
 }

@@ -25,6 +25,7 @@
 #include "viewer/complexcharts.h"
 #include "viewer/eye.h"
 #include "viewer/fft.h"
+#include "viewer/histogram.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/measure.h"
@@ -753,6 +754,140 @@ TEST_F(Charts, ChartsRefuseWhatIsNotComplex) {
   ReflectionToImpedance(1.0 / 3, 0, &r, &xr, &vswr);
   EXPECT_NEAR(r, 2, 1e-12);
   EXPECT_NEAR(vswr, 2, 1e-12);
+}
+
+// ---- Histogram ----------------------------------------------------------------------------------
+
+// Normally distributed values (Box-Muller over a fixed linear congruential sequence).
+std::vector<double> Normal(int n, double mean, double sd, unsigned seed) {
+  std::vector<double> out;
+  unsigned long long state = seed;
+  auto uniform = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return ((state >> 11) + 0.5) / 9007199254740992.0;
+  };
+  while (static_cast<int>(out.size()) < n) {
+    double u = uniform(), v = uniform();
+    out.push_back(mean + sd * std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v));
+  }
+  return out;
+}
+
+TEST_F(Charts, HistogramBinsCountsAndStatisticsEqualNumpyOverTheRunsPooled) {
+  // Five runs of a measured value, as a Monte Carlo job leaves them: one vector per run.
+  std::vector<double> all;
+  for (int run = 1; run <= 5; ++run) {
+    std::vector<double> values = Normal(200, 2.5e-3, 1.2e-4, 17u + static_cast<unsigned>(run));
+    std::vector<double> index(values.size());
+    for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<double>(k);
+    DataVector* x = AddDataVector(index.data(), 200, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+    DataVector* v = AddDataVector(values.data(), 200, "DELAY", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+    ASSERT_EQ(v->run, run);
+    ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+    all.insert(all.end(), values.begin(), values.end());
+  }
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  ASSERT_EQ(BuildHistogram(), 1);
+  const HistogramRecord& h = gHistogram;
+  EXPECT_EQ(h.sampleCount, 1000);
+  EXPECT_EQ(gHistogramShown, 1);
+  ASSERT_EQ(gTraceCount, 1);
+  EXPECT_STREQ(gTraceItems[0]->yVector->name, "COUNT");
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "DELAY");
+  EXPECT_EQ(gTraceItems[0]->symbol, 8);
+  EXPECT_GE(h.binCount, 10);
+  EXPECT_LE(h.binCount, 50);
+  std::vector<double> centres = Values(gTraceItems[0]->xVector), counts = Values(gTraceItems[0]->yVector);
+  ASSERT_EQ(static_cast<int>(counts.size()), h.binCount);
+  // The mean is the centre of a bin.
+  bool centred = false;
+  for (double c : centres) centred = centred || std::fabs(c - h.mean) < 1e-9 * std::fabs(h.mean);
+  EXPECT_TRUE(centred);
+  char args[128];
+  std::snprintf(args, sizeof args, "%.17g %.17g %d", h.firstBinStart, h.binSize, h.binCount);
+  std::vector<double> want = Numpy(std::string("first, size, count = '") + args +
+                                       "'.split()\nfirst, size, count = float(first), float(size), int(count)\n"
+                                       "v = d[:, 0]\nedges = first + size * np.arange(count + 1)\n"
+                                       "c, e = np.histogram(v, bins=edges)\n"
+                                       "print(repr(v.mean()), repr(v.std(ddof=1)), repr(v.min()), repr(v.max()))\n"
+                                       "for k in range(count): print(repr((e[k] + e[k + 1]) / 2), c[k])\n",
+                                   {all});
+  ASSERT_EQ(want.size(), 4 + 2 * counts.size());
+  EXPECT_NEAR(h.mean, want[0], 1e-12 * std::fabs(want[0]));
+  EXPECT_NEAR(h.sd, want[1], 1e-9 * want[1]);
+  EXPECT_DOUBLE_EQ(h.minimum, want[2]);
+  EXPECT_DOUBLE_EQ(h.maximum, want[3]);
+  double sum = 0;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    EXPECT_NEAR(centres[k], want[4 + 2 * k], 1e-9 * h.binSize) << k;
+    EXPECT_EQ(counts[k], want[5 + 2 * k]) << k;
+    sum += counts[k];
+  }
+  EXPECT_EQ(sum, 1000);
+  // The information lines.
+  EXPECT_EQ(std::string(gRunInfoLines[7].text), "Sample=1000");
+  EXPECT_EQ(std::string(gRunInfoLines[4].text).rfind("Mean=", 0), 0u);
+  // The Gaussian of the same mean and deviation expects about every value.
+  ASSERT_EQ(FitGaussian(nullptr), 1);
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_STREQ(gTraceItems[1]->label, "GAUSS");
+  std::vector<double> gauss = Values(gTraceItems[1]->yVector);
+  double expected = 0;
+  for (double g : gauss) expected += g;
+  EXPECT_NEAR(expected, 1000, 10);
+  // A yield range covering every value is 100 %; half of a symmetric range about the mean.
+  boxes.dialogAnswers = {"set 4400 -1; set 4401 1; press IDOK"};
+  ASSERT_EQ(ShowHistogramYield(nullptr), 1) << boxes.All();
+  EXPECT_DOUBLE_EQ(h.yield, 100);
+  EXPECT_EQ(std::string(gRunInfoLines[10].text), "Yield=100%");
+  char upper[40];
+  std::snprintf(upper, sizeof upper, "%.17g", h.mean);
+  boxes.dialogAnswers = {std::string("set 4400 -1; set 4401 ") + upper + "; press IDOK"};
+  ASSERT_EQ(ShowHistogramYield(nullptr), 1);
+  int below = 0;
+  for (double v : all) below += v <= h.mean;
+  EXPECT_NEAR(h.yield, 100.0 * below / 1000, 1e-9);
+}
+
+TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
+  std::vector<double> same(10, 5.0), index(10);
+  for (int k = 0; k < 10; ++k) index[static_cast<std::size_t>(k)] = k;
+  DataVector* x = AddDataVector(index.data(), 10, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(same.data(), 10, "GAIN", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  // No spread: bins of 1 % of the value, the mean in the middle one of three; no halving for
+  // ten values.
+  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  const HistogramRecord& h = gHistogram;
+  EXPECT_DOUBLE_EQ(h.sd, 0);
+  EXPECT_NEAR(h.binSize, 0.05, 1e-15);
+  EXPECT_EQ(h.binCount, 3);
+  std::vector<double> counts = Values(gTraceItems[0]->yVector);
+  EXPECT_EQ(counts, (std::vector<double>{0, 10, 0}));
+  EXPECT_EQ(FitGaussian(nullptr), 1);
+  EXPECT_EQ(Values(gTraceItems[1]->yVector), (std::vector<double>{0, 10, 0}));
+  // The options dialog refuses an empty data range and a bin size that is not positive, and
+  // stays open until a usable set-up or Cancel.
+  boxes.dialogAnswers = {"set 4402 6; set 4403 4; press IDOK; set 4403 7; set 4404 0; press IDOK; press IDCANCEL"};
+  EXPECT_EQ(EditHistogramOptions(nullptr), 0);
+  EXPECT_TRUE(boxes.Saw("Invalid data range")) << boxes.All();
+  EXPECT_TRUE(boxes.Saw("Invalid bin size"));
+  // A value on the upper edge of the last bin is in no bin.
+  ClearPlot();
+  std::vector<double> edge = {1, 2, 3, 4};
+  DataVector* e = AddDataVector(edge.data(), 4, "EDGE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  ASSERT_NE(AddTrace(e, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1);
+  gHistogram.firstBinStart = 0;
+  gHistogram.binSize = 1;
+  gHistogram.binCount = 4;
+  double values[4] = {0, 1.5, 3.999, 4};
+  ASSERT_EQ(CountHistogramBins(values, 4), 1);
+  EXPECT_EQ(Values(gTraceItems[0]->yVector), (std::vector<double>{1, 1, 0, 1}));
+  // The normal table: the area from 0 to z, interpolated, 0.5 beyond 3.9.
+  EXPECT_NEAR(NormalAreaFromZero(1.0), .3414, 1e-12);
+  EXPECT_NEAR(NormalAreaFromZero(-1.05), (.3414 + .3643) / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(NormalAreaFromZero(5), .5);
 }
 
 }  // namespace
