@@ -11,6 +11,7 @@
 #include "viewer/histogram.h"
 #include "viewer/measure.h"
 #include "viewer/plotselect.h"
+#include "viewer/runformats.h"
 #include "viewer/status.h"
 
 int OnChartCommand(HWND window, int id) {
@@ -23,6 +24,9 @@ int OnChartCommand(HWND window, int id) {
     case 4148: ShowPolarChart(window); return 1;
     case 4150: ShowNyquistPlot(window); return 1;
     case 4151: ShowBodePlot(window); return 1;
+    case 4167: MergeSameNameTraces(); return 1;
+    case 4191: ToggleMonteCarloFormat(); return 1;
+    case 4195: ToggleIvCurveFormat(); return 1;
     case 4230: UndoTransform(); return 1;
     case 4231: ShowFftPlot(); return 1;
     case 4232: ChangeEyeDisplay(window); return 1;
@@ -54,6 +58,7 @@ void ResetChartState() {
   gSmithChartShown = 0;
   gBodePlotShown = 0;
   gFraPlotMode = 0;
+  gFormatMode = 0;
   gHistogramShown = 0;
   gGaussianFitShown = 0;
   gYieldShown = 0;

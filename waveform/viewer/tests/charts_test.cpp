@@ -32,6 +32,7 @@
 #include "viewer/plotareas.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
+#include "viewer/runformats.h"
 #include "viewer/render.h"
 #include "viewer/settings.h"
 #include "viewer/traces.h"
@@ -888,6 +889,94 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   EXPECT_NEAR(NormalAreaFromZero(1.0), .3414, 1e-12);
   EXPECT_NEAR(NormalAreaFromZero(-1.05), (.3414 + .3643) / 2, 1e-12);
   EXPECT_DOUBLE_EQ(NormalAreaFromZero(5), .5);
+}
+
+// ---- I-V curves, Monte Carlo format, merging -----------------------------------------------------
+
+TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
+  SimulateAndOpen(
+      "iv curves\n"
+      "VCE C 0 DC 0\nIB 0 B DC 10U\nQ1 C B 0 QN\n.MODEL QN NPN(BF=100 VAF=50)\n"
+      ".DC VCE 0 10 0.1 IB 10U 50U 10U\n#AUTOPLOT DC I(VCE)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_DC_SWEEP;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  // The simulator hands the nested sweep over as one sweep of 5 x 101 points.
+  ASSERT_EQ(gTraceCount, 1);
+  ASSERT_EQ(gTraceItems[0]->yVector->pointCount, 505);
+  OnChartCommand(nullptr, 4195);
+  EXPECT_EQ(gFormatMode, 2);
+  EXPECT_EQ(gTraceLabelsOn, 1);
+  // One trace per stepped base current, one colour for the variable, each labelled with its
+  // step (the text after "@"); the first keeps the variable's name.
+  ASSERT_EQ(gTraceCount, 5);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"I(VCE)", "2", "3", "4", "5"}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(gTraceItems[i]->colour, 16) << i;
+    EXPECT_EQ(gTraceItems[i]->lineType, 1) << i;
+    std::vector<double> vce, i_vce;
+    TracePoints(i, &vce, &i_vce);
+    ASSERT_EQ(vce.size(), 101u);
+    EXPECT_DOUBLE_EQ(vce.front(), 0);
+    EXPECT_NEAR(vce.back(), 10, 1e-9);
+    // The collector current is about BF x IB x (1 + VCE / VAF); it flows out of VCE's + node.
+    EXPECT_NEAR(-i_vce[50], 100 * 10e-6 * (i + 1) * (1 + 5.0 / 50), 0.1 * 100 * 10e-6 * (i + 1)) << i;
+  }
+  // Off again: default attributes, the first trace's label back to the vector's name.
+  OnChartCommand(nullptr, 4195);
+  EXPECT_EQ(gFormatMode, 0);
+  EXPECT_EQ(gTraceItems[0]->label, std::string("I(VCE)"));
+  EXPECT_NE(gTraceItems[1]->colour, gTraceItems[0]->colour);
+}
+
+TEST_F(Charts, MonteCarloFormatAndMergingOfSameNameTraces) {
+  std::vector<double> t(100), v(100);
+  for (int k = 0; k < 100; ++k) t[static_cast<std::size_t>(k)] = k * 1e-6;
+  DataVector* x[5];
+  for (int run = 1; run <= 5; ++run) {
+    x[run - 1] = AddDataVector(t.data(), 100, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+    for (int k = 0; k < 100; ++k) v[static_cast<std::size_t>(k)] = run + k * 0.01;
+    ASSERT_NE(AddTrace(AddDataVector(v.data(), 100, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, x[run - 1], 0), nullptr, -1), nullptr);
+  }
+  for (int run = 1; run <= 3; ++run) {
+    for (int k = 0; k < 100; ++k) v[static_cast<std::size_t>(k)] = -run;
+    ASSERT_NE(AddTrace(AddDataVector(v.data(), 100, "V(2)", 0, ANALYSIS_TRANSIENT, 1, 0, x[run - 1], 0), nullptr, -1), nullptr);
+  }
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  ArrangePlotLayout();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(1)", "V(1)@2", "V(1)@3", "V(1)@4", "V(1)@5", "V(2)", "V(2)@2", "V(2)@3"}));
+  OnChartCommand(nullptr, 4191);
+  EXPECT_EQ(gFormatMode, 1);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(1)x5", "V(1)@2", "V(1)@3", "V(1)@4", "V(1)@5", "V(2)x3", "V(2)@2", "V(2)@3"}));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(gTraceItems[i]->colour, i < 5 ? 16 : 17) << i;
+  OnChartCommand(nullptr, 4191);
+  EXPECT_EQ(gFormatMode, 0);
+  EXPECT_EQ(Labels()[0], "V(1)");
+  EXPECT_EQ(Labels()[5], "V(2)");
+  EXPECT_EQ(Labels()[6], "V(2)@2");
+  // Merging: every run's points one after the other, in the place of the group's first trace.
+  gTraceItems[3]->display = -1;  // hidden before: shown after the merge
+  OnChartCommand(nullptr, 4167);
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_STREQ(gTraceItems[0]->yVector->name, "V(1)_ALL");
+  EXPECT_STREQ(gTraceItems[1]->yVector->name, "V(2)_ALL");
+  EXPECT_EQ(gTraceItems[0]->label, std::string("V(1)"));
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "TIME");
+  std::vector<double> mx, my;
+  TracePoints(0, &mx, &my);
+  ASSERT_EQ(my.size(), 500u);
+  for (int run = 0; run < 5; ++run) {
+    EXPECT_DOUBLE_EQ(my[static_cast<std::size_t>(run) * 100], run + 1.0);
+    EXPECT_DOUBLE_EQ(mx[static_cast<std::size_t>(run) * 100 + 99], 99e-6);
+  }
+  TracePoints(1, &mx, &my);
+  EXPECT_EQ(my.size(), 300u);
+  for (int i = 0; i < gTraceCount; ++i) EXPECT_EQ(gTraceItems[i]->display, 0);
+  // Nothing repeated: nothing changes.
+  EXPECT_FALSE(MergeAllSameNameTraces());
+  EXPECT_EQ(gTraceCount, 2);
 }
 
 }  // namespace
