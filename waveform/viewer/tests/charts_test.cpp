@@ -979,4 +979,72 @@ TEST_F(Charts, MonteCarloFormatAndMergingOfSameNameTraces) {
   EXPECT_EQ(gTraceCount, 2);
 }
 
+// ---- Eye diagram --------------------------------------------------------------------------------
+
+TEST_F(Charts, EyeDisplayFoldsAPrbsTransientAtThePeriodAndDelay) {
+  // A 1 ns bit pattern (15 bits of a PRBS-like sequence) through an RC edge.
+  SimulateAndOpen(
+      "eye\n"
+      "V1 IN 0 PWL(0 0 1N 0 1.1N 1 3N 1 3.1N 0 4N 0 4.1N 1 7N 1 7.1N 0 8N 0 8.1N 1 9N 1 9.1N 0 11N 0 11.1N 1 "
+      "13N 1 13.1N 0 15N 0)\n"
+      "R1 IN OUT 50\nC1 OUT 0 2P\n.TRAN 10P 15N\n#AUTOPLOT TRAN V(OUT)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  std::vector<double> time = Values(gTraceItems[0]->xVector), level = Values(gTraceItems[0]->yVector);
+  DataVector* original = gTraceItems[0]->xVector;
+  // Period 1 ns, delay 0.25 ns, the whole run: every time lands in [-0.75 ns, 0.25 ns).
+  boxes.dialogAnswers = {"set 4101 1n; set 4102 0.25n; set 4103 0; set 4104 15n; press IDOK"};
+  ASSERT_EQ(ChangeEyeDisplay(nullptr), 1) << boxes.All();
+  EXPECT_EQ(gTransformKind, 2);
+  EXPECT_STREQ(gTraceItems[0]->xVector->name, "TEYE");
+  EXPECT_STREQ(gXAxis.caption, "TIME EYE SWEEP");
+  std::vector<double> folded = Values(gTraceItems[0]->xVector);
+  ASSERT_EQ(folded.size(), time.size());
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    ASSERT_GE(folded[k], -0.75e-9 - 1e-21) << k;
+    ASSERT_LT(folded[k], 0.25e-9 + 1e-21) << k;
+    // The same place in its period: t and its folded time differ by whole periods.
+    double periods = (time[k] - folded[k]) / 1e-9;
+    EXPECT_NEAR(periods, std::round(periods), 1e-6) << k;
+  }
+  EXPECT_EQ(Values(gTraceItems[0]->yVector), level);  // Y values untouched
+  EXPECT_EQ(std::string(gRunInfoLines[4].text).rfind("Period=", 0), 0u);
+  // The same command ends it and gives the traces their X vector back.
+  ASSERT_EQ(ChangeEyeDisplay(nullptr), 0);
+  EXPECT_EQ(gTransformKind, 0);
+  EXPECT_EQ(gTraceItems[0]->xVector, original);
+  EXPECT_EQ(gRunInfoLines[4].text[0], '\0');
+  // A partial range: points outside sit far off the plot.
+  gEyeSettings = {1e-9, 0, 2e-9, 5e-9};
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  ASSERT_EQ(BuildEyeDisplay(1e-9, 0), 1);
+  folded = Values(gTraceItems[0]->xVector);
+  for (std::size_t k = 0; k < time.size(); ++k) {
+    if (time[k] < 2e-9) EXPECT_EQ(folded[k], -1e28);
+    else if (time[k] > 5e-9) EXPECT_EQ(folded[k], 1e28);
+    else EXPECT_TRUE(folded[k] >= -0.5e-9 && folded[k] < 0.5e-9);
+  }
+  OnChartCommand(nullptr, 4230);
+  EXPECT_EQ(gTransformKind, 0);
+  // Bad set-ups: the dialog refuses a period of 0 and an empty range; a range without data.
+  boxes.dialogAnswers = {"set 4101 0; press IDOK; set 4101 1n; set 4103 5n; set 4104 5n; press IDOK; press IDCANCEL"};
+  EXPECT_EQ(ChangeEyeDisplay(nullptr), 0);
+  EXPECT_TRUE(boxes.Saw("Invalid period - must be greater than 0")) << boxes.All();
+  EXPECT_TRUE(boxes.Saw("Invalid eye plot data range specified"));
+  gEyeSettings = {1e-9, 0, 20e-9, 30e-9};
+  EXPECT_EQ(BuildEyeDisplay(1e-9, 0), 0);
+  EXPECT_TRUE(boxes.Saw("No data in eye plot"));
+  gAnalysisState[0] = ANALYSIS_AC;
+  EXPECT_EQ(BuildEyeDisplay(1e-9, 0), 0);
+  EXPECT_TRUE(boxes.Saw("TRANSIENT analysis data needed for eye display"));
+  EXPECT_EQ(gTraceItems[0]->xVector, original);
+  // The fold itself.
+  EXPECT_NEAR(FoldEyeTime(0.6e-9, 1e-9, 0), -0.4e-9, 1e-21);
+  EXPECT_NEAR(FoldEyeTime(0.5e-9, 1e-9, 0), -0.5e-9, 1e-21);
+  EXPECT_NEAR(FoldEyeTime(3.2e-9, 1e-9, 0.25e-9), 0.2e-9, 1e-18);
+}
+
 }  // namespace
