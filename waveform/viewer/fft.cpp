@@ -40,7 +40,7 @@ struct SavedTraces {
   int count = 0;
 } gSavedTraces;
 
-constexpr int kFormDb = 0, kFormPhaseShift = 1, kFormMagnitude = 2, kFormAngle = 3;
+constexpr int kFormPhaseShift = 1, kFormMagnitude = 2, kFormAngle = 3;
 
 bool ReadReal(DataVector* v, std::vector<double>* out) {
   if (!v || v->pointCount <= 0) return false;

@@ -113,6 +113,7 @@ void ChooseHistogramBins() {
     const double v = m < 1.25 ? 1 : m < 1.75 ? 1.5 : m < 2.25 ? 2 : m < 3 ? 2.5 : m < 4.5 ? 4 : m < 7 ? 5 : m < 8 ? 7.5 : 10;
     h.binSize = e * v;
   }
+  if (!std::isfinite(h.binSize) || !(h.binSize > 0)) h.binSize = 1e-29;
   int halvings = 0;
   bool grown = false;
   for (;;) {
@@ -254,6 +255,13 @@ int BuildHistogram() {
   h.sampleCount = n;
   h.binCount = 0;
   ComputeSampleStatistics(p, n, &h.mean, &h.sd);
+  // Values near the limits of the number range overflow the sums: no bins can be laid out.
+  if (!std::isfinite(h.mean) || !std::isfinite(h.sd) || !std::isfinite(h.maximum - h.minimum)) {
+    SetCursor(previous);
+    ShowViewerInfo("Invalid data range");
+    FreeHistogramPool();
+    return 0;
+  }
   ChooseHistogramBins();
   if (!CountHistogramBins(p, n)) {
     SetCursor(previous);
