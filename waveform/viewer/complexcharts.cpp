@@ -49,6 +49,8 @@ bool ReadInto(DataVector* v, std::vector<double>* out) {
 }
 
 // The real and imaginary parts of a trace's vector; false when the trace cannot be converted.
+bool gFormReported = false;
+
 bool ComplexPoints(DataVector* v, std::vector<double>* re, std::vector<double>* im, char* base) {
   if (v->complex) {
     try {
@@ -70,6 +72,7 @@ bool ComplexPoints(DataVector* v, std::vector<double>* re, std::vector<double>* 
     case kFormImaginary: partnerForm = kFormReal; break;
     default:
       ShowViewerError(0, "%s not a valid Smith chart variable", v->name);
+      gFormReported = true;
       return false;
   }
   char partnerName[64];
@@ -92,13 +95,18 @@ bool ComplexPoints(DataVector* v, std::vector<double>* re, std::vector<double>* 
 int BuildChartTraces(int start, ChartType chart) {
   int n = 0;
   if (chart == kNyquist) gNyquistInRange = 0;
+  gFormReported = false;
+  const DataVector* firstDropped = nullptr;
   const int count = gTraceCount;
   for (int j = start; j < count; ++j) {
     DataVector* v = gTraceItems[j]->yVector;
     if (!v) continue;
     std::vector<double> re, im;
     char base[64] = "";
-    if (!ComplexPoints(v, &re, &im, base)) continue;
+    if (!ComplexPoints(v, &re, &im, base)) {
+      if (!firstDropped) firstDropped = v;
+      continue;
+    }
     if (chart == kSmith && base[0] == 'Z') {
       for (std::size_t k = 0; k < re.size(); ++k) {
         ComplexPair zm{re[k] - 1, im[k]}, zp{re[k] + 1, im[k]}, g{};
@@ -137,6 +145,10 @@ int BuildChartTraces(int start, ChartType chart) {
     }
     gTraceCount = start + n;
     FreeTraceDataCache();
+  } else if (firstDropped && !gFormReported) {
+    // Nothing could be converted (a form without its partner form in the data): say so rather
+    // than leave the command without a visible result.
+    ShowViewerError(0, "%s not a valid Smith chart variable", firstDropped->name);
   }
   return n;
 }

@@ -736,11 +736,20 @@ TEST_F(Charts, ChartsRefuseWhatIsNotComplex) {
   EXPECT_TRUE(boxes.Saw("VG(OUT) not a valid Smith chart variable")) << boxes.All();
   EXPECT_EQ(gChartKind, 0);
   EXPECT_EQ(gTraceCount, 1);
-  // A magnitude without its phase partner is dropped silently; the traces stay.
+  // A real vector without a partner form in the data: the same message.
+  DataVector* real = AddDataVector(v.data(), 3, "V(IN)", 0, ANALYSIS_AC, 1, 0, x, 0);
+  ClearPlot();
+  ASSERT_NE(AddTrace(real, nullptr, -1), nullptr);
+  BuildSmithChart(0);
+  EXPECT_TRUE(boxes.Saw("V(IN) not a valid Smith chart variable")) << boxes.All();
+  EXPECT_EQ(gChartKind, 0);
+  // A magnitude without its phase partner is dropped; when nothing is left to plot, the
+  // command says so and the traces stay.
   DataVector* m = AddDataVector(v.data(), 3, "VM(OUT)", 0, ANALYSIS_AC, 1, 0, x, 0);
   ClearPlot();
   ASSERT_NE(AddTrace(m, nullptr, -1), nullptr);
   EXPECT_EQ(BuildSmithTraces(0), 0);
+  EXPECT_TRUE(boxes.Saw("VM(OUT) not a valid Smith chart variable"));
   EXPECT_EQ(gTraceCount, 1);
   // With its partner VP(OUT) it converts: magnitude and degrees to real and imaginary parts.
   std::vector<double> degrees = {0, 90, 180};
