@@ -5,6 +5,7 @@
 #include <cstring>
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/bode.h"
 #include "viewer/messages.h"
 
 namespace {
@@ -68,6 +69,8 @@ int Show(const char* templateName) {
 
 int ChooseComplexForms(int flags[13], const char* variableName) {
   for (int i = 0; i < 13; ++i) gState.flags[i] = flags[i];
+  // A Bode plot wants the gain and the phase of a complex variable.
+  if (gBodeVariableSelection) gState.flags[1] = 1;
   if (std::strcmp(variableName, "FFTPLOT") == 0)
     std::snprintf(gState.caption, sizeof gState.caption, "FFT Plot Options");
   else

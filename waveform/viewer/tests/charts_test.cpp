@@ -391,6 +391,20 @@ TEST_F(Charts, FftRefusesWhatItCannotTransform) {
   EXPECT_EQ(gTransformKind, 0);
   // #CALC FFT of a name that is not there.
   EXPECT_EQ(ComputeFftOfVariable("V(NOPE)"), 0);
+  EXPECT_TRUE(boxes.Saw("FFT variable V(NOPE) not found"));
+  // A silent signal has a spectrum of zeros: on a log axis it is reported, not drawn.
+  std::vector<double> t8 = {0, 1, 2, 3, 4, 5, 6, 7}, zero(8, 0.0);
+  DataVector* x8 = AddDataVector(t8.data(), 8, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  DataVector* silent = AddDataVector(zero.data(), 8, "V(3)", 0, ANALYSIS_TRANSIENT, 1, 0, x8, 0);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  ASSERT_NE(AddTrace(silent, nullptr, -1), nullptr);
+  gTraceItems[0]->lineType = 1;
+  for (int& f : gFftFormFlags) f = 0;
+  gFftFormFlags[2] = 1;
+  ASSERT_EQ(ShowFftTraces(0, 0), 1);
+  gPlotTable[0].yAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  EXPECT_TRUE(boxes.Saw("Data out of range, cannot display on log scale")) << boxes.All();
 }
 
 // ---- Bode plot ----------------------------------------------------------------------------------
@@ -857,6 +871,46 @@ TEST_F(Charts, HistogramBinsCountsAndStatisticsEqualNumpyOverTheRunsPooled) {
   int below = 0;
   for (double v : all) below += v <= h.mean;
   EXPECT_NEAR(h.yield, 100.0 * below / 1000, 1e-9);
+}
+
+TEST_F(Charts, HistogramFromAutoplotAndItsMenuItems) {
+  std::vector<double> values = Normal(300, 10, 2, 5u), index(300);
+  for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<double>(k);
+  DataVector* x = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  HMENU menu = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(menu, nullptr);
+  auto grey = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  auto checked = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  UpdateMenuState(menu);
+  EXPECT_TRUE(grey(4144));
+  EXPECT_TRUE(grey(4143));
+  EXPECT_TRUE(grey(4149));
+  const char line[] = "#AUTOPLOT HISTOGRAM RISE";
+  ASSERT_GT(ParseAutoplotDirective(line, line), 0);
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  EXPECT_EQ(gChartSetup.chartKind, CHART_HISTOGRAM);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_EQ(gHistogramShown, 1);
+  EXPECT_EQ(gHistogram.sampleCount, 300);
+  EXPECT_STREQ(gTraceItems[0]->yVector->name, "COUNT");
+  UpdateMenuState(menu);
+  EXPECT_FALSE(grey(4144));
+  EXPECT_FALSE(grey(4143));
+  EXPECT_FALSE(grey(4149));
+  EXPECT_FALSE(checked(4144));
+  OnChartCommand(nullptr, 4144);
+  UpdateMenuState(menu);
+  EXPECT_TRUE(checked(4144));
+  // A new plot ends the histogram.
+  ResetPlotWindowState(nullptr);
+  UpdateMenuState(menu);
+  EXPECT_TRUE(grey(4144));
+  DestroyMenu(menu);
+  FreeAutoplotList();
 }
 
 TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
