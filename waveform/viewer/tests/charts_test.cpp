@@ -36,6 +36,7 @@
 #include "viewer/render.h"
 #include "viewer/settings.h"
 #include "viewer/traces.h"
+#include "viewer/vardialogs.h"
 
 namespace {
 
@@ -507,6 +508,39 @@ TEST_F(Charts, BodeNeedsGainAndPhaseTraces) {
   EXPECT_EQ(gBodePlotShown, 0);
 }
 
+TEST_F(Charts, BodeAxesTakeTheFraLimits) {
+  std::vector<double> f = {10, 100, 1000}, gain = {10, 0, -20}, phase = {-90, -150, -200};
+  DataVector* x = AddDataVector(f.data(), 3, "FREQUENCY", 0, ANALYSIS_FOURIER, 0, 0, nullptr, 0);
+  DataVector* g = AddDataVector(gain.data(), 3, "FRA GAIN", 0, ANALYSIS_FOURIER, 6, 0, x, 0);
+  DataVector* p = AddDataVector(phase.data(), 3, "FRA PHASE", 0, ANALYSIS_FOURIER, 5, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_FOURIER;
+  ASSERT_NE(AddTrace(p, nullptr, -1), nullptr);
+  ASSERT_NE(AddTrace(g, nullptr, -1), nullptr);
+  gFraPlotMode = 1;
+  gChartSetup.fraLimitFlags = 3;
+  gChartSetup.fraXMin = -40;
+  gChartSetup.fraXMax = 20;
+  gChartSetup.fraXTick = 10;
+  gChartSetup.fraRightMin = -180;
+  gChartSetup.fraRightMax = 0;
+  gChartSetup.fraRightTick = 45;
+  ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+  const PlotRecord& plot = gPlotTable[0];
+  EXPECT_EQ(gTraceItems[0]->axis, 1);  // the phase trace on the right, wherever it is listed
+  EXPECT_EQ(gTraceItems[1]->axis, 0);
+  EXPECT_EQ(plot.traceCount, 1);
+  EXPECT_EQ(plot.rightTraceCount, 1);
+  EXPECT_EQ(plot.yAxis.fixedLimits, 1);
+  EXPECT_DOUBLE_EQ(plot.yAxis.min, -40);
+  EXPECT_DOUBLE_EQ(plot.yAxis.max, 20);
+  EXPECT_EQ(plot.yAxis.tickCount, 6);
+  EXPECT_DOUBLE_EQ(plot.rightAxis.min, -180);
+  EXPECT_EQ(plot.rightAxis.tickCount, 4);
+  EXPECT_STREQ(plot.yAxis.caption, "GAIN");
+  EXPECT_STREQ(plot.rightAxis.caption, "PHASE");
+  gFraPlotMode = 0;
+}
+
 // ---- Nyquist, polar and Smith charts -----------------------------------------------------------
 
 // The winding number around -1 of the closed Nyquist contour (0 to infinity and its mirror).
@@ -566,6 +600,11 @@ TEST_F(Charts, NyquistCirclesMinusOneAsTheLoopGainSays) {
   EXPECT_FALSE(boxes.Saw("No data points found within default Nyquist plot axis limits"));
   // More than 100 points: no symbols.
   EXPECT_EQ(gTraceItems[0]->symbol, 0);
+  // Deleting a chart trace deletes the real and imaginary part vectors made for it.
+  const int before = gDataClasses[2].count;
+  DeleteMarkedTraces(1);
+  EXPECT_EQ(gTraceCount, 1);
+  EXPECT_EQ(gDataClasses[2].count, before - 2);
 }
 
 TEST_F(Charts, NyquistAxisLimitsFromTheDataRange) {
