@@ -156,6 +156,7 @@ DataVector* FftOfVector(DataVector* vector, int dataClass, double xStart, double
     re.assign(static_cast<std::size_t>(n), 0.0);
     im.assign(static_cast<std::size_t>(n), 0.0);
   } catch (const std::bad_alloc&) {
+    ShowViewerWarning("Not enough memory for FFT");
     return nullptr;
   }
   ResetInterpolationCursor();

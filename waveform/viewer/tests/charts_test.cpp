@@ -16,6 +16,7 @@
 #include "data/complexeval.h"
 #include "data/hooks.h"
 #include "data/names.h"
+#include "data/runs.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
@@ -910,6 +911,57 @@ TEST_F(Charts, HistogramBinsCountsAndStatisticsEqualNumpyOverTheRunsPooled) {
   int below = 0;
   for (double v : all) below += v <= h.mean;
   EXPECT_NEAR(h.yield, 100.0 * below / 1000, 1e-9);
+}
+
+TEST_F(Charts, HistogramOfTheRunsOfAMultipleRunFileEqualsNumpy) {
+  // Five ngspice runs of a divider whose upper resistor varies, listed in a runs file.
+  const double resistors[5] = {900, 1000, 1050, 1130, 1200};
+  const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
+  fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
+  std::string list;
+  for (int k = 0; k < 5; ++k) {
+    std::string name = "R" + std::to_string(k + 1);
+    char deck[256];
+    std::snprintf(deck, sizeof deck, "run %d\nV1 IN 0 SIN(0 1 1K)\nR1 IN OUT %g\nR2 OUT 0 1K\n.TRAN 10U 1M\n.END\n", k + 1,
+                  resistors[k]);
+    Write(name + ".CIR", deck);
+    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
+                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
+                          (dir / "bus").string() + "' '" + bin + "/vezeZu' " + name + ".CIR -batch > bridge.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
+    if (k > 0) list += name + ".OUT\n";
+  }
+  Write("R1.RUNS", list);
+  ASSERT_EQ(OpenDataFile(nullptr, Path("R1.OUT").c_str(), -1, 0), 2) << boxes.All();
+  LoadAllRuns(nullptr);
+  std::vector<double> all;
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  ClearPlot();
+  for (int run = 1; run <= 5; ++run) {
+    DataVector* v = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, 0, run);
+    ASSERT_NE(v, nullptr) << run << boxes.All();
+    std::vector<double> values = Values(v);
+    all.insert(all.end(), values.begin(), values.end());
+    ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  }
+  ASSERT_EQ(BuildHistogram(), 1);
+  const HistogramRecord& h = gHistogram;
+  EXPECT_EQ(h.sampleCount, static_cast<int>(all.size()));
+  std::vector<double> counts = Values(gTraceItems[0]->yVector);
+  char args[128];
+  std::snprintf(args, sizeof args, "%.17g %.17g %d", h.firstBinStart, h.binSize, h.binCount);
+  std::vector<double> want = Numpy(std::string("first, size, count = '") + args +
+                                       "'.split()\nfirst, size, count = float(first), float(size), int(count)\n"
+                                       "v = d[:, 0]\nc, e = np.histogram(v, bins=first + size * np.arange(count + 1))\n"
+                                       "print(repr(v.mean()), repr(v.std(ddof=1)))\n"
+                                       "for k in range(count): print(c[k])\n",
+                                   {all});
+  ASSERT_EQ(want.size(), 2 + counts.size());
+  EXPECT_NEAR(h.mean, want[0], 1e-12);
+  EXPECT_NEAR(h.sd, want[1], 1e-9 * want[1]);
+  for (std::size_t k = 0; k < counts.size(); ++k) EXPECT_EQ(counts[k], want[2 + k]) << k;
 }
 
 TEST_F(Charts, HistogramFromAutoplotAndItsMenuItems) {
