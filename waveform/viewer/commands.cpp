@@ -1,7 +1,6 @@
 // The main window's procedure: every menu, accelerator and toolbar command to its handler, the
 // mouse modes that decide which tool takes the mouse and keys, painting, the toolbar and the
 // three-part status bar, and the zoom rectangle and trace cursor the mouse modes drive.
-#include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/axisdialogs.h"
+#include "viewer/chartcommands.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
 #include "viewer/measure.h"

@@ -28,6 +28,7 @@ constexpr double kOffPlot = 1e28;
 constexpr int kPeriodLine = 4, kDelayLine = 5;
 
 std::vector<DataVector*> gSavedXVectors;
+int gSavedEyeDirection = 0;  // the plot direction option before the eye display
 
 void ClearEyeInfoLines() {
   gRunInfoLines[kPeriodLine].text[0] = '\0';
@@ -151,13 +152,18 @@ int BuildEyeDisplay(double period, double delay) {
   }
   FreeTraceDataCache();
   wv::CopyText(gXAxis.caption, sizeof gXAxis.caption, "TIME EYE SWEEP");
-  gXAxis.fixedLimits = 1;
-  gXAxis.min = low;
-  gXAxis.max = high;
-  gXAxis.tick = (high - low) / 5;
-  gXAxis.tickCount = 5;
+  // The X range is that of the folded times inside the data range (the points outside lie far
+  // off it); the axis scaling rounds it.
+  gXAxis.fixedLimits = 0;
+  gXAxis.userDataRange = 1;
+  gXAxis.dataMin = low;
+  gXAxis.dataMax = high;
   gXAxis.logMode = 0;
   gTransformKind = 2;
+  // Each fold sends the time back by a period; drawing only the rising steps keeps the line
+  // from the end of one period back to the start of the next off the eye.
+  gSavedEyeDirection = gPlotOptions.direction;
+  gPlotOptions.direction = 1;
   char text[32];
   wv::FormatEngineeringLabel(period, 5, text, sizeof text);
   wv::CopyText(gRunInfoLines[kPeriodLine].text, sizeof gRunInfoLines[kPeriodLine].text, (std::string("Period=") + text).c_str());
@@ -171,6 +177,7 @@ void UndoEyeDisplay() {
   ClearEyeInfoLines();
   if (gTransformKind != 2) return;
   gTransformKind = 0;
+  gPlotOptions.direction = gSavedEyeDirection;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
     DataVector* x = i < static_cast<int>(gSavedXVectors.size()) ? gSavedXVectors[static_cast<std::size_t>(i)] : nullptr;
@@ -179,6 +186,7 @@ void UndoEyeDisplay() {
   gSavedXVectors.clear();
   FreeTraceDataCache();
   gXAxis.fixedLimits = 0;
+  gXAxis.userDataRange = 0;
   gXAxis.caption[0] = '\0';
   MakeXAxisCaption(0);
   LoadAutoplotAndDraw(0);

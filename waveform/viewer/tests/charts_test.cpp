@@ -1165,12 +1165,14 @@ TEST_F(Charts, EyeDisplayFoldsAPrbsTransientAtThePeriodAndDelay) {
     EXPECT_NEAR(periods, std::round(periods), 1e-6) << k;
   }
   EXPECT_EQ(Values(gTraceItems[0]->yVector), level);  // Y values untouched
+  EXPECT_EQ(gPlotOptions.direction, 1);               // no retrace from a period's end to its start
   EXPECT_EQ(std::string(gRunInfoLines[4].text).rfind("Period=", 0), 0u);
   // The same command ends it and gives the traces their X vector back.
   ASSERT_EQ(ChangeEyeDisplay(nullptr), 0);
   EXPECT_EQ(gTransformKind, 0);
   EXPECT_EQ(gTraceItems[0]->xVector, original);
   EXPECT_EQ(gRunInfoLines[4].text[0], '\0');
+  EXPECT_EQ(gPlotOptions.direction, 0);
   // A partial range: points outside sit far off the plot.
   gEyeSettings = {1e-9, 0, 2e-9, 5e-9};
   gAnalysisState[0] = ANALYSIS_TRANSIENT;
