@@ -10,6 +10,7 @@
 #include "viewer/fft.h"
 #include "viewer/histogram.h"
 #include "viewer/measure.h"
+#include "viewer/plots.h"
 #include "viewer/plotselect.h"
 #include "viewer/runformats.h"
 #include "viewer/status.h"
@@ -43,11 +44,13 @@ void UpdateChartMenuItems(HMENU menu) {
 }
 
 int BuildAutoplotChart(int chartKind) {
+  // A chart that could not be built (no convertible trace, no values) leaves its traces to the
+  // plain arrangement, so that the plot does not stay empty.
   switch (chartKind) {
-    case CHART_SMITH: CloseStatusWindow(); BuildSmithChart(0); return 1;
-    case CHART_POLAR: CloseStatusWindow(); BuildPolarChart(0); return 1;
-    case CHART_HISTOGRAM: CloseStatusWindow(); BuildHistogram(); return 1;
-    case CHART_NYQUIST: CloseStatusWindow(); BuildNyquistChart(0); return 1;
+    case CHART_SMITH: CloseStatusWindow(); BuildSmithChart(0); return gChartKind == 1;
+    case CHART_POLAR: CloseStatusWindow(); BuildPolarChart(0); return gChartKind == 2;
+    case CHART_HISTOGRAM: CloseStatusWindow(); return BuildHistogram();
+    case CHART_NYQUIST: CloseStatusWindow(); BuildNyquistChart(0); return gChartKind == 3;
     default: return 0;
   }
 }

@@ -779,6 +779,20 @@ TEST_F(SmithPicture, PolarChartRingsAndPoints) {
   EXPECT_FALSE(White(ringX, row - 20) && White(ringX - 1, row - 20) && White(ringX + 1, row - 20));
 }
 
+TEST_F(Charts, AnAutoplotChartThatCannotBeBuiltFallsBackToAPlainPlot) {
+  SimulateAndOpen(std::string(kLoads) + ".TRAN 1U 10U\n#AUTOPLOT SMITHCHART V(N1)\n#AUTOPLOT TRAN V(N1)\n.END\n");
+  ASSERT_GT(ApplyAutoplotSettings(), 0);
+  // The Smith request on the transient results: V(N1) there has no complex partner.
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  gDataSourceClass[0] = 0;
+  ResetPlotWindowState(nullptr);
+  ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+  EXPECT_TRUE(boxes.Saw("V(N1) not a valid Smith chart variable"));
+  EXPECT_EQ(gChartKind, 0);
+  EXPECT_EQ(gPlotCount, 1);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"V(N1)"}));
+}
+
 TEST_F(Charts, ChartsRefuseWhatIsNotComplex) {
   std::vector<double> f = {1, 2, 3}, v = {1, 2, 3};
   DataVector* x = AddDataVector(f.data(), 3, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
