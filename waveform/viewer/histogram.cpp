@@ -302,6 +302,18 @@ int RebuildHistogram() {
   }
   gHistogramPool.count = kept;
   ComputeSampleStatistics(gHistogramPool.values, kept, &h.mean, &h.sd);
+  // The bins keep their first edge while they still cover the data range; a new bin size or
+  // range that they no longer cover would leave values in no bin, so then they are laid out
+  // around the mean again.
+  const double end = h.firstBinStart + h.binCount * h.binSize;
+  if (h.firstBinStart > h.minimum || end <= h.maximum) {
+    const double below = (h.mean - h.minimum) / h.binSize, above = (h.maximum - h.mean) / h.binSize;
+    if (!(below + above < kMostBins)) return 0;
+    const int o = static_cast<int>(below) + 1, k = static_cast<int>(above);
+    h.binCount = k + o + 2;
+    h.firstBinStart = h.mean - o * h.binSize - h.binSize / 2;
+    h.lastBinEnd = h.mean + (k + 1) * h.binSize + h.binSize / 2;
+  }
   if (!CountHistogramBins(gHistogramPool.values, kept)) return 0;
   if (!gYieldShown) {
     h.acceptMinimum = h.minimum;

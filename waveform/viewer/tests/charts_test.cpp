@@ -925,6 +925,34 @@ TEST_F(Charts, HistogramBinsCountsAndStatisticsEqualNumpyOverTheRunsPooled) {
   int below = 0;
   for (double v : all) below += v <= h.mean;
   EXPECT_NEAR(h.yield, 100.0 * below / 1000, 1e-9);
+  // Options: a narrower data range and half the bin size. Every value in the range is counted,
+  // in the bins numpy finds for the values of the range.
+  const double low = h.mean - h.sd, high = h.mean + h.sd, half = h.binSize / 2;
+  char set[200];
+  std::snprintf(set, sizeof set, "set 4402 %.17g; set 4403 %.17g; set 4404 %.17g; press IDOK", low, high, half);
+  boxes.dialogAnswers = {set};
+  ASSERT_EQ(EditHistogramOptions(nullptr), 1) << boxes.All();
+  EXPECT_DOUBLE_EQ(h.binSize, half);
+  std::vector<double> inside;
+  for (double v : all)
+    if (v >= low && v <= high) inside.push_back(v);
+  counts = Values(gTraceItems[0]->yVector);
+  double counted = 0;
+  for (double c : counts) counted += c;
+  EXPECT_EQ(counted, static_cast<double>(inside.size()));
+  std::snprintf(args, sizeof args, "%.17g %.17g %d", h.firstBinStart, h.binSize, h.binCount);
+  want = Numpy(std::string("first, size, count = '") + args +
+                   "'.split()\nfirst, size, count = float(first), float(size), int(count)\n"
+                   "v = d[:, 0]\nc, e = np.histogram(v, bins=first + size * np.arange(count + 1))\n"
+                   "print(repr(v.mean()), repr(v.std(ddof=1)))\nfor k in range(count): print(c[k])\n",
+               {inside});
+  ASSERT_EQ(want.size(), 2 + counts.size());
+  EXPECT_NEAR(h.mean, want[0], 1e-12 * std::fabs(want[0]));
+  EXPECT_NEAR(h.sd, want[1], 1e-9 * want[1]);
+  for (std::size_t k = 0; k < counts.size(); ++k) EXPECT_EQ(counts[k], want[2 + k]) << k;
+  // The Gaussian shown before is fitted again to the new bins.
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_EQ(Values(gTraceItems[1]->yVector).size(), counts.size());
 }
 
 TEST_F(Charts, HistogramOfTheRunsOfAMultipleRunFileEqualsNumpy) {
