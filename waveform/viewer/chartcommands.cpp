@@ -37,10 +37,13 @@ int OnChartCommand(HWND window, int id) {
 
 void UpdateChartMenuItems(HMENU menu) {
   if (!menu) return;
-  for (int id : {4143, 4144, 4149})
+  for (int id : {4143, 4144})
     EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (gHistogramShown ? MF_ENABLED : MF_GRAYED));
-  CheckMenuItem(menu, 4144, MF_BYCOMMAND | (gGaussianFitShown ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(menu, 4143, MF_BYCOMMAND | (gYieldShown ? MF_CHECKED : MF_UNCHECKED));
+  // The formats for runs do not apply to a histogram's counts.
+  if (gHistogramShown)
+    for (int id : {4191, 4195}) EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_GRAYED);
+  CheckMenuItem(menu, 4144, MF_BYCOMMAND | (gHistogramShown && gGaussianFitShown ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(menu, 4143, MF_BYCOMMAND | (gHistogramShown && gYieldShown ? MF_CHECKED : MF_UNCHECKED));
 }
 
 int BuildAutoplotChart(int chartKind) {

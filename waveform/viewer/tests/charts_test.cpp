@@ -1018,7 +1018,6 @@ TEST_F(Charts, HistogramFromAutoplotAndItsMenuItems) {
   UpdateMenuState(menu);
   EXPECT_TRUE(grey(4144));
   EXPECT_TRUE(grey(4143));
-  EXPECT_TRUE(grey(4149));
   const char line[] = "#AUTOPLOT HISTOGRAM RISE";
   ASSERT_GT(ParseAutoplotDirective(line, line), 0);
   ASSERT_GT(ApplyAutoplotSettings(), 0);
@@ -1033,7 +1032,7 @@ TEST_F(Charts, HistogramFromAutoplotAndItsMenuItems) {
   UpdateMenuState(menu);
   EXPECT_FALSE(grey(4144));
   EXPECT_FALSE(grey(4143));
-  EXPECT_FALSE(grey(4149));
+  EXPECT_TRUE(grey(4191));  // no run formats for a histogram
   EXPECT_FALSE(checked(4144));
   OnChartCommand(nullptr, 4144);
   UpdateMenuState(menu);
