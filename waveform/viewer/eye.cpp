@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 #include "data/hooks.h"
 #include "data/store.h"
@@ -27,7 +28,8 @@ namespace {
 constexpr double kOffPlot = 1e28;
 constexpr int kPeriodLine = 4, kDelayLine = 5;
 
-std::vector<DataVector*> gSavedXVectors;
+// Each folded X vector with the X vector it was made from.
+std::vector<std::pair<DataVector*, DataVector*>> gSavedXVectors;
 int gSavedEyeDirection = 0;  // the plot direction option before the eye display
 
 void ClearEyeInfoLines() {
@@ -140,10 +142,10 @@ int BuildEyeDisplay(double period, double delay) {
     if (!t) return 0;
     folded.push_back(t);
   }
-  gSavedXVectors.assign(static_cast<std::size_t>(gTraceCount), nullptr);
+  gSavedXVectors.clear();
+  for (std::size_t k = 0; k < originals.size(); ++k) gSavedXVectors.emplace_back(folded[k], originals[k]);
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* tr = gTraceItems[i];
-    gSavedXVectors[static_cast<std::size_t>(i)] = tr->xVector;
     for (std::size_t k = 0; k < originals.size(); ++k)
       if (originals[k] == tr->xVector) {
         tr->xVector = folded[k];
@@ -178,10 +180,15 @@ void UndoEyeDisplay() {
   if (gTransformKind != 2) return;
   gTransformKind = 0;
   gPlotOptions.direction = gSavedEyeDirection;
+  // Traces added or deleted meanwhile do not matter: a trace over a folded vector gets the vector
+  // it was folded from, any other keeps its own (or its data vector's) X vector.
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
-    DataVector* x = i < static_cast<int>(gSavedXVectors.size()) ? gSavedXVectors[static_cast<std::size_t>(i)] : nullptr;
-    t->xVector = x ? x : t->yVector ? t->yVector->xVector : nullptr;
+    DataVector* x = nullptr;
+    for (const auto& [fold, original] : gSavedXVectors)
+      if (t->xVector == fold) x = original;
+    if (x) t->xVector = x;
+    else if (!t->xVector && t->yVector) t->xVector = t->yVector->xVector;
   }
   gSavedXVectors.clear();
   FreeTraceDataCache();

@@ -370,7 +370,9 @@ void ComputeGaussianBinCounts(double firstBinStart, double binSize, int binCount
 
 int FitGaussian(HWND window) {
   HistogramRecord& h = gHistogram;
-  if (!gHistogramShown || !h.countVector || h.binCount < 1) return 0;
+  if (!gHistogramShown || !h.countVector || h.binCount < 1 || gTraceCount == 0 ||
+      gTraceItems[0]->yVector != h.countVector)
+    return 0;
   std::vector<double> centres(static_cast<std::size_t>(h.binCount)), counts(centres.size());
   ComputeGaussianBinCounts(h.firstBinStart, h.binSize, h.binCount, h.mean, h.sd, h.sampleCount, centres.data(),
                            counts.data());
