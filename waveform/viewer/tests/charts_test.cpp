@@ -495,6 +495,29 @@ TEST_F(Charts, BodePlotEqualsNgspiceVdbAndPhaseAndGivesTheMargins) {
   EXPECT_NEAR(std::atof(info["Freq@0dB"].c_str()), 7.213, 0.05) << info["Freq@0dB"];
 }
 
+TEST_F(Charts, BodePlotCommandAsksForTheVariablesWithGainAndPhase) {
+  SimulateAndOpen(std::string("bode\n") + kLoopCircuit + ".AC DEC 20 10 1MEG\n.END\n");
+  ResetPlotWindowState(nullptr);
+  // The variables sorted: FREQ, I(E1)..I(E4), I(V1), V(A), V(B), V(B2), V(C), V(C2), V(IN), V(LOW),
+  // V(OUT). V(OUT) is complex: its forms are asked for, the phase shift ticked already.
+  boxes.dialogAnswers = {"select 4101 13; press 4109; press IDOK", "press IDOK"};
+  ASSERT_EQ(OnChartCommand(nullptr, 4151), 1);
+  std::vector<std::string> templates;
+  for (const auto& r : boxes.seen)
+    if (r.kind == "dialog") templates.push_back(r.caption);
+  EXPECT_EQ(templates, (std::vector<std::string>{"KV_IDD_SELVARIABLE", "KV_IDD_COMPLEXOPTS"})) << boxes.All();
+  char db[64], phase[64];
+  MakeOutputVariableFormName("V(OUT)", 0, db);
+  MakeOutputVariableFormName("V(OUT)", 1, phase);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{db, phase}));
+  EXPECT_EQ(gChartSetup.chartKind, CHART_BODE);
+  EXPECT_EQ(gChartSetup.inUse, 1);
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_EQ(gTraceItems[0]->axis, 0);
+  EXPECT_EQ(gTraceItems[1]->axis, 1);
+  EXPECT_EQ(gBodeVariableSelection, 0);
+}
+
 TEST_F(Charts, BodeNeedsGainAndPhaseTraces) {
   SimulateAndOpen(std::string("bode\n") + kLoopCircuit + ".AC DEC 10 10 1MEG\n#AUTOPLOT BODE VP(OUT) VP(LOW)\n.END\n");
   ASSERT_GT(ApplyAutoplotSettings(), 0);
