@@ -11,6 +11,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axes.h"
+#include "viewer/complexcharts.h"
 #include "viewer/complexoptions.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -232,6 +233,14 @@ int AddTraces(int target) {
     gPlotSetupPending = 0;
     return 0;
   }
+  // Traces added to a chart are converted and the chart is set up again.
+  if (gChartKind >= 1 && gChartKind <= 3) {
+    gPlotSetupPending = 0;
+    if (gChartKind == 1) BuildSmithChart(before);
+    else if (gChartKind == 2) BuildPolarChart(before);
+    else BuildNyquistChart(before);
+    return 1;
+  }
   if (gXVectorOverride)
     for (int i = before; i < gTraceCount; ++i) gTraceItems[i]->xVector = gXVectorOverride;
   for (int p = plots; p < MAX_PLOTS; ++p) ResetPlotRecord(&gPlotTable[p]);
@@ -290,6 +299,8 @@ void DeleteMarkedTraces(int index) {
       ++i;
       continue;
     }
+    // A chart trace's real and imaginary part vectors were made for it alone.
+    if (gChartKind >= 1 && gChartKind <= 3) FreeChartTraceVectors(i);
     FreeTraceItem(t);
     std::free(t);
     for (int k = i; k + 1 < gTraceCount; ++k) gTraceItems[k] = gTraceItems[k + 1];

@@ -17,6 +17,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/axisdialogs.h"
+#include "viewer/chartcommands.h"
 #include "viewer/drawing.h"
 #include "viewer/fonts.h"
 #include "viewer/graphics.h"
@@ -374,7 +375,8 @@ void OnViewerCommand(HWND window, int id) {
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
     default:
-      if (!OnObjectCommand(window, id) && !OnCursorCommand(window, id)) OnMeasureCommand(window, id);
+      if (!OnObjectCommand(window, id) && !OnChartCommand(window, id) && !OnCursorCommand(window, id))
+        OnMeasureCommand(window, id);
       break;
   }
 }

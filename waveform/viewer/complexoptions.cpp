@@ -2,8 +2,10 @@
 // GV, DBM, DBMV, DBV and DBUV (form 10 has no box), or one of them for a single choice.
 #include "viewer/complexoptions.h"
 #include <cstdio>
+#include <cstring>
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/bode.h"
 #include "viewer/messages.h"
 
 namespace {
@@ -67,7 +69,12 @@ int Show(const char* templateName) {
 
 int ChooseComplexForms(int flags[13], const char* variableName) {
   for (int i = 0; i < 13; ++i) gState.flags[i] = flags[i];
-  std::snprintf(gState.caption, sizeof gState.caption, "Complex Variable %s Plot Options", variableName);
+  // A Bode plot wants the gain and the phase of a complex variable.
+  if (gBodeVariableSelection) gState.flags[1] = 1;
+  if (std::strcmp(variableName, "FFTPLOT") == 0)
+    std::snprintf(gState.caption, sizeof gState.caption, "FFT Plot Options");
+  else
+    std::snprintf(gState.caption, sizeof gState.caption, "Complex Variable %s Plot Options", variableName);
   gState.single = 0;
   if (!Show("KV_IDD_COMPLEXOPTS")) return 0;
   for (int i = 0; i < 13; ++i) flags[i] = gState.flags[i];

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include "data/store.h"
 #include "platform/winuser.h"
+#include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include "viewer/cursors.h"
 #include "viewer/drawing.h"
@@ -60,7 +61,6 @@ void UpdateMenuState(HMENU menu) {
   Grey(menu, {4191, 4195}, !runs);
   UpdateTransformMenuItems(menu);
   UpdateCursorMenuItems(menu);
-  Grey(menu, {4144, 4143}, true);  // no histogram is shown
   Grey(menu, {4314, 4315}, gGraphicsObjectCount == 0);
   Check(menu, 4134, gMouseState == 3);
   Check(menu, 4133, gMouseState == 4);
@@ -78,8 +78,7 @@ void UpdateMenuState(HMENU menu) {
   Check(menu, 4191, gFormatMode == 1);
   Check(menu, 4195, gFormatMode == 2);
   Check(menu, 4194, gAutoRecallFormat != 0);
-  Check(menu, 4144, false);
-  Check(menu, 4143, false);
+  UpdateChartMenuItems(menu);
   Check(menu, 4204, gUserPlotFont.lfFaceName[0] == '\0');
   Check(menu, 4208, gOpaqueLabels == 0);
   Check(menu, 4205, gSavedDisplayMode == 0);

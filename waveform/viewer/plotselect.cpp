@@ -16,7 +16,11 @@
 #include "platform/winuser.h"
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
+#include "viewer/bode.h"
+#include "viewer/chartcommands.h"
+#include "viewer/fft.h"
 #include "viewer/legend.h"
+#include "viewer/measure.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotsetup.h"
@@ -502,8 +506,7 @@ void ArrangePlotLayout() {
 }
 
 int LoadAutoplotData() {
-  // The FFT display and the special charts are drawn by their own commands; until a request
-  // for one can be handed over, its variables are plotted as plain stacked plots.
+  if (gAnalysisState[0] == ANALYSIS_AC && AutoplotFft() != 0) return 1;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatusText("Loading autoplot data...");
   ResetPlotLayout();
@@ -515,7 +518,11 @@ int LoadAutoplotData() {
       return gTraceCount > 0 ? 1 : 0;
     }
   } else if (gTraceCount == 0) {
+    // The round charts and the Nyquist plot take complex vectors whole.
+    const int kind = gChartSetup.chartKind;
+    if (kind == CHART_SMITH || kind == CHART_POLAR || kind == CHART_NYQUIST) gAcceptComplexVectors = 1;
     LoadAutoplotVariables();
+    gAcceptComplexVectors = 0;
   }
   SetCursor(previous);
   UpdateStatusText("Autoplot data loaded count %d", gTraceCount);
@@ -525,8 +532,18 @@ int LoadAutoplotData() {
   }
   UpdateStatusText("Initializing plot...");
   SetPlotTitlesFromSource();
+  if (BuildAutoplotChart(gChartSetup.chartKind)) return 1;
   if (gListingInfo.fraResultsPresent) gFraPlotMode = 1;
-  ArrangePlotLayout();
+  if ((gChartSetup.chartKind == CHART_BODE && gAnalysisState[0] == ANALYSIS_AC) ||
+      (gAnalysisState[0] == ANALYSIS_FOURIER && gFraPlotMode)) {
+    if (SetUpBodePlot(gPlotFirstTrace)) gBodePlotShown = 1;
+    else {
+      gChartSetup.chartKind = CHART_PLAIN;
+      ArrangePlotLayout();
+    }
+  } else {
+    ArrangePlotLayout();
+  }
   CloseStatusWindow();
   return -1;
 }
@@ -654,4 +671,5 @@ void InstallViewerPlotHooks() {
   gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
   gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
   gClearTraceListHook = ClearTraceList;
+  InstallFftHooks();
 }

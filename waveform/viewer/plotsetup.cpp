@@ -8,6 +8,7 @@
 #include "platform/winuser.h"
 #include "viewer/axes.h"
 #include "viewer/axislimits.h"
+#include "viewer/chartcommands.h"
 #include "viewer/fonts.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -348,6 +349,7 @@ void ClearPlot() {
 void ResetPlotWindowState(HWND window) {
   if (window) gPlotWindow = window;
   ClearPlotState();
+  ResetChartState();
   ResetCursorState();
   gRadianFrequency = 0;
   gMouseState = 0;
