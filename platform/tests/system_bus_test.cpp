@@ -241,7 +241,7 @@ TEST_F(BusTest, ARefusedFolderIsReportedOnceWithTheSettingThatMovesIt) {
   EXPECT_EQ(bus::Broadcast("X", 1, 2), 0);
   EXPECT_EQ(bus::BusFolder(), "");
   std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("the message folder " + taken + " is not a private folder of this user"), std::string::npos) << said;
+  EXPECT_NE(said.find("The message folder " + taken + " is not a private folder of this user"), std::string::npos) << said;
   EXPECT_NE(said.find("Set ORVANTIS_BUS_DIR to a folder of your own"), std::string::npos) << said;
   EXPECT_EQ(said.find("message folder"), said.rfind("message folder")) << "said more than once:\n" << said;
 }

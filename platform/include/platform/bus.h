@@ -11,6 +11,9 @@ namespace plat::bus {
 // The folder of the sockets: $ORVANTIS_BUS_DIR, else $XDG_RUNTIME_DIR/orvantis-bus, else
 // /tmp/orvantis-bus-<uid>; created with mode 0700 and refused when another user owns it.
 std::string BusFolder();
+// The words telling the user that the bus folder was refused (empty when it was not): which folder,
+// and that ORVANTIS_BUS_DIR moves it.
+std::string BusFolderRefusal();
 
 // Sends to every other listening program; returns how many sockets took the datagram.
 int Broadcast(const std::string& name, WPARAM wParam, LPARAM lParam);

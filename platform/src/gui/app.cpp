@@ -134,7 +134,10 @@ void EnsureApplication() {
   QApplication::setFont(DefaultFont(8));
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFocusTracking();
-  plat::bus::StartListening(OnBusMessage);
+  if (!plat::bus::StartListening(OnBusMessage) && !plat::bus::BusFolderRefusal().empty()) {
+    // A program with windows says it where the user looks, once, when its message loop first runs.
+    QTimer::singleShot(0, [] { MessageBox(nullptr, plat::bus::BusFolderRefusal().c_str(), "Orvantis", MB_OK | MB_ICONWARNING); });
+  }
 }
 
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {

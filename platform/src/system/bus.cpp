@@ -231,6 +231,12 @@ void Deliver() {
 
 }  // namespace
 
+namespace {
+std::string gRefusal;
+}
+
+std::string BusFolderRefusal() { return gRefusal; }
+
 std::string BusFolder() {
   std::string folder;
   const char* own = std::getenv("ORVANTIS_BUS_DIR");
@@ -254,15 +260,14 @@ std::string BusFolder() {
     static std::mutex lock;
     static std::set<std::string> told;
     std::lock_guard<std::mutex> guard(lock);
-    if (told.insert(folder).second) {
-      std::fprintf(stderr,
-                   "Orvantis: the message folder %s is not a private folder of this user (another user's, a link, "
-                   "or open to others): the programs run without messages between them. Set ORVANTIS_BUS_DIR to "
-                   "a folder of your own to move it.\n",
-                   folder.c_str());
-    }
+    gRefusal = "The message folder " + folder +
+               " is not a private folder of this user (another user's, a link, or open to others): the "
+               "programs run without messages between them (no word of finished simulations or probes). "
+               "Set ORVANTIS_BUS_DIR to a folder of your own to move it.";
+    if (told.insert(folder).second) std::fprintf(stderr, "Orvantis: %s\n", gRefusal.c_str());
     return std::string();
   }
+  gRefusal.clear();
   return folder;
 }
 

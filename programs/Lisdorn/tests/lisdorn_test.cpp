@@ -160,3 +160,17 @@ TEST_F(LisdornTest, PageSetupIsKeptInTheSettingsAndThePrintUsesIt) {
 }
 
 }  // namespace
+
+// A bus folder that is not the user's own leaves the programs without messages between them: the
+// window program says so once in a box that names the folder and the setting that moves it.
+TEST_F(LisdornTest, ARefusedBusFolderIsToldInABoxOnce) {
+  fs::path taken = root_ / "taken";
+  fs::create_directories(taken);
+  fs::permissions(taken, fs::perms::all);  // as if made first by someone else
+  extraEnv_.push_back("ORVANTIS_BUS_DIR=" + taken.string());
+  EXPECT_EQ(Run("Lisdorn", "idle\nclose ScribraClass\n"), 0);
+  std::vector<std::string> boxes = TranscriptLinesWith("box|");
+  ASSERT_EQ(boxes.size(), 1u) << Transcript();
+  EXPECT_NE(boxes[0].find("The message folder " + taken.string() + " is not a private folder"), std::string::npos);
+  EXPECT_NE(boxes[0].find("Set ORVANTIS_BUS_DIR"), std::string::npos);
+}
