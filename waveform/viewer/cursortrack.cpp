@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "data/expressions.h"
 #include "data/hooks.h"
@@ -419,11 +420,34 @@ int SearchCursorValue(int direction) {
   return 0;
 }
 
+namespace {
+
+// A value in single precision; beyond float's range it saturates to an infinity.
+float ToSingle(double v) {
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
 int FindExtremum(int maximum) {
   CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c || c->firstPoint < 0 || c->firstPoint >= d.count) return 0;
-  c->point = FindExtremeIndex(maximum, d.y, c->firstPoint, std::min(c->lastPoint, d.count - 1));
+  // The running extreme is held and compared in single precision, so of two extremes that
+  // differ only beyond float resolution the cursor stays on the first.
+  const int last = std::min(c->lastPoint, d.count - 1);
+  int best = c->firstPoint;
+  float extreme = ToSingle(d.y[best]);
+  for (int i = best + 1; i <= last; ++i) {
+    const float y = ToSingle(d.y[i]);
+    if (maximum ? y > extreme : y < extreme) {
+      extreme = y;
+      best = i;
+    }
+  }
+  c->point = best;
   SetCursorToPoint();
   return 1;
 }

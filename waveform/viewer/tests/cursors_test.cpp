@@ -119,6 +119,21 @@ TEST_F(CursorTest, TrackModesTable) {
   Track(2, 0, 5.5);
   EXPECT_TRUE(boxes.Saw("Specified cursor value not found")) << boxes.All();
   EXPECT_EQ(C().trackMode, 0);
+  // Two minima that differ only beyond single precision: the running extreme is held in single
+  // precision, so the first of them is kept.
+  C().trackMode = 4;
+  C().point = C().firstPoint;
+  ASSERT_TRUE(LoadCursorTraceData());
+  gTraceDataCache.y[6] = -3;
+  gTraceDataCache.y[9] = std::nextafter(-3.0, -4.0);
+  ApplyCursorTrackMode();
+  EXPECT_EQ(C().point, 6);
+  gTraceDataCache.y[9] = -3.001;  // a real difference still moves it
+  C().point = C().firstPoint;
+  ApplyCursorTrackMode();
+  EXPECT_EQ(C().point, 9);
+  gTraceDataCache.index = -1;  // reload the fixture's values
+  ASSERT_TRUE(LoadCursorTraceData());
   // Peak on a rising trace falls back on the maximum (the last point).
   C().firstPoint = 6;
   C().lastPoint = 8;  // y rises from -2 to 0 here

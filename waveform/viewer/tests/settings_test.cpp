@@ -189,6 +189,12 @@ TEST_F(ViewerSettings, FontKeys) {
       {"LastFontName=default\nLastFontSize=20 0 0 0 400\n", false},
       {"LastFontName=Times New Roman\nLastFontSize=\n", false},
       {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 700\n", true},  // options missing
+      // Sizes no font has (a damaged file): nothing is restored, nothing overflows.
+      {"LastFontName=Times New Roman\nLastFontSize=4000000 0 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=-4000000 0 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 99999999999999999999 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 5000\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 700\nLastFontOptions=300 0 0 -1 0 0 0 0\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -204,6 +210,9 @@ TEST_F(ViewerSettings, FontKeys) {
       EXPECT_EQ(gPlotFontSize.baseSize, 18);
       EXPECT_EQ(gPlotFontSize.baseHeight, 18 * 660 / 16);
     }
+    ApplyFontForOutput();
+    EXPECT_GT(gPlotFont.lfHeight, 0);
+    EXPECT_LT(gPlotFont.lfHeight, 1000);
   }
 }
 
