@@ -160,6 +160,7 @@ void SetOutputFileNames(const char* fileName, int type) {
     CopyText(gDecimatedFileName, sizeof gDecimatedFileName, gDataFileName);
     ReplaceFileExtension(gDecimatedFileName, ".DEC.SAV");
   }
+  if (gViewerHooks.dataFileNamed) gViewerHooks.dataFileNamed();
   RegisterProbeSource(gRawFileName);
 }
 

@@ -60,10 +60,8 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
     Extents& raw = toRight ? rawRight : rawY;
     for (int k = 0; k < c.count; ++k) {
       double xv = c.x[k], yv = c.y[k];
-      if (std::isnan(xv) || std::isnan(yv)) {
-        outOfRange = true;
-        continue;
-      }
+      // A sample that is not a number is a gap in the trace, not an out-of-range value.
+      if (std::isnan(xv) || std::isnan(yv)) continue;
       rawX.Take(xv);
       raw.Take(yv);
       if (std::fabs(xv) > OUT_OF_RANGE) {

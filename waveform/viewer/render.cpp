@@ -375,7 +375,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   int before = -1, firstInRange = -1, start = -1;
   for (int i = 0; i < n; ++i) {
     if (xs[i] < m.xMin) before = i;
-    bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx;
+    bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx && !std::isnan(ys[i]);
     if (xIn && firstInRange < 0) firstInRange = i;
     if (xIn && ys[i] >= m.yMin - ty && ys[i] <= m.yMax + ty && insideClip(i)) {
       start = i;
@@ -408,7 +408,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   }
   thin = thin && gPlotOptions.direction == 0;
   if (state->lineStyle > 0) {
-    if (start > 0 && before >= 0) {
+    if (start > 0 && before >= 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1])) {
       DataMoveTo(xs[start - 1], ys[start - 1]);
       DataLineTo(xs[start], ys[start]);
     } else {
@@ -417,10 +417,26 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     double lastDrawnY = ys[start];
     int skipped = -1;
     bool yOutside = false;
+    bool broken = false;  // a sample that is not a number breaks the trace
     for (int i = start + 1; i < n; ++i) {
       CountPoint();
       if (gCancelPlotting) break;
       double x = xs[i], y = ys[i];
+      if (std::isnan(x) || std::isnan(y)) {
+        if (skipped >= 0) DataLineTo(xs[skipped], ys[skipped]);
+        skipped = -1;
+        broken = true;
+        continue;
+      }
+      if (broken) {
+        // The trace goes on from here without a line across the gap.
+        broken = false;
+        yOutside = a.yClip && (y > cyMax || y < cyMin);
+        const double shownY = yOutside ? (y > cyMax ? cyMax : cyMin) : y;
+        DataMoveTo(x, shownY);
+        lastDrawnY = shownY;
+        continue;
+      }
       double px = xs[i - 1];
       if ((gPlotOptions.direction == 1 && x < px) || (gPlotOptions.direction == 2 && x > px)) {
         DataMoveTo(x, y);
@@ -464,6 +480,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     for (int i = start; i < n && !gCancelPlotting; ++i) {
       CountPoint();
       double x = xs[i], y = ys[i];
+      if (std::isnan(x) || std::isnan(y)) continue;
       if (x < m.xMin || x > m.xMax || y < m.yMin || x < cxMin || x > cxMax || y < cyMin) continue;
       bool stem = symbol == 9 || symbol == 11;
       if (y > m.yMax || y > cyMax) {

@@ -305,9 +305,12 @@ void DrawYTickLabels(AxisRecord* axis, bool right) {
     if (right) x = m.xOrigin + m.plotWidth + cw;
     double h = min;
     for (int k = 0; k <= axis->tickCount; ++k) {
+      // The top label is known by its index: a sum of steps can fall a rounding error short of
+      // the maximum (0.8 + 6 x 0.4 < 3.2).
+      const bool top = k == axis->tickCount || h >= max;
       int py = DataYToPage(h);
       if (k == 0) py = DataYToPage(min);
-      else if (h >= max) py += ch / 2;
+      else if (top) py += ch / 2;
       else py += ch / 4;
       widest = std::max(widest, DrawTickLabel(x, py, shown(h), f.kind, f.digits, hAlign, 1));
       if (h >= max) break;
