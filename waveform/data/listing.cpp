@@ -584,7 +584,7 @@ int ReadRozadAisting(const char* fileName) {
     std::string u = Upper(line);
     // ngspice names itself only in the statistics at the end of its listing; its "Circuit:"
     // title line near the top already says which family wrote it.
-    if (u.find("SPICE") == std::string::npos && u.rfind("CIRCUIT:", 0) == 0) {
+    if (u.rfind("CIRCUIT:", 0) == 0) {
       std::fclose(gListingFile);
       gListingFile = nullptr;
       return ReadXrozadAisting(fileName);

@@ -377,7 +377,7 @@ int ReadXrozadAisting(const char* fileName) {
     if (u.find("NGSPICE") != std::string::npos) ngspice = true;
     // ngspice ends its listing with statistics ("Maximum ngspice program size = 21.8 MB."):
     // those name the program but are no banner to take the version from.
-    if (u.find('=') != std::string::npos) continue;
+    if (u.find('=') != std::string::npos || u.rfind("CIRCUIT:", 0) == 0) continue;  // nor is the title
     found = true;
     break;
   }

@@ -1,0 +1,277 @@
+// Plots as the user sees them, grabbed from the screen output into a bitmap and measured in
+// pixels: titles of text tables, pole-zero captions, the top Y label, traces broken at NaN
+// samples, crowded stacked plots and the legend beside the labels; and the window title and
+// messages around opening files.
+#include "../../data/tests/test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/hooks.h"
+#include "data/openfile.h"
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/autoplot.h"
+#include "viewer/axes.h"
+#include "viewer/legend.h"
+#include "viewer/plotareas.h"
+#include "viewer/plotselect.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/scripts.h"
+#include "viewer/traces.h"
+
+namespace {
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<COLORREF> px;
+  COLORREF At(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+  bool Ink(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && At(x, y) != RGB(255, 255, 255); }
+  int InkIn(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) n += Ink(x, y);
+    return n;
+  }
+  // With ORVANTIS_GRAB_DIR set, the grab is kept there as a PPM picture to look at.
+  void Keep(const std::string& name) const {
+    const char* folder = std::getenv("ORVANTIS_GRAB_DIR");
+    if (!folder) return;
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (COLORREF c : px) out << static_cast<char>(GetRValue(c)) << static_cast<char>(GetGValue(c)) << static_cast<char>(GetBValue(c));
+  }
+  // Pixels that differ from another grab inside a rectangle.
+  int DiffIn(const Image& o, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) n += At(x, y) != o.At(x, y);
+    return n;
+  }
+};
+
+class Grab : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitPlotRendering();
+    gSavedDisplayMode = gDisplayMode = 1;  // white background: ink is anything not white
+    ResetPlotLayout();
+    FreeAutoplotList();
+    FreeChartSetupList();
+    InstallViewerPlotHooks();
+    gAnalysisState[0] = -1;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ViewerWindowProc;
+    wc.lpszClassName = "KELVANE_GRAB";
+    RegisterClass(&wc);
+    window = CreateWindowEx(0, "KELVANE_GRAB", "Kelvane", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    gViewerWindow = window;
+    ResetPlotWindowState(window);
+  }
+  void TearDown() override {
+    ClearPlot();
+    ClearPostprocessorState();
+    FreeChartSetupList();
+    gPlotLoaded = 0;
+    gViewerHooks.dataFileNamed = nullptr;
+    gViewerWindow = nullptr;
+    DestroyWindow(window);
+    gPlotWindow = nullptr;
+    gSavedDisplayMode = gDisplayMode = 0;
+    StoreTest::TearDown();
+  }
+  // The plot drawn for the screen into a w x h bitmap, as the window paints it.
+  Image Render(int w, int h) {
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT r{0, 0, w, h};
+    RenderPlotsToDevice(memory, r, OUTPUT_SCREEN);
+    EndPlotDrawing();
+    Image image;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(memory, &image.w, &image.h, &image.px));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    gDrawDC = nullptr;
+    lastW = w;
+    lastH = h;
+    return image;
+  }
+  // The device point of a data point of a plot in the last grab.
+  POINT At(int plot, double x, double y) {
+    SetUpDeviceScaling(lastW, lastH, OUTPUT_SCREEN);
+    LayOutPlotAreas();
+    gCurrentPlot = plot;
+    EXPECT_EQ(SelectAxisTransform(0, 0), 1);
+    POINT p;
+    DataToDevice(x, y, reinterpret_cast<int*>(&p.x), reinterpret_cast<int*>(&p.y));
+    return p;
+  }
+  // X and Y vectors of the transient analysis in class 0, plotted one trace per Y vector.
+  DataVector* Time(const std::vector<double>& t) {
+    return AddDataVector(t.data(), static_cast<int>(t.size()), "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  }
+  TraceItem* Plot(DataVector* x, const char* name, const std::vector<double>& y, int plot = -1) {
+    DataVector* v = AddDataVector(y.data(), static_cast<int>(y.size()), name, 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+    EXPECT_NE(v, nullptr);
+    gAnalysisState[0] = ANALYSIS_TRANSIENT;
+    return AddTrace(v, v->name, plot);
+  }
+  void Show() {
+    SetPlotTitlesFromSource();
+    ArrangePlotLayout();
+    SetUpAndRedrawPlot();
+  }
+  HWND window = nullptr;
+  int lastW = 0, lastH = 0;
+};
+
+// A text table's four header lines: title, X caption, Y caption, subtitle. The title and the
+// subtitle are drawn centred at the top of the page.
+TEST_F(Grab, TextTableTitleAndSubtitleAreDrawn) {
+  Write("table.txt", "Filter Step Response\nTime (s)\nVolts\nSecond order section\n\nTIME V(A)\n0 0\n1 1\n2 3\n3 2\n");
+  ASSERT_EQ(OpenDataFile(window, Path("table.txt").c_str(), -1, 0), 2) << boxes.All();
+  ASSERT_GT(gTraceCount, 0) << boxes.All();
+  EXPECT_STREQ(gPlotTitleText.text, "Filter Step Response");
+  EXPECT_STREQ(gPlotSubtitleText.text, "Second order section");
+  Image image = Render(900, 700);
+  image.Keep("table-title");
+  const int top = At(0, gXAxis.min, gPlotTable[0].yAxis.max).y;  // the plot frame's top edge
+  ASSERT_GT(top, 20);
+  // Title and subtitle lie above the frame, around the middle of the page.
+  EXPECT_GT(image.InkIn(350, 0, 550, top / 2), 40);
+  EXPECT_GT(image.InkIn(350, top / 2, 550, top - 2), 40);
+  EXPECT_EQ(image.InkIn(0, 0, 300, top / 2) + image.InkIn(600, 0, 899, top / 2), 0);
+}
+
+// The sum 0.8 + 6 x 0.4 falls short of 3.2 by a rounding error: the top label must still sit half
+// a character below its tick like every top label, not a quarter like the others.
+TEST_F(Grab, TheTopYLabelIsKnownByItsIndex) {
+  std::vector<double> t, y;
+  for (int i = 0; i <= 20; ++i) {
+    t.push_back(i);
+    y.push_back(1 + 0.1 * i);
+  }
+  Plot(Time(t), "V(A)", y);
+  Show();
+  AxisRecord& a = gPlotTable[0].yAxis;
+  a.fixedLimits = 1;
+  a.min = 0.8;
+  a.max = 3.2;
+  a.tick = 0.4;
+  a.tickCount = 6;
+  double sum = 0.8;
+  for (int k = 0; k < 6; ++k) sum += 0.4;
+  ASSERT_LT(sum, 3.2);
+  Image image = Render(900, 700);
+  const POINT topTick = At(0, 0, 3.2), nextTick = At(0, 0, 2.8);
+  // The labels are right of the caption and left of the frame: the ink rows of the label column
+  // next to each tick.
+  auto inkBottom = [&](int tickY) {
+    int bottom = -1;
+    for (int y = tickY - 15; y <= tickY + 15; ++y)
+      if (image.InkIn(topTick.x - 40, y, topTick.x - 4, y) > 0) bottom = y;
+    return bottom - tickY;
+  };
+  const int topOffset = inkBottom(topTick.y), nextOffset = inkBottom(nextTick.y);
+  // A quarter of a character is at least 2 pixels on the screen.
+  EXPECT_GE(topOffset - nextOffset, 2) << topOffset << " " << nextOffset;
+}
+
+// A NaN sample draws nothing and breaks the trace: no line leaves it, nothing joins its
+// neighbours, and no out-of-range message appears. Values above 1e100 still raise it.
+TEST_F(Grab, ANaNSampleBreaksTheTrace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> t = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<double> y = {1, 2, 1, 2, 2, nan, 3, 4, 5, 6};
+  DataVector* x = Time(t);
+  TraceItem* trace = Plot(x, "V(A)", y);
+  Show();
+  EXPECT_FALSE(boxes.Saw("1E100")) << boxes.All();
+  EXPECT_LE(gPlotTable[0].yAxis.max, 10);  // the NaN does not widen the axis
+  Image with = Render(900, 700);
+  trace->display = -1;
+  Image without = Render(900, 700);
+  trace->display = 0;
+  const POINT a = At(0, 4.2, 0), b = At(0, 5.8, 0);
+  const POINT top = At(0, 0, gPlotTable[0].yAxis.max), bottom = At(0, 0, gPlotTable[0].yAxis.min);
+  EXPECT_EQ(with.DiffIn(without, a.x, top.y, b.x, bottom.y), 0);  // nothing between 4.2 and 5.8
+  const POINT c = At(0, 3.5, 0), d = At(0, 6.5, 0);
+  EXPECT_GT(with.DiffIn(without, c.x - 2, top.y, c.x + 2, bottom.y), 0);  // the segments beside it
+  EXPECT_GT(with.DiffIn(without, d.x - 2, top.y, d.x + 2, bottom.y), 0);
+  // 6 to 9 is drawn as its own segments: the point (7, 4) is on the trace.
+  const POINT p7 = At(0, 7, 4);
+  EXPECT_GT(with.DiffIn(without, p7.x - 2, p7.y - 2, p7.x + 2, p7.y + 2), 0);
+
+  ClearPlot();
+  boxes.seen.clear();
+  std::vector<double> huge = {1, 2, 1e101, 2, 1, 2, 3, 4, 5, 6};
+  Plot(x, "V(B)", huge);
+  Show();
+  EXPECT_TRUE(boxes.Saw("Plot data contains out of range (>1E100) values")) << boxes.All();
+}
+
+// A pole-zero analysis written by ngspice: a complex-plane plot captioned "FREQ REAL (Rad/s)"
+// and "FREQ IMAG", without POLES and ZEROS labels beside the roots.
+TEST_F(Grab, PoleZeroCaptionsAndNoTraceLabels) {
+  int status = RunNgspice(
+      "* pz\nV1 in 0 AC 1\nR1 in mid 1k\nC1 mid 0 1u\nR2 mid out 1k\nC2 out 0 1u\nR3 out 0 10k\n"
+      ".pz in 0 out 0 vol pz\n.control\nrun\nwrite pz.raw\n.endc\n.end\n");
+  ASSERT_TRUE(fs::exists(Path("pz.raw"))) << status << ReadTestFile("ngspice.log");
+  ASSERT_EQ(OpenDataFile(window, Path("pz.raw").c_str(), -1, 0), 2) << boxes.All();
+  ASSERT_EQ(gAnalysisState[0], ANALYSIS_PZ);
+  ASSERT_GT(gTraceCount, 0) << boxes.All();
+  EXPECT_EQ(gPlotCount, 1);
+  EXPECT_STREQ(gXAxis.caption, "FREQ REAL");
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, "FREQ IMAG");
+  EXPECT_STREQ(gXAxis.unitName, "Rad/s");
+  EXPECT_EQ(gPlotOptions.labelTraces, 0);
+  EXPECT_EQ(gSavedPlotOptions.labelTraces, 1);  // the user's choice for other plots stays
+  // The drawn captions: the rotated Y caption left of the labels, the X caption below them.
+  Image image = Render(900, 700);
+  const POINT origin = At(0, gXAxis.min, gPlotTable[0].yAxis.min);
+  const POINT corner = At(0, gXAxis.max, gPlotTable[0].yAxis.max);
+  const int midY = (origin.y + corner.y) / 2, midX = (origin.x + corner.x) / 2;
+  EXPECT_GT(image.InkIn(0, midY - 30, origin.x - 45, midY + 30), 30);
+  EXPECT_GT(image.InkIn(midX - 80, origin.y + 25, midX + 80, origin.y + 60), 60);
+}
+
+// File > Open of another file names it in the title; an operating point alone says why nothing
+// is plotted.
+TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
+  gViewerHooks.dataFileNamed = ShowDataFileInTitle;
+  Write("first.txt", "\n\n\n\n\nTIME V(A)\n0 0\n1 1\n");
+  Write("second.txt", "\n\n\n\n\nTIME V(B)\n0 1\n1 0\n");
+  char title[256];
+  ASSERT_GT(OpenDataFile(window, Path("first.txt").c_str(), -1, 0), 0) << boxes.All();
+  GetWindowText(window, title, sizeof title);
+  EXPECT_STREQ(title, "Kelvane - first.txt");
+  boxes.answers = {"IDYES", "IDYES"};  // clear the plot and the old data
+  ASSERT_GT(OpenDataFile(window, Path("second.txt").c_str(), -1, 0), 0) << boxes.All();
+  GetWindowText(window, title, sizeof title);
+  EXPECT_STREQ(title, "Kelvane - second.txt");
+
+  ClearPlot();
+  ClearAllDataClasses();
+  boxes.seen.clear();
+  RunNgspice("* op\nV1 in 0 5\nR1 in out 1k\nR2 out 0 2k\n.op\n.control\nrun\nwrite op.raw\n.endc\n.end\n");
+  ASSERT_TRUE(fs::exists(Path("op.raw"))) << ReadTestFile("ngspice.log");
+  OpenDataFile(window, Path("op.raw").c_str(), -1, 0);
+  EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+  EXPECT_EQ(gTraceCount, 0);
+  // New Plot says the same.
+  boxes.seen.clear();
+  SendMessage(window, WM_COMMAND, 4141, 0);
+  EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+}
+
+}  // namespace
