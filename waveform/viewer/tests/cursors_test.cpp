@@ -318,6 +318,53 @@ TEST_F(CursorTest, PositionFixedValueAndShapeDialogs) {
   EXPECT_EQ(gCursorMarks[0].shape, 2);
 }
 
+// A frequency sweep from 10 Hz to 10 MHz on a log axis: the dialog shows the maximum as "10M";
+// typed back ("10M", or "10meg" in SPICE's words) it is accepted and finds the last point, whose
+// stored frequency misses 1e7 by a rounding error.
+TEST_F(CursorTest, AValueShownByTheDialogIsAcceptedBack) {
+  ClearCursors();
+  ClearPlot();
+  ResetPlotLayout();
+  std::vector<double> f, y;
+  for (int k = 1; k <= 7; ++k) {
+    f.push_back(std::pow(10.0, k));
+    y.push_back(k);
+  }
+  f.back() = 9999999.999999998;
+  int n = static_cast<int>(f.size());
+  DataVector* freq = AddDataVector(f.data(), n, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* out = AddDataVector(y.data(), n, "V(OUT)", 0, ANALYSIS_AC, 1, 0, freq, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  AddTrace(out, out->name, -1);
+  ArrangePlotLayout();
+  gXAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  ResetCursorState();
+  ActivateCursor(0, 1);
+  ASSERT_EQ(C().lastPoint, 6);
+  for (const char* typed : {"10M", "10meg", "10MEG"}) {
+    SCOPED_TRACE(typed);
+    boxes.seen.clear();
+    boxes.dialogAnswers = {std::string("check 4101 0; check 4102 1; set 4113 ") + typed + "; press IDOK"};
+    EXPECT_EQ(SetCursorPosition(nullptr), 1);
+    EXPECT_FALSE(boxes.Saw("out of range")) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("not found")) << boxes.All();
+    EXPECT_EQ(C().trackMode, 1);
+    EXPECT_EQ(C().point, 5);  // on the last segment, at its end
+    EXPECT_NEAR(C().y, 7, 1e-6);
+    C().trackMode = 0;
+  }
+  // Milli stays milli: "10m" lies below 10 Hz.
+  boxes.dialogAnswers = {"check 4101 0; check 4102 1; set 4113 10m; press IDOK; press IDCANCEL"};
+  SetCursorPosition(nullptr);
+  EXPECT_TRUE(boxes.Saw("Specified value out of range")) << boxes.All();
+  // Within the range, a value between samples is found as before.
+  boxes.dialogAnswers = {"check 4101 0; check 4102 1; set 4113 1K; press IDOK"};
+  EXPECT_EQ(SetCursorPosition(nullptr), 1);
+  EXPECT_EQ(C().point, 2);
+  EXPECT_NEAR(C().y, 3, 1e-9);
+}
+
 // On a picture (as on printed pages) the markers are drawn plainly and the readout box is drawn,
 // for the square and the rectangular plot area.
 TEST_F(CursorTest, PicturesCarryMarkersAndTheReadoutBox) {
