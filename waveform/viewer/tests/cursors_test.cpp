@@ -361,7 +361,7 @@ TEST_F(CursorTest, AValueShownByTheDialogIsAcceptedBack) {
   // Within the range, a value between samples is found as before.
   boxes.dialogAnswers = {"check 4101 0; check 4102 1; set 4113 1K; press IDOK"};
   EXPECT_EQ(SetCursorPosition(nullptr), 1);
-  EXPECT_EQ(C().point, 2);
+  EXPECT_EQ(C().point, 1);  // the end of the segment 100 .. 1000
   EXPECT_NEAR(C().y, 3, 1e-9);
 }
 
