@@ -20,6 +20,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/commands.h"
+#include "viewer/cursors.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotselect.h"
@@ -392,17 +393,24 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   };
   const double xMax = gXAxis.max;
 
-  // Zoom: a drag from (20, 10) to (60, 50) fixes both axes to about that rectangle.
+  // Zoom: a drag from (21.3, 12.7) to (58.6, 49.2) fixes both axes to that rectangle rounded out
+  // to nice steps, as automatic limits are rounded, and clears the cursors.
+  ActivateCursor(0, 1);
+  ASSERT_TRUE(gCursors[0].shown);
   SendMessage(window, WM_COMMAND, 4200, 0);
   EXPECT_EQ(gMouseState, 2);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(20, 10));
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(21.3, 12.7));
   SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, at(40, 30));
-  SendMessage(window, WM_LBUTTONUP, 0, at(60, 50));
+  SendMessage(window, WM_LBUTTONUP, 0, at(58.6, 49.2));
   EXPECT_EQ(gMouseState, 0);
+  EXPECT_FALSE(gCursors[0].shown);
   EXPECT_EQ(gXAxis.fixedLimits, 1);
-  EXPECT_NEAR(gXAxis.min, 20, 1.5);
-  EXPECT_NEAR(gXAxis.max, 60, 1.5);
-  EXPECT_NEAR(gPlotTable[0].yAxis.min, 10, 1.5);
+  EXPECT_EQ(gPlotTable[0].yAxis.fixedLimits, 1);
+  EXPECT_EQ(gXAxis.min, 20);
+  EXPECT_EQ(gXAxis.max, 60);
+  EXPECT_EQ(gXAxis.min + gXAxis.tickCount * gXAxis.tick, gXAxis.max);
+  EXPECT_EQ(gPlotTable[0].yAxis.min, 10);
+  EXPECT_EQ(gPlotTable[0].yAxis.max, 50);
   EXPECT_STREQ(gStatusBarParts[1].text, "Zoom area");
   SendMessage(window, WM_COMMAND, 4201, 0);  // Zoom All
   EXPECT_EQ(gXAxis.fixedLimits, 0);
