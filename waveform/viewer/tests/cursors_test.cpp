@@ -365,6 +365,39 @@ TEST_F(CursorTest, AValueShownByTheDialogIsAcceptedBack) {
   EXPECT_NEAR(C().y, 3, 1e-9);
 }
 
+// The "Cursors" window is owned by the main window and as wide as its longest line plus three
+// characters, also when a value grows without making the line longer than 19 characters.
+TEST_F(CursorTest, TheReadoutWindowIsOwnedAndFollowsItsText) {
+  gViewerWindow = window;
+  ActivateCursor(0, 1);
+  UpdateCursorReadout();
+  HWND readout = gCursorReadoutState.window;
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(GetParent(readout), window);  // a popup's parent is its owner
+  auto textWidth = [&] {
+    RECT measured{0, 0, 0, 0};
+    HDC dc = GetDC(readout);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawText(dc, gCursorReadout.text, -1, &measured, DT_CALCRECT | DT_LEFT);
+    SelectObject(dc, old);
+    ReleaseDC(readout, dc);
+    return static_cast<int>(measured.right);
+  };
+  RECT client;
+  GetClientRect(readout, &client);
+  const int firstWidth = client.right;
+  EXPECT_GE(client.right, textWidth());
+  // The value takes a unit prefix and more digits: " V(A)=33.687671m " is still shorter than 19.
+  gCursors[0].y = 0.033687671;
+  UpdateCursorReadout();
+  ASSERT_NE(std::string(gCursorReadout.text).find("33.687671m"), std::string::npos) << gCursorReadout.text;
+  EXPECT_EQ(gCursorReadoutState.longestLine, 19);
+  GetClientRect(readout, &client);
+  EXPECT_GE(client.right, textWidth() + 2 * 6) << firstWidth;
+  ClearCursors();
+  gViewerWindow = nullptr;
+}
+
 // On a picture (as on printed pages) the markers are drawn plainly and the readout box is drawn,
 // for the square and the rectangular plot area.
 TEST_F(CursorTest, PicturesCarryMarkersAndTheReadoutBox) {
