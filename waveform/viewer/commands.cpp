@@ -447,6 +447,13 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void PaintMainWindow(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
+  if (gRenderBusy) {
+    // A drawing in progress pumped this paint: leave its device context and font alone; the
+    // window is painted again when the drawing ends.
+    gPaintMissedWhileBusy = 1;
+    EndPaint(window, &ps);
+    return;
+  }
   RECT client;
   GetClientRect(window, &client);
   if (gRenderMode == 1) {

@@ -12,6 +12,7 @@
 #include "viewer/charts.h"
 #include "viewer/fonts.h"
 #include "viewer/legend.h"
+#include "viewer/plotsetup.h"
 #include "viewer/status.h"
 #include "viewer/ticklabels.h"
 #include "viewer/traces.h"
@@ -19,6 +20,7 @@
 
 int gRenderMode = 0;
 int gRenderBusy = 0;
+int gPaintMissedWhileBusy = 0;
 int& gCancelPlotting = gPlotCancelRequested;
 int& gPlotSetupCancelled = gPlotCancelPending;
 int gPlotSetupPending = 0;
@@ -258,8 +260,14 @@ void EndPlotDrawing() { ReleaseDrawFont(); }
 // ---- Rendering -------------------------------------------------------------------------
 
 void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
+  // A paint that arrives while a drawing pumps messages must not take the drawing's device
+  // context: the drawing goes on into its own, and the window is painted again afterwards.
+  if (gRenderBusy) {
+    if (device == OUTPUT_SCREEN) gPaintMissedWhileBusy = 1;
+    return;
+  }
   gDrawDC = dc;
-  if (gRenderBusy || gPlotSetupPending || gCancelPlotting) return;
+  if (gPlotSetupPending || gCancelPlotting) return;
   if (gRenderClearsClip) SelectClipRgn(dc, nullptr);
   if (device == OUTPUT_SCREEN || device == OUTPUT_PICTURE) FillPlotBackground(rect);
   if (gPlotCount <= 0) return;
@@ -277,6 +285,10 @@ void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
     UpdateStatusText("Rendering plot screen...100%%");
   gRenderBusy = 0;
   SetCursor(previous);
+  if (gPaintMissedWhileBusy) {
+    gPaintMissedWhileBusy = 0;
+    if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, FALSE);
+  }
 }
 
 void RenderAllPlots() {
@@ -595,8 +607,12 @@ void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEnt
 // ---- Painting and the plot screen -----------------------------------------------------
 
 void BeginPlotPaint(HDC dc, const RECT& rect) {
+  if (gRenderBusy) {
+    gPaintMissedWhileBusy = 1;
+    return;
+  }
   gDrawDC = dc;
-  if (gRenderBusy || gPlotSetupPending) return;
+  if (gPlotSetupPending) return;
   FillPlotBackground(rect);
 }
 

@@ -220,6 +220,33 @@ TEST_F(Grab, ANaNSampleBreaksTheTrace) {
   EXPECT_TRUE(boxes.Saw("Plot data contains out of range (>1E100) values")) << boxes.All();
 }
 
+// A big plot drawn directly into the window pumps messages every 1.2 million points (so that
+// Escape can cancel it); a paint that arrives then (the pointer moved over the window, part of
+// it was uncovered) must not take over or end the drawing in progress.
+TEST_F(Grab, APaintDuringABigDrawingLosesNothing) {
+  const int n = 1250000;
+  std::vector<double> t(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    t[static_cast<std::size_t>(i)] = i * 1e-6;
+    y[static_cast<std::size_t>(i)] = std::sin(i * 1e-5) + (i % 7) * 0.01;
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(A)", y);
+  Show();
+  gRenderMode = 0;
+  ShowWindow(window, SW_SHOWNORMAL);
+  ValidateRect(window, nullptr);
+  Image quiet = Render(900, 700);
+  ASSERT_FALSE(gPaintMissedWhileBusy);
+  InvalidateRect(window, nullptr, FALSE);  // a paint is waiting when the drawing pumps
+  Image disturbed = Render(900, 700);
+  EXPECT_EQ(disturbed.DiffIn(quiet, 0, 0, 899, 699), 0);
+  // The window is painted again once the drawing has ended.
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  ValidateRect(window, nullptr);
+}
+
 // A pole-zero analysis written by ngspice: a complex-plane plot captioned "FREQ REAL (Rad/s)"
 // and "FREQ IMAG", without POLES and ZEROS labels beside the roots.
 TEST_F(Grab, PoleZeroCaptionsAndNoTraceLabels) {
