@@ -315,6 +315,13 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     item->text = nullptr;  // nothing of the trace is visible: no label
     return;
   }
+  // The label stays inside the page, also beside a point at its edge.
+  int width = item->length * cw, measuredW = 0, measuredH = 0;
+  MeasureText(item->text, &measuredW, &measuredH);
+  if (measuredW > 0 && gDeviceMapping.scaleX > 0) width = static_cast<int>(measuredW / gDeviceMapping.scaleX) + cw / 2;
+  if (mode != 2 && bx + width > PAGE_WIDTH) bx = PAGE_WIDTH - width;
+  if (mode == 2 && bx - width < 0) bx = width;
+  if (bx < 0) bx = 0;
   item->x = bx;
   item->y = by + ch / 4;
   item->hAlign = mode == 2 ? 2 : 0;

@@ -11,6 +11,7 @@
 
 #include "data/hooks.h"
 #include "data/openfile.h"
+#include "data/raw.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
@@ -270,6 +271,41 @@ TEST_F(Grab, PoleZeroCaptionsAndNoTraceLabels) {
   const int midY = (origin.y + corner.y) / 2, midX = (origin.x + corner.x) / 2;
   EXPECT_GT(image.InkIn(0, midY - 30, origin.x - 45, midY + 30), 30);
   EXPECT_GT(image.InkIn(midX - 80, origin.y + 25, midX + 80, origin.y + 60), 60);
+}
+
+// ngspice's noise analysis writes two plots: the spectra over frequency and the integrated noise,
+// one point over the total output noise. Plotted together, the one point must not stretch the
+// log frequency axis down to its own value, and every trace label stays inside the window.
+TEST_F(Grab, NoiseOfAnotherSweepKeepsOutOfTheXRange) {
+  Write("noise.raw",
+        "Title: * noise\nDate: Mon Dec 14 22:00:00  2026\nPlotname: Noise Spectral Density Curves\nFlags: real\n"
+        "No. Variables: 3\nNo. Points: 5\nVariables:\n\t0\tfrequency\tfrequency\tgrid=3\n"
+        "\t1\tonoise_spectrum\tvoltage-density\n\t2\tinoise_spectrum\tvoltage-density\nValues:\n"
+        " 0\t1.0e+01\n\t4.0e-09\n\t4.0e-09\n 1\t1.0e+02\n\t4.0e-09\n\t4.1e-09\n 2\t1.0e+03\n\t3.9e-09\n\t4.2e-09\n"
+        " 3\t1.0e+04\n\t2.3e-09\n\t4.3e-09\n 4\t1.0e+05\n\t2.5e-10\n\t4.4e-09\n"
+        "Title: * noise\nDate: Mon Dec 14 22:00:00  2026\nPlotname: Integrated Noise\nFlags: real\n"
+        "No. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tv(onoise_total)\tvoltage\n"
+        "\t1\tv(inoise_total)\tvoltage\nValues:\n 0\t1.6e-06\n\t2.0e-06\n");
+  ASSERT_GT(ReadSpice3RawFile(Path("noise.raw").c_str(), 1), 0) << boxes.All();
+  DataVector* spectrum = FindDataVector("V(INOISE_SPECTRUM)", 0, ANALYSIS_NOISE, -1, -1, 0);
+  DataVector* total = FindDataVector("V(INOISE_TOTAL)", 0, ANALYSIS_NOISE, -1, -1, 0);
+  std::string names;
+  for (DataVector* v = gDataClasses[0].head; v; v = v->next) names += std::string(v->name) + " ";
+  ASSERT_TRUE(spectrum && total) << names << boxes.All();
+  gAnalysisState[0] = ANALYSIS_NOISE;
+  AddTrace(spectrum, spectrum->name, 0);
+  AddTrace(total, total->name, 0);
+  SetPlotTitlesFromSource();
+  ArrangePlotLayout();
+  gXAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  EXPECT_EQ(gXAxis.min, 1);  // decades: 10 Hz
+  EXPECT_EQ(gXAxis.max, 5);  // 100 kHz
+  EXPECT_LT(gPlotTable[0].yAxis.max, 1e-8);  // the spectrum's values, not the total's
+  Image image = Render(900, 700);
+  image.Keep("noise");
+  // Labels stay in the window: the rightmost column of pixels is blank.
+  EXPECT_EQ(image.InkIn(895, 0, 899, 699), 0);
 }
 
 // File > Open of another file names it in the title; an operating point alone says why nothing
