@@ -4,6 +4,7 @@
 // plot screen bitmap.
 #include "viewer/render.h"
 #include "viewer/cursors.h"
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdlib>
@@ -166,6 +167,45 @@ void SetUpDeviceScaling(int width, int height, int device) {
   gLegendCursor = LegendCursor{};
 }
 
+namespace {
+
+int gLegendMarginShift = 0;  // page units the stacked plots start further right for the legend
+
+// In the square layout the legend column, the rotated Y captions and the Y labels share the
+// left margin. When they do not fit beside each other, the plots start further right (their
+// width shrinks to no less than half); what still does not fit shortens the legend's names.
+bool FitPlotsBesideLegend() {
+  const int old = gLegendMarginShift;
+  LegendCursor& c = gLegendCursor;
+  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || !gPlotOptions.traceInfo || gPlotCount <= 0) {
+    gLegendMarginShift = 0;
+    return old != 0;
+  }
+  const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
+  const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 1;
+  const int legendRight = LegendColumnRight();
+  // The axis texts left of a plot: the labels end cw/2 left of the axis, the caption's glyphs
+  // lie one character height left of its baseline, 3 cw left of the widest label.
+  int texts = 0;
+  const int savedPlot = gCurrentPlot;
+  for (int i = 0; i < gPlotCount; ++i) {
+    PlotRecord& p = gPlotTable[i];
+    if (p.kind == PLOT_KIND_DIGITAL) continue;
+    gCurrentPlot = i;
+    if (!SelectAxisTransform(0, 0)) continue;
+    texts = std::max(texts, cw / 2 + MeasureLeftYTickLabels(&p.yAxis) + 3 * cw + ch + cw);
+  }
+  gCurrentPlot = savedPlot;
+  const int baseLeft = gPlotArea.left - gLegendMarginShift;
+  const int baseWidth = gPlotArea.width + gLegendMarginShift;
+  const int wanted = std::max(0, legendRight + cw + texts - baseLeft);
+  gLegendMarginShift = std::min(wanted, baseWidth / 2);
+  c.rightLimit = baseLeft + gLegendMarginShift - texts - cw;
+  return gLegendMarginShift != old;
+}
+
+}  // namespace
+
 void SetPlotAreaLayout() {
   PlotAreaRect& a = gPlotArea;
   bool screen = gOutputDevice == OUTPUT_SCREEN;
@@ -192,6 +232,10 @@ void SetPlotAreaLayout() {
   }
   if (squared && gDeviceMapping.deviceWidth > gDeviceMapping.deviceHeight)
     a.width = static_cast<int>(a.height * sy / sx);
+  if (gPlotOptions.areaShape != 1 && gChartKind == 0 && gLegendMarginShift > 0) {
+    a.left += gLegendMarginShift;
+    a.width -= gLegendMarginShift;
+  }
 }
 
 void ResetFormatOptions() {
@@ -303,6 +347,7 @@ void RenderAllPlots() {
   DrawPlotHeader();
   LayOutLegend();
   if (gPlotCount > 4) ChangeLabelSize(-1);
+  if (FitPlotsBesideLegend()) LayOutPlotAreas();
   for (int i = 0; i < gPlotCount && !gCancelPlotting; ++i) {
     gCurrentPlot = i;
     PlotRecord& p = gPlotTable[i];

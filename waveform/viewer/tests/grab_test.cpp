@@ -308,6 +308,56 @@ TEST_F(Grab, NoiseOfAnotherSweepKeepsOutOfTheXRange) {
   EXPECT_EQ(image.InkIn(895, 0, 899, 699), 0);
 }
 
+// Text of the legend (trace colours) and of the axes (the text colour, black here) left of the
+// plot frame must not share a row at any window size: the legend column ends left of the
+// rotated Y caption and the tick labels.
+TEST_F(Grab, TheLegendKeepsClearOfTheAxisTextAtEveryWindowSize) {
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 50; ++i) {
+    t.push_back(i * 1e-5);
+    a.push_back(1.2 + std::sin(i * 0.2));
+    b.push_back(0.8 + 0.5 * std::cos(i * 0.1));
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(OUTPUT_NODE)", a, 0);
+  Plot(x, "V(INPUT_STAGE)", b, 0);
+  Show();
+  auto isText = [](COLORREF c) { return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90; };
+  auto isTrace = [](COLORREF c) {
+    int hi = std::max({GetRValue(c), GetGValue(c), GetBValue(c)}), lo = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+    return hi - lo > 80;
+  };
+  for (int shape : {0}) {
+    gPlotOptions.areaShape = gSavedPlotOptions.areaShape = shape;
+    for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 700}, {1600, 1000}}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " shape " + std::to_string(shape));
+      Image image = Render(w, h);
+      image.Keep("legend-" + std::to_string(shape) + "-" + std::to_string(w));
+      const POINT corner = At(0, gXAxis.min, gPlotTable[0].yAxis.max), low = At(0, gXAxis.min, gPlotTable[0].yAxis.min);
+      int overlaps = 0, legendRows = 0, textRows = 0;
+      for (int y = 0; y < h; ++y) {
+        int traceRight = -1, textLeft = w;
+        for (int px = 0; px < corner.x - 1; ++px) {
+          COLORREF c = image.At(px, y);
+          if (isTrace(c)) traceRight = px;
+          if (isText(c) && textLeft == w && px > traceRight) textLeft = px;
+        }
+        // Only rows beside the plot: the header lines above it are text of their own.
+        if (y < corner.y - 8 || y > low.y + 8) continue;
+        if (traceRight >= 0) ++legendRows;
+        if (textLeft < w) ++textRows;
+        int textAfter = w;
+        for (int px = 0; px < corner.x - 1; ++px)
+          if (isText(image.At(px, y)) && px < textAfter) textAfter = px;
+        if (traceRight >= 0 && textAfter <= traceRight + 1) ++overlaps;
+      }
+      EXPECT_GT(legendRows, 5);
+      EXPECT_GT(textRows, 20);  // the tick labels and the caption are drawn
+      EXPECT_EQ(overlaps, 0);
+    }
+  }
+}
+
 // File > Open of another file names it in the title; an operating point alone says why nothing
 // is plotted.
 TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
