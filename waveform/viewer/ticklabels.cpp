@@ -253,6 +253,7 @@ void DrawYCaption(AxisRecord* axis) {
     bool fits = false;
     while (n > 3 && !fits) {
       --n;
+      while (n > 1 && text[n - 1] == ' ') --n;
       std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(n), text);
       fits = length(cut) <= room;
     }

@@ -358,6 +358,64 @@ TEST_F(Grab, TheLegendKeepsClearOfTheAxisTextAtEveryWindowSize) {
   }
 }
 
+// Eight stacked plots about 50 pixels high: the Y labels of a plot are thinned until no two touch,
+// and a rotated caption longer than its plot is shortened, so nothing runs into a neighbour.
+TEST_F(Grab, EightStackedPlotsKeepTheirLabelsApart) {
+  std::vector<double> t;
+  for (int i = 0; i <= 40; ++i) t.push_back(i * 1e-3);
+  DataVector* x = Time(t);
+  const char* names[8] = {"V(FIRST_AMPLIFIER_OUTPUT)", "V(2)", "I(R1)", "V(SECOND_AMPLIFIER_OUTPUT)", "V(5)",
+                          "V(6)", "V(7)", "V(EIGHTH_STAGE_OUTPUT_NODE)"};
+  for (int p = 0; p < 8; ++p) {
+    std::vector<double> y;
+    for (int i = 0; i <= 40; ++i) y.push_back(0.8 + 2.4 * (0.5 + 0.5 * std::sin(i * 0.3 + p)));
+    TraceItem* tr = Plot(x, names[p], y, p);
+    ASSERT_NE(tr, nullptr);
+  }
+  Show();
+  ASSERT_EQ(gPlotCount, 8);
+  for (int p : {3, 7}) {  // six divisions in about 50 pixels
+    AxisRecord& a = gPlotTable[p].yAxis;
+    a.fixedLimits = 1;
+    a.min = 0.8;
+    a.max = 3.2;
+    a.tick = 0.4;
+    a.tickCount = 6;
+  }
+  Image image = Render(1000, 700);
+  image.Keep("eight");
+  auto black = [&](int px, int py) {
+    COLORREF c = image.At(px, py);
+    return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+  };
+  int tallest = 0;
+  for (int p = 0; p < 8; ++p) {
+    SCOPED_TRACE("plot " + std::to_string(p + 1));
+    const POINT top = At(p, gXAxis.min, gPlotTable[p].yAxis.max), bottom = At(p, gXAxis.min, gPlotTable[p].yAxis.min);
+    ASSERT_LT(bottom.y - top.y, 70);
+    // The label column: runs of rows with ink, each no taller than one label.
+    int run = 0;
+    for (int y = top.y - 12; y <= bottom.y + 12; ++y) {
+      bool ink = false;
+      for (int px = top.x - 40; px < top.x - 3 && !ink; ++px) ink = black(px, y);
+      run = ink ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+    // The caption column: ink only beside its own plot.
+    int cx, cy;
+    PageToDevice(gPlotTable[p].yAxis.captionX, 0, &cx, &cy);
+    // Between this plot and the next, the caption column is blank.
+    const int nextTop = p < 7 ? At(p + 1, gXAxis.min, gPlotTable[p + 1].yAxis.max).y : bottom.y + 20;
+    for (int y = bottom.y + 2; y < nextTop - 1; ++y)
+      for (int px = cx - 12; px <= cx + 1; ++px)
+        if (black(px, y)) {
+          ADD_FAILURE() << "caption ink between plots at " << px << "," << y;
+          px = cx + 2;
+        }
+  }
+  EXPECT_LE(tallest, 16);  // one label of the smaller font, not two run together
+}
+
 // File > Open of another file names it in the title; an operating point alone says why nothing
 // is plotted.
 TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
