@@ -44,14 +44,20 @@ const char* SweepName(const TraceItem* t) {
   return t->xVector ? t->xVector->name : "";
 }
 
-// Whether a trace runs over another sweep than the plots' X axis (the first shown trace's X):
-// ngspice's integrated noise is one point over the total noise, not over the frequency. Such a
+// Whether a trace is a single point over another sweep than the plots' X axis (the first shown
+// trace's X): ngspice's integrated noise is one point over the total noise, not over the
+// frequency. Such a
 // trace does not set the X range, or one point would stretch the X axis over decades.
 bool OverAnotherSweep(const TraceItem* t) {
   const TraceItem* first = nullptr;
   for (int i = 0; i < gTraceCount && !first; ++i)
     if (gTraceItems[i]->display != -1) first = gTraceItems[i];
   if (!first || first == t) return false;
+  // Only a single point stands apart like that; traces of their own X (the poles and the zeros
+  // of a pole-zero plot) share the ranges as they always did.
+  const DataVector* x = t->xVector;
+  const DataVector* firstX = first->xVector;
+  if (!x || !firstX || x->pointCount != 1 || firstX->pointCount <= 1) return false;
   return strcasecmp(SweepName(first), SweepName(t)) != 0;
 }
 
