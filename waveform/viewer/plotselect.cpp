@@ -659,7 +659,10 @@ void InstallViewerPlotHooks() {
   gViewerHooks.clearPostprocessorState = ClearPostprocessorState;
   gViewerHooks.runScriptFile = [] { RunScriptFile(); };
   gViewerHooks.newProbePlot = [](HWND window) { NewProbePlot(window); };
-  gViewerHooks.loadAutoplotAndDraw = [](int mode) { LoadAutoplotAndDraw(mode); };
+  gViewerHooks.loadAutoplotAndDraw = [](int mode) {
+    ApplyAnalysisAxisOptions();  // the chosen analysis' own #AUTOPLOT options
+    LoadAutoplotAndDraw(mode);
+  };
   gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
   gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
   gClearTraceListHook = ClearTraceList;

@@ -355,6 +355,56 @@ TEST_F(ViewerUse, RunScriptAppliesItsDirectivesInOrder) {
   EXPECT_TRUE(Saw("Cannot open script file NOPE.KVS")) << Seen();
 }
 
+// Run Script File: options tied to an analysis (#AUTOPLOT TRAN YLOG, TRAN YAXIS=) apply to that
+// analysis' plots like the same options without an analysis name.
+TEST_F(ViewerUse, ScriptOptionsTiedToAnAnalysisAreApplied) {
+  const int n = 10;
+  std::vector<double> t(n), a(n);
+  for (int i = 0; i < n; ++i) t[i] = i, a[i] = 1 + i * i;
+  DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  AddDataVector(a.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ViewerWindowProc;
+  wc.lpszClassName = "KELVANE_SCRIPT";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "KELVANE_SCRIPT", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                               nullptr, nullptr);
+  ResetPlotWindowState(window);
+  struct Case {
+    const char* script;
+    int log;
+    double min, max;
+  } cases[] = {
+      {"#AUTOPLOT TRAN V(A)\n#AUTOPLOT TRAN YLOG\n", 1, 0, 0},
+      {"#AUTOPLOT TRAN V(B) YAXIS=(0,200,50)\n", 0, 0, 200},
+      {"#AUTOPLOT V(A) YLOG\n", 1, 0, 0},  // without the analysis name, as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ClearPlot();
+    FreeChartSetupList();
+    FreeAutoplotList();
+    Write("o.kvs", c.script);
+    dialogAnswers.clear();
+    std::string path = Path("o.kvs");
+    plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+      seen.push_back(r);
+      if (r.kind == "file") return path;
+      if (r.kind == "box") return std::string("IDOK");
+      return std::nullopt;
+    });
+    ASSERT_EQ(OpenScriptFile(window), 1) << Seen();
+    ASSERT_GT(gTraceCount, 0) << Seen();
+    EXPECT_EQ(gPlotTable[0].yAxis.logMode != 0, c.log != 0);
+    if (c.max > 0) {
+      EXPECT_EQ(gPlotTable[0].yAxis.min, c.min);
+      EXPECT_EQ(gPlotTable[0].yAxis.max, c.max);
+    }
+  }
+  DestroyWindow(window);
+}
+
 // The main window's mouse modes: a drag in zoom mode zooms, Escape ends a mode, a click in cursor
 // mode moves the cursor along its trace.
 TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
