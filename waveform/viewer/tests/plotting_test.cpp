@@ -522,6 +522,32 @@ TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
   info.hdr.idFrom = 4999;
   EXPECT_EQ(HandleToolbarTooltip(window, 0, reinterpret_cast<LPARAM>(&info)), 0);
 
+  // The buttons show drawn images: each of the eleven is its own picture of several colours.
+  HBITMAP strip = LoadBitmap(gAppInstance, MAKEINTRESOURCE(4600));
+  ASSERT_NE(strip, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, strip);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(memory, &w, &h, &pixels));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(strip);
+  ASSERT_EQ(w, 16 * 28);
+  std::set<std::vector<COLORREF>> images;
+  for (int image : {0, 1, 3, 4, 14, 15, 18, 22, 24, 26, 27}) {
+    std::vector<COLORREF> cell;
+    std::set<COLORREF> colours;
+    for (int y = 0; y < 16 && y < h; ++y)
+      for (int x = 0; x < 16; ++x) {
+        cell.push_back(pixels[static_cast<std::size_t>(y) * w + image * 16 + x]);
+        colours.insert(cell.back());
+      }
+    EXPECT_GE(colours.size(), 3u) << "image " << image;
+    images.insert(cell);
+  }
+  EXPECT_EQ(images.size(), 11u);
+
   std::string prompt(300, 'p');
   SetStatusBarText(2, prompt.c_str(), 40);
   EXPECT_EQ(std::strlen(gStatusBarParts[2].text), 255u);
