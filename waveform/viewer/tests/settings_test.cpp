@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "viewer/axes.h"
+#include "platform/winuser.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/render.h"
@@ -99,6 +100,44 @@ TEST_F(ViewerSettings, RangeCheckedKeysFallBack) {
     EXPECT_EQ(gWaveFileSampleRate, c.sampleRate);
     EXPECT_EQ(gSavedDisplayMode, c.displayMode);
   }
+}
+
+// Choices, colour indexes and the window rectangle read from a damaged file keep their values
+// when out of range, and a huge number does not overflow.
+TEST_F(ViewerSettings, ChoicesColoursAndPlacementAreRangeChecked) {
+  PlotOptions& o = gSavedPlotOptions;
+  o.areaShape = 0;
+  o.gridMode = 2;
+  o.direction = 0;
+  gCursorStyles[0] = 0;
+  gScreenTraceColors[0] = 14;
+  gPrintTraceColors[1] = 12;
+  WriteIni(folder_ / "config" / "ORVANTIS.INI",
+           "[Kelvane]\nPlotArea=7\nFmtGridMode=-3\nFmtPlotDir=99999999999\nCursor1Style=40\n"
+           "ScreenTraceColor1=200\nPrintTraceColor2=-1\nScreenTraceColor2=3\n"
+           "WindowShowMode=1\nWindowShowPos=0 0 99999999999 700\n");
+  LocateIniFile();
+  ReadViewerSettings();
+  EXPECT_EQ(o.areaShape, 0);
+  EXPECT_EQ(o.gridMode, 2);
+  EXPECT_EQ(o.direction, 0);
+  EXPECT_EQ(gCursorStyles[0], 0);
+  EXPECT_EQ(gScreenTraceColors[0], 14);
+  EXPECT_EQ(gPrintTraceColors[1], 12);
+  EXPECT_EQ(gScreenTraceColors[1], 3);  // a good value is taken
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "SETTINGS_PLACE";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "SETTINGS_PLACE", "", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  RECT before, after;
+  GetWindowRect(window, &before);
+  RestoreWindowPlacement(window);
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  DestroyWindow(window);
+  gScreenTraceColors[1] = 13;
 }
 
 TEST_F(ViewerSettings, CommandsAndRecentExpressions) {
