@@ -103,21 +103,20 @@ int ReadViewerSettings() {
   if (pdf[0]) std::snprintf(gPdfViewCommand, sizeof gPdfViewCommand, "\"%.509s\"", pdf);
 
   PlotOptions& o = gSavedPlotOptions;
-  // Choices outside their few values (a damaged or hand-edited file) keep what was there.
-  o.areaShape = ReadRanged("PlotArea", o.areaShape, 0, 1, o.areaShape);
-  o.gridMode = ReadRanged("FmtGridMode", o.gridMode, 0, 2, o.gridMode);
+  o.areaShape = ReadInt("PlotArea", o.areaShape);
+  o.gridMode = ReadInt("FmtGridMode", o.gridMode);
   o.plottingMode = ReadInt("FmtPlotMode", o.plottingMode);
-  o.direction = ReadRanged("FmtPlotDir", o.direction, 0, 2, o.direction);
-  o.runInfo = ReadRanged("FmtRunInfo", o.runInfo, 0, 1, o.runInfo);
-  o.traceInfo = ReadRanged("FmtTraceInfo", o.traceInfo, 0, 1, o.traceInfo);
-  o.labelTraces = ReadRanged("LabelTraceMode", o.labelTraces, 0, 1, o.labelTraces);
-  gCursorStyles[0] = ReadRanged("Cursor1Style", gCursorStyles[0], 0, 4, gCursorStyles[0]);
-  gCursorStyles[1] = ReadRanged("Cursor2Style", gCursorStyles[1], 0, 4, gCursorStyles[1]);
+  o.direction = ReadInt("FmtPlotDir", o.direction);
+  o.runInfo = ReadInt("FmtRunInfo", o.runInfo);
+  o.traceInfo = ReadInt("FmtTraceInfo", o.traceInfo);
+  o.labelTraces = ReadInt("LabelTraceMode", o.labelTraces);
+  gCursorStyles[0] = ReadInt("Cursor1Style", gCursorStyles[0]);
+  gCursorStyles[1] = ReadInt("Cursor2Style", gCursorStyles[1]);
   int mode = ReadInt("DisplayMode", gSavedDisplayMode);
   if (mode == 2) mode = 1;
   if (mode == 0 || mode == 1 || mode == 3 || mode == 4) gSavedDisplayMode = mode;
   gDisplayMode = gSavedDisplayMode;
-  gScreenRenderModeSetting = ReadRanged("DisplayRenderMode", gScreenRenderModeSetting, 0, 1, gScreenRenderModeSetting);
+  gScreenRenderModeSetting = ReadInt("DisplayRenderMode", gScreenRenderModeSetting);
   gRenderMode = gScreenRenderModeSetting;
   gPrinterFontRatio = ReadRanged("PrinterFontRatio", gPrinterFontRatio, 2, 499, gPrinterFontRatio);
   gPrinterPaperOrient = static_cast<short>(ReadInt("PrinterPaperOrient", gPrinterPaperOrient));

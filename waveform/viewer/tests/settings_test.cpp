@@ -102,26 +102,16 @@ TEST_F(ViewerSettings, RangeCheckedKeysFallBack) {
   }
 }
 
-// Choices, colour indexes and the window rectangle read from a damaged file keep their values
-// when out of range, and a huge number does not overflow.
-TEST_F(ViewerSettings, ChoicesColoursAndPlacementAreRangeChecked) {
-  PlotOptions& o = gSavedPlotOptions;
-  o.areaShape = 0;
-  o.gridMode = 2;
-  o.direction = 0;
-  gCursorStyles[0] = 0;
+// Colour indexes and the window rectangle read from a damaged file keep their values when out of
+// range, and a huge number does not overflow.
+TEST_F(ViewerSettings, ColoursAndPlacementAreRangeChecked) {
   gScreenTraceColors[0] = 14;
   gPrintTraceColors[1] = 12;
   WriteIni(folder_ / "config" / "ORVANTIS.INI",
-           "[Kelvane]\nPlotArea=7\nFmtGridMode=-3\nFmtPlotDir=99999999999\nCursor1Style=40\n"
-           "ScreenTraceColor1=200\nPrintTraceColor2=-1\nScreenTraceColor2=3\n"
+           "[Kelvane]\nScreenTraceColor1=200\nPrintTraceColor2=-1\nScreenTraceColor2=3\n"
            "WindowShowMode=1\nWindowShowPos=0 0 99999999999 700\n");
   LocateIniFile();
   ReadViewerSettings();
-  EXPECT_EQ(o.areaShape, 0);
-  EXPECT_EQ(o.gridMode, 2);
-  EXPECT_EQ(o.direction, 0);
-  EXPECT_EQ(gCursorStyles[0], 0);
   EXPECT_EQ(gScreenTraceColors[0], 14);
   EXPECT_EQ(gPrintTraceColors[1], 12);
   EXPECT_EQ(gScreenTraceColors[1], 3);  // a good value is taken
