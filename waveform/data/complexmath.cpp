@@ -6,7 +6,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kLn10 = 2.302585092994046;
 
 }  // namespace
 
@@ -18,7 +17,7 @@ ComplexPair ComplexExp(ComplexPair z) {
 }
 
 // The angle is atan2's for every z, so a negative real number has the angle pi (its logarithm
-// is complex), and the decimal logarithm's angle is scaled by 1 / ln 10 like its magnitude.
+// is complex). The decimal logarithm keeps that angle in radians, as ngspice gives it.
 ComplexPair ComplexLog(ComplexPair z) {
   double m = ComplexMagnitude(z);
   if (m == 0) return {100, 0};
@@ -28,7 +27,7 @@ ComplexPair ComplexLog(ComplexPair z) {
 ComplexPair ComplexLog10(ComplexPair z) {
   double m = ComplexMagnitude(z);
   if (m == 0) return {100, 0};
-  return {std::log10(m), std::atan2(z.im, z.re) / kLn10};
+  return {std::log10(m), std::atan2(z.im, z.re)};
 }
 
 ComplexPair ComplexSqrt(ComplexPair z) {

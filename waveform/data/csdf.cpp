@@ -171,10 +171,12 @@ void ParseHeader(CsdfHeader* h, const std::vector<std::string>& tokens, std::siz
     } else if (keyword == "XEND") {
       h->xEnd = std::strtod(value.c_str(), nullptr);
     } else if (keyword == "NODES") {
+      // The name table and the record are sized once per block: a later header line cannot
+      // resize them, so names beyond the first count are refused as too many.
       long n = std::strtol(value.c_str(), nullptr, 10);
-      h->nodes = n < 0 || n > MAX_CSDF_NODES ? 0 : static_cast<int>(n);
+      if (!h->namesAllocated && !h->scratchReady) h->nodes = n < 0 || n > MAX_CSDF_NODES ? 0 : static_cast<int>(n);
     } else if (keyword == "COMPLEXVALUES") {
-      h->complex = value == "YES" ? 1 : 0;
+      if (!h->scratchReady) h->complex = value == "YES" ? 1 : 0;
     }
   }
 }
@@ -197,7 +199,7 @@ bool ParseNames(CsdfHeader* h, const std::vector<std::string>& tokens, std::size
     h->lastNameEndedBlock = !tokens[i].empty() && tokens[i].back() == ';';
     if (skip) continue;
     std::string name = SplitToken(tokens[i], ';', 64, nullptr);
-    if (h->namesUsed >= h->nodes) {
+    if (h->namesUsed >= h->nodes || static_cast<std::size_t>(h->namesUsed) >= h->names.size()) {
       ShowViewerInfo("CSDF file too many node names");
       return false;
     }

@@ -391,8 +391,9 @@ double RealFunction(int function, double x) {
     case FN_POW10: return std::pow(10.0, x);
     case FN_SQRT: return std::sqrt(x);
     case FN_SQR: return x * x;
-    // Rounds half up (ROUND(-2.7) is -3), where truncating x + 0.5 would round negatives wrong.
-    case FN_ROUND: return ToInt32(std::floor(x + 0.5));
+    // x + 0.5 truncated toward zero: ROUND(-2.7) is -2 and ROUND(-2.2) is -1, as the suite's
+    // scripts expect.
+    case FN_ROUND: return ToInt32(std::trunc(x + 0.5));
     case FN_TRUNC: return ToInt32(std::trunc(x));
     case FN_URAMP: return x < 0 ? 0 : x;
     // A real value seen as the complex value (x, 0).

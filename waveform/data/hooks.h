@@ -26,6 +26,8 @@ struct ViewerHooks {
   // Puts the same variables of other runs on the plot shown (multiple runs).
   void (*reloadTracesFromSource)(const char* sourceName);
   void (*reloadTracesForRun)(int run);
+  // The data file's name was set: the main window's title shows it.
+  void (*dataFileNamed)();
 };
 extern ViewerHooks gViewerHooks;
 extern void (*gClearTraceListHook)();

@@ -582,6 +582,13 @@ int ReadRozadAisting(const char* fileName) {
   while (ReadTextLine(gListingFile, line, sizeof line) >= 0) {
     if (!line[0]) continue;
     std::string u = Upper(line);
+    // ngspice names itself only in the statistics at the end of its listing; its "Circuit:"
+    // title line near the top already says which family wrote it.
+    if (u.rfind("CIRCUIT:", 0) == 0) {
+      std::fclose(gListingFile);
+      gListingFile = nullptr;
+      return ReadXrozadAisting(fileName);
+    }
     if (u.find("SPICE3") != std::string::npos || u.find("XSPICE") != std::string::npos) kind = 2;
     else if (u.find("H S P I C E") != std::string::npos || u.find("HSPICE") != std::string::npos) kind = 3;
     else if (u.find("SPICE") != std::string::npos) kind = 1;

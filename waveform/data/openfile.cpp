@@ -160,6 +160,7 @@ void SetOutputFileNames(const char* fileName, int type) {
     CopyText(gDecimatedFileName, sizeof gDecimatedFileName, gDataFileName);
     ReplaceFileExtension(gDecimatedFileName, ".DEC.SAV");
   }
+  if (gViewerHooks.dataFileNamed) gViewerHooks.dataFileNamed();
   RegisterProbeSource(gRawFileName);
 }
 
@@ -212,7 +213,9 @@ int OpenDataFile(HWND window, const char* fileName, int type, int changeToDataFo
   }
   int rememberedType = gDataFileType;
   gRunTag[0] = '\0';
-  if (LoadDataFile(type, oldDataCleared) == 0) return 0;
+  // A file that starts a new data set (the old one cleared, or none there) brings its own header
+  // texts; one that joins kept data leaves the titles shown.
+  if (LoadDataFile(type, oldDataCleared || !joins) == 0) return 0;
   if (!oldDataCleared && joins) gDataFileType = rememberedType;
   if (gTraceCount == 0 && gViewerHooks.clearPlot) gViewerHooks.clearPlot();
   if (gPlotLoaded) return 1;

@@ -224,6 +224,29 @@ int ReadSpice3PrintTables() {
   return total;
 }
 
+namespace {
+
+// The title line of an ngspice table ("Transient Analysis  Mon Dec 14 22:42:53  2026") gives the
+// run's date ("Dec 14 2026") and time when the listing has no "Date:" line.
+bool AnalysisTitleDate(const char* line, char* date, std::size_t dateSize, char* time, std::size_t timeSize) {
+  std::vector<std::string> w = Fields(line, " \t");
+  const std::size_t n = w.size();
+  if (n < 6 || w[n - 6] != "Analysis") return false;
+  const std::string &month = w[n - 4], &day = w[n - 3], &clock = w[n - 2], &year = w[n - 1];
+  auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (w[n - 5].size() != 3 || month.size() != 3 || !digits(day) || day.size() > 2 || year.size() != 4 ||
+      !digits(year) || std::count(clock.begin(), clock.end(), ':') != 2 || clock.size() > 8)
+    return false;
+  std::string d = month + " " + day + " " + year;
+  CopyText(date, dateSize, d.c_str());
+  CopyText(time, timeSize, clock.c_str());
+  return true;
+}
+
+}  // namespace
+
 int ReadXrozadAistingBody() {
   ShowStatusText("Reading XSPICE/SPICE3 output file...");
   ListingInfo& info = gListingInfo;
@@ -278,6 +301,10 @@ int ReadXrozadAistingBody() {
         std::string date = std::string(info.dateText) + year;
         CopyText(info.dateText, sizeof info.dateText, date.c_str());
       }
+      dateKnown = true;
+      continue;
+    }
+    if (!dateKnown && AnalysisTitleDate(line, info.dateText, sizeof info.dateText, info.timeText, sizeof info.timeText)) {
       dateKnown = true;
       continue;
     }
@@ -343,15 +370,19 @@ int ReadXrozadAisting(const char* fileName) {
   gSubtitleCaptureRequested = 0;
   gListingInfo.simulatorKind = 0;
   char line[kLineSize];
-  bool found = false;
+  bool found = false, ngspice = false;
   while (ReadTextLine(gListingFile, line, kLineSize) >= 0) {
-    if (Upper(line).find("SPICE") != std::string::npos) {
-      found = true;
-      break;
-    }
+    const std::string u = Upper(line);
+    if (u.find("SPICE") == std::string::npos) continue;
+    if (u.find("NGSPICE") != std::string::npos) ngspice = true;
+    // ngspice ends its listing with statistics ("Maximum ngspice program size = 21.8 MB."):
+    // those name the program but are no banner to take the version from.
+    if (u.find('=') != std::string::npos || u.rfind("CIRCUIT:", 0) == 0) continue;  // nor is the title
+    found = true;
+    break;
   }
   gListingInfo.simulatorKind = 2;
-  CopyText(gListingInfo.headerLine, sizeof gListingInfo.headerLine, found ? line : "SPICE3");
+  CopyText(gListingInfo.headerLine, sizeof gListingInfo.headerLine, found ? line : ngspice ? "ngspice" : "SPICE3");
   int r = ReadXrozadAistingBody();
   long long before = gDataVectorCount;
   ReadSpice3DataFiles(r);

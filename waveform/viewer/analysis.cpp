@@ -31,6 +31,13 @@ struct DialogState {
   const char* title;
 } gDialog;
 
+// Whether the data hold operating-point values and nothing else.
+bool OperatingPointOnly() {
+  for (int c = 0; c < 2 && c < gDataClassCount; ++c)
+    if (gDataClasses[c].typeCount[ANALYSIS_DC_OP] > 0) return true;
+  return false;
+}
+
 int Count(int dataClass, int k) {
   return dataClass < gDataClassCount && gDataClasses[dataClass].typeCount[k] > 0 ? 1 : 0;
 }
@@ -188,7 +195,17 @@ int SelectAnalysis(int mode) {
   else if (shown < 0 && a.enabled[ANALYSIS_AC]) preset = ANALYSIS_AC;
   else if (type >= 0) preset = type;
   else preset = first;
-  if (m == 0 || preset < 0) return 0;
+  if (m == 0 || preset < 0) {
+    // Without a sweep there is nothing to draw: an operating point alone would otherwise leave
+    // New Plot and Add Trace doing nothing without a word.
+    if (a.total == 0 && OperatingPointOnly()) {
+      ShowViewerInfo("This file holds only a DC operating point: one value per variable and no sweep "
+                     "to plot.\nRun a DC sweep, transient or AC analysis to plot waveforms, or show the "
+                     "bias values on the schematic (DC bias display or probe).");
+      return -1;
+    }
+    return 0;
+  }
   int presetClass = a.binary[preset] ? 0 : 1;
   if (m == 1 && a.count[preset] == 1) {
     gAnalysisState[0] = preset;

@@ -176,6 +176,14 @@ void ParseViewerCommandLine(const char* commandLine) {
   if (extra > 0) ShowViewerWarning("Invalid command line option(s) ignored");
 }
 
+void ShowDataFileInTitle() {
+  if (!gViewerWindow || !gDataFileName[0]) return;
+  const char* name = std::strrchr(gDataFileName, '/');
+  char title[400];
+  std::snprintf(title, sizeof title, "%s - %s", gViewerTitle, name ? name + 1 : gDataFileName);
+  SetWindowText(gViewerWindow, title);
+}
+
 int InitViewer(const char* commandLine, HWND mainWindow) {
   ResetFileNames();
   if (!SetDataClassCount(4)) return -1;
@@ -188,6 +196,7 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   ResetFileNames();
   if (!InitPlotRendering()) return -1;
   InstallViewerPlotHooks();
+  gViewerHooks.dataFileNamed = ShowDataFileInTitle;
   ResetAllMeasures();
   InstallMeasureHooks();
   ParseViewerCommandLine(commandLine);
@@ -312,12 +321,7 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
   CreateViewerToolbars(main);
   ClearStatusBar();
   int rc = InitViewer(commandLine, main);
-  if (gDataFileName[0]) {
-    const char* name = std::strrchr(gDataFileName, '/');
-    char title[400];
-    std::snprintf(title, sizeof title, "%s - %s", gViewerTitle, name ? name + 1 : gDataFileName);
-    SetWindowText(main, title);
-  }
+  ShowDataFileInTitle();
   if (rc < 0) PostMessage(main, WM_CLOSE, 0, 0);
   if (gLauncherJob && rc == 0) PostMessage(main, WM_CLOSE, 0, 0);
   if (gStartMaximized) ShowWindow(main, SW_SHOWMAXIMIZED);

@@ -16,6 +16,8 @@ void ParseViewerCommandLine(const char* commandLine);
 int ReadCommandLineToken(const char** cursor, char* outWord, int size);
 void SkipCommandLineBlanks(const char** cursor);
 int InitViewer(const char* commandLine, HWND mainWindow);
+// Puts the data file's name into the main window's title ("Kelvane - name.ext").
+void ShowDataFileInTitle();
 void ShutDownViewerData();
 int OpenHelpManual(HWND owner, int commandId);
 int ShowAboutBox(HWND owner);

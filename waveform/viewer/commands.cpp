@@ -15,7 +15,9 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/cursors.h"
 #include "viewer/axes.h"
+#include "viewer/axislimits.h"
 #include "viewer/axisdialogs.h"
 #include "viewer/chartcommands.h"
 #include "viewer/drawing.h"
@@ -245,6 +247,28 @@ int ZoomAreaMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+namespace {
+
+// Fixes an axis to a zoomed range, rounded as automatic limits are rounded: whole sub-decades on a
+// log axis, nice steps on a linear one.
+void ZoomAxisTo(AxisRecord* axis, double low, double high, int maxDivisions) {
+  axis->fixedLimits = 1;
+  if (axis->logMode != 0) {
+    axis->min = low;
+    axis->max = high;
+    ChooseLogAxisLimits(axis);
+    return;
+  }
+  const double keepMin = axis->dataMin, keepMax = axis->dataMax;
+  axis->dataMin = low;
+  axis->dataMax = high;
+  ComputeNiceAxisLimits(axis, maxDivisions);
+  axis->dataMin = keepMin;
+  axis->dataMax = keepMax;
+}
+
+}  // namespace
+
 int ApplyZoomArea() {
   gMouseState = gZoomReturnMode;
   gMouseStep = 0;
@@ -258,21 +282,31 @@ int ApplyZoomArea() {
     return 0;
   }
   gCurrentPlot = plot;
-  SelectAxisTransform(0, 0);
+  if (!SelectAxisTransform(0, 0)) return 0;
   double dx1, dy1, dx2, dy2;
   PageToData(x1, y1, &dx1, &dy1);
   PageToData(x2, y2, &dx2, &dy2);
-  AxisRecord& y = gPlotTable[plot].yAxis;
-  gXAxis.min = std::fmin(dx1, dx2);
-  gXAxis.max = std::fmax(dx1, dx2);
-  gXAxis.tick = (gXAxis.max - gXAxis.min) / 5;
-  gXAxis.tickCount = 5;
-  gXAxis.fixedLimits = 1;
-  y.min = std::fmin(dy1, dy2);
-  y.max = std::fmax(dy1, dy2);
-  y.tick = (y.max - y.min) / 5;
-  y.tickCount = 5;
-  y.fixedLimits = 1;
+  // The cursors' points belong to the old limits.
+  ClearCursors();
+  PlotRecord& p = gPlotTable[plot];
+  ZoomAxisTo(&gXAxis, std::fmin(dx1, dx2), std::fmax(dx1, dx2), 6);
+  if (p.kind != PLOT_KIND_DIGITAL) {
+    ZoomAxisTo(&p.yAxis, std::fmin(dy1, dy2), std::fmax(dy1, dy2), gPlotCount > 4 ? 4 : 6);
+    if (RightAxisInUse(p) && SelectAxisTransform(0, 1)) {
+      // The right axis takes the same rectangle in its own units, divided like the left one.
+      double rx, r1, r2;
+      PageToData(x1, y1, &rx, &r1);
+      PageToData(x2, y2, &rx, &r2);
+      AxisRecord& right = p.rightAxis;
+      const double keepMin = right.dataMin, keepMax = right.dataMax;
+      right.dataMin = std::fmin(r1, r2);
+      right.dataMax = std::fmax(r1, r2);
+      right.fixedLimits = 1;
+      AlignAxisDivisions(&right, &p.yAxis);
+      right.dataMin = keepMin;
+      right.dataMax = keepMax;
+    }
+  }
   SetStatusBarText(1, "Zoom area", -1);
   SetStatusBarText(2, "", -1);
   SetUpAndRedrawPlot();
@@ -476,6 +510,13 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void PaintMainWindow(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
+  if (gRenderBusy) {
+    // A drawing in progress pumped this paint: leave its device context and font alone; the
+    // window is painted again when the drawing ends.
+    gPaintMissedWhileBusy = 1;
+    EndPaint(window, &ps);
+    return;
+  }
   RECT client;
   GetClientRect(window, &client);
   if (gRenderMode == 1) {

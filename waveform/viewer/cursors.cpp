@@ -403,10 +403,10 @@ void UpdateCursorReadout() {
   gCursorReadout.bottom = static_cast<int>(PAGE_HEIGHT - ch);
   gCursorReadout.top = static_cast<int>(gCursorReadout.bottom - ch * st.lineCount - ch / 2);
   if (!gPlotWindow) return;
-  if (st.window && st.longestLine == oldLongest && st.lineCount == oldCount) {
-    InvalidateRect(st.window, nullptr, TRUE);
-    return;
-  }
+  (void)oldLongest;
+  (void)oldCount;
+  // The window follows its text: every update measures it, so a value that grows (a unit
+  // prefix, more digits) widens the window instead of being cut.
   RECT measured{0, 0, 0, 0};
   if (HDC dc = GetDC(gPlotWindow)) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -415,8 +415,9 @@ void UpdateCursorReadout() {
     ReleaseDC(gPlotWindow, dc);
   }
   const int charWidth = gBaseTextMetrics.v[5] > 0 ? gBaseTextMetrics.v[5] : 7;
-  const int width = measured.right - measured.left + 3 * charWidth;
-  const int height = measured.bottom - measured.top + st.extraHeight;
+  const int textWidth = std::max(static_cast<int>(measured.right - measured.left), 19 * charWidth);
+  const int wantedWidth = textWidth + 3 * charWidth;
+  const int wantedHeight = measured.bottom - measured.top;
   RECT main{0, 0, 0, 0};
   if (gViewerWindow) GetWindowRect(gViewerWindow, &main);
   int dx, dy;
@@ -426,21 +427,35 @@ void UpdateCursorReadout() {
   const int left = main.left + charWidth / 2;
   if (!st.window) {
     RegisterReadoutClass();
+    // Owned by the main window: it stays above it and goes with it.
     st.window = CreateWindowEx(0, "KV_CURSOR_CHILD", "Cursors", WS_POPUP | WS_CAPTION | WS_THICKFRAME, left, top.y,
-                               width, height, gViewerWindow, nullptr, gAppInstance, nullptr);
+                               wantedWidth, wantedHeight, gViewerWindow, nullptr, gAppInstance, nullptr);
     if (!st.window) return;
     ShowWindow(st.window, SW_SHOWNOACTIVATE);
     gCursorReadout.windowPos = POINT{left, top.y};
+  } else {
     RECT client;
     GetClientRect(st.window, &client);
-    const int wanted = measured.bottom - measured.top;
-    if (client.bottom < wanted) {
-      st.extraHeight = wanted - client.bottom + 8;
-      MoveWindow(st.window, left, top.y, width, wanted + st.extraHeight, TRUE);
+    if (client.right == wantedWidth && client.bottom >= wantedHeight && client.bottom <= wantedHeight + 8) {
+      InvalidateRect(st.window, nullptr, TRUE);
+      return;
     }
-  } else {
-    MoveWindow(st.window, left, top.y, width, height, TRUE);
   }
+  // The frame and caption take their share of the window: the client area gets the text's size.
+  RECT client, outer;
+  GetClientRect(st.window, &client);
+  GetWindowRect(st.window, &outer);
+  int frameWidth = std::max(0, static_cast<int>((outer.right - outer.left) - client.right));
+  int frameHeight = std::max(0, static_cast<int>((outer.bottom - outer.top) - client.bottom));
+  MoveWindow(st.window, left, top.y, wantedWidth + frameWidth, wantedHeight + frameHeight, TRUE);
+  GetClientRect(st.window, &client);
+  if (client.right < wantedWidth || client.bottom < wantedHeight) {
+    frameWidth += std::max(0, wantedWidth - static_cast<int>(client.right));
+    frameHeight += std::max(0, wantedHeight - static_cast<int>(client.bottom));
+    MoveWindow(st.window, left, top.y, wantedWidth + frameWidth, wantedHeight + frameHeight, TRUE);
+  }
+  st.extraHeight = frameHeight;
+  InvalidateRect(st.window, nullptr, TRUE);
 }
 
 LRESULT CursorReadoutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

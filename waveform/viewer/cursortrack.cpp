@@ -4,9 +4,11 @@
 // and the track buttons of the toolbar. Extremes and slopes are compared in double precision,
 // so that a small swing on a large offset finds its true point.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "data/expressions.h"
 #include "data/hooks.h"
@@ -102,14 +104,40 @@ void ShowCursorValueRange(HWND dialog, int mode) {
   SetFocus(GetDlgItem(dialog, 4113));
 }
 
+// The dialog shows values as the plot labels them, where "M" is mega and "m" milli ("10M" is
+// 10 MHz). A value typed back in that form means what it showed; the SPICE forms ("10MEG",
+// "10m") keep their meaning.
+void ReadShownNumber(HWND dialog, wv::NumberField* f) {
+  char text[36] = "";
+  GetDlgItemText(dialog, f->controlId, text, sizeof text);
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (*p == '+' || *p == '-') ++p;
+  while (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.') ++p;
+  if ((*p == 'e' || *p == 'E') && (std::isdigit(static_cast<unsigned char>(p[1])) ||
+                                   ((p[1] == '+' || p[1] == '-') && std::isdigit(static_cast<unsigned char>(p[2]))))) {
+    p += 2;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  }
+  if (*p == 'M' && !std::isalpha(static_cast<unsigned char>(p[1]))) {
+    char mega[48];
+    std::snprintf(mega, sizeof mega, "%.*sMEG%s", static_cast<int>(p - text), text, p + 1);
+    SetDlgItemText(dialog, f->controlId, mega);
+  }
+  SendDlgItemMessage(dialog, f->controlId, EM_SETMODIFY, 1, 0);
+  wv::GetDialogNumber(dialog, f);
+}
+
 // Reads field 4113 into the cursor's fixed coordinate; false (after the range message) when the
 // value lies outside the range shown.
 bool StoreFixedValue(HWND dialog) {
   ValueDialogState& v = gValueDialog;
   wv::NumberField f{4113, 5, 0, 0, v.value};
-  SendDlgItemMessage(dialog, 4113, EM_SETMODIFY, 1, 0);
-  wv::GetDialogNumber(dialog, &f);
-  const double value = f.value;
+  ReadShownNumber(dialog, &f);
+  double value = f.value;
+  // The range is shown rounded to five digits: a value typed as shown counts as the end itself.
+  if (value < v.low && value >= v.low - std::fabs(v.low) * 1e-4) value = v.low;
+  if (value > v.high && value <= v.high + std::fabs(v.high) * 1e-4) value = v.high;
   if (!(value >= v.low && value <= v.high) || (v.logAxis && !(value > 0))) {
     if (v.rangeErrorIsBox) ShowViewerError(0, "Specified value out of range");
     else ShowViewerInfo("Specified value out of range");
@@ -402,6 +430,13 @@ int SearchCursorValue(int direction) {
   int i = direction != 0 ? c->point : f;
   if (i < f || i > l - 1) i = f;
   const double keepX = c->x, keepY = c->y;
+  // A fixed X that misses the first or last visible sample by rounding only (a value typed from
+  // the dialog, its decimal logarithm on a log axis) is that sample.
+  if (c->trackMode == 1) {
+    const double tolerance = std::fabs(m.xMax - m.xMin) * 1e-9;
+    for (int end : {f, l})
+      if (std::fabs(c->x - d.x[end]) <= tolerance) c->x = d.x[end];
+  }
   for (int k = 0; k < l - f; ++k) {
     if (direction >= 0) {
       if (++i > l - 1) i = f;
@@ -419,11 +454,34 @@ int SearchCursorValue(int direction) {
   return 0;
 }
 
+namespace {
+
+// A value in single precision; beyond float's range it saturates to an infinity.
+float ToSingle(double v) {
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
 int FindExtremum(int maximum) {
   CursorRecord* c = ActiveCursor();
   const TraceDataCache& d = Cache();
   if (!c || c->firstPoint < 0 || c->firstPoint >= d.count) return 0;
-  c->point = FindExtremeIndex(maximum, d.y, c->firstPoint, std::min(c->lastPoint, d.count - 1));
+  // The running extreme is held and compared in single precision, so of two extremes that
+  // differ only beyond float resolution the cursor stays on the first.
+  const int last = std::min(c->lastPoint, d.count - 1);
+  int best = c->firstPoint;
+  float extreme = ToSingle(d.y[best]);
+  for (int i = best + 1; i <= last; ++i) {
+    const float y = ToSingle(d.y[i]);
+    if (maximum ? y > extreme : y < extreme) {
+      extreme = y;
+      best = i;
+    }
+  }
+  c->point = best;
   SetCursorToPoint();
   return 1;
 }

@@ -1,6 +1,7 @@
 // The plot font: creation for the output, sizes in nominal points, rotation, the font dialog
 // and the font keys of the settings file.
 #include "viewer/fonts.h"
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@ int gPrinterFontRatio = 75;
 double gPageMargins[4] = {0.1, 0.1, 0.1, 0.1};
 
 namespace {
+
+// The largest font height (in either sign) the settings may restore.
+constexpr long kMaxFontHeight = 1000;
 
 int FontHeightFor(int n) {
   double base = gPlotFontSize.baseSize > 0 ? gPlotFontSize.baseSize : 16;
@@ -149,8 +153,11 @@ void SizeFontForOutput() {
 namespace {
 void TakeUserFontSizes() {
   gTextMetrics.v[0] = -1;
-  gPlotFontSize.baseHeight = std::abs(static_cast<int>(gUserPlotFont.lfHeight * 660 / 16));
-  gPlotFontSize.baseSize = std::abs(static_cast<int>(gUserPlotFont.lfHeight));
+  // A height beyond any real font (only a damaged setting gives one) is taken as the default.
+  const long long height = gUserPlotFont.lfHeight;
+  const bool sane = height >= -kMaxFontHeight && height <= kMaxFontHeight;
+  gPlotFontSize.baseHeight = sane ? static_cast<int>(std::llabs(height * 660 / 16)) : 0;
+  gPlotFontSize.baseSize = sane ? static_cast<int>(std::llabs(height)) : 0;
   if (gPlotFontSize.baseSize == 0) {
     gPlotFontSize.baseSize = 16;
     gPlotFontSize.baseHeight = 660;
@@ -187,8 +194,23 @@ void ReadPlotFontSettings(const char* file, const char* section) {
   char text[256] = "";
   GetPrivateProfileString(section, "LastFontSize", "", text, sizeof text, file);
   if (!text[0]) return;
-  int h = 0, w = 0, esc = 0, ori = 0, weight = 0;
-  std::sscanf(text, "%d %d %d %d %d", &h, &w, &esc, &ori, &weight);
+  // Each number is checked against what a font can be: a hand-edited or damaged value (a height
+  // of millions) would overflow the scaling later, so such a size is not restored at all.
+  long n[5] = {0, 0, 0, 0, 0};
+  const long low[5] = {-kMaxFontHeight, 0, -3600, -3600, 0};
+  const long high[5] = {kMaxFontHeight, kMaxFontHeight, 3600, 3600, 1000};
+  const char* p = text;
+  for (int k = 0; k < 5; ++k) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (errno == ERANGE || v < low[k] || v > high[k]) return;
+    n[k] = v;
+    p = end;
+  }
+  const int h = static_cast<int>(n[0]), w = static_cast<int>(n[1]), esc = static_cast<int>(n[2]),
+            ori = static_cast<int>(n[3]), weight = static_cast<int>(n[4]);
   gUserPlotFont.lfHeight = h;
   gUserPlotFont.lfWidth = w;
   gUserPlotFont.lfEscapement = esc;
@@ -198,7 +220,14 @@ void ReadPlotFontSettings(const char* file, const char* section) {
   GetPrivateProfileString(section, "LastFontOptions", "", text, sizeof text, file);
   int o[8] = {gUserPlotFont.lfItalic,       0, 0, gUserPlotFont.lfCharSet, 0, 0, gUserPlotFont.lfQuality,
               gUserPlotFont.lfPitchAndFamily};
-  if (text[0]) std::sscanf(text, "%d %d %d %d %d %d %d %d", &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7]);
+  p = text;
+  for (int k = 0; k < 8 && text[0]; ++k) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (v >= 0 && v <= 255) o[k] = static_cast<int>(v);  // bytes; anything else keeps the default
+    p = end;
+  }
   gUserPlotFont.lfItalic = static_cast<BYTE>(o[0]);
   gUserPlotFont.lfCharSet = static_cast<BYTE>(o[3]);
   gUserPlotFont.lfQuality = static_cast<BYTE>(o[6]);

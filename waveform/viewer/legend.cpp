@@ -1,13 +1,16 @@
 // Plot header texts, run information lines, the legend and trace labels.
 #include "viewer/legend.h"
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "data/hooks.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/text.h"
+#include "viewer/traces.h"
 
 PlotHeaderText gPlotTitleText;
 PlotHeaderText gPlotSubtitleText;
@@ -129,6 +132,7 @@ void LayOutLegend() {
       c.rightLimit = px;
     }
   } else {
+    c.rightLimit = 0;  // set by the plot layout when the axis texts leave less room
     c.y = static_cast<int>(ch * 1.2 * 5.5);
     int lowest = 0;
     if (gPlotOptions.runInfo)
@@ -137,6 +141,27 @@ void LayOutLegend() {
     if (lowest > 0 && lowest + 1.2 * ch > c.y) c.y = lowest + 2 * ch;
   }
   RestoreFont();
+}
+
+int LegendColumnRight() {
+  int cw = Cw();
+  LegendFont();
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  auto width = [&](const char* text) {
+    int w = 0, h = 0;
+    MeasureText(text, &w, &h);
+    if (w <= 0) w = static_cast<int>(std::strlen(text)) * (gBaseTextMetrics.v[5] > 0 ? gBaseTextMetrics.v[5] : 1);
+    return static_cast<int>(w / sx);
+  };
+  int widest = gPlotCount > 1 ? width("Plot 8:") : 0;
+  for (int i = 0; i < gTraceCount; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    if (t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
+    widest = std::max(widest, width(t->label));
+  }
+  RestoreFont();
+  const LegendCursor& c = gLegendCursor;
+  return c.x + c.sampleLength + cw + widest;
 }
 
 void DrawLegendEntry(int continued, const LegendEntry* entry) {
@@ -205,7 +230,29 @@ void DrawLegendEntry(int continued, const LegendEntry* entry) {
   MoveToPlot(c.x + c.sampleLength + cw, c.y);
   SetTextColorIndex(colour);
   SetTextAlignment(0, 1);
-  DrawTextAtCurrentPos(entry->text ? entry->text : "");
+  const char* text = entry->text ? entry->text : "";
+  char cut[160];
+  if (Square() && c.rightLimit > 0) {
+    // The column ends before the axis texts: a name too long for it is shortened.
+    const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+    const int room = c.rightLimit - (c.x + c.sampleLength + cw);
+    auto fits = [&](const char* t) {
+      int w = 0, h = 0;
+      MeasureText(t, &w, &h);
+      return w / sx <= room;
+    };
+    if (!fits(text)) {
+      std::size_t n = std::strlen(text);
+      bool ok = false;
+      while (n > 1 && !ok) {
+        --n;
+        std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(std::min<std::size_t>(n, 150)), text);
+        ok = fits(cut);
+      }
+      text = ok ? cut : "";
+    }
+  }
+  DrawTextAtCurrentPos(text);
   if (!Square()) {
     int ex, ey;
     GetCurrentPlotPoint(&ex, &ey);
@@ -315,6 +362,13 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     item->text = nullptr;  // nothing of the trace is visible: no label
     return;
   }
+  // The label stays inside the page, also beside a point at its edge.
+  int width = item->length * cw, measuredW = 0, measuredH = 0;
+  MeasureText(item->text, &measuredW, &measuredH);
+  if (measuredW > 0 && gDeviceMapping.scaleX > 0) width = static_cast<int>(measuredW / gDeviceMapping.scaleX) + cw / 2;
+  if (mode != 2 && bx + width > PAGE_WIDTH) bx = PAGE_WIDTH - width;
+  if (mode == 2 && bx - width < 0) bx = width;
+  if (bx < 0) bx = 0;
   item->x = bx;
   item->y = by + ch / 4;
   item->hAlign = mode == 2 ? 2 : 0;

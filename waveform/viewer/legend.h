@@ -31,6 +31,8 @@ void InitPlotHeaderText(PlotHeaderText* header);
 void DrawPlotHeaderText(const PlotHeaderText* header);
 void DrawPlotHeader();
 void LayOutLegend();
+// The page x where the legend column's widest entry ends (square layout).
+int LegendColumnRight();
 void DrawLegendEntry(int continued, const LegendEntry* entry);
 void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart);
 TextItem* NewTraceLabelItem();

@@ -303,6 +303,17 @@ void LoadAutoplotVariables() {
   for (VariableSelection& s : selections) FreeVariableSelection(&s);
 }
 
+namespace {
+
+// Pole-zero plots name their two traces by the axes' captions; labels beside them would repeat
+// POLES and ZEROS over the roots. Only this plot's options change, not the saved ones.
+void SwitchTraceLabelsOff() {
+  gTraceLabelsOn = 0;
+  gPlotOptions.labelTraces = 0;
+}
+
+}  // namespace
+
 int SetPlotTitlesFromSource() {
   ResetPlotLayout();
   std::string comment;
@@ -319,7 +330,13 @@ int SetPlotTitlesFromSource() {
     if (r) comment += std::string("   ") + gListingInfo.revisionText;
   }
   CopyText(gPlotCommentText.text, sizeof gPlotCommentText.text, comment.c_str());
-  if (gDataFileType == 1 || gDataFileType == 6) return 1;
+  // Text tables and complex text files bring their own title and subtitle (their readers set
+  // them); the other files take the listing's.
+  if (gDataFileType == 1 || gDataFileType == 6) {
+    CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text, gPlotTitle);
+    CopyText(gPlotSubtitleText.text, sizeof gPlotSubtitleText.text, gPlotSubtitle);
+    return 1;
+  }
   CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text,
            gListingInfo.titleLine[0] ? gListingInfo.titleLine : gPlotTitle);
   CopyText(gPlotSubtitleText.text, sizeof gPlotSubtitleText.text, gPlotSubtitle);
@@ -511,12 +528,10 @@ int LoadAutoplotData() {
   ShowStatusText("Loading autoplot data...");
   ResetPlotLayout();
   if (gAnalysisState[0] == ANALYSIS_PZ) {
-    if (gTraceCount == 0) {
-      SetCursor(previous);
-      CloseStatusWindow();
-      ShowPoleZeroPlot();
-      return gTraceCount > 0 ? 1 : 0;
-    }
+    // The roots become traces; the plot is then laid out like any other, with the pole-zero
+    // captions ("FREQ REAL", "FREQ IMAG") and radian units.
+    if (gTraceCount == 0) ShowPoleZeroPlot();
+    gRadianFrequency = 1;
   } else if (gTraceCount == 0) {
     // The round charts and the Nyquist plot take complex vectors whole.
     const int kind = gChartSetup.chartKind;
@@ -544,6 +559,7 @@ int LoadAutoplotData() {
   } else {
     ArrangePlotLayout();
   }
+  if (gAnalysisState[0] == ANALYSIS_PZ) SwitchTraceLabelsOff();
   CloseStatusWindow();
   return -1;
 }
@@ -578,7 +594,7 @@ int LoadNewPlotData() {
   }
   SetPlotTitlesFromSource();
   ArrangePlotLayout();
-  if (gAnalysisState[0] == ANALYSIS_PZ) gTraceLabelsOn = 0;
+  if (gAnalysisState[0] == ANALYSIS_PZ) SwitchTraceLabelsOff();
   CloseStatusWindow();
   return -1;
 }
@@ -648,13 +664,6 @@ void ShowPoleZeroPlot() {
     return;
   }
   gRadianFrequency = 1;
-  gPlotTable[0].kind = 0;
-  wv::CopyText(gXAxis.caption, sizeof gXAxis.caption, "Real");
-  wv::CopyText(gPlotTable[0].yAxis.caption, sizeof gPlotTable[0].yAxis.caption, "Imaginary");
-  for (int i = 0; i < gTraceCount; ++i) InitTraceAttributes(i, 0);
-  SetPlotTitlesFromSource();
-  gPlotLoaded = 1;
-  SetUpAndRedrawPlot();
 }
 
 void InstallViewerPlotHooks() {
@@ -667,7 +676,10 @@ void InstallViewerPlotHooks() {
   gViewerHooks.clearPostprocessorState = ClearPostprocessorState;
   gViewerHooks.runScriptFile = [] { RunScriptFile(); };
   gViewerHooks.newProbePlot = [](HWND window) { NewProbePlot(window); };
-  gViewerHooks.loadAutoplotAndDraw = [](int mode) { LoadAutoplotAndDraw(mode); };
+  gViewerHooks.loadAutoplotAndDraw = [](int mode) {
+    ApplyAnalysisAxisOptions();  // the chosen analysis' own #AUTOPLOT options
+    LoadAutoplotAndDraw(mode);
+  };
   gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
   gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
   gClearTraceListHook = ClearTraceList;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include "data/hooks.h"
 #include "platform/winuser.h"
 #include "viewer/axes.h"
@@ -39,15 +40,46 @@ struct Extents {
   bool Empty() const { return min > max; }
 };
 
+// The name of a trace's X vector.
+const char* SweepName(const TraceItem* t) {
+  if (t->xName) return t->xName;
+  return t->xVector ? t->xVector->name : "";
+}
+
+// Whether a trace is a single point over another sweep than the plots' X axis (the first shown
+// trace's X): ngspice's integrated noise is one point over the total noise, not over the
+// frequency. Such a
+// trace does not set the X range, or one point would stretch the X axis over decades.
+bool OverAnotherSweep(const TraceItem* t) {
+  const TraceItem* first = nullptr;
+  for (int i = 0; i < gTraceCount && !first; ++i)
+    if (gTraceItems[i]->display != -1) first = gTraceItems[i];
+  if (!first || first == t) return false;
+  // Only a single point stands apart like that; traces of their own X (the poles and the zeros
+  // of a pole-zero plot) share the ranges as they always did.
+  const DataVector* x = t->xVector;
+  const DataVector* firstX = first->xVector;
+  if (!x || !firstX || x->pointCount != 1 || firstX->pointCount <= 1) return false;
+  return strcasecmp(SweepName(first), SweepName(t)) != 0;
+}
+
 // Loads every shown trace of the plot and finds the extents; right-axis traces go to `right`
 // when it is given.
 int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, bool reportOutOfRange) {
   Extents rawX, rawY, rawRight;
   int loaded = 0;
   bool outOfRange = false;
+  bool mainSweepShown = false;
+  for (int i = 0; i < gTraceCount; ++i)
+    if (gTraceItems[i]->plot == plot && gTraceItems[i]->display != -1 && !OverAnotherSweep(gTraceItems[i]))
+      mainSweepShown = true;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != plot || t->display == -1) continue;
+    const bool otherSweep = OverAnotherSweep(t);
+    // Beside traces of the plots' own sweep it sets neither range; alone in its plot it gives
+    // that plot its Y range.
+    if (otherSweep && mainSweepShown) continue;
     PumpMessages(1);
     if (gPlotSetupCancelled) break;
     if (!LoadTraceData(i, gXAxis.logMode != 0, yLogMode, !gLoadFailureReported)) {
@@ -62,17 +94,15 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
     Extents& raw = toRight ? rawRight : rawY;
     for (int k = 0; k < c.count; ++k) {
       double xv = c.x[k], yv = c.y[k];
-      if (std::isnan(xv) || std::isnan(yv)) {
-        outOfRange = true;
-        continue;
-      }
-      rawX.Take(xv);
+      // A sample that is not a number is a gap in the trace, not an out-of-range value.
+      if (std::isnan(xv) || std::isnan(yv)) continue;
+      if (!otherSweep) rawX.Take(xv);
       raw.Take(yv);
       if (std::fabs(xv) > OUT_OF_RANGE) {
         outOfRange = true;
         continue;
       }
-      x->Take(xv);
+      if (!otherSweep) x->Take(xv);
       if (std::fabs(yv) > OUT_OF_RANGE) {
         outOfRange = true;
         continue;

@@ -4,6 +4,7 @@
 // plot screen bitmap.
 #include "viewer/render.h"
 #include "viewer/cursors.h"
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "viewer/fonts.h"
 #include "viewer/objectcommands.h"
 #include "viewer/legend.h"
+#include "viewer/plotsetup.h"
 #include "viewer/status.h"
 #include "viewer/ticklabels.h"
 #include "viewer/traces.h"
@@ -20,6 +22,7 @@
 
 int gRenderMode = 0;
 int gRenderBusy = 0;
+int gPaintMissedWhileBusy = 0;
 int& gCancelPlotting = gPlotCancelRequested;
 int& gPlotSetupCancelled = gPlotCancelPending;
 int gPlotSetupPending = 0;
@@ -165,6 +168,45 @@ void SetUpDeviceScaling(int width, int height, int device) {
   gLegendCursor = LegendCursor{};
 }
 
+namespace {
+
+int gLegendMarginShift = 0;  // page units the stacked plots start further right for the legend
+
+// In the square layout the legend column, the rotated Y captions and the Y labels share the
+// left margin. When they do not fit beside each other, the plots start further right (their
+// width shrinks to no less than half); what still does not fit shortens the legend's names.
+bool FitPlotsBesideLegend() {
+  const int old = gLegendMarginShift;
+  LegendCursor& c = gLegendCursor;
+  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || !gPlotOptions.traceInfo || gPlotCount <= 0) {
+    gLegendMarginShift = 0;
+    return old != 0;
+  }
+  const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
+  const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 1;
+  const int legendRight = LegendColumnRight();
+  // The axis texts left of a plot: the labels end cw/2 left of the axis, the caption's glyphs
+  // lie one character height left of its baseline, 3 cw left of the widest label.
+  int texts = 0;
+  const int savedPlot = gCurrentPlot;
+  for (int i = 0; i < gPlotCount; ++i) {
+    PlotRecord& p = gPlotTable[i];
+    if (p.kind == PLOT_KIND_DIGITAL) continue;
+    gCurrentPlot = i;
+    if (!SelectAxisTransform(0, 0)) continue;
+    texts = std::max(texts, cw / 2 + MeasureLeftYTickLabels(&p.yAxis) + 3 * cw + ch + cw);
+  }
+  gCurrentPlot = savedPlot;
+  const int baseLeft = gPlotArea.left - gLegendMarginShift;
+  const int baseWidth = gPlotArea.width + gLegendMarginShift;
+  const int wanted = std::max(0, legendRight + cw + texts - baseLeft);
+  gLegendMarginShift = std::min(wanted, baseWidth / 2);
+  c.rightLimit = baseLeft + gLegendMarginShift - texts - cw;
+  return gLegendMarginShift != old;
+}
+
+}  // namespace
+
 void SetPlotAreaLayout() {
   PlotAreaRect& a = gPlotArea;
   bool screen = gOutputDevice == OUTPUT_SCREEN;
@@ -191,6 +233,10 @@ void SetPlotAreaLayout() {
   }
   if (squared && gDeviceMapping.deviceWidth > gDeviceMapping.deviceHeight)
     a.width = static_cast<int>(a.height * sy / sx);
+  if (gPlotOptions.areaShape != 1 && gChartKind == 0 && gLegendMarginShift > 0) {
+    a.left += gLegendMarginShift;
+    a.width -= gLegendMarginShift;
+  }
 }
 
 void ResetFormatOptions() {
@@ -259,8 +305,14 @@ void EndPlotDrawing() { ReleaseDrawFont(); }
 // ---- Rendering -------------------------------------------------------------------------
 
 void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
+  // A paint that arrives while a drawing pumps messages must not take the drawing's device
+  // context: the drawing goes on into its own, and the window is painted again afterwards.
+  if (gRenderBusy) {
+    if (device == OUTPUT_SCREEN) gPaintMissedWhileBusy = 1;
+    return;
+  }
   gDrawDC = dc;
-  if (gRenderBusy || gPlotSetupPending || gCancelPlotting) return;
+  if (gPlotSetupPending || gCancelPlotting) return;
   if (gRenderClearsClip) SelectClipRgn(dc, nullptr);
   if (device == OUTPUT_SCREEN || device == OUTPUT_PICTURE) FillPlotBackground(rect);
   if (gPlotCount <= 0) return;
@@ -278,6 +330,10 @@ void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
     UpdateStatusText("Rendering plot screen...100%%");
   gRenderBusy = 0;
   SetCursor(previous);
+  if (gPaintMissedWhileBusy) {
+    gPaintMissedWhileBusy = 0;
+    if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, FALSE);
+  }
 }
 
 void RenderAllPlots() {
@@ -292,6 +348,7 @@ void RenderAllPlots() {
   DrawPlotHeader();
   LayOutLegend();
   if (gPlotCount > 4) ChangeLabelSize(-1);
+  if (FitPlotsBesideLegend()) LayOutPlotAreas();
   for (int i = 0; i < gPlotCount && !gCancelPlotting; ++i) {
     gCurrentPlot = i;
     PlotRecord& p = gPlotTable[i];
@@ -377,7 +434,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   int before = -1, firstInRange = -1, start = -1;
   for (int i = 0; i < n; ++i) {
     if (xs[i] < m.xMin) before = i;
-    bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx;
+    bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx && !std::isnan(ys[i]);
     if (xIn && firstInRange < 0) firstInRange = i;
     if (xIn && ys[i] >= m.yMin - ty && ys[i] <= m.yMax + ty && insideClip(i)) {
       start = i;
@@ -410,7 +467,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   }
   thin = thin && gPlotOptions.direction == 0;
   if (state->lineStyle > 0) {
-    if (start > 0 && before >= 0) {
+    if (start > 0 && before >= 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1])) {
       DataMoveTo(xs[start - 1], ys[start - 1]);
       DataLineTo(xs[start], ys[start]);
     } else {
@@ -419,10 +476,26 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     double lastDrawnY = ys[start];
     int skipped = -1;
     bool yOutside = false;
+    bool broken = false;  // a sample that is not a number breaks the trace
     for (int i = start + 1; i < n; ++i) {
       CountPoint();
       if (gCancelPlotting) break;
       double x = xs[i], y = ys[i];
+      if (std::isnan(x) || std::isnan(y)) {
+        if (skipped >= 0) DataLineTo(xs[skipped], ys[skipped]);
+        skipped = -1;
+        broken = true;
+        continue;
+      }
+      if (broken) {
+        // The trace goes on from here without a line across the gap.
+        broken = false;
+        yOutside = a.yClip && (y > cyMax || y < cyMin);
+        const double shownY = yOutside ? (y > cyMax ? cyMax : cyMin) : y;
+        DataMoveTo(x, shownY);
+        lastDrawnY = shownY;
+        continue;
+      }
       double px = xs[i - 1];
       if ((gPlotOptions.direction == 1 && x < px) || (gPlotOptions.direction == 2 && x > px)) {
         DataMoveTo(x, y);
@@ -466,6 +539,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     for (int i = start; i < n && !gCancelPlotting; ++i) {
       CountPoint();
       double x = xs[i], y = ys[i];
+      if (std::isnan(x) || std::isnan(y)) continue;
       if (x < m.xMin || x > m.xMax || y < m.yMin || x < cxMin || x > cxMax || y < cyMin) continue;
       bool stem = symbol == 9 || symbol == 11;
       if (y > m.yMax || y > cyMax) {
@@ -580,8 +654,12 @@ void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEnt
 // ---- Painting and the plot screen -----------------------------------------------------
 
 void BeginPlotPaint(HDC dc, const RECT& rect) {
+  if (gRenderBusy) {
+    gPaintMissedWhileBusy = 1;
+    return;
+  }
   gDrawDC = dc;
-  if (gRenderBusy || gPlotSetupPending) return;
+  if (gPlotSetupPending) return;
   FillPlotBackground(rect);
 }
 

@@ -8,6 +8,8 @@
 
 extern int gRenderMode;  // 0 direct, 1 plot screen bitmap
 extern int gRenderBusy;
+// Set when a paint of the window was skipped because a drawing was in progress.
+extern int gPaintMissedWhileBusy;
 extern int& gCancelPlotting;
 extern int& gPlotSetupCancelled;
 extern int gPlotSetupPending;

@@ -182,6 +182,9 @@ int OpenScriptFile(HWND window) {
   RunScriptFile();
   if (ApplyAutoplotSettings() && SelectAnalysis(1) > 0) {
     ResetPlotWindowState(window);
+    // Options the script tied to an analysis ("#AUTOPLOT TRAN YLOG") apply to its plots, as
+    // they do when a listing brings them.
+    ApplyAnalysisAxisOptions();
     LoadAutoplotAndDraw(1);
   }
   return 1;

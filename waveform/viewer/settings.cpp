@@ -1,6 +1,7 @@
 // Reading and writing the viewer's keys of ORVANTIS.INI and the main window placement.
 #include "viewer/settings.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "data/openfile.h"
@@ -137,12 +138,12 @@ int ReadViewerSettings() {
   for (int i = 0; i < 12; ++i) {
     char key[32];
     std::snprintf(key, sizeof key, "PrintTraceColor%d", i + 1);
-    gPrintTraceColors[i] = ReadInt(key, gPrintTraceColors[i]);
+    gPrintTraceColors[i] = ReadRanged(key, gPrintTraceColors[i], 0, 15, gPrintTraceColors[i]);  // an index into the 16 colours
   }
   for (int i = 0; i < 12; ++i) {
     char key[32];
     std::snprintf(key, sizeof key, "ScreenTraceColor%d", i + 1);
-    gScreenTraceColors[i] = ReadInt(key, gScreenTraceColors[i]);
+    gScreenTraceColors[i] = ReadRanged(key, gScreenTraceColors[i], 0, 15, gScreenTraceColors[i]);  // an index into the 16 colours
   }
   ReadString(gViewerSettingsSection, "CalculatorCommand", gCalculatorCommand, sizeof gCalculatorCommand);
   gAutoCloseOption = ReadInt("AutoCloseOption", gAutoCloseOption);
@@ -207,8 +208,17 @@ void RestoreWindowPlacement(HWND window) {
   } else if (mode == 1 && position[0]) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    int l = 0, t = 0, r = 0, b = 0;
-    std::sscanf(position, "%d %d %d %d", &l, &t, &r, &b);
+    // Four coordinates of a plausible screen; a damaged value leaves the window where it is.
+    long v[4] = {0, 0, 0, 0};
+    const char* p = position;
+    for (long& n : v) {
+      char* end = nullptr;
+      n = std::strtol(p, &end, 10);
+      if (end == p || n < -100000 || n > 100000) return;
+      p = end;
+    }
+    const int l = static_cast<int>(v[0]), t = static_cast<int>(v[1]), r = static_cast<int>(v[2]),
+              b = static_cast<int>(v[3]);
     placement.showCmd = SW_SHOWNORMAL;
     placement.rcNormalPosition = RECT{l, t, r, b};
     SetWindowPlacement(window, &placement);

@@ -126,12 +126,17 @@ int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t 
   return 0;
 }
 
+namespace {
+// While set, the Y labels are only measured (the layout asks how wide they will be).
+bool gMeasureOnly = false;
+}  // namespace
+
 int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, int vAlign) {
   SetTextAlignment(hAlign, vAlign);
   char text[64], exponent[16];
   if (!FormatTickLabel(value, kind, digits, text, sizeof text, exponent, sizeof exponent)) return 0;
   if (kind != 2) {
-    DrawTextAt(x, y, text);
+    if (!gMeasureOnly) DrawTextAt(x, y, text);
     int w, h;
     MeasureText(text, &w, &h);
     return gDeviceMapping.scaleX > 0 ? static_cast<int>(w / gDeviceMapping.scaleX) : w;
@@ -145,6 +150,7 @@ int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, 
     MeasureText(exponent, &w2, &h2);
     width = w1 + w2;
   }
+  if (gMeasureOnly) return gDeviceMapping.scaleX > 0 ? static_cast<int>(width / gDeviceMapping.scaleX) : width;
   int dx, dy;
   PageToDevice(x, y, &dx, &dy);
   if (hAlign == 1) dx -= width / 2;
@@ -232,6 +238,28 @@ void DrawYCaption(AxisRecord* axis) {
   ComposeCaption(axis, true, text, sizeof text);
   axis->captionY = gAxisMapping.yOrigin + gAxisMapping.plotHeight / 2;
   if (!text[0]) return;
+  // The rotated caption stays beside its own plot: a caption longer than the plot is high is
+  // shortened (ending in ".."), and dropped when not even a few characters fit.
+  const double scaleY = gDeviceMapping.scaleY > 0 ? gDeviceMapping.scaleY : 1;
+  const double room = gAxisMapping.plotHeight * scaleY;
+  auto length = [&](const char* t) {
+    int w = 0, h = 0;
+    MeasureText(t, &w, &h);
+    return w > 0 ? w : static_cast<int>(std::strlen(t)) * (gBaseTextMetrics.v[5] > 0 ? gBaseTextMetrics.v[5] : 1);
+  };
+  if (length(text) > room) {
+    std::size_t n = std::strlen(text);
+    char cut[132];
+    bool fits = false;
+    while (n > 3 && !fits) {
+      --n;
+      while (n > 1 && text[n - 1] == ' ') --n;
+      std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(n), text);
+      fits = length(cut) <= room;
+    }
+    if (!fits) return;
+    wv::CopyText(text, sizeof text, cut);
+  }
   SetTextColorIndex(gColorRoles.text);
   SetFontRotation(1);
   SetTextAlignment(1, 1);
@@ -298,18 +326,33 @@ void DrawYTickLabels(AxisRecord* axis, bool right) {
     double v = axis->logMode != 0 ? std::pow(10.0, h) : h;
     return axis->logMode == -1 ? -v : v;
   };
-  if (step > 0 && std::isfinite(step) && DataYToPage(min + step) - m.yOrigin < 2 * ch) {
+  // Labels are a character high: where ticks lie closer than that, only every n-th is labelled
+  // (counted from the bottom, the top one always kept), so that no two labels overlap.
+  int every = 1;
+  double spacing = 0;
+  if (step > 0 && std::isfinite(step) && axis->tickCount > 0) {
+    spacing = std::fabs(static_cast<double>(DataYToPage(min + step) - DataYToPage(min)));
+    while (every < axis->tickCount && every * spacing < 1.25 * ch) ++every;
+  }
+  if (step > 0 && std::isfinite(step) &&
+      (DataYToPage(min + step) - m.yOrigin < 2 * ch ||
+       (every > 1 && std::fabs(static_cast<double>(DataYToPage(max) - DataYToPage(min))) < 2.5 * ch))) {
     widest = std::max(widest, DrawTickLabel(x, DataYToPage(min) - ch / 4, shown(min), f.kind, f.digits, hAlign, 1));
     widest = std::max(widest, DrawTickLabel(x, DataYToPage(max) + ch / 2, shown(max), f.kind, f.digits, hAlign, 1));
   } else if (axis->tickCount >= 0 && step > 0 && std::isfinite(step)) {
     if (right) x = m.xOrigin + m.plotWidth + cw;
     double h = min;
     for (int k = 0; k <= axis->tickCount; ++k) {
+      // The top label is known by its index: a sum of steps can fall a rounding error short of
+      // the maximum (0.8 + 6 x 0.4 < 3.2).
+      const bool top = k == axis->tickCount || h >= max;
       int py = DataYToPage(h);
       if (k == 0) py = DataYToPage(min);
-      else if (h >= max) py += ch / 2;
+      else if (top) py += ch / 2;
       else py += ch / 4;
-      widest = std::max(widest, DrawTickLabel(x, py, shown(h), f.kind, f.digits, hAlign, 1));
+      // With thinned labels, one that would touch the top label is left out.
+      const bool labelled = top || (k % every == 0 && (every == 1 || (axis->tickCount - k) * spacing >= 1.25 * ch));
+      if (labelled) widest = std::max(widest, DrawTickLabel(x, py, shown(h), f.kind, f.digits, hAlign, 1));
       if (h >= max) break;
       h = NextTick(h, min, max, step, k, axis);
     }
@@ -323,6 +366,21 @@ void DrawYTickLabels(AxisRecord* axis, bool right) {
 }
 
 }  // namespace
+
+int MeasureLeftYTickLabels(AxisRecord* axis) {
+  const AxisMapping saved = gAxisMapping;
+  const int captionX = axis->captionX;
+  const int x = axis->x;
+  gMeasureOnly = true;
+  DrawYTickLabels(axis, false);
+  gMeasureOnly = false;
+  // The caption x is the label x less three characters and the widest label.
+  const int cw = CharWidth();
+  const int widest = (x - cw / 2 - 3 * cw) - axis->captionX;
+  axis->captionX = captionX;
+  gAxisMapping = saved;
+  return widest > 0 ? widest : 0;
+}
 
 void DrawLeftYTickLabels(AxisRecord* axis) { DrawYTickLabels(axis, false); }
 void DrawRightYTickLabels(AxisRecord* axis) { DrawYTickLabels(axis, true); }

@@ -21,6 +21,8 @@ void DrawXTickLabels(AxisRecord* axis);
 void DrawXCaption(AxisRecord* axis);
 void DrawYCaption(AxisRecord* axis);
 void DrawLeftYTickLabels(AxisRecord* axis);
+// The width (page units) of the widest left Y label the axis will get, without drawing.
+int MeasureLeftYTickLabels(AxisRecord* axis);
 void DrawRightYTickLabels(AxisRecord* axis);
 void DrawPlotYLabels();
 // The caption with its unit part as it is drawn.

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPointer>
+#include <QTreeView>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -212,6 +214,16 @@ bool Run(OPENFILENAME* ofn, bool save) {
       if (!initial.empty() && init.isAbsolute()) folder = init.absolutePath();
       if (!folder.isEmpty()) dialog.setDirectory(folder);
       if (!initial.empty()) dialog.selectFile(init.fileName());
+      // The list's size, type and date columns take the room their texts need; the name column
+      // has the rest, in a dialog wide enough for all four.
+      dialog.setViewMode(QFileDialog::Detail);
+      dialog.resize(std::max(dialog.width(), 780), std::max(dialog.height(), 460));
+      if (auto* view = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column) header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+      }
       QPointer<QWidget> side = panel.host ? panel.host->frame.data() : nullptr;
       if (side) {
         side->setFixedSize(side->size());

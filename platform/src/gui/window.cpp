@@ -273,7 +273,10 @@ void SetFocusRecord(HWND hwnd) {
 }
 
 void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
-  Qt::WindowFlags flags = topLevel ? (hwnd->kind == Kind::Dialog ? Qt::Dialog : Qt::Window) : Qt::Widget;
+  // An owned top-level window (a popup with an owner) stays above its owner, as on the original
+  // system: the window manager learns that from the transient hint a dialog window carries.
+  const bool owned = topLevel && parentWidget != nullptr;
+  Qt::WindowFlags flags = topLevel ? (hwnd->kind == Kind::Dialog || owned ? Qt::Dialog : Qt::Window) : Qt::Widget;
   auto* frame = new FrameWidget(parentWidget, flags);
   Attach(frame, hwnd);
   hwnd->frame = frame;

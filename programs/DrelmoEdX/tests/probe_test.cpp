@@ -246,7 +246,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   ASSERT_TRUE(fs::exists(Beside(".SAV")));
 
   std::ofstream(dir_ / "config" / "ORVANTIS.INI", std::ios::app)
-      << "\n[ProbeView]\nWindowShowMode=1\nWindowShowPos=0 0 1000 700\n";
+      << "\n[ProbeView]\nWindowShowMode=1\nWindowShowPos=0 0 800 1000\n";  // the left half of a wide screen
   const std::string d = dir_.string();
   // A link planted under the name of the PDF file in the making leads nowhere.
   programrun::WriteFile(dir_ / "victim.txt", "precious");
@@ -285,7 +285,22 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   int width = 0, height = 0;
   std::vector<COLORREF> pixels;
   ASSERT_TRUE(plat::testkit::ReadPng(d + "/out.png", &width, &height, &pixels));
-  EXPECT_EQ(width, 1000);
+  EXPECT_EQ(width, 800);
+  // Laid out like the viewer: the plot frame (green) starts right of the legend column, with the
+  // Y tick labels and the rotated caption (white text) between them.
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+  int frameX = width;  // the leftmost green pixel of the middle half
+  for (int y = height / 4; y < 3 * height / 4; ++y)
+    for (int x = 0; x < frameX; ++x)
+      if (GetGValue(at(x, y)) > 90 && GetRValue(at(x, y)) < 60 && GetBValue(at(x, y)) < 60) frameX = x;
+  ASSERT_GT(frameX, 200) << "the plot lies over the legend column";
+  int labels = 0, caption = 0;
+  for (int y = height / 4; y < 3 * height / 4; ++y) {
+    for (int x = frameX - 60; x < frameX - 3; ++x) labels += GetRValue(at(x, y)) > 200 && GetBValue(at(x, y)) > 200;
+    for (int x = frameX - 140; x < frameX - 60; ++x) caption += GetRValue(at(x, y)) > 200 && GetBValue(at(x, y)) > 200;
+  }
+  EXPECT_GT(labels, 100);
+  EXPECT_GT(caption, 50);
   EXPECT_EQ(ReadFile(dir_ / "plot.pdf").rfind("%PDF", 0), 0u);
   EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "precious");
   EXPECT_FALSE(fs::exists(dir_ / "plot.bmp"));

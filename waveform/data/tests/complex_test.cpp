@@ -43,7 +43,8 @@ TEST_F(ComplexTest, OperatorsAndFunctionsOverComplexVectors) {
       {"SQRT(V(C))", [](C a, double) { return std::sqrt(a); }},
       {"SQR(V(C))", [](C a, double) { return a * a; }},
       {"LOG(V(C))", [](C a, double) { return std::log(a); }},
-      {"LOG10(V(C))", [](C a, double) { return std::log10(a); }},
+      // The decimal logarithm's angle stays in radians, as ngspice gives it.
+      {"LOG10(V(C))", [](C a, double) { return C(std::log10(std::abs(a)), std::arg(a)); }},
       {"ABS(V(C))", [](C a, double) { return C(std::abs(a), 0); }},
       {"COS(V(C))*SINH(V(C))", [](C a, double) { return std::cos(a) * std::sinh(a); }},
       {"POW10(V(C))", [](C a, double) { return std::pow(10.0, a); }},
@@ -98,7 +99,8 @@ TEST_F(ComplexTest, HelpersOfComplexArithmetic) {
   EXPECT_DOUBLE_EQ(e.im, 1);
   ComplexPair l = ComplexLog10({-100, 0});
   EXPECT_DOUBLE_EQ(l.re, 2);
-  EXPECT_DOUBLE_EQ(l.im, kPi / std::log(10.0));
+  EXPECT_DOUBLE_EQ(l.im, kPi);
+  EXPECT_DOUBLE_EQ(ComplexLog10({0, 1}).im, kPi / 2);
   EXPECT_EQ(ComplexLog({0, 0}).re, 100);
   ComplexPair s = ComplexSqrt({-4, 0});
   EXPECT_DOUBLE_EQ(s.im, 2);

@@ -78,6 +78,11 @@ TEST_F(CsdfTest, DamagedBlocksStopWithTheirMessagesAndKeepEarlierBlocks) {
        "CSDF file data block contains no nodes"},
       {"no nodes", Block("SWEEPVAR='X' NODES='-4'", "'a'", ""), "CSDF file data block contains no nodes"},
       {"too many names", Block("SWEEPVAR='X' NODES='1'", "'a' 'b'", ""), "CSDF file too many node names"},
+      // A second header line raising NODES after the name table was made (a fuzzer's find).
+      {"nodes raised after the names", Block("SWEEPVAR='X' NODES='1'", "'a'\n#H\nNODES='3'\n#N 'b' 'c'", "#C 1 1 2\n"),
+       "CSDF file too many node names"},
+      {"complex after the first record", Block("SWEEPVAR='X' NODES='1'", "'a'", "#C 1 1 2\n#H COMPLEXVALUES='YES'\n#C 2 1 3 4\n"),
+       "CSDF file too many values"},
       {"too many values", Block("SWEEPVAR='X' NODES='1'", "'a'", "#C 1 1 2 3\n"), "CSDF file too many values"},
       {"count and nodes differ", Block("SWEEPVAR='X' NODES='2'", "'a' 'b'", "#C 1 3 2 3\n"),
        "CSDF file number of values and nodes mismatch"},

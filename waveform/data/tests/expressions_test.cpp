@@ -52,10 +52,12 @@ TEST_F(ExpressionTest, ArithmeticPrecedenceFunctionsAndConstants) {
       {"SINH(V(2))-COSH(V(2))+TANH(V(2))",
        {std::sinh(2.0) - std::cosh(2.0) + std::tanh(2.0), std::sinh(-3.0) - std::cosh(-3.0) + std::tanh(-3.0),
         std::sinh(0.5) - std::cosh(0.5) + std::tanh(0.5)}},
-      // Half rounds up, negatives included; the 32-bit range ends in its lowest value.
+      // x + 0.5 truncated toward zero; the 32-bit range ends in its lowest value.
       {"ROUND(2.5)", {3, 3, 3}},
-      {"ROUND(-2.7)", {-3, -3, -3}},
-      {"ROUND(-2.2)", {-2, -2, -2}},
+      {"ROUND(-2.7)", {-2, -2, -2}},
+      {"ROUND(-2.2)", {-1, -1, -1}},
+      {"ROUND(-4.0095)", {-3, -3, -3}},
+      {"ROUND(-0.7)", {0, 0, 0}},
       {"TRUNC(-2.7)", {-2, -2, -2}},
       {"ROUND(1E20)", {-2147483648.0, -2147483648.0, -2147483648.0}},
       {"TRUNC(-1E20)", {-2147483648.0, -2147483648.0, -2147483648.0}},

@@ -97,7 +97,8 @@ TEST_F(OracleTest, TransientExpressionsAgreeWithNgspice) {
       {"SINH(V(2))+COSH(V(2))-TANH(V(1))", "sinh(v(2))+cosh(v(2))-tanh(v(1))", 0},
       {"ASIN(V(2)/2)", "atan((v(2)/2)/sqrt(1-(v(2)/2)^2))", 0},
       {"ACOS(V(2)/2)", "pi/2-atan((v(2)/2)/sqrt(1-(v(2)/2)^2))", 0},
-      {"ROUND(V(1)*3)", "floor(v(1)*3+0.5)", 0},  // halves round up
+      // x + 0.5 truncated toward zero (so ROUND(-2.7) is -2)
+      {"ROUND(V(1)*3)", "floor(abs(v(1)*3+0.5))*(v(1)*3+0.5)/abs(v(1)*3+0.5)", 0},
       {"TRUNC(V(1)*3+0.123)", "floor(abs(v(1)*3+0.123))*(v(1)*3+0.123)/abs(v(1)*3+0.123)", 0},
       {"URAMP(V(2)-0.4)", "(v(2)-0.4+abs(v(2)-0.4))/2", 0},
       {"DB(V(2)+2)", "db(v(2)+2)", 0},
@@ -146,12 +147,10 @@ TEST_F(OracleTest, AcExpressionsAndFormsAgreeWithNgspice) {
   };
   Simulate("V1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 100n\nL1 2 3 10m\nR3 3 0 100\n", ".ac dec 10 10 100k", cases);
   ASSERT_EQ(FindDataVector("V(2)", 0, ANALYSIS_AC, -1, -1, 0)->complex, 1);
-  // Two stated differences. ngspice's complex log10 keeps the angle of the natural logarithm;
-  // ours divides it by ln 10 as the decimal logarithm must, so ngspice's angle is scaled. Our
-  // SQRT is the principal root (real part not negative); where ngspice gives the other root of
-  // the two, its value is negated.
+  // One stated difference: our SQRT is the principal root (real part not negative); where
+  // ngspice gives the other root of the two, its value is negated. The complex LOG10 keeps the
+  // angle in radians on both sides.
   Compare(cases, [](std::size_t k, std::complex<double> z) {
-    if (k == 12) return std::complex<double>(z.real(), z.imag() / std::log(10.0));
     if (k == 13 && z.real() < 0) return -z;
     return z;
   });

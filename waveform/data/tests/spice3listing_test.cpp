@@ -149,6 +149,31 @@ TEST_F(Spice3ListingTest, TheSuiteListingReaderHandsSpice3ListingsOn) {
   EXPECT_NE(Get("VSUM", 1, ANALYSIS_TRANSIENT), nullptr);
 }
 
+// ngspice's own listing (ngspice -b rc.cir > rc.out) names neither SPICE3 nor XSPICE before its
+// closing statistics: its "Circuit:" line says what it is, and the run information comes from
+// the table's title line, not from "Maximum ngspice program size".
+TEST_F(Spice3ListingTest, AnNgspiceListingOpenedByNameIsRecognisedByItsContent) {
+  std::string text = ReadText(Spice3Fixture("tran.out"));
+  for (std::size_t at; (at = text.find("xspice rc filter")) != std::string::npos;) text.replace(at, 16, "rc filter");
+  ASSERT_EQ(text.find("SPICE3"), std::string::npos);
+  Write("rc.out", text);
+  ASSERT_EQ(OpenDataFile(nullptr, Path("rc.out").c_str(), -1, 0), 2) << boxes.All();
+  EXPECT_FALSE(boxes.Saw("No data found")) << boxes.All();
+  EXPECT_EQ(gListingInfo.simulatorKind, 2);
+  DataVector* v2 = Get("V(2)", 1, ANALYSIS_TRANSIENT);
+  ASSERT_NE(v2, nullptr) << boxes.All();
+  EXPECT_EQ(v2->pointCount, 63);
+  EXPECT_EQ(std::string(gListingInfo.versionText), "ngspice");
+  EXPECT_EQ(std::string(gListingInfo.dateText), "Dec 14 2026");
+  EXPECT_EQ(std::string(gListingInfo.timeText), "12:47:12");
+  EXPECT_EQ(std::string(gListingInfo.titleLine), " rc filter: transient table with directives for the viewer");
+  // The same through the filter of SPICE3 listings.
+  ClearAllDataClasses();
+  ASSERT_EQ(OpenDataFile(nullptr, Path("rc.out").c_str(), 8, 0), 2) << boxes.All();
+  EXPECT_EQ(std::string(gListingInfo.versionText), "ngspice");
+  EXPECT_EQ(std::string(gListingInfo.dateText), "Dec 14 2026");
+}
+
 TEST_F(Spice3ListingTest, HeaderTitleDateCountsAndTheDataFileCode) {
   std::string deck =
       "Date: Sun Mar 24 23:01:44  2024\n"

@@ -119,6 +119,21 @@ TEST_F(CursorTest, TrackModesTable) {
   Track(2, 0, 5.5);
   EXPECT_TRUE(boxes.Saw("Specified cursor value not found")) << boxes.All();
   EXPECT_EQ(C().trackMode, 0);
+  // Two minima that differ only beyond single precision: the running extreme is held in single
+  // precision, so the first of them is kept.
+  C().trackMode = 4;
+  C().point = C().firstPoint;
+  ASSERT_TRUE(LoadCursorTraceData());
+  gTraceDataCache.y[6] = -3;
+  gTraceDataCache.y[9] = std::nextafter(-3.0, -4.0);
+  ApplyCursorTrackMode();
+  EXPECT_EQ(C().point, 6);
+  gTraceDataCache.y[9] = -3.001;  // a real difference still moves it
+  C().point = C().firstPoint;
+  ApplyCursorTrackMode();
+  EXPECT_EQ(C().point, 9);
+  gTraceDataCache.index = -1;  // reload the fixture's values
+  ASSERT_TRUE(LoadCursorTraceData());
   // Peak on a rising trace falls back on the maximum (the last point).
   C().firstPoint = 6;
   C().lastPoint = 8;  // y rises from -2 to 0 here
@@ -301,6 +316,86 @@ TEST_F(CursorTest, PositionFixedValueAndShapeDialogs) {
   EXPECT_EQ(EditCursorShape(nullptr), 1);
   EXPECT_EQ(C().shape, 2);
   EXPECT_EQ(gCursorMarks[0].shape, 2);
+}
+
+// A frequency sweep from 10 Hz to 10 MHz on a log axis: the dialog shows the maximum as "10M";
+// typed back ("10M", or "10meg" in SPICE's words) it is accepted and finds the last point, whose
+// stored frequency misses 1e7 by a rounding error.
+TEST_F(CursorTest, AValueShownByTheDialogIsAcceptedBack) {
+  ClearCursors();
+  ClearPlot();
+  ResetPlotLayout();
+  std::vector<double> f, y;
+  for (int k = 1; k <= 7; ++k) {
+    f.push_back(std::pow(10.0, k));
+    y.push_back(k);
+  }
+  f.back() = 9999999.999999998;
+  int n = static_cast<int>(f.size());
+  DataVector* freq = AddDataVector(f.data(), n, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* out = AddDataVector(y.data(), n, "V(OUT)", 0, ANALYSIS_AC, 1, 0, freq, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  AddTrace(out, out->name, -1);
+  ArrangePlotLayout();
+  gXAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  ResetCursorState();
+  ActivateCursor(0, 1);
+  ASSERT_EQ(C().lastPoint, 6);
+  for (const char* typed : {"10M", "10meg", "10MEG"}) {
+    SCOPED_TRACE(typed);
+    boxes.seen.clear();
+    boxes.dialogAnswers = {std::string("check 4101 0; check 4102 1; set 4113 ") + typed + "; press IDOK"};
+    EXPECT_EQ(SetCursorPosition(nullptr), 1);
+    EXPECT_FALSE(boxes.Saw("out of range")) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("not found")) << boxes.All();
+    EXPECT_EQ(C().trackMode, 1);
+    EXPECT_EQ(C().point, 5);  // on the last segment, at its end
+    EXPECT_NEAR(C().y, 7, 1e-6);
+    C().trackMode = 0;
+  }
+  // Milli stays milli: "10m" lies below 10 Hz.
+  boxes.dialogAnswers = {"check 4101 0; check 4102 1; set 4113 10m; press IDOK; press IDCANCEL"};
+  SetCursorPosition(nullptr);
+  EXPECT_TRUE(boxes.Saw("Specified value out of range")) << boxes.All();
+  // Within the range, a value between samples is found as before.
+  boxes.dialogAnswers = {"check 4101 0; check 4102 1; set 4113 1K; press IDOK"};
+  EXPECT_EQ(SetCursorPosition(nullptr), 1);
+  EXPECT_EQ(C().point, 1);  // the end of the segment 100 .. 1000
+  EXPECT_NEAR(C().y, 3, 1e-9);
+}
+
+// The "Cursors" window is owned by the main window and as wide as its longest line plus three
+// characters, also when a value grows without making the line longer than 19 characters.
+TEST_F(CursorTest, TheReadoutWindowIsOwnedAndFollowsItsText) {
+  gViewerWindow = window;
+  ActivateCursor(0, 1);
+  UpdateCursorReadout();
+  HWND readout = gCursorReadoutState.window;
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(GetParent(readout), window);  // a popup's parent is its owner
+  auto textWidth = [&] {
+    RECT measured{0, 0, 0, 0};
+    HDC dc = GetDC(readout);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    DrawText(dc, gCursorReadout.text, -1, &measured, DT_CALCRECT | DT_LEFT);
+    SelectObject(dc, old);
+    ReleaseDC(readout, dc);
+    return static_cast<int>(measured.right);
+  };
+  RECT client;
+  GetClientRect(readout, &client);
+  const int firstWidth = client.right;
+  EXPECT_GE(client.right, textWidth());
+  // The value takes a unit prefix and more digits: " V(A)=33.687671m " is still shorter than 19.
+  gCursors[0].y = 0.033687671;
+  UpdateCursorReadout();
+  ASSERT_NE(std::string(gCursorReadout.text).find("33.687671m"), std::string::npos) << gCursorReadout.text;
+  EXPECT_EQ(gCursorReadoutState.longestLine, 19);
+  GetClientRect(readout, &client);
+  EXPECT_GE(client.right, textWidth() + 2 * 6) << firstWidth;
+  ClearCursors();
+  gViewerWindow = nullptr;
 }
 
 // On a picture (as on printed pages) the markers are drawn plainly and the readout box is drawn,

@@ -20,6 +20,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/commands.h"
+#include "viewer/cursors.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotselect.h"
@@ -354,6 +355,56 @@ TEST_F(ViewerUse, RunScriptAppliesItsDirectivesInOrder) {
   EXPECT_TRUE(Saw("Cannot open script file NOPE.KVS")) << Seen();
 }
 
+// Run Script File: options tied to an analysis (#AUTOPLOT TRAN YLOG, TRAN YAXIS=) apply to that
+// analysis' plots like the same options without an analysis name.
+TEST_F(ViewerUse, ScriptOptionsTiedToAnAnalysisAreApplied) {
+  const int n = 10;
+  std::vector<double> t(n), a(n);
+  for (int i = 0; i < n; ++i) t[i] = i, a[i] = 1 + i * i;
+  DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  AddDataVector(a.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ViewerWindowProc;
+  wc.lpszClassName = "KELVANE_SCRIPT";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "KELVANE_SCRIPT", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                               nullptr, nullptr);
+  ResetPlotWindowState(window);
+  struct Case {
+    const char* script;
+    int log;
+    double min, max;
+  } cases[] = {
+      {"#AUTOPLOT TRAN V(A)\n#AUTOPLOT TRAN YLOG\n", 1, 0, 0},
+      {"#AUTOPLOT TRAN V(B) YAXIS=(0,200,50)\n", 0, 0, 200},
+      {"#AUTOPLOT V(A) YLOG\n", 1, 0, 0},  // without the analysis name, as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ClearPlot();
+    FreeChartSetupList();
+    FreeAutoplotList();
+    Write("o.kvs", c.script);
+    dialogAnswers.clear();
+    std::string path = Path("o.kvs");
+    plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+      seen.push_back(r);
+      if (r.kind == "file") return path;
+      if (r.kind == "box") return std::string("IDOK");
+      return std::nullopt;
+    });
+    ASSERT_EQ(OpenScriptFile(window), 1) << Seen();
+    ASSERT_GT(gTraceCount, 0) << Seen();
+    EXPECT_EQ(gPlotTable[0].yAxis.logMode != 0, c.log != 0);
+    if (c.max > 0) {
+      EXPECT_EQ(gPlotTable[0].yAxis.min, c.min);
+      EXPECT_EQ(gPlotTable[0].yAxis.max, c.max);
+    }
+  }
+  DestroyWindow(window);
+}
+
 // The main window's mouse modes: a drag in zoom mode zooms, Escape ends a mode, a click in cursor
 // mode moves the cursor along its trace.
 TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
@@ -392,17 +443,24 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   };
   const double xMax = gXAxis.max;
 
-  // Zoom: a drag from (20, 10) to (60, 50) fixes both axes to about that rectangle.
+  // Zoom: a drag from (21.3, 12.7) to (58.6, 49.2) fixes both axes to that rectangle rounded out
+  // to nice steps, as automatic limits are rounded, and clears the cursors.
+  ActivateCursor(0, 1);
+  ASSERT_TRUE(gCursors[0].shown);
   SendMessage(window, WM_COMMAND, 4200, 0);
   EXPECT_EQ(gMouseState, 2);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(20, 10));
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at(21.3, 12.7));
   SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, at(40, 30));
-  SendMessage(window, WM_LBUTTONUP, 0, at(60, 50));
+  SendMessage(window, WM_LBUTTONUP, 0, at(58.6, 49.2));
   EXPECT_EQ(gMouseState, 0);
+  EXPECT_FALSE(gCursors[0].shown);
   EXPECT_EQ(gXAxis.fixedLimits, 1);
-  EXPECT_NEAR(gXAxis.min, 20, 1.5);
-  EXPECT_NEAR(gXAxis.max, 60, 1.5);
-  EXPECT_NEAR(gPlotTable[0].yAxis.min, 10, 1.5);
+  EXPECT_EQ(gPlotTable[0].yAxis.fixedLimits, 1);
+  EXPECT_EQ(gXAxis.min, 20);
+  EXPECT_EQ(gXAxis.max, 60);
+  EXPECT_EQ(gXAxis.min + gXAxis.tickCount * gXAxis.tick, gXAxis.max);
+  EXPECT_EQ(gPlotTable[0].yAxis.min, 10);
+  EXPECT_EQ(gPlotTable[0].yAxis.max, 50);
   EXPECT_STREQ(gStatusBarParts[1].text, "Zoom area");
   SendMessage(window, WM_COMMAND, 4201, 0);  // Zoom All
   EXPECT_EQ(gXAxis.fixedLimits, 0);
@@ -463,6 +521,32 @@ TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
   EXPECT_EQ(info.lpszText, MAKEINTRESOURCE(4748));
   info.hdr.idFrom = 4999;
   EXPECT_EQ(HandleToolbarTooltip(window, 0, reinterpret_cast<LPARAM>(&info)), 0);
+
+  // The buttons show drawn images: each of the eleven is its own picture of several colours.
+  HBITMAP strip = LoadBitmap(gAppInstance, MAKEINTRESOURCE(4600));
+  ASSERT_NE(strip, nullptr);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, strip);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(memory, &w, &h, &pixels));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(strip);
+  ASSERT_EQ(w, 16 * 28);
+  std::set<std::vector<COLORREF>> images;
+  for (int image : {0, 1, 3, 4, 14, 15, 18, 22, 24, 26, 27}) {
+    std::vector<COLORREF> cell;
+    std::set<COLORREF> colours;
+    for (int y = 0; y < 16 && y < h; ++y)
+      for (int x = 0; x < 16; ++x) {
+        cell.push_back(pixels[static_cast<std::size_t>(y) * w + image * 16 + x]);
+        colours.insert(cell.back());
+      }
+    EXPECT_GE(colours.size(), 3u) << "image " << image;
+    images.insert(cell);
+  }
+  EXPECT_EQ(images.size(), 11u);
 
   std::string prompt(300, 'p');
   SetStatusBarText(2, prompt.c_str(), 40);

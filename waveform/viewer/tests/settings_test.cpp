@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "viewer/axes.h"
+#include "platform/winuser.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/render.h"
@@ -99,6 +100,34 @@ TEST_F(ViewerSettings, RangeCheckedKeysFallBack) {
     EXPECT_EQ(gWaveFileSampleRate, c.sampleRate);
     EXPECT_EQ(gSavedDisplayMode, c.displayMode);
   }
+}
+
+// Colour indexes and the window rectangle read from a damaged file keep their values when out of
+// range, and a huge number does not overflow.
+TEST_F(ViewerSettings, ColoursAndPlacementAreRangeChecked) {
+  gScreenTraceColors[0] = 14;
+  gPrintTraceColors[1] = 12;
+  WriteIni(folder_ / "config" / "ORVANTIS.INI",
+           "[Kelvane]\nScreenTraceColor1=200\nPrintTraceColor2=-1\nScreenTraceColor2=3\n"
+           "WindowShowMode=1\nWindowShowPos=0 0 99999999999 700\n");
+  LocateIniFile();
+  ReadViewerSettings();
+  EXPECT_EQ(gScreenTraceColors[0], 14);
+  EXPECT_EQ(gPrintTraceColors[1], 12);
+  EXPECT_EQ(gScreenTraceColors[1], 3);  // a good value is taken
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "SETTINGS_PLACE";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "SETTINGS_PLACE", "", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  RECT before, after;
+  GetWindowRect(window, &before);
+  RestoreWindowPlacement(window);
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  DestroyWindow(window);
+  gScreenTraceColors[1] = 13;
 }
 
 TEST_F(ViewerSettings, CommandsAndRecentExpressions) {
@@ -189,6 +218,12 @@ TEST_F(ViewerSettings, FontKeys) {
       {"LastFontName=default\nLastFontSize=20 0 0 0 400\n", false},
       {"LastFontName=Times New Roman\nLastFontSize=\n", false},
       {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 700\n", true},  // options missing
+      // Sizes no font has (a damaged file): nothing is restored, nothing overflows.
+      {"LastFontName=Times New Roman\nLastFontSize=4000000 0 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=-4000000 0 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 99999999999999999999 0 0 400\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 5000\n", false},
+      {"LastFontName=Times New Roman\nLastFontSize=18 0 0 0 700\nLastFontOptions=300 0 0 -1 0 0 0 0\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -204,6 +239,9 @@ TEST_F(ViewerSettings, FontKeys) {
       EXPECT_EQ(gPlotFontSize.baseSize, 18);
       EXPECT_EQ(gPlotFontSize.baseHeight, 18 * 660 / 16);
     }
+    ApplyFontForOutput();
+    EXPECT_GT(gPlotFont.lfHeight, 0);
+    EXPECT_LT(gPlotFont.lfHeight, 1000);
   }
 }
 

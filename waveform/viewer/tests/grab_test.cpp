@@ -1,0 +1,448 @@
+// Plots as the user sees them, grabbed from the screen output into a bitmap and measured in
+// pixels: titles of text tables, pole-zero captions, the top Y label, traces broken at NaN
+// samples, crowded stacked plots and the legend beside the labels; and the window title and
+// messages around opening files.
+#include "../../data/tests/test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/hooks.h"
+#include "data/openfile.h"
+#include "data/raw.h"
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/autoplot.h"
+#include "viewer/axes.h"
+#include "viewer/legend.h"
+#include "viewer/plotareas.h"
+#include "viewer/plotselect.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/scripts.h"
+#include "viewer/traces.h"
+
+namespace {
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<COLORREF> px;
+  COLORREF At(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+  bool Ink(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && At(x, y) != RGB(255, 255, 255); }
+  int InkIn(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) n += Ink(x, y);
+    return n;
+  }
+  // With ORVANTIS_GRAB_DIR set, the grab is kept there as a PPM picture to look at.
+  void Keep(const std::string& name) const {
+    const char* folder = std::getenv("ORVANTIS_GRAB_DIR");
+    if (!folder) return;
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    for (COLORREF c : px) out << static_cast<char>(GetRValue(c)) << static_cast<char>(GetGValue(c)) << static_cast<char>(GetBValue(c));
+  }
+  // Pixels that differ from another grab inside a rectangle.
+  int DiffIn(const Image& o, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) n += At(x, y) != o.At(x, y);
+    return n;
+  }
+};
+
+class Grab : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitPlotRendering();
+    gSavedDisplayMode = gDisplayMode = 1;  // white background: ink is anything not white
+    ResetPlotLayout();
+    FreeAutoplotList();
+    FreeChartSetupList();
+    InstallViewerPlotHooks();
+    gAnalysisState[0] = -1;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ViewerWindowProc;
+    wc.lpszClassName = "KELVANE_GRAB";
+    RegisterClass(&wc);
+    window = CreateWindowEx(0, "KELVANE_GRAB", "Kelvane", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    gViewerWindow = window;
+    ResetPlotWindowState(window);
+  }
+  void TearDown() override {
+    ClearPlot();
+    ClearPostprocessorState();
+    FreeChartSetupList();
+    gPlotLoaded = 0;
+    gViewerHooks.dataFileNamed = nullptr;
+    gViewerWindow = nullptr;
+    DestroyWindow(window);
+    gPlotWindow = nullptr;
+    gSavedDisplayMode = gDisplayMode = 0;
+    StoreTest::TearDown();
+  }
+  // The plot drawn for the screen into a w x h bitmap, as the window paints it.
+  Image Render(int w, int h) {
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT r{0, 0, w, h};
+    RenderPlotsToDevice(memory, r, OUTPUT_SCREEN);
+    EndPlotDrawing();
+    Image image;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(memory, &image.w, &image.h, &image.px));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    gDrawDC = nullptr;
+    lastW = w;
+    lastH = h;
+    return image;
+  }
+  // The device point of a data point of a plot in the last grab.
+  POINT At(int plot, double x, double y) {
+    SetUpDeviceScaling(lastW, lastH, OUTPUT_SCREEN);
+    LayOutPlotAreas();
+    gCurrentPlot = plot;
+    EXPECT_EQ(SelectAxisTransform(0, 0), 1);
+    POINT p;
+    DataToDevice(x, y, reinterpret_cast<int*>(&p.x), reinterpret_cast<int*>(&p.y));
+    return p;
+  }
+  // X and Y vectors of the transient analysis in class 0, plotted one trace per Y vector.
+  DataVector* Time(const std::vector<double>& t) {
+    return AddDataVector(t.data(), static_cast<int>(t.size()), "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
+  }
+  TraceItem* Plot(DataVector* x, const char* name, const std::vector<double>& y, int plot = -1) {
+    DataVector* v = AddDataVector(y.data(), static_cast<int>(y.size()), name, 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
+    EXPECT_NE(v, nullptr);
+    gAnalysisState[0] = ANALYSIS_TRANSIENT;
+    return AddTrace(v, v->name, plot);
+  }
+  void Show() {
+    SetPlotTitlesFromSource();
+    ArrangePlotLayout();
+    SetUpAndRedrawPlot();
+  }
+  HWND window = nullptr;
+  int lastW = 0, lastH = 0;
+};
+
+// A text table's four header lines: title, X caption, Y caption, subtitle. The title and the
+// subtitle are drawn centred at the top of the page.
+TEST_F(Grab, TextTableTitleAndSubtitleAreDrawn) {
+  Write("table.txt", "Filter Step Response\nTime (s)\nVolts\nSecond order section\n\nTIME V(A)\n0 0\n1 1\n2 3\n3 2\n");
+  ASSERT_EQ(OpenDataFile(window, Path("table.txt").c_str(), -1, 0), 2) << boxes.All();
+  ASSERT_GT(gTraceCount, 0) << boxes.All();
+  EXPECT_STREQ(gPlotTitleText.text, "Filter Step Response");
+  EXPECT_STREQ(gPlotSubtitleText.text, "Second order section");
+  Image image = Render(900, 700);
+  image.Keep("table-title");
+  const int top = At(0, gXAxis.min, gPlotTable[0].yAxis.max).y;  // the plot frame's top edge
+  ASSERT_GT(top, 20);
+  // Title and subtitle lie above the frame, around the middle of the page.
+  EXPECT_GT(image.InkIn(350, 0, 550, top / 2), 40);
+  EXPECT_GT(image.InkIn(350, top / 2, 550, top - 2), 40);
+  EXPECT_EQ(image.InkIn(0, 0, 300, top / 2) + image.InkIn(600, 0, 899, top / 2), 0);
+}
+
+// The sum 0.8 + 6 x 0.4 falls short of 3.2 by a rounding error: the top label must still sit half
+// a character below its tick like every top label, not a quarter like the others.
+TEST_F(Grab, TheTopYLabelIsKnownByItsIndex) {
+  std::vector<double> t, y;
+  for (int i = 0; i <= 20; ++i) {
+    t.push_back(i);
+    y.push_back(1 + 0.1 * i);
+  }
+  Plot(Time(t), "V(A)", y);
+  Show();
+  AxisRecord& a = gPlotTable[0].yAxis;
+  a.fixedLimits = 1;
+  a.min = 0.8;
+  a.max = 3.2;
+  a.tick = 0.4;
+  a.tickCount = 6;
+  double sum = 0.8;
+  for (int k = 0; k < 6; ++k) sum += 0.4;
+  ASSERT_LT(sum, 3.2);
+  Image image = Render(900, 700);
+  const POINT topTick = At(0, 0, 3.2), nextTick = At(0, 0, 2.8);
+  // The labels are right of the caption and left of the frame: the ink rows of the label column
+  // next to each tick.
+  auto inkBottom = [&](int tickY) {
+    int bottom = -1;
+    for (int y = tickY - 15; y <= tickY + 15; ++y)
+      if (image.InkIn(topTick.x - 40, y, topTick.x - 4, y) > 0) bottom = y;
+    return bottom - tickY;
+  };
+  const int topOffset = inkBottom(topTick.y), nextOffset = inkBottom(nextTick.y);
+  // A quarter of a character is at least 2 pixels on the screen.
+  EXPECT_GE(topOffset - nextOffset, 2) << topOffset << " " << nextOffset;
+}
+
+// A NaN sample draws nothing and breaks the trace: no line leaves it, nothing joins its
+// neighbours, and no out-of-range message appears. Values above 1e100 still raise it.
+TEST_F(Grab, ANaNSampleBreaksTheTrace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> t = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<double> y = {1, 2, 1, 2, 2, nan, 3, 4, 5, 6};
+  DataVector* x = Time(t);
+  TraceItem* trace = Plot(x, "V(A)", y);
+  Show();
+  EXPECT_FALSE(boxes.Saw("1E100")) << boxes.All();
+  EXPECT_LE(gPlotTable[0].yAxis.max, 10);  // the NaN does not widen the axis
+  Image with = Render(900, 700);
+  trace->display = -1;
+  Image without = Render(900, 700);
+  trace->display = 0;
+  const POINT a = At(0, 4.2, 0), b = At(0, 5.8, 0);
+  const POINT top = At(0, 0, gPlotTable[0].yAxis.max), bottom = At(0, 0, gPlotTable[0].yAxis.min);
+  EXPECT_EQ(with.DiffIn(without, a.x, top.y, b.x, bottom.y), 0);  // nothing between 4.2 and 5.8
+  const POINT c = At(0, 3.5, 0), d = At(0, 6.5, 0);
+  EXPECT_GT(with.DiffIn(without, c.x - 2, top.y, c.x + 2, bottom.y), 0);  // the segments beside it
+  EXPECT_GT(with.DiffIn(without, d.x - 2, top.y, d.x + 2, bottom.y), 0);
+  // 6 to 9 is drawn as its own segments: the point (7, 4) is on the trace.
+  const POINT p7 = At(0, 7, 4);
+  EXPECT_GT(with.DiffIn(without, p7.x - 2, p7.y - 2, p7.x + 2, p7.y + 2), 0);
+
+  ClearPlot();
+  boxes.seen.clear();
+  std::vector<double> huge = {1, 2, 1e101, 2, 1, 2, 3, 4, 5, 6};
+  Plot(x, "V(B)", huge);
+  Show();
+  EXPECT_TRUE(boxes.Saw("Plot data contains out of range (>1E100) values")) << boxes.All();
+}
+
+// A big plot drawn directly into the window pumps messages every 1.2 million points (so that
+// Escape can cancel it); a paint that arrives then (the pointer moved over the window, part of
+// it was uncovered) must not take over or end the drawing in progress.
+TEST_F(Grab, APaintDuringABigDrawingLosesNothing) {
+  const int n = 1250000;
+  std::vector<double> t(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    t[static_cast<std::size_t>(i)] = i * 1e-6;
+    y[static_cast<std::size_t>(i)] = std::sin(i * 1e-5) + (i % 7) * 0.01;
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(A)", y);
+  Show();
+  gRenderMode = 0;
+  ShowWindow(window, SW_SHOWNORMAL);
+  ValidateRect(window, nullptr);
+  Image quiet = Render(900, 700);
+  ASSERT_FALSE(gPaintMissedWhileBusy);
+  InvalidateRect(window, nullptr, FALSE);  // a paint is waiting when the drawing pumps
+  Image disturbed = Render(900, 700);
+  EXPECT_EQ(disturbed.DiffIn(quiet, 0, 0, 899, 699), 0);
+  // The window is painted again once the drawing has ended.
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  ValidateRect(window, nullptr);
+}
+
+// A pole-zero analysis written by ngspice: a complex-plane plot captioned "FREQ REAL (Rad/s)"
+// and "FREQ IMAG", without POLES and ZEROS labels beside the roots.
+TEST_F(Grab, PoleZeroCaptionsAndNoTraceLabels) {
+  int status = RunNgspice(
+      "* pz\nV1 in 0 AC 1\nR1 in mid 1k\nC1 mid 0 1u\nR2 mid out 1k\nC2 out 0 1u\nR3 out 0 10k\n"
+      ".pz in 0 out 0 vol pz\n.control\nrun\nwrite pz.raw\n.endc\n.end\n");
+  ASSERT_TRUE(fs::exists(Path("pz.raw"))) << status << ReadTestFile("ngspice.log");
+  ASSERT_EQ(OpenDataFile(window, Path("pz.raw").c_str(), -1, 0), 2) << boxes.All();
+  ASSERT_EQ(gAnalysisState[0], ANALYSIS_PZ);
+  ASSERT_GT(gTraceCount, 0) << boxes.All();
+  EXPECT_EQ(gPlotCount, 1);
+  EXPECT_STREQ(gXAxis.caption, "FREQ REAL");
+  EXPECT_STREQ(gPlotTable[0].yAxis.caption, "FREQ IMAG");
+  EXPECT_STREQ(gXAxis.unitName, "Rad/s");
+  EXPECT_EQ(gPlotOptions.labelTraces, 0);
+  EXPECT_EQ(gSavedPlotOptions.labelTraces, 1);  // the user's choice for other plots stays
+  // The drawn captions: the rotated Y caption left of the labels, the X caption below them.
+  Image image = Render(900, 700);
+  const POINT origin = At(0, gXAxis.min, gPlotTable[0].yAxis.min);
+  const POINT corner = At(0, gXAxis.max, gPlotTable[0].yAxis.max);
+  const int midY = (origin.y + corner.y) / 2, midX = (origin.x + corner.x) / 2;
+  EXPECT_GT(image.InkIn(0, midY - 30, origin.x - 45, midY + 30), 30);
+  EXPECT_GT(image.InkIn(midX - 80, origin.y + 25, midX + 80, origin.y + 60), 60);
+}
+
+// ngspice's noise analysis writes two plots: the spectra over frequency and the integrated noise,
+// one point over the total output noise. Plotted together, the one point must not stretch the
+// log frequency axis down to its own value, and every trace label stays inside the window.
+TEST_F(Grab, NoiseOfAnotherSweepKeepsOutOfTheXRange) {
+  Write("noise.raw",
+        "Title: * noise\nDate: Mon Dec 14 22:00:00  2026\nPlotname: Noise Spectral Density Curves\nFlags: real\n"
+        "No. Variables: 3\nNo. Points: 5\nVariables:\n\t0\tfrequency\tfrequency\tgrid=3\n"
+        "\t1\tonoise_spectrum\tvoltage-density\n\t2\tinoise_spectrum\tvoltage-density\nValues:\n"
+        " 0\t1.0e+01\n\t4.0e-09\n\t4.0e-09\n 1\t1.0e+02\n\t4.0e-09\n\t4.1e-09\n 2\t1.0e+03\n\t3.9e-09\n\t4.2e-09\n"
+        " 3\t1.0e+04\n\t2.3e-09\n\t4.3e-09\n 4\t1.0e+05\n\t2.5e-10\n\t4.4e-09\n"
+        "Title: * noise\nDate: Mon Dec 14 22:00:00  2026\nPlotname: Integrated Noise\nFlags: real\n"
+        "No. Variables: 2\nNo. Points: 1\nVariables:\n\t0\tv(onoise_total)\tvoltage\n"
+        "\t1\tv(inoise_total)\tvoltage\nValues:\n 0\t1.6e-06\n\t2.0e-06\n");
+  ASSERT_GT(ReadSpice3RawFile(Path("noise.raw").c_str(), 1), 0) << boxes.All();
+  DataVector* spectrum = FindDataVector("V(INOISE_SPECTRUM)", 0, ANALYSIS_NOISE, -1, -1, 0);
+  DataVector* total = FindDataVector("V(INOISE_TOTAL)", 0, ANALYSIS_NOISE, -1, -1, 0);
+  std::string names;
+  for (DataVector* v = gDataClasses[0].head; v; v = v->next) names += std::string(v->name) + " ";
+  ASSERT_TRUE(spectrum && total) << names << boxes.All();
+  gAnalysisState[0] = ANALYSIS_NOISE;
+  AddTrace(spectrum, spectrum->name, 0);
+  AddTrace(total, total->name, 0);
+  SetPlotTitlesFromSource();
+  ArrangePlotLayout();
+  gXAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  EXPECT_EQ(gXAxis.min, 1);  // decades: 10 Hz
+  EXPECT_EQ(gXAxis.max, 5);  // 100 kHz
+  EXPECT_LT(gPlotTable[0].yAxis.max, 1e-8);  // the spectrum's values, not the total's
+  Image image = Render(900, 700);
+  image.Keep("noise");
+  // Labels stay in the window: the rightmost column of pixels is blank.
+  EXPECT_EQ(image.InkIn(895, 0, 899, 699), 0);
+}
+
+// Text of the legend (trace colours) and of the axes (the text colour, black here) left of the
+// plot frame must not share a row at any window size: the legend column ends left of the
+// rotated Y caption and the tick labels.
+TEST_F(Grab, TheLegendKeepsClearOfTheAxisTextAtEveryWindowSize) {
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 50; ++i) {
+    t.push_back(i * 1e-5);
+    a.push_back(1.2 + std::sin(i * 0.2));
+    b.push_back(0.8 + 0.5 * std::cos(i * 0.1));
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(OUTPUT_NODE)", a, 0);
+  Plot(x, "V(INPUT_STAGE)", b, 0);
+  Show();
+  auto isText = [](COLORREF c) { return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90; };
+  auto isTrace = [](COLORREF c) {
+    int hi = std::max({GetRValue(c), GetGValue(c), GetBValue(c)}), lo = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+    return hi - lo > 80;
+  };
+  for (int shape : {0}) {
+    gPlotOptions.areaShape = gSavedPlotOptions.areaShape = shape;
+    for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 700}, {1600, 1000}}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " shape " + std::to_string(shape));
+      Image image = Render(w, h);
+      image.Keep("legend-" + std::to_string(shape) + "-" + std::to_string(w));
+      const POINT corner = At(0, gXAxis.min, gPlotTable[0].yAxis.max), low = At(0, gXAxis.min, gPlotTable[0].yAxis.min);
+      int overlaps = 0, legendRows = 0, textRows = 0;
+      for (int y = 0; y < h; ++y) {
+        int traceRight = -1, textLeft = w;
+        for (int px = 0; px < corner.x - 1; ++px) {
+          COLORREF c = image.At(px, y);
+          if (isTrace(c)) traceRight = px;
+          if (isText(c) && textLeft == w && px > traceRight) textLeft = px;
+        }
+        // Only rows beside the plot: the header lines above it are text of their own.
+        if (y < corner.y - 8 || y > low.y + 8) continue;
+        if (traceRight >= 0) ++legendRows;
+        if (textLeft < w) ++textRows;
+        int textAfter = w;
+        for (int px = 0; px < corner.x - 1; ++px)
+          if (isText(image.At(px, y)) && px < textAfter) textAfter = px;
+        if (traceRight >= 0 && textAfter <= traceRight + 1) ++overlaps;
+      }
+      EXPECT_GT(legendRows, 5);
+      EXPECT_GT(textRows, 20);  // the tick labels and the caption are drawn
+      EXPECT_EQ(overlaps, 0);
+    }
+  }
+}
+
+// Eight stacked plots about 50 pixels high: the Y labels of a plot are thinned until no two touch,
+// and a rotated caption longer than its plot is shortened, so nothing runs into a neighbour.
+TEST_F(Grab, EightStackedPlotsKeepTheirLabelsApart) {
+  std::vector<double> t;
+  for (int i = 0; i <= 40; ++i) t.push_back(i * 1e-3);
+  DataVector* x = Time(t);
+  const char* names[8] = {"V(FIRST_AMPLIFIER_OUTPUT)", "V(2)", "I(R1)", "V(SECOND_AMPLIFIER_OUTPUT)", "V(5)",
+                          "V(6)", "V(7)", "V(EIGHTH_STAGE_OUTPUT_NODE)"};
+  for (int p = 0; p < 8; ++p) {
+    std::vector<double> y;
+    for (int i = 0; i <= 40; ++i) y.push_back(0.8 + 2.4 * (0.5 + 0.5 * std::sin(i * 0.3 + p)));
+    TraceItem* tr = Plot(x, names[p], y, p);
+    ASSERT_NE(tr, nullptr);
+  }
+  Show();
+  ASSERT_EQ(gPlotCount, 8);
+  for (int p : {3, 7}) {  // six divisions in about 50 pixels
+    AxisRecord& a = gPlotTable[p].yAxis;
+    a.fixedLimits = 1;
+    a.min = 0.8;
+    a.max = 3.2;
+    a.tick = 0.4;
+    a.tickCount = 6;
+  }
+  Image image = Render(1000, 700);
+  image.Keep("eight");
+  auto black = [&](int px, int py) {
+    COLORREF c = image.At(px, py);
+    return GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+  };
+  int tallest = 0;
+  for (int p = 0; p < 8; ++p) {
+    SCOPED_TRACE("plot " + std::to_string(p + 1));
+    const POINT top = At(p, gXAxis.min, gPlotTable[p].yAxis.max), bottom = At(p, gXAxis.min, gPlotTable[p].yAxis.min);
+    ASSERT_LT(bottom.y - top.y, 70);
+    // The label column: runs of rows with ink, each no taller than one label.
+    int run = 0;
+    for (int y = top.y - 12; y <= bottom.y + 12; ++y) {
+      bool ink = false;
+      for (int px = top.x - 40; px < top.x - 3 && !ink; ++px) ink = black(px, y);
+      run = ink ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+    // The caption column: ink only beside its own plot.
+    int cx, cy;
+    PageToDevice(gPlotTable[p].yAxis.captionX, 0, &cx, &cy);
+    // Between this plot and the next, the caption column is blank.
+    const int nextTop = p < 7 ? At(p + 1, gXAxis.min, gPlotTable[p + 1].yAxis.max).y : bottom.y + 20;
+    for (int y = bottom.y + 2; y < nextTop - 1; ++y)
+      for (int px = cx - 12; px <= cx + 1; ++px)
+        if (black(px, y)) {
+          ADD_FAILURE() << "caption ink between plots at " << px << "," << y;
+          px = cx + 2;
+        }
+  }
+  EXPECT_LE(tallest, 16);  // one label of the smaller font, not two run together
+}
+
+// File > Open of another file names it in the title; an operating point alone says why nothing
+// is plotted.
+TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
+  gViewerHooks.dataFileNamed = ShowDataFileInTitle;
+  Write("first.txt", "\n\n\n\n\nTIME V(A)\n0 0\n1 1\n");
+  Write("second.txt", "\n\n\n\n\nTIME V(B)\n0 1\n1 0\n");
+  char title[256];
+  ASSERT_GT(OpenDataFile(window, Path("first.txt").c_str(), -1, 0), 0) << boxes.All();
+  GetWindowText(window, title, sizeof title);
+  EXPECT_STREQ(title, "Kelvane - first.txt");
+  boxes.answers = {"IDYES", "IDYES"};  // clear the plot and the old data
+  ASSERT_GT(OpenDataFile(window, Path("second.txt").c_str(), -1, 0), 0) << boxes.All();
+  GetWindowText(window, title, sizeof title);
+  EXPECT_STREQ(title, "Kelvane - second.txt");
+
+  ClearPlot();
+  ClearAllDataClasses();
+  boxes.seen.clear();
+  RunNgspice("* op\nV1 in 0 5\nR1 in out 1k\nR2 out 0 2k\n.op\n.control\nrun\nwrite op.raw\n.endc\n.end\n");
+  ASSERT_TRUE(fs::exists(Path("op.raw"))) << ReadTestFile("ngspice.log");
+  OpenDataFile(window, Path("op.raw").c_str(), -1, 0);
+  EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+  EXPECT_EQ(gTraceCount, 0);
+  // New Plot says the same.
+  boxes.seen.clear();
+  SendMessage(window, WM_COMMAND, 4141, 0);
+  EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+}
+
+}  // namespace
