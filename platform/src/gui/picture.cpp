@@ -151,7 +151,21 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   const QImage* source = plat::gui::BitmapImage(bitmap);
   if (source == nullptr || source->isNull()) return FALSE;
   const QImage image = source->convertToFormat(QImage::Format_RGB32);
-  if (std::strcmp(format, "gif") == 0) return WriteGif(image, FilePath(path)) ? TRUE : FALSE;
-  QImageWriter writer(FilePath(path), format);
-  return writer.write(image) ? TRUE : FALSE;
+  // Written beside the target and renamed into place: a failed write (a full disk) leaves no
+  // partial picture under the chosen name.
+  const QString target = FilePath(path);
+  const QString partial = target + QStringLiteral(".partial");
+  bool ok;
+  if (std::strcmp(format, "gif") == 0) {
+    ok = WriteGif(image, partial);
+  } else {
+    QImageWriter writer(partial, format);
+    ok = writer.write(image);
+  }
+  if (ok) {
+    QFile::remove(target);
+    ok = QFile::rename(partial, target);
+  }
+  if (!ok) QFile::remove(partial);
+  return ok ? TRUE : FALSE;
 }
