@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "data/openfile.h"
 #include "data/runs.h"
+#include "data/tabulate.h"
 #include "data/texttables.h"
 #include "data/wavefile.h"
 #include "platform/commctrl.h"
@@ -21,6 +22,7 @@
 #include "viewer/fonts.h"
 #include "viewer/measure.h"
 #include "viewer/messages.h"
+#include "viewer/outputs.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -369,8 +371,9 @@ void OnViewerCommand(HWND window, int id) {
     }
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
+    case 4283: TabulateVariable(window); break;
     default:
-      if (!OnCursorCommand(window, id)) OnMeasureCommand(window, id);
+      if (!wv::OnOutputCommand(window, id) && !OnCursorCommand(window, id)) OnMeasureCommand(window, id);
       break;
   }
 }
