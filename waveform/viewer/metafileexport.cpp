@@ -42,7 +42,7 @@ struct EmfFields {
 
 void ShowEmfNumber(HWND dialog, int id, double value, int unit) {
   char text[32];
-  std::snprintf(text, sizeof text, unit ? "%.3f" : "%.3g", value);
+  std::snprintf(text, sizeof text, "%.3f", value);  // cm to the stored 0.01 mm, inches to 3 decimals
   SetDlgItemText(dialog, id, text);
 }
 

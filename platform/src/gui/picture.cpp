@@ -1,6 +1,7 @@
 // Picture files through Qt's image readers and writers; GIF files are written with giflib, as Qt
 // has no GIF writer.
 #include <gif_lib.h>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -152,15 +153,25 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   if (source == nullptr || source->isNull()) return FALSE;
   const QImage image = source->convertToFormat(QImage::Format_RGB32);
   // Written beside the target and renamed into place: a failed write (a full disk) leaves no
-  // partial picture under the chosen name.
+  // partial picture under the chosen name. The encoders write into memory, so that every write
+  // to the file itself is checked here.
   const QString target = FilePath(path);
   const QString partial = target + QStringLiteral(".partial");
   bool ok;
   if (std::strcmp(format, "gif") == 0) {
     ok = WriteGif(image, partial);
   } else {
-    QImageWriter writer(partial, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     ok = writer.write(image);
+    buffer.close();
+    QFile file(partial);
+    ok = ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+         file.flush();
+    if (file.isOpen()) file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
   }
   if (ok) {
     QFile::remove(target);
