@@ -40,15 +40,15 @@ struct EmfFields {
   int fromFields;  // the values shown are to be taken (the unit was switched, or Reset All)
 } gEmfFields{};
 
-void ShowEmfNumber(HWND dialog, int id, double value, int unit) {
+void ShowEmfNumber(HWND dialog, int id, double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);  // cm to the stored 0.01 mm, inches to 3 decimals
   SetDlgItemText(dialog, id, text);
 }
 
 void ShowEmfFields(HWND dialog) {
-  ShowEmfNumber(dialog, ID_WIDTH, gEmfFields.width, gEmfFields.unit);
-  ShowEmfNumber(dialog, ID_HEIGHT, gEmfFields.height, gEmfFields.unit);
+  ShowEmfNumber(dialog, ID_WIDTH, gEmfFields.width);
+  ShowEmfNumber(dialog, ID_HEIGHT, gEmfFields.height);
 }
 
 // The field's number; the value kept when the text is no positive number.

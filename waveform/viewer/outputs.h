@@ -55,6 +55,10 @@ void ReportDibError(int code);
 // Pictures: kind 0 JPEG, 1 PNG, 2 GIF, 3 TIFF. 1 saved.
 int SavePictureWithGdiPlus(HWND window, int fromScreen, int kind);
 
+// The plot (source 0) or a screen capture (1) as a PDF (kind 1) or JPEG (0) file through the
+// outside picture converter; 1 when the file was made.
+int ExportPictureWithConverter(HWND window, int source, int kind);
+
 // Metafiles
 MetafileOptions& EmfOptions();  // the EMF settings (EMFMetaFile... keys)
 MetafileOptions& WmfOptions();  // the WMF settings (WMFMetaFile... keys)

@@ -173,6 +173,8 @@ int OnOutputCommand(HWND window, int id) {
     case 4123: SavePictureWithGdiPlus(window, 0, 3); return 1;
     case 4281: SavePictureWithGdiPlus(window, 1, 0); return 1;
     case 4275: SavePictureWithGdiPlus(window, 1, 1); return 1;
+    case 4121: ExportPictureWithConverter(window, 0, 1); return 1;
+    case 4282: ExportPictureWithConverter(window, 1, 1); return 1;
     case 4105: PrintPlot(window); return 1;
     case 4106: SetUpPrinter(); return 1;
     case 4136:

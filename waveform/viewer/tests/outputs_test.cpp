@@ -268,6 +268,51 @@ TEST_F(OutputsTest, ScreenCapturesHoldTheWindowsPixels) {
   EXPECT_LT(order.find("KV_IDD_BMPFILE_OPTIONS"), order.find("KV_IDD_DIB_OPTIONS")) << order;
 }
 
+// The PDF picture of the plot and of a screen capture through the outside converter: poppler
+// renders the traces; the temporary bitmap goes, and a failing converter leaves no file.
+TEST_F(OutputsTest, PdfPicturesThroughTheConverter) {
+  if (!Have("gm") || !Have("pdftoppm")) GTEST_SKIP() << "GraphicsMagick or poppler-utils is not installed";
+  Plot();
+  gIniFilePath[0] = '\0';  // the default converter
+  files = {Path("plot.pdf")};
+  dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"set 4114 320; set 4115 240; press 4102; press 4110; press IDOK"};
+  Command(4121);
+  ASSERT_TRUE(fs::exists(Path("plot.pdf"))) << Seen();
+  EXPECT_EQ(Boxes(Path("plot.pdf") + "\nPDF file saved"), 1) << Seen();
+  EXPECT_FALSE(fs::exists(Path("plot.bmp")));
+  EXPECT_FALSE(fs::exists(Path("plot.partial.pdf")));
+  Shell("pdftoppm -r 72 -png '" + Path("plot.pdf") + "' '" + Path("pdfpage") + "'");
+  std::string page;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("pdfpage", 0) == 0) page = e.path().string();
+  EXPECT_GT(CountPixels(page, 0), 50);  // blue
+  EXPECT_GT(CountPixels(page, 2), 50);  // red
+  // The screen capture asks for the capture options.
+  files = {Path("capture.pdf")};
+  dialogs["KV_IDD_DIB_OPTIONS"] = {"press 4112; press 4102; press 4110; press IDOK"};
+  Command(4282);
+  EXPECT_TRUE(fs::exists(Path("capture.pdf"))) << Seen();
+  // A converter that fails: both messages, no file, no bitmap.
+  Write("ORVANTIS.INI", "[Orvantis]\nPictureConverterCommand=false\n");
+  CopyText(gIniFilePath, sizeof gIniFilePath, Path("ORVANTIS.INI").c_str());
+  seen.clear();
+  files = {Path("failed.pdf")};
+  dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"press IDOK"};
+  Command(4121);
+  gIniFilePath[0] = '\0';
+  EXPECT_EQ(Boxes("Error creating PDF file:\n" + Path("failed.pdf")), 1) << Seen();
+  EXPECT_EQ(Boxes("Command: false"), 1) << Seen();
+  EXPECT_FALSE(fs::exists(Path("failed.pdf")));
+  EXPECT_FALSE(fs::exists(Path("failed.bmp")));
+  // The bitmap options cancelled: no converter, no message.
+  seen.clear();
+  files = {Path("cancelled.pdf")};
+  dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"press IDCANCEL"};
+  Command(4121);
+  EXPECT_EQ(Boxes(""), 0) << Seen();
+  EXPECT_FALSE(fs::exists(Path("cancelled.pdf")));
+}
+
 // The metafiles are vector drawings other programs draw: LibreOffice renders both, libwmf draws
 // the Windows metafile with the texts of the plot.
 TEST_F(OutputsTest, MetafilesAreDrawnByOtherPrograms) {
