@@ -249,23 +249,6 @@ void SavePlotAsBitmap(HWND window) {
   if (WritePlotBitmapFile(window, name) == 0) ShowViewerInfo("Error writing bitmap file:\n%s", name);
 }
 
-RECT CaptureRectangle(HWND window, int area) {
-  RECT r{0, 0, 0, 0};
-  const RECT display{0, 0, ScreenWidth(), ScreenHeight()};
-  if (area == 2) return display;
-  if (window == nullptr) return r;
-  if (area == 1) {
-    GetWindowRect(window, &r);
-  } else {
-    RECT client{};
-    GetClientRect(window, &client);
-    POINT corner{0, 0};
-    ClientToScreen(window, &corner);
-    r = RECT{corner.x, corner.y + gToolbarHeight, corner.x + client.right, corner.y + client.bottom - gStatusBarHeight};
-  }
-  return r;
-}
-
 HBITMAP CaptureScreenBitmap(HWND window) {
   if (!ShowDibOptionsDialog(window, "Copy Screen Bitmap Options")) return nullptr;
   // What the dialog covered is painted again before the copy is taken.
@@ -318,11 +301,10 @@ PackedDib* CaptureScreenDib(HWND window) {
 int WriteScreenCaptureBitmap(HWND window, const char* name) {
   PackedDib* dib = CaptureScreenDib(window);
   if (dib == nullptr) return 0;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
   if (!WriteDibFile(name, dib)) ReportDibError(27);
   delete dib;
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
-  (void)previous;
   return 1;
 }
 

@@ -414,6 +414,11 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PaintMainWindow(HWND window) {
+  // A metafile or page being drawn owns the drawing state: the window waits for its repaint.
+  if (wv::gMetafileExportActive || wv::gPrintingActive) {
+    ValidateRect(window, nullptr);
+    return;
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   RECT client;

@@ -48,8 +48,6 @@ HBITMAP CaptureScreenBitmap(HWND window);
 PackedDib* CaptureScreenDib(HWND window);
 int WriteScreenCaptureBitmap(HWND window, const char* name);
 void SaveScreenCaptureAsBitmap(HWND window);
-// The rectangle of the screen a capture area covers, clipped to the display; empty when none.
-RECT CaptureRectangle(HWND window, int area);
 void ReportDibError(int code);
 
 // Pictures: kind 0 JPEG, 1 PNG, 2 GIF, 3 TIFF. 1 saved.

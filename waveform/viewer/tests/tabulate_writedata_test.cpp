@@ -204,7 +204,15 @@ TEST_F(PostprocessTest, WriteDataFilesHoldTheDataOfTheRun) {
       "#WRITEDATA V(NOPE)\n"
       "#WRITEDATA TRAN FILE=\"Tran Out.txt\" V(MID) V(NOPE) {V(NOPE2)*2}\n"
       "#WRITEDATA AC NEW DATAONLY FILE=\"ac.txt\" VDB(OUT)\n"
+      "#TABULATE TEMP\n"
       ".END\n");
+  // The listing's #TABULATE ran while it was read: ngspice printed the temperature of each analysis.
+  const std::vector<double> temp = ValuesOf("TEMP");
+  const std::string listing = ReadTestFile("sim.OUT");
+  std::size_t printed = 0;
+  for (std::size_t at = listing.find("TEMP = 27"); at != std::string::npos; at = listing.find("TEMP = 27", at + 1)) ++printed;
+  EXPECT_GE(printed, 1u);
+  EXPECT_EQ(temp, std::vector<double>(printed, 27.0));
   // The statements ran once the listing was read, in order, and reported what they missed.
   EXPECT_EQ(Boxes("No matching data found for #WRITEDATA statement 3"), 1) << Seen();
   EXPECT_EQ(Boxes("#WRITEDATA: variable V(NOPE) not found"), 1) << Seen();
