@@ -1,6 +1,7 @@
 // The plot as a vector drawing: an enhanced metafile with its frame in 0.01 mm, and a Windows
 // metafile behind a placeable header; their options dialogs; the in-memory recordings the
 // clipboard takes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -157,6 +158,8 @@ INT_PTR WmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         for (auto [field, value] : {std::pair{ID_WIDTH, &o.width}, std::pair{ID_HEIGHT, &o.height}}) {
           IntegerField f{field, 1, 0, *value};
           if (ReadDialogInteger(dialog, &f) == 1 && f.value > 0 && f.value <= kLargestWmfSize) *value = f.value;
+          // A size from the settings file that the header cannot hold is brought into its range.
+          *value = std::clamp(*value, 1, kLargestWmfSize);
         }
         o.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
         EndDialog(dialog, 1);

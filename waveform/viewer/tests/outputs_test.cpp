@@ -266,6 +266,26 @@ TEST_F(OutputsTest, ScreenCapturesHoldTheWindowsPixels) {
   EXPECT_EQ(Compare(Path("capture.png"), Path("window.png")), 0);
   const std::string order = Seen();
   EXPECT_LT(order.find("KV_IDD_BMPFILE_OPTIONS"), order.find("KV_IDD_DIB_OPTIONS")) << order;
+
+  // The window with its frame, and the whole display, at their sizes.
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  files = {Path("window.bmp")};
+  dialogs["KV_IDD_DIB_OPTIONS"] = {"press 4113; press IDOK"};
+  Command(4274);
+  EXPECT_EQ(Size(Path("window.bmp")),
+            std::to_string(frame.right - frame.left) + "x" + std::to_string(frame.bottom - frame.top));
+  files = {Path("screen.bmp")};
+  dialogs["KV_IDD_DIB_OPTIONS"] = {"press 4114; press IDOK"};
+  Command(4274);
+  EXPECT_EQ(Size(Path("screen.bmp")), std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()));
+  // Cancelled options: no file, no message.
+  seen.clear();
+  files = {Path("none.bmp")};
+  dialogs["KV_IDD_DIB_OPTIONS"] = {"press IDCANCEL"};
+  Command(4274);
+  EXPECT_FALSE(fs::exists(Path("none.bmp")));
+  EXPECT_EQ(Boxes(""), 0) << Seen();
 }
 
 // The PDF picture of the plot and of a screen capture through the outside converter: poppler
@@ -536,6 +556,12 @@ TEST_F(OutputsTest, MetafileOptionsConvertUnitsAndRefuseWhatTheHeaderCannotHold)
   ASSERT_EQ(wv::ShowWmfOptionsDialog(window), 1);
   EXPECT_EQ(wv::WmfOptions().width, 6000);
   EXPECT_EQ(wv::WmfOptions().height, 3000);
+  // A size from the settings beyond the header is brought into its range.
+  wv::WmfOptions().height = 50000;
+  dialogs["KV_IDD_METAFILE_OPTS"] = {"press IDOK"};
+  ASSERT_EQ(wv::ShowWmfOptionsDialog(window), 1);
+  EXPECT_EQ(wv::WmfOptions().height, 32767);
+  wv::WmfOptions().height = 3000;
   // Cancel changes nothing.
   dialogs["KV_IDD_METAFILE_OPTS"] = {"set 4101 100; press IDCANCEL"};
   EXPECT_EQ(wv::ShowWmfOptionsDialog(window), 0);
