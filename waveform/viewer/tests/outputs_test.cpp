@@ -236,18 +236,23 @@ TEST_F(OutputsTest, BitmapAndPictureFilesHoldThePlotAsDrawn) {
 TEST_F(OutputsTest, ScreenCapturesHoldTheWindowsPixels) {
   if (!Have("compare")) GTEST_SKIP() << "ImageMagick is not installed";
   Plot();
+  // The strips of a toolbar and a status bar are left out of the plot screen area. Pending
+  // paints run first, so that the window holds what it shows from now on.
+  gToolbarHeight = 20;
+  gStatusBarHeight = 12;
   RECT client;
   GetClientRect(window, &client);
   HDC dc = GetDC(window);
   RenderPlotsToDevice(dc, client, OUTPUT_SCREEN);
   EndPlotDrawing();
+  ReleaseDC(window, dc);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  dc = GetDC(window);
   int w = 0, h = 0;
   std::vector<COLORREF> px;
   ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &px));
   ReleaseDC(window, dc);
-  // The strips of a toolbar and a status bar are left out.
-  gToolbarHeight = 20;
-  gStatusBarHeight = 12;
   const int areaHeight = h - 32;
   std::vector<COLORREF> area(px.begin() + 20 * w, px.begin() + (20 + areaHeight) * w);
   ASSERT_TRUE(plat::testkit::WritePng(Path("window.png"), w, areaHeight, area));
