@@ -112,6 +112,8 @@ class OutputsTest : public StoreTest {
     gPlotLoaded = 0;
     gToolbarHeight = gStatusBarHeight = 0;
     if (const char* keep = std::getenv("KEEP_OUTPUTS")) Shell("cp -r '" + dir.string() + "' '" + keep + "'");
+    // A small file system of the test is let go even when the test stopped early.
+    for (const std::string& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
     StoreTest::TearDown();
   }
   // Two traces in one plot: a sine and a ramp, with their names as labels.
@@ -161,6 +163,7 @@ class OutputsTest : public StoreTest {
     return std::atof(out.c_str());
   }
   HWND window = nullptr;
+  std::vector<std::string> mounts;
   std::vector<std::string> seen;
   std::deque<std::string> files;
   std::map<std::string, std::deque<std::string>> dialogs;
@@ -590,6 +593,7 @@ TEST_F(OutputsTest, FailedWritesLeaveNoFileUnderTheTargetName) {
   const std::string full = Path("full");
   fs::create_directories(full);
   const bool mounted = ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") == 0;
+  if (mounted) mounts.push_back(full);
   if (mounted) {
     std::FILE* f = std::fopen((full + "/filler").c_str(), "wb");
     std::vector<char> block(4096, 'x');
@@ -626,7 +630,11 @@ TEST_F(OutputsTest, FailedWritesLeaveNoFileUnderTheTargetName) {
       EXPECT_EQ(Boxes(std::string(c.message) + target), 1) << Seen();
     }
   }
-  if (mounted) ::umount(full.c_str());
+  // The save dialog made the target's folder the current one; the small file system is let go
+  // from outside it.
+  if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot leave the target folder";
+  if (mounted) EXPECT_EQ(::umount2(full.c_str(), MNT_DETACH), 0);
+  mounts.clear();
   ::chmod(locked.c_str(), 0700);
   if (!lockedHolds && !mounted) GTEST_SKIP() << "neither an unwritable folder nor a small file system could be had";
 

@@ -57,6 +57,8 @@ class PostprocessTest : public StoreTest {
     ClearPostprocessorState();
     if (gListingFile) std::fclose(gListingFile);
     gListingFile = nullptr;
+    // A small file system of the test is let go even when the test stopped early.
+    for (const std::string& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
     StoreTest::TearDown();
   }
   int Boxes(const std::string& text) const {
@@ -88,6 +90,7 @@ class PostprocessTest : public StoreTest {
     ASSERT_GT(LoadDataFile(-1, 1), 0) << Seen();
   }
   std::vector<std::string> seen;
+  std::vector<std::string> mounts;
   std::string dialogAnswer;
 };
 
@@ -354,6 +357,7 @@ TEST_F(PostprocessTest, WriteDataNeverDestroysOrHalfWritesAFile) {
       ".END\n";
   fs::create_directories(dir / "full");
   const bool mounted = ::mount("tmpfs", (dir / "full").c_str(), "tmpfs", 0, "size=16k") == 0;
+  if (mounted) mounts.push_back((dir / "full").string());
   std::string kept = "what the file held before\n";
   if (mounted) {
     Write("full/kept.txt", kept);
@@ -373,7 +377,8 @@ TEST_F(PostprocessTest, WriteDataNeverDestroysOrHalfWritesAFile) {
     EXPECT_EQ(Boxes("Cannot open save as file " + Path("full/kept.txt")), 1) << Seen();
     EXPECT_EQ(ReadTestFile("full/kept.txt"), kept);
     EXPECT_FALSE(fs::exists(Path("full/kept.txt.partial")));
-    ::umount((dir / "full").c_str());
+    EXPECT_EQ(::umount2((dir / "full").c_str(), MNT_DETACH), 0);
+    mounts.clear();
   }
   // Without NEW the data file is appended to, after its listing.
   ClearPostprocessorState();
