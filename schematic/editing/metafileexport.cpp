@@ -130,11 +130,6 @@ INT_PTR MetafileOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
-void Put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 int ShowEmfOptions(HWND owner) { return RunExportOptions(owner, "EMFFILE_OPTS_DLG", EmfOptionsDialogProc); }
@@ -205,18 +200,6 @@ HMETAFILE CreateDrawingMetafile(HWND owner, const char* path) {
   if (owner) InvalidateRect(owner, nullptr, FALSE);
   SetCursor(previous);
   return metafile;
-}
-
-void FillPlaceableHeader(std::uint8_t header[22], int width, int height) {
-  std::memset(header, 0, 22);
-  Put16(header, 0xCDD7);
-  Put16(header + 2, 0x9AC6);
-  Put16(header + 10, static_cast<unsigned>(width) & 0xFFFF);
-  Put16(header + 12, static_cast<unsigned>(height) & 0xFFFF);
-  Put16(header + 14, 1000);
-  unsigned sum = 0;
-  for (int i = 0; i < 20; i += 2) sum ^= header[i] | (header[i + 1] << 8);
-  Put16(header + 20, sum);
 }
 
 void SaveAsWmfPicture(HWND owner) {

@@ -3,12 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "platform/dib.h"
 #include "platform/winexport.h"
 #include "platform/wintypes.h"
-
-// A packed DIB: header, colour table, then the pixel rows bottom row first, each padded to four
-// bytes. The header kind is told by its first field (40: info header, else a 12-byte core header).
-using PackedDib = std::vector<std::uint8_t>;
 
 struct BitmapOptions {
   int width, height;  // pixels; both 0: chosen by the sheet size
@@ -34,17 +31,9 @@ HBITMAP CaptureScreenBitmap(HWND owner);
 PackedDib* CaptureWindowDib(HWND window, int clientOnly);
 PackedDib* CaptureScreenDib(HWND owner);
 
-// Null when the bitmap is null or cannot be read.
-PackedDib* BitmapToDib(HBITMAP bitmap, int dibType, int bits);
-PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits);
-int WriteDibToBmpFile(const char* path, const PackedDib* dib);
 // Writes the DIB as a .BMP file and frees it: 1 written, 0 for no DIB or (after the DIB error
 // message) a file that could not be written.
 int WriteAndFreeDib(const char* path, PackedDib* dib);
-// The 14-byte .BMP file header that goes before a packed DIB.
-std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib);
-int DibColorCount(const std::uint8_t* header);
-int DibPaletteSize(const std::uint8_t* header);
 void ReportDibError(int code);
 
 int SaveDrawingBitmap(HWND owner, const char* path);
@@ -66,8 +55,6 @@ HMETAFILE CreateDrawingMetafile(HWND owner, const char* path);
 // The in-memory Windows metafile of the drawing with its 22-byte placeable header (the picture
 // size of the options), as the clipboard carries it; empty on cancel or failure.
 std::vector<std::uint8_t> CreateDrawingMetafilePict(HWND owner);
-// The 22-byte header of a placeable Windows metafile of the given picture size.
-void FillPlaceableHeader(std::uint8_t header[22], int width, int height);
 
 // Bill of materials
 struct PartRecord;

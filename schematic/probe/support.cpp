@@ -3,15 +3,10 @@
 // for, so the bitmap it reads is deleted only after it has finished.
 #include "probe/support.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/messages.h"
@@ -19,8 +14,6 @@
 #include "core/strings.h"
 #include "platform/files.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 char* ReplaceAllSubstrings(char* text, std::size_t capacity, const char* find, const char* replacement) {
   if (text == nullptr || find == nullptr || find[0] == '\0' || replacement == nullptr) return nullptr;
@@ -40,38 +33,6 @@ char* ReplaceAllSubstrings(char* text, std::size_t capacity, const char* find, c
   if (result.size() + 1 > capacity) return nullptr;
   std::memcpy(text, result.c_str(), result.size() + 1);
   return text;
-}
-
-int RunPictureConverter(const char* command, const char* bitmapPath, const char* targetPath, int timeoutMs,
-                        int* exitCode) {
-  if (exitCode != nullptr) *exitCode = -1;
-  std::vector<std::string> words = plat::SplitCommandLine(command != nullptr ? command : "");
-  if (words.empty() || bitmapPath == nullptr || targetPath == nullptr) return 0;
-  words.emplace_back(bitmapPath);
-  words.emplace_back(targetPath);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // posix_spawnp reports a missing program through the child's exit status 127.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 0;
-  if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
 }
 
 int ConvertSavedBitmap(const char* bitmapPath, const char* chosenPath, int pdf) {

@@ -8,6 +8,8 @@
 #include "data/expressions.h"
 #include "data/hooks.h"
 #include "data/listing.h"
+#include "data/tabulate.h"
+#include "data/writedata.h"
 #include "viewer/datadirective.h"
 #include "viewer/autoplot.h"
 #include "viewer/messages.h"
@@ -77,6 +79,8 @@ int DispatchDirective(char* upperLine, char* writtenLine, int length) {
   if (StartsWith(upperLine, "#TABULATE") || StartsWith(upperLine, "#WRITEDATA")) {
     ReplaceTabsWithBlanks(upperLine);
     Hand(DIRECTIVE_OTHER, upperLine, writtenLine);
+    if (StartsWith(upperLine, "#TABULATE")) AddTabulateEntry(upperLine);
+    else ParseWriteDataDirective(upperLine, writtenLine);
     return 1;
   }
   return 0;  // no directive ("#AUTOPLOT" without its blank among them)

@@ -196,12 +196,46 @@ std::string CsvNumber(double v) {
   return b;
 }
 
+// A copy of the file (empty when there is none yet) open for appending; null when the copy
+// cannot be made.
+std::FILE* OpenCopyForAppend(const char* fileName, const std::string& partial) {
+  std::FILE* out = std::fopen(partial.c_str(), "w+");
+  if (!out) return nullptr;
+  if (std::FILE* in = std::fopen(fileName, "rb")) {
+    char buffer[8192];
+    std::size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (!ok) {
+      std::fclose(out);
+      std::remove(partial.c_str());
+      return nullptr;
+    }
+  }
+  return out;
+}
+
+// Closes the written copy and puts it in the file's place; false (the copy removed) when any
+// write failed.
+bool CloseAndRename(std::FILE* f, const std::string& partial, const char* fileName) {
+  bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(partial.c_str(), fileName) == 0;
+  if (!ok) std::remove(partial.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int WriteTracesAsText(const char* fileName, const char* title, const char* xCaption, const char* yCaption,
                       const char* comment, int mode, int create) {
   if (!fileName || !fileName[0] || gTraceCount <= 0) return 0;
-  std::FILE* f = std::fopen(fileName, create ? "w" : "a+");
+  // Written into a copy beside the file (what it held first, when appending) and renamed into
+  // place when whole: a failed write leaves the file as it was and no partial file behind.
+  const std::string partial = std::string(fileName) + ".partial";
+  std::FILE* f = create ? std::fopen(partial.c_str(), "w") : OpenCopyForAppend(fileName, partial);
   if (!f) {
     ShowViewerError(0, "Cannot open save as file %s", fileName);
     return 0;
@@ -239,13 +273,17 @@ int WriteTracesAsText(const char* fileName, const char* title, const char* xCapt
   }
   std::fputs("\n", f);
   FreeTraceDataCache();
-  if (std::fclose(f) != 0) ShowViewerError(0, "Cannot open save as file %s", fileName);
+  if (!CloseAndRename(f, partial, fileName)) {
+    ShowViewerError(0, "Cannot open save as file %s", fileName);
+    return 0;
+  }
   return written;
 }
 
 int WriteTracesAsCsv(const char* fileName) {
   if (!fileName || !fileName[0] || gTraceCount <= 0) return 0;
-  std::FILE* f = std::fopen(fileName, "w");
+  const std::string partial = std::string(fileName) + ".partial";
+  std::FILE* f = std::fopen(partial.c_str(), "w");
   if (!f) {
     ShowViewerError(0, "Cannot open save as CSV file %s", fileName);
     return 0;
@@ -282,6 +320,7 @@ int WriteTracesAsCsv(const char* fileName) {
   FreeTraceDataCache();
   if (ys.empty()) {
     std::fclose(f);
+    std::remove(partial.c_str());
     return 0;
   }
   std::fputs(xName.c_str(), f);
@@ -293,7 +332,10 @@ int WriteTracesAsCsv(const char* fileName) {
     std::fputs("\n", f);
   }
   std::fputs("\n", f);
-  if (std::fclose(f) != 0) ShowViewerError(0, "Cannot open save as CSV file %s", fileName);
+  if (!CloseAndRename(f, partial, fileName)) {
+    ShowViewerError(0, "Cannot open save as CSV file %s", fileName);
+    return 0;
+  }
   return static_cast<int>(ys.size());
 }
 

@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "data/openfile.h"
 #include "data/runs.h"
+#include "data/tabulate.h"
 #include "data/texttables.h"
 #include "data/wavefile.h"
 #include "platform/commctrl.h"
@@ -28,6 +29,7 @@
 #include "viewer/scroll.h"
 #include "viewer/measure.h"
 #include "viewer/messages.h"
+#include "viewer/outputs.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -408,8 +410,10 @@ void OnViewerCommand(HWND window, int id) {
     }
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
+    case 4283: TabulateVariable(window); break;
     default:
-      if (!OnObjectCommand(window, id) && !OnChartCommand(window, id) && !OnCursorCommand(window, id))
+      if (!OnObjectCommand(window, id) && !OnChartCommand(window, id) && !wv::OnOutputCommand(window, id) &&
+          !OnCursorCommand(window, id))
         OnMeasureCommand(window, id);
       break;
   }
@@ -508,6 +512,11 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PaintMainWindow(HWND window) {
+  // A metafile or page being drawn owns the drawing state: the window waits for its repaint.
+  if (wv::gMetafileExportActive || wv::gPrintingActive) {
+    ValidateRect(window, nullptr);
+    return;
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   if (gRenderBusy) {

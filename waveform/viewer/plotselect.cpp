@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "data/tabulate.h"
+#include "data/writedata.h"
 #include "data/hooks.h"
 #include "data/listing.h"
 #include "data/names.h"
@@ -682,6 +684,8 @@ void InstallViewerPlotHooks() {
   };
   gViewerHooks.reloadTracesFromSource = ReloadTracesFromSource;
   gViewerHooks.reloadTracesForRun = ReloadTracesForRun;
+  gViewerHooks.runTabulateDirectives = RunTabulateDirectives;
+  gViewerHooks.runWriteDataDirectives = RunWriteDataDirectives;
   gClearTraceListHook = ClearTraceList;
   InstallFftHooks();
 }

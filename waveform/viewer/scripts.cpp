@@ -8,6 +8,8 @@
 #include "data/calc.h"
 #include "data/directives.h"
 #include "data/listing.h"
+#include "data/tabulate.h"
+#include "data/writedata.h"
 #include "data/openfile.h"
 #include "platform/commdlg.h"
 #include "platform/files.h"
@@ -37,6 +39,23 @@ std::string ResolveScriptPath(const char* name) {
   return found;
 }
 
+// A script's #TABULATE line is parsed and run on its own, over the data file as the listing.
+void RunScriptTabulateLine(const char* upper) {
+  FreeTabulateList();
+  AddTabulateEntry(upper);
+  std::FILE* listing = std::fopen(gDataFileName, "r");
+  if (listing == nullptr) {
+    FreeTabulateList();
+    ShowViewerError(0, "Cannot open file %s", gDataFileName);
+    return;
+  }
+  std::FILE* saved = gListingFile;
+  gListingFile = listing;
+  RunTabulateDirectives();
+  gListingFile = saved;
+  std::fclose(listing);
+}
+
 }  // namespace
 
 void ClearPostprocessorState() {
@@ -44,6 +63,8 @@ void ClearPostprocessorState() {
   gSubtitleCaptureRequested = 0;
   FreeAutoplotList();
   FreeMeasureSpecs();
+  FreeTabulateList();
+  ClearWriteDataEntries();
   gScriptFileName[0] = '\0';
 }
 
@@ -123,6 +144,7 @@ int RunScriptFile() {
   ++gScriptDepth;
   int handled = 0;
   bool autoplotSeen = false;
+  bool writeDataSeen = false;
   char line[512];
   while (wv::ReadTextLine(f, line, sizeof line) >= 0) {
     wv::CutAtNewline(line);
@@ -152,12 +174,24 @@ int RunScriptFile() {
       ParseAndRunMeasureDirective(upper, written);
     } else if (wv::StartsWith(upper, "#SUBTITLE")) {
       ParseSubtitleDirective(upper, written, static_cast<int>(std::strlen(upper)));
+    } else if (wv::StartsWith(upper, "#TABULATE")) {
+      wv::ReplaceTabsWithBlanks(upper);
+      RunScriptTabulateLine(upper);
+    } else if (wv::StartsWith(upper, "#WRITEDATA")) {
+      wv::ReplaceTabsWithBlanks(upper);
+      if (!writeDataSeen) ClearWriteDataEntries();
+      writeDataSeen = true;
+      ParseWriteDataDirective(upper, written);
     } else {
       continue;  // #DATA, #PARAM, #COMMENT, #REVISION:, #RUNSCRIPT and the rest are not script directives
     }
     ++handled;
   }
   std::fclose(f);
+  if (writeDataSeen) {
+    RunWriteDataDirectives();
+    ClearWriteDataEntries();
+  }
   --gScriptDepth;
   return handled;
 }

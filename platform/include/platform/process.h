@@ -15,6 +15,13 @@ HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
 // The program file's path (ORVANTIS_PROGRAM_DIR replaces its folder in tests).
 DWORD GetModuleFileName(HINSTANCE module, LPSTR buffer, DWORD size);
 
+// Runs the converter command (a program and its first arguments, split as a command line, started
+// without a shell) with the input and the target path as its last two arguments, and waits for it
+// at most timeoutMs. 1 when it ran and exited with 0; 0 when it could not be started; -1 when it
+// failed or did not finish in time (it is then stopped). exitCode gets its exit status.
+int RunPictureConverter(const char* command, const char* bitmapPath, const char* targetPath, int timeoutMs,
+                        int* exitCode);
+
 namespace plat {
 // Splits a command line as Windows does: the program name ends at a blank or its closing quote;
 // in arguments quotes group blanks, backslashes before a quote escape it, "" inside quotes is one

@@ -83,6 +83,9 @@ void FailPrinterAfterPages(int pages);
 #define CF_DIB 8
 #define CF_ENHMETAFILE 14
 BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes);
+// The same with a bitmap of the picture offered beside it as an image, for programs that read no
+// metafiles (a DIB is offered as an image by itself).
+BOOL PutPictureOnClipboardWithImage(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes, HBITMAP image);
 // What the clipboard holds in that format; empty when nothing.
 std::vector<std::uint8_t> PictureOnClipboard(UINT format);
 // Plain text (CF_TEXT) on the system clipboard, replacing what it held; FALSE when it cannot be had.

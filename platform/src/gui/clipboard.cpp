@@ -140,15 +140,27 @@ void plat::testkit::SetClipboardBusy(bool busy) { State().busy = busy; }
 
 // Pictures and plain text put and read in one step, without opening the clipboard.
 
-BOOL PutPictureOnClipboard(HWND, UINT format, const std::vector<std::uint8_t>& bytes) {
+BOOL PutPictureOnClipboardWithImage(HWND, UINT format, const std::vector<std::uint8_t>& bytes, HBITMAP image) {
   const QString mime = PictureMimeOf(format);
   if (mime.isEmpty() || bytes.empty()) return FALSE;
+  if (State().open || State().busy) return FALSE;  // held by someone else
   QClipboard* clipboard = SystemClipboard();
   if (clipboard == nullptr) return FALSE;
   auto* data = new QMimeData;
-  data->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  data->setData(mime, raw);
+  // Programs that know no metafile or DIB bytes take the picture as an image (PNG and the other
+  // image types the system offers for it).
+  QImage picture;
+  if (const QImage* given = image ? plat::gui::BitmapImage(image) : nullptr) picture = *given;
+  else if (format == CF_DIB) picture = QImage::fromData(raw, "BMP");
+  if (!picture.isNull()) data->setImageData(picture);
   clipboard->setMimeData(data);
   return TRUE;
+}
+
+BOOL PutPictureOnClipboard(HWND owner, UINT format, const std::vector<std::uint8_t>& bytes) {
+  return PutPictureOnClipboardWithImage(owner, format, bytes, nullptr);
 }
 
 std::vector<std::uint8_t> PictureOnClipboard(UINT format) { return SystemBytes(PictureMimeOf(format)); }

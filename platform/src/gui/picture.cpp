@@ -1,6 +1,7 @@
 // Picture files through Qt's image readers and writers; GIF files are written with giflib, as Qt
 // has no GIF writer.
 #include <gif_lib.h>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -151,7 +152,31 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   const QImage* source = plat::gui::BitmapImage(bitmap);
   if (source == nullptr || source->isNull()) return FALSE;
   const QImage image = source->convertToFormat(QImage::Format_RGB32);
-  if (std::strcmp(format, "gif") == 0) return WriteGif(image, FilePath(path)) ? TRUE : FALSE;
-  QImageWriter writer(FilePath(path), format);
-  return writer.write(image) ? TRUE : FALSE;
+  // Written beside the target and renamed into place: a failed write (a full disk) leaves no
+  // partial picture under the chosen name. The encoders write into memory, so that every write
+  // to the file itself is checked here.
+  const QString target = FilePath(path);
+  const QString partial = target + QStringLiteral(".partial");
+  bool ok;
+  if (std::strcmp(format, "gif") == 0) {
+    ok = WriteGif(image, partial);
+  } else {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    ok = writer.write(image);
+    buffer.close();
+    QFile file(partial);
+    ok = ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+         file.flush();
+    if (file.isOpen()) file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+  }
+  if (ok) {
+    QFile::remove(target);
+    ok = QFile::rename(partial, target);
+  }
+  if (!ok) QFile::remove(partial);
+  return ok ? TRUE : FALSE;
 }

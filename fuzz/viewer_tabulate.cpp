@@ -1,0 +1,46 @@
+// #TABULATE and #WRITEDATA on a listing: every #TABULATE line of the input is parsed, its names
+// collected from the whole input as the listing stream, and every #WRITEDATA line parsed into the
+// statement table (nothing is written: the statements are cleared unrun).
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "data/listing.h"
+#include "data/tabulate.h"
+#include "data/writedata.h"
+#include "waveform_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::SetupWaveformStore();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::BeginInput(data, size);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string written = text.substr(start, std::min<std::size_t>(end - start, 500));
+    start = end + 1;
+    if (written.find('\0') != std::string::npos) continue;
+    std::string upper = written;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("#TABULATE", 0) == 0) AddTabulateEntry(upper.c_str());
+    else if (upper.rfind("#WRITEDATA", 0) == 0) ParseWriteDataDirective(upper.c_str(), written.c_str());
+  }
+  const std::string path = fuzz::WriteInput("listing.out", data, size);
+  gListingFile = std::fopen(path.c_str(), "r");
+  if (gListingFile) {
+    RunTabulateDirectives();
+    std::fclose(gListingFile);
+    gListingFile = nullptr;
+  }
+  FreeTabulateList();
+  ClearWriteDataEntries();
+  fuzz::ReadBackEveryVector();
+  for (int c = 0; c < 4; ++c) ClearDataClass(c);
+  fuzz::EndInput();
+  return 0;
+}

@@ -1,0 +1,352 @@
+// The plot as a vector drawing: an enhanced metafile with its frame in 0.01 mm, and a Windows
+// metafile behind a placeable header; their options dialogs; the in-memory recordings the
+// clipboard takes.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+
+#include "platform/winuser.h"
+#include "viewer/app.h"
+#include "viewer/drawing.h"
+#include "viewer/fields.h"
+#include "viewer/messages.h"
+#include "viewer/outputs.h"
+#include "viewer/render.h"
+#include "viewer/settings.h"
+
+namespace wv {
+
+int gMetafileExportActive = 0;
+
+int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
+                  char* name, int size);
+
+namespace {
+
+constexpr int ID_WIDTH = 4101, ID_HEIGHT = 4102, ID_MONO = 4104, ID_MODE0 = 4105, ID_MODE1 = 4106, ID_RESET = 4107;
+// The placeable header holds 16-bit sizes.
+constexpr int kLargestWmfSize = 32767;
+
+// The options live in the settings array so that they are read and written with the settings.
+MetafileOptions& Options(int kind) { return *reinterpret_cast<MetafileOptions*>(gMetafileSettings[kind]); }
+static_assert(sizeof(MetafileOptions) == sizeof(gMetafileSettings[0]), "options and settings rows differ");
+
+// The shown EMF values (cm or inches) and the unit they are in.
+struct EmfFields {
+  double width, height;
+  int unit;
+  int fromFields;  // the values shown are to be taken (the unit was switched, or Reset All)
+} gEmfFields{};
+
+void ShowEmfNumber(HWND dialog, int id, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);  // cm to the stored 0.01 mm, inches to 3 decimals
+  SetDlgItemText(dialog, id, text);
+}
+
+void ShowEmfFields(HWND dialog) {
+  ShowEmfNumber(dialog, ID_WIDTH, gEmfFields.width);
+  ShowEmfNumber(dialog, ID_HEIGHT, gEmfFields.height);
+}
+
+// The field's number; the value kept when the text is no positive number.
+void ReadEmfNumber(HWND dialog, int id, double* value) {
+  char text[36] = "";
+  GetDlgItemText(dialog, id, text, sizeof text);
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end != text && v > 0 && v < 1e6) *value = v;
+}
+
+void FillEmfDialog(HWND dialog, const MetafileOptions& o) {
+  const int unit = o.mode ? 1 : 0;
+  double w = o.width * 0.001, h = o.height * 0.001;
+  if (unit) {
+    w /= 2.54;
+    h /= 2.54;
+  }
+  gEmfFields = EmfFields{w, h, unit, 0};
+  CheckRadioButton(dialog, ID_MODE0, ID_MODE1, unit ? ID_MODE1 : ID_MODE0);
+  ShowEmfFields(dialog);
+  CheckDlgButton(dialog, ID_MONO, o.monochrome ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// A units button with a new choice: the fields are read and shown again in the new unit.
+void SwitchEmfUnit(HWND dialog) {
+  const int unit = IsDlgButtonChecked(dialog, ID_MODE1) == BST_CHECKED ? 1 : 0;
+  if (unit == gEmfFields.unit) return;
+  ReadEmfNumber(dialog, ID_WIDTH, &gEmfFields.width);
+  ReadEmfNumber(dialog, ID_HEIGHT, &gEmfFields.height);
+  const double f = unit ? 1 / 2.54 : 2.54;
+  gEmfFields.width *= f;
+  gEmfFields.height *= f;
+  gEmfFields.unit = unit;
+  gEmfFields.fromFields = 1;
+  ShowEmfFields(dialog);
+}
+
+INT_PTR EmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  MetafileOptions& o = EmfOptions();
+  switch (message) {
+    case WM_INITDIALOG:
+      FillEmfDialog(dialog, o);
+      SetFocus(GetDlgItem(dialog, ID_WIDTH));
+      return FALSE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == ID_MODE0 || id == ID_MODE1) {
+        SwitchEmfUnit(dialog);
+        return TRUE;
+      }
+      if (id == ID_RESET) {
+        FillEmfDialog(dialog, MetafileOptions{0, 15000, 10500, 0});
+        gEmfFields.fromFields = 1;
+        return TRUE;
+      }
+      if (id == IDOK) {
+        SwitchEmfUnit(dialog);
+        // A field the user left alone in the unit it was shown in keeps its stored value exactly.
+        o.mode = gEmfFields.unit;
+        const double toCm = o.mode ? 2.54 : 1;
+        for (auto [field, shown, stored] : {std::tuple{ID_WIDTH, &gEmfFields.width, &o.width},
+                                            std::tuple{ID_HEIGHT, &gEmfFields.height, &o.height}}) {
+          if (!gEmfFields.fromFields && !SendDlgItemMessage(dialog, field, EM_GETMODIFY, 0, 0)) continue;
+          ReadEmfNumber(dialog, field, shown);
+          *stored = static_cast<int>(*shown * toCm * 1000 + 0.5);
+        }
+        o.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+    default: return FALSE;
+  }
+}
+
+void FillWmfDialog(HWND dialog, const MetafileOptions& o) {
+  CheckRadioButton(dialog, ID_MODE0, ID_MODE1, o.mode ? ID_MODE1 : ID_MODE0);
+  SetDlgItemInt(dialog, ID_WIDTH, static_cast<UINT>(o.width), TRUE);
+  SetDlgItemInt(dialog, ID_HEIGHT, static_cast<UINT>(o.height), TRUE);
+  CheckDlgButton(dialog, ID_MONO, o.monochrome ? BST_CHECKED : BST_UNCHECKED);
+}
+
+INT_PTR WmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  MetafileOptions& o = WmfOptions();
+  switch (message) {
+    case WM_INITDIALOG:
+      FillWmfDialog(dialog, o);
+      SetFocus(GetDlgItem(dialog, ID_WIDTH));
+      return FALSE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == ID_RESET) {
+        FillWmfDialog(dialog, MetafileOptions{0, 15000, 10500, 0});
+        return TRUE;
+      }
+      if (id == IDOK) {
+        o.mode = IsDlgButtonChecked(dialog, ID_MODE1) == BST_CHECKED ? 1 : 0;
+        // Sizes the header cannot hold are not taken.
+        for (auto [field, value] : {std::pair{ID_WIDTH, &o.width}, std::pair{ID_HEIGHT, &o.height}}) {
+          IntegerField f{field, 1, 0, *value};
+          if (ReadDialogInteger(dialog, &f) == 1 && f.value > 0 && f.value <= kLargestWmfSize) *value = f.value;
+          // A size from the settings file that the header cannot hold is brought into its range.
+          *value = std::clamp(*value, 1, kLargestWmfSize);
+        }
+        o.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
+    default: return FALSE;
+  }
+}
+
+int RunOptions(HWND owner, const char* name, DLGPROC proc) {
+  INT_PTR r = DialogBoxParam(gAppInstance, name, owner, proc, 0);
+  if (r == -1) {
+    ShowDialogFailure();
+    return 0;
+  }
+  return r == 1 ? 1 : 0;
+}
+
+// Renders the plot into a metafile device context with the colours of the options.
+void RenderIntoMetafile(HDC dc, const RECT& rect, int monochrome) {
+  const int saved = gDisplayMode;
+  if (monochrome && (gDisplayMode == 0 || gDisplayMode == 1)) gDisplayMode += 2;
+  RenderPlotsToDevice(dc, rect, OUTPUT_METAFILE);
+  EndPlotDrawing();
+  gDrawDC = nullptr;
+  gDisplayMode = saved;
+}
+
+void EndExport(HWND window, HCURSOR previous) {
+  gMetafileExportActive = 0;
+  if (window) InvalidateRect(window, nullptr, TRUE);
+  SetCursor(previous);
+}
+
+// Writes the bytes beside the target and renames them into place; false when any step failed.
+bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
+  const std::string partial = std::string(path) + ".partial";
+  std::FILE* f = std::fopen(partial.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(partial.c_str(), path) == 0;
+  if (!ok) std::remove(partial.c_str());
+  return ok;
+}
+
+}  // namespace
+
+MetafileOptions& EmfOptions() { return Options(1); }
+MetafileOptions& WmfOptions() { return Options(0); }
+
+int ShowEmfOptionsDialog(HWND owner) { return RunOptions(owner, "KV_IDD_EMFFILE_OPTS", EmfOptionsProc); }
+int ShowWmfOptionsDialog(HWND owner) { return RunOptions(owner, "KV_IDD_METAFILE_OPTS", WmfOptionsProc); }
+
+HENHMETAFILE RenderPlotToEnhMetafile(HWND window, const char* name) {
+  if (!ShowEmfOptionsDialog(window)) return nullptr;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  gMetafileExportActive = 1;
+  const MetafileOptions& o = EmfOptions();
+  RECT frame{0, 0, o.width, o.height};
+  HDC dc = CreateEnhMetaFile(nullptr, name, &frame, nullptr);
+  if (dc == nullptr) {
+    ShowViewerError(0, "Create enhanced metafile API failed");
+    EndExport(window, previous);
+    return nullptr;
+  }
+  SetMapMode(dc, MM_HIMETRIC);
+  RenderIntoMetafile(dc, RECT{0, 0, o.width, -o.height}, o.monochrome);
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  if (metafile == nullptr) ShowViewerInfo("Error creating enhanced metafile");
+  EndExport(window, previous);
+  return metafile;
+}
+
+HENHMETAFILE RenderPlotToMemoryEmf(HWND window) { return RenderPlotToEnhMetafile(window, nullptr); }
+
+int SavePlotAsEmf(HWND window) {
+  char name[512];
+  if (!AskExportName(window, "Save As EMF Picture File", "Enhanced metafiles (*.emf)\0*.emf\0", "EMF",
+                     "Enhanced Metafile GetSaveFileName error 0x%lx", name, sizeof name))
+    return 0;
+  HENHMETAFILE metafile = RenderPlotToMemoryEmf(window);
+  const bool ok = metafile != nullptr && WriteWholeFile(name, MetafileBytes(metafile));
+  if (metafile) DeleteEnhMetaFile(metafile);
+  if (ok) return 1;
+  ShowViewerInfo("Error writing EMF file:\n%s", name);
+  return 0;
+}
+
+HMETAFILE RenderPlotToWmf(HWND window, const char* name) {
+  if (!ShowWmfOptionsDialog(window)) return nullptr;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  gMetafileExportActive = 1;
+  HDC dc = CreateMetaFile(name);
+  if (dc == nullptr) {
+    ShowViewerInfo("Error creating WMF metafile context");
+    EndExport(window, previous);
+    return nullptr;
+  }
+  const MetafileOptions& o = WmfOptions();
+  RECT rect;
+  if (o.mode == 1) {
+    SetMapMode(dc, MM_HIENGLISH);
+    rect = RECT{0, 0, o.width, -o.height};
+  } else {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, o.width, o.height, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    rect = RECT{0, 0, o.width, o.height};
+  }
+  RenderIntoMetafile(dc, rect, o.monochrome);
+  HMETAFILE metafile = CloseMetaFile(dc);
+  EndExport(window, previous);
+  return metafile;
+}
+
+std::vector<std::uint8_t> CreatePlotMetafilePict(HWND window) {
+  HMETAFILE metafile = RenderPlotToWmf(window, nullptr);
+  if (metafile == nullptr) return {};
+  std::vector<std::uint8_t> bytes(22);
+  FillPlaceableHeader(bytes.data(), WmfOptions().width, WmfOptions().height);
+  std::vector<std::uint8_t> body = MetafileBytes(metafile);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  DeleteMetaFile(metafile);
+  return bytes;
+}
+
+int WritePlaceableWmf(const char* temporary, const char* target) {
+  // The picture is put together beside the target and renamed into place only when whole.
+  const std::string partial = std::string(target) + ".partial";
+  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  if (out == nullptr) {
+    ShowViewerInfo("Error opening WMF picture file:\n%s", target);
+    return 0;
+  }
+  std::FILE* in = std::fopen(temporary, "rb");
+  if (in == nullptr) {
+    ShowViewerInfo("Error opening temporary WMF picture file:\n%s", temporary);
+    std::fclose(out);
+    std::remove(partial.c_str());
+    return 0;
+  }
+  std::uint8_t header[22];
+  FillPlaceableHeader(header, WmfOptions().width, WmfOptions().height);
+  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+  char buffer[2048];
+  std::size_t n;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
+  ok = !std::ferror(in) && ok;
+  std::fclose(in);
+  ok = std::fclose(out) == 0 && ok;
+  std::remove(temporary);
+  if (ok) ok = std::rename(partial.c_str(), target) == 0;
+  if (!ok) std::remove(partial.c_str());
+  return ok ? 1 : 0;
+}
+
+int SavePlotAsWmf(HWND window) {
+  char name[512];
+  if (!AskExportName(window, "Save As WMF Picture File", "Window metafiles (*.wmf)\0*.wmf\0", "WMF",
+                     "Metafile GetSaveFileName error 0x%lx", name, sizeof name))
+    return 0;
+  // The temporary file goes to the temporary folder, or the current folder when that cannot be had.
+  const char* folder = std::getenv("TMPDIR");
+  std::string temporary = std::string(folder && *folder ? folder : "/tmp") + "/kvwXXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    temporary = "./kvwXXXXXX";
+    fd = mkstemp(temporary.data());
+  }
+  if (fd >= 0) close(fd);
+  HMETAFILE metafile = fd >= 0 ? RenderPlotToWmf(window, temporary.c_str()) : nullptr;
+  int ok = 0;
+  if (metafile != nullptr) {
+    DeleteMetaFile(metafile);
+    ok = WritePlaceableWmf(temporary.c_str(), name);
+  }
+  if (fd >= 0) std::remove(temporary.c_str());
+  if (!ok) ShowViewerInfo("Error writing WFM file:\n%s", name);
+  return ok;
+}
+
+}  // namespace wv
