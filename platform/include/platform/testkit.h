@@ -71,6 +71,12 @@ const std::vector<std::string>& ScriptProblems();
 std::string AnswerName(int id);
 std::optional<int> AnswerFromName(const std::string& name);
 
+// Clicks the menu bar of a window (or of the top-level window of a child) on the item at position,
+// with mouse events on the bar as a person's click gives, and lets the events that follow run;
+// true when that item's popup is then open. The texts of its items (a separator as an empty
+// text) go to items. The popup is closed before the return, without a choice.
+bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items);
+
 // Pixel images for golden-file tests, as 0x00BBGGRR colours row by row: PNG files written and read.
 bool WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels);
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLORREF>* pixels);
