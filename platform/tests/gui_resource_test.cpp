@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -381,6 +383,50 @@ TEST_F(GuiResourceTest, UnansweredDialogEndsAsEscapeAndUnknownTemplateFails) {
   // A dialog whose procedure ignores IDCANCEL still never waits.
   EXPECT_EQ(DialogBoxParam(nullptr, "EMPTY_DLG", nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0), IDCANCEL);
   EXPECT_EQ(DialogBoxParam(nullptr, "NO_SUCH_DLG", nullptr, NameDialogProc, 0), -1);
+}
+
+// A dialog opens centred over its owner's window, or over the screen when it has no owner or the
+// owner does not show, and always wholly on the screen.
+TEST_F(GuiResourceTest, DialogsOpenCentredOverTheirOwnerAndOnTheScreen) {
+  auto centreOf = [](HWND w) {
+    RECT r;
+    EXPECT_TRUE(GetWindowRect(w, &r));
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto open = [](HWND owner) { return CreateDialogParam(nullptr, "NAME_DLG", owner, NameDialogProc, 0); };
+  HWND owner = CreateWindowEx(0, "GUI_RES_FRAME", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 150, 600, 400, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+  HWND dlg = open(owner);
+  ASSERT_NE(dlg, nullptr);
+  QPoint c = centreOf(dlg), o = centreOf(owner);
+  EXPECT_LE(std::abs(c.x() - o.x()), 1);
+  EXPECT_LE(std::abs(c.y() - o.y()), 1);
+  DestroyWindow(dlg);
+
+  // An owner that hangs over the screen's right and bottom edges: the dialog stays on the screen.
+  MoveWindow(owner, desk.right() - 100, desk.bottom() - 50, 600, 400, TRUE);
+  dlg = open(owner);
+  RECT r;
+  GetWindowRect(dlg, &r);
+  EXPECT_GE(r.left, desk.left());
+  EXPECT_GE(r.top, desk.top());
+  EXPECT_LE(r.right, desk.right() + 1);
+  EXPECT_LE(r.bottom, desk.bottom() + 1);
+  EXPECT_GT(r.right - r.left, 100);
+  DestroyWindow(dlg);
+
+  // No owner, or one that does not show: the screen's middle.
+  ShowWindow(owner, SW_HIDE);
+  for (HWND who : {owner, static_cast<HWND>(nullptr)}) {
+    dlg = open(who);
+    c = centreOf(dlg);
+    EXPECT_LE(std::abs(c.x() - desk.center().x()), 1);
+    EXPECT_LE(std::abs(c.y() - desk.center().y()), 1);
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(owner);
 }
 
 TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {
