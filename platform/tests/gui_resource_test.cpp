@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,29 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProc(hwnd, msg, w, l);
 }
 
+// A window that changes its menu each time a popup of its bar opens, as the programs' WM_INITMENU
+// handlers do: an item of a popup gets a new text, an item of the bar is greyed and enabled again,
+// and (when asked) the bar gets one more item.
+int gInitMenuCount = 0;
+bool gAppendOnInit = false;
+LRESULT ChangingMenuProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_INITMENU) {
+    HMENU bar = reinterpret_cast<HMENU>(w);
+    ++gInitMenuCount;
+    char label[32];
+    std::snprintf(label, sizeof label, "Run #%d\tF9", gInitMenuCount);
+    ModifyMenu(bar, 204, MF_BYCOMMAND | MF_STRING, 204, label);
+    EnableMenuItem(bar, 0, MF_BYPOSITION | MF_GRAYED);
+    EnableMenuItem(bar, 0, MF_BYPOSITION | MF_ENABLED);
+    if (gAppendOnInit) {
+      gAppendOnInit = false;
+      AppendMenu(bar, MF_STRING, 300, "&Help");
+    }
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
 class GuiResourceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -40,6 +65,10 @@ class GuiResourceTest : public ::testing::Test {
     wc.lpszClassName = "GUI_RES_FRAME";
     wc.lpszMenuName = "MAINMENU";
     ASSERT_NE(RegisterClass(&wc), 0);
+    WNDCLASS changing = wc;
+    changing.lpfnWndProc = ChangingMenuProc;
+    changing.lpszClassName = "GUI_RES_CHANGING";
+    ASSERT_NE(RegisterClass(&changing), 0);
   }
   void SetUp() override {
     gSeen.clear();
@@ -120,6 +149,37 @@ TEST_F(GuiResourceTest, MenuBarShowsTheMenuAndSendsItsCommands) {
   file->actions()[0]->trigger();
   Drain(frame, nullptr);
   EXPECT_EQ(Commands(), std::vector<UINT>{100});
+  DestroyWindow(frame);
+}
+
+TEST_F(GuiResourceTest, AClickOnTheBarOpensThePopupWhileInitMenuChangesTheMenu) {
+  HWND frame = CreateWindowEx(0, "GUI_RES_CHANGING", "changing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  gInitMenuCount = 0;
+  std::vector<std::string> items;
+  // Every click, not only the first, opens the popup with the texts the handler just set.
+  for (int click = 1; click <= 3; ++click) {
+    SCOPED_TRACE("click " + std::to_string(click));
+    ASSERT_TRUE(plat::testkit::ClickMenuBarItem(frame, 1, &items));
+    EXPECT_EQ(gInitMenuCount, click);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[1], "Run #" + std::to_string(click) + "\tF9");
+  }
+  ASSERT_TRUE(plat::testkit::ClickMenuBarItem(frame, 0, &items));
+  EXPECT_EQ(items[0], "&New\tCtrl+N");
+  // A new item of the bar waits until the open popup closes, then shows.
+  gAppendOnInit = true;
+  ASSERT_TRUE(plat::testkit::ClickMenuBarItem(frame, 1, &items));
+  QMenuBar* bar = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* mb = qobject_cast<QMenuBar*>(w); mb && mb->window()->windowTitle() == "changing") bar = mb;
+  ASSERT_NE(bar, nullptr);
+  for (int round = 0; round < 10 && bar->actions().size() != 3; ++round) QCoreApplication::processEvents();
+  ASSERT_EQ(bar->actions().size(), 3);
+  EXPECT_EQ(bar->actions()[2]->text(), "&Help");
+  EXPECT_TRUE(plat::testkit::ClickMenuBarItem(frame, 1, &items));
+  EXPECT_FALSE(plat::testkit::ClickMenuBarItem(frame, 7, &items));  // no such item
   DestroyWindow(frame);
 }
 
@@ -323,6 +383,50 @@ TEST_F(GuiResourceTest, UnansweredDialogEndsAsEscapeAndUnknownTemplateFails) {
   // A dialog whose procedure ignores IDCANCEL still never waits.
   EXPECT_EQ(DialogBoxParam(nullptr, "EMPTY_DLG", nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0), IDCANCEL);
   EXPECT_EQ(DialogBoxParam(nullptr, "NO_SUCH_DLG", nullptr, NameDialogProc, 0), -1);
+}
+
+// A dialog opens centred over its owner's window, or over the screen when it has no owner or the
+// owner does not show, and always wholly on the screen.
+TEST_F(GuiResourceTest, DialogsOpenCentredOverTheirOwnerAndOnTheScreen) {
+  auto centreOf = [](HWND w) {
+    RECT r;
+    EXPECT_TRUE(GetWindowRect(w, &r));
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto open = [](HWND owner) { return CreateDialogParam(nullptr, "NAME_DLG", owner, NameDialogProc, 0); };
+  HWND owner = CreateWindowEx(0, "GUI_RES_FRAME", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 150, 600, 400, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+  HWND dlg = open(owner);
+  ASSERT_NE(dlg, nullptr);
+  QPoint c = centreOf(dlg), o = centreOf(owner);
+  EXPECT_LE(std::abs(c.x() - o.x()), 1);
+  EXPECT_LE(std::abs(c.y() - o.y()), 1);
+  DestroyWindow(dlg);
+
+  // An owner that hangs over the screen's right and bottom edges: the dialog stays on the screen.
+  MoveWindow(owner, desk.right() - 100, desk.bottom() - 50, 600, 400, TRUE);
+  dlg = open(owner);
+  RECT r;
+  GetWindowRect(dlg, &r);
+  EXPECT_GE(r.left, desk.left());
+  EXPECT_GE(r.top, desk.top());
+  EXPECT_LE(r.right, desk.right() + 1);
+  EXPECT_LE(r.bottom, desk.bottom() + 1);
+  EXPECT_GT(r.right - r.left, 100);
+  DestroyWindow(dlg);
+
+  // No owner, or one that does not show: the screen's middle.
+  ShowWindow(owner, SW_HIDE);
+  for (HWND who : {owner, static_cast<HWND>(nullptr)}) {
+    dlg = open(who);
+    c = centreOf(dlg);
+    EXPECT_LE(std::abs(c.x() - desk.center().x()), 1);
+    EXPECT_LE(std::abs(c.y() - desk.center().y()), 1);
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(owner);
 }
 
 TEST_F(GuiResourceTest, ModelessDialogControlsAndModifyFlag) {

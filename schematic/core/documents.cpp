@@ -208,10 +208,28 @@ void ReplaceFirstRecentDocument(const char* path) {
   }
 }
 
+namespace {
+// The list holds documents that were left: an entry naming the open document (opened again
+// from the list or the Open dialog, or named at start-up) is taken out before the list shows.
+void DropOpenDocumentFromRecent() {
+  if (gDocumentPath[0] == '\0') return;
+  char full[512];
+  GetFullPath(gDocumentPath, full, sizeof full);
+  bool dropped = false;
+  for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) {
+    if (!SameDocument(gRecentDocuments[i], full) && !SameDocument(gRecentDocuments[i], gDocumentPath)) continue;
+    gRecentDocuments[i][0] = '\0';
+    dropped = true;
+  }
+  if (dropped) CompactRecentDocuments();
+}
+}  // namespace
+
 void UpdateRecentDocumentsMenu(HMENU menu) {
   if (menu == nullptr) return;
   HMENU file = GetSubMenu(menu, 0);
   if (file == nullptr) return;
+  DropOpenDocumentFromRecent();
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) DeleteMenu(file, RECENT_DOCUMENT_FIRST_ID + i, MF_BYCOMMAND);
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i)
     if (gRecentDocuments[i][0] != '\0')

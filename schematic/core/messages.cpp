@@ -191,6 +191,18 @@ int AskQuestion(int kind, const char* format, ...) {
   return AnswerToResult(answer);
 }
 
+int AskOkCancelQuestion(const char* okText, const char* cancelText, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatMessageText(format, args);
+  va_end(args);
+  char caption[160];
+  const LPCSTR texts[2] = {okText, cancelText};
+  int answer = MessageBoxWithButtonTexts(gMainWindow, gMessageText, Caption(caption, sizeof caption, nullptr),
+                                         QuestionStyle(1, true) | kTaskModal, texts, 2);
+  return AnswerToResult(answer);
+}
+
 int ShowDebugMessage(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -34,6 +34,10 @@ int ShowErrorMessage(int code, const char* format, ...) __attribute__((format(pr
 int ShowDialogFailedMessage();
 int AskWarningQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int AskQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// AskQuestion of kind 1 (OK/Cancel) whose two buttons say what they do (the texts given); the
+// answer is still 1 for OK and -1 for Cancel.
+int AskOkCancelQuestion(const char* okText, const char* cancelText, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 int ShowDebugMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Question kinds of AskQuestion / AskWarningQuestion: 0 Yes/No, 1 OK/Cancel, 2 Yes/No/Cancel,
 // 10 (AskQuestion only) Yes/No with the information icon; any other kind OK/Cancel.

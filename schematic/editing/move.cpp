@@ -152,12 +152,14 @@ void StartMove() {
     else if (s.picture)
       StartMovePicture();
     else if (s.graphic)
-      started = true;  // a highlight area never moves
+      return;  // a highlight area never moves: nothing starts and nothing changes
     else {
       ShowInfoMessage("No object selected");
       started = false;
     }
     if (!started) {
+      // Nothing moves, so the document stays as it was (a save would otherwise raise its
+      // revision and closing would ask to save after a no-op).
       ShowInfoMessage("Nothing selected");
       CancelRubberBandWires();
       ResetMoveFlags();
@@ -167,6 +169,7 @@ void StartMove() {
         gMoveState.moveOnly = 0;
       }
       InvalidateSheetWindow();
+      return;
     }
     MarkDocumentModified();
     return;

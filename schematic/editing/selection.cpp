@@ -25,6 +25,7 @@
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
 #include "netlist/connectivity.h"
+#include "netlist/nodes.h"
 #include "netlist/nodetable.h"
 #include "parts/commands.h"
 #include "platform/winuser.h"
@@ -73,12 +74,14 @@ void RepaintWhen(int count) {
   if (count) InvalidateSheetWindow();
 }
 
-// Brings the node numbers of the current block up to date for a net selection: 1 when there are
-// nodes to select from.
-int NumberNodesForNet() {
-  if (!ResetNodeTable(32)) return 0;
-  if (AssignWireNodes() != 1 || AssignPinNodes() != 1) return 0;
-  return gNodeCount > 1 ? 1 : 0;
+// Brings the node numbers of the page up to date, as every reader of the node tables does, and
+// loads the table of the block: 1 when it has nodes to select from. A page without parts has no
+// node numbers at all.
+int NumberNodesOfBlock(CircuitBlock* block) {
+  if (NumberCircuitNodes(0) <= 0) return 0;
+  gCurrentBlock = block;
+  LoadBlockNodeTable();
+  return gNodeTable != nullptr && gNodeCount > 1 ? 1 : 0;
 }
 
 void SelectNodeWires(int node, CircuitBlock* block) {
@@ -551,9 +554,9 @@ int HandleNodeNetClick(UINT message) {
   }
   CircuitBlock* saved = gCurrentBlock;
   CircuitBlock* block = wire ? wire->owner : label->owner;
-  gCurrentBlock = block != nullptr ? block : gBlockList;
-  if (!NumberNodesForNet()) {
+  if (!NumberNodesOfBlock(block != nullptr ? block : gBlockList)) {
     gCurrentBlock = saved;
+    LoadBlockNodeTable();
     ShowInfoMessage("Schematic node net not available");
     return label ? -1 : 0;
   }
@@ -562,7 +565,7 @@ int HandleNodeNetClick(UINT message) {
     node = wire->node;
     if (node >= 0) {
       SelectNodeWires(node, block);
-      if (gNodeTable[node].name[0]) SelectLabelsNamed(gNodeTable[node].name, block);
+      if (node < gNodeCount && gNodeTable[node].name[0]) SelectLabelsNamed(gNodeTable[node].name, block);
       SelectSameNamedNodes(node, block);
     }
   } else {
@@ -577,6 +580,7 @@ int HandleNodeNetClick(UINT message) {
     }
   }
   gCurrentBlock = saved;
+  LoadBlockNodeTable();
   if (node < 0) return 0;
   FinishNetSelection();
   return 1;

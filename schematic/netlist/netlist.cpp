@@ -410,8 +410,11 @@ int CompileNetlist(int mode) {
     if (gNetlistStatementCount == 0 && result > 0) ShowInfoMessage("Circuit has no parts - netlist empty");
   }
   if (mode == 0 && !gNetlistCommandsFlag && result > 0) {
-    result = AskQuestion(1, setupResult < 0 ? "No data output options specified in simulation setup"
-                                            : "No analysis commands specified");
+    // The buttons say what they do: go on with a netlist that asks nothing of the simulator, or
+    // stop so that the simulation setup can be completed.
+    result = AskOkCancelQuestion(kGoOnAnyway, kStopHere, "%s",
+                                 setupResult < 0 ? "No data output options specified in simulation setup"
+                                                 : "No analysis commands specified");
   }
   gDocumentReady = 1;
   RefreshStatusPanes();

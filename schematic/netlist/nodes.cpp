@@ -98,10 +98,12 @@ void ReportFloatingWires(const CircuitBlock* block, int mode) {
   }
 }
 
+// The buttons say what they do: go on with the netlist as it is, or stop so that the drawing can
+// be mended (the cross-reference file names each open pin and floating wire).
 int AskAboutCount(int count, const char* what) {
   if (count <= 0) return 1;
-  if (gCurrentPage == 0) return AskQuestion(1, "%d %s - see MAP file", count, what);
-  return AskQuestion(1, "Page %d: %d %s - see MAP file", gCurrentPage + 1, count, what);
+  if (gCurrentPage == 0) return AskOkCancelQuestion(kGoOnAnyway, kStopHere, "%d %s - see MAP file", count, what);
+  return AskOkCancelQuestion(kGoOnAnyway, kStopHere, "Page %d: %d %s - see MAP file", gCurrentPage + 1, count, what);
 }
 
 }  // namespace

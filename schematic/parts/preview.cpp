@@ -1,6 +1,8 @@
 // The symbol preview: one private symbol copy and a part placing it with the texts "REF" and the
 // value (or "VAL"), drawn by the normal part drawing, scaled to fit the dialog control.
 #include "parts/preview.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,26 +130,12 @@ void SetSymbolPreviewFromDescription(const char* description, int libraryIndex, 
   PreparePreviewPart();
 }
 
-void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomOut, int* xOffsetOut, int* yOffsetOut) {
-  if (dc == nullptr) return;
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-  SelectObject(dc, oldBrush);
-  PartRecord& part = gSymbolPreview.part;
-  if (part.symbol == nullptr) return;
-  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
-  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
-  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) {
-    ClearSymbolPreview();
-    return;
-  }
-  double zoom = static_cast<double>(h) / w >= static_cast<double>(H) / W ? H / (1.5 * h) : W / (1.5 * w);
-  if (zoom > 3) zoom = 3;
-  const int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
-  if (zoomOut) *zoomOut = zoom;
-  if (xOffsetOut) *xOffsetOut = xOffset;
-  if (yOffsetOut) *yOffsetOut = yOffset;
+namespace {
 
+// Draws the preview part into rect at the zoom, its region's corner at the offsets; clip says
+// whether the drawing is kept inside the rectangle's frame.
+void RenderPreview(HDC dc, const RECT& rect, int gridMode, double zoom, int xOffset, int yOffset, bool clip) {
+  PartRecord& part = gSymbolPreview.part;
   const SavedDrawing saved = SaveDrawing();
   gSheetDC = dc;
   gOutputMode = OUTPUT_SCREEN;
@@ -158,7 +146,7 @@ void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomO
   gDrawFont.font = nullptr;
   gPenState.pen = nullptr;
 
-  IntersectClipRect(dc, rect.left + 1, rect.top + 1, rect.right - 2, rect.bottom - 2);
+  if (clip) IntersectClipRect(dc, rect.left + 1, rect.top + 1, rect.right - 2, rect.bottom - 2);
   SetBkMode(dc, TRANSPARENT);
   ScaleFontToZoom();
   const int ox = part.position[0], oy = part.position[1];
@@ -189,8 +177,80 @@ void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomO
   }
   ReleaseDrawPen();
   ReleaseSheetFont();
-  SelectClipRgn(dc, nullptr);
+  if (clip) SelectClipRgn(dc, nullptr);
   RestoreDrawing(saved);
+}
+
+// The box of everything the part draws (its reference and value texts as well as its shape) at
+// the zoom and offsets, in the rectangle's coordinates; false when it draws nothing. The part is
+// drawn without a clip on a white sheet three times the rectangle's size with the rectangle in
+// its middle, so texts that stand out of the symbol's region are seen.
+bool MeasurePreview(HDC dc, int width, int height, double zoom, int xOffset, int yOffset, RECT* box) {
+  const int cw = 3 * width, ch = 3 * height;
+  HDC canvas = CreateCompatibleDC(dc);
+  HBITMAP bitmap = canvas != nullptr ? CreateCompatibleBitmap(dc, cw, ch) : nullptr;
+  bool found = false;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(canvas, bitmap);
+    const RECT all{0, 0, cw, ch};
+    FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RenderPreview(canvas, RECT{width, height, 2 * width, 2 * height}, 0, zoom, xOffset, yOffset, false);
+    const COLORREF white = RGB(255, 255, 255);
+    RECT ink{cw, ch, -1, -1};
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        const COLORREF c = GetPixel(canvas, x, y);
+        if (c == white || c == CLR_INVALID) continue;
+        ink.left = std::min<LONG>(ink.left, x), ink.right = std::max<LONG>(ink.right, x);
+        ink.top = std::min<LONG>(ink.top, y), ink.bottom = std::max<LONG>(ink.bottom, y);
+      }
+    found = ink.right >= ink.left;
+    if (found) *box = RECT{ink.left - width, ink.top - height, ink.right - width + 1, ink.bottom - height + 1};
+    SelectObject(canvas, old);
+    DeleteObject(bitmap);
+  }
+  if (canvas != nullptr) DeleteDC(canvas);
+  return found;
+}
+
+}  // namespace
+
+void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomOut, int* xOffsetOut, int* yOffsetOut) {
+  if (dc == nullptr) return;
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+  SelectObject(dc, oldBrush);
+  PartRecord& part = gSymbolPreview.part;
+  if (part.symbol == nullptr) return;
+  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
+  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) {
+    ClearSymbolPreview();
+    return;
+  }
+  double zoom = static_cast<double>(h) / w >= static_cast<double>(H) / W ? H / (1.5 * h) : W / (1.5 * w);
+  if (zoom > 3) zoom = 3;
+  int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
+  // The reference and value texts often stand out of the symbol's region: where they would be
+  // cut by the control's frame, the drawing is made smaller until all of it shows, and centred.
+  // (The symbol editors' grid view keeps the region's scale: their clicks are mapped with it.)
+  RECT box{};
+  constexpr int kInset = 3;
+  for (int pass = 0; !gridMode && pass < 4 && MeasurePreview(dc, W, H, zoom, xOffset, yOffset, &box); ++pass) {
+    const int bw = box.right - box.left, bh = box.bottom - box.top;
+    const bool fits = box.left >= kInset && box.top >= kInset && box.right <= W - kInset && box.bottom <= H - kInset;
+    if (fits) break;
+    // Texts and shape scale about the drawing's origin (the offsets); the box is then centred.
+    const double shrink = std::min({1.0, (W - 2.0 * kInset) / bw, (H - 2.0 * kInset) / bh});
+    const double f = shrink < 1.0 ? shrink * 0.97 : 1.0;
+    zoom *= f;
+    xOffset = static_cast<int>(std::lround((W - bw * f) / 2 - (box.left - xOffset) * f));
+    yOffset = static_cast<int>(std::lround((H - bh * f) / 2 - (box.top - yOffset) * f));
+  }
+  if (zoomOut) *zoomOut = zoom;
+  if (xOffsetOut) *xOffsetOut = xOffset;
+  if (yOffsetOut) *yOffsetOut = yOffset;
+  RenderPreview(dc, rect, gridMode, zoom, xOffset, yOffset, true);
 }
 
 void DrawSymbolPreview(HWND control, int gridMode) {

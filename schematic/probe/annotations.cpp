@@ -2,6 +2,8 @@
 // texts land on the same world units whatever the zoom.
 #include "probe/annotations.h"
 
+#include <cstdlib>
+
 void PlaceDeviceText(int x, int y, int direction, int kind, int currentsShown, int currentMonitor,
                      BiasAnnotation* out) {
   // Power texts sit 18 units further along the pin when the current is shown beside it.
@@ -46,4 +48,56 @@ void OffsetNodeVoltage(int mode, int textHeight, BiasAnnotation* out) {
     case 4: out->valign = kAlignBottom; break;
     default: break;
   }
+}
+
+WorldBox TextBoxAt(int x, int y, int halign, int valign, int width, int textHeight, int shift) {
+  WorldBox b{};
+  b.x1 = halign == kAlignRight ? x - width : halign == kAlignCentre ? x - width / 2 : x;
+  b.x2 = b.x1 + width;
+  if (valign == kAlignTop) b.y1 = y;
+  else if (valign == kAlignBottom) b.y1 = y - textHeight;
+  else b.y1 = y + shift - (8 * textHeight) / 10;
+  b.y2 = b.y1 + textHeight;
+  return b;
+}
+
+bool BoxesOverlap(const WorldBox& a, const WorldBox& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight) {
+  const int shift = (4 * textHeight) / 10;
+  auto hit = [&](int x, int y) -> const WorldBox* {
+    const WorldBox box = TextBoxAt(x, y, a->halign, a->valign, width, textHeight, shift);
+    for (int i = 0; i < count; ++i)
+      if (BoxesOverlap(box, texts[i])) return &texts[i];
+    return nullptr;
+  };
+  // Sideways, away from the side it is aligned to, past the texts in its way (each step leaves
+  // one behind for good); the place reached, or none.
+  auto sideways = [&](int y, int* x) {
+    *x = a->x;
+    for (int round = 0; round <= count; ++round) {
+      const WorldBox* in = hit(*x, y);
+      if (in == nullptr) return true;
+      const WorldBox box = TextBoxAt(*x, y, a->halign, a->valign, width, textHeight, shift);
+      if (a->halign == kAlignLeft) *x += in->x2 + gap - box.x1;
+      else *x -= box.x2 - (in->x1 - gap);
+    }
+    return hit(*x, y) == nullptr;
+  };
+  int x = a->x;
+  if (hit(a->x, a->y) == nullptr) return;
+  // A short step aside keeps it on its line; else it goes a line at a time further from its
+  // point (down, or up for a text standing on it), so that it stays by its part; else aside.
+  if (sideways(a->y, &x) && std::abs(x - a->x) <= width / 2) {
+    a->x = x;
+    return;
+  }
+  const int step = textHeight + textHeight / 5;
+  const int away = a->valign == kAlignBottom ? -1 : 1;
+  for (int line = 1; line <= 6; ++line)
+    if (hit(a->x, a->y + away * line * step) == nullptr) {
+      a->y += away * line * step;
+      return;
+    }
+  if (sideways(a->y, &x)) a->x = x;
 }

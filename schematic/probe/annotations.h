@@ -22,3 +22,21 @@ NamePlace PlacePinNodeName(int x, int y, int direction, int charWidth, int textH
 
 // The node voltage text moved off its node name by the node's placement mode.
 void OffsetNodeVoltage(int mode, int textHeight, BiasAnnotation* out);
+
+// The world box a text width wide takes when drawn at (x, y) with the alignment codes.
+// Baseline texts: shift is how far below (x, y) the sheet puts the baseline (labels are drawn 4/10
+// of the text height lower; a part's attribute texts are moved before they are drawn, shift 0);
+// the letters rise 8/10 of the height above the baseline.
+struct WorldBox {
+  int x1, y1, x2, y2;
+};
+WorldBox TextBoxAt(int x, int y, int halign, int valign, int width, int textHeight, int shift);
+bool BoxesOverlap(const WorldBox& a, const WorldBox& b);
+
+// A bias value is an opaque box: where it would cover one of the texts given (the parts'
+// references and values, labels, node names, values placed before it), it moves aside (away from
+// the side it is aligned to) when half its width is enough; else a line at a time away from its
+// point (down, or up for a text standing on its point), at most six lines; else aside as far as
+// it takes.
+// width is the value's width; gap the room left between texts.
+void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight);

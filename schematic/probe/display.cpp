@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/pages.h"
@@ -33,6 +34,16 @@ std::string gPendingNoBiasData;  // the missing bias file, reported after the pa
 
 int CharWidth() { return std::max(1, static_cast<int>(gDrawFont.worldCharWidth)); }
 int TextHeight() { return std::max(1, static_cast<int>(gDrawFont.worldTextHeight)); }
+
+// The world width of a text at the sheet's symbol text size: measured on the sheet while it is
+// being drawn, else from the average character width.
+int TextWidth(const char* text) {
+  const int n = static_cast<int>(std::strlen(text));
+  SIZE size{0, 0};
+  if (gSheetDC != nullptr && n > 0 && GetTextExtentPoint32(gSheetDC, text, n, &size) && size.cx > 0)
+    return std::max(1, DeviceLengthToWorld(size.cx));
+  return n * CharWidth();
+}
 
 bool Visible(int x, int y) {
   return x >= gViewOrigin[0] && x <= gViewExtent.right && y >= gViewOrigin[1] && y <= gViewExtent.bottom;
@@ -129,8 +140,64 @@ const PartRecord* FindPartNamed(const char* name) {
 
 bool IsCurrentMonitor(const PartRecord* p) { return p->symbol != nullptr && strcasecmp(p->symbol->name, "VA") == 0; }
 
+// The boxes of the reference and value texts the part's symbol draws (horizontal ones), in world
+// units, as its attribute commands place them.
+int PartTextBoxes(const PartRecord* p, WorldBox* out, int max) {
+  const SymbolRecord* s = p->symbol;
+  if (s == nullptr || s->commands == nullptr) return 0;
+  const int th = TextHeight();
+  int n = 0;
+  for (int i = 0; i < s->commandCount && n < max; i++) {
+    const DrawCommand& c = s->commands[i];
+    if (c.letter != 'L' || (c.p[0] != 0 && c.p[0] != 1)) continue;
+    const char* text = c.p[0] == 0 ? p->reference : p->value;
+    if (text[0] == '\0') continue;
+    int x = c.p[2], y = c.p[3];
+    ScaleSymbolPoint(&x, &y);
+    TransformPointByPart(p, &x, &y);
+    int vertical = c.p[1], h = c.p[4], v = c.p[5];
+    TransformTextAlignmentByPart(p, &vertical, &h, &v);
+    if (vertical) continue;
+    if (v == kAlignBaseline) y += (3 * th) / 10;
+    out[n++] = TextBoxAt(p->position[0] + x, p->position[1] + y, h, v, TextWidth(text), th, 0);
+  }
+  return n;
+}
+
+// The texts of the block that bias values must not cover: every part's reference and value,
+// every node label and the node names shown (the block's node table is loaded).
+std::vector<WorldBox> SheetTextBoxes() {
+  const int th = TextHeight();
+  std::vector<WorldBox> boxes;
+  for (const PartRecord* p = gPartList.head; p != nullptr; p = p->next) {
+    if (p->owner != gCurrentBlock || p->disabled) continue;
+    WorldBox texts[8];
+    const int n = PartTextBoxes(p, texts, 8);
+    boxes.insert(boxes.end(), texts, texts + n);
+  }
+  if (gNodeNameMode != 0)
+    for (int n = 0; n < gNodeCount; n++) {
+      const CircuitNode& node = gNodeTable[n];
+      if (node.annotationState != -1) continue;
+      boxes.push_back(TextBoxAt(node.annotationPos[0], node.annotationPos[1], node.annotationAlign[0],
+                                node.annotationAlign[1], TextWidth(node.name), th, 0));
+    }
+  for (const NodeLabel* l = gLabelList.head; l != nullptr; l = l->next)
+    if (l->owner == gCurrentBlock && !l->disabled)
+      boxes.push_back(TextBoxAt(l->x, l->y, kAlignLeft, kAlignBaseline, TextWidth(l->name), th, (4 * th) / 10));
+  return boxes;
+}
+
+// Moves the value off the texts to keep clear, then keeps it clear of the values that follow.
+void KeepClear(BiasAnnotation* a, std::vector<WorldBox>& keepClear) {
+  const int th = TextHeight(), width = TextWidth(a->text);
+  MoveClearOfTexts(a, width, keepClear.data(), static_cast<int>(keepClear.size()), CharWidth() / 2, th);
+  keepClear.push_back(TextBoxAt(a->x, a->y, a->halign, a->valign, width, th, (4 * th) / 10));
+}
+
 // A device value at the first pin of the part of that name; false when there is no such part.
-bool PlaceDeviceValue(const char* name, int kind, double value, int alert, BiasAnnotation* slot) {
+bool PlaceDeviceValue(const char* name, int kind, double value, int alert, BiasAnnotation* slot,
+                      std::vector<WorldBox>& keepClear) {
   const PartRecord* p = FindPartNamed(name);
   if (p == nullptr || p->symbol == nullptr || p->symbol->pinCount == 0) return false;
   if (kind == 2 && IsCurrentMonitor(p)) return false;
@@ -142,6 +209,9 @@ bool PlaceDeviceValue(const char* name, int kind, double value, int alert, BiasA
   PlaceDeviceText(e.x, e.y, e.direction, kind, gBiasData.showCurrent, IsCurrentMonitor(p), slot);
   FormatBiasValue(value, 4, kind == 2 ? "W" : "A", slot->text, sizeof slot->text);
   slot->length = static_cast<int>(std::strlen(slot->text));
+  // The opaque value must leave the texts of the sheet readable: the parts' references and
+  // values, the labels and the values placed before it.
+  KeepClear(slot, keepClear);
   return true;
 }
 
@@ -173,6 +243,7 @@ int BuildList() {
   }
   list.count = 0;
   const int th = TextHeight(), cw = CharWidth();
+  std::vector<WorldBox> keepClear = SheetTextBoxes();
   if (gBiasData.showVoltage) {
     for (int i = 0; i < gBiasData.nodes.count; i++) {
       const BiasNodeEntry& b = gBiasData.nodes.entries[i];
@@ -192,7 +263,11 @@ int BuildList() {
       for (const WireSegment* w = gWireList.head; w != nullptr; w = w->next) {
         if (w->owner != gCurrentBlock || w->disabled || w->node != n) continue;
         if (w->label != nullptr) {
+          // The value goes below the label that names the node, never over it: the label's
+          // letters reach 4/10 of the text height below its point.
           labelled = true;
+          a.x = w->label->x, a.y = w->label->y + th;
+          a.halign = kAlignLeft, a.valign = kAlignTop;
           break;
         }
         const int length = w->direction == 1 ? std::abs(w->dx) : std::abs(w->dy);
@@ -203,7 +278,8 @@ int BuildList() {
         }
       }
       if (!labelled && !moved) node->annotationMode = 4;
-      OffsetNodeVoltage(node->annotationMode, th, &a);
+      if (!labelled) OffsetNodeVoltage(node->annotationMode, th, &a);
+      KeepClear(&a, keepClear);
       list.count++;
     }
   }
@@ -214,17 +290,17 @@ int BuildList() {
     const bool source = StartsWithAny(d.name, "V");
     if ((source && (gBiasData.showVoltage || gBiasData.showCurrent)) ||
         (!source && gBiasData.showCurrent && StartsWithAny(d.name, "DEFGHRS")))
-      if (PlaceDeviceValue(d.name, 1, d.current, d.flag, next())) list.count++;
+      if (PlaceDeviceValue(d.name, 1, d.current, d.flag, next(), keepClear)) list.count++;
   }
   if (gBiasData.showCurrent)
     for (int i = 0; i < gBiasData.transistors.count; i++) {
       const BiasTransistorEntry& t = gBiasData.transistors.entries[i];
-      if (StartsWithAny(t.name, "JMQ") && PlaceDeviceValue(t.name, 1, t.current[0], t.flag, next())) list.count++;
+      if (StartsWithAny(t.name, "JMQ") && PlaceDeviceValue(t.name, 1, t.current[0], t.flag, next(), keepClear)) list.count++;
     }
   if (gBiasData.showPower)
     for (int i = 0; i < gBiasData.powers.count; i++) {
       const BiasPowerEntry& p = gBiasData.powers.entries[i];
-      if (StartsWithAny(p.name, "DJMQRV") && PlaceDeviceValue(p.name, 2, p.power, p.flag, next())) list.count++;
+      if (StartsWithAny(p.name, "DJMQRV") && PlaceDeviceValue(p.name, 2, p.power, p.flag, next(), keepClear)) list.count++;
     }
   return 1;
 }

@@ -15,7 +15,8 @@ bool IsScripted();
 
 // Message boxes: the answer (IDOK, IDCANCEL, IDYES, IDNO...) the script or hook gives; nullopt when
 // neither answers (the caller then takes the box's default and records it so).
-std::optional<int> AnswerBox(const std::string& caption, const std::string& text, UINT style);
+std::optional<int> AnswerBox(const std::string& caption, const std::string& text, UINT style,
+                             const std::vector<std::string>& buttons = {});
 // Open and save dialogs: the chosen path and filter index, or nullopt for Cancel.
 struct FileAnswer { std::string path; int filterIndex = 0; };
 std::optional<FileAnswer> AnswerFile(const std::string& title, bool save);
@@ -47,7 +48,16 @@ std::vector<DriveLine> TakeDriveLines();
 // [<filter-index>]" or "CANCEL"), a font answer ("Arial 12 bold" or "CANCEL"), or dialog actions ("set 101 text; press 1"). nullopt means the
 // default. While a hook is set the script is not asked. For "dialog", caption holds the template;
 // for "font", the dialog's title.
-struct Request { std::string kind; std::string caption; std::string text; UINT style = 0; bool save = false; };
+// For a box whose buttons carry texts of the program's own (MessageBoxWithButtonTexts), buttons
+// holds them in the order of the box's button set; it is empty otherwise.
+struct Request {
+  std::string kind;
+  std::string caption;
+  std::string text;
+  UINT style = 0;
+  bool save = false;
+  std::vector<std::string> buttons;
+};
 using Hook = std::function<std::optional<std::string>(const Request&)>;
 void SetHook(Hook hook);  // an empty hook removes it
 // The added panel of an open or save dialog that the script or hook answered with a path: the panel
@@ -70,6 +80,12 @@ const std::vector<std::string>& ScriptProblems();
 // number is accepted as the id.
 std::string AnswerName(int id);
 std::optional<int> AnswerFromName(const std::string& name);
+
+// Clicks the menu bar of a window (or of the top-level window of a child) on the item at position,
+// with mouse events on the bar as a person's click gives, and lets the events that follow run;
+// true when that item's popup is then open. The texts of its items (a separator as an empty
+// text) go to items. The popup is closed before the return, without a choice.
+bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items);
 
 // Pixel images for golden-file tests, as 0x00BBGGRR colours row by row: PNG files written and read.
 bool WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels);

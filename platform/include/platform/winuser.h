@@ -462,6 +462,10 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 #define MB_SETFOREGROUND 0x00010000L
 #define MB_TOPMOST 0x00040000L
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// A message box whose buttons say what they do: buttonTexts[i] (count of them, in the order of
+// the button set of type; a null or missing one keeps the button's usual text) replaces the
+// button's text. It answers, and is answered by scripts, with the usual ids (IDOK, IDCANCEL...).
+int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const LPCSTR* buttonTexts, int count);
 
 // ---- Controls -------------------------------------------------------------------------
 // Buttons

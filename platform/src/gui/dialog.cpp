@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -57,6 +58,21 @@ void UpdateDefaultLook(HWND dlg) {
   }
 }
 
+// Where a dialog window of the given size opens: centred over its owner's window when the owner
+// shows, else over the screen, and always wholly on the screen (a dialog's template position is
+// no place on this desktop; the code that wants a dialog elsewhere moves it after creation).
+QPoint DialogPlace(HWND owner, const QSize& size) {
+  QWidget* ownerWindow = IsLive(owner) && owner->frame != nullptr ? owner->frame->window() : nullptr;
+  QScreen* screen = ownerWindow != nullptr && ownerWindow->screen() != nullptr ? ownerWindow->screen() : QGuiApplication::primaryScreen();
+  const QRect desk = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const bool ownerShows = ownerWindow != nullptr && ownerWindow->isVisible() && !ownerWindow->isMinimized();
+  const QRect area = ownerShows ? ownerWindow->frameGeometry() : desk;
+  QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  at.setX(std::clamp(at.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - size.height())));
+  return at;
+}
+
 HWND CreateFromTemplate(const plat::res::DialogDef* def, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
   EnsureApplication();
   if (owner != nullptr && !IsLive(owner)) owner = nullptr;
@@ -85,14 +101,8 @@ HWND CreateFromTemplate(const plat::res::DialogDef* def, HWND owner, DLGPROC pro
   dlg->frame->setWindowTitle(ToQ(dlg->text));
   dlg->frame->setFont(font);
   QRect px = ToPixels(dlg, def->x, def->y, def->cx, def->cy);
-  QPoint origin(0, 0);
-  if (!child && owner != nullptr && owner->client != nullptr) origin = owner->client->mapToGlobal(QPoint(0, 0));
-  QPoint at = origin + px.topLeft();
-  if (!child && ((def->style & DS_CENTER) || owner == nullptr)) {
-    QRect area = owner && owner->frame ? QRect(owner->frame->window()->pos(), owner->frame->window()->size())
-                                       : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768));
-    at = area.center() - QPoint(px.width() / 2, px.height() / 2);
-  }
+  QPoint at = px.topLeft();
+  if (!child) at = DialogPlace(owner, px.size());
   dlg->frame->setGeometry(QRect(at, px.size()));
   if (!child) dlg->frame->setFixedSize(px.size());
   LayoutFrame(dlg);

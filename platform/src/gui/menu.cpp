@@ -1,6 +1,8 @@
 // Menus (a model of items shown through Qt's menu bar and popup menus) and accelerator tables.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
@@ -48,6 +50,14 @@ Menu::Item* FindByCommand(HMENU menu, UINT id, HMENU* owner, int depth) {
 
 void Populate(QMenu* qmenu, HMENU menu, HWND owner);
 
+// Each action of the bar remembers the item it shows (its popup, or its command id), so that a
+// later change of texts or states can be shown on the same actions.
+constexpr const char* kItemProperty = "orvantisItem";
+QVariant ItemKey(const Menu::Item& item) {
+  if (item.sub != nullptr) return QVariant::fromValue(QStringLiteral("p%1").arg(reinterpret_cast<quintptr>(item.sub)));
+  return QVariant::fromValue(QStringLiteral("c%1").arg(item.id));
+}
+
 void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
   for (const auto& item : menu->items) {
     if (item.separator) {
@@ -60,6 +70,7 @@ void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
     if (item.sub != nullptr && ValidMenu(item.sub)) {
       QMenu* sub = qmenu ? qmenu->addMenu(text) : bar->addMenu(text);
       sub->setEnabled(enabled);
+      sub->menuAction()->setProperty(kItemProperty, ItemKey(item));
       HMENU subMenu = item.sub;
       HMENU parentMenu = menu;
       bool top = bar != nullptr;
@@ -77,6 +88,7 @@ void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
     }
     QAction* a = qmenu ? qmenu->addAction(text) : bar->addAction(text);
     a->setEnabled(enabled);
+    a->setProperty(kItemProperty, ItemKey(item));
     if (item.state & MF_CHECKED) {
       a->setCheckable(true);
       a->setChecked(true);
@@ -100,13 +112,18 @@ void Populate(QMenu* qmenu, HMENU menu, HWND owner) {
   AddItems(qmenu, nullptr, menu, owner);
 }
 
-// The bar is rebuilt once the current event is done: a change may come from a WM_INITMENU sent
+constexpr const char* kUpdatePending = "orvantisUpdatePending";
+
+// The bar is brought up to date once the current event is done: a change may come from a WM_INITMENU sent
 // while one of the bar's menus is opening.
 void MenuChanged(HMENU menu) {
   if (!ValidMenu(menu) || !menu->isBar || !IsLive(menu->ownerWindow)) return;
   HWND owner = menu->ownerWindow;
-  if (owner->menuBar == nullptr) return;
-  QTimer::singleShot(0, owner->menuBar, [owner]() {
+  QMenuBar* bar = owner->menuBar;
+  if (bar == nullptr || bar->property(kUpdatePending).toBool()) return;
+  bar->setProperty(kUpdatePending, true);
+  QTimer::singleShot(0, bar, [owner, bar]() {
+    bar->setProperty(kUpdatePending, false);
     if (IsLive(owner)) AttachMenuBar(owner);
   });
 }
@@ -177,6 +194,51 @@ Menu::Item* FindItem(HMENU menu, UINT item, UINT flags, HMENU* owner) {
   return FindByCommand(menu, item, owner, 0);
 }
 
+namespace {
+// True when the bar's actions show the menu's items one for one (same popups, same commands,
+// separators in the same places): then only texts and states can differ.
+bool SameItems(QMenuBar* bar, HMENU menu) {
+  const QList<QAction*> actions = bar->actions();
+  if (actions.size() != static_cast<qsizetype>(menu->items.size())) return false;
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const Menu::Item& item = menu->items[i];
+    QAction* a = actions[static_cast<qsizetype>(i)];
+    if (item.separator != a->isSeparator()) return false;
+    if (item.separator) continue;
+    const bool popup = item.sub != nullptr && ValidMenu(item.sub);
+    if (popup != (a->menu() != nullptr) || a->property(kItemProperty) != ItemKey(item)) return false;
+  }
+  return true;
+}
+
+void UpdateItems(QMenuBar* bar, HMENU menu) {
+  const QList<QAction*> actions = bar->actions();
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const Menu::Item& item = menu->items[i];
+    QAction* a = actions[static_cast<qsizetype>(i)];
+    if (item.separator) continue;
+    const QString text = ToQ(item.text);
+    if (a->text() != text) a->setText(text);
+    const bool enabled = !(item.state & (MF_GRAYED | MF_DISABLED));
+    if (a->isEnabled() != enabled) a->setEnabled(enabled);
+    if (a->menu() != nullptr) continue;
+    const bool checked = (item.state & MF_CHECKED) != 0;
+    if (checked) a->setCheckable(true);
+    if (a->isChecked() != checked) a->setChecked(checked);
+  }
+}
+
+bool PopupOpen(QMenuBar* bar) {
+  for (QAction* a : bar->actions())
+    if (a->menu() != nullptr && a->menu()->isVisible()) return true;
+  return false;
+}
+}  // namespace
+
+// Shows the window's menu on its bar. A change of texts or states is shown on the actions that
+// are there, so a popup that is opening or open stays open (the programs change items from
+// WM_INITMENU, which the bar sends while one of its popups opens); only a change of the items
+// themselves makes the bar anew, and never under an open popup.
 void AttachMenuBar(HWND hwnd) {
   if (!IsLive(hwnd) || hwnd->frame == nullptr) return;
   if (hwnd->menu == nullptr) {
@@ -187,6 +249,18 @@ void AttachMenuBar(HWND hwnd) {
   if (hwnd->menuBar == nullptr) {
     hwnd->menuBar = new QMenuBar(hwnd->frame);
     hwnd->menuBar->show();
+  } else if (SameItems(hwnd->menuBar, hwnd->menu)) {
+    UpdateItems(hwnd->menuBar, hwnd->menu);
+    return;
+  } else if (PopupOpen(hwnd->menuBar)) {
+    QMenuBar* bar = hwnd->menuBar;
+    for (QAction* a : bar->actions()) {
+      if (a->menu() == nullptr || !a->menu()->isVisible()) continue;
+      QObject::connect(a->menu(), &QMenu::aboutToHide, bar, [hwnd]() {
+        QTimer::singleShot(0, [hwnd]() { if (IsLive(hwnd)) AttachMenuBar(hwnd); });
+      }, Qt::SingleShotConnection);
+    }
+    return;
   }
   DropSubMenus(hwnd->menuBar->actions());
   hwnd->menuBar->clear();
@@ -246,8 +320,9 @@ BOOL ModifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR newId, LPCSTR text) 
   Menu::Item* it = FindItem(menu, item, flags, &owner);
   if (it == nullptr) return FALSE;
   *it = MakeItem(flags, newId, text);
+  // Only the menu that holds the item shows the change; an item of a popup is shown when the
+  // popup next opens, without touching the bar.
   MenuChanged(owner);
-  MenuChanged(menu);
   return TRUE;
 }
 
@@ -456,3 +531,41 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
   }
   return 0;
 }
+
+namespace plat::testkit {
+
+bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items) {
+  if (items != nullptr) items->clear();
+  HWND top = window;
+  while (IsLive(top) && (top->style & WS_CHILD) && IsLive(top->parent)) top = top->parent;
+  if (!IsLive(top) || top->menuBar == nullptr) return false;
+  QPointer<QMenuBar> bar = top->menuBar;
+  QCoreApplication::processEvents();  // a change of the bar that is due is shown first
+  if (bar == nullptr || position < 0 || position >= bar->actions().size()) return false;
+  QAction* action = bar->actions()[position];
+  const QRect place = bar->actionGeometry(action);
+  if (!place.isValid()) return false;
+  const QPoint at = place.center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  if (bar != nullptr) {
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+  }
+  // What the opening started (WM_INITMENU and the changes it makes) runs before the look.
+  for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+  if (bar == nullptr) return false;
+  QMenu* open = nullptr;
+  int openAt = -1;
+  const QList<QAction*> now = bar->actions();
+  for (int i = 0; i < now.size(); ++i)
+    if (now[i]->menu() != nullptr && now[i]->menu()->isVisible()) open = now[i]->menu(), openAt = i;
+  if (open == nullptr) return false;
+  if (items != nullptr)
+    for (QAction* a : open->actions()) items->push_back(a->isSeparator() ? std::string() : FromQ(a->text()));
+  open->hide();
+  QCoreApplication::processEvents();
+  return openAt == position;
+}
+
+}  // namespace plat::testkit

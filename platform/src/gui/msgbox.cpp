@@ -66,13 +66,16 @@ int DefaultBoxAnswer(UINT type) {
 
 using namespace plat::gui;
 
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const LPCSTR* buttonTexts, int count) {
   EnsureApplication();
   std::string t = text ? text : "";
   std::string c = caption ? caption : "Error";
   std::vector<int> buttons = BoxButtons(type);
+  std::vector<std::string> labels;
+  for (int i = 0; buttonTexts != nullptr && i < count && i < static_cast<int>(buttons.size()); ++i)
+    labels.emplace_back(buttonTexts[i] != nullptr ? buttonTexts[i] : ButtonText(buttons[static_cast<size_t>(i)]));
   if (plat::testkit::IsScripted()) {
-    std::optional<int> answer = plat::testkit::AnswerBox(c, t, type);
+    std::optional<int> answer = plat::testkit::AnswerBox(c, t, type, labels);
     bool valid = answer && std::find(buttons.begin(), buttons.end(), *answer) != buttons.end();
     int result = valid ? *answer : DefaultBoxAnswer(type);
     plat::testkit::RecordBox(c, t, AnswerName(result), !valid);
@@ -90,9 +93,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     default: break;
   }
   std::vector<std::pair<QPushButton*, int>> made;
-  for (int id : buttons) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const int id = buttons[i];
     QMessageBox::ButtonRole role = id == IDCANCEL ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-    made.emplace_back(box.addButton(ToQ(ButtonText(id)), role), id);
+    const std::string label = i < labels.size() ? labels[i] : ButtonText(id);
+    made.emplace_back(box.addButton(ToQ(label), role), id);
   }
   size_t def = (type & MB_DEFMASK) >> 8;
   box.setDefaultButton(made[def < made.size() ? def : 0].first);
@@ -105,4 +110,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   for (auto& m : made)
     if (box.clickedButton() == m.first) return m.second;
   return DefaultBoxAnswer(type);
+}
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  return MessageBoxWithButtonTexts(owner, text, caption, type, nullptr, 0);
 }

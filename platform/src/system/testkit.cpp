@@ -360,14 +360,15 @@ bool IsScripted() {
   return s.hook || s.scriptLoaded || EnvScripted();
 }
 
-std::optional<int> AnswerBox(const std::string& caption, const std::string& text, UINT style) {
+std::optional<int> AnswerBox(const std::string& caption, const std::string& text, UINT style,
+                             const std::vector<std::string>& buttons) {
   State& s = S();
   std::unique_lock lock(s.mutex);
   EnsureScript();
   if (s.hook) {
     Hook hook = s.hook;
     lock.unlock();
-    auto answer = hook(Request{"box", caption, text, style, false});
+    auto answer = hook(Request{"box", caption, text, style, false, buttons});
     if (!answer) return std::nullopt;
     return AnswerFromName(*answer);
   }
@@ -385,7 +386,7 @@ std::optional<FileAnswer> AnswerFile(const std::string& title, bool save) {
   if (s.hook) {
     Hook hook = s.hook;
     lock.unlock();
-    auto answer = hook(Request{"file", title, std::string(), 0, save});
+    auto answer = hook(Request{"file", title, std::string(), 0, save, {}});
     if (!answer) return std::nullopt;
     bool ok = false;
     return ParseFileAnswer(*answer, &ok);
@@ -434,7 +435,7 @@ std::optional<FontAnswer> AnswerFont(const std::string& title) {
   if (s.hook) {
     Hook hook = s.hook;
     lock.unlock();
-    auto answer = hook(Request{"font", title, std::string(), 0, false});
+    auto answer = hook(Request{"font", title, std::string(), 0, false, {}});
     if (!answer) return std::nullopt;
     auto font = ParseFontAnswer(*answer);
     if (!font) std::fprintf(stderr, "test hook answer for font dialog %s: not a font: %s\n", title.c_str(), answer->c_str());
@@ -452,7 +453,7 @@ std::optional<std::vector<DialogAction>> AnswerDialog(const std::string& templat
   if (s.hook) {
     Hook hook = s.hook;
     lock.unlock();
-    auto answer = hook(Request{"dialog", templateName, std::string(), 0, false});
+    auto answer = hook(Request{"dialog", templateName, std::string(), 0, false, {}});
     if (!answer) return std::nullopt;
     std::vector<DialogAction> actions;
     std::string why;

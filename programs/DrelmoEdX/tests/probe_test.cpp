@@ -201,6 +201,57 @@ TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
             "box|Orvantis Schematic|Circuit OP bias data not available\\nRun .OP, .TRAN or .AC simulation first|IDOK|default\n");
 }
 
+// A voltage divider of the shipped symbols with the bias file its run left: a horizontal resistor
+// R1 whose reference and value stand above and below its body, the node between R1 and R2 named
+// by the label OUT sitting on its wire. With the voltages, currents and power shown, every text of
+// the drawing still reads as before: each pixel of the label, the references and the values is
+// unchanged (at 100 % a world unit is a pixel of the sheet, whose view starts at the origin).
+TEST_F(ProbeRunTest, TheBiasValuesLeaveTheLabelsAndThePartTextsReadable) {
+  document_ = dir_ / "work" / "divider.qvc";
+  for (const char* name : {"divider.qvc", "divider.OPB"})
+    fs::copy_file(source_ + "/programs/DrelmoEdX/tests/fixtures/" + name, dir_ / "work" / name);
+  const std::string off = (dir_ / "off.png").string(), on = (dir_ / "on.png").string();
+  StartEditor("idle\ngrab ONET_SHEET_CHILD " + off +
+              "\ncommand DRELMOED 177\ncommand DRELMOED 179\ncommand DRELMOED 182\nidle\ngrab ONET_SHEET_CHILD " + on +
+              "\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<COLORREF> before, after;
+  ASSERT_TRUE(plat::testkit::ReadPng(off, &w1, &h1, &before));
+  ASSERT_TRUE(plat::testkit::ReadPng(on, &w2, &h2, &after));
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  ASSERT_GT(w1, 600);
+  ASSERT_GT(h1, 400);
+  // The bias values are there: green (voltages, currents) and teal (power) boxes.
+  int green = 0, teal = 0;
+  for (COLORREF c : after) {
+    green += c == RGB(0, 128, 0);
+    teal += c == RGB(0, 128, 128);
+  }
+  EXPECT_GT(green, 500);
+  EXPECT_GT(teal, 500);
+  struct Text {
+    const char* what;
+    int x1, y1, x2, y2;
+  };
+  const Text texts[] = {{"label OUT", 392, 232, 424, 248},   {"R1", 328, 213, 348, 230}, {"R1's 1K", 328, 250, 348, 267},
+                        {"R2", 492, 239, 512, 256},          {"R2's 1K", 492, 255, 512, 272},
+                        {"V1", 260, 303, 280, 320},          {"V1's 5", 260, 319, 269, 336}};
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.what);
+    int ink = 0, covered = 0;
+    for (int y = t.y1; y < t.y2; ++y)
+      for (int x = t.x1; x < t.x2; ++x) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w1) + static_cast<size_t>(x);
+        if (before[at] != RGB(255, 255, 255) && before[at] != RGB(192, 192, 192)) ++ink;
+        if (before[at] != after[at]) ++covered;
+      }
+    EXPECT_GT(ink, 10);  // the text is where the test looks
+    EXPECT_EQ(covered, 0);
+  }
+}
+
 // The first value of the named column of a text export of the waveform window's traces ("TIME"
 // and the trace names in a header line, then rows of values); NaN when the column is missing.
 double FirstExportedValue(const std::string& text, const std::string& name) {

@@ -251,6 +251,53 @@ TEST_F(DocumentsTest, FileMenuListsTheRecentDocuments) {
   DestroyMenu(bar);
 }
 
+// The list never shows the open document: opened again from the list, through Open or named at
+// start-up, its entry leaves the list (compared without regard to case, relative or full), and it
+// comes back on top when the document is left.
+TEST_F(DocumentsTest, RecentListNeverShowsTheOpenDocument) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 100, "&New");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  const std::string a = folder_ + "/a.qvc", b = folder_ + "/b.qvc", c = folder_ + "/c.qvc";
+  auto listed = [&]() {
+    UpdateRecentDocumentsMenu(bar);
+    std::vector<std::string> out;
+    for (int i = 1; i < GetMenuItemCount(file); ++i) {
+      char text[256] = "";
+      GetMenuString(file, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      out.push_back(text);
+    }
+    return out;
+  };
+  struct Case {
+    std::string open;
+    std::vector<std::string> shown;
+  };
+  std::string upperB = b;
+  upperB.replace(upperB.size() - 5, 5, "B.QVC");
+  const Case cases[] = {
+      {b, {a, c}},
+      {upperB, {a, c}},
+      {"b.qvc", {a, c}},  // relative to the document folder, which is the current folder
+      {folder_ + "/other.qvc", {a, b, c}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.open);
+    SetRecentDocumentEntry(a.c_str(), 0);
+    SetRecentDocumentEntry(b.c_str(), 1);
+    SetRecentDocumentEntry(c.c_str(), 2);
+    SetDocumentName(k.open.c_str());
+    EXPECT_EQ(listed(), k.shown);
+  }
+  SetDocumentName(b.c_str());
+  EXPECT_EQ(listed(), (std::vector<std::string>{a, c}));
+  AddRecentDocument();  // b is left
+  SetDocumentName(c.c_str());
+  EXPECT_EQ(listed(), (std::vector<std::string>{b, a}));
+  DestroyMenu(bar);
+}
+
 TEST_F(DocumentsTest, SaveQuestionAnswers) {
   const std::string question = "Orvantis Schematic|Schematic has been modified. Do you want to save?";
   const std::string exitAnyway =

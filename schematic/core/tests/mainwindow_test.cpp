@@ -2,6 +2,7 @@
 // marks, menu states follow the editor's state, and the status bar, toolbar, sheet and auto-save
 // timer behave as the frame needs them.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -376,6 +377,30 @@ TEST_F(MainWindowTest, SuiteMessages) {
   EXPECT_EQ(gIgnoreNextTaskDone, 0);
   EXPECT_EQ(SendMessage(main_, gSimulationDoneMessage, 0, 0), 0);
   EXPECT_TRUE(seen_.empty());
+}
+
+// After a run the menus still open from the bar: the post-simulation dialog is closed with Done
+// and every menu of the bar opens on a click, again and again (the Simulation menu relabels its
+// parallel-run item at each opening once a run has been made).
+TEST_F(MainWindowTest, EveryMenuOfTheBarOpensAfterASimulationRun) {
+  answers_["POSTSIM_OPTS_DLG"] = "press IDCANCEL";
+  gParallelRunCount = 0;  // as a run leaves it
+  gAwaitingSimulationDone = 1;
+  SendMessage(main_, gSimulationDoneMessage, 1, 0);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_.back().caption, "POSTSIM_OPTS_DLG");
+  const int count = GetMenuItemCount(GetMenu(main_));
+  ASSERT_GT(count, 6);
+  std::vector<std::string> items;
+  for (int round = 0; round < 2; ++round)
+    for (int position = 0; position < count; ++position) {
+      SCOPED_TRACE("menu " + std::to_string(position));
+      EXPECT_TRUE(plat::testkit::ClickMenuBarItem(main_, position, &items));
+      EXPECT_FALSE(items.empty());
+    }
+  ASSERT_TRUE(plat::testkit::ClickMenuBarItem(main_, 6, &items));  // Simulation
+  EXPECT_NE(std::find(items.begin(), items.end(), "Run Multiple/Parallel Simulation (#2)\tCtrl+F9"), items.end());
+  gParallelRunCount = -1;
 }
 
 TEST_F(MainWindowTest, StatusPanesShowBlockLevelAndPage) {

@@ -277,3 +277,33 @@ TEST_F(MoveTest, EverythingMovesByTheFrameAndADragWaitsForAGridStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Move and Move Only with nothing selected tell so and leave the document unchanged; a move that
+// starts counts as a change, also when it is then cancelled.
+TEST_F(MoveTest, MoveWithNothingSelectedLeavesTheDocumentUnchanged) {
+  Part(0, 0, "R1");
+  ClearSelection();
+  for (int command : {230, 240}) {
+    SCOPED_TRACE(command);
+    gDocumentModified = 0;
+    seen_.clear();
+    Command(command);
+    EXPECT_EQ(gDocumentModified, 0);
+    EXPECT_EQ(gEditState, -1);
+    EXPECT_EQ(gRubberBandMode, 1);
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_NE(seen_[0].find("No object selected"), std::string::npos);
+    EXPECT_NE(seen_[1].find("Nothing selected"), std::string::npos);
+  }
+  Click(0, 0);
+  Command(230);
+  EXPECT_EQ(gEditState, 30);
+  EXPECT_GT(gDocumentModified, 0);
+  RightClick(0, 40);
+  EXPECT_EQ(gEditState, -1);
+  EXPECT_GT(gDocumentModified, 0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The symbol preview of the part dialogs: its scale and centring in the control, what it draws,
 // and the preview of a part description read from a library.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include "core/folders.h"
 #include "editing/drawing.h"
@@ -102,6 +103,50 @@ TEST_F(PreviewTest, APartDescriptionShowsTheLibrarySymbolWithItsValue) {
   EXPECT_FALSE(SymbolPreviewShown());
   ASSERT_FALSE(seen_.empty());
   EXPECT_NE(seen_.back().find("Reading symbol library file"), std::string::npos);
+}
+
+// The library resistor's reference and value stand above and below its region: the preview shows
+// them whole, with nothing of the drawing reaching the control's frame.
+TEST_F(PreviewTest, TheReferenceAndValueTextsShowWhole) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
+                             std::filesystem::path(gProgramFolder) / "default.sym",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  for (const char* name : {"R", "C", "V"}) {
+    SCOPED_TRACE(name);
+    const int entry = FindSymbolInLibrary(name);
+    ASSERT_GE(entry, 0);
+    const std::string description = std::string(name) + ",X1,100k";
+    SetSymbolPreviewFromDescription(description.c_str(), entry, -1);
+    ASSERT_TRUE(SymbolPreviewShown());
+    const RECT frame{0, 0, 200, 100};
+    FillRect(dc_, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    double zoom = 0;
+    int x = 0, y = 0;
+    DrawSymbolPreviewInto(dc_, frame, 0, &zoom, &x, &y);
+    const std::vector<COLORREF> pixels = Pixels();
+    auto ink = [&](int px, int py) { return pixels[static_cast<size_t>(py) * 200 + static_cast<size_t>(px)] != RGB(255, 255, 255); };
+    // Inside the one-pixel frame, the two pixels along each side stay white.
+    for (int i = 1; i < 199; ++i)
+      for (int band : {1, 2}) {
+        ASSERT_FALSE(ink(i, band)) << "top at " << i;
+        ASSERT_FALSE(ink(i, 99 - band)) << "bottom at " << i;
+      }
+    for (int j = 1; j < 99; ++j)
+      for (int band : {1, 2}) {
+        ASSERT_FALSE(ink(band, j)) << "left at " << j;
+        ASSERT_FALSE(ink(199 - band, j)) << "right at " << j;
+      }
+    // Both texts are there: the drawing reaches beyond the region's height at the zoom used.
+    int top = 100, bottom = -1;
+    for (int j = 3; j < 97; ++j)
+      for (int i = 3; i < 197; ++i)
+        if (ink(i, j)) top = std::min(top, j), bottom = std::max(bottom, j);
+    const SymbolRecord& symbol = gSymbolPreview.symbol;
+    EXPECT_GT(bottom - top, (symbol.region[3] - symbol.region[1]) * zoom + 8);
+  }
 }
 
 }  // namespace

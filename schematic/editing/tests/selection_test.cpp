@@ -24,6 +24,8 @@ class SelectionTest : public EditTestBase {
     objects_["L2"] = Label("OUT", 256, 96);
     objects_["W5"] = Wire(240, 160, 320, 160);
     objects_["P2"] = Part(400, 0, "R2");
+    // Built in code rather than by the editing commands, which mark the block for numbering.
+    gBlockList->renumber = 1;
   }
   // The names of the selected objects.
   std::set<std::string> Selected() const {
@@ -141,6 +143,38 @@ TEST_F(SelectionTest, ANetClickOnAPartExplainsItself) {
   ASSERT_FALSE(seen_.empty());
   EXPECT_NE(seen_.back().find("To select a net, click on a wire or node label"), std::string::npos);
   EXPECT_TRUE(Selected().empty());
+}
+
+// A net selection brings the page's node numbering up to date as the netlist and the probes do:
+// the blocks keep their tables and the page its last node number, which the saved file carries.
+// On a page without parts there are no node numbers and nothing is selected.
+TEST_F(SelectionTest, ANetSelectionNumbersThePageOrSaysTheNetIsNotAvailable) {
+  gPageInfo[gCurrentPage].lastNode = -1;
+  gBlockList->renumber = 1;
+  Command(245);
+  Click(48, 0);
+  EXPECT_EQ(Selected(), (std::set<std::string>{"W1", "W2", "W3", "D1", "L1", "W4", "L2"}));
+  EXPECT_GT(gBlockList->nodeCount, 1);
+  EXPECT_GT(gBlockList->nodeCapacity, 0);
+  EXPECT_GT(gPageInfo[gCurrentPage].lastNode, 0);
+  EXPECT_EQ(gBlockList->renumber, 0);
+  EXPECT_EQ(gCurrentBlock, gBlockList);
+
+  ClearSelection();
+  seen_.clear();
+  objects_.erase("P1");
+  objects_.erase("P2");
+  FreeAllParts();
+  Command(245);
+  Click(48, 0);
+  EXPECT_TRUE(Selected().empty());
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_.back().find("Schematic node net not available"), std::string::npos);
+  seen_.clear();
+  Click(264, 96);  // a label: the same
+  EXPECT_TRUE(Selected().empty());
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_NE(seen_.back().find("Schematic node net not available"), std::string::npos);
 }
 
 }  // namespace

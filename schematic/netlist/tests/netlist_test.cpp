@@ -254,6 +254,26 @@ TEST_F(NetlistTest, OpenPinsAndFloatingWiresAreAskedAbout) {
   EXPECT_EQ(CompileNetlist(0), -1);
   EXPECT_EQ(Netlist(), refused);
   EXPECT_EQ(Map(), ReadFile(NetlistFixture("open.map")));
+  // Each question's buttons say what they do: OK goes on, Cancel stops.
+  for (const auto& r : hook_.seen) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(r.buttons, (std::vector<std::string>{"&Continue anyway", "&Stop"}));
+  }
+}
+
+// A netlist without analyses asks with the same buttons: going on writes it and the command goes
+// on; stopping refuses it.
+TEST_F(NetlistTest, NoAnalysisCommandsIsAskedWithButtonsThatSayWhatTheyDo) {
+  Open("rc.qvc");
+  gAnalysisStatus = 0;
+  for (const char* answer : {"IDOK", "IDCANCEL"}) {
+    SCOPED_TRACE(answer);
+    hook_.Clear();
+    hook_.boxAnswers = {answer};
+    EXPECT_EQ(CompileNetlist(0), std::string(answer) == "IDOK" ? 1 : -1);
+    ASSERT_EQ(hook_.Boxes(), std::vector<std::string>{"No analysis commands specified"});
+    EXPECT_EQ(hook_.seen.back().buttons, (std::vector<std::string>{"&Continue anyway", "&Stop"}));
+  }
 }
 
 TEST_F(NetlistTest, ConflictingLabelsAndAShortedRailRefuseTheNetlist) {

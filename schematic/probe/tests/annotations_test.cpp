@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,44 @@ TEST(AnnotationPlaces, NodeNamesAtPinsAndVoltagesOffTheirNames) {
     EXPECT_EQ(a.halign, c.h);
     EXPECT_EQ(a.valign, c.v);
   }
+}
+
+// An opaque value in the way of a text: a short step aside when that clears it, else a line at a
+// time away from its point (down for hanging texts, up for standing ones), else aside for good.
+TEST(AnnotationPlaces, ValuesMoveOffTheTextsTheyWouldCover) {
+  struct Case {
+    const char* what;
+    int halign, valign;
+    std::vector<WorldBox> texts;
+    int x, y;  // where the value ends up; it starts right-aligned or left-aligned at (100, 200)
+  };
+  // The value is 40 wide and 10 high; lines are 12 apart; 2 is left between texts.
+  const Case cases[] = {
+      {"nothing in the way", kAlignRight, kAlignTop, {{100, 180, 140, 195}}, 100, 200},
+      {"a text touching its right end: a step left", kAlignRight, kAlignTop, {{95, 205, 120, 215}}, 93, 200},
+      {"left-aligned: a step right", kAlignLeft, kAlignTop, {{80, 205, 105, 215}}, 107, 200},
+      {"a wide text under all of it: one line down", kAlignRight, kAlignTop, {{40, 205, 120, 210}}, 100, 212},
+      {"standing on its point: one line up", kAlignRight, kAlignBottom, {{40, 192, 120, 198}}, 100, 188},
+      {"two lines taken: two lines down", kAlignRight, kAlignTop, {{40, 205, 120, 210}, {40, 215, 120, 222}}, 100, 224},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BiasAnnotation a{};
+    a.x = 100, a.y = 200, a.halign = c.halign, a.valign = c.valign;
+    MoveClearOfTexts(&a, 40, c.texts.data(), static_cast<int>(c.texts.size()), 2, 10);
+    EXPECT_EQ(a.x, c.x);
+    EXPECT_EQ(a.y, c.y);
+    const WorldBox box = TextBoxAt(a.x, a.y, a.halign, a.valign, 40, 10, 4);
+    for (const WorldBox& t : c.texts) EXPECT_FALSE(BoxesOverlap(box, t));
+  }
+  // Every line within reach taken: aside, past all of them.
+  std::vector<WorldBox> wall;
+  for (int line = 0; line <= 7; ++line) wall.push_back({70, 195 + 12 * line, 120, 207 + 12 * line});
+  BiasAnnotation a{};
+  a.x = 100, a.y = 200, a.halign = kAlignRight, a.valign = kAlignTop;
+  MoveClearOfTexts(&a, 40, wall.data(), static_cast<int>(wall.size()), 2, 10);
+  EXPECT_EQ(a.y, 200);
+  EXPECT_EQ(a.x, 68);
 }
 
 }  // namespace
