@@ -41,9 +41,8 @@ TEST(ComplexHelpers, ConstructorsRootsAndLogarithms) {
     EXPECT_NEAR(out[0], c.re, 1e-12) << c.x << "," << c.y;
     EXPECT_NEAR(out[1], c.im, 1e-12) << c.x << "," << c.y;
   }
-  // The decimal logarithm inverts 10^z, also for negative and imaginary numbers.
-  for (const Case& c : std::vector<Case>{{0, 0, 100, 0}, {-10, 0, 1, kPi / std::log(10.0)},
-                                         {0, 1, 0, kPi / 2 / std::log(10.0)}, {100, 0, 2, 0}}) {
+  // The decimal logarithm keeps the angle in radians, as ngspice gives it, also for a negative real.
+  for (const Case& c : std::vector<Case>{{0, 0, 100, 0}, {-10, 0, 1, kPi}, {0, 1, 0, kPi / 2}, {100, 0, 2, 0}}) {
     const double in[2] = {c.x, c.y};
     ComplexLog10(in, out);
     EXPECT_NEAR(out[0], c.re, 1e-12) << c.x << "," << c.y;
