@@ -149,6 +149,49 @@ int AppendNetlistFromBuffer(const char* path) {
   return 1;
 }
 
+bool IsUserPartPath(const char* path) {
+  if (!path) return false;
+  const size_t n = std::strlen(path);
+  return n >= 4 && strcasecmp(path + n - 4, ".qvp") == 0;
+}
+
+int WriteUserPartModelNetlist(FILE* out, const char* path) {
+  if (!out || !path || !path[0]) return -1;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return -1;
+  std::fprintf(out, "* Model netlist of user part %s\n", path);
+  // Only the lines between the netlist keys are SPICE: the embedded symbol is skipped with the
+  // other key lines, whatever the lines of its block look like.
+  bool inBlock = false, inNetlist = false, found = false;
+  std::string line;
+  for (int c = 0; c != EOF;) {
+    line.clear();
+    while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    const char* text = first == std::string::npos ? "" : line.c_str() + first;
+    if (inNetlist) {
+      if (std::strncmp(text, "*$ENDNETLIST", 12) == 0) {
+        inNetlist = false;
+        continue;
+      }
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      std::fprintf(out, "%s\n", line.c_str());
+    } else if (inBlock) {
+      if (std::strncmp(text, "*/", 2) == 0) inBlock = false;
+    } else if (std::strncmp(text, "/*", 2) == 0) {
+      inBlock = true;
+    } else if (std::strncmp(text, "*$STARTNETLIST", 14) == 0) {
+      inNetlist = found = true;
+    }
+  }
+  std::fclose(file);
+  if (!found) std::fprintf(out, "* (the user part file holds no model netlist)\n");
+  std::fprintf(out, "* End of user part %s\n", path);
+  return found ? 1 : 0;
+}
+
 int LoadModelTextPreview(FILE* file, int mode, const char* name) {
   FreeIfNotNull(gModelNetlistBuffer);
   gModelNetlistBuffer = nullptr;
