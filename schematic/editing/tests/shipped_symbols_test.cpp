@@ -98,6 +98,8 @@ struct PlacedPart {
     part.symbol = symbol;
     std::snprintf(part.reference, sizeof part.reference, "%s1", symbol->referencePrefix[0] ? symbol->referencePrefix : "U");
     std::strncpy(part.value, symbol->value, sizeof part.value - 1);
+    // An I/O pin is placed with its name as the value.
+    if (symbol->kind == SYMBOL_KIND_IO_PIN && part.value[0] == '\0') std::strncpy(part.value, "IN", sizeof part.value - 1);
     part.parameterText[0] = parameter;
     part.parameterShown[0] = 1;
     part.position[0] = x;
@@ -256,6 +258,37 @@ TEST_P(ShippedSymbolsTest, Images) {
     ExpectGolden(ImageName(zoom), canvas.width_, canvas.height_, canvas.Pixels());
   }
   EXPECT_TRUE(seen_.empty());
+}
+
+// An I/O pin shows its name, which the part holds as its value, and not the designator it is
+// numbered with.
+TEST(IoPinSymbolTest, DrawsThePinNameNotItsDesignator) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
+  InitDefaultFont();
+  SymbolLibraryText library{};
+  ASSERT_EQ(ReadSymbolLibraryText(Shipped("app.sym").c_str(), &library), 1);
+  for (const char* name : {"PINL", "PINR"}) {
+    SCOPED_TRACE(name);
+    SymbolRecord* symbol = nullptr;
+    for (int i = 0; i < library.count; ++i)
+      if (std::strcmp(library.records[i]->name, name) == 0) symbol = library.records[i];
+    ASSERT_NE(symbol, nullptr);
+    Canvas canvas(200, 100, ZOOM_200);
+    auto draw = [&](const char* reference, const char* value) {
+      PlacedPart placed(symbol, 50, 25);
+      std::snprintf(placed.part.reference, sizeof placed.part.reference, "%s", reference);
+      std::snprintf(placed.part.value, sizeof placed.part.value, "%s", value);
+      placed.part.parameterShown[0] = 0;
+      canvas.Clear();
+      DrawPartShape(&placed.part, 0);
+      return canvas.Pixels();
+    };
+    const std::vector<COLORREF> named = draw("P1", "IN");
+    EXPECT_EQ(named, draw("", "IN")) << "the designator is drawn";
+    EXPECT_NE(named, draw("P1", "")) << "the name is not drawn";
+  }
+  FreeSymbolLibraryText(&library);
+  plat::testkit::SetHook(nullptr);
 }
 
 // A symbol made in the symbol editor and saved into a library (the library its tests wrote) draws
