@@ -488,6 +488,7 @@ void ExportNetlistAs(HWND window) {
     char name[64];
     GetFileBaseName(path, name, sizeof name);
     name[std::strcspn(name, " ")] = 0;
+    ModelMapFileCleanup noMap(path);
     ShowNetlistAsSubcircuitDialog(window, ofn.nFilterIndex == 2 ? 2 : 3, name);
   }
   CopyText(gCompanionNames.netlist, saved, sizeof gCompanionNames.netlist);

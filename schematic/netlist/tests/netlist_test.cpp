@@ -388,6 +388,7 @@ TEST_F(NetlistTest, ExportAsSubcircuitModelAndAppendToALibrary) {
   EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model + model);
   EXPECT_EQ(gCompanionNames.netlist, document);  // the document's own netlist path is back
   EXPECT_FALSE(fs::exists(document));
+  EXPECT_FALSE(fs::exists(Path("RCMODEL.MAP")));  // a model file keeps no cross-reference file
 
   // The first filter writes the whole netlist there.
   hook_.fileAnswers = {Path("copy.cir") + " 1"};
