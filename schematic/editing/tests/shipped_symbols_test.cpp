@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 #include "core/pages.h"
+#include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/interpreter.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
+#include "netlist/blocks.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symbolfile.h"
 #include "platform/testkit.h"
@@ -288,6 +290,48 @@ TEST(IoPinSymbolTest, DrawsThePinNameNotItsDesignator) {
     EXPECT_NE(named, draw("P1", "")) << "the name is not drawn";
   }
   FreeSymbolLibraryText(&library);
+  plat::testkit::SetHook(nullptr);
+}
+
+// A subcircuit's name and description stay out of the ruler margins, where the zone letters are:
+// an area at the top or bottom of the sheet has them drawn inside it.
+TEST(BlockAreaTextTest, NameAndDescriptionStayOutOfTheRulerMargins) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
+  InitDefaultFont();
+  Canvas canvas(600, 400, ZOOM_100);
+  const int H = gSheetExtents.height, margin = gRulerMargin[1];
+  CircuitBlock block;
+  InitCircuitBlock(&block);
+  CopyText(block.name, "FILTER", sizeof block.name);
+  block.border = 1;
+  struct Case { const char* where; int y1, y2; };
+  for (const Case& c : {Case{"top", margin + 8, margin + 88}, Case{"bottom", H - margin - 88, H - margin - 8}}) {
+    SCOPED_TRACE(c.where);
+    gViewOrigin[0] = 0;
+    gViewOrigin[1] = c.y1 < H / 2 ? 0 : H - 300;
+    RECT r{0, 0, 600, 400};
+    SetupDrawContext(r, OUTPUT_SCREEN);
+    ApplyZoom();
+    block.area[0] = 96;
+    block.area[1] = c.y1;
+    block.area[2] = 296;
+    block.area[3] = c.y2;
+    auto draw = [&](const char* description) {
+      block.description = const_cast<char*>(description);
+      canvas.Clear();
+      DrawBlockArea(&block, 0);
+      block.description = nullptr;
+      return canvas.Pixels();
+    };
+    const std::vector<COLORREF> with = draw("first-order low-pass");
+    EXPECT_NE(with, draw(nullptr)) << "the description is not drawn";
+    const int inner = WorldToDevice(0, c.y1 < H / 2 ? margin : H - margin).y;
+    int inMargin = 0;
+    for (int y = 0; y < canvas.height_; ++y)
+      for (int x = 0; x < canvas.width_; ++x)
+        if ((c.y1 < H / 2 ? y < inner : y > inner) && with[static_cast<size_t>(y) * canvas.width_ + x] != kWhite) inMargin++;
+    EXPECT_EQ(inMargin, 0);
+  }
   plat::testkit::SetHook(nullptr);
 }
 
