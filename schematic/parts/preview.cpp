@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <string>
 #include "core/messages.h"
 #include "core/pages.h"
 #include "editing/drawing.h"
@@ -78,6 +80,123 @@ void ForgetMovedPreview(SymbolPreview& preview) {
   InitPartRecord(&preview.part);
 }
 
+// The preview part drawn alone into a white scratch bitmap at the zoom, its region's top-left
+// corner at (x, y) of a picture of W x H pixels that the scratch surrounds by a margin of the
+// picture's size on every side; the box of everything drawn, relative to the picture. False when
+// nothing was drawn or no scratch bitmap could be made.
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+
+bool MeasurePreviewInk(HDC like, int W, int H, double zoom, int x, int y, PixelBox* box) {
+  const int SW = 3 * W, SH = 3 * H;
+  HDC scratch = CreateCompatibleDC(like);
+  if (scratch == nullptr) return false;
+  HBITMAP bitmap = CreateCompatibleBitmap(like != nullptr ? like : scratch, SW, SH);
+  if (bitmap == nullptr) {
+    DeleteDC(scratch);
+    return false;
+  }
+  HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
+  RECT all{0, 0, SW, SH};
+  FillRect(scratch, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const SavedDrawing saved = SaveDrawing();
+  gSheetDC = scratch;
+  gOutputMode = OUTPUT_SCREEN;
+  gSheetScale = 1;
+  gZoom = DoublePair{zoom, zoom};
+  gViewOrigin[0] = gViewOrigin[1] = 0;
+  gOutputMargin = IntPair{W + x, H + y};
+  gDrawFont.font = nullptr;
+  gPenState.pen = nullptr;
+  SetBkMode(scratch, TRANSPARENT);
+  ScaleFontToZoom();
+  gSymbolPreview.part.color = 0;
+  DrawPartShape(&gSymbolPreview.part, 2);
+  ReleaseDrawPen();
+  ReleaseSheetFont();
+  RestoreDrawing(saved);
+  const COLORREF white = RGB(255, 255, 255);
+  PixelBox found;
+  found.left = SW;
+  found.top = SH;
+  for (int py = 0; py < SH; ++py)
+    for (int px = 0; px < SW; ++px) {
+      if (GetPixel(scratch, px, py) == white) continue;
+      if (px < found.left) found.left = px;
+      if (px > found.right) found.right = px;
+      if (py < found.top) found.top = py;
+      found.bottom = py;
+    }
+  SelectObject(scratch, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(scratch);
+  if (found.right < found.left) return false;
+  *box = PixelBox{found.left - W, found.top - H, found.right - W, found.bottom - H};
+  return true;
+}
+
+// What the last fit was made for and what it gave: a dialog repaints its preview often.
+struct PreviewFit {
+  std::string key;
+  double zoom = 0;
+  int x = 0, y = 0;
+};
+PreviewFit gLastFit;
+
+std::string FitKey(int W, int H) {
+  const PartRecord& part = gSymbolPreview.part;
+  const SymbolRecord& symbol = gSymbolPreview.symbol;
+  std::string key = std::to_string(W) + "x" + std::to_string(H) + "|" + symbol.name + "|" + part.reference + "|" +
+                    part.value + "|" + std::to_string(symbol.commandCount) + "|" + std::to_string(symbol.pinCount);
+  for (int i = 0; i < 4; ++i) key += "," + std::to_string(part.region[i]);
+  for (int i = 0; i < symbol.pinCount && symbol.pins; ++i) key += std::string("|") + symbol.pins[i].name;
+  for (int i = 0; i < symbol.commandCount && symbol.commands; ++i) {
+    const DrawCommand& c = symbol.commands[i];
+    key += c.letter;
+    for (int v : c.p) key += "," + std::to_string(v);
+    key += c.text;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const char* text = part.parameterText[i];
+    key += "|" + std::string(text ? text : "") + (part.parameterShown[i] ? "+" : "-");
+  }
+  return key;
+}
+
+// The zoom and offsets that show the whole part with its texts: the region's fit, made smaller
+// and moved when the reference, value or pin texts reach out of the picture.
+void FitPreviewWithTexts(HDC dc, int W, int H, double* zoom, int* x, int* y) {
+  const std::string key = FitKey(W, H);
+  if (key == gLastFit.key) {
+    *zoom = gLastFit.zoom;
+    *x = gLastFit.x;
+    *y = gLastFit.y;
+    return;
+  }
+  const PartRecord& part = gSymbolPreview.part;
+  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
+  constexpr int kMargin = 3;
+  for (int pass = 0; pass < 4; ++pass) {
+    PixelBox box;
+    if (!MeasurePreviewInk(dc, W, H, *zoom, *x, *y, &box)) break;
+    const int bw = box.right - box.left + 1, bh = box.bottom - box.top + 1;
+    if (box.left >= kMargin && box.top >= kMargin && box.right < W - kMargin && box.bottom < H - kMargin) break;
+    const double room = std::min(static_cast<double>(W - 2 * kMargin) / bw, static_cast<double>(H - 2 * kMargin) / bh);
+    if (room < 1) {
+      // Smaller, with the region centred again; the next pass measures the texts at that size.
+      *zoom *= room * 0.97;
+      *x = static_cast<int>((W - w * *zoom) / 2 + 0.5);
+      *y = static_cast<int>((H - h * *zoom) / 2 + 0.5);
+    } else {
+      // It fits at this size: the drawing is centred as a whole.
+      *x += (W - 1 - box.right - box.left) / 2;
+      *y += (H - 1 - box.bottom - box.top) / 2;
+    }
+  }
+  gLastFit = PreviewFit{key, *zoom, *x, *y};
+}
+
 }  // namespace
 
 void InitSymbolPreview() {
@@ -143,7 +262,8 @@ void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomO
   }
   double zoom = static_cast<double>(h) / w >= static_cast<double>(H) / W ? H / (1.5 * h) : W / (1.5 * w);
   if (zoom > 3) zoom = 3;
-  const int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
+  int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
+  FitPreviewWithTexts(dc, W, H, &zoom, &xOffset, &yOffset);
   if (zoomOut) *zoomOut = zoom;
   if (xOffsetOut) *xOffsetOut = xOffset;
   if (yOffsetOut) *yOffsetOut = yOffset;
