@@ -262,6 +262,33 @@ TEST_P(ShippedSymbolsTest, Images) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// The model database's symbols that user parts are given (subcircuits, S-parameter and IBIS
+// parts, all named from X) keep their texts clear of their lines and of each other: the value
+// under the box, pin names on both sides of it.
+TEST(ModelDatabaseSymbolsTest, UserPartSymbolsKeepTheirTextsClear) {
+  std::vector<std::string> seen;
+  plat::testkit::SetHook([&seen](const plat::testkit::Request& r) -> std::optional<std::string> {
+    seen.push_back(r.text);
+    return std::nullopt;
+  });
+  InitDefaultFont();
+  SymbolLibraryText library{};
+  ASSERT_EQ(ReadSymbolLibraryText(Shipped("QUORVELL.SYM").c_str(), &library), 1);
+  int checked = 0;
+  for (int zoom : {ZOOM_100, ZOOM_200}) {
+    SCOPED_TRACE(zoom == ZOOM_100 ? "100 %" : "200 %");
+    for (int i = 0; i < library.count; ++i) {
+      if (library.records[i]->name[0] != 'X') continue;
+      ExpectTextsClear(library.records[i], zoom);
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 2 * 40);
+  FreeSymbolLibraryText(&library);
+  plat::testkit::SetHook(nullptr);
+  EXPECT_TRUE(seen.empty());
+}
+
 // An I/O pin shows its name, which the part holds as its value, and not the designator it is
 // numbered with.
 TEST(IoPinSymbolTest, DrawsThePinNameNotItsDesignator) {
