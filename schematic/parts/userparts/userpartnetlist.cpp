@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dialogfields.h"
+#include "core/documents.h"
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -158,6 +159,11 @@ bool IsUserPartPath(const char* path) {
 int WriteUserPartModelNetlist(FILE* out, const char* path) {
   if (!out || !path || !path[0]) return -1;
   FILE* file = std::fopen(path, "rb");
+  if (!file && path[0] != '/' && gDocumentFolder[0]) {
+    // A link is kept relative to the document's folder.
+    std::string inFolder = std::string(gDocumentFolder) + path;
+    file = std::fopen(inFolder.c_str(), "rb");
+  }
   if (!file) return -1;
   std::fprintf(out, "* Model netlist of user part %s\n", path);
   // Only the lines between the netlist keys are SPICE: the embedded symbol is skipped with the
