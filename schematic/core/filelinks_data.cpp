@@ -249,7 +249,8 @@ int WriteFileLinksToNetlist(FILE* file) {
     } else if (link->kind == 1) {
       // A user part file holds its symbol too, which no simulator reads: its model netlist goes
       // into the netlist instead of the file. A file that cannot be read stays an include, so that
-      // the simulator names it.
+      // the simulator names it; so does one with an encrypted model, which the suite's simulator
+      // decrypts from the file.
       if (IsUserPartPath(path) && WriteUserPartModelNetlist(file, path) >= 0) continue;
       if (std::strchr(path, '"')) {
         // An include path with a quote cannot be quoted: the line would break.

@@ -165,10 +165,10 @@ int WriteUserPartModelNetlist(FILE* out, const char* path) {
     file = std::fopen(inFolder.c_str(), "rb");
   }
   if (!file) return -1;
-  std::fprintf(out, "* Model netlist of user part %s\n", path);
   // Only the lines between the netlist keys are SPICE: the embedded symbol is skipped with the
   // other key lines, whatever the lines of its block look like.
-  bool inBlock = false, inNetlist = false, found = false;
+  std::vector<std::string> netlist;
+  bool inBlock = false, inNetlist = false, found = false, encrypted = false;
   std::string line;
   for (int c = 0; c != EOF;) {
     line.clear();
@@ -182,8 +182,9 @@ int WriteUserPartModelNetlist(FILE* out, const char* path) {
         inNetlist = false;
         continue;
       }
+      if (std::strncmp(text, ".ENCRYPTED", 10) == 0) encrypted = true;
       while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-      std::fprintf(out, "%s\n", line.c_str());
+      netlist.push_back(line);
     } else if (inBlock) {
       if (std::strncmp(text, "*/", 2) == 0) inBlock = false;
     } else if (std::strncmp(text, "/*", 2) == 0) {
@@ -193,6 +194,11 @@ int WriteUserPartModelNetlist(FILE* out, const char* path) {
     }
   }
   std::fclose(file);
+  // An encrypted model stays in its file, which the suite's simulator decrypts whole: it reads
+  // nothing of the file before the encrypted text.
+  if (encrypted) return -2;
+  std::fprintf(out, "* Model netlist of user part %s\n", path);
+  for (const std::string& l : netlist) std::fprintf(out, "%s\n", l.c_str());
   if (!found) std::fprintf(out, "* (the user part file holds no model netlist)\n");
   std::fprintf(out, "* End of user part %s\n", path);
   return found ? 1 : 0;
