@@ -180,4 +180,42 @@ TEST_F(SymbolUtilities, AFileWithoutSymbolsButWithTextIsRefused) {
   EXPECT_TRUE(Saw("No symbols found in library file:\nnotes.sym")) << ::testing::PrintToString(boxes);
 }
 
+// "Open" with the name of a library that does not exist yet starts it, after a Yes: an empty file
+// that opens as the library shown; after a No nothing is made.
+TEST_F(SymbolUtilities, OpenStartsANewLibraryUnderANameNotYetThere) {
+  std::string path, label;
+  std::string answer = "IDYES";
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "file") return path;
+    if (r.kind == "box") {
+      boxes.push_back(r.text);
+      return answer;
+    }
+    if (r.kind != "dialog") return std::nullopt;
+    if (r.caption == "SYMBOL_UTIL_DLG") return std::string("press 104; press 110; press IDOK");
+    if (r.caption == "SYMBOL_NEW_DLG") {
+      char text[256] = "";
+      GetDlgItemText(FindWindow(nullptr, "Symbol Utility Functions"), 105, text, sizeof text);
+      label = text;
+      return std::string("press IDCANCEL");
+    }
+    return std::nullopt;
+  });
+  path = dir / "never.sym";
+  answer = "IDNO";
+  ShowSymbolUtilities(nullptr);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(label, "default.sym");
+
+  path = dir / "brand.sym";
+  answer = "IDYES";
+  boxes.clear();
+  ShowSymbolUtilities(nullptr);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_EQ(label, "brand.sym");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Symbol library file " + path +
+                                            " does not exist.\nDo you want to start a new library?"});
+}
+
 }  // namespace
