@@ -2,6 +2,7 @@
 // frame, and bitmaps saved as GIF (exact palette up to 256 colours, a fixed palette beyond) and
 // the other kinds by MIME type, read back by the same readers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,20 @@ TEST_F(PictureTest, GifKeepsFewColoursExactlyAndMapsManyToItsPalette) {
     EXPECT_LE(std::abs(static_cast<int>(GetRValue(c)) - x % 256), 26) << x;
     EXPECT_LE(std::abs(static_cast<int>(GetBValue(c)) - 120), 26) << x;
   }
+}
+
+// Every kind is written with the user's usual permissions (the process's umask), GIF as well.
+TEST_F(PictureTest, EveryKindGetsTheUsersDefaultPermissions) {
+  Canvas c(8, 8);
+  const mode_t previous = ::umask(022);
+  for (const char* mime : {"image/gif", "image/png", "image/jpeg", "image/tiff"}) {
+    const std::string path = Path(std::string("mode.") + (mime + 6));
+    ASSERT_TRUE(SaveBitmapAsPictureFile(c.bitmap, path.c_str(), mime)) << mime;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0) << mime;
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << mime;
+  }
+  ::umask(previous);
 }
 
 TEST_F(PictureTest, EncodersByMimeTypeAndRefusals) {

@@ -98,6 +98,9 @@ void NewSchematic() {
   AddRecentDocument();
   ClearDocument();
   ResetDocumentContext();
+  // A new document is a plain schematic, whatever the one before it was: its saves take the
+  // schematic extension and filter.
+  gIsHierarchyDocument = 0;
   if (gBlockList != nullptr) gBlockList->renumber = 1;
   gPageViewSettings.grid = 1;
   gPageViewSettings.border = 1;

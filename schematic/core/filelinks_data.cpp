@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "parts/symbols/symboltable.h"
+#include "parts/userparts/userpartfile.h"
 
 ObjectList<FileLink> gFileLinks = {};
 
@@ -246,6 +247,11 @@ int WriteFileLinksToNetlist(FILE* file) {
           fprintf(file, ".LIB \"%s\"\n", path);
       }
     } else if (link->kind == 1) {
+      // A user part file holds its symbol too, which no simulator reads: its model netlist goes
+      // into the netlist instead of the file. A file that cannot be read stays an include, so that
+      // the simulator names it; so does one with an encrypted model, which the suite's simulator
+      // decrypts from the file.
+      if (IsUserPartPath(path) && WriteUserPartModelNetlist(file, path) >= 0) continue;
       if (std::strchr(path, '"')) {
         // An include path with a quote cannot be quoted: the line would break.
         ShowErrorMessage(0, "Include file link holds a double quote and is left out of the netlist:\n%s", path);

@@ -240,10 +240,16 @@ void DrawBlockArea(const CircuitBlock* block, int color) {
   SetDrawPenStyle(0);
   SetSymbolTextFontSize();
   SetDrawTextColor(color);
-  SetSheetTextAlignment(0, 0);
-  DrawSheetTextAt(a[0] + gGridStep[0], a[1] - gGridStep[1] / 2, block->name);
+  // The name goes above the area and the description under it, unless that reaches into the
+  // ruler margin, over its zone letters: there the text goes inside the area.
+  const bool ruler = gPageViewSettings.border == 1;
+  const int textHeight = DeviceLengthToWorldY(gDrawFont.textHeight);
+  const bool nameInside = ruler && a[1] - gGridStep[1] / 2 - textHeight < gRulerMargin[1];
+  SetSheetTextAlignment(0, nameInside ? 2 : 0);
+  DrawSheetTextAt(a[0] + gGridStep[0], nameInside ? a[1] + gGridStep[1] / 2 : a[1] - gGridStep[1] / 2, block->name);
   if (block->description != nullptr) {
-    SetSheetTextAlignment(0, 2);
-    DrawSheetTextAt(a[0] + gGridStep[0], a[3] + gGridStep[1] / 2, block->description);
+    const bool inside = ruler && a[3] + gGridStep[1] / 2 + textHeight > gSheetExtents.height - gRulerMargin[1];
+    SetSheetTextAlignment(0, inside ? 0 : 2);
+    DrawSheetTextAt(a[0] + gGridStep[0], inside ? a[3] - gGridStep[1] / 2 : a[3] + gGridStep[1] / 2, block->description);
   }
 }

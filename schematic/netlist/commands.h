@@ -53,5 +53,8 @@ void ViewNetlistFile();
 void ViewCrossReferenceMap();
 void PlotSimulationResults();
 void BrowseSimulationListing();
+// The error lines of the run's listing (the simulator's "*ERROR*:" lines); 0 when there is none
+// or no listing.
+int CountSimulationListingErrors();
 void DeleteSimulationOutputFiles(HWND window);
 void StartModelDatabaseProgram();

@@ -338,6 +338,24 @@ void ViewCrossReferenceMap() {
 void PlotSimulationResults() { StartOnFile(gPostProcessorCommand, ListingPath(), SW_SHOWMAXIMIZED); }
 void BrowseSimulationListing() { StartOnFile(gBrowseFileCommand, ListingPath(), SW_SHOW, false); }
 
+int CountSimulationListingErrors() {
+  FILE* file = std::fopen(ListingPath(), "rb");
+  if (!file) return 0;
+  // The simulator marks each error line, in column 1 after the carriage-control character; the
+  // netlist echo is indented, so a comment that quotes a marker is not counted.
+  int errors = 0;
+  char line[4096];
+  bool lineStart = true;
+  while (std::fgets(line, sizeof line, file)) {
+    if (lineStart && (std::strncmp(line, "0*ERROR*", 8) == 0 || std::strncmp(line, "**ERROR*", 8) == 0 ||
+                      std::strncmp(line, "*ERROR*", 7) == 0))
+      errors++;
+    lineStart = std::strchr(line, '\n') != nullptr;
+  }
+  std::fclose(file);
+  return errors;
+}
+
 // The flat-netlist utility is no part of the suite and nothing names it: its menu item stays grey.
 void RunFlatNetlistUtility() {}
 

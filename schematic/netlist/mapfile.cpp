@@ -1,7 +1,10 @@
 // Node cross-reference file.
 #include "netlist/mapfile.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,17 @@
 #include "parts/partrecords.h"
 
 
+
+ModelMapFileCleanup::ModelMapFileCleanup(const char* modelPath) {
+  CopyText(path_, modelPath ? modelPath : "", sizeof path_);
+  ReplaceFileExtension(path_, ".MAP", sizeof path_);
+  struct stat info;
+  existed_ = path_[0] == '\0' || ::stat(path_, &info) == 0;
+}
+
+ModelMapFileCleanup::~ModelMapFileCleanup() {
+  if (!existed_) std::remove(path_);
+}
 
 int OpenNetlistMapFile(const char* netlistPath) {
   CloseNetlistMapFile();

@@ -32,6 +32,7 @@
 #include "netlist/statements.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symboltable.h"
+#include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
 #include "platform/winuser.h"
 
@@ -106,7 +107,13 @@ int WriteBlockParts(int includeModelLinks) {
       gNetlistStatementCount++;
       if (includeModelLinks && p->modelLink && p->modelLink->path && p->modelLink->path[0]) {
         if (p->modelLink->kind == 0) fprintf(f, ".LIB \"%s\"\n\n", p->modelLink->path);
-        if (p->modelLink->kind == 1) fprintf(f, ".INC \"%s\"\n\n", p->modelLink->path);
+        if (p->modelLink->kind == 1) {
+          // A user part file is no SPICE file: its model netlist is copied instead.
+          if (IsUserPartPath(p->modelLink->path) && WriteUserPartModelNetlist(f, p->modelLink->path) >= 0)
+            fputs("\n", f);
+          else
+            fprintf(f, ".INC \"%s\"\n\n", p->modelLink->path);
+        }
       }
     } else if (p->symbol->kind == SYMBOL_KIND_POWER_RAIL && !p->selected) {
       const std::string voltage = RailVoltage(p);
@@ -484,6 +491,7 @@ void ExportNetlistAs(HWND window) {
     char name[64];
     GetFileBaseName(path, name, sizeof name);
     name[std::strcspn(name, " ")] = 0;
+    ModelMapFileCleanup noMap(path);
     ShowNetlistAsSubcircuitDialog(window, ofn.nFilterIndex == 2 ? 2 : 3, name);
   }
   CopyText(gCompanionNames.netlist, saved, sizeof gCompanionNames.netlist);

@@ -16,6 +16,7 @@
 #include "editing/commands.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
+#include "netlist/mapfile.h"
 #include "netlist/netlist.h"
 #include "parts/imports/importparts.h"
 #include "parts/partrecords.h"
@@ -184,6 +185,7 @@ void SaveSubcircuitAsModel(HWND window) {
   int result;
   {
     NetlistPathOverride target(path);
+    ModelMapFileCleanup noMap(path);
     result = CompileSubcircuitNetlist(mode, 0);
   }
   if (result > 0) ShowInfoMessage("Subckt %s saved to model file:\n%s", block->name, path);

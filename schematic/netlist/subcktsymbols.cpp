@@ -95,7 +95,13 @@ INT_PTR SymbolDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       CheckDlgButton(dialog, ID_SHOWORDER, d.showPinOrder ? BST_CHECKED : BST_UNCHECKED);
       ShowSymbolPinCount(dialog);
       InitSymbolPreview();
-      if (gSymbolPreviewSource) SetSymbolPreview(gSymbolPreviewSource);
+      // The block's symbol, or the one its definition makes: shown from the first paint.
+      if (gSymbolPreviewSource) {
+        SetSymbolPreview(gSymbolPreviewSource);
+      } else if (SymbolRecord* generated = GenerateDefaultSymbol()) {
+        SetSymbolPreview(generated);
+        FreeSymbolRecord(generated);
+      }
       SetFocus(GetDlgItem(dialog, ID_NAME));
       return FALSE;
     }

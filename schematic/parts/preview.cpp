@@ -1,11 +1,11 @@
 // The symbol preview: one private symbol copy and a part placing it with the texts "REF" and the
 // value (or "VAL"), drawn by the normal part drawing, scaled to fit the dialog control.
 #include "parts/preview.h"
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <string>
 #include "core/messages.h"
 #include "core/pages.h"
 #include "editing/drawing.h"
@@ -80,6 +80,123 @@ void ForgetMovedPreview(SymbolPreview& preview) {
   InitPartRecord(&preview.part);
 }
 
+// The preview part drawn alone into a white scratch bitmap at the zoom, its region's top-left
+// corner at (x, y) of a picture of W x H pixels that the scratch surrounds by a margin of the
+// picture's size on every side; the box of everything drawn, relative to the picture. False when
+// nothing was drawn or no scratch bitmap could be made.
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+
+bool MeasurePreviewInk(HDC like, int W, int H, double zoom, int x, int y, PixelBox* box) {
+  const int SW = 3 * W, SH = 3 * H;
+  HDC scratch = CreateCompatibleDC(like);
+  if (scratch == nullptr) return false;
+  HBITMAP bitmap = CreateCompatibleBitmap(like != nullptr ? like : scratch, SW, SH);
+  if (bitmap == nullptr) {
+    DeleteDC(scratch);
+    return false;
+  }
+  HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
+  RECT all{0, 0, SW, SH};
+  FillRect(scratch, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const SavedDrawing saved = SaveDrawing();
+  gSheetDC = scratch;
+  gOutputMode = OUTPUT_SCREEN;
+  gSheetScale = 1;
+  gZoom = DoublePair{zoom, zoom};
+  gViewOrigin[0] = gViewOrigin[1] = 0;
+  gOutputMargin = IntPair{W + x, H + y};
+  gDrawFont.font = nullptr;
+  gPenState.pen = nullptr;
+  SetBkMode(scratch, TRANSPARENT);
+  ScaleFontToZoom();
+  gSymbolPreview.part.color = 0;
+  DrawPartShape(&gSymbolPreview.part, 2);
+  ReleaseDrawPen();
+  ReleaseSheetFont();
+  RestoreDrawing(saved);
+  const COLORREF white = RGB(255, 255, 255);
+  PixelBox found;
+  found.left = SW;
+  found.top = SH;
+  for (int py = 0; py < SH; ++py)
+    for (int px = 0; px < SW; ++px) {
+      if (GetPixel(scratch, px, py) == white) continue;
+      if (px < found.left) found.left = px;
+      if (px > found.right) found.right = px;
+      if (py < found.top) found.top = py;
+      found.bottom = py;
+    }
+  SelectObject(scratch, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(scratch);
+  if (found.right < found.left) return false;
+  *box = PixelBox{found.left - W, found.top - H, found.right - W, found.bottom - H};
+  return true;
+}
+
+// What the last fit was made for and what it gave: a dialog repaints its preview often.
+struct PreviewFit {
+  std::string key;
+  double zoom = 0;
+  int x = 0, y = 0;
+};
+PreviewFit gLastFit;
+
+std::string FitKey(int W, int H) {
+  const PartRecord& part = gSymbolPreview.part;
+  const SymbolRecord& symbol = gSymbolPreview.symbol;
+  std::string key = std::to_string(W) + "x" + std::to_string(H) + "|" + symbol.name + "|" + part.reference + "|" +
+                    part.value + "|" + std::to_string(symbol.commandCount) + "|" + std::to_string(symbol.pinCount);
+  for (int i = 0; i < 4; ++i) key += "," + std::to_string(part.region[i]);
+  for (int i = 0; i < symbol.pinCount && symbol.pins; ++i) key += std::string("|") + symbol.pins[i].name;
+  for (int i = 0; i < symbol.commandCount && symbol.commands; ++i) {
+    const DrawCommand& c = symbol.commands[i];
+    key += c.letter;
+    for (int v : c.p) key += "," + std::to_string(v);
+    key += c.text;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const char* text = part.parameterText[i];
+    key += "|" + std::string(text ? text : "") + (part.parameterShown[i] ? "+" : "-");
+  }
+  return key;
+}
+
+// The zoom and offsets that show the whole part with its texts: the region's fit, made smaller
+// and moved when the reference, value or pin texts reach out of the picture.
+void FitPreviewWithTexts(HDC dc, int W, int H, double* zoom, int* x, int* y) {
+  const std::string key = FitKey(W, H);
+  if (key == gLastFit.key) {
+    *zoom = gLastFit.zoom;
+    *x = gLastFit.x;
+    *y = gLastFit.y;
+    return;
+  }
+  const PartRecord& part = gSymbolPreview.part;
+  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
+  constexpr int kMargin = 3;
+  for (int pass = 0; pass < 4; ++pass) {
+    PixelBox box;
+    if (!MeasurePreviewInk(dc, W, H, *zoom, *x, *y, &box)) break;
+    const int bw = box.right - box.left + 1, bh = box.bottom - box.top + 1;
+    if (box.left >= kMargin && box.top >= kMargin && box.right < W - kMargin && box.bottom < H - kMargin) break;
+    const double room = std::min(static_cast<double>(W - 2 * kMargin) / bw, static_cast<double>(H - 2 * kMargin) / bh);
+    if (room < 1) {
+      // Smaller, with the region centred again; the next pass measures the texts at that size.
+      *zoom *= room * 0.97;
+      *x = static_cast<int>((W - w * *zoom) / 2 + 0.5);
+      *y = static_cast<int>((H - h * *zoom) / 2 + 0.5);
+    } else {
+      // It fits at this size: the drawing is centred as a whole.
+      *x += (W - 1 - box.right - box.left) / 2;
+      *y += (H - 1 - box.bottom - box.top) / 2;
+    }
+  }
+  gLastFit = PreviewFit{key, *zoom, *x, *y};
+}
+
 }  // namespace
 
 void InitSymbolPreview() {
@@ -130,12 +247,27 @@ void SetSymbolPreviewFromDescription(const char* description, int libraryIndex, 
   PreparePreviewPart();
 }
 
-namespace {
-
-// Draws the preview part into rect at the zoom, its region's corner at the offsets; clip says
-// whether the drawing is kept inside the rectangle's frame.
-void RenderPreview(HDC dc, const RECT& rect, int gridMode, double zoom, int xOffset, int yOffset, bool clip) {
+void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomOut, int* xOffsetOut, int* yOffsetOut) {
+  if (dc == nullptr) return;
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+  SelectObject(dc, oldBrush);
   PartRecord& part = gSymbolPreview.part;
+  if (part.symbol == nullptr) return;
+  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
+  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
+  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) {
+    ClearSymbolPreview();
+    return;
+  }
+  double zoom = static_cast<double>(h) / w >= static_cast<double>(H) / W ? H / (1.5 * h) : W / (1.5 * w);
+  if (zoom > 3) zoom = 3;
+  int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
+  FitPreviewWithTexts(dc, W, H, &zoom, &xOffset, &yOffset);
+  if (zoomOut) *zoomOut = zoom;
+  if (xOffsetOut) *xOffsetOut = xOffset;
+  if (yOffsetOut) *yOffsetOut = yOffset;
+
   const SavedDrawing saved = SaveDrawing();
   gSheetDC = dc;
   gOutputMode = OUTPUT_SCREEN;
@@ -146,7 +278,7 @@ void RenderPreview(HDC dc, const RECT& rect, int gridMode, double zoom, int xOff
   gDrawFont.font = nullptr;
   gPenState.pen = nullptr;
 
-  if (clip) IntersectClipRect(dc, rect.left + 1, rect.top + 1, rect.right - 2, rect.bottom - 2);
+  IntersectClipRect(dc, rect.left + 1, rect.top + 1, rect.right - 2, rect.bottom - 2);
   SetBkMode(dc, TRANSPARENT);
   ScaleFontToZoom();
   const int ox = part.position[0], oy = part.position[1];
@@ -177,80 +309,8 @@ void RenderPreview(HDC dc, const RECT& rect, int gridMode, double zoom, int xOff
   }
   ReleaseDrawPen();
   ReleaseSheetFont();
-  if (clip) SelectClipRgn(dc, nullptr);
+  SelectClipRgn(dc, nullptr);
   RestoreDrawing(saved);
-}
-
-// The box of everything the part draws (its reference and value texts as well as its shape) at
-// the zoom and offsets, in the rectangle's coordinates; false when it draws nothing. The part is
-// drawn without a clip on a white sheet three times the rectangle's size with the rectangle in
-// its middle, so texts that stand out of the symbol's region are seen.
-bool MeasurePreview(HDC dc, int width, int height, double zoom, int xOffset, int yOffset, RECT* box) {
-  const int cw = 3 * width, ch = 3 * height;
-  HDC canvas = CreateCompatibleDC(dc);
-  HBITMAP bitmap = canvas != nullptr ? CreateCompatibleBitmap(dc, cw, ch) : nullptr;
-  bool found = false;
-  if (bitmap != nullptr) {
-    HGDIOBJ old = SelectObject(canvas, bitmap);
-    const RECT all{0, 0, cw, ch};
-    FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    RenderPreview(canvas, RECT{width, height, 2 * width, 2 * height}, 0, zoom, xOffset, yOffset, false);
-    const COLORREF white = RGB(255, 255, 255);
-    RECT ink{cw, ch, -1, -1};
-    for (int y = 0; y < ch; ++y)
-      for (int x = 0; x < cw; ++x) {
-        const COLORREF c = GetPixel(canvas, x, y);
-        if (c == white || c == CLR_INVALID) continue;
-        ink.left = std::min<LONG>(ink.left, x), ink.right = std::max<LONG>(ink.right, x);
-        ink.top = std::min<LONG>(ink.top, y), ink.bottom = std::max<LONG>(ink.bottom, y);
-      }
-    found = ink.right >= ink.left;
-    if (found) *box = RECT{ink.left - width, ink.top - height, ink.right - width + 1, ink.bottom - height + 1};
-    SelectObject(canvas, old);
-    DeleteObject(bitmap);
-  }
-  if (canvas != nullptr) DeleteDC(canvas);
-  return found;
-}
-
-}  // namespace
-
-void DrawSymbolPreviewInto(HDC dc, const RECT& rect, int gridMode, double* zoomOut, int* xOffsetOut, int* yOffsetOut) {
-  if (dc == nullptr) return;
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-  SelectObject(dc, oldBrush);
-  PartRecord& part = gSymbolPreview.part;
-  if (part.symbol == nullptr) return;
-  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
-  const int w = part.region[2] - part.region[0], h = part.region[3] - part.region[1];
-  if (w <= 0 || h <= 0 || W <= 0 || H <= 0) {
-    ClearSymbolPreview();
-    return;
-  }
-  double zoom = static_cast<double>(h) / w >= static_cast<double>(H) / W ? H / (1.5 * h) : W / (1.5 * w);
-  if (zoom > 3) zoom = 3;
-  int xOffset = static_cast<int>((W - w * zoom) / 2 + 0.5), yOffset = static_cast<int>((H - h * zoom) / 2 + 0.5);
-  // The reference and value texts often stand out of the symbol's region: where they would be
-  // cut by the control's frame, the drawing is made smaller until all of it shows, and centred.
-  // (The symbol editors' grid view keeps the region's scale: their clicks are mapped with it.)
-  RECT box{};
-  constexpr int kInset = 3;
-  for (int pass = 0; !gridMode && pass < 4 && MeasurePreview(dc, W, H, zoom, xOffset, yOffset, &box); ++pass) {
-    const int bw = box.right - box.left, bh = box.bottom - box.top;
-    const bool fits = box.left >= kInset && box.top >= kInset && box.right <= W - kInset && box.bottom <= H - kInset;
-    if (fits) break;
-    // Texts and shape scale about the drawing's origin (the offsets); the box is then centred.
-    const double shrink = std::min({1.0, (W - 2.0 * kInset) / bw, (H - 2.0 * kInset) / bh});
-    const double f = shrink < 1.0 ? shrink * 0.97 : 1.0;
-    zoom *= f;
-    xOffset = static_cast<int>(std::lround((W - bw * f) / 2 - (box.left - xOffset) * f));
-    yOffset = static_cast<int>(std::lround((H - bh * f) / 2 - (box.top - yOffset) * f));
-  }
-  if (zoomOut) *zoomOut = zoom;
-  if (xOffsetOut) *xOffsetOut = xOffset;
-  if (yOffsetOut) *yOffsetOut = yOffset;
-  RenderPreview(dc, rect, gridMode, zoom, xOffset, yOffset, true);
 }
 
 void DrawSymbolPreview(HWND control, int gridMode) {

@@ -1,7 +1,9 @@
 // Picture files through Qt's image readers and writers; GIF files are written with giflib, as Qt
 // has no GIF writer.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <QBuffer>
+#include <unistd.h>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -60,8 +62,16 @@ bool WriteGif(const QImage& source, const QString& path) {
   ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
   if (map == nullptr) return false;
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+  // Opened here rather than by giflib, which makes new files readable by their owner only: a
+  // GIF gets the user's usual permissions, as the other picture formats do.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    GifFreeMapObject(map);
+    return false;
+  }
+  GifFileType* gif = EGifOpenFileHandle(fd, &error);
   if (gif == nullptr) {
+    ::close(fd);
     GifFreeMapObject(map);
     return false;
   }

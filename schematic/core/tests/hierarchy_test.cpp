@@ -3,6 +3,8 @@
 // registry of a file that includes itself, and missing or damaged block files.
 #include "core/hierarchy.h"
 
+#include <strings.h>
+
 #include <cmath>
 
 #include "core/hierarchyfiles.h"
@@ -259,3 +261,37 @@ TEST_F(HierarchyTest, ListAllShowsTheRegistryAndMenusFollowTheLevel) {
 }
 
 }  // namespace
+
+// After one document was saved as a hierarchical block, a new document is a plain schematic: its
+// first save writes a schematic file and Save As offers the schematic filter (its extension is the
+// one a bare name gets).
+TEST_F(HierarchyTest, NewDocumentAfterSaveAsBlockIsAPlainSchematic) {
+  std::string answer;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "file") return answer.empty() ? std::string("CANCEL") : answer;
+    return r.kind == "box" ? std::optional<std::string>("IDOK") : std::nullopt;
+  });
+  ASSERT_EQ(OpenSchematicFile(Path("hier.qvc").c_str(), 0), 1);
+  answer = Path("made.hqvc");
+  ASSERT_EQ(SaveAsHierarchicalSchematic(nullptr), 1);
+  EXPECT_EQ(gIsHierarchyDocument, 1);
+  ASSERT_TRUE(fs::exists(Path("made.hqvc")));
+
+  NewSchematic();
+  EXPECT_EQ(gIsHierarchyDocument, 0);
+  gDocumentModified++;
+  answer.clear();
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Circuit", 0) == 0) written.push_back(name);
+  }
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_TRUE(strcasecmp(written[0].c_str(), "Circuit1.qvc") == 0) << written[0];
+
+  answer = Path("plain");
+  SaveSchematicAs(nullptr);
+  EXPECT_TRUE(fs::exists(Path("plain.QVC")) || fs::exists(Path("plain.qvc")));
+  EXPECT_FALSE(fs::exists(Path("plain.HQVC")) || fs::exists(Path("plain.hqvc")));
+}

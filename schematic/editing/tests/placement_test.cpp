@@ -107,6 +107,32 @@ TEST_F(PlacementTest, InsertPartPlacesNumberedPartsUntilTheRightPress) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A user part chosen with "User Part" and placed: its model is the part file's model netlist,
+// which the netlist carries in place of an include of the part file.
+TEST_F(PlacementTest, AUserPartPlacedFromItsFileWritesItsModelNetlist) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const fs::path part = root_ / "MYLP.qvp";
+  fs::copy_file(fs::path(source) / "schematic" / "netlist" / "tests" / "fixtures" / "MYLP.qvp", part,
+                fs::copy_options::overwrite_existing);
+  SetDocumentName((root_ / "userpart.qvc").c_str());
+  fileAnswers_ = {part.string()};
+  dialogs_["INSERT_PART_DLG"] = {"press 108; press IDOK"};
+  Command(149);
+  Click(0, 0);
+  RightClick(80, 0);
+  ASSERT_EQ(gPartList.count, 1);
+  const FileLink* link = gPartList.head->modelLink;
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->kind, FILE_LINK_INCLUDE);
+  EXPECT_STREQ(link->path, "MYLP.qvp");
+  CompileNetlist(0);
+  const std::string netlist = ReadText(gCompanionNames.netlist);
+  EXPECT_NE(netlist.find("\n.SUBCKT MYLP A B\nR1 A 1 100\nC1 1 B 1u\n.ENDS MYLP\n"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find(".INC"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find("/*"), std::string::npos) << netlist;
+}
+
 TEST_F(PlacementTest, GetFromTheModelDatabasePlacesTheModelsPart) {
   const fs::path program = gProgramFolder;
   for (const auto& entry : fs::directory_iterator(std::getenv("ORVANTIS_BIN_DIR"))) {

@@ -65,13 +65,14 @@ TEST_F(PreviewTest, TheSymbolIsScaledToFitAndCentred) {
   EXPECT_NE(at(33, 50), RGB(255, 255, 255));
   EXPECT_EQ(at(20, 50), RGB(255, 255, 255));
   EXPECT_EQ(at(100, 20), RGB(255, 255, 255));
-  // A very small symbol is drawn at most three times its size.
+  // A very small symbol is drawn at most three times its size; what it draws beyond its region
+  // (here its 48 x 16 rectangle) is moved into the picture, centred.
   SetRegion(0, 0, 4, 4);
   SetSymbolPreview(&symbol_);
   DrawSymbolPreviewInto(dc_, RECT{0, 0, 200, 100}, 1, &zoom, &x, &y);
   EXPECT_EQ(zoom, 3);
-  EXPECT_EQ(x, 94);
-  EXPECT_EQ(y, 44);
+  EXPECT_NEAR(x, 28, 1);
+  EXPECT_NEAR(y, 49, 1);
   // A region without height shows nothing and clears the preview.
   SetRegion(0, 0, 48, 0);
   SetSymbolPreview(&symbol_);
@@ -80,6 +81,50 @@ TEST_F(PreviewTest, TheSymbolIsScaledToFitAndCentred) {
   EXPECT_EQ(zoom, 0);
   EXPECT_FALSE(SymbolPreviewShown());
   for (COLORREF c : Pixels()) ASSERT_TRUE(c == RGB(255, 255, 255) || c == RGB(0, 0, 0));
+}
+
+// Every symbol of the default library is shown whole with its reference, value and pin texts:
+// nothing reaches the edge where the preview is cut, in a control of the Insert Part dialog's
+// proportions and in a small one.
+TEST_F(PreviewTest, TheTextsAreShownWholeFromTheFirstPaint) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
+                             std::filesystem::path(gProgramFolder) / "default.sym",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  struct Size { int w, h; };
+  int checked = 0;
+  for (const Size size : {Size{200, 100}, Size{120, 60}}) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, size.w, size.h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int entry = 0; entry < gSymbolLibrary.symbolCount; ++entry) {
+      std::string description = std::string(gSymbolLibrary.entries[entry].name) + ",R1,10k";
+      SetSymbolPreviewFromDescription(description.c_str(), entry, -1);
+      if (!SymbolPreviewShown()) continue;
+      SCOPED_TRACE(description + " in " + std::to_string(size.w) + " x " + std::to_string(size.h));
+      DrawSymbolPreviewInto(dc, RECT{0, 0, size.w, size.h}, 0);
+      int w = 0, h = 0;
+      std::vector<COLORREF> pixels;
+      ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+      // Inside the outline, drawing is clipped to [1, w - 3] x [1, h - 3]: its edges stay white.
+      int onEdge = 0, inside = 0;
+      for (int py = 1; py <= h - 3; ++py)
+        for (int px = 1; px <= w - 3; ++px) {
+          const bool ink = pixels[static_cast<size_t>(py) * w + px] != RGB(255, 255, 255);
+          inside += ink;
+          if (ink && (py == 1 || py == h - 3 || px == 1 || px == w - 3)) onEdge++;
+        }
+      EXPECT_EQ(onEdge, 0);
+      EXPECT_GT(inside, 0);
+      checked++;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  EXPECT_GT(checked, 20);
 }
 
 TEST_F(PreviewTest, APartDescriptionShowsTheLibrarySymbolWithItsValue) {

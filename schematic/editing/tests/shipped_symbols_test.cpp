@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 #include "core/pages.h"
+#include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/interpreter.h"
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
+#include "netlist/blocks.h"
 #include "parts/partrecords.h"
 #include "parts/symbols/symbolfile.h"
 #include "platform/testkit.h"
@@ -98,6 +100,8 @@ struct PlacedPart {
     part.symbol = symbol;
     std::snprintf(part.reference, sizeof part.reference, "%s1", symbol->referencePrefix[0] ? symbol->referencePrefix : "U");
     std::snprintf(part.value, sizeof part.value, "%s", symbol->value);
+    // An I/O pin is placed with its name as the value.
+    if (symbol->kind == SYMBOL_KIND_IO_PIN && part.value[0] == '\0') std::snprintf(part.value, sizeof part.value, "IN");
     part.parameterText[0] = parameter;
     part.parameterShown[0] = 1;
     part.position[0] = x;
@@ -256,6 +260,106 @@ TEST_P(ShippedSymbolsTest, Images) {
     ExpectGolden(ImageName(zoom), canvas.width_, canvas.height_, canvas.Pixels());
   }
   EXPECT_TRUE(seen_.empty());
+}
+
+// The model database's symbols that user parts are given (subcircuits, S-parameter and IBIS
+// parts, all named from X) keep their texts clear of their lines and of each other: the value
+// under the box, pin names on both sides of it.
+TEST(ModelDatabaseSymbolsTest, UserPartSymbolsKeepTheirTextsClear) {
+  std::vector<std::string> seen;
+  plat::testkit::SetHook([&seen](const plat::testkit::Request& r) -> std::optional<std::string> {
+    seen.push_back(r.text);
+    return std::nullopt;
+  });
+  InitDefaultFont();
+  SymbolLibraryText library{};
+  ASSERT_EQ(ReadSymbolLibraryText(Shipped("QUORVELL.SYM").c_str(), &library), 1);
+  int checked = 0;
+  for (int zoom : {ZOOM_100, ZOOM_200}) {
+    SCOPED_TRACE(zoom == ZOOM_100 ? "100 %" : "200 %");
+    for (int i = 0; i < library.count; ++i) {
+      if (library.records[i]->name[0] != 'X') continue;
+      ExpectTextsClear(library.records[i], zoom);
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 2 * 40);
+  FreeSymbolLibraryText(&library);
+  plat::testkit::SetHook(nullptr);
+  EXPECT_TRUE(seen.empty());
+}
+
+// An I/O pin shows its name, which the part holds as its value, and not the designator it is
+// numbered with.
+TEST(IoPinSymbolTest, DrawsThePinNameNotItsDesignator) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
+  InitDefaultFont();
+  SymbolLibraryText library{};
+  ASSERT_EQ(ReadSymbolLibraryText(Shipped("app.sym").c_str(), &library), 1);
+  for (const char* name : {"PINL", "PINR"}) {
+    SCOPED_TRACE(name);
+    SymbolRecord* symbol = nullptr;
+    for (int i = 0; i < library.count; ++i)
+      if (std::strcmp(library.records[i]->name, name) == 0) symbol = library.records[i];
+    ASSERT_NE(symbol, nullptr);
+    Canvas canvas(200, 100, ZOOM_200);
+    auto draw = [&](const char* reference, const char* value) {
+      PlacedPart placed(symbol, 50, 25);
+      std::snprintf(placed.part.reference, sizeof placed.part.reference, "%s", reference);
+      std::snprintf(placed.part.value, sizeof placed.part.value, "%s", value);
+      placed.part.parameterShown[0] = 0;
+      canvas.Clear();
+      DrawPartShape(&placed.part, 0);
+      return canvas.Pixels();
+    };
+    const std::vector<COLORREF> named = draw("P1", "IN");
+    EXPECT_EQ(named, draw("", "IN")) << "the designator is drawn";
+    EXPECT_NE(named, draw("P1", "")) << "the name is not drawn";
+  }
+  FreeSymbolLibraryText(&library);
+  plat::testkit::SetHook(nullptr);
+}
+
+// A subcircuit's name and description stay out of the ruler margins, where the zone letters are:
+// an area at the top or bottom of the sheet has them drawn inside it.
+TEST(BlockAreaTextTest, NameAndDescriptionStayOutOfTheRulerMargins) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
+  InitDefaultFont();
+  Canvas canvas(600, 400, ZOOM_100);
+  const int H = gSheetExtents.height, margin = gRulerMargin[1];
+  CircuitBlock block;
+  InitCircuitBlock(&block);
+  CopyText(block.name, "FILTER", sizeof block.name);
+  block.border = 1;
+  struct Case { const char* where; int y1, y2; };
+  for (const Case& c : {Case{"top", margin + 8, margin + 88}, Case{"bottom", H - margin - 88, H - margin - 8}}) {
+    SCOPED_TRACE(c.where);
+    gViewOrigin[0] = 0;
+    gViewOrigin[1] = c.y1 < H / 2 ? 0 : H - 300;
+    RECT r{0, 0, 600, 400};
+    SetupDrawContext(r, OUTPUT_SCREEN);
+    ApplyZoom();
+    block.area[0] = 96;
+    block.area[1] = c.y1;
+    block.area[2] = 296;
+    block.area[3] = c.y2;
+    auto draw = [&](const char* description) {
+      block.description = const_cast<char*>(description);
+      canvas.Clear();
+      DrawBlockArea(&block, 0);
+      block.description = nullptr;
+      return canvas.Pixels();
+    };
+    const std::vector<COLORREF> with = draw("first-order low-pass");
+    EXPECT_NE(with, draw(nullptr)) << "the description is not drawn";
+    const int inner = WorldToDevice(0, c.y1 < H / 2 ? margin : H - margin).y;
+    int inMargin = 0;
+    for (int y = 0; y < canvas.height_; ++y)
+      for (int x = 0; x < canvas.width_; ++x)
+        if ((c.y1 < H / 2 ? y < inner : y > inner) && with[static_cast<size_t>(y) * canvas.width_ + x] != kWhite) inMargin++;
+    EXPECT_EQ(inMargin, 0);
+  }
+  plat::testkit::SetHook(nullptr);
 }
 
 // A symbol made in the symbol editor and saved into a library (the library its tests wrote) draws

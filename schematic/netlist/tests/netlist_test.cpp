@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "core/tests/schfile_support.h"
 #include "core/help.h"
 #include "netlist/netlist.h"
 #include "netlist/nodes.h"
+#include "parts/modelcipher.h"
 #include "parts/partlist.h"
 
 namespace {
@@ -162,6 +164,110 @@ TEST_F(NetlistTest, SubcircuitBlockWithParameters) {
   // The instance's RVAL=2k replaces the block's default: the corner is 1 / (2 pi 2k 1u).
   const auto ac = RunNgspice(folder_, ForNgspice(Netlist(), ".control\nrun\nwrdata out.txt vdb(vout)\n.endc"));
   EXPECT_NEAR(Corner(ac), 1 / (2 * M_PI * 2e3 * 1e-6), 0.01 * 79.6);
+}
+
+// The rows of the transient .PRINT table of V(OUT) in a listing of the suite's simulator.
+std::vector<std::vector<double>> PrintedRows(const std::string& listing) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(listing);
+  bool table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!table) {
+      table = line.find("TIME") != std::string::npos && line.find("V(OUT)") != std::string::npos;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    if (row.size() == 2) rows.push_back(row);
+    else if (!rows.empty()) break;
+  }
+  return rows;
+}
+
+// Runs the netlist of userpart.qvc through the suite's simulator, with a table of V(OUT) to read
+// back, and compares it with ngspice's run of the flat circuit.
+void ExpectBridgeRunsAsFlatCircuit(const std::string& folder, const std::string& netlist) {
+  // Through the suite's simulator, with a table of V(OUT) to read back.
+  std::string run = netlist;
+  run.replace(run.rfind(".END"), 4, ".PRINT NUMDGT=8\n.PRINT TRAN V(OUT)\n.END");
+  WriteFile(folder + "/bridge.cir", run);
+  const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  const std::string command = "cd '" + folder + "' && '" + bin + "/vezeZu' bridge.cir > bridge.log 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string listing = ReadFile(folder + "/bridge.OUT");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << listing;
+  EXPECT_EQ(listing.find("*ERROR*"), std::string::npos) << listing;
+  const auto bridged = PrintedRows(listing);
+  ASSERT_GT(bridged.size(), 100u) << listing;
+
+  // ngspice on the flat circuit: the part's resistor and capacitor in place of X1, and no part file.
+  std::string flat = netlist;
+  flat.replace(flat.find("\nX1 OUT 0 MYLP\n"), 15, "\nRX1 OUT MX1 100\nCX1 MX1 0 1u\n");
+  if (flat.find(".INC MYLP.qvp\n") != std::string::npos) flat.erase(flat.find(".INC MYLP.qvp\n"), 14);
+  const auto rows = RunNgspice(folder, ForNgspice(flat, ".control\nrun\nwrdata out.txt v(out)\n.endc"));
+  ASSERT_GT(rows.size(), 100u);
+  int compared = 0;
+  for (const auto& b : bridged) {
+    const double t = b[0];
+    size_t i = 1;
+    while (i < rows.size() && rows[i][0] < t) i++;
+    if (i >= rows.size()) break;
+    const auto& a = rows[i - 1];
+    const auto& c = rows[i];
+    const double v = c[0] > a[0] ? a[1] + (c[1] - a[1]) * (t - a[0]) / (c[0] - a[0]) : c[1];
+    EXPECT_NEAR(b[1], v, 1e-5) << "t=" << t;
+    compared++;
+  }
+  EXPECT_GT(compared, 100);
+  // The step through 1 k into the part's 100 ohm and 1 uF: OUT is 5 (1 - 1k/1.1k exp(-t / 1.1 ms)).
+  EXPECT_NEAR(bridged.back()[1], 5 * (1 - 1 / 1.1 * std::exp(-bridged.back()[0] / 1.1e-3)), 1e-3);
+}
+
+// A user part placed from a user part file: the netlist carries the part's model netlist (not
+// the file, whose symbol block no simulator reads), the suite's simulator runs it, and its V(OUT)
+// is ngspice's for the same circuit written flat.
+TEST_F(NetlistTest, UserPartModelNetlistIsWrittenIntoTheNetlistAndSimulates) {
+  fs::copy_file(NetlistFixture("MYLP.qvp"), Path("MYLP.qvp"));
+  Open("userpart.qvc");
+  ASSERT_NE(gFileLinks.head, nullptr);
+  EXPECT_EQ(gFileLinks.head->kind, FILE_LINK_INCLUDE);
+  EXPECT_GT(CompileNetlist(0), 0);
+  const std::string netlist = Netlist();
+  EXPECT_NE(netlist.find("\nX1 OUT 0 MYLP\n"), std::string::npos) << netlist;
+  EXPECT_NE(netlist.find("* Project library/model file links:\n* Model netlist of user part MYLP.qvp\n"
+                         "* a series resistor before the capacitor\n.SUBCKT MYLP A B\nR1 A 1 100\nC1 1 B 1u\n"
+                         ".ENDS MYLP\n* End of user part MYLP.qvp\n* End of library/model file links\n"),
+            std::string::npos)
+      << netlist;
+  EXPECT_EQ(netlist.find(".INC"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find("/*"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find("*$"), std::string::npos) << netlist;
+
+  ExpectBridgeRunsAsFlatCircuit(folder_, netlist);
+}
+
+// An encrypted model stays in the part file, which the netlist includes: the suite's simulator
+// decrypts the file (nothing before its encrypted text is read) and runs it as before.
+TEST_F(NetlistTest, AnEncryptedUserPartModelIsIncludedAndSimulates) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::create_directories(Path("program"));
+  fs::copy_file(fs::path(source) / "data" / "HLYPDXIH.SGE", Path("program/HLYPDXIH.SGE"));
+  ASSERT_EQ(InitModelCipher((Path("program") + "/").c_str(), -1), 0);
+  WriteFile(Path("model.lib"), ".SUBCKT MYLP A B\nR1 A 1 100\nC1 1 B 1u\n.ENDS MYLP\n");
+  ASSERT_EQ(EncryptModelFile(0, Path("model.lib").c_str(), Path("model.qv.lib").c_str()), 1);
+  std::string part = ReadFile(NetlistFixture("MYLP.qvp"));
+  part.erase(part.find("*$STARTNETLIST"));
+  WriteFile(Path("MYLP.qvp"), part + "*$STARTNETLIST\n" + ReadFile(Path("model.qv.lib")) + "*$ENDNETLIST\n\n");
+  Open("userpart.qvc");
+  EXPECT_GT(CompileNetlist(0), 0);
+  const std::string netlist = Netlist();
+  EXPECT_NE(netlist.find("* Project library/model file links:\n.INC MYLP.qvp\n"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find(".ENCRYPTED"), std::string::npos) << netlist;
+  ExpectBridgeRunsAsFlatCircuit(folder_, netlist);
 }
 
 TEST_F(NetlistTest, ThreePagesWithPowerRailsAndAFileLink) {
@@ -331,6 +437,7 @@ TEST_F(NetlistTest, ExportAsSubcircuitModelAndAppendToALibrary) {
   EXPECT_EQ(ReadFile(Path("RCMODEL.mod")), model + model);
   EXPECT_EQ(gCompanionNames.netlist, document);  // the document's own netlist path is back
   EXPECT_FALSE(fs::exists(document));
+  EXPECT_FALSE(fs::exists(Path("RCMODEL.MAP")));  // a model file keeps no cross-reference file
 
   // The first filter writes the whole netlist there.
   hook_.fileAnswers = {Path("copy.cir") + " 1"};

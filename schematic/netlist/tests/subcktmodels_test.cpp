@@ -104,6 +104,8 @@ TEST_F(SubcircuitModels, SavedIntoALibraryReplacingTheOldOneAndSimulatingTheSame
   SaveSubcircuitAsModel(nullptr);
   EXPECT_EQ(hook_.Count("Subcircuit FILTER is already in model library file.\nDo you want to replace it?"), 1);
   EXPECT_EQ(hook_.Count("Subckt FILTER saved to model file:\n" + Path("models.lib")), 1);
+  // No cross-reference file is left beside the library.
+  EXPECT_FALSE(fs::exists(Path("models.MAP")));
   const std::string library = ReadFile(Path("models.lib"));
   EXPECT_EQ(library.rfind("* library\n* kept\n.SUBCKT OTHER A B\nR1 A B 2\n.ENDS\n", 0), 0u) << library;
   EXPECT_EQ(library.find("old editor"), std::string::npos);
@@ -126,7 +128,9 @@ TEST_F(SubcircuitModels, SavedIntoALibraryReplacingTheOldOneAndSimulatingTheSame
   EXPECT_EQ(ReadFile(Path("models.lib")), library);
   files.push_back(Path("models.lib") + " 1");
   hook_.boxAnswers = {"IDNO"};
+  WriteFile(Path("models.MAP"), "a file of that name that was there before\n");
   SaveSubcircuitAsModel(nullptr);
+  EXPECT_TRUE(fs::exists(Path("models.MAP")));
   EXPECT_EQ(hook_.Count("Duplicate subcircuit FILTER will be saved to:\n" + Path("models.lib")), 1);
   EXPECT_EQ(DeleteSubcircuitFromLibrary(Path("models.lib").c_str(), "FILTER"), 2);
   EXPECT_EQ(DeleteSubcircuitFromLibrary(Path("models.lib").c_str(), "FILTER"), 0);

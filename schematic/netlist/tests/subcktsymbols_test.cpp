@@ -13,6 +13,7 @@
 #include "netlist/commands.h"
 #include "netlist/subcktoptions.h"
 #include "netlist/subcktsymbols.h"
+#include "parts/preview.h"
 #include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
 
@@ -163,8 +164,19 @@ TEST_F(SubcircuitSymbols, DeleteAndAutoOption) {
 TEST_F(SubcircuitSymbols, HierarchyBlockGetsItsSymbolBeforeSaving) {
   gIsHierarchyDocument = 1;
   filter->autoSymbol = 1;
-  dialogs["SUBCKT_SYMBOL_DLG"] = "press IDOK";
+  filter->blockSymbol = nullptr;
+  // The dialog shows the symbol its definition makes from the start, without "Update View".
+  int shownAtOpen = -1;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    hook_.seen.push_back(r);
+    if (r.kind == "dialog" && r.caption == "SUBCKT_SYMBOL_DLG") {
+      shownAtOpen = SymbolPreviewShown();
+      return std::string("press IDOK");
+    }
+    return r.kind == "box" ? std::optional<std::string>(hook_.NextBoxAnswer()) : std::nullopt;
+  });
   EnsureHierarchySymbol(nullptr);
+  EXPECT_EQ(shownAtOpen, 1);
   ASSERT_NE(filter->blockSymbol, nullptr);
   EXPECT_STREQ(filter->blockSymbol->name, "XFILTER");
   EXPECT_EQ(filter->blockSymbol->pinCount, 2);

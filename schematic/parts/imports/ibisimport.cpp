@@ -540,12 +540,22 @@ void ImportIbisModel(HWND owner) {
     char description[128];
     MakeIbisPartDescription(description);
     CopyText(part.description, description, sizeof part.description);
-    if (EditImportedSubcircuitPart(owner, &part, name, &symbol)) {
-      if (!AppendImportedNetlist(part.filePath, netlist, false))
-        ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing IBIS model", part.filePath);
-      else
-        ShowInfoMessage("IBIS model successfully imported as user part:\n\n%s", part.filePath);
-    }
+    // The subcircuit keeps the name it was made with: the part's model name as saved names it.
+    const std::string made = name;
+    const int saved = SaveImportedSubcircuitPart(
+        owner, &part, name, &symbol,
+        [&netlist, &made](const char* model) {
+          std::string text = netlist;
+          if (made == model) return text;
+          for (size_t at = 0; (at = text.find(".SUBCKT " + made + " ", at)) != std::string::npos;)
+            text.replace(at + 8, made.size(), model);
+          return text;
+        },
+        false);
+    if (saved < 0)
+      ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing IBIS model", part.filePath);
+    else if (saved > 0)
+      ShowInfoMessage("IBIS model successfully imported as user part:\n\n%s", part.filePath);
   }
   FreeUserPart(&part);
   ClearSymbolRecord(&symbol);

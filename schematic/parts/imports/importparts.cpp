@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/folders.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/userparts/userpartedit.h"
@@ -27,17 +29,74 @@ int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefau
   return result;
 }
 
-int EditImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, const SymbolRecord* symbol) {
+namespace {
+
+// A netlist text as lines without line-end characters or trailing blanks, for comparing what the
+// dialog saved with what was shown in it.
+std::string NormalisedLines(const std::string& text) {
+  std::string out, line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+    out += line + "\n";
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') flush();
+    else line += c;
+  }
+  if (!line.empty()) flush();
+  while (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0) out.pop_back();
+  if (out == "\n") out.clear();
+  return out;
+}
+
+// The model netlist section of a saved part file (empty when it has none).
+std::string SavedNetlist(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return "";
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  std::fclose(file);
+  const size_t start = text.find("*$STARTNETLIST");
+  if (start == std::string::npos) return "";
+  const size_t body = text.find('\n', start);
+  const size_t end = text.find("*$ENDNETLIST", start);
+  if (body == std::string::npos || end == std::string::npos || end < body) return "";
+  return text.substr(body + 1, end - body - 1);
+}
+
+}  // namespace
+
+int SaveImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, const SymbolRecord* symbol,
+                               const std::function<std::string(const char* model)>& netlistFor, bool blankLineAfter) {
   CopyText(part->partNumber, name, sizeof part->partNumber);
   CopyText(part->model, name, sizeof part->model);
   CopyText(part->symbolName, symbol->name, sizeof part->symbolName);
   CopyText(part->spiceDevice, "X", sizeof part->spiceDevice);
-  part->netlistState = 1;
   part->symbolEmbedded = 1;
-  // The model is appended to the file saved. The dialog's netlist field starts empty: nothing of
-  // an earlier netlist is saved with it.
+  // The dialog shows the model netlist the part gets; nothing of an earlier netlist goes with it.
   ResetUserPartReader();
-  return CopySymbolRecord(symbol, &part->symbol) && EditUserPart(owner, part, symbol) == 1 ? 1 : 0;
+  const std::string shown = netlistFor(name);
+  std::string lines;
+  for (char c : shown) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  gModelNetlistBuffer = static_cast<char*>(AllocateMemory(static_cast<int>(lines.size() + 1), 0));
+  if (gModelNetlistBuffer) {
+    std::memcpy(gModelNetlistBuffer, lines.c_str(), lines.size() + 1);
+    gModelNetlistCapacity = static_cast<int>(lines.size() + 1);
+  }
+  part->netlistState = gModelNetlistBuffer ? 1 : 0;
+  if (!CopySymbolRecord(symbol, &part->symbol) || EditUserPart(owner, part, symbol) != 1) return 0;
+  // A netlist the user edited in the dialog is kept as saved. One saved as shown is written again
+  // as generated, for the part's model name as saved (the user may have changed it).
+  const std::string saved = SavedNetlist(part->filePath);
+  if (!saved.empty() && NormalisedLines(saved) != NormalisedLines(shown)) return 1;
+  part->netlistState = 0;
+  if (!WriteUserPartFile(part, nullptr)) return -1;
+  return AppendImportedNetlist(part->filePath, netlistFor(part->model), blankLineAfter) ? 1 : -1;
 }
 
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {

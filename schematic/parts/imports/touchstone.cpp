@@ -338,19 +338,24 @@ void ImportSParameterFile(HWND owner) {
     char model[64];
     GetFileBaseName(t.path, model, sizeof model);
     model[std::strcspn(model, " ")] = '\0';
+    // The data file's folder and name with the user part extension (amp.s2p gives amp.qvp).
     char path[sizeof part.filePath];
     CopyText(path, t.path, sizeof path);
     ReplaceFileName(path, model, sizeof path);
-    FormatText(part.filePath, sizeof part.filePath, "%s.qvp", path);
-    if (EditImportedSubcircuitPart(owner, &part, model, &symbol)) {
-      int written = 0;
-      const std::string netlist = WrittenText(t.valuesPerPoint == 3 ? WriteOnePortSubcircuit : WriteTwoPortSubcircuit,
-                                              part.model, &written);
-      if (!AppendImportedNetlist(part.filePath, netlist, true))
-        ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing s-parameters file model", part.filePath);
-      else
-        ShowInfoMessage("S-parameters file successfully imported as user part:\n%s", part.filePath);
-    }
+    ReplaceFileExtension(path, "qvp", sizeof path);
+    CopyText(part.filePath, path, sizeof part.filePath);
+    auto writer = t.valuesPerPoint == 3 ? WriteOnePortSubcircuit : WriteTwoPortSubcircuit;
+    const int saved = SaveImportedSubcircuitPart(
+        owner, &part, model, &symbol,
+        [writer](const char* name) {
+          int written = 0;
+          return WrittenText(writer, name, &written);
+        },
+        true);
+    if (saved < 0)
+      ShowInfoMessage("Cannot open user part file:\n%s\n\nfor importing s-parameters file model", part.filePath);
+    else if (saved > 0)
+      ShowInfoMessage("S-parameters file successfully imported as user part:\n%s", part.filePath);
   }
   FreeUserPart(&part);
   ClearSymbolRecord(&symbol);

@@ -379,7 +379,9 @@ void StorePin(HWND dialog) {
       }
   const std::string number = FieldText(dialog, kPinNumber);
   p.number = number.empty() ? -1 : std::atoi(number.c_str());
-  if (Modified(dialog, kPinName)) CopyText(p.name, FieldText(dialog, kPinName).c_str(), sizeof p.name);
+  // The field shows the whole stored name: reading it back always keeps a typed name even when
+  // the field's modified flag was not raised (text put in by paste or input method).
+  CopyText(p.name, FieldText(dialog, kPinName).c_str(), sizeof p.name);
   if (std::memcmp(&before, &p, sizeof p) != 0) FillPinList(dialog);
   for (int id : {kPinX, kPinY, kPinEnd, kPinNumber, kPinName}) SendDlgItemMessage(dialog, id, EM_SETMODIFY, FALSE, 0);
 }
@@ -407,10 +409,11 @@ INT_PTR PinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       const int id = LOWORD(wParam);
       switch (id) {
         case IDOK:
+        case IDCANCEL:
+          // What was typed for the pin shown is kept whichever way the dialog closes.
           StorePin(dialog);
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 1); return TRUE;
         case kStandard:
         case kInvert:
         case kHidden:
@@ -473,7 +476,10 @@ INT_PTR PinDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         default: return FALSE;
       }
     }
-    case WM_CLOSE: EndDialog(dialog, 1); return TRUE;
+    case WM_CLOSE:
+      StorePin(dialog);
+      EndDialog(dialog, 1);
+      return TRUE;
     default: return FALSE;
   }
 }

@@ -123,8 +123,8 @@ std::string SecondWord(const std::string& line) {
   return word;
 }
 
-// Scans the library text. 1 with entries, 0 when the file cannot be opened (reported) or holds no
-// heading (reported).
+// Scans the library text. 1 with entries (none for an empty file), 0 when the file cannot be
+// opened (reported) or holds text but no heading (reported).
 int ScanLibrary(SymbolLibrary* library, std::vector<SymbolLibraryIndexEntry>& entries, bool report) {
   entries.clear();
   FILE* file = std::fopen(library->filePath, "rb");
@@ -133,8 +133,10 @@ int ScanLibrary(SymbolLibrary* library, std::vector<SymbolLibraryIndexEntry>& en
     return 0;
   }
   bool haveModelPath = false;
+  bool anyText = false;  // a file of blank lines only is a new, empty library
   std::string line;
   while (ReadWholeLine(file, line)) {
+    if (line.find_first_not_of(" \t\r") != std::string::npos) anyText = true;
     if (line.empty() || line[0] == '*') continue;
     if (strncasecmp(line.c_str(), ".LIB", 4) == 0) {
       if (haveModelPath) {
@@ -167,6 +169,9 @@ int ScanLibrary(SymbolLibrary* library, std::vector<SymbolLibraryIndexEntry>& en
     }
   }
   std::fclose(file);
+  // An empty file is a library just started: it opens with no symbols and takes the first one
+  // saved into it.
+  if (entries.empty() && !anyText) return 1;
   if (entries.empty()) {
     if (report) {
       ShowInfoMessage("No symbols found in library file:\n%s", library->displayName);

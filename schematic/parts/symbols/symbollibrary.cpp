@@ -368,15 +368,28 @@ int ChooseSymbolLibraryFile(HWND owner, char* path) {
   return result;
 }
 
-int ChooseSymbolLibrary(HWND owner) {
+namespace {
+
+int ChooseLibrary(HWND owner, bool mayStart) {
   char remembered[256];
   CopyText(remembered, gSymbolLibrary.filePath, sizeof(remembered));
   const int rememberedSort = gSymbolLibrary.sortByName;
   char path[256];
   CopyText(path, gLastChosenSymbolLibrary[0] ? gLastChosenSymbolLibrary : gSymbolLibrary.filePath, sizeof(path));
+  const DWORD mustExist = mayStart ? 0 : OFN_FILEMUSTEXIST;
   if (!RunLibraryFileDialog(owner, "Select Symbol Library", path, sizeof(path),
-                            OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR))
+                            mustExist | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR))
     return 0;
+  struct stat info;
+  if (mayStart && ::stat(path, &info) != 0) {
+    if (AskQuestion(0, "Symbol library file %s does not exist.\nDo you want to start a new library?", path) != 1)
+      return 0;
+    FILE* made = std::fopen(path, "wb");
+    if (!made || std::fclose(made) != 0) {
+      ShowErrorMessage(0, "Cannot create symbol library file:\n%s", path);
+      return 0;
+    }
+  }
   CloseSymbolLibrary();
   SetSymbolLibraryPath(path, nullptr);
   if (OpenSymbolLibrary()) {
@@ -389,6 +402,12 @@ int ChooseSymbolLibrary(HWND owner) {
   }
   return 1;
 }
+
+}  // namespace
+
+int ChooseSymbolLibrary(HWND owner) { return ChooseLibrary(owner, false); }
+
+int ChooseOrStartSymbolLibrary(HWND owner) { return ChooseLibrary(owner, true); }
 
 int OpenSymbolLibraryInTextEditor(HWND owner) {
   char path[512];

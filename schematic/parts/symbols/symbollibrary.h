@@ -48,6 +48,9 @@ void BringBackSymbolLibrary(int restoreSaved);
 // Makes current a library whose index another owner keeps (state 3): closing it frees nothing.
 void UseKeptSymbolLibrary(const SymbolLibrary* kept);
 int ChooseSymbolLibrary(HWND owner);
+// The same, where a name of a file that does not exist yet may be given: after a Yes to the
+// question, an empty library file of that name is made and opened (a new library).
+int ChooseOrStartSymbolLibrary(HWND owner);
 int ChooseSymbolLibraryFile(HWND owner, char* path);
 int OpenSymbolLibraryInTextEditor(HWND owner);
 int ListSymbolLibraryIndex(HWND owner);

@@ -249,7 +249,7 @@ INT_PTR UtilityDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           if (HIWORD(wParam) == LBN_SELCHANGE) SelectLine(dialog, LOWORD(wParam));
           return TRUE;
         case kOpen:
-          if (ChooseSymbolLibrary(dialog)) {
+          if (ChooseOrStartSymbolLibrary(dialog)) {
             if (gUtilityLibraryIndex >= 0) ClearUtilitySelection();
             FillLibraryPart(dialog);
             ShowSelection(dialog);

@@ -87,6 +87,65 @@ TEST_F(ImportCommands, SParameterFileBecomesAPart) {
   EXPECT_EQ(boxes.back(), "S-parameters file successfully imported as user part:\n" + dir / "amp.qvp");
 }
 
+// The part is proposed beside the data file under the data file's name with the part extension,
+// the edit dialog shows the model netlist the part gets, and the file holds it once: renamed in
+// the dialog, the subcircuit takes the new name; edited there, the edited text is kept.
+TEST_F(ImportCommands, SParameterPartIsNamedAfterTheDataAndShowsItsNetlist) {
+  WriteFile(dir / "myamp.s2p", "# MHz S MA R 50\n100 0.5 -45 2 90 0.01 0 0.4 10\n");
+  std::string shown;
+  std::string actions;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "file") {
+      if (files.empty()) return std::string("CANCEL");
+      std::string answer = files.front();
+      files.pop_front();
+      return answer;
+    }
+    if (r.kind == "dialog") {
+      char text[4096] = "";
+      GetDlgItemText(FindWindow(nullptr, "Edit User Part"), 113, text, sizeof text);
+      shown = text;
+      return actions;
+    }
+    boxes.push_back(r.text);
+    return std::string("IDOK");
+  });
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+  };
+  // Saved under the proposed name (OK saves to the part's path without asking).
+  files = {dir / "myamp.s2p"};
+  actions = "press IDOK";
+  ImportSParameterFile(nullptr);
+  EXPECT_FALSE(fs::exists(dir / "myamp.s2p.qvp"));
+  ASSERT_TRUE(fs::exists(dir / "myamp.qvp")) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(shown.rfind("\r\n.SUBCKT myamp p1a p1b p2a p2b\r\nR1N p1a 5 -50\r\n", 0), 0u) << shown;
+  std::string part = ReadFile(dir / "myamp.qvp");
+  EXPECT_EQ(count(part, "*$STARTNETLIST"), 1) << part;
+  std::string netlist = Netlist(dir / "myamp.qvp");
+  std::string plain = shown;
+  for (size_t at = 0; (at = plain.find("\r\n", at)) != std::string::npos;) plain.replace(at, 2, "\n");
+  EXPECT_EQ(netlist, plain);
+
+  // The model renamed in the dialog names the subcircuit.
+  files = {dir / "myamp.s2p"};
+  actions = "set 112 AMP2; press IDOK";
+  ImportSParameterFile(nullptr);
+  part = ReadFile(dir / "myamp.qvp");
+  EXPECT_NE(part.find("*$MODEL=AMP2\n"), std::string::npos) << part;
+  EXPECT_EQ(count(part, "*$STARTNETLIST"), 1) << part;
+  EXPECT_NE(part.find("\n.SUBCKT AMP2 p1a p1b p2a p2b\n"), std::string::npos) << part;
+  EXPECT_EQ(part.find(".SUBCKT myamp"), std::string::npos);
+
+  // A netlist edited in the dialog is the one saved.
+  files = {dir / "myamp.s2p"};
+  actions = "set 113 .SUBCKT myamp p1a p1b p2a p2b\r\nR1 p1a p2a 50\r\n.ENDS\r\n; press IDOK";
+  ImportSParameterFile(nullptr);
+  EXPECT_EQ(Netlist(dir / "myamp.qvp"), ".SUBCKT myamp p1a p1b p2a p2b\nR1 p1a p2a 50\n.ENDS\n");
+}
+
 TEST_F(ImportCommands, IbisBufferBecomesAPartAndAnIncompleteOneNothing) {
   const std::string ibis = fs::weakly_canonical(fs::absolute(Fixture("imports/buffers.ibs"))).string();
   const std::string copy = dir / "buffers.ibs";

@@ -123,4 +123,19 @@ TEST_F(SymbolEditor, PinsOnTheGridCutPasteAndTheLimit) {
   EXPECT_EQ(symbol.pinCount, 130);
 }
 
+// What is typed for the pin shown is taken whichever button closes the pin editor.
+TEST_F(SymbolEditor, TheLastPinsTypedNameAndNumberAreTakenOnEveryClose) {
+  for (const char* close : {"press IDOK", "press IDCANCEL"}) {
+    SCOPED_TRACE(close);
+    dialogs.push_back("press 105; press IDOK");
+    dialogs.push_back(std::string("select 102 1; set 113 7; set 114 OUT; ") + close);
+    EXPECT_EQ(EditSymbol(nullptr, &symbol, nullptr, "Edit Symbol"), 2) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(symbol.pinCount, 2);
+    EXPECT_EQ(symbol.pins[1].number, 7);
+    EXPECT_STREQ(symbol.pins[1].name, "OUT");
+    EXPECT_STREQ(symbol.pins[0].name, "B");
+    symbol.pins[1] = SymbolPin{4, 32, 0, 24, 2, 0, "C"};
+  }
+}
+
 }  // namespace

@@ -48,6 +48,13 @@ int WriteUserPartFile(UserPart* part, const char* path);
 // a section was written.
 int AppendNetlistFromEdit(HWND dialog, const char* path, int control);
 int AppendNetlistFromBuffer(const char* path);
+// The model netlist of a user part file, written into a SPICE netlist where the part's model is
+// included: the file's key lines are comments, but its embedded symbol is no SPICE text. 1 written,
+// 0 the file holds no model netlist (a comment says so), -1 the file cannot be read, -2 the model
+// netlist is encrypted (nothing written: the file is included, and the suite's simulator decrypts it).
+int WriteUserPartModelNetlist(FILE* out, const char* path);
+// A path whose extension is that of user part files (".qvp", any case).
+bool IsUserPartPath(const char* path);
 
 // Reads a file into gUserPartReader and copies it into part; resolve 1 resolves the symbol file and
 // model file paths against the parts folders. 1, or 0 on failure (part left initialised). The

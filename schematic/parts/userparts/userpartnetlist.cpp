@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dialogfields.h"
+#include "core/documents.h"
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -147,6 +148,60 @@ int AppendNetlistFromBuffer(const char* path) {
   std::fputs("\n*$ENDNETLIST\n\n", file);
   std::fclose(file);
   return 1;
+}
+
+bool IsUserPartPath(const char* path) {
+  if (!path) return false;
+  const size_t n = std::strlen(path);
+  return n >= 4 && strcasecmp(path + n - 4, ".qvp") == 0;
+}
+
+int WriteUserPartModelNetlist(FILE* out, const char* path) {
+  if (!out || !path || !path[0]) return -1;
+  FILE* file = std::fopen(path, "rb");
+  if (!file && path[0] != '/' && gDocumentFolder[0]) {
+    // A link is kept relative to the document's folder.
+    std::string inFolder = std::string(gDocumentFolder) + path;
+    file = std::fopen(inFolder.c_str(), "rb");
+  }
+  if (!file) return -1;
+  // Only the lines between the netlist keys are SPICE: the embedded symbol is skipped with the
+  // other key lines, whatever the lines of its block look like.
+  std::vector<std::string> netlist;
+  bool inBlock = false, inNetlist = false, found = false, encrypted = false;
+  std::string line;
+  for (int c = 0; c != EOF;) {
+    line.clear();
+    while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    const char* text = first == std::string::npos ? "" : line.c_str() + first;
+    if (inNetlist) {
+      if (std::strncmp(text, "*$ENDNETLIST", 12) == 0) {
+        inNetlist = false;
+        continue;
+      }
+      if (std::strncmp(text, ".ENCRYPTED", 10) == 0) encrypted = true;
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      netlist.push_back(line);
+    } else if (inBlock) {
+      if (std::strncmp(text, "*/", 2) == 0) inBlock = false;
+    } else if (std::strncmp(text, "/*", 2) == 0) {
+      inBlock = true;
+    } else if (std::strncmp(text, "*$STARTNETLIST", 14) == 0) {
+      inNetlist = found = true;
+    }
+  }
+  std::fclose(file);
+  // An encrypted model stays in its file, which the suite's simulator decrypts whole: it reads
+  // nothing of the file before the encrypted text.
+  if (encrypted) return -2;
+  std::fprintf(out, "* Model netlist of user part %s\n", path);
+  for (const std::string& l : netlist) std::fprintf(out, "%s\n", l.c_str());
+  if (!found) std::fprintf(out, "* (the user part file holds no model netlist)\n");
+  std::fprintf(out, "* End of user part %s\n", path);
+  return found ? 1 : 0;
 }
 
 int LoadModelTextPreview(FILE* file, int mode, const char* name) {
