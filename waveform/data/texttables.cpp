@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "data/texttables.h"
 
 #include <cmath>
@@ -198,9 +199,19 @@ std::string CsvNumber(double v) {
 
 // A copy of the file (empty when there is none yet) open for appending; null when the copy
 // cannot be made.
-std::FILE* OpenCopyForAppend(const char* fileName, const std::string& partial) {
-  std::FILE* out = std::fopen(partial.c_str(), "w+");
+// A new file beside fileName under a unique name (never a link or file someone put there), its name
+// in partial.
+std::FILE* OpenScratchCopy(const char* fileName, std::string* partial) {
+  char scratch[4096] = "";
+  std::FILE* out = OpenScratchBeside(fileName, scratch, sizeof scratch);
+  *partial = out ? scratch : "";
+  return out;
+}
+
+std::FILE* OpenCopyForAppend(const char* fileName, std::string* partialOut) {
+  std::FILE* out = OpenScratchCopy(fileName, partialOut);
   if (!out) return nullptr;
+  const std::string& partial = *partialOut;
   if (std::FILE* in = std::fopen(fileName, "rb")) {
     char buffer[8192];
     std::size_t n;
@@ -234,8 +245,8 @@ int WriteTracesAsText(const char* fileName, const char* title, const char* xCapt
   if (!fileName || !fileName[0] || gTraceCount <= 0) return 0;
   // Written into a copy beside the file (what it held first, when appending) and renamed into
   // place when whole: a failed write leaves the file as it was and no partial file behind.
-  const std::string partial = std::string(fileName) + ".partial";
-  std::FILE* f = create ? std::fopen(partial.c_str(), "w") : OpenCopyForAppend(fileName, partial);
+  std::string partial;
+  std::FILE* f = create ? OpenScratchCopy(fileName, &partial) : OpenCopyForAppend(fileName, &partial);
   if (!f) {
     ShowViewerError(0, "Cannot open save as file %s", fileName);
     return 0;
@@ -282,8 +293,8 @@ int WriteTracesAsText(const char* fileName, const char* title, const char* xCapt
 
 int WriteTracesAsCsv(const char* fileName) {
   if (!fileName || !fileName[0] || gTraceCount <= 0) return 0;
-  const std::string partial = std::string(fileName) + ".partial";
-  std::FILE* f = std::fopen(partial.c_str(), "w");
+  std::string partial;
+  std::FILE* f = OpenScratchCopy(fileName, &partial);
   if (!f) {
     ShowViewerError(0, "Cannot open save as CSV file %s", fileName);
     return 0;

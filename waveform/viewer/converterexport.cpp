@@ -3,6 +3,7 @@
 // before the bitmap is deleted and the outcome told.
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -49,13 +50,17 @@ int ExportPictureWithConverter(HWND window, int source, int kind) {
   // Long enough for a large picture on a slow machine; a converter stuck beyond it is stopped.
   // The converter writes a file of the chosen kind beside the target, renamed into place when it
   // succeeded: a converter that fails half-way leaves nothing under the chosen name.
-  std::string partial = chosen;
-  const std::size_t slashAt = partial.rfind('/');
-  const std::size_t dotAt = partial.rfind('.');
-  if (dotAt != std::string::npos && (slashAt == std::string::npos || dotAt > slashAt))
-    partial.insert(dotAt, ".partial");
-  else
-    partial += ".partial";
+  // The file is made new under a unique name first (never a link or file someone put there) and
+  // keeps the chosen extension, by which the converter knows the kind to write.
+  char scratch[4096] = "";
+  const int scratchFd = CreateScratchBesideKeepingExtension(chosen, scratch, sizeof scratch);
+  if (scratchFd < 0) {
+    DeleteFile(bitmap);
+    ShowViewerInfo(pdf ? "Error creating PDF file:\n%s" : "Error creating JPEG file:\n%s", chosen);
+    return 0;
+  }
+  ::close(scratchFd);
+  const std::string partial = scratch;
   int exitCode = -1;
   int result = RunPictureConverter(command, bitmap, partial.c_str(), 60000, &exitCode);
   DeleteFile(bitmap);

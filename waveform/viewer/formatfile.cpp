@@ -568,8 +568,9 @@ int WritePlotFormatFile(const char* path, const char* description) {
     out.Raw(r, sizeof r);
   }
   // The new file is complete before it takes the old one's place.
-  std::string temporary = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  char scratch[4096] = "";
+  std::FILE* f = OpenScratchBeside(path, scratch, sizeof scratch);  // new, under a unique name
+  const std::string temporary = scratch;
   if (!f) {
     ShowViewerError(0, "Cannot open file to save format info");
     return 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "platform/files.h"
 #include "data/hooks.h"
 #include "data/store.h"
 #include "viewer/app.h"
@@ -116,8 +117,9 @@ int WriteTraceHistoryFile(const char* path, const char* description, const char*
                           int entryCount, int keptListing) {
   if (gTraceCount <= 0) return 0;
   FreeTraceDataCache();
-  std::string temporary = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  char scratchName[4096] = "";
+  std::FILE* f = OpenScratchBeside(path, scratchName, sizeof scratchName);  // new, under a unique name
+  const std::string temporary = scratchName;
   if (!f) {
     ShowViewerError(0, "Cannot create trace history data file:\n%s", path);
     return 0;

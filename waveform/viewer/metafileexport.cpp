@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/drawing.h"
@@ -203,9 +204,10 @@ void EndExport(HWND window, HCURSOR previous) {
 
 // Writes the bytes beside the target and renames them into place; false when any step failed.
 bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-  const std::string partial = std::string(path) + ".partial";
-  std::FILE* f = std::fopen(partial.c_str(), "wb");
+  char scratch[4096] = "";
+  std::FILE* f = OpenScratchBeside(path, scratch, sizeof scratch);  // new, under a unique name
   if (f == nullptr) return false;
+  const std::string partial = scratch;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   if (ok) ok = std::rename(partial.c_str(), path) == 0;
@@ -296,8 +298,9 @@ std::vector<std::uint8_t> CreatePlotMetafilePict(HWND window) {
 
 int WritePlaceableWmf(const char* temporary, const char* target) {
   // The picture is put together beside the target and renamed into place only when whole.
-  const std::string partial = std::string(target) + ".partial";
-  std::FILE* out = std::fopen(partial.c_str(), "wb");
+  char scratch[4096] = "";
+  std::FILE* out = OpenScratchBeside(target, scratch, sizeof scratch);  // new, under a unique name
+  const std::string partial = scratch;
   if (out == nullptr) {
     ShowViewerInfo("Error opening WMF picture file:\n%s", target);
     return 0;

@@ -23,6 +23,9 @@ int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out);
 // writes it and renames it over target (or removes it).
 // Returns the descriptor (close-on-exec) and its name in scratch (size bytes), or -1.
 int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
+// The same with the unique part before the target's extension ("plot.pdf" gives "plot.XXXXXX.pdf"),
+// for a file that another program writes and knows by its extension.
+int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size);
 // The same as a stdio stream opened for binary writing, or null.
 std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
 

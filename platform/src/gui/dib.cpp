@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include "platform/files.h"
 #include "platform/dib.h"
 #include "platform/winexport.h"
 
@@ -245,9 +246,11 @@ int WriteDibToBmpFile(const char* path, const PackedDib* dib) {
   const std::vector<std::uint8_t> header = BmpFileHeader(*dib);
   // Written beside the target and renamed into place: a failed write never leaves a
   // truncated picture under the chosen name.
-  std::string partial = std::string(path) + ".partial";
-  std::FILE* f = std::fopen(partial.c_str(), "wb");
+  // A new file under a unique name: a link or file someone put beside the target is never written.
+  char scratch[4096] = "";
+  std::FILE* f = OpenScratchBeside(path, scratch, sizeof scratch);
   if (f == nullptr) return 0;
+  const std::string partial = scratch;
   bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
             std::fwrite(dib->data(), 1, dib->size(), f) == dib->size();
   ok = std::fclose(f) == 0 && ok;

@@ -10,10 +10,12 @@
 #include <QImageWriter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
 #include "gui/gui_internal.h"
+#include "platform/files.h"
 #include "platform/winexport.h"
 #include "platform/winpicture.h"
 
@@ -27,10 +29,14 @@ void PrepareReader(QImageReader& reader) {
   reader.setAutoTransform(false);
 }
 
-bool WriteGif(const QImage& source, const QString& path) {
+// Writes the GIF into fd, which it closes.
+bool WriteGif(const QImage& source, int fd) {
   QImage image = source.convertToFormat(QImage::Format_RGB32);
   const int w = image.width(), h = image.height();
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return false;
+  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) {
+    ::close(fd);
+    return false;
+  }
   // The exact colours when there are at most 256 of them, else a 6 × 7 × 6 colour cube.
   std::map<QRgb, int> index;
   bool exact = true;
@@ -60,15 +66,13 @@ bool WriteGif(const QImage& source, const QString& path) {
   while ((1 << bits) < static_cast<int>(colours.size())) ++bits;
   colours.resize(static_cast<size_t>(1) << bits, GifColorType{0, 0, 0});
   ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
-  if (map == nullptr) return false;
-  int error = 0;
-  // Opened here rather than by giflib, which makes new files readable by their owner only: a
-  // GIF gets the user's usual permissions, as the other picture formats do.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    GifFreeMapObject(map);
+  if (map == nullptr) {
+    ::close(fd);
     return false;
   }
+  int error = 0;
+  // The file is the caller's, not giflib's, which makes new files readable by their owner only: a
+  // GIF gets the user's usual permissions, as the other picture formats do.
   GifFileType* gif = EGifOpenFileHandle(fd, &error);
   if (gif == nullptr) {
     ::close(fd);
@@ -165,11 +169,15 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   // Written beside the target and renamed into place: a failed write (a full disk) leaves no
   // partial picture under the chosen name. The encoders write into memory, so that every write
   // to the file itself is checked here.
-  const QString target = FilePath(path);
-  const QString partial = target + QStringLiteral(".partial");
+  // The scratch file is new, under a unique name: a link or file someone put beside the target is
+  // never written through.
+  char scratch[4096] = "";
+  const int fd = CreateScratchBeside(path, scratch, sizeof scratch);
+  if (fd < 0) return FALSE;
+  const QString partial = FilePath(scratch);
   bool ok;
   if (std::strcmp(format, "gif") == 0) {
-    ok = WriteGif(image, partial);
+    ok = WriteGif(image, fd);
   } else {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -177,16 +185,17 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
     QImageWriter writer(&buffer, format);
     ok = writer.write(image);
     buffer.close();
-    QFile file(partial);
-    ok = ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-         file.flush();
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      ok = false;
+    }
+    ok = ok && file.write(bytes) == bytes.size() && file.flush();
     if (file.isOpen()) file.close();
     ok = ok && file.error() == QFileDevice::NoError;
   }
-  if (ok) {
-    QFile::remove(target);
-    ok = QFile::rename(partial, target);
-  }
+  // One step replaces what the name held (a link itself, never what it leads to).
+  if (ok) ok = std::rename(scratch, path) == 0;
   if (!ok) QFile::remove(partial);
   return ok ? TRUE : FALSE;
 }

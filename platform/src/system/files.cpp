@@ -339,6 +339,23 @@ int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
   return fd;
 }
 
+int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size) {
+  if (!target || !*target || !scratch || size == 0) return -1;
+  std::string t = target;
+  const size_t slash = t.find_last_of('/'), dot = t.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string extension = hasExtension ? t.substr(dot) : std::string();
+  std::string pattern = (hasExtension ? t.substr(0, dot) : t) + ".XXXXXX" + extension;
+  if (pattern.size() >= size) return -1;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);  // O_CREAT|O_EXCL
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0666 & ~CurrentUmask());
+  std::snprintf(scratch, size, "%s", name.data());
+  return fd;
+}
+
 std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
   int fd = CreateScratchBeside(target, scratch, size);
   if (fd < 0) return nullptr;

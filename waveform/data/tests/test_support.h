@@ -23,6 +23,23 @@ using namespace wv;
 
 namespace fs = std::filesystem;
 
+// True when a file in the making was left beside target: the unique scratch names of an atomic
+// save, "<name>.XXXXXX" or "<stem>.XXXXXX<extension>", or an old-style "<name>.partial".
+inline bool ScratchLeftBeside(const std::string& target) {
+  const fs::path t(target);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(t.parent_path(), ec)) {
+    const std::string n = e.path().filename().string(), name = t.filename().string();
+    const std::string stem = t.stem().string(), ext = t.extension().string();
+    auto scratchOf = [&](const std::string& head, const std::string& tail) {
+      return n.size() == head.size() + 7 + tail.size() && n.compare(0, head.size() + 1, head + ".") == 0 &&
+             n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (n == name + ".partial" || scratchOf(name, "") || (!ext.empty() && scratchOf(stem, ext))) return true;
+  }
+  return false;
+}
+
 struct BoxLog {
   std::vector<plat::testkit::Request> seen;
   std::vector<std::string> answers;  // taken in order; IDNO for questions, IDOK otherwise when empty

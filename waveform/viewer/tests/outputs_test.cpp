@@ -202,7 +202,7 @@ TEST_F(OutputsTest, BitmapAndPictureFilesHoldThePlotAsDrawn) {
     EXPECT_EQ(Size(Path(c.name)), "320x240");
     if (c.exact) EXPECT_EQ(Compare(Path(c.name), reference), 0);
     else EXPECT_GT(Compare(Path(c.name), reference, "PSNR"), 25);
-    EXPECT_FALSE(fs::exists(Path(c.name) + ".partial"));
+    EXPECT_FALSE(ScratchLeftBeside(Path(c.name)));
   }
   // The pictures say where they went; the bitmap file says nothing when all went well.
   EXPECT_EQ(Boxes("Picture file saved as:\n" + Path("plot.jpg")), 1) << Seen();
@@ -308,7 +308,7 @@ TEST_F(OutputsTest, PdfPicturesThroughTheConverter) {
   ASSERT_TRUE(fs::exists(Path("plot.pdf"))) << Seen();
   EXPECT_EQ(Boxes(Path("plot.pdf") + "\nPDF file saved"), 1) << Seen();
   EXPECT_FALSE(fs::exists(Path("plot.bmp")));
-  EXPECT_FALSE(fs::exists(Path("plot.partial.pdf")));
+  EXPECT_FALSE(ScratchLeftBeside(Path("plot.pdf")));
   Shell("pdftoppm -r 72 -png '" + Path("plot.pdf") + "' '" + Path("pdfpage") + "'");
   std::string page;
   for (const auto& e : fs::directory_iterator(dir))
@@ -626,7 +626,7 @@ TEST_F(OutputsTest, FailedWritesLeaveNoFileUnderTheTargetName) {
       dialogs[c.dialog] = {c.answer};
       Command(c.command);
       EXPECT_FALSE(fs::exists(target));
-      EXPECT_FALSE(fs::exists(target + ".partial"));
+      EXPECT_FALSE(ScratchLeftBeside(target));
       EXPECT_EQ(Boxes(std::string(c.message) + target), 1) << Seen();
     }
   }

@@ -376,7 +376,7 @@ TEST_F(PostprocessTest, WriteDataNeverDestroysOrHalfWritesAFile) {
   if (mounted) {
     EXPECT_EQ(Boxes("Cannot open save as file " + Path("full/kept.txt")), 1) << Seen();
     EXPECT_EQ(ReadTestFile("full/kept.txt"), kept);
-    EXPECT_FALSE(fs::exists(Path("full/kept.txt.partial")));
+    EXPECT_FALSE(ScratchLeftBeside(Path("full/kept.txt")));
     EXPECT_EQ(::umount2((dir / "full").c_str(), MNT_DETACH), 0);
     mounts.clear();
   }
