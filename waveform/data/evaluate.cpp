@@ -452,6 +452,11 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
         }
       }
       return;
+    // The commonest functions in loops of their own, which the compiler can vectorise; the
+    // values are RealFunction's.
+    case FN_ABS: for (int k = 0; k < count; ++k) out[k] = std::fabs(a[k]); return;
+    case FN_SQRT: for (int k = 0; k < count; ++k) out[k] = std::sqrt(a[k]); return;
+    case FN_SQR: for (int k = 0; k < count; ++k) out[k] = a[k] * a[k]; return;
     default:
       for (int k = 0; k < count; ++k) out[k] = RealFunction(step.function, a[k]);
   }
