@@ -633,6 +633,8 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
       } catch (const std::bad_alloc&) {
         ReportOutOfMemory(0);
       }
+    } else if (total > 0 && (dataClass < 0 || dataClass >= gDataClassCount)) {
+      ShowViewerError(0, "Invalid data class index %d", dataClass);
     } else if (total > 0) {
       ShowViewerError(0, "Cannot save waveform data to temporary file");
     }

@@ -3,6 +3,7 @@
 // drawers with thinning, direction filter, limit clamping, symbols and digital levels, and the
 // plot screen bitmap.
 #include "viewer/render.h"
+#include "viewer/quietrun.h"
 #include "viewer/cursors.h"
 #include <cmath>
 #include <initializer_list>
@@ -121,6 +122,22 @@ void CountPoint() {
   }
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
       ++gPointsSinceProgress > 100000) {
+    gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
+    UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
+    gPointsSinceProgress = 0;
+  }
+}
+
+// CountPoint for a run of k points passed over at once.
+void CountPoints(int k) {
+  gPointsDrawn += k;
+  gPointsSincePump += k;
+  if (gPointsSincePump > 1200000) {
+    if (gRenderMode == 0) PumpMessages(1);
+    gPointsSincePump = 0;
+  }
+  if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
+      (gPointsSinceProgress += k) > 100000) {
     gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
     UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
     gPointsSinceProgress = 0;
@@ -419,7 +436,21 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     double lastDrawnY = ys[start];
     int skipped = -1;
     bool yOutside = false;
+    const QuietBounds quiet{m.xMin, m.xMax, m.yMin, m.yMax, cxMin, cxMax, cyMin, cyMax};
     for (int i = start + 1; i < n; ++i) {
+      // Runs of points thin drawing passes over are walked in one tight loop; the last point is
+      // always drawn, and a run is cut every few thousand points to count them and let the user
+      // cancel.
+      if (thin && gSkipQuietRuns && i < n - 1) {
+        int end = SkipQuietPoints(xs, ys, i, std::min(n - 1, i + 4096), quiet, lastDrawnY, pixelY);
+        if (end > i) {
+          CountPoints(end - i);
+          if (gCancelPlotting) break;
+          skipped = end - 1;
+          i = end - 1;
+          continue;
+        }
+      }
       CountPoint();
       if (gCancelPlotting) break;
       double x = xs[i], y = ys[i];

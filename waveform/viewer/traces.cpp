@@ -185,7 +185,10 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   }
   int usable = read < yPoints ? read : yPoints;
   if (usable > xPoints) usable = xPoints;
-  int xRead = ReadValues(xv, &c.x, &c.xCapacity);
+  // The X buffer already holds this X vector's values as read (no log compaction) when the
+  // previous trace shared it: traces of one plot are drawn in turn, and X is read once for all.
+  const bool sameX = c.xVector == xv && c.xLog == 0 && xLog == 0 && c.x && c.xCapacity >= xPoints;
+  int xRead = sameX ? xPoints : ReadValues(xv, &c.x, &c.xCapacity);
   if (xRead <= 0) {
     EmptyCache();
     return 0;
