@@ -128,6 +128,10 @@ void CountPoint() {
   }
 }
 
+// The block extremes of the arrays DrawPlotTraces hands DrawXYTrace (checked against them there).
+const QuietSummary* gDrawSummary = nullptr;
+constexpr int kQuietSummaryPoints = 1 << 16;
+
 // CountPoint for a run of k points passed over at once.
 void CountPoints(int k) {
   gPointsDrawn += k;
@@ -364,7 +368,12 @@ void DrawPlotTraces(int rightAxis) {
       t->levelOffset = gAxisMapping.yMax - 8.0 * (drawn + 1);
       DrawDigitalTrace(xs, ys, n, &state, t->levelOffset);
     } else {
+      // A big trace gets its block extremes once, kept with its values for every redraw.
+      if (n >= kQuietSummaryPoints && gSkipQuietRuns && !gTraceDataCache.quiet)
+        gTraceDataCache.quiet = BuildQuietSummary(xs, ys, n);
+      gDrawSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
+      gDrawSummary = nullptr;
       RestoreClipRegion();
       if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
     }
@@ -439,10 +448,10 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     const QuietBounds quiet{m.xMin, m.xMax, m.yMin, m.yMax, cxMin, cxMax, cyMin, cyMax};
     for (int i = start + 1; i < n; ++i) {
       // Runs of points thin drawing passes over are walked in one tight loop; the last point is
-      // always drawn, and a run is cut every few thousand points to count them and let the user
+      // always drawn, and a run is cut every 65536 points to count them and let the user
       // cancel.
       if (thin && gSkipQuietRuns && i < n - 1) {
-        int end = SkipQuietPoints(xs, ys, i, std::min(n - 1, i + 4096), quiet, lastDrawnY, pixelY);
+        int end = SkipQuietPoints(xs, ys, i, std::min(n - 1, i + 65536), quiet, lastDrawnY, pixelY, gDrawSummary);
         if (end > i) {
           CountPoints(end - i);
           if (gCancelPlotting) break;

@@ -137,4 +137,34 @@ TEST(QuietRuns, StopAtThePointTheDrawingLoopWouldDraw) {
   EXPECT_EQ(SkipQuietPoints(xs.data(), flat.data(), 2, 5, b, 0.1, 0.01), 5);
 }
 
+// With the block extremes, the stop is the same as point by point, wherever the walk starts and
+// whatever the last value drawn: slow slopes, steps, a NaN, values exactly a pixel away.
+TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
+  constexpr int n = 40 * kQuietBlock + 17;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = 1 + i * 1e-3;
+    ys[i] = 0.001 * std::sin(i * 0.01) + (i / 700) * 0.003;
+  }
+  ys[1000] = std::nan("");
+  ys[1500] = ys[1499] + 0.002;  // a step of exactly the pixel below
+  const QuietBounds b{0, 10, -1, 1, 0, 9, -1, 1};
+  QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(s, nullptr);
+  int checked = 0;
+  for (int from = 0; from < n; from += 37)
+    for (double last : {0.0, 0.001, 0.003, 0.006, ys[from]}) {
+      const int plain = SkipQuietPoints(xs.data(), ys.data(), from, n, b, last, 0.002);
+      const int fast = SkipQuietPoints(xs.data(), ys.data(), from, n, b, last, 0.002, s);
+      ASSERT_EQ(fast, plain) << "from " << from << " last " << last;
+      checked += plain > from + 2 * kQuietBlock;
+    }
+  EXPECT_GT(checked, 50) << "long runs are among the cases";
+  // A summary of other arrays is not used.
+  std::vector<double> other(ys);
+  other[70] = 5;
+  EXPECT_EQ(SkipQuietPoints(xs.data(), other.data(), 0, n, b, ys[0], 0.002, s), 70);
+  FreeQuietSummary(s);
+}
+
 }  // namespace
