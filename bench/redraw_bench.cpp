@@ -20,6 +20,7 @@
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 #include "viewer/plotareas.h"
+#include "viewer/plots.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
 #include "viewer/text.h"
@@ -86,6 +87,19 @@ int main(int argc, char** argv) {
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);  // the first picture: the data is read once
   const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   const long long drawn = gPointsDrawn;
+  // Zoomed in to a hundredth and to a thousandth of the time, as a zoom box does.
+  double zoomed[2];
+  for (int z = 0; z < 2; ++z) {
+    const double span = x.back() * (z == 0 ? 0.01 : 0.001);
+    gXAxis.min = x.back() * 0.5;
+    gXAxis.max = gXAxis.min + span;
+    gXAxis.tick = span / 5;
+    gXAxis.tickCount = 5;
+    gXAxis.fixedLimits = 1;
+    SetUpAndRedrawPlot();
+    RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
+    zoomed[z] = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  }
 
   std::vector<double> low(kWidth), high(kWidth);
   const double loop = BestOf(5, [&] {
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   std::printf("points counted by the last redraw %lld\n", drawn);
+  std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
   std::printf("redraw %.1f ms (goal 50 ms), column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
   std::printf("redraw_208MB_vs_column_loop %.3f\n", redraw / loop);
   return 0;

@@ -35,6 +35,9 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
   s->ys = ys;
   s->n = n;
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  bool rising = !std::isnan(xs[0]);
+  for (int i = 1; i < n && rising; ++i) rising = xs[i] >= xs[i - 1];
+  s->xRising = rising;
   for (std::size_t k = 0; k < blocks; ++k) {
     const double* x = xs + k * kQuietBlock;
     const double* y = ys + k * kQuietBlock;

@@ -20,6 +20,7 @@ struct QuietSummary {
   const double* ys = nullptr;
   int n = 0;
   std::vector<double> xLow, xHigh, yLow, yHigh;
+  bool xRising = false;  // X never falls (and holds no NaN)
 };
 // Null when there is no room for it (the drawing then walks every point).
 QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);

@@ -5,6 +5,7 @@
 #include "viewer/render.h"
 #include "viewer/quietrun.h"
 #include "viewer/cursors.h"
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <cstdlib>
@@ -401,7 +402,15 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   double cyMin = a.yClip ? a.yDataMin : m.yMin, cyMax = a.yClip ? a.yDataMax : m.yMax;
   auto insideClip = [&](int i) { return xs[i] >= cxMin && xs[i] <= cxMax && ys[i] >= cyMin && ys[i] <= cyMax; };
   int before = -1, firstInRange = -1, start = -1;
-  for (int i = 0; i < n; ++i) {
+  // With X never falling, the points left of the view are found by a binary search: each of
+  // them would only have become `before`.
+  int first = 0;
+  if (gDrawSummary && gDrawSummary->xs == xs && gDrawSummary->ys == ys && gDrawSummary->n == n &&
+      gDrawSummary->xRising && gSkipQuietRuns) {
+    first = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
+    before = first - 1;
+  }
+  for (int i = first; i < n; ++i) {
     if (xs[i] < m.xMin) before = i;
     bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx;
     if (xIn && firstInRange < 0) firstInRange = i;

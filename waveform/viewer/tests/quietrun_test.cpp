@@ -101,15 +101,29 @@ TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
       {"Y cut through the traces", 0, end, -0.2, 0.25},
       {"outside the data", end * 2, end * 3, -1, 1},
   };
-  for (const View& v : views) {
-    if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
-    std::vector<COLORREF> fast = Render(1);
-    std::vector<COLORREF> slow = Render(0);
-    ASSERT_EQ(fast.size(), static_cast<std::size_t>(kWidth * kHeight)) << v.name;
-    ASSERT_EQ(fast.size(), slow.size());
-    int differ = 0;
-    for (std::size_t k = 0; k < fast.size(); ++k) differ += fast[k] != slow[k];
-    EXPECT_EQ(differ, 0) << v.name;
+  // Thin pens, then a thick pen and a dashed line (whose pattern runs on along every segment).
+  for (int style = 0; style < 2; ++style) {
+    if (style == 1) {
+      gTraceItems[0]->width = 5;
+      gTraceItems[1]->lineType = 3;
+      gXAxis.fixedLimits = 0;
+      gPlotTable[0].yAxis.fixedLimits = 0;
+      SetUpAndRedrawPlot();
+    }
+    for (const View& v : views) {
+      if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+      std::vector<COLORREF> fast = Render(1);
+      std::vector<COLORREF> slow = Render(0);
+      ASSERT_EQ(fast.size(), static_cast<std::size_t>(kWidth * kHeight)) << v.name;
+      ASSERT_EQ(fast.size(), slow.size());
+      int differ = 0, background = 0;
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        differ += fast[k] != slow[k];
+        background += fast[k] == fast[0];
+      }
+      EXPECT_EQ(differ, 0) << v.name << " style " << style;
+      EXPECT_LT(background, kWidth * kHeight) << "something is drawn";
+    }
   }
 }
 
