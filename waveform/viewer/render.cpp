@@ -460,7 +460,8 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
       // always drawn, and a run is cut every 65536 points to count them and let the user
       // cancel.
       if (thin && gSkipQuietRuns && i < n - 1) {
-        int end = SkipQuietPoints(xs, ys, i, std::min(n - 1, i + 65536), quiet, lastDrawnY, pixelY, gDrawSummary);
+        int end = SkipQuietPoints(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
+                                  lastDrawnY, pixelY, gDrawSummary);
         if (end > i) {
           CountPoints(end - i);
           if (gCancelPlotting) break;
