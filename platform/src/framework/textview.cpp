@@ -453,10 +453,9 @@ BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
 void CTextView::OnInitialUpdate() {
   QsciScintilla* e = m_impl->editor;
   if (e == nullptr) return;
-  if (m_impl->lexer == nullptr) {
-    m_impl->lexer = new Lexer(e, this);
-    SetLexerLazily(e, m_impl->lexer);
-  }
+  // SetFont gives the new lexer its fonts and colours, then sets it (once: each setting costs
+  // a pass over the whole text).
+  if (m_impl->lexer == nullptr) m_impl->lexer = new Lexer(e, this);
   SetFont(m_font);
 }
 
