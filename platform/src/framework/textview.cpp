@@ -121,6 +121,7 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
     return FALSE;
   }
   std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));  // one buffer, not one copy per doubling
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
