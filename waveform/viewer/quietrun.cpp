@@ -82,3 +82,11 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
   }
   return i;
 }
+
+int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle) {
+  int i = from;
+  // The region test of the clipping: right of the plot a point is "upper" when y >= the middle
+  // (NaN is lower), and a segment between two upper or two lower points draws nothing.
+  while (i < to && xs[i - 1] > xMax && xs[i] > xMax && (ys[i - 1] >= yMiddle) == (ys[i] >= yMiddle)) ++i;
+  return i;
+}

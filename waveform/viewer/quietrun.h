@@ -32,5 +32,10 @@ void FreeQuietSummary(void* summary);
 int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const QuietBounds& b, double lastDrawnY,
                     double pixelY, const QuietSummary* summary = nullptr);
 
+// Right of the view, a segment whose two ends lie on one side of the middle height draws
+// nothing (the drawing only moves its last point on). The first point from `from` (at least 1)
+// up to `to` whose segment from the point before is not such a one; `to` when all are.
+int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle);
+
 // Tests turn the fast walk off to compare the pictures with the point-by-point walk.
 extern int gSkipQuietRuns;

@@ -455,6 +455,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     int skipped = -1;
     bool yOutside = false;
     const QuietBounds quiet{m.xMin, m.xMax, m.yMin, m.yMax, cxMin, cxMax, cyMin, cyMax};
+    const bool plainRight = gSkipQuietRuns && !a.xClip && !a.yClip && gPlotOptions.direction == 0 &&
+                            gOutputDevice != OUTPUT_METAFILE;
+    const double yMiddle = (m.yMin + m.yMax) / 2;  // as the clipping's region test computes it
     for (int i = start + 1; i < n; ++i) {
       // Runs of points thin drawing passes over are walked in one tight loop; the last point is
       // always drawn, and a run is cut every 65536 points to count them and let the user
@@ -466,6 +469,21 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
           CountPoints(end - i);
           if (gCancelPlotting) break;
           skipped = end - 1;
+          i = end - 1;
+          continue;
+        }
+      }
+      // Right of the view most segments draw nothing; they are passed over in one tight loop
+      // with the same outcome (the last data point moves on). A pending thin point, clip limits,
+      // a direction rule or a metafile take the full walk.
+      if (skipped < 0 && plainRight) {
+        int end = SkipHiddenRightPoints(xs, ys, i, static_cast<int>(std::min<long long>(n, i + 65536LL)), m.xMax,
+                                        yMiddle);
+        if (end > i) {
+          CountPoints(end - i);
+          if (gCancelPlotting) break;
+          gLastDataPoint = {xs[end - 1], ys[end - 1]};
+          lastDrawnY = ys[end - 1];
           i = end - 1;
           continue;
         }

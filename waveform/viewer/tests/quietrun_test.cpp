@@ -151,6 +151,26 @@ TEST(QuietRuns, StopAtThePointTheDrawingLoopWouldDraw) {
   EXPECT_EQ(SkipQuietPoints(xs.data(), flat.data(), 2, 5, b, 0.1, 0.01), 5);
 }
 
+// Right of the view, segments on one side of the middle height are passed over; one crossing
+// it (which the clipping draws at the plot's edge), or a point back inside, stops the walk. NaN
+// counts as below the middle, as in the clipping's region test.
+TEST(QuietRuns, HiddenRightSegmentsEndWhereTheClippingWouldDraw) {
+  const std::vector<double> xs = {5, 11, 12, 13, 14, 15, 9, 16};
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> ys;
+    int from, stop;
+  } cases[] = {
+      {{0.6, 0.6, 0.7, 0.8, 0.9, 0.6, 0.6, 0.6}, 2, 6},    // up to the point back inside
+      {{0.6, 0.6, 0.7, 0.2, 0.9, 0.6, 0.6, 0.6}, 2, 3},    // 0.7 to 0.2 crosses the middle
+      {{0.6, 0.1, 0.2, nan, 0.3, 0.4, 0.6, 0.6}, 2, 6},    // NaN is below the middle
+      {{0.6, 0.6, 0.5, 0.6, 0.6, 0.6, 0.6, 0.6}, 2, 6},    // exactly the middle is above it
+      {{0.6, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6}, 1, 1},    // the point before is inside
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SkipHiddenRightPoints(xs.data(), c.ys.data(), c.from, 8, 10, 0.5), c.stop) << c.stop;
+}
+
 // With the block extremes, the stop is the same as point by point, wherever the walk starts and
 // whatever the last value drawn: slow slopes, steps, a NaN, values exactly a pixel away.
 TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
