@@ -6,6 +6,12 @@
 #include <new>
 
 int gSkipQuietRuns = 1;
+const QuietSummary* gQuietSummary = nullptr;
+
+bool XRisingSummary(const double* xs, const double* ys, int n) {
+  const QuietSummary* s = gQuietSummary;
+  return gSkipQuietRuns && s && s->xs == xs && s->ys == ys && s->n == n && s->xRising;
+}
 
 namespace {
 

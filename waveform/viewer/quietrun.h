@@ -37,5 +37,10 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
 // up to `to` whose segment from the point before is not such a one; `to` when all are.
 int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle);
 
+// The summary of the trace being drawn (set around its drawing), and whether it is of these
+// arrays with X never falling.
+extern const QuietSummary* gQuietSummary;
+bool XRisingSummary(const double* xs, const double* ys, int n);
+
 // Tests turn the fast walk off to compare the pictures with the point-by-point walk.
 extern int gSkipQuietRuns;

@@ -129,8 +129,6 @@ void CountPoint() {
   }
 }
 
-// The block extremes of the arrays DrawPlotTraces hands DrawXYTrace (checked against them there).
-const QuietSummary* gDrawSummary = nullptr;
 constexpr int kQuietSummaryPoints = 1 << 16;
 
 // CountPoint for a run of k points passed over at once.
@@ -372,11 +370,11 @@ void DrawPlotTraces(int rightAxis) {
       // A big trace gets its block extremes once, kept with its values for every redraw.
       if (n >= kQuietSummaryPoints && gSkipQuietRuns && !gTraceDataCache.quiet)
         gTraceDataCache.quiet = BuildQuietSummary(xs, ys, n);
-      gDrawSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
+      gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
-      gDrawSummary = nullptr;
       RestoreClipRegion();
       if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
+      gQuietSummary = nullptr;
     }
     ++drawn;
     // Right-axis traces come after the left ones of the same plot in the legend.
@@ -405,8 +403,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   // With X never falling, the points left of the view are found by a binary search: each of
   // them would only have become `before`.
   int first = 0;
-  if (gDrawSummary && gDrawSummary->xs == xs && gDrawSummary->ys == ys && gDrawSummary->n == n &&
-      gDrawSummary->xRising && gSkipQuietRuns) {
+  if (XRisingSummary(xs, ys, n)) {
     first = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
     before = first - 1;
   }
@@ -464,7 +461,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
       // cancel.
       if (thin && gSkipQuietRuns && i < n - 1) {
         int end = SkipQuietPoints(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
-                                  lastDrawnY, pixelY, gDrawSummary);
+                                  lastDrawnY, pixelY, gQuietSummary);
         if (end > i) {
           CountPoints(end - i);
           if (gCancelPlotting) break;

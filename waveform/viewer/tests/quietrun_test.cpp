@@ -51,6 +51,7 @@ class QuietRunTest : public StoreTest {
   }
   void TearDown() override {
     gSkipQuietRuns = 1;
+    gPlotOptions.labelTraces = 0;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -101,8 +102,10 @@ TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
       {"Y cut through the traces", 0, end, -0.2, 0.25},
       {"outside the data", end * 2, end * 3, -1, 1},
   };
-  // Thin pens, then a thick pen and a dashed line (whose pattern runs on along every segment).
+  // Thin pens with the traces' labels, then a thick pen and a dashed line (whose pattern runs
+  // on along every segment).
   for (int style = 0; style < 2; ++style) {
+    gPlotOptions.labelTraces = style == 0;
     if (style == 1) {
       gTraceItems[0]->width = 5;
       gTraceItems[1]->lineType = 3;
@@ -122,6 +125,12 @@ TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
         background += fast[k] == fast[0];
       }
       EXPECT_EQ(differ, 0) << v.name << " style " << style;
+      if (style == 0 && v.x1 == v.x2) {
+        gPlotOptions.labelTraces = 0;
+        std::vector<COLORREF> bare = Render(1);
+        gPlotOptions.labelTraces = 1;
+        EXPECT_NE(bare, fast) << "the labels are drawn, and compared";
+      }
       EXPECT_LT(background, kWidth * kHeight) << "something is drawn";
     }
   }
