@@ -89,10 +89,25 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
   return i;
 }
 
-int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle) {
+int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle,
+                          const QuietSummary* s) {
+  if (s && (s->xs != xs || s->ys != ys || to > s->n)) s = nullptr;
   int i = from;
   // The region test of the clipping: right of the plot a point is "upper" when y >= the middle
   // (NaN is lower), and a segment between two upper or two lower points draws nothing.
-  while (i < to && xs[i - 1] > xMax && xs[i] > xMax && (ys[i - 1] >= yMiddle) == (ys[i] >= yMiddle)) ++i;
+  while (i < to && xs[i - 1] > xMax && xs[i] > xMax) {
+    const bool upper = ys[i - 1] >= yMiddle;
+    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= to) {
+      // A whole block right of the range and on the side of the point before it (a block with
+      // a NaN has NaN bounds and is walked point by point).
+      const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
+      if (s->xLow[k] > xMax && (upper ? s->yLow[k] >= yMiddle : s->yHigh[k] < yMiddle)) {
+        i += kQuietBlock;
+        continue;
+      }
+    }
+    if ((ys[i] >= yMiddle) != upper) break;
+    ++i;
+  }
   return i;
 }

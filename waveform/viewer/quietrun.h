@@ -35,7 +35,9 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
 // Right of the view, a segment whose two ends lie on one side of the middle height draws
 // nothing (the drawing only moves its last point on). The first point from `from` (at least 1)
 // up to `to` whose segment from the point before is not such a one; `to` when all are.
-int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle);
+// The summary, if any, must be of these arrays.
+int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle,
+                          const QuietSummary* summary = nullptr);
 
 // The summary of the trace being drawn (set around its drawing), and whether it is of these
 // arrays with X never falling.

@@ -436,7 +436,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   } else if (gPlotOptions.plottingMode == 0 && n > 50000) {
     long long inside = 0;
     long long limit = 50LL * (gDeviceMapping.right - gDeviceMapping.originX);
-    for (int i = start + 1; i < n && inside <= limit; ++i)
+    // With X never falling, no point past the first one right of the range can count.
+    const int end = XRisingSummary(xs, ys, n) ? static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) : n;
+    for (int i = start + 1; i < end && inside <= limit; ++i)
       if (insideClip(i) && xs[i] >= m.xMin && xs[i] <= m.xMax) ++inside;
     thin = inside > limit;
   }
@@ -475,7 +477,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
       // a direction rule or a metafile take the full walk.
       if (skipped < 0 && plainRight) {
         int end = SkipHiddenRightPoints(xs, ys, i, static_cast<int>(std::min<long long>(n, i + 65536LL)), m.xMax,
-                                        yMiddle);
+                                        yMiddle, gQuietSummary);
         if (end > i) {
           CountPoints(end - i);
           if (gCancelPlotting) break;

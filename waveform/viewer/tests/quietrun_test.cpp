@@ -203,6 +203,16 @@ TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
       checked += plain > from + 2 * kQuietBlock;
     }
   EXPECT_GT(checked, 50) << "long runs are among the cases";
+  // Right of a range the same: blocks on one side of the middle are passed whole.
+  int far = 0;
+  for (int from = 1; from < n; from += 29)
+    for (double xMax : {1.0, 1.3, 2.0}) {
+      const double middle = 0.003;
+      const int plain = SkipHiddenRightPoints(xs.data(), ys.data(), from, n, xMax, middle);
+      ASSERT_EQ(SkipHiddenRightPoints(xs.data(), ys.data(), from, n, xMax, middle, s), plain) << from << " " << xMax;
+      far += plain > from + 2 * kQuietBlock;
+    }
+  EXPECT_GT(far, 20);
   // A summary of other arrays is not used.
   std::vector<double> other(ys);
   other[70] = 5;
