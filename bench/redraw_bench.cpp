@@ -1,5 +1,5 @@
 // Redrawing a plot of a 208 MB transient (time and two traces of 8.67 million points) into a
-// 1920 x 1080 plot bitmap, as F5 or a resize does, against a plain loop that finds the lowest and
+// 1920 x 1080 plot bitmap, as F5 or a resize does (also zoomed in, and the zoom itself), against a plain loop that finds the lowest and
 // highest value of each pixel column of both traces in memory (the least work a picture of every
 // point needs). Both times (best of the runs) are printed; the last line is
 // "redraw_208MB_vs_column_loop <ratio>".
@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
   const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   const long long drawn = gPointsDrawn;
   // Zoomed in to a hundredth and to a thousandth of the time, as a zoom box does.
-  double zoomed[2];
+  double zoomed[2], zoomFirst[2];
   for (int z = 0; z < 2; ++z) {
+    auto z0 = std::chrono::steady_clock::now();
     const double span = x.back() * (z == 0 ? 0.01 : 0.001);
     gXAxis.min = x.back() * 0.5;
     gXAxis.max = gXAxis.min + span;
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     gXAxis.fixedLimits = 1;
     SetUpAndRedrawPlot();
     RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
+    zoomFirst[z] = Seconds(z0, std::chrono::steady_clock::now());
     zoomed[z] = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   }
 
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   std::printf("points counted by the last redraw %lld\n", drawn);
+  std::printf("zooming in (set-up and first picture) to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomFirst[0] * 1e3,
+              zoomFirst[1] * 1e3);
   std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
   std::printf("redraw %.1f ms (goal 50 ms), column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
   std::printf("redraw_208MB_vs_column_loop %.3f\n", redraw / loop);
