@@ -1,6 +1,8 @@
 // Loading a binary raw file of about 1 GB with 100 vectors and reading one vector back, against
-// copying the same file with cp in the same run. The last line printed is
-// "raw_load_vs_cp <ratio>" (load time over copy time, best of the runs).
+// copying the same file with cp in the same run. After the benchmark's own runs, loads and copies
+// are timed in interleaved pairs (which goes first alternates), so that both see the same load
+// of the machine; the last line printed is "raw_load_vs_cp <ratio>", the median of the pairs'
+// ratios (load time over copy time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,18 +59,59 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 
 void BM_CopyWithCp(benchmark::State& state) { CopyFileWithCp(state, gRawFile, &gBestCopy); }
 
+// One load of the file and one read of a vector; the seconds, or -1 when the data is wrong.
+double LoadOnce(std::vector<double>& values) {
+  auto t0 = std::chrono::steady_clock::now();
+  ClearDataClass(0);
+  int added = ReadSpice3RawFile(gRawFile.c_str(), 1);
+  DataVector* v = FindDataVector("V(N50)", 0, -1, -1, -1, 0);
+  int n = v ? ReadVectorData(v, values.data()) : 0;
+  auto t1 = std::chrono::steady_clock::now();
+  if (added != kVariables || n != kPoints || values[12345] != 50 + 12345 * 1e-6) return -1;
+  return Seconds(t0, t1);
+}
+
+double CopyOnce() {
+  fs::path copy = gFolder / "copy.raw";
+  std::string command = "cp '" + gRawFile.string() + "' '" + copy.string() + "'";
+  auto t0 = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  std::error_code ec;
+  fs::remove(copy, ec);
+  return status == 0 ? Seconds(t0, t1) : -1;
+}
+
+// The median of the load-over-copy ratios of interleaved pairs; -1 when a run failed.
+double MedianPairRatio(int pairs) {
+  std::vector<double> values(static_cast<std::size_t>(kPoints)), ratios;
+  for (int k = 0; k < pairs; ++k) {
+    double load, copy;
+    if (k % 2 == 0) {
+      copy = CopyOnce();
+      load = LoadOnce(values);
+    } else {
+      load = LoadOnce(values);
+      copy = CopyOnce();
+    }
+    if (load < 0 || copy <= 0) return -1;
+    std::printf("pair %d: load %.3f s, cp %.3f s, ratio %.3f\n", k + 1, load, copy, load / copy);
+    ratios.push_back(load / copy);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
 void BM_LoadRawAndReadOneVector(benchmark::State& state) {
   std::vector<double> values(static_cast<std::size_t>(kPoints));
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    ClearDataClass(0);
-    int added = ReadSpice3RawFile(gRawFile.c_str(), 1);
-    DataVector* v = FindDataVector("V(N50)", 0, -1, -1, -1, 0);
-    int n = v ? ReadVectorData(v, values.data()) : 0;
-    auto t1 = std::chrono::steady_clock::now();
-    if (added != kVariables || n != kPoints || values[12345] != 50 + 12345 * 1e-6) state.SkipWithError("wrong data");
-    state.SetIterationTime(Seconds(t0, t1));
-    gBestLoad = std::min(gBestLoad, Seconds(t0, t1));
+    double seconds = LoadOnce(values);
+    if (seconds < 0) {
+      state.SkipWithError("wrong data");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    gBestLoad = std::min(gBestLoad, seconds);
     long long size = DataClassFileSize(0);
     if (gClassFileAfterFirst < 0) gClassFileAfterFirst = size;
     gClassFileAfterLast = size;
@@ -87,10 +130,12 @@ int main(int argc, char** argv) {
   SetUp();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  const double median = MedianPairRatio(7);
   DestroyAllWaveformData();
   std::error_code ec;
   fs::remove_all(gFolder, ec);
   std::printf("class_file_bytes_first %lld last %lld (five loads in a row)\n", gClassFileAfterFirst, gClassFileAfterLast);
-  std::printf("raw_load_vs_cp %.3f\n", gBestLoad / gBestCopy);
+  std::printf("best load over best cp %.3f\n", gBestLoad / gBestCopy);
+  std::printf("raw_load_vs_cp %.3f\n", median);
   return 0;
 }

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "data/complexeval.h"
 #include "data/exprprogram.h"
 #include "data/names.h"
 #include "data/probe.h"
+#include "data/storeview.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -245,6 +247,17 @@ bool LoadSlot(int index, bool complexReader) {
   ExpressionVariableSlot& slot = cx.slots[index];
   if (slot.values) return true;
   int base = complexReader ? 1 : 5;
+  // A big real vector read as real values is used where it lies in the class file.
+  if (!slot.vector->complex && !complexReader && slot.pointCount <= slot.vector->pointCount) {
+    if (const double* mapped = MapVectorValues(slot.vector)) {
+      slot.values = const_cast<double*>(mapped);  // only ever read
+      if (slot.vector->pointCount != slot.pointCount) {
+        slot.pointCount = slot.vector->pointCount;
+        cx.pointCount = std::max<long long>(cx.pointCount, slot.pointCount);
+      }
+      return true;
+    }
+  }
   long long n = std::max(slot.pointCount, slot.vector->pointCount);
   slot.values = static_cast<double*>(gExpressionArrayAllocator(std::max(n, 1LL)));
   if (!slot.values) {
@@ -347,7 +360,7 @@ double ReadXValueAtPoint() {
 
 void FreeSlotValues(int slot) {
   if (slot < 0 || slot >= MAX_EXPRESSION_VARIABLES) return;
-  FreeIfNotNull(gExpressionContext.slots[slot].values);
+  if (!ReleaseMappedVector(gExpressionContext.slots[slot].values)) FreeIfNotNull(gExpressionContext.slots[slot].values);
   gExpressionContext.slots[slot].values = nullptr;
 }
 
@@ -440,6 +453,11 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
         }
       }
       return;
+    // The commonest functions in loops of their own, which the compiler can vectorise; the
+    // values are RealFunction's.
+    case FN_ABS: for (int k = 0; k < count; ++k) out[k] = std::fabs(a[k]); return;
+    case FN_SQRT: for (int k = 0; k < count; ++k) out[k] = std::sqrt(a[k]); return;
+    case FN_SQR: for (int k = 0; k < count; ++k) out[k] = a[k] * a[k]; return;
     default:
       for (int k = 0; k < count; ++k) out[k] = RealFunction(step.function, a[k]);
   }
@@ -603,65 +621,99 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
   long long done = 0;
   if (CompileExpression(complex, &program)) {
     LoadProgramVariables(program, complex);
-    long long capacity = cx.pointCount;
-    double* values = capacity > 0 ? static_cast<double*>(AllocatePointerArray(complex ? 2 * capacity : capacity))
-                                  : nullptr;
-    std::vector<double> imaginary;
-    if (values) {
+    const long long total = cx.pointCount;
+    const int dataClass = gDataSourceClass[0];
+    const std::int64_t pointBytes = complex ? 16 : 8;
+    // The values go straight into room reserved at the end of the class file, a buffer at a
+    // time: no array of the whole result is made, filled and then copied there.
+    std::int64_t position = total > 0 ? ReserveClassFileSpace(dataClass, total * pointBytes) : -1;
+    std::vector<double> buffer;
+    if (position >= 0) {
+      try {
+        buffer.resize(static_cast<std::size_t>(kExpressionWriteBlock * (complex ? 2 : 1)));
+      } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(0);
+      }
+    } else if (total > 0 && (dataClass < 0 || dataClass >= gDataClassCount)) {
+      ShowViewerError(0, "Invalid data class index %d", dataClass);
+    } else if (total > 0) {
+      ShowViewerError(0, "Cannot save waveform data to temporary file");
+    }
+    if (!buffer.empty()) {
       bool status = cx.pointCount > 50;
       if (status) ShowStatusText("Calculating expression:\n%s\n%lu points", expression.c_str(),
                                  static_cast<unsigned long>(cx.pointCount));
       // DIFF calls share one memory, so two of them must see the points one at a time.
       int block = program.diffCalls > 1 ? 1 : kExpressionBlock;
       double re[kExpressionBlock], im[kExpressionBlock];
+      double head[3] = {0, 0, 0};  // the first values, for the DIFF fix-up of the first point
+      long long written = 0;       // points already in the file; done - written wait in the buffer
+      bool writeFailed = false;
+      auto flush = [&]() {
+        if (done > written &&
+            !WriteClassFileAt(dataClass, position + written * pointBytes, buffer.data(), (done - written) * pointBytes))
+          writeFailed = true;
+        written = done;
+      };
       // The point count shown moves on in steps of 50 points, and of at least a hundredth of the
       // points, so that drawing the status text never outweighs the arithmetic.
       long long step = std::max(50LL, cx.pointCount / 100 / 50 * 50);
       long long nextShown = step;
-      while (cx.errorNumber == 0 && done < std::min(cx.pointCount, capacity)) {
-        int count = static_cast<int>(std::min<long long>(block, std::min(cx.pointCount, capacity) - done));
+      while (cx.errorNumber == 0 && !writeFailed && done < total) {
+        int count = static_cast<int>(std::min<long long>(block, total - done));
         if (status && done >= nextShown) {
           UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
                            static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
           nextShown = done + step;
         }
+        if (done - written + count > kExpressionWriteBlock) flush();
+        double* into = buffer.data() + (done - written) * (complex ? 2 : 1);
         if (complex) {
           RunComplexProgram(program, done, count, re, im);
           for (int k = 0; k < count; ++k) {
-            values[2 * (done + k)] = re[k];
-            values[2 * (done + k) + 1] = im[k];
+            into[2 * k] = re[k];
+            into[2 * k + 1] = im[k];
           }
         } else {
-          RunRealProgram(program, done, count, values + done);
+          RunRealProgram(program, done, count, into);
+          for (long long k = done; k < 3 && k < done + count; ++k) head[k] = into[k - done];
         }
         if (cx.errorNumber != 0) break;
         done += count;
       }
+      if (!writeFailed) flush();
       if (cx.errorNumber != 0)
         ShowViewerInfo("Error evaluating expression:\n%s\n\nEQNTYPE=%d ERROR#=%d\n\nAnalysis/data type selected: %s",
                        text, 1, cx.errorNumber, AnalysisTypeName(gAnalysisState[0]));
       if (status) EndStatusText();
-      if (done > 0) {
-        if (cx.diffUsed && !complex) {
-          if (done == 2) {
-            values[0] = values[1];
-          } else if (done > 2 && cx.xValues && cx.xCapacity > 2) {
-            const double* x = cx.xValues;
-            values[0] = (values[2] - values[1]) / (x[2] - x[1]) * (x[0] - x[1]) + values[1];
-          }
+      if (done > 0 && !writeFailed && cx.diffUsed && !complex) {
+        // The first point has no DIFF of its own: it takes the second's, or the line through
+        // the second and third.
+        double first = head[1];
+        bool mend = done == 2;
+        if (done > 2 && cx.xValues && cx.xCapacity > 2) {
+          const double* x = cx.xValues;
+          first = (head[2] - head[1]) / (x[2] - x[1]) * (x[0] - x[1]) + head[1];
+          mend = true;
         }
-        int dataClass = gDataSourceClass[0];
+        if (mend) writeFailed = !WriteClassFileAt(dataClass, position, &first, 8);
+      }
+      if (writeFailed) ShowViewerError(0, "Cannot save waveform data to temporary file");
+      if (done > 0 && !writeFailed) {
         SetCurrentSource(dataClass, cx.sourceIndex);
-        result = AddDataVector(values, static_cast<int>(done), name, dataClass, gAnalysisState[0], subKind,
-                               complex ? 1 : 0, cx.xVector, -1);
+        result = AddStoredDataVector(position, static_cast<int>(done), name, dataClass, gAnalysisState[0], subKind,
+                                     complex ? 1 : 0, cx.xVector);
         ResetCurrentSource(dataClass);
         if (result) {
           FreeDataVectorText(result);
           result->expression = DuplicateString(text);
         }
       }
-      FreeIfNotNull(values);
     }
+    // Room the result did not use (an evaluation cut short, a vector the class refused) is given
+    // back when nothing was stored behind it since.
+    if (position >= 0 && gDataClasses[dataClass].fileEnd == position + total * pointBytes)
+      gDataClasses[dataClass].fileEnd = result ? position + done * pointBytes : position;
   } else {
     ShowViewerInfo("Error evaluating expression:\n%s\n\nEQNTYPE=%d ERROR#=%d\n\nAnalysis/data type selected: %s",
                    text, 0, cx.errorNumber, AnalysisTypeName(gAnalysisState[0]));

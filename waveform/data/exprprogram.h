@@ -46,6 +46,8 @@ void RunComplexProgram(const ExpressionProgram& program, long long first, int co
 
 // The points one block of the evaluators holds.
 constexpr int kExpressionBlock = 2048;
+// The points of the result written to the class file at once.
+constexpr int kExpressionWriteBlock = 16 * kExpressionBlock;
 
 // The slot of a registered variable with its values loaded (the complex reader keeps real and
 // imaginary parts, the real one magnitudes), or -1 after setting the read error code.

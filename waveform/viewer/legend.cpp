@@ -1,5 +1,6 @@
 // Plot header texts, run information lines, the legend and trace labels.
 #include "viewer/legend.h"
+#include "viewer/quietrun.h"
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -332,7 +333,15 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
   double yRange = m.yMax - m.yMin;
   int bx = 0, by = 0;
   bool found = false;
-  for (int i = start, tried = 0; i >= 0 && i < n && tried < n; i += step, ++tried) {
+  int first = start, skippedOver = 0;
+  // With X never falling, the points the walk would pass over outside the X range are found by
+  // a binary search (they count as tried all the same).
+  if (XRisingSummary(xs, ys, n)) {
+    first = step < 0 ? std::min(start, static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) - 1)
+                     : std::max(start, static_cast<int>(std::lower_bound(xs, xs + n, m.xMin) - xs));
+    skippedOver = step < 0 ? start - first : first - start;
+  }
+  for (int i = first, tried = skippedOver; i >= 0 && i < n && tried < n; i += step, ++tried) {
     if (!(xs[i] >= m.xMin && xs[i] <= m.xMax && ys[i] >= m.yMin && ys[i] <= m.yMax)) continue;
     int px, py;
     DataToPage(xs[i], ys[i], &px, &py);

@@ -447,17 +447,9 @@ void MakeDefaultResultName(MeasureSetup* setup, const char* pattern, const char*
   CopyText(setup->specName, sizeof setup->specName, name);
 }
 
-int ReadRunVector(DataVector* v, std::vector<double>* out) {
+int ReadRunVector(DataVector* v, StoredValues* out) {
   if (!v || v->pointCount < 1) return 0;
-  try {
-    out->assign(static_cast<std::size_t>(v->pointCount), 0.0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  int read = ReadVectorData(v, out->data());
-  if (read < 1) return 0;
-  out->resize(static_cast<std::size_t>(read));
-  return read;
+  return out->Load(v);
 }
 
 namespace {

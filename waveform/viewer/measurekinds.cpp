@@ -245,15 +245,19 @@ int MeasureDelay() {
   const bool same = wv::EqualNoCase(s->secondVariable, s->yVariable) && s->value2 == s->value1;
   MakeDefaultResultName(s, "TD[%s,%s]", s->yVariable, s->secondVariable);
   return RunMeasureLoop(s, c, [s, c, same](MeasureRunData& r, double* out) {
-    std::vector<double> y2;
+    StoredValues y2;
     DataVector* v2 = FindDataVector(s->secondVariable, c, gAnalysisState[0], -1, 0, r.run);
-    int n2 = ReadRunVector(v2, &y2);
+    // A rise or fall time measures one vector against itself: with the values as they are, it
+    // is read once.
+    const bool shared = v2 && v2 == r.yVector && s->valueMode == 0;
+    int n2 = shared ? static_cast<int>(r.y.size()) : ReadRunVector(v2, &y2);
     if (n2 < 1) return 0;
+    const double* second = shared ? r.y.data() : y2.data();
     const int n = std::min(r.n, n2);
     // The offset's direction follows the set-up's levels, not the value variables'.
     ApplyValueMode(s->valueMode, r.y.data(), n, s->value1);
-    ApplyValueMode(s->valueMode, y2.data(), n, s->value2);
-    return FindDelay(r.x.data(), r.y.data(), y2.data(), n, r.value1, r.value2, s->edge1, s->edge2, r.xFrom, r.xTo,
+    if (!shared) ApplyValueMode(s->valueMode, y2.data(), n, s->value2);
+    return FindDelay(r.x.data(), r.y.data(), second, n, r.value1, r.value2, s->edge1, s->edge2, r.xFrom, r.xTo,
                      same, out);
   });
 }
@@ -444,7 +448,7 @@ int MeasureMargins() {
     DataVector* g = FindDataVector(s->yVariable, gainClass, a, -1, 0, j);
     DataVector* p = FindDataVector(s->secondVariable, phaseClass, a, -1, 0, j);
     if (!g || !p || !g->xVector || !p->xVector) continue;
-    std::vector<double> gain, gainX, phase, phaseX;
+    StoredValues gain, gainX, phase, phaseX;
     int nGain = std::min(ReadRunVector(g, &gain), ReadRunVector(g->xVector, &gainX));
     int nPhase = std::min(ReadRunVector(p, &phase), ReadRunVector(p->xVector, &phaseX));
     if (nGain < 1 || nPhase < 1) continue;
@@ -507,7 +511,7 @@ int ComputeWaveformProperties() {
   if (c < 0) return 0;
   DataVector* v = FindDataVector(s->yVariable, c, gAnalysisState[0], -1, 0, 0);
   if (!v || !v->xVector) return 0;
-  std::vector<double> x, y;
+  StoredValues x, y;
   const int n = std::min(ReadRunVector(v->xVector, &x), ReadRunVector(v, &y));
   if (n < 1) return 0;
   const double from = s->xFrom, to = s->xTo;

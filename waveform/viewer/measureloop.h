@@ -4,13 +4,14 @@
 #include <functional>
 #include <vector>
 
+#include "data/storeview.h"
 #include "viewer/measure.h"
 
 struct MeasureRunData {
   int run = 0;          // 1-based run number
   int resultIndex = 0;  // results stored so far: the index into value variables
   DataVector* yVector = nullptr;
-  std::vector<double> x, y;
+  StoredValues x, y;  // where the store keeps them, copied only where written to
   int n = 0;            // the smaller of the two point counts
   // The set-up's value1, value2, xFrom and xTo, each replaced by this result's value of the
   // value variable loaded into its slot (0 to 3 in that order).
@@ -28,4 +29,4 @@ int RunMeasureLoop(MeasureSetup* setup, int dataClass, const MeasureRunFn& compu
 // Writes the default result name (cut to 31 characters) when the set-up has none.
 void MakeDefaultResultName(MeasureSetup* setup, const char* pattern, const char* a, const char* b = nullptr);
 // The values of a vector; 0 when it has none or cannot be read.
-int ReadRunVector(DataVector* v, std::vector<double>* out);
+int ReadRunVector(DataVector* v, StoredValues* out);

@@ -3,6 +3,7 @@
 // drawers with thinning, direction filter, limit clamping, symbols and digital levels, and the
 // plot screen bitmap.
 #include "viewer/render.h"
+#include "viewer/quietrun.h"
 #include "viewer/cursors.h"
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,24 @@ void CountPoint() {
   }
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
       ++gPointsSinceProgress > 100000) {
+    gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
+    UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
+    gPointsSinceProgress = 0;
+  }
+}
+
+constexpr int kQuietSummaryPoints = 1 << 16;
+
+// CountPoint for a run of k points passed over at once.
+void CountPoints(int k) {
+  gPointsDrawn += k;
+  gPointsSincePump += k;
+  if (gPointsSincePump > 1200000) {
+    if (gRenderMode == 0) PumpMessages(1);
+    gPointsSincePump = 0;
+  }
+  if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
+      (gPointsSinceProgress += k) > 100000) {
     gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
     UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
     gPointsSinceProgress = 0;
@@ -404,9 +423,14 @@ void DrawPlotTraces(int rightAxis) {
       t->levelOffset = gAxisMapping.yMax - 8.0 * (drawn + 1);
       DrawDigitalTrace(xs, ys, n, &state, t->levelOffset);
     } else {
+      // A big trace gets its block extremes once, kept with its values for every redraw.
+      if (n >= kQuietSummaryPoints && gSkipQuietRuns && !gTraceDataCache.quiet)
+        gTraceDataCache.quiet = BuildQuietSummary(xs, ys, n);
+      gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
       RestoreClipRegion();
       if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
+      gQuietSummary = nullptr;
     }
     ++drawn;
     // Right-axis traces come after the left ones of the same plot in the legend.
@@ -432,7 +456,14 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   double cyMin = a.yClip ? a.yDataMin : m.yMin, cyMax = a.yClip ? a.yDataMax : m.yMax;
   auto insideClip = [&](int i) { return xs[i] >= cxMin && xs[i] <= cxMax && ys[i] >= cyMin && ys[i] <= cyMax; };
   int before = -1, firstInRange = -1, start = -1;
-  for (int i = 0; i < n; ++i) {
+  // With X never falling, the points left of the view are found by a binary search: each of
+  // them would only have become `before`.
+  int first = 0;
+  if (XRisingSummary(xs, ys, n)) {
+    first = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
+    before = first - 1;
+  }
+  for (int i = first; i < n; ++i) {
     if (xs[i] < m.xMin) before = i;
     bool xIn = xs[i] >= m.xMin - tx && xs[i] <= m.xMax + tx && !std::isnan(ys[i]);
     if (xIn && firstInRange < 0) firstInRange = i;
@@ -461,7 +492,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   } else if (gPlotOptions.plottingMode == 0 && n > 50000) {
     long long inside = 0;
     long long limit = 50LL * (gDeviceMapping.right - gDeviceMapping.originX);
-    for (int i = start + 1; i < n && inside <= limit; ++i)
+    // With X never falling, no point past the first one right of the range can count.
+    const int end = XRisingSummary(xs, ys, n) ? static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) : n;
+    for (int i = start + 1; i < end && inside <= limit; ++i)
       if (insideClip(i) && xs[i] >= m.xMin && xs[i] <= m.xMax) ++inside;
     thin = inside > limit;
   }
@@ -477,7 +510,40 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     int skipped = -1;
     bool yOutside = false;
     bool broken = false;  // a sample that is not a number breaks the trace
+    const QuietBounds quiet{m.xMin, m.xMax, m.yMin, m.yMax, cxMin, cxMax, cyMin, cyMax};
+    const bool plainRight = gSkipQuietRuns && !a.xClip && !a.yClip && gPlotOptions.direction == 0 &&
+                            gOutputDevice != OUTPUT_METAFILE;
+    const double yMiddle = (m.yMin + m.yMax) / 2;  // as the clipping's region test computes it
     for (int i = start + 1; i < n; ++i) {
+      // Runs of points thin drawing passes over are walked in one tight loop; the last point is
+      // always drawn, and a run is cut every 65536 points to count them and let the user
+      // cancel.
+      if (thin && gSkipQuietRuns && i < n - 1) {
+        int end = SkipQuietPoints(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
+                                  lastDrawnY, pixelY, gQuietSummary);
+        if (end > i) {
+          CountPoints(end - i);
+          if (gCancelPlotting) break;
+          skipped = end - 1;
+          i = end - 1;
+          continue;
+        }
+      }
+      // Right of the view most segments draw nothing; they are passed over in one tight loop
+      // with the same outcome (the last data point moves on). A pending thin point, clip limits,
+      // a direction rule or a metafile take the full walk.
+      if (skipped < 0 && plainRight) {
+        int end = SkipHiddenRightPoints(xs, ys, i, static_cast<int>(std::min<long long>(n, i + 65536LL)), m.xMax,
+                                        yMiddle, gQuietSummary);
+        if (end > i) {
+          CountPoints(end - i);
+          if (gCancelPlotting) break;
+          gLastDataPoint = {xs[end - 1], ys[end - 1]};
+          lastDrawnY = ys[end - 1];
+          i = end - 1;
+          continue;
+        }
+      }
       CountPoint();
       if (gCancelPlotting) break;
       double x = xs[i], y = ys[i];

@@ -9,6 +9,7 @@
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
+#include "viewer/quietrun.h"
 #include "viewer/text.h"
 
 TraceItem** gTraceItems = nullptr;
@@ -45,11 +46,84 @@ int ReadValues(DataVector* v, double** buffer, int* capacity) {
   return n;
 }
 
+// The Y vector whose values the cache holds.
+DataVector* gCachedY = nullptr;
+
 void EmptyCache() {
+  FreeQuietSummary(gTraceDataCache.quiet);
+  gTraceDataCache.quiet = nullptr;
   gTraceDataCache.index = -1;
   gTraceDataCache.count = 0;
   gTraceDataCache.xVector = nullptr;
   gTraceDataCache.paramVector = nullptr;
+  gCachedY = nullptr;
+}
+
+// Traces drawn in turn each need the cache: the values of the last few are kept aside, so that
+// a redraw of a plot of several big traces swaps them in instead of reading them all again.
+struct SavedTrace {
+  TraceDataCache cache;
+  DataVector* y;
+};
+constexpr int kSavedTraces = 3;
+constexpr long long kSavedValueLimit = 48LL << 20;  // values kept aside at most (384 MB)
+SavedTrace gSaved[kSavedTraces];
+int gSavedCount = 0;
+
+long long CacheValues(const TraceDataCache& c) {
+  return static_cast<long long>(c.xCapacity) + c.yCapacity + c.paramCapacity;
+}
+
+void FreeCacheBuffers(TraceDataCache& c) {
+  FreeQuietSummary(c.quiet);
+  std::free(c.x);
+  std::free(c.y);
+  std::free(c.param);
+  c = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+}
+
+void DropSavedTraces() {
+  for (int k = 0; k < gSavedCount; ++k) FreeCacheBuffers(gSaved[k].cache);
+  gSavedCount = 0;
+}
+
+// Puts the cache's values aside (the cache is left empty, without buffers) when they are whole
+// (not compacted for a log axis) and fit in the limit.
+void SaveCurrentTrace() {
+  TraceDataCache& c = gTraceDataCache;
+  if (c.count <= 0 || !c.xVector || !gCachedY || c.paramVector) return;
+  long long kept = CacheValues(c);
+  if (kept > kSavedValueLimit) return;
+  for (int k = 0; k < gSavedCount; ++k) kept += CacheValues(gSaved[k].cache);
+  while (gSavedCount > 0 && (gSavedCount == kSavedTraces || kept > kSavedValueLimit)) {
+    kept -= CacheValues(gSaved[0].cache);
+    FreeCacheBuffers(gSaved[0].cache);
+    for (int k = 1; k < gSavedCount; ++k) gSaved[k - 1] = gSaved[k];
+    --gSavedCount;
+  }
+  gSaved[gSavedCount++] = {c, gCachedY};
+  c = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+  gCachedY = nullptr;
+}
+
+// Swaps in the saved values of the trace, if they are kept; true then.
+bool TakeSavedTrace(int index, const TraceItem* t, int xLog) {
+  for (int k = 0; k < gSavedCount; ++k) {
+    SavedTrace& s = gSaved[k];
+    if (s.cache.index != index || s.y != t->yVector || s.cache.xVector != t->xVector || s.cache.count <= 0 ||
+        s.cache.xLog != xLog)
+      continue;
+    TraceDataCache taken = s.cache;
+    DataVector* y = s.y;
+    for (int j = k + 1; j < gSavedCount; ++j) gSaved[j - 1] = gSaved[j];
+    --gSavedCount;
+    SaveCurrentTrace();
+    FreeCacheBuffers(gTraceDataCache);
+    gTraceDataCache = taken;
+    gCachedY = y;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -170,6 +244,11 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   TraceItem* t = gTraceItems[index];
   TraceDataCache& c = gTraceDataCache;
   if (c.index == index && c.xVector == t->xVector && c.count > 0 && c.xLog == xLog && yLogMode == 0) return 1;
+  if (yLogMode == 0 && !t->paramVector && TakeSavedTrace(index, t, xLog)) return 1;
+  if (yLogMode == 0 && !t->paramVector) SaveCurrentTrace();
+  // The values change: their block extremes are made again when drawn.
+  FreeQuietSummary(c.quiet);
+  c.quiet = nullptr;
   DataVector* xv = t->xVector;
   int yPoints = t->yVector ? t->yVector->pointCount : 0;
   int xPoints = xv ? xv->pointCount : 0;
@@ -185,7 +264,10 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   }
   int usable = read < yPoints ? read : yPoints;
   if (usable > xPoints) usable = xPoints;
-  int xRead = ReadValues(xv, &c.x, &c.xCapacity);
+  // The X buffer already holds this X vector's values as read (no log compaction) when the
+  // previous trace shared it: traces of one plot are drawn in turn, and X is read once for all.
+  const bool sameX = c.xVector == xv && c.xLog == 0 && xLog == 0 && c.x && c.xCapacity >= xPoints;
+  int xRead = sameX ? xPoints : ReadValues(xv, &c.x, &c.xCapacity);
   if (xRead <= 0) {
     EmptyCache();
     return 0;
@@ -218,15 +300,14 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   }
   c.index = index;
   c.count = usable;
+  gCachedY = t->yVector;
   return 1;
 }
 
 void FreeTraceDataCache() {
-  TraceDataCache& c = gTraceDataCache;
-  std::free(c.x);
-  std::free(c.y);
-  std::free(c.param);
-  c = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
+  FreeCacheBuffers(gTraceDataCache);
+  gCachedY = nullptr;
+  DropSavedTraces();
 }
 
 TraceItem* AddTrace(DataVector* y, const char* label, int plot) {

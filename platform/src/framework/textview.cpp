@@ -91,6 +91,28 @@ void CTextBuffer::FreeAll() {
   m_binary = false;
 }
 
+namespace {
+
+// True when every line end of the text is of that style already (nothing to convert).
+bool HasOnlyLineEnds(const std::string& text, int style) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  if (style == CRLF_STYLE_UNIX) return std::memchr(p, '\r', text.size()) == nullptr;
+  if (style == CRLF_STYLE_MAC) return std::memchr(p, '\n', text.size()) == nullptr;
+  // DOS: each '\r' is followed by '\n' and each '\n' follows a '\r'.
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));) {
+    if (q == p || q[-1] != '\r') return false;
+    ++q;
+  }
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q))));) {
+    if (q + 1 == end || q[1] != '\n') return false;
+    ++q;
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* error) {
   std::FILE* f = std::fopen(path, "rb");
   struct stat st;
@@ -100,6 +122,7 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
     return FALSE;
   }
   std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));  // one buffer, not one copy per doubling
   char chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
@@ -123,9 +146,18 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
   }
   QsciScintilla* e = m_impl->editor;
   Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  // The text goes in whole: room made once, and no undo record of it (the undo list starts empty).
+  // Nor a change notice that hands the whole text around: nothing shows this editor's text yet.
+  long mask = Sci(e, QsciScintillaBase::SCI_GETMODEVENTMASK);
+  Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+  Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
   e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
   // One line-end style for the whole text, unless the file is binary: then every byte stays.
-  if (!m_binary) Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
+  if (!m_binary && !HasOnlyLineEnds(bytes, m_crlf))
+    Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
+  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+  Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
   return TRUE;
@@ -246,9 +278,12 @@ class Lexer : public QsciLexerCustom {
   const char* language() const override { return "Text"; }
   QString description(int style) const override { return style >= 0 && style < 32 ? QString::number(style) : QString(); }
   void Detach() { view_ = nullptr; }
+  // While set, nothing is styled: the editor colours the whole text whenever a lexer is set,
+  // which for a big file takes minutes; the lines are styled when drawn instead.
+  void Suspend(bool on) { suspended_ = on; }
   void styleText(int start, int end) override {
     QsciScintilla* e = editor();
-    if (e == nullptr || view_ == nullptr) return;
+    if (e == nullptr || view_ == nullptr || suspended_) return;
     long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
     long first = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
     long last = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(start, end - 1)));
@@ -282,7 +317,15 @@ class Lexer : public QsciLexerCustom {
 
  private:
   CTextView* view_;
+  bool suspended_ = false;
 };
+
+// Sets the lexer without the whole-text colouring that comes with it.
+void SetLexerLazily(QsciScintilla* e, Lexer* lexer) {
+  lexer->Suspend(true);
+  e->setLexer(lexer);
+  lexer->Suspend(false);
+}
 
 // Keys meant for the frame's accelerators reach it before the editor sees them.
 class KeyFilter : public QObject {
@@ -414,10 +457,9 @@ BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
 void CTextView::OnInitialUpdate() {
   QsciScintilla* e = m_impl->editor;
   if (e == nullptr) return;
-  if (m_impl->lexer == nullptr) {
-    m_impl->lexer = new Lexer(e, this);
-    e->setLexer(m_impl->lexer);
-  }
+  // SetFont gives the new lexer its fonts and colours, then sets it (once: each setting costs
+  // a pass over the whole text).
+  if (m_impl->lexer == nullptr) m_impl->lexer = new Lexer(e, this);
   SetFont(m_font);
 }
 
@@ -444,7 +486,7 @@ void CTextView::SetFont(const LOGFONT& font) {
       lexer->setPaper(paper, style);
       lexer->setColor(ToQColor(GetColor(style == 0 ? 2 : style)), style);
     }
-    e->setLexer(lexer);
+    SetLexerLazily(e, lexer);
   }
   e->setSelectionBackgroundColor(ToQColor(GetColor(4)));
   e->setSelectionForegroundColor(ToQColor(GetColor(5)));
@@ -453,8 +495,14 @@ void CTextView::SetFont(const LOGFONT& font) {
 
 void CTextView::GetFont(LOGFONT* font) const { *font = m_font; }
 
+// Every line is coloured again, but only when it is drawn (or asked for): the styling is marked
+// as needed from the start, and the lexer is asked for the lines down to those on screen as they
+// are painted. Colouring a whole big file here took minutes.
 void CTextView::RecolorAll() {
-  if (m_impl->editor) Sci(m_impl->editor, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  QsciScintilla* e = m_impl->editor;
+  if (e == nullptr) return;
+  Sci(e, QsciScintillaBase::SCI_STARTSTYLING, 0, 0);
+  e->viewport()->update();
 }
 
 LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -546,7 +594,11 @@ void CTextView::ReplaceSelection(const std::string& text) {
 int CTextView::GetColorIndexAt(int line, int column) {
   QsciScintilla* e = m_impl->editor;
   if (e == nullptr) return -1;
-  Sci(e, QsciScintillaBase::SCI_COLOURISE, 0, -1);
+  // Coloured down to the end of that line only: the lines after it do not change its colours.
+  long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+  long end = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                                  : Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+  Sci(e, QsciScintillaBase::SCI_COLOURISE, 0, end);
   long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
   return static_cast<int>(Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
 }

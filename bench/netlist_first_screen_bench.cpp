@@ -1,0 +1,114 @@
+// The circuit text editor opening a big netlist (100 MiB unless a size in MiB is given): the time
+// from starting the editor with the file until the lines of its first screen are coloured,
+// against reading the file into memory. Both times (the best of the runs) are printed; the last
+// line is "netlist_first_screen_vs_read <ratio>".
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "platform/testkit.h"
+#include "texteditor/editor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 200 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (m.message == WM_QUIT) break;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+void WriteNetlist(const fs::path& path, long long bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Big netlist\n";
+  const char* block =
+      "* a comment line\n"
+      ".MODEL QN NPN (IS=1E-16 BF=100 VAF=50)\n"
+      "R1 1 2 1k ; load\n"
+      "XU1 1 2 3 OPAMP PARAMS: GAIN={2*A}\n"
+      "V1 4 0 PULSE(0 5 1N 1N 1N 10U 20U)\n"
+      ".TRAN 1N 100U\n";
+  const long long size = static_cast<long long>(std::char_traits<char>::length(block));
+  for (long long written = 0; written < bytes; written += size) out << block;
+  out << ".END\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  long long mib = argc > 1 ? std::atoll(argv[1]) : 100;
+  if (mib <= 0) mib = 100;
+  char pattern[] = "/tmp/orv-netlist-screen-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path folder = pattern;
+  for (const char* f : {"program", "config", "bus"}) fs::create_directories(folder / f);
+  fs::permissions(folder / "bus", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("ORVANTIS_PROGRAM_DIR", (folder / "program").c_str(), 1);
+  setenv("ORVANTIS_CONFIG_DIR", (folder / "config").c_str(), 1);
+  setenv("ORVANTIS_BUS_DIR", (folder / "bus").c_str(), 1);
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
+  const fs::path file = folder / "big.cir";
+  WriteNetlist(file, mib << 20);
+
+  double bestRead = 1e300, bestScreen = 1e300;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string bytes;
+    {
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      char chunk[1 << 16];
+      std::size_t n;
+      while (f && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+      if (f) std::fclose(f);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    auto t1 = std::chrono::steady_clock::now();
+    bestRead = std::min(bestRead, Seconds(t0, t1));
+  }
+  for (int run = 0; run < 2; ++run) {
+    auto t0 = std::chrono::steady_clock::now();
+    auto app = std::make_unique<ved::CSampleApp>();
+    app->m_lpCmdLine = file.string();
+    if (!app->InitInstance()) return 1;
+    Pump();
+    auto* frame = static_cast<CMDIFrameWnd*>(app->m_pMainWnd);
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    auto* view = child ? static_cast<ved::CSampleView*>(child->GetActiveView()) : nullptr;
+    // The colours of the last line a screen shows.
+    int colour = view ? view->GetColorIndexAt(60, 0) : -1;
+    auto t1 = std::chrono::steady_clock::now();
+    if (colour < 0) {
+      std::printf("the netlist was not opened\n");
+      return 1;
+    }
+    bestScreen = std::min(bestScreen, Seconds(t0, t1));
+    app->m_pMainWnd->SendMessage(WM_CLOSE);
+    Pump();
+    if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    Pump();
+    app->ExitInstance();
+  }
+  plat::testkit::SetHook({});
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  std::printf("netlist of %lld MiB: read %.3f s, first screen %.3f s\n", mib, bestRead, bestScreen);
+  std::printf("netlist_first_screen_vs_read %.3f\n", bestScreen / bestRead);
+  return 0;
+}

@@ -1,0 +1,135 @@
+// Redrawing a plot of a 208 MB transient (time and two traces of 8.67 million points) into a
+// 1920 x 1080 plot bitmap, as F5 or a resize does (also zoomed in, and the zoom itself), against a plain loop that finds the lowest and
+// highest value of each pixel column of both traces in memory (the least work a picture of every
+// point needs). Both times (best of the runs) are printed; the last line is
+// "redraw_208MB_vs_column_loop <ratio>".
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "data/expressions.h"
+#include "data/store.h"
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/text.h"
+#include "viewer/traces.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPoints = 208000000 / 3 / 8;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+template <typename F>
+double BestOf(int runs, F work) {
+  double best = 1e300;
+  for (int k = 0; k < runs; ++k) {
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
+  const fs::path folder = fs::temp_directory_path() / ("orvantis-redraw-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  wv::CopyText(gDataFolder, sizeof gDataFolder, (folder.string() + "/").c_str());
+  SetDataClassCount(4);
+  for (int c : {1, 0, 2, 3}) InitDataClass(c, 0);
+  InitPlotRendering();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+  SelectObject(dc, bitmap);
+
+  std::vector<double> x(kPoints), a(kPoints), b(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    x[i] = i * 1e-9;
+    // Smooth waveforms of some periods with ripple, and a one-sample spike, as long runs give.
+    a[i] = std::sin(i * 2e-6 * M_PI * 2.5) + 0.01 * std::sin(i * 1e-3);
+    b[i] = 0.5 * std::cos(i * 2e-6 * M_PI * 0.7) + (i == kPoints / 3 ? 3 : 0);
+  }
+  DataVector* xv = AddDataVector(x.data(), kPoints, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+  DataVector* av = AddDataVector(a.data(), kPoints, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  DataVector* bv = AddDataVector(b.data(), kPoints, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  ClearTraceList();
+  ResetPlotLayout();
+  AddTrace(av, av->name, 0);
+  AddTrace(bv, bv->name, 0);
+  gPlotTable[0].lastColor = 16;
+  InitTraceAttributes(0, 0);
+  InitTraceAttributes(1, 0);
+  SetUpAndRedrawPlot();
+  RECT rect{0, 0, kWidth, kHeight};
+  RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);  // the first picture: the data is read once
+  const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  const long long drawn = gPointsDrawn;
+  // Zoomed in to a hundredth and to a thousandth of the time, as a zoom box does.
+  double zoomed[2], zoomFirst[2];
+  for (int z = 0; z < 2; ++z) {
+    auto z0 = std::chrono::steady_clock::now();
+    const double span = x.back() * (z == 0 ? 0.01 : 0.001);
+    gXAxis.min = x.back() * 0.5;
+    gXAxis.max = gXAxis.min + span;
+    gXAxis.tick = span / 5;
+    gXAxis.tickCount = 5;
+    gXAxis.fixedLimits = 1;
+    SetUpAndRedrawPlot();
+    RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
+    zoomFirst[z] = Seconds(z0, std::chrono::steady_clock::now());
+    zoomed[z] = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  }
+
+  std::vector<double> low(kWidth), high(kWidth);
+  const double loop = BestOf(5, [&] {
+    for (const std::vector<double>* y : {&a, &b}) {
+      std::fill(low.begin(), low.end(), 1e300);
+      std::fill(high.begin(), high.end(), -1e300);
+      const double scale = (kWidth - 1) / (x.back() - x.front());
+      for (int i = 0; i < kPoints; ++i) {
+        const int column = static_cast<int>((x[i] - x.front()) * scale);
+        low[column] = std::min(low[column], (*y)[i]);
+        high[column] = std::max(high[column], (*y)[i]);
+      }
+      benchmark::DoNotOptimize(low.data());
+      benchmark::DoNotOptimize(high.data());
+    }
+  });
+
+  ClearTraceList();
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  DestroyAllWaveformData();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  std::printf("points counted by the last redraw %lld\n", drawn);
+  std::printf("zooming in (set-up and first picture) to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomFirst[0] * 1e3,
+              zoomFirst[1] * 1e3);
+  std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
+  std::printf("redraw %.1f ms (goal 50 ms), column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
+  std::printf("redraw_208MB_vs_column_loop %.3f\n", redraw / loop);
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "data/storeview.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Mapping {
+  void* base = nullptr;
+  std::size_t bytes = 0;
+  double* values = nullptr;
+};
+
+// Maps the vector's pointCount values when it is big, already in its class file and wholly
+// inside it (a mapping past the file's end would fault on use, not fail here).
+Mapping MapVector(const DataVector* v, bool writable) {
+  Mapping m;
+  if (!v || v->dataClass < 0 || v->dataClass >= gDataClassCount || v->pointCount < kMapVectorPoints ||
+      v->filePos < 0 || v->filePos % static_cast<std::int64_t>(sizeof(double)) != 0)
+    return m;
+  const DataClass& c = gDataClasses[v->dataClass];
+  if (c.file < 0) return m;
+  struct stat st {};
+  const std::int64_t bytes = static_cast<std::int64_t>(v->pointCount) * 8;
+  if (fstat(c.file, &st) != 0 || v->filePos + bytes > st.st_size) return m;
+  static const std::int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+  const std::int64_t start = v->filePos / page * page;
+  const std::size_t length = static_cast<std::size_t>(v->filePos + bytes - start);
+  void* base = mmap(nullptr, length, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_PRIVATE, c.file,
+                    static_cast<off_t>(start));
+  if (base == MAP_FAILED) return m;
+  madvise(base, length, MADV_SEQUENTIAL);
+  m.base = base;
+  m.bytes = length;
+  m.values = reinterpret_cast<double*>(static_cast<char*>(base) + (v->filePos - start));
+  return m;
+}
+
+std::mutex gMappingsLock;
+std::vector<Mapping> gMappings;  // what MapVectorValues handed out
+
+}  // namespace
+
+StoredValues::StoredValues(StoredValues&& other) noexcept { *this = std::move(other); }
+
+StoredValues& StoredValues::operator=(StoredValues&& other) noexcept {
+  if (this != &other) {
+    Release();
+    std::swap(values_, other.values_);
+    std::swap(count_, other.count_);
+    std::swap(mapping_, other.mapping_);
+    std::swap(mappingBytes_, other.mappingBytes_);
+  }
+  return *this;
+}
+
+void StoredValues::Release() {
+  if (mapping_) munmap(mapping_, mappingBytes_);
+  else std::free(values_);
+  values_ = nullptr;
+  count_ = 0;
+  mapping_ = nullptr;
+  mappingBytes_ = 0;
+}
+
+int StoredValues::Load(DataVector* vector) {
+  Release();
+  if (!vector || vector->pointCount < 1) return 0;
+  Mapping m = MapVector(vector, true);
+  if (m.base) {
+    mapping_ = m.base;
+    mappingBytes_ = m.bytes;
+    values_ = m.values;
+    count_ = static_cast<std::size_t>(vector->pointCount);
+    return vector->pointCount;
+  }
+  // Not zero-filled: ReadVectorData writes every value or fails.
+  values_ = static_cast<double*>(std::malloc(static_cast<std::size_t>(vector->pointCount) * sizeof(double)));
+  if (!values_) return 0;
+  int read = ReadVectorData(vector, values_);
+  if (read < 1) {
+    Release();
+    return 0;
+  }
+  count_ = static_cast<std::size_t>(read);
+  return read;
+}
+
+const double* MapVectorValues(const DataVector* vector) {
+  Mapping m = MapVector(vector, false);
+  if (!m.base) return nullptr;
+  std::lock_guard<std::mutex> lock(gMappingsLock);
+  gMappings.push_back(m);
+  return m.values;
+}
+
+int ReleaseMappedVector(const void* values) {
+  if (!values) return 0;
+  std::lock_guard<std::mutex> lock(gMappingsLock);
+  for (std::size_t i = 0; i < gMappings.size(); ++i) {
+    if (gMappings[i].values != values) continue;
+    munmap(gMappings[i].base, gMappings[i].bytes);
+    gMappings[i] = gMappings.back();
+    gMappings.pop_back();
+    return 1;
+  }
+  return 0;
+}

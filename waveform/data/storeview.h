@@ -1,0 +1,46 @@
+// Reading a stored vector's values where they lie. A big vector is mapped from its class file
+// (privately: writes through the pointer change this copy only, never the store), so nothing is
+// copied or zero-filled before it is used; a small one, or one the mapping cannot reach, is read
+// into a buffer of its own. Either way the caller sees one array of the vector's values.
+#pragma once
+#include <cstddef>
+
+#include "data/store.h"
+
+// The fewest points mapped rather than copied: below this a read costs less than a mapping.
+constexpr int kMapVectorPoints = 1 << 16;
+
+class StoredValues {
+ public:
+  StoredValues() = default;
+  StoredValues(const StoredValues&) = delete;
+  StoredValues& operator=(const StoredValues&) = delete;
+  StoredValues(StoredValues&& other) noexcept;
+  StoredValues& operator=(StoredValues&& other) noexcept;
+  ~StoredValues() { Release(); }
+
+  // The vector's first pointCount values (read as ReadVectorData reads them); the count, 0 when
+  // it has none or they cannot be read (the store has shown why).
+  int Load(DataVector* vector);
+  void Release();
+
+  double* data() { return values_; }
+  const double* data() const { return values_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  double& operator[](std::size_t i) { return values_[i]; }
+  double operator[](std::size_t i) const { return values_[i]; }
+  bool mapped() const { return mapping_ != nullptr; }
+
+ private:
+  double* values_ = nullptr;
+  std::size_t count_ = 0;
+  void* mapping_ = nullptr;  // the mapping's start, or null when values_ is a heap buffer
+  std::size_t mappingBytes_ = 0;
+};
+
+// For callers that keep a bare pointer: the vector's values mapped read-only, or null when the
+// vector is small, not yet stored, or out of the file's reach (read it as before then). The
+// pointer is given back with ReleaseMappedVector; any other pointer is left alone there (0).
+const double* MapVectorValues(const DataVector* vector);
+int ReleaseMappedVector(const void* values);

@@ -1,0 +1,113 @@
+// Vectors big enough to be used where they lie in the class file: the values read, and every
+// expression evaluated over them, are the same as those of the copying path small vectors take.
+#include <cmath>
+#include <unistd.h>
+
+#include "data/exprprogram.h"
+#include "data/storeview.h"
+#include "expr_support.h"
+
+namespace {
+
+// More points than are mapped, ending part-way into a block and a write buffer.
+constexpr int kBig = 3 * kExpressionWriteBlock + kMapVectorPoints + 777;
+constexpr int kSmall = 1000;
+
+class StoreViewTest : public ExpressionTest {
+ protected:
+  // TIME, V(A), V(B) of n points; the suffix keeps the big and the small set apart.
+  void AddSet(int n, const char* suffix) {
+    std::vector<double> x(n), a(n), b(n);
+    for (int i = 0; i < n; ++i) {
+      x[i] = i * 1e-9 + (i % 7) * 1e-12;  // uneven steps, so DIFF and S see different dx
+      a[i] = std::sin(i * 0.001) * 3 - 0.5;
+      b[i] = 2 - (i % 777) * 1e-3;
+    }
+    // One sample-wide spike and a NaN, well inside the small set too.
+    a[500] = 1e6;
+    b[600] = std::nan("");
+    std::string t = std::string("TIME") + suffix;
+    DataVector* time = AddDataVector(x.data(), n, t.c_str(), 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    AddDataVector(a.data(), n, (std::string("V(A") + suffix + ")").c_str(), 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+    AddDataVector(b.data(), n, (std::string("V(B") + suffix + ")").c_str(), 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+    xs[suffix[0] == 'S'] = time;
+    as[suffix[0] == 'S'] = a;
+    bs[suffix[0] == 'S'] = b;
+  }
+  DataVector* xs[2] = {nullptr, nullptr};
+  std::vector<double> as[2], bs[2];
+};
+
+bool Same(double p, double q) { return (std::isnan(p) && std::isnan(q)) || p == q; }
+
+TEST_F(StoreViewTest, ExpressionsOverMappedVectorsGiveTheCopyingPathsValues) {
+  AddSet(kBig, "");
+  AddSet(kSmall, "S");
+  // The arithmetic against the same operations in C++, bit for bit.
+  std::vector<double> got = Eval("E=SQRT(ABS(V(A)))*V(B)+V(A)/3", xs[0]);
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kBig)) << boxes.All();
+  for (int i = 0; i < kBig; ++i) {
+    const double want = std::sqrt(std::fabs(as[0][i])) * bs[0][i] + as[0][i] / 3;
+    ASSERT_TRUE(Same(want, got[i])) << i << ": " << want << " " << got[i];
+  }
+  // The running functions depend on the points before only: the small set's values are the big
+  // set's first ones. One DIFF, two DIFFs (point by point), a running integral and mean.
+  for (const char* text : {"DIFF(V(A))", "DIFF(V(A))+DIFF(V(B))", "S(V(B))*2", "MEAN(V(A))-AVG(V(B))"}) {
+    std::vector<double> big = Eval(text, xs[0]);
+    std::string small = text;
+    for (std::size_t p = small.find("V(A)"); p != std::string::npos; p = small.find("V(A)", p + 1)) small.replace(p, 4, "V(AS)");
+    for (std::size_t p = small.find("V(B)"); p != std::string::npos; p = small.find("V(B)", p + 1)) small.replace(p, 4, "V(BS)");
+    std::vector<double> few = Eval(small, xs[1]);
+    ASSERT_EQ(big.size(), static_cast<std::size_t>(kBig)) << text << boxes.All();
+    ASSERT_EQ(few.size(), static_cast<std::size_t>(kSmall)) << small << boxes.All();
+    for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(Same(few[i], big[i])) << text << " #" << i;
+  }
+  EXPECT_FALSE(boxes.Saw("Cannot")) << boxes.All();
+}
+
+TEST_F(StoreViewTest, StoredValuesAreAPrivateCopyAndMissingValuesAreReported) {
+  AddSet(kBig, "");
+  DataVector* a = FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, 0, 0);
+  ASSERT_NE(a, nullptr);
+  {
+    StoredValues v;
+    ASSERT_EQ(v.Load(a), kBig);
+    EXPECT_TRUE(v.mapped());
+    for (int i = 0; i < kBig; i += 4999) ASSERT_EQ(v[i], as[0][i]) << i;
+    v[0] = 12345;  // written through: this copy only
+    v.data()[kBig - 1] = -1;
+  }
+  std::vector<double> again = Values(a);
+  ASSERT_EQ(again.size(), static_cast<std::size_t>(kBig));
+  EXPECT_EQ(again[0], as[0][0]);
+  EXPECT_EQ(again[kBig - 1], as[0][kBig - 1]);
+  // A small vector is copied; one past the end of the class file is not mapped (that would fault
+  // on use) but read, which fails with the store's message.
+  AddSet(kSmall, "S");
+  StoredValues small;
+  EXPECT_EQ(small.Load(FindDataVector("V(AS)", 0, ANALYSIS_TRANSIENT, -1, 0, 0)), kSmall);
+  EXPECT_FALSE(small.mapped());
+  EXPECT_EQ(small[500], 1e6);
+  DataVector* lost = AddStoredDataVector(DataClassFileSize(0) + 8, kBig, "V(LOST)", 0, ANALYSIS_TRANSIENT, 0, 0, xs[0]);
+  StoredValues none;
+  EXPECT_EQ(none.Load(lost), 0);
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(boxes.Saw("Cannot read data from scratch file")) << boxes.All();
+  EXPECT_EQ(MapVectorValues(lost), nullptr);
+  EXPECT_EQ(ReleaseMappedVector(again.data()), 0);  // not a mapping: left alone
+}
+
+TEST_F(StoreViewTest, AnEvaluationCutShortGivesItsRoomInTheClassFileBack) {
+  AddSet(kBig, "");
+  const std::int64_t before = gDataClasses[0].fileEnd;
+  // A read error at the first point (a registered vector past the file's end): no result, and
+  // the room reserved for it is free again.
+  AddStoredDataVector(DataClassFileSize(0) + 8, kBig, "V(LOST)", 0, ANALYSIS_TRANSIENT, 1, 0, xs[0]);
+  EXPECT_TRUE(Eval("V(LOST)*2", xs[0]).empty());
+  EXPECT_EQ(gDataClasses[0].fileEnd, before);
+  // A result takes exactly its own room.
+  ASSERT_EQ(Eval("V(A)*2", xs[0]).size(), static_cast<std::size_t>(kBig));
+  EXPECT_EQ(gDataClasses[0].fileEnd, before + static_cast<std::int64_t>(kBig) * 8);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Thin drawing passes over every point that lies inside the plot and the clip limits and within
+// a pixel of the last point drawn. A long run of such points is found here in one tight loop,
+// with the very tests the drawing loop makes, so the lines drawn are the same as walking the
+// points one by one.
+#pragma once
+#include <vector>
+
+struct QuietBounds {
+  double axisXMin, axisXMax, axisYMin, axisYMax;
+  double clipXMin, clipXMax, clipYMin, clipYMax;
+};
+
+// The lowest and highest X and Y of each block of kQuietBlock points of a trace's arrays, made
+// once when the values are loaded; a block holding a NaN has NaN bounds, so it is never passed
+// over whole. Whole blocks are tested against the bounds at once: rounding is monotonic, so when
+// the block's extremes are within a pixel of the last value drawn, every value between them is.
+constexpr int kQuietBlock = 64;
+struct QuietSummary {
+  const double* xs = nullptr;
+  const double* ys = nullptr;
+  int n = 0;
+  std::vector<double> xLow, xHigh, yLow, yHigh;
+  bool xRising = false;  // X never falls (and holds no NaN)
+};
+// Null when there is no room for it (the drawing then walks every point).
+QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);
+void FreeQuietSummary(void* summary);
+
+// The first point from `from` up to (not including) `to` that thin drawing would not pass over
+// with lastDrawnY as the last value drawn; `to` when it passes over all of them. The summary, if
+// any, must be of these arrays.
+int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const QuietBounds& b, double lastDrawnY,
+                    double pixelY, const QuietSummary* summary = nullptr);
+
+// Right of the view, a segment whose two ends lie on one side of the middle height draws
+// nothing (the drawing only moves its last point on). The first point from `from` (at least 1)
+// up to `to` whose segment from the point before is not such a one; `to` when all are.
+// The summary, if any, must be of these arrays.
+int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, double xMax, double yMiddle,
+                          const QuietSummary* summary = nullptr);
+
+// The summary of the trace being drawn (set around its drawing), and whether it is of these
+// arrays with X never falling.
+extern const QuietSummary* gQuietSummary;
+bool XRisingSummary(const double* xs, const double* ys, int n);
+
+// Tests turn the fast walk off to compare the pictures with the point-by-point walk.
+extern int gSkipQuietRuns;

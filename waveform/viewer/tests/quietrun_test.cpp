@@ -1,0 +1,223 @@
+// Thin drawing of big traces walks runs of points it passes over in one tight loop: the picture
+// is the same, pixel for pixel, as walking the points one by one, at every zoom and with a spike
+// one sample wide; and the tight loop stops at exactly the point the drawing loop would draw.
+#include <cmath>
+#include <vector>
+
+#include "data/expressions.h"
+#include "data/tests/test_support.h"
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/plotsetup.h"
+#include "viewer/quietrun.h"
+#include "viewer/render.h"
+#include "viewer/traces.h"
+
+namespace {
+
+constexpr int kPoints = 400000;
+constexpr int kSpike = 123457;
+constexpr int kWidth = 800, kHeight = 600;
+
+class QuietRunTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    InitPlotRendering();
+    ResetPlotLayout();
+    std::vector<double> t(kPoints), a(kPoints), b(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+      t[i] = i * 1e-9;
+      a[i] = std::sin(i * 2e-5) + 0.01 * std::sin(i * 7e-3);
+      b[i] = 0.4 * std::cos(i * 3e-6) + (i % 50000 < 25000 ? 0.3 : -0.3);  // flat stretches and steps
+    }
+    a[kSpike] = 3;  // one sample wide
+    b[kPoints / 2] = std::nan("");
+    DataVector* x = AddDataVector(t.data(), kPoints, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    DataVector* va = AddDataVector(a.data(), kPoints, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+    DataVector* vb = AddDataVector(b.data(), kPoints, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+    gAnalysisState[0] = ANALYSIS_TRANSIENT;
+    AddTrace(va, va->name, 0);
+    AddTrace(vb, vb->name, 0);
+    gPlotTable[0].lastColor = 16;
+    InitTraceAttributes(0, 0);
+    InitTraceAttributes(1, 0);
+    SetUpAndRedrawPlot();
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    gSkipQuietRuns = 1;
+    gPlotOptions.labelTraces = 0;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    gDrawDC = nullptr;
+    ClearTraceList();
+    StoreTest::TearDown();
+  }
+  std::vector<COLORREF> Render(int skip) {
+    gSkipQuietRuns = skip;
+    RECT r{0, 0, kWidth, kHeight};
+    RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
+    EndPlotDrawing();
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+    return pixels;
+  }
+  void Zoom(double x1, double x2, double y1, double y2) {
+    gXAxis.min = x1;
+    gXAxis.max = x2;
+    gXAxis.tick = (x2 - x1) / 5;
+    gXAxis.tickCount = 5;
+    gXAxis.fixedLimits = 1;
+    AxisRecord& y = gPlotTable[0].yAxis;
+    y.min = y1;
+    y.max = y2;
+    y.tick = (y2 - y1) / 5;
+    y.tickCount = 5;
+    y.fixedLimits = 1;
+    SetUpAndRedrawPlot();
+  }
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
+  ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
+  const double end = (kPoints - 1) * 1e-9, spike = kSpike * 1e-9;
+  struct View {
+    const char* name;
+    double x1, x2, y1, y2;
+  } views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"a tenth", 0.3 * end, 0.4 * end, -1.5, 3.5},
+      {"around the spike", spike - 2e-6, spike + 2e-6, -1.5, 3.5},
+      {"a few samples", spike - 5e-9, spike + 5e-9, -2, 4},
+      {"Y cut through the traces", 0, end, -0.2, 0.25},
+      {"outside the data", end * 2, end * 3, -1, 1},
+  };
+  // Thin pens with the traces' labels, then a thick pen and a dashed line (whose pattern runs
+  // on along every segment).
+  for (int style = 0; style < 2; ++style) {
+    gPlotOptions.labelTraces = style == 0;
+    if (style == 1) {
+      gTraceItems[0]->width = 5;
+      gTraceItems[1]->lineType = 3;
+      gXAxis.fixedLimits = 0;
+      gPlotTable[0].yAxis.fixedLimits = 0;
+      SetUpAndRedrawPlot();
+    }
+    for (const View& v : views) {
+      if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+      std::vector<COLORREF> fast = Render(1);
+      std::vector<COLORREF> slow = Render(0);
+      ASSERT_EQ(fast.size(), static_cast<std::size_t>(kWidth * kHeight)) << v.name;
+      ASSERT_EQ(fast.size(), slow.size());
+      int differ = 0, background = 0;
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        differ += fast[k] != slow[k];
+        background += fast[k] == fast[0];
+      }
+      EXPECT_EQ(differ, 0) << v.name << " style " << style;
+      if (style == 0 && v.x1 == v.x2) {
+        gPlotOptions.labelTraces = 0;
+        std::vector<COLORREF> bare = Render(1);
+        gPlotOptions.labelTraces = 1;
+        EXPECT_NE(bare, fast) << "the labels are drawn, and compared";
+      }
+      EXPECT_LT(background, kWidth * kHeight) << "something is drawn";
+    }
+  }
+}
+
+TEST(QuietRuns, StopAtThePointTheDrawingLoopWouldDraw) {
+  const double nan = std::nan("");
+  const QuietBounds b{0, 10, -1, 1, 1, 9, -0.5, 0.5};
+  const std::vector<double> xs = {2, 3, 4, 5, 6, 7, 8, 9.5, 3};
+  struct Case {
+    std::vector<double> ys;
+    double last;
+    int stop;
+  } cases[] = {
+      {{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 0.1, 7},  // X 9.5 is past the clip limit
+      {{0.1, 0.1, 0.12, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 0.1, 2},  // more than a pixel away
+      {{0.1, 0.1, 0.11, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 0.1, 7},  // exactly a pixel away (0.01)
+      {{0.1, nan, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, 0.1, 1},   // NaN is drawn
+      {{0.1, 0.1, 0.1, 0.6, 0.1, 0.1, 0.1, 0.1, 0.1}, 0.6, 0},   // outside the Y clip
+  };
+  for (const Case& c : cases) {
+    const double pixel = std::fabs(0.11 - 0.1);
+    EXPECT_EQ(SkipQuietPoints(xs.data(), c.ys.data(), 0, 9, b, c.last, pixel), c.stop) << c.stop;
+  }
+  // The end given is never passed.
+  std::vector<double> flat(9, 0.1);
+  EXPECT_EQ(SkipQuietPoints(xs.data(), flat.data(), 2, 5, b, 0.1, 0.01), 5);
+}
+
+// Right of the view, segments on one side of the middle height are passed over; one crossing
+// it (which the clipping draws at the plot's edge), or a point back inside, stops the walk. NaN
+// counts as below the middle, as in the clipping's region test.
+TEST(QuietRuns, HiddenRightSegmentsEndWhereTheClippingWouldDraw) {
+  const std::vector<double> xs = {5, 11, 12, 13, 14, 15, 9, 16};
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> ys;
+    int from, stop;
+  } cases[] = {
+      {{0.6, 0.6, 0.7, 0.8, 0.9, 0.6, 0.6, 0.6}, 2, 6},    // up to the point back inside
+      {{0.6, 0.6, 0.7, 0.2, 0.9, 0.6, 0.6, 0.6}, 2, 3},    // 0.7 to 0.2 crosses the middle
+      {{0.6, 0.1, 0.2, nan, 0.3, 0.4, 0.6, 0.6}, 2, 6},    // NaN is below the middle
+      {{0.6, 0.6, 0.5, 0.6, 0.6, 0.6, 0.6, 0.6}, 2, 6},    // exactly the middle is above it
+      {{0.6, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6, 0.6}, 1, 1},    // the point before is inside
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SkipHiddenRightPoints(xs.data(), c.ys.data(), c.from, 8, 10, 0.5), c.stop) << c.stop;
+}
+
+// With the block extremes, the stop is the same as point by point, wherever the walk starts and
+// whatever the last value drawn: slow slopes, steps, a NaN, values exactly a pixel away.
+TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
+  constexpr int n = 40 * kQuietBlock + 17;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = 1 + i * 1e-3;
+    ys[i] = 0.001 * std::sin(i * 0.01) + (i / 700) * 0.003;
+  }
+  ys[1000] = std::nan("");
+  ys[1500] = ys[1499] + 0.002;  // a step of exactly the pixel below
+  const QuietBounds b{0, 10, -1, 1, 0, 9, -1, 1};
+  QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(s, nullptr);
+  int checked = 0;
+  for (int from = 0; from < n; from += 37)
+    for (double last : {0.0, 0.001, 0.003, 0.006, ys[from]}) {
+      const int plain = SkipQuietPoints(xs.data(), ys.data(), from, n, b, last, 0.002);
+      const int fast = SkipQuietPoints(xs.data(), ys.data(), from, n, b, last, 0.002, s);
+      ASSERT_EQ(fast, plain) << "from " << from << " last " << last;
+      checked += plain > from + 2 * kQuietBlock;
+    }
+  EXPECT_GT(checked, 50) << "long runs are among the cases";
+  // Right of a range the same: blocks on one side of the middle are passed whole.
+  int far = 0;
+  for (int from = 1; from < n; from += 29)
+    for (double xMax : {1.0, 1.3, 2.0}) {
+      const double middle = 0.003;
+      const int plain = SkipHiddenRightPoints(xs.data(), ys.data(), from, n, xMax, middle);
+      ASSERT_EQ(SkipHiddenRightPoints(xs.data(), ys.data(), from, n, xMax, middle, s), plain) << from << " " << xMax;
+      far += plain > from + 2 * kQuietBlock;
+    }
+  EXPECT_GT(far, 20);
+  // A summary of other arrays is not used.
+  std::vector<double> other(ys);
+  other[70] = 5;
+  EXPECT_EQ(SkipQuietPoints(xs.data(), other.data(), 0, n, b, ys[0], 0.002, s), 70);
+  FreeQuietSummary(s);
+}
+
+}  // namespace
