@@ -31,8 +31,8 @@ CSampleView::CSampleView() {
   gEndsSeen = 0;
   // Simulation menu.
   AddCommand(32809, [] { RunSimulation(); });
-  AddCommand(32810, [] { RunCommandLine(gEditorSettings.viewerCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWMAXIMIZED); });
-  AddCommand(32811, [] { RunCommandLine(gEditorSettings.browserCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWNORMAL); });
+  AddCommand(32810, [] { RunCommandLine(gEditorSettings.viewerCommand.c_str(), plat::QuoteArgument(OutputFilePath()).c_str(), nullptr, SW_SHOWMAXIMIZED); });
+  AddCommand(32811, [] { RunCommandLine(gEditorSettings.browserCommand.c_str(), plat::QuoteArgument(OutputFilePath()).c_str(), nullptr, SW_SHOWNORMAL); });
   AddCommand(32801, [] { OpenCompanionFile(".mis", false); });
   AddCommand(32802, [] { OpenCompanionFile(".alt", false); });
   AddCommand(32803, [] { OpenCompanionFile(".cmd", true); });

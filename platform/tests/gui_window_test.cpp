@@ -2,8 +2,11 @@
 // sends, timers, registered messages, scroll bars and painting into the backing image.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "platform/testkit.h"
@@ -436,6 +439,43 @@ TEST_F(GuiWindowTest, PaintAndDrawingReachTheBackingImage) {
   EXPECT_NE(GetPixel(dc, 25, 50), RGB(0, 0, 0));
   ReleaseDC(w, dc);
   DeleteObject(blue);
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiWindowTest, AnEditControlShowsItsTextInTheFontItIsGiven) {
+  HWND w = CreateWindowEx(0, kClass, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND edit = CreateWindowEx(0, "Edit", ".MODEL FONTPROBE NPN", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 200, w,
+                             reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetWindowText(edit, ".MODEL FONTPROBE NPN");
+  auto shownFont = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* pe = qobject_cast<QPlainTextEdit*>(widget); pe && pe->toPlainText() == ".MODEL FONTPROBE NPN")
+        return QFontInfo(pe->font());
+    ADD_FAILURE() << "no control shows the text";
+    return QFontInfo(QFont());
+  };
+  EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), 0);
+  for (const char* face : {"Courier New", "Arial"}) {
+    SCOPED_TRACE(face);
+    LOGFONT lf{};
+    lf.lfHeight = 14;
+    lf.lfWeight = 400;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+    HFONT font = CreateFontIndirect(&lf);
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    EXPECT_EQ(shownFont().fixedPitch(), std::string(face) == "Courier New") << shownFont().family().toStdString();
+    // Something that is not a font changes nothing.
+    SendMessage(edit, WM_SETFONT, 12345, TRUE);
+    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    DeleteObject(font);
+  }
   DestroyWindow(w);
 }
 

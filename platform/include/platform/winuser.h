@@ -276,6 +276,7 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size);
 HWND GetParent(HWND hwnd);
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 HWND GetForegroundWindow();
+BOOL BringWindowToTop(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();

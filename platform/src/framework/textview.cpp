@@ -486,6 +486,7 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           case VK_END: command = QsciScintillaBase::SCI_LINEEND; break;
           case VK_PRIOR: command = QsciScintillaBase::SCI_PAGEUP; break;
           case VK_NEXT: command = QsciScintillaBase::SCI_PAGEDOWN; break;
+          case VK_INSERT: command = QsciScintillaBase::SCI_EDITTOGGLEOVERTYPE; break;
           default: break;
         }
         if (command != 0) {
