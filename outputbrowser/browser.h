@@ -259,6 +259,8 @@ class CBrowserView : public CRichTextView {
  private:
   void FindNextMarker(const char* marker, bool* active, const char* notFound);
   void OnFindCommand();
+  // One Find Next of the find dialog: searches on from the selection, reports the end of the search.
+  void FindFromDialog(const std::string& what, bool matchCase);
   bool m_firstSearch = true;
   long m_initialPosition = 0;
   std::string m_lastFind;

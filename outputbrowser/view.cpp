@@ -186,27 +186,35 @@ void CBrowserView::ApplyDefaultFormat(bool text) {
 }
 
 void CBrowserView::OnFindCommand() {
-  // The find dialog: the text to find and the match-case choice; Find Next searches with the
-  // view's find operation.
+  // The find dialog stays open: each Find Next searches on from the match it selected, until
+  // Cancel closes it. A second Enter is thus a second search, never a key typed into the text.
   class CFindDialog : public CDialog {
    public:
-    CFindDialog(CWnd* parent, std::string* what, int* matchCase) : CDialog("LISDORN_FIND_DLG", parent), what_(what), match_(matchCase) {}
+    CFindDialog(CBrowserView* view, std::string what, bool matchCase)
+        : CDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
     void DoDataExchange(CDataExchange* dx) override {
-      DDX_Text(dx, 1152, *what_, 255);
-      DDX_Check(dx, 1040, *match_);
+      DDX_Text(dx, 1152, what_, 255);
+      DDX_Check(dx, 1040, match_);
+    }
+    void OnOK() override {
+      if (!UpdateData(TRUE) || what_.empty()) return;
+      view_->FindFromDialog(what_, match_ != 0);
     }
 
    private:
-    std::string* what_;
-    int* match_;
+    CBrowserView* view_;
+    std::string what_;
+    int match_;
   };
   std::string what = m_lastFind.empty() ? GetSelText() : m_lastFind;
-  int matchCase = m_lastMatchCase ? 1 : 0;
-  CFindDialog dialog(GetParentFrame(), &what, &matchCase);
   m_firstSearch = true;
-  if (dialog.DoModal() != IDOK || what.empty()) return;
+  CFindDialog(this, what, m_lastMatchCase).DoModal();
+}
+
+void CBrowserView::FindFromDialog(const std::string& what, bool matchCase) {
+  if (what != m_lastFind || matchCase != m_lastMatchCase) m_firstSearch = true;
   m_lastFind = what;
-  m_lastMatchCase = matchCase != 0;
+  m_lastMatchCase = matchCase;
   if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
     m_firstSearch = true;
     MessageBeep(0);

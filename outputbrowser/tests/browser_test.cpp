@@ -660,4 +660,100 @@ TEST_F(BrowserDocuments, TheOptionsSheetSetsUnitsWordSelectionAndWrapPerType) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Whether a command is enabled, as the menu and the toolbar ask.
+bool CommandEnabled(CWnd* frame, UINT id) {
+  CCmdUI ui(id);
+  frame->OnCmdMsg(id, &ui);
+  return ui.m_handled && ui.m_enabled;
+}
+
+TEST_F(BrowserDocuments, TypingInAListingIsUndone) {
+  fs::path listing = dir_ / "undo.out";
+  WriteFile(listing, "first line\nsecond line\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_FALSE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO)) << "nothing typed yet";
+  view->SetSel(6, 6);
+  for (char c : std::string("new ")) view->SendMessage(WM_CHAR, static_cast<unsigned char>(c));
+  view->SetSel(0, 5);
+  view->SendMessage(WM_CHAR, 'F');
+  EXPECT_EQ(view->GetPlainText("\n"), "F new line\nsecond line\n");
+  ASSERT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO));
+  // Ctrl+Z is the menu's Undo: the replaced word comes back, then the typed run goes at once.
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(view->GetPlainText("\n"), "first new line\nsecond line\n");
+  EXPECT_EQ(view->GetSelText(), "first");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(view->GetPlainText("\n"), "first line\nsecond line\n");
+  EXPECT_FALSE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO));
+  // Opening a file again starts without anything to undo.
+  view->SendMessage(WM_CHAR, 'x');
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, TheFindDialogStaysOpenAndEachFindNextGoesOn) {
+  fs::path listing = dir_ / "find.out";
+  WriteFile(listing, "alpha beta\ngamma beta\ndelta BETA\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  // Find Next twice with Match case: the two hits one after the other. Then four times: two hits,
+  // the end reported with the dialog still open, and the fourth press starts again at the first.
+  dialogs_["LISDORN_FIND_DLG"] = {"set 1152 beta; check 1040 1; press IDOK; press IDOK"};
+  Command(ID_EDIT_FIND);
+  long start = 0, end = 0;
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 17);
+  EXPECT_EQ(view->GetSelText(), "beta");
+  EXPECT_EQ(view->GetPlainText("\n"), "alpha beta\ngamma beta\ndelta BETA\n") << "no Enter reached the text";
+  // The match is selected: Cut and Copy are there for it.
+  EXPECT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_COPY));
+  EXPECT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_CUT));
+  dialogs_["LISDORN_FIND_DLG"] = {"set 1152 beta; check 1040 1; press IDOK; press IDOK; press IDOK; press IDOK"};
+  view->SetSel(0, 0);
+  Command(ID_EDIT_FIND);
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 6) << "after the end was reported the search starts over";
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("has finished searching the document."), std::string::npos);
+}
+
+TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
+  fs::path listing = dir_ / "words.out";
+  WriteFile(listing, "alpha bravo charlie delta\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->MoveWindow(0, 0, 600, 200);
+  EXPECT_TRUE(view->GetAutoWordSelection()) << "on by default";
+  // Where each character starts on screen, found by clicking along the line.
+  std::vector<int> xOf(26, -1);
+  for (int x = 0; x < 500; ++x) {
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+    long at = 0;
+    view->GetSel(&at, nullptr);
+    if (at < 26 && xOf[static_cast<size_t>(at)] < 0) xOf[static_cast<size_t>(at)] = x;
+  }
+  ASSERT_GE(xOf[15], 0);
+  auto drag = [&](long from, long to) {
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xOf[static_cast<size_t>(from)], 8));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(xOf[static_cast<size_t>(to)], 8));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(xOf[static_cast<size_t>(to)], 8));
+    return view->GetSelText();
+  };
+  // From inside "bravo" to inside "charlie"; inside one word; backwards.
+  EXPECT_EQ(drag(8, 15), "bravo charlie");
+  EXPECT_EQ(drag(7, 10), "rav");
+  EXPECT_EQ(drag(15, 8), "bravo charlie");
+  // The Options page switches it off (and the setting reaches the open view at once).
+  dialogs_["LISDORN_OPTIONS_DLG"] = {"press 1101; select 1100 0; press 1101; press 1"};
+  dialogs_["158"] = {"check 1024 0; check 1025 1; check 1029 0; press 1"};
+  Command(32776);
+  ASSERT_EQ(app_->m_wordSel, 0);
+  EXPECT_FALSE(view->GetAutoWordSelection());
+  EXPECT_EQ(drag(8, 15), "avo cha");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace

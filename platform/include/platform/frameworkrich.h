@@ -62,6 +62,7 @@ class CRichTextView : public CView {
   void SetWordWrap(int mode, int rulerWidthTwips = 8640);
   int GetWordWrap() const { return m_wrap; }
   void SetAutoWordSelection(bool on);
+  bool GetAutoWordSelection() const;
   // The text's distance from the client edges (pixels): left and top.
   void SetFormatOffsets(int left, int top);
 
