@@ -176,6 +176,9 @@ class WordDragFilter : public QObject {
  public:
   WordDragFilter(QTextEdit* editor, const bool* on) : editor_(editor), on_(on) {}
   bool eventFilter(QObject* object, QEvent* event) override {
+    // Only mouse events look at the editor: other events also come while it is being destroyed.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return false;
     if (editor_ == nullptr) return false;
     if (event->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(event);
@@ -187,7 +190,7 @@ class WordDragFilter : public QObject {
       press_ = -1;
       return false;
     }
-    if (event->type() != QEvent::MouseMove || !*on_ || press_ < 0) return QObject::eventFilter(object, event);
+    if (!*on_ || press_ < 0) return QObject::eventFilter(object, event);
     auto* m = static_cast<QMouseEvent*>(event);
     if (!(m->buttons() & Qt::LeftButton)) return false;
     QTextDocument* d = editor_->document();
@@ -207,7 +210,7 @@ class WordDragFilter : public QObject {
   }
 
  private:
-  QPointer<QTextEdit> editor_;
+  QTextEdit* editor_;  // the filter's parent: it lives as long as the filter
   const bool* on_;
   long press_ = -1;
 };
