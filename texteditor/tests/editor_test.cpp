@@ -561,3 +561,84 @@ TEST_F(EditorTest, TheStatusBarShowsItsPanesAndTheBarsCanBeHidden) {
 }
 
 }  // namespace edtest
+
+namespace edtest {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
+  if (Shell("command -v pdfinfo").empty() || Shell("command -v pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils is not installed";
+  std::string text = "* numbered lines\n";
+  for (int i = 1; i <= 150; ++i) text += "R" + std::to_string(i) + " N" + std::to_string(i) + " 0 1k\n";
+  text += "* a line longer than the page is wide: " + std::string(150, 'x') + "END\n";
+  WriteFile(root_ + "/long.cir", text);
+  Start("\"" + root_ + "/long.cir\"");
+  for (UINT id : {static_cast<UINT>(ID_FILE_PRINT), static_cast<UINT>(ID_FILE_PRINT_PREVIEW), static_cast<UINT>(ID_FILE_PRINT_SETUP)})
+    EXPECT_TRUE(Enabled(id)) << id;
+  const std::string pdf = root_ + "/long.pdf";
+  answers_.push_back("set 5 " + pdf + "; press 1");
+  Command(ID_FILE_PRINT);
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const int pages = std::atoi(info.c_str() + info.find("Pages:") + 6);
+  EXPECT_GE(pages, 2);
+  // The first page, rasterised: black text inside the margins (0.75 inch), from the top left one
+  // down to the bottom one (a full page of lines).
+  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/page'");
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/page.png", &w, &h, &pixels));
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, 0) << "the page is blank";
+  EXPECT_GE(x0, 52);
+  EXPECT_LE(x0, 58);
+  EXPECT_GE(y0, 52);
+  EXPECT_LE(y0, 62);
+  EXPECT_LE(y1, h - 52);
+  EXPECT_GT(y1, h - 120);
+  // The long line is wrapped at the right margin, not cut or run off the paper.
+  Shell("pdftoppm -r 72 -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " -png -singlefile '" + pdf + "' '" + root_ + "/last'");
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/last.png", &w, &h, &pixels));
+  int right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) right = std::max(right, x);
+    }
+  EXPECT_GT(right, w - 54 - 30) << "the wrapped line fills the width";
+  EXPECT_LE(right, w - 52);
+  EXPECT_TRUE(Saw("dialog|Print|"));
+
+  // The preview shows the same count of pages and turns them with the keys.
+  Command(ID_FILE_PRINT_PREVIEW);
+  HWND preview = View()->m_hPreview;
+  ASSERT_NE(preview, nullptr);
+  char title[96] = "";
+  GetWindowText(preview, title, sizeof title);
+  EXPECT_EQ(std::string(title), "Print Preview - Page 1 of " + std::to_string(pages)) << "the pages the printer got";
+  SendMessage(preview, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(View()->GetPreviewPage(), 1);
+  SendMessage(preview, WM_KEYDOWN, VK_PRIOR, 0);
+  SendMessage(preview, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(View()->GetPreviewPage(), 0);
+  SendMessage(preview, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindow(preview));
+  EXPECT_EQ(View()->m_hPreview, nullptr);
+}
+
+}  // namespace edtest

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "gui/gui_internal.h"
+#include "platform/winexport.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -360,6 +361,19 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
   AddUpdate(ID_EDIT_INDICATOR_READ, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->GetReadOnly()); });
   AddUpdate(ID_INDICATOR_OVR, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->overwriteMode()); });
   AddUpdate(ID_EDIT_FIND_PREVIOUS, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  // Printing through the platform's printer (a PDF file where there is none).
+  AddCommand(ID_FILE_PRINT, [this] { Print(false); });
+  AddCommand(ID_FILE_PRINT_DIRECT, [this] { Print(true); });
+  AddCommand(ID_FILE_PRINT_PREVIEW, [this] { PrintPreview(); });
+  AddCommand(ID_FILE_PRINT_SETUP, [this] {
+    PRINTDLG pd{};
+    pd.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
+    pd.Flags = PD_PRINTSETUP;
+    PrintDlg(&pd);
+  });
+  for (UINT id : {static_cast<UINT>(ID_FILE_PRINT), static_cast<UINT>(ID_FILE_PRINT_DIRECT), static_cast<UINT>(ID_FILE_PRINT_PREVIEW),
+                  static_cast<UINT>(ID_FILE_PRINT_SETUP)})
+    AddUpdate(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddSearchCommands();
 }
 
@@ -496,6 +510,8 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DESTROY:
+      if (m_hPreview != nullptr && IsWindow(m_hPreview)) ::DestroyWindow(m_hPreview);
+      m_hPreview = nullptr;
       if (m_impl->buffer != nullptr) m_impl->buffer->DetachView(this);
       m_impl->buffer = nullptr;
       if (m_impl->lexer != nullptr) m_impl->lexer->Detach();
