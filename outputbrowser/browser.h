@@ -224,12 +224,21 @@ class CBrowserDoc : public CDocument {
   int SettingsTypeOf(int type) const;
   void OnOptions();
   CBrowserView* GetView() const;
+  // A long text file is shown after its first piece and read on behind it: ContinueLoading reads
+  // up to budget bytes more (false once the whole file is in), FinishLoading reads the rest now
+  // (before a search, a save or printing), StopLoading gives up (another file, closing).
+  bool IsLoading() const { return m_loading != nullptr; }
+  bool ContinueLoading(size_t budget);
+  void FinishLoading();
+  void StopLoading();
   int m_docType = -1;
   int m_incomingType = -1;
   bool m_richText = true;
 
  private:
   BOOL ReadInto(const char* path, FileError* error);
+  std::unique_ptr<CProgressFile> m_loading;
+  std::string m_loadingPath;
 };
 
 class CBrowserView : public CRichTextView {
@@ -240,6 +249,9 @@ class CBrowserView : public CRichTextView {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void FindNextErrorMessage();
   void FindNextWarningMessage();
+  // The timer that reads the rest of a long file in the background.
+  void StartBackgroundLoading();
+  void StopBackgroundLoading();
   void SelectFirstError();
   void ScrollToTop();
   void ScrollToEnd();

@@ -105,6 +105,7 @@ BOOL CBrowserDoc::OnNewDocument() {
 }
 
 BOOL CBrowserDoc::OnOpenDocument(const char* path) {
+  StopLoading();
   CBrowserApp* app = BrowserApp();
   FileError error;
   int incoming = app->m_forceText ? DOCTYPE_TEXT : DetectDocumentType(path, &error);
@@ -173,11 +174,19 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ClearContents();
     view->ApplyDefaultFormat(true);
     view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
+    // The first piece is shown at once; a longer text is read on behind it while the user reads.
     std::vector<char> piece(kReadPiece);
-    for (;;) {
-      size_t n = file->Read(piece.data(), piece.size());
-      if (n == 0) break;
-      view->AppendPlainText(piece.data(), n);
+    size_t n = file->Read(piece.data(), piece.size());
+    if (n > 0) view->AppendPlainText(piece.data(), n);
+    if (n == piece.size() && !file->Failed()) {
+      view->ShowPlainTextSoFar();
+      view->SetSel(0, 0);
+      view->EmptyUndoBuffer();
+      view->SetModify(FALSE);
+      m_loading = std::move(file);
+      m_loadingPath = path;
+      view->StartBackgroundLoading();
+      return TRUE;
     }
     view->EndPlainText();
     if (file->Failed()) {
@@ -191,9 +200,43 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
   return TRUE;
 }
 
+bool CBrowserDoc::ContinueLoading(size_t budget) {
+  if (!m_loading) return false;
+  CBrowserView* view = GetView();
+  std::vector<char> piece(kReadPiece);
+  size_t done = 0;
+  size_t n = 0;
+  while (done < budget && (n = m_loading->Read(piece.data(), piece.size())) > 0) {
+    if (view != nullptr) view->AppendPlainText(piece.data(), n);
+    done += n;
+  }
+  if (n > 0 || (done >= budget && !m_loading->Failed())) return true;
+  // The end of the file (or a read that failed): the text is complete as far as it could be read.
+  std::unique_ptr<CProgressFile> file = std::move(m_loading);
+  if (view != nullptr) {
+    view->StopBackgroundLoading();
+    view->EndPlainText();
+  }
+  if (file->Failed()) ReportSaveLoadException(m_loadingPath.c_str(), file->LastError(), false, 61697);
+  return false;
+}
+
+void CBrowserDoc::FinishLoading() {
+  while (ContinueLoading(static_cast<size_t>(-1))) {
+  }
+}
+
+void CBrowserDoc::StopLoading() {
+  if (!m_loading) return;
+  m_loading.reset();
+  if (CBrowserView* view = GetView()) view->StopBackgroundLoading();
+}
+
 BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   CBrowserView* view = GetView();
   if (view == nullptr) return FALSE;
+  // What is saved is the whole file, never the part read so far.
+  FinishLoading();
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
   bool ok = file->Open(path, true, &error) != FALSE;
@@ -262,6 +305,7 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
 }
 
 void CBrowserDoc::OnCloseDocument() {
+  StopLoading();
   StoreTypeLayout(m_docType);
   CDocument::OnCloseDocument();
 }

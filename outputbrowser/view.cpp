@@ -92,7 +92,20 @@ BOOL CBrowserView::Create(CWnd* parent, UINT id, CDocument* document) {
   return TRUE;
 }
 
+namespace {
+constexpr UINT_PTR kLoadTimer = 0x4C44;
+constexpr size_t kLoadPerTick = 8u << 20;
+}  // namespace
+
+void CBrowserView::StartBackgroundLoading() { SetTimer(m_hWnd, kLoadTimer, 1, nullptr); }
+
+void CBrowserView::StopBackgroundLoading() {
+  if (m_hWnd != nullptr) KillTimer(m_hWnd, kLoadTimer);
+}
+
 bool CBrowserView::FindAndSelect(const std::string& what, bool matchCase, bool wholeWord) {
+  // A search covers the whole file: what is not read yet is read first.
+  if (GetDocument() != nullptr) GetDocument()->FinishLoading();
   long start = 0, end = 0;
   GetSel(&start, &end);
   if (m_firstSearch) {
@@ -142,6 +155,10 @@ void CBrowserView::SelectFirstError() {
 }
 
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam == kLoadTimer) {
+    if (GetDocument() == nullptr || !GetDocument()->ContinueLoading(kLoadPerTick)) StopBackgroundLoading();
+    return 0;
+  }
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
     RECT r;
     GetClientRect(&r);

@@ -756,4 +756,57 @@ TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(BrowserDocuments, ALongListingShowsAtOnceAndF9FindsEveryMarkerWhileTheRestLoads) {
+  // About 12 MB: error lines near the top, in the middle and on the very last line.
+  std::string text = "first line\n*ERROR*: near the top\n";
+  std::string filler;
+  for (int i = 0; i < 100000; ++i) filler += "  .tran data row " + std::to_string(i) + " 1.000e-03 2.000e-03 3.000e-03\r\n";
+  text += filler + "*ERROR*: in the middle\n" + filler + "last but one\n*ERROR*: on the last line";
+  fs::path listing = dir_ / "big.out";
+  WriteFile(listing, text);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserDoc* doc = Doc();
+  CBrowserView* view = doc->GetView();
+  // Shown before the whole file is in: the first lines are there, the rest comes behind.
+  ASSERT_TRUE(doc->IsLoading());
+  EXPECT_LT(view->GetTextLength(), static_cast<long>(text.size()) / 2);
+  EXPECT_EQ(view->GetPlainText("\n").substr(0, 11), "first line\n");
+  EXPECT_FALSE(doc->IsModified());
+  // F9 reaches every error line, the last one included, whatever has been read so far.
+  std::vector<std::string> found;
+  for (int i = 0; i < 3; ++i) {
+    view->FindNextErrorMessage();
+    long start = 0;
+    view->GetSel(&start, nullptr);
+    std::string all = view->GetPlainText("\n");
+    found.push_back(all.substr(static_cast<size_t>(start), all.find('\n', static_cast<size_t>(start)) - static_cast<size_t>(start)));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"*ERROR*: near the top", "*ERROR*: in the middle", "*ERROR*: on the last line"}));
+  EXPECT_FALSE(doc->IsLoading());
+  // The whole text, its line ends made one, and nothing marked as changed.
+  std::string expected;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) expected += text[i];
+  EXPECT_EQ(view->GetPlainText("\n"), expected);
+  EXPECT_FALSE(doc->IsModified());
+
+  // Opened again and left alone, the file is read to its end in the background; a character
+  // typed meanwhile stays, and the document knows it was changed.
+  fs::copy_file(listing, dir_ / "big2.out");
+  ASSERT_NE(app_->OpenDocumentFile((dir_ / "big2.out").c_str()), nullptr);
+  view = Doc()->GetView();
+  ASSERT_TRUE(Doc()->IsLoading());
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, '#');
+  for (int i = 0; i < 20000 && Doc()->IsLoading(); ++i) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    usleep(1000);
+  }
+  ASSERT_FALSE(Doc()->IsLoading());
+  EXPECT_EQ(view->GetPlainText("\n"), "#" + expected);
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace

@@ -30,6 +30,9 @@ class CRichTextView : public CView {
   void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
   void AppendPlainText(const char* bytes, size_t count);
   void EndPlainText();
+  // Shows the plain text streamed so far; later pieces are shown as they are appended, until
+  // EndPlainText (which then keeps the selection and the edits made meanwhile).
+  void ShowPlainTextSoFar();
   // The text with paragraph ends written as eol.
   std::string GetPlainText(const char* eol = "\r\n") const;
   long GetTextLength() const;

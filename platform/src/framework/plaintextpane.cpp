@@ -57,6 +57,28 @@ void PlainTextPane::Finish() {
   viewport()->update();
 }
 
+void PlainTextPane::ShowSoFar() {
+  Reindex();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::AppendShown(const char* bytes, size_t count) {
+  size_t at = lines_.back();
+  Append(bytes, count);
+  const char* data = text_.data();
+  while (at < text_.size()) {
+    const void* nl = std::memchr(data + at, '\n', text_.size() - at);
+    if (!nl) break;
+    size_t end = static_cast<size_t>(static_cast<const char*>(nl) - data);
+    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
+    at = end + 1;
+    lines_.push_back(at);
+  }
+  UpdateScrollBars();
+  viewport()->update();
+}
+
 void PlainTextPane::Reindex() {
   lines_.assign(1, 0);
   widest_ = 0;

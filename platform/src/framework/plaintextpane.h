@@ -24,6 +24,10 @@ class PlainTextPane : public QAbstractScrollArea {
   void Reserve(size_t bytes) { text_.reserve(bytes); }
   void Append(const char* bytes, size_t count);  // '\n' ends a paragraph
   void Finish();                                 // after the last Append
+  // While the rest of a long text is still coming: shows what is there, then each further piece
+  // as it is appended.
+  void ShowSoFar();
+  void AppendShown(const char* bytes, size_t count);
   const std::string& Text() const { return text_; }
   long Length() const { return static_cast<long>(text_.size()); }
   int LineCount() const { return static_cast<int>(lines_.size()); }

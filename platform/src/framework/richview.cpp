@@ -511,6 +511,14 @@ void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expect
   m_impl->pendingCR = false;
 }
 
+void CRichTextView::ShowPlainTextSoFar() {
+  if (m_impl->plain == nullptr) return;
+  m_impl->plain->ShowSoFar();
+  m_impl->plain->modified = false;
+  m_impl->plain->SetSel(0, 0);
+  m_impl->quiet = false;
+}
+
 void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   if (!m_impl->plainMode || m_impl->plain == nullptr) return;
   std::string piece;
@@ -525,7 +533,8 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
     if (ch == '\r') m_impl->pendingCR = true;
     else piece += ch;
   }
-  m_impl->plain->Append(piece.data(), piece.size());
+  if (m_impl->quiet) m_impl->plain->Append(piece.data(), piece.size());
+  else m_impl->plain->AppendShown(piece.data(), piece.size());
 }
 
 void CRichTextView::EndPlainText() {
@@ -533,8 +542,11 @@ void CRichTextView::EndPlainText() {
   if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
   m_impl->pendingCR = false;
   m_impl->plain->Finish();
-  m_impl->plain->modified = false;
-  m_impl->plain->SetSel(0, 0);
+  if (m_impl->quiet) {
+    m_impl->plain->modified = false;
+    m_impl->plain->SetSel(0, 0);
+  }
+  // Shown early, the text keeps the place, selection and edits the user has made meanwhile.
   m_impl->quiet = false;
 }
 
