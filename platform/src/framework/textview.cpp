@@ -300,6 +300,15 @@ class KeyFilter : public QObject {
     bool alt = (mods & Qt::AltModifier) != 0;
     plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
     MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
+    if (vk >= '0' && vk <= '9' && ((mods & Qt::ControlModifier) != 0) != alt && !(mods & Qt::ShiftModifier)) {
+      // The bookmark keys are the view's own.
+      if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return false;
+      }
+      ::SendMessage(view_, msg.message, vk, 1);
+      return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
       // Claim the key so Qt delivers it as a key press, where it is translated once.
       return false;
@@ -480,12 +489,25 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_CHAR:
+      // A digit typed with Ctrl or Alt was a bookmark key, not text.
+      if (wParam >= '0' && wParam <= '9' && (GetKeyState(VK_CONTROL) < 0) != (GetKeyState(VK_MENU) < 0)) return 0;
       if (e && (wParam >= 32 || wParam == '\t') && wParam != 127) {
         ReplaceSelection(std::string(1, static_cast<char>(wParam)));
         return 0;
       }
       break;
+    case WM_SYSKEYDOWN:
     case WM_KEYDOWN:
+      // The numbered bookmarks: Ctrl+digit sets or clears bookmark n on the caret's line,
+      // Alt+digit goes to it.
+      if (wParam >= '0' && wParam <= '9' && GetKeyState(VK_SHIFT) >= 0) {
+        bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+        if (ctrl != alt) {
+          UINT id = (ctrl ? ID_EDIT_TOGGLE_BOOKMARK0 : ID_EDIT_GO_BOOKMARK0) + static_cast<UINT>(wParam - '0');
+          if (OnCmdMsg(id, nullptr)) return 0;
+        }
+      }
+      if (msg == WM_SYSKEYDOWN) break;
       if (e != nullptr) {
         unsigned int command = 0;
         switch (wParam) {
