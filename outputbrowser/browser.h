@@ -3,6 +3,7 @@
 // page setup and preview, the Options sheet, and the application, its frame, document and view
 // with the listing navigation.
 #pragma once
+#include <ctime>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -240,6 +241,13 @@ class CBrowserDoc : public CDocument {
   std::unique_ptr<CProgressFile> m_loading;
   std::string m_loadingPath;
 };
+
+// The texts the date and time dialog offers for a moment: short dates, long dates and times, each
+// text once.
+std::vector<std::string> DateTimeTexts(std::time_t when);
+// The colour of a colour command (32782 to 32797 the default palette's colours, 32798 and any other
+// the window text colour).
+COLORREF ColorFromCommand(UINT command);
 
 class CBrowserView : public CRichTextView {
  public:

@@ -1,6 +1,9 @@
 // The browser's view: the jumps to the simulator's error and warning lines, the first error on an
 // "error" start, top and end of file, the view's find operation, and the default formats of text
 // and rich-text documents.
+#include <algorithm>
+#include <ctime>
+
 #include "outputbrowser/browser.h"
 #include "platform/process.h"
 
@@ -18,7 +21,127 @@ plat::rich::CharFormat BaseFormat(const char* face) {
   return f;
 }
 
+// The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
+class CParagraphDialog : public CDialog {
+ public:
+  CParagraphDialog(CWnd* parent, const plat::rich::ParaFormat& format, bool alignmentAllowed)
+      : CDialog("143", parent), m_format(format), m_alignmentAllowed(alignmentAllowed) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    HWND box = GetDlgItem(111);
+    for (UINT id : {116u, 118u, 117u}) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
+    const int index = m_format.alignment == plat::rich::kCenter ? 2 : m_format.alignment == plat::rich::kRight ? 1 : 0;
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    EnableWindow(box, m_alignmentAllowed);
+    EnableWindow(GetDlgItem(1017), m_alignmentAllowed);
+    SetDlgItemText(m_hWnd, 1000, MeasurementToText(m_format.leftIndent, 2).c_str());
+    SetDlgItemText(m_hWnd, 1001, MeasurementToText(m_format.rightIndent, 2).c_str());
+    SetDlgItemText(m_hWnd, 1002, MeasurementToText(m_format.firstIndent, 2).c_str());
+    return TRUE;
+  }
+  void OnOK() override {
+    int left = 0, right = 0, first = 0;
+    if (!Exchange(1002, &first) || !Exchange(1000, &left) || !Exchange(1001, &right)) return;
+    m_format.leftIndent = left;
+    m_format.rightIndent = right;
+    m_format.firstIndent = first;
+    if (m_alignmentAllowed) {
+      static const int kAlignments[3] = {plat::rich::kLeft, plat::rich::kRight, plat::rich::kCenter};
+      LRESULT index = ::SendMessage(GetDlgItem(111), CB_GETCURSEL, 0, 0);
+      if (index >= 0 && index < 3) m_format.alignment = kAlignments[index];
+    }
+    CDialog::OnOK();
+  }
+  plat::rich::ParaFormat m_format;
+
+ private:
+  static constexpr int kLimit = 31680;  // 22 inches
+  // One indent as the measurement exchange reads it; false (the field focused) when it fails.
+  bool Exchange(int id, int* value) {
+    char text[65] = "";
+    GetDlgItemText(m_hWnd, id, text, sizeof text);
+    int twips = 0;
+    bool inRange = false;
+    if (text[0] != '\0') {
+      if (!MeasurementFromText(text, &twips)) {
+        AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
+        ::SetFocus(GetDlgItem(id));
+        return false;
+      }
+      MeasurementFromText(MeasurementToText(twips, 2).c_str(), &twips);
+      inRange = twips >= -kLimit && twips <= kLimit;
+    }
+    if (!inRange) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(-kLimit, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+      ::SetFocus(GetDlgItem(id));
+      return false;
+    }
+    *value = twips;
+    return true;
+  }
+  bool m_alignmentAllowed;
+};
+
+// The date and time dialog: the present moment in each format, every text once.
+class CDateTimeDialog : public CDialog {
+ public:
+  explicit CDateTimeDialog(CWnd* parent) : CDialog("151", parent) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    HWND list = GetDlgItem(1018);
+    for (const std::string& text : DateTimeTexts(std::time(nullptr)))
+      ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessage(list, LB_SETCURSEL, 0, 0);
+    return TRUE;
+  }
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    // A double click on an entry chooses it.
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1018 && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      *result = 0;
+      return TRUE;
+    }
+    return CDialog::OnMessage(msg, wParam, lParam, result);
+  }
+  void OnOK() override {
+    HWND list = GetDlgItem(1018);
+    LRESULT index = ::SendMessage(list, LB_GETCURSEL, 0, 0);
+    if (index >= 0) {
+      char text[300] = "";
+      ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+      m_text = text;
+    }
+    CDialog::OnOK();
+  }
+  std::string m_text;
+};
+
 }  // namespace
+
+std::vector<std::string> DateTimeTexts(std::time_t when) {
+  // Short dates, long dates, then times.
+  static const char* const kFormats[] = {"%m/%d/%Y", "%m/%d/%y", "%Y-%m-%d", "%d.%m.%Y", "%A, %B %d, %Y", "%B %d, %Y",
+                                         "%d %B %Y", "%I:%M:%S %p", "%H:%M:%S", "%H:%M"};
+  std::tm local{};
+  localtime_r(&when, &local);
+  std::vector<std::string> texts;
+  for (const char* format : kFormats) {
+    char text[257];
+    if (std::strftime(text, sizeof text, format, &local) == 0) continue;
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+  }
+  return texts;
+}
+
+COLORREF ColorFromCommand(UINT command) {
+  // The colours of the system's default palette, in the order of the colour commands.
+  static const COLORREF kColors[16] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                                       RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+                                       RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                                       RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+  if (command >= 32782 && command <= 32797) return kColors[command - 32782];
+  return GetSysColor(COLOR_WINDOWTEXT);
+}
 
 CBrowserView::CBrowserView() {
   AddCommand(32816, [this] { FindNextErrorMessage(); });
@@ -77,6 +200,29 @@ CBrowserView::CBrowserView() {
       ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
   };
+  // Formats of rich text: the paragraph dialog, the colours and the date and time.
+  auto rich = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
+  AddCommand(32780, [this] {
+    CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormat(), GetWordWrap() != WRAP_NONE);
+    if (dialog.DoModal() == IDOK) SetSelectionParaFormat(dialog.m_format);
+  });
+  AddUpdate(32780, rich);
+  AddCommandRange(32782, 32798, [this](UINT id) {
+    plat::rich::CharFormat f = GetSelectionCharFormat();
+    f.autoColor = id == 32798;
+    f.color = ColorFromCommand(id);
+    SetSelectionCharFormat(f);
+  });
+  AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
+    rich(ui);
+    plat::rich::CharFormat f = GetSelectionCharFormat();
+    ui->SetRadio(ui->m_nID == 32798 ? f.autoColor : !f.autoColor && f.color == ColorFromCommand(ui->m_nID));
+  });
+  AddCommand(32778, [this] {
+    CDateTimeDialog dialog(GetParentFrame());
+    if (dialog.DoModal() == IDOK && !dialog.m_text.empty()) ReplaceSel(dialog.m_text);
+  });
+  AddUpdate(32778, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddCommand(32818, help);
   AddCommand(57670, help);
   m_textFormat = BaseFormat("Courier New");

@@ -809,4 +809,76 @@ TEST_F(BrowserDocuments, ALongListingShowsAtOnceAndF9FindsEveryMarkerWhileTheRes
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(BrowserDocuments, TheParagraphDialogSetsIndentsAndAlignmentAndShowsThemAgain) {
+  fs::path doc = dir_ / "para.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;  // inches
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  view->SetSel(0, 0);
+  dialogs_["143"] = {"set 1000 1; set 1001 0.25; set 1002 -0.5; select 111 2; press IDOK",
+                     // Opened again, the fields hold what was set: OK alone changes nothing.
+                     "press IDOK",
+                     // Out of range (more than 22 inches): the message, the dialog stays, nothing changes.
+                     "set 1000 23; press IDOK"};
+  Command(32780);
+  plat::rich::ParaFormat p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 1440);
+  EXPECT_EQ(p.rightIndent, 360);
+  EXPECT_EQ(p.firstIndent, -720);
+  EXPECT_EQ(p.alignment, plat::rich::kCenter);
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == p);
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == p);
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The measurement must be between -22"), std::string::npos) << boxes[0];
+  // Without wrapping the alignment is not offered and stays as it was.
+  view->SetWordWrap(WRAP_NONE);
+  dialogs_["143"] = {"select 111 0; press IDOK"};
+  Command(32780);
+  EXPECT_EQ(view->GetSelectionParaFormat().alignment, plat::rich::kCenter);
+  // The file written keeps the indents.
+  Command(ID_FILE_SAVE);
+  plat::rich::Document again;
+  ASSERT_EQ(plat::rich::Read(ReadFile(doc), &again), plat::rich::ReadStatus::kOk);
+  EXPECT_EQ(again.paragraphs.front().format.leftIndent, 1440);
+  EXPECT_EQ(again.paragraphs.front().format.firstIndent, -720);
+}
+
+TEST_F(BrowserDocuments, ColoursAndTheDateAndTimeReachTheText) {
+  fs::path doc = dir_ / "colour.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(0, 4);
+  Command(32791);  // Red
+  EXPECT_FALSE(view->GetSelectionCharFormat().autoColor);
+  EXPECT_EQ(view->GetSelectionCharFormat().color, RGB(255, 0, 0));
+  CCmdUI red(32791);
+  app_->m_pMainWnd->OnCmdMsg(32791, &red);
+  EXPECT_EQ(red.m_check, 1);
+  Command(32798);  // Automatic
+  EXPECT_TRUE(view->GetSelectionCharFormat().autoColor);
+  EXPECT_EQ(ColorFromCommand(32789), RGB(128, 128, 128));  // Gray is palette entry 12
+  EXPECT_EQ(ColorFromCommand(32790), RGB(192, 192, 192));  // Silver entry 7
+
+  // Every text of the dialog once, dates first; the chosen one replaces the selection.
+  std::tm t{};
+  t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 5, t.tm_isdst = -1;
+  std::vector<std::string> texts = DateTimeTexts(std::mktime(&t));
+  EXPECT_EQ(texts.front(), "01/02/2026");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "03:04:05"), texts.end());
+  for (size_t i = 0; i < texts.size(); ++i)
+    for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]);
+  view->SetSel(0, 0);
+  dialogs_["151"] = {"select 1018 2; press IDOK"};
+  Command(32778);
+  std::vector<std::string> now = DateTimeTexts(std::time(nullptr));
+  EXPECT_EQ(view->GetPlainText("\n").substr(0, now[2].size()), now[2]);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace
