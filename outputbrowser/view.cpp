@@ -82,6 +82,102 @@ class CParagraphDialog : public CDialog {
   bool m_alignmentAllowed;
 };
 
+// The tabs dialog: the paragraph's tab stops in the user's unit, set and cleared one by one.
+class CTabsDialog : public CDialog {
+ public:
+  CTabsDialog(CWnd* parent, const plat::rich::ParaFormat& format) : CDialog("145", parent), m_format(format) {
+    AddCommand(1005, [this] { Set(); });
+    AddCommand(1006, [this] { Clear(); });
+    AddCommand(1007, [this] {
+      m_format.tabs.clear();
+      Refill();
+    });
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    Refill();
+    return TRUE;
+  }
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1019 && HIWORD(wParam) == EN_CHANGE) UpdateButtons();
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1020 && HIWORD(wParam) == LBN_SELCHANGE) {
+      // A chosen entry is the position to clear (or set again).
+      LRESULT index = ::SendMessage(GetDlgItem(1020), LB_GETCURSEL, 0, 0);
+      if (index >= 0 && static_cast<size_t>(index) < m_format.tabs.size())
+        SetDlgItemText(m_hWnd, 1019, MeasurementToText(m_format.tabs[static_cast<size_t>(index)], 2).c_str());
+      UpdateButtons();
+    }
+    return CDialog::OnMessage(msg, wParam, lParam, result);
+  }
+  void OnOK() override {
+    // A position still typed is set first; one that cannot be set keeps the dialog open.
+    if (!Typed().empty() && !Set()) return;
+    CDialog::OnOK();
+  }
+  plat::rich::ParaFormat m_format;
+
+ private:
+  static constexpr int kLimit = 31680;
+  static constexpr size_t kMaxTabs = 32;
+  std::string Typed() const {
+    char text[65] = "";
+    GetDlgItemText(m_hWnd, 1019, text, sizeof text);
+    return text;
+  }
+  bool ReadTyped(int* twips) {
+    std::string text = Typed();
+    if (!MeasurementFromText(text.c_str(), twips)) {
+      AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
+      return false;
+    }
+    MeasurementFromText(MeasurementToText(*twips, 2).c_str(), twips);
+    if (*twips < 0 || *twips > kLimit) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    return true;
+  }
+  bool Set() {
+    int twips = 0;
+    if (!ReadTyped(&twips)) return false;
+    std::vector<int>& tabs = m_format.tabs;
+    if (std::find(tabs.begin(), tabs.end(), twips) == tabs.end()) {
+      if (tabs.size() >= kMaxTabs) {
+        AppMessageBox(LoadText(176).c_str(), MB_OK | MB_ICONINFORMATION);
+        return false;
+      }
+      tabs.insert(std::lower_bound(tabs.begin(), tabs.end(), twips), twips);
+    }
+    Refill();
+    return true;
+  }
+  void Clear() {
+    LRESULT index = ::SendMessage(GetDlgItem(1020), LB_GETCURSEL, 0, 0);
+    std::vector<int>& tabs = m_format.tabs;
+    if (index >= 0 && static_cast<size_t>(index) < tabs.size() && Typed() == MeasurementToText(tabs[static_cast<size_t>(index)], 2)) {
+      tabs.erase(tabs.begin() + index);
+    } else {
+      int twips = 0;
+      if (!ReadTyped(&twips)) return;
+      tabs.erase(std::remove(tabs.begin(), tabs.end(), twips), tabs.end());
+    }
+    Refill();
+  }
+  void Refill() {
+    HWND list = GetDlgItem(1020);
+    ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (int t : m_format.tabs) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(MeasurementToText(t, 2).c_str()));
+    SetDlgItemText(m_hWnd, 1019, "");
+    UpdateButtons();
+  }
+  void UpdateButtons() {
+    const bool typed = !Typed().empty();
+    EnableWindow(GetDlgItem(1005), typed);
+    EnableWindow(GetDlgItem(1006), typed);
+    EnableWindow(GetDlgItem(1007), !m_format.tabs.empty());
+  }
+};
+
 // The date and time dialog: the present moment in each format, every text once.
 class CDateTimeDialog : public CDialog {
  public:
@@ -207,6 +303,14 @@ CBrowserView::CBrowserView() {
     if (dialog.DoModal() == IDOK) SetSelectionParaFormat(dialog.m_format);
   });
   AddUpdate(32780, rich);
+  AddCommand(32781, [this] {
+    CTabsDialog dialog(GetParentFrame(), GetSelectionParaFormat());
+    if (dialog.DoModal() != IDOK) return;
+    plat::rich::ParaFormat p = GetSelectionParaFormat();
+    p.tabs = dialog.m_format.tabs;
+    SetSelectionParaFormat(p);
+  });
+  AddUpdate(32781, rich);
   AddCommandRange(32782, 32798, [this](UINT id) {
     plat::rich::CharFormat f = GetSelectionCharFormat();
     f.autoColor = id == 32798;

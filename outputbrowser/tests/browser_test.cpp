@@ -881,4 +881,31 @@ TEST_F(BrowserDocuments, ColoursAndTheDateAndTimeReachTheText) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(BrowserDocuments, TheTabsDialogSetsAndClearsTabStops) {
+  fs::path doc = dir_ / "tabs.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;  // inches
+  view->SetSel(0, 0);
+  plat::rich::ParaFormat start = view->GetSelectionParaFormat();
+  start.tabs.clear();
+  view->SetSelectionParaFormat(start);
+  // Set 1 and 0.5 (kept in order), 1 again (nothing new), clear 0.5; OK sets the typed 2 first.
+  dialogs_["145"] = {"set 1019 1; press 1005; set 1019 0.5; press 1005; set 1019 1; press 1005; set 1019 0.5; press 1006; "
+                     "set 1019 2; press IDOK",
+                     // Out of range: the message, the dialog stays open and closes as with Escape.
+                     "set 1019 23; press IDOK",
+                     "press 1007; press IDOK"};
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1440, 2880}));
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1440, 2880}));
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The measurement must be between 0"), std::string::npos) << boxes[0];
+  Command(32781);
+  EXPECT_TRUE(view->GetSelectionParaFormat().tabs.empty());
+}
+
 }  // namespace
