@@ -24,13 +24,17 @@ plat::rich::CharFormat BaseFormat(const char* face) {
 // The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
 class CParagraphDialog : public CDialog {
  public:
-  CParagraphDialog(CWnd* parent, const plat::rich::ParaFormat& format, bool alignmentAllowed)
-      : CDialog("143", parent), m_format(format), m_alignmentAllowed(alignmentAllowed) {}
+  // The first paragraph's indents; its alignment only when every paragraph shares it.
+  CParagraphDialog(CWnd* parent, const std::vector<plat::rich::ParaFormat>& formats, bool alignmentAllowed)
+      : CDialog("143", parent), m_format(formats.empty() ? plat::rich::ParaFormat() : formats.front()), m_alignmentAllowed(alignmentAllowed) {
+    for (const plat::rich::ParaFormat& f : formats)
+      if (f.alignment != m_format.alignment) m_sameAlignment = false;
+  }
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     HWND box = GetDlgItem(111);
     for (UINT id : {116u, 118u, 117u}) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
-    const int index = m_format.alignment == plat::rich::kCenter ? 2 : m_format.alignment == plat::rich::kRight ? 1 : 0;
+    const int index = !m_sameAlignment ? -1 : m_format.alignment == plat::rich::kCenter ? 2 : m_format.alignment == plat::rich::kRight ? 1 : 0;
     ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     EnableWindow(box, m_alignmentAllowed);
     EnableWindow(GetDlgItem(1017), m_alignmentAllowed);
@@ -45,14 +49,24 @@ class CParagraphDialog : public CDialog {
     m_format.leftIndent = left;
     m_format.rightIndent = right;
     m_format.firstIndent = first;
+    m_alignment = -1;
     if (m_alignmentAllowed) {
       static const int kAlignments[3] = {plat::rich::kLeft, plat::rich::kRight, plat::rich::kCenter};
       LRESULT index = ::SendMessage(GetDlgItem(111), CB_GETCURSEL, 0, 0);
-      if (index >= 0 && index < 3) m_format.alignment = kAlignments[index];
+      if (index >= 0 && index < 3) m_alignment = kAlignments[index];
     }
     CDialog::OnOK();
   }
+  // What OK applies to every paragraph: the three indents, and the alignment when one was chosen.
+  void ApplyTo(plat::rich::ParaFormat& f) const {
+    f.leftIndent = m_format.leftIndent;
+    f.rightIndent = m_format.rightIndent;
+    f.firstIndent = m_format.firstIndent;
+    if (m_alignment >= 0) f.alignment = m_alignment;
+  }
   plat::rich::ParaFormat m_format;
+  int m_alignment = -1;
+  bool m_sameAlignment = true;
 
  private:
   static constexpr int kLimit = 31680;  // 22 inches
@@ -273,17 +287,14 @@ CBrowserView::CBrowserView() {
   AddCommand(32800, [toggle] { toggle(&plat::rich::CharFormat::italic); });
   AddCommand(32802, [toggle] { toggle(&plat::rich::CharFormat::underline); });
   auto align = [this](int alignment) {
-    plat::rich::ParaFormat p = GetSelectionParaFormat();
-    p.alignment = alignment;
-    SetSelectionParaFormat(p);
+    ModifySelectionParaFormats([alignment](plat::rich::ParaFormat& p) { p.alignment = alignment; });
   };
   AddCommand(32803, [align] { align(plat::rich::kLeft); });
   AddCommand(32804, [align] { align(plat::rich::kCenter); });
   AddCommand(32805, [align] { align(plat::rich::kRight); });
   AddCommand(32777, [this] {
-    plat::rich::ParaFormat p = GetSelectionParaFormat();
-    p.bullet = !p.bullet;
-    SetSelectionParaFormat(p);
+    const bool bullet = !GetSelectionParaFormat().bullet;
+    ModifySelectionParaFormats([bullet](plat::rich::ParaFormat& p) { p.bullet = bullet; });
   });
   // Help: the browser's help file in the program folder, when there is one; else nothing.
   auto help = [] {
@@ -299,16 +310,14 @@ CBrowserView::CBrowserView() {
   // Formats of rich text: the paragraph dialog, the colours and the date and time.
   auto rich = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
   AddCommand(32780, [this] {
-    CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormat(), GetWordWrap() != WRAP_NONE);
-    if (dialog.DoModal() == IDOK) SetSelectionParaFormat(dialog.m_format);
+    CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormats(), GetWordWrap() != WRAP_NONE);
+    if (dialog.DoModal() == IDOK) ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { dialog.ApplyTo(f); });
   });
   AddUpdate(32780, rich);
   AddCommand(32781, [this] {
     CTabsDialog dialog(GetParentFrame(), GetSelectionParaFormat());
     if (dialog.DoModal() != IDOK) return;
-    plat::rich::ParaFormat p = GetSelectionParaFormat();
-    p.tabs = dialog.m_format.tabs;
-    SetSelectionParaFormat(p);
+    ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { f.tabs = dialog.m_format.tabs; });
   });
   AddUpdate(32781, rich);
   AddCommandRange(32782, 32798, [this](UINT id) {

@@ -908,4 +908,38 @@ TEST_F(BrowserDocuments, TheTabsDialogSetsAndClearsTabStops) {
   EXPECT_TRUE(view->GetSelectionParaFormat().tabs.empty());
 }
 
+TEST_F(BrowserDocuments, FormatsGivenToSeveralParagraphsKeepWhatEachHasOfItsOwn) {
+  fs::path doc = dir_ / "mixed.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  const plat::rich::Document before = view->GetRichText();
+  ASSERT_GE(before.paragraphs.size(), 3u);
+  view->SetSel(0, -1);
+  // The paragraphs differ in alignment: none is offered, and OK leaves each its own.
+  dialogs_["143"] = {"set 1000 1; press IDOK"};
+  Command(32780);
+  dialogs_["145"] = {"set 1019 3; press IDOK"};
+  Command(32781);
+  const plat::rich::Document after = view->GetRichText();
+  ASSERT_EQ(after.paragraphs.size(), before.paragraphs.size());
+  for (size_t i = 0; i < after.paragraphs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const plat::rich::ParaFormat& was = before.paragraphs[i].format;
+    const plat::rich::ParaFormat& is = after.paragraphs[i].format;
+    EXPECT_EQ(is.leftIndent, 1440);
+    EXPECT_EQ(is.alignment, was.alignment);
+    EXPECT_EQ(is.bullet, was.bullet);
+    EXPECT_EQ(is.tabs, std::vector<int>{4320});
+  }
+  // Left alignment (the Format menu) reaches every paragraph and keeps their indents.
+  Command(32803);
+  for (const plat::rich::Paragraph& p : view->GetRichText().paragraphs) {
+    EXPECT_EQ(p.format.alignment, plat::rich::kLeft);
+    EXPECT_EQ(p.format.leftIndent, 1440);
+  }
+}
+
 }  // namespace

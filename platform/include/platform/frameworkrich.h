@@ -3,6 +3,7 @@
 // format operations that programs over it rely on. Character positions count one position for
 // each character and one for each paragraph end.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,10 @@ class CRichTextView : public CView {
   void SetSelectionCharFormat(const plat::rich::CharFormat& format);
   plat::rich::ParaFormat GetSelectionParaFormat() const;
   void SetSelectionParaFormat(const plat::rich::ParaFormat& format);
+  // The formats of every paragraph the selection touches, and a change made to each of them
+  // (what the change does not touch stays each paragraph's own).
+  std::vector<plat::rich::ParaFormat> GetSelectionParaFormats() const;
+  void ModifySelectionParaFormats(const std::function<void(plat::rich::ParaFormat&)>& change);
 
   // Word wrap (WRAP_*); wrap to the ruler uses the line width in twips.
   void SetWordWrap(int mode, int rulerWidthTwips = 8640);

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 #include "framework/plaintextpane.h"
@@ -780,6 +781,38 @@ void CRichTextView::SetSelectionParaFormat(const rich::ParaFormat& format) {
   QTextCursor c = e->textCursor();
   c.setBlockFormat(ToQt(format));
   ApplyBullets(e->document());
+}
+
+std::vector<rich::ParaFormat> CRichTextView::GetSelectionParaFormats() const {
+  std::vector<rich::ParaFormat> formats;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return formats;
+  QTextCursor c = e->textCursor();
+  QTextDocument* d = e->document();
+  for (QTextBlock b = d->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+    formats.push_back(FromQt(b));
+    if (b.contains(c.selectionEnd()) || b.position() > c.selectionEnd()) break;
+  }
+  return formats;
+}
+
+void CRichTextView::ModifySelectionParaFormats(const std::function<void(rich::ParaFormat&)>& change) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;
+  QTextCursor c = e->textCursor();
+  QTextDocument* d = e->document();
+  QTextCursor edit(d);
+  edit.beginEditBlock();
+  for (QTextBlock b = d->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+    // Each paragraph keeps what the change leaves alone (its own bullet, tabs, indents).
+    rich::ParaFormat f = FromQt(b);
+    change(f);
+    edit.setPosition(b.position());
+    edit.setBlockFormat(ToQt(f));
+    if (b.contains(c.selectionEnd()) || b.position() > c.selectionEnd()) break;
+  }
+  edit.endEditBlock();
+  ApplyBullets(d);
 }
 
 void CRichTextView::SetWordWrap(int mode, int rulerWidthTwips) {
