@@ -2,7 +2,10 @@
 // sends, timers, registered messages, scroll bars and painting into the backing image.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
@@ -476,6 +479,69 @@ TEST_F(GuiWindowTest, AnEditControlShowsItsTextInTheFontItIsGiven) {
     EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
     DeleteObject(font);
   }
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gDropped;
+
+LRESULT DropProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DROPFILES) {
+    auto drop = reinterpret_cast<HDROP>(w);
+    UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      char path[512] = "";
+      UINT length = DragQueryFile(drop, i, path, sizeof path);
+      if (length == std::string(path).size()) gDropped.push_back(path);
+    }
+    DragFinish(drop);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+TEST_F(GuiWindowTest, FilesDroppedFromTheDesktopReachAWindowThatAcceptsThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DropProc;
+  wc.lpszClassName = "GUI_TEST_DROP";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, "GUI_TEST_DROP", "Drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 200, w, reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  QWidget* top = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowTitle() == "Drop") top = widget;
+  ASSERT_NE(top, nullptr);
+  QPlainTextEdit* child = top->findChild<QPlainTextEdit*>();
+  ASSERT_NE(child, nullptr);
+  auto dropOn = [](QWidget* target) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/one.cir"), QUrl::fromLocalFile("/tmp/two words.txt")});
+    mime.setText("/tmp/one.cir");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  };
+  // Not accepted yet: the window hears nothing.
+  gDropped.clear();
+  dropOn(child);
+  EXPECT_TRUE(gDropped.empty());
+  DragAcceptFiles(w, TRUE);
+  // Over the child editor too the drop is the window's, not text typed into the editor.
+  EXPECT_TRUE(dropOn(child));
+  EXPECT_EQ(gDropped, (std::vector<std::string>{"/tmp/one.cir", "/tmp/two words.txt"}));
+  EXPECT_EQ(child->toPlainText().toStdString(), "");
+  gDropped.clear();
+  DragAcceptFiles(w, FALSE);
+  dropOn(top);
+  EXPECT_TRUE(gDropped.empty());
+  // A drop handle that was never made reads as empty.
+  EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(&gDropped), 0xFFFFFFFFu, nullptr, 0), 0u);
   DestroyWindow(w);
 }
 

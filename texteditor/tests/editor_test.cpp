@@ -642,3 +642,22 @@ TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
 }
 
 }  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, FilesDroppedOnTheFrameOpenAsDocuments) {
+  WriteFile(root_ + "/a.cir", "a\n");
+  WriteFile(root_ + "/b.txt", "b\n");
+  Start("-qvs");
+  Frame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(plat::testkit::MakeDrop({root_ + "/a.cir", root_ + "/b.txt"})), 0);
+  Pump();
+  std::vector<std::string> paths;
+  for (CMDIChildWnd* c : Frame()->Children())
+    if (CDocument* d = c->GetActiveDocument(); d != nullptr && !d->GetPathName().empty()) paths.push_back(d->GetPathName());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{root_ + "/a.cir", root_ + "/b.txt"}));
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/b.txt") << "the last one dropped in front";
+  EXPECT_TRUE(requests_.empty());
+}
+
+}  // namespace edtest

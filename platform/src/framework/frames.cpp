@@ -337,6 +337,19 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_DROPFILES: {
+      // Files dropped on the frame open as documents, and the program comes to the front.
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (UINT i = 0; i < count && TheApp() != nullptr; ++i) {
+        char path[1024] = "";
+        DragQueryFile(drop, i, path, sizeof path);
+        if (path[0] != '\0') TheApp()->OpenDocumentFile(path);
+      }
+      DragFinish(drop);
+      if (TheMainWindow() != nullptr) SetForegroundWindow(TheMainWindow()->m_hWnd);
+      return 0;
+    }
     case WM_SETFOCUS:
       if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
       return 0;
