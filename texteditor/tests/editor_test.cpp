@@ -661,3 +661,22 @@ TEST_F(EditorTest, FilesDroppedOnTheFrameOpenAsDocuments) {
 }
 
 }  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
+  WriteFile(root_ + "/a.cir", "a\n");
+  Start("-qvs " + root_ + "/a.cir");
+  HMENU bar = GetMenu(Frame()->m_hWnd);
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(32809, 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Run the simulation of the current circuit");
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(57600, MF_GRAYED), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Create a new document");
+  // A popup item has no prompt; a closed menu brings "Ready" back.
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "");
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Ready");
+}
+
+}  // namespace edtest

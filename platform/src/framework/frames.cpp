@@ -337,6 +337,20 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_MENUSELECT:
+      // While a menu is open the message pane shows the prompt of the item under the mouse.
+      if (m_wndStatusBar.m_hWnd != nullptr) {
+        UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+        std::string prompt;
+        if (flags == 0xFFFF && lParam == 0) {
+          prompt = LoadText(IDS_IDLE_MESSAGE);
+        } else if (!(flags & MF_POPUP) && id != 0) {
+          prompt = LoadText(id);
+          if (size_t nl = prompt.find('\n'); nl != std::string::npos) prompt.resize(nl);
+        }
+        m_wndStatusBar.SetPaneText(0, prompt.c_str());
+      }
+      return 0;
     case WM_DROPFILES: {
       // Files dropped on the frame open as documents, and the program comes to the front.
       auto drop = reinterpret_cast<HDROP>(wParam);
