@@ -680,3 +680,39 @@ TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
 }
 
 }  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, PageSetupMarginsMoveThePrintedText) {
+  if (Shell("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  WriteFile(root_ + "/m.cir", "* margins\nR1 1 2 1k\n");
+  Start("\"" + root_ + "/m.cir\"");
+  EXPECT_TRUE(Enabled(57605));
+  // Bad input keeps the dialog open with a message and changes nothing; then 2 inches left, 1.5 top.
+  answers_ = {"set 1006 abc; press IDOK", "IDOK", "set 1006 2; set 1016 1.5; press IDOK"};
+  Command(57605);
+  EXPECT_TRUE(Saw("A margin must be a number of inches from 0 to 4."));
+  EXPECT_EQ(View()->m_printMargins.left, 1080);
+  Command(57605);
+  EXPECT_EQ(View()->m_printMargins.left, 2880);
+  EXPECT_EQ(View()->m_printMargins.top, 2160);
+  const std::string pdf = root_ + "/m.pdf";
+  answers_ = {"set 5 " + pdf + "; press 1"};
+  Command(ID_FILE_PRINT);
+  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/mp'");
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/mp.png", &w, &h, &pixels));
+  int x0 = w, y0 = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) x0 = std::min(x0, x), y0 = std::min(y0, y);
+    }
+  EXPECT_GE(x0, 142);
+  EXPECT_LE(x0, 148);
+  EXPECT_GE(y0, 106);
+  EXPECT_LE(y0, 116);
+}
+
+}  // namespace edtest
