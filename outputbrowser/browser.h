@@ -224,6 +224,8 @@ class CBrowserDoc : public CDocument {
   void ApplyTypeLayout(int type);
   int SettingsTypeOf(int type) const;
   void OnOptions();
+  // File > Send: the document attached to a new message of the desktop's mail program.
+  void Send();
   CBrowserView* GetView() const;
   // A long text file is shown after its first piece and read on behind it: ContinueLoading reads
   // up to budget bytes more (false once the whole file is in), FinishLoading reads the rest now

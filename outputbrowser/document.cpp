@@ -1,11 +1,14 @@
 // The browser's document: opening with type detection and the jump to the first error line,
 // saving by type with the format questions, the messages of file failures and the type switch.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "outputbrowser/browser.h"
+#include "platform/process.h"
 #include "platform/richtext.h"
 
 namespace lsd {
@@ -34,6 +37,35 @@ CBrowserDoc::CBrowserDoc() {
   AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr, TRUE); });
   AddCommand(32815, [this] { DoSave(nullptr, FALSE); });  // Save Copy As
   AddCommand(32776, [this] { OnOptions(); });
+  AddCommand(57612, [this] { Send(); });
+}
+
+void CBrowserDoc::Send() {
+  // The document goes as an attachment of a new message of the desktop's mail program: a copy in
+  // its own type is written into a folder of the user's own, named by the title (with the type's
+  // extension when the title has none); the document itself stays as it is.
+  FinishLoading();
+  std::string name = GetTitle();
+  if (name.find('.') == std::string::npos) name += RowExtension(FindDocTypeRow(m_docType));
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvantis-send-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (::mkdtemp(folder.data()) == nullptr) {
+    AppMessageBox("The document could not be prepared for sending.", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  const std::string path = std::string(folder.data()) + "/" + name;
+  const BOOL wasModified = IsModified();
+  const BOOL written = OnSaveDocument(path.c_str());
+  CDocument::SetModifiedFlag(wasModified);
+  if (CBrowserView* view = GetView()) view->SetModify(wasModified);
+  if (!written) return;
+  const std::string command = "xdg-email --attach " + plat::QuoteArgument(path);
+  if (WinExec(command.c_str(), SW_SHOWNORMAL) < 32)
+    AppMessageBox("The document could not be handed to the mail program (xdg-email).", MB_OK | MB_ICONEXCLAMATION);
 }
 
 CBrowserView* CBrowserDoc::GetView() const {

@@ -942,4 +942,33 @@ TEST_F(BrowserDocuments, FormatsGivenToSeveralParagraphsKeepWhatEachHasOfItsOwn)
   }
 }
 
+TEST_F(BrowserDocuments, SendHandsACopyToTheDesktopsMailProgram) {
+  // A mail program of our own on the PATH logs its arguments and the attachment's text.
+  fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  fs::path log = dir_ / "mail.log";
+  WriteFile(bin / "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log.string() + "'\ncat \"$2\" >> '" + log.string() + "'\n");
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  fs::path listing = dir_ / "run";
+  WriteFile(listing, "listing text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  Doc()->GetView()->SendMessage(WM_CHAR, 'x');
+  ASSERT_TRUE(Doc()->IsModified());
+  Command(57612);
+  std::string logged;
+  for (int i = 0; i < 200 && (logged = ReadFile(log)).find("listing") == std::string::npos; ++i) usleep(20000);
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(logged.rfind("--attach\n", 0), 0u) << logged;
+  // The copy is named by the title with the text type's extension, and holds the text as shown.
+  EXPECT_NE(logged.find("/run.out\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("xlisting text"), std::string::npos) << logged;
+  EXPECT_TRUE(Doc()->IsModified()) << "sending does not save the document";
+  EXPECT_EQ(ReadFile(listing), "listing text\n");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace
