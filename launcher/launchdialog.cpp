@@ -284,7 +284,12 @@ int OpenLastProject(HWND) {
   if (!gLastPath.empty()) SetCurrentDirectory(gLastPath.c_str());
   if (gWorkType == 1) {
     // The netlist the schematic editor writes beside its schematic.
-    if (IsSchematicExtension(gLastFile)) gLastFile = ved::WithExtension(gLastFile, ".CIR");
+    if (IsSchematicExtension(gLastFile)) {
+      gLastFile = ved::WithExtension(gLastFile, ".CIR");
+      // The netlist as the editor wrote it, whatever the case of its extension.
+      char found[1024];
+      if (FindFileNoCase(gLastFile.c_str(), found, sizeof found)) gLastFile = found;
+    }
     return StartTextEditor(gLastFile);
   }
   return StartSchematicEditor(gLastFile);

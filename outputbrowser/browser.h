@@ -3,6 +3,7 @@
 // page setup and preview, the Options sheet, and the application, its frame, document and view
 // with the listing navigation.
 #pragma once
+#include <ctime>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -223,14 +224,32 @@ class CBrowserDoc : public CDocument {
   void ApplyTypeLayout(int type);
   int SettingsTypeOf(int type) const;
   void OnOptions();
+  // File > Send: the document attached to a new message of the desktop's mail program.
+  void Send();
   CBrowserView* GetView() const;
+  // A long text file is shown after its first piece and read on behind it: ContinueLoading reads
+  // up to budget bytes more (false once the whole file is in), FinishLoading reads the rest now
+  // (before a search, a save or printing), StopLoading gives up (another file, closing).
+  bool IsLoading() const { return m_loading != nullptr; }
+  bool ContinueLoading(size_t budget);
+  void FinishLoading();
+  void StopLoading();
   int m_docType = -1;
   int m_incomingType = -1;
   bool m_richText = true;
 
  private:
   BOOL ReadInto(const char* path, FileError* error);
+  std::unique_ptr<CProgressFile> m_loading;
+  std::string m_loadingPath;
 };
+
+// The texts the date and time dialog offers for a moment: short dates, long dates and times, each
+// text once.
+std::vector<std::string> DateTimeTexts(std::time_t when);
+// The colour of a colour command (32782 to 32797 the default palette's colours, 32798 and any other
+// the window text colour).
+COLORREF ColorFromCommand(UINT command);
 
 class CBrowserView : public CRichTextView {
  public:
@@ -240,6 +259,9 @@ class CBrowserView : public CRichTextView {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void FindNextErrorMessage();
   void FindNextWarningMessage();
+  // The timer that reads the rest of a long file in the background.
+  void StartBackgroundLoading();
+  void StopBackgroundLoading();
   void SelectFirstError();
   void ScrollToTop();
   void ScrollToEnd();
@@ -259,6 +281,8 @@ class CBrowserView : public CRichTextView {
  private:
   void FindNextMarker(const char* marker, bool* active, const char* notFound);
   void OnFindCommand();
+  // One Find Next of the find dialog: searches on from the selection, reports the end of the search.
+  void FindFromDialog(const std::string& what, bool matchCase);
   bool m_firstSearch = true;
   long m_initialPosition = 0;
   std::string m_lastFind;

@@ -1,11 +1,14 @@
 // The browser's document: opening with type detection and the jump to the first error line,
 // saving by type with the format questions, the messages of file failures and the type switch.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "outputbrowser/browser.h"
+#include "platform/process.h"
 #include "platform/richtext.h"
 
 namespace lsd {
@@ -34,6 +37,35 @@ CBrowserDoc::CBrowserDoc() {
   AddCommand(ID_FILE_SAVE_AS, [this] { DoSave(nullptr, TRUE); });
   AddCommand(32815, [this] { DoSave(nullptr, FALSE); });  // Save Copy As
   AddCommand(32776, [this] { OnOptions(); });
+  AddCommand(57612, [this] { Send(); });
+}
+
+void CBrowserDoc::Send() {
+  // The document goes as an attachment of a new message of the desktop's mail program: a copy in
+  // its own type is written into a folder of the user's own, named by the title (with the type's
+  // extension when the title has none); the document itself stays as it is.
+  FinishLoading();
+  std::string name = GetTitle();
+  if (name.find('.') == std::string::npos) name += RowExtension(FindDocTypeRow(m_docType));
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvantis-send-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  if (::mkdtemp(folder.data()) == nullptr) {
+    AppMessageBox("The document could not be prepared for sending.", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  const std::string path = std::string(folder.data()) + "/" + name;
+  const BOOL wasModified = IsModified();
+  const BOOL written = OnSaveDocument(path.c_str());
+  CDocument::SetModifiedFlag(wasModified);
+  if (CBrowserView* view = GetView()) view->SetModify(wasModified);
+  if (!written) return;
+  const std::string command = "xdg-email --attach " + plat::QuoteArgument(path);
+  if (WinExec(command.c_str(), SW_SHOWNORMAL) < 32)
+    AppMessageBox("The document could not be handed to the mail program (xdg-email).", MB_OK | MB_ICONEXCLAMATION);
 }
 
 CBrowserView* CBrowserDoc::GetView() const {
@@ -105,6 +137,7 @@ BOOL CBrowserDoc::OnNewDocument() {
 }
 
 BOOL CBrowserDoc::OnOpenDocument(const char* path) {
+  StopLoading();
   CBrowserApp* app = BrowserApp();
   FileError error;
   int incoming = app->m_forceText ? DOCTYPE_TEXT : DetectDocumentType(path, &error);
@@ -173,11 +206,19 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ClearContents();
     view->ApplyDefaultFormat(true);
     view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
+    // The first piece is shown at once; a longer text is read on behind it while the user reads.
     std::vector<char> piece(kReadPiece);
-    for (;;) {
-      size_t n = file->Read(piece.data(), piece.size());
-      if (n == 0) break;
-      view->AppendPlainText(piece.data(), n);
+    size_t n = file->Read(piece.data(), piece.size());
+    if (n > 0) view->AppendPlainText(piece.data(), n);
+    if (n == piece.size() && !file->Failed()) {
+      view->ShowPlainTextSoFar();
+      view->SetSel(0, 0);
+      view->EmptyUndoBuffer();
+      view->SetModify(FALSE);
+      m_loading = std::move(file);
+      m_loadingPath = path;
+      view->StartBackgroundLoading();
+      return TRUE;
     }
     view->EndPlainText();
     if (file->Failed()) {
@@ -191,9 +232,43 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
   return TRUE;
 }
 
+bool CBrowserDoc::ContinueLoading(size_t budget) {
+  if (!m_loading) return false;
+  CBrowserView* view = GetView();
+  std::vector<char> piece(kReadPiece);
+  size_t done = 0;
+  size_t n = 0;
+  while (done < budget && (n = m_loading->Read(piece.data(), piece.size())) > 0) {
+    if (view != nullptr) view->AppendPlainText(piece.data(), n);
+    done += n;
+  }
+  if (n > 0 || (done >= budget && !m_loading->Failed())) return true;
+  // The end of the file (or a read that failed): the text is complete as far as it could be read.
+  std::unique_ptr<CProgressFile> file = std::move(m_loading);
+  if (view != nullptr) {
+    view->StopBackgroundLoading();
+    view->EndPlainText();
+  }
+  if (file->Failed()) ReportSaveLoadException(m_loadingPath.c_str(), file->LastError(), false, 61697);
+  return false;
+}
+
+void CBrowserDoc::FinishLoading() {
+  while (ContinueLoading(static_cast<size_t>(-1))) {
+  }
+}
+
+void CBrowserDoc::StopLoading() {
+  if (!m_loading) return;
+  m_loading.reset();
+  if (CBrowserView* view = GetView()) view->StopBackgroundLoading();
+}
+
 BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   CBrowserView* view = GetView();
   if (view == nullptr) return FALSE;
+  // What is saved is the whole file, never the part read so far.
+  FinishLoading();
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
   bool ok = file->Open(path, true, &error) != FALSE;
@@ -262,6 +337,7 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
 }
 
 void CBrowserDoc::OnCloseDocument() {
+  StopLoading();
   StoreTypeLayout(m_docType);
   CDocument::OnCloseDocument();
 }

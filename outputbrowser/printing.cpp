@@ -149,6 +149,7 @@ void CBrowserView::OnPageSetup() {
 }
 
 bool CBrowserView::Print(bool direct) {
+  if (GetDocument() != nullptr) GetDocument()->FinishLoading();  // every page of the file
   PRINTDLG pd{};
   pd.hwndOwner = GetParentFrame() ? GetParentFrame()->m_hWnd : nullptr;
   pd.Flags = PD_RETURNDC | PD_NOSELECTION | (direct ? PD_RETURNDEFAULT : 0);
@@ -264,6 +265,7 @@ class CPreviewDialog : public CDialog {
 }  // namespace
 
 void CBrowserView::OnPrintPreview() {
+  if (GetDocument() != nullptr) GetDocument()->FinishLoading();
   CPreviewDialog dialog(GetParentFrame(), this);
   if (dialog.DoModal() == 1204) Print(false);
 }

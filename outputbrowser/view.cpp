@@ -1,6 +1,9 @@
 // The browser's view: the jumps to the simulator's error and warning lines, the first error on an
 // "error" start, top and end of file, the view's find operation, and the default formats of text
 // and rich-text documents.
+#include <algorithm>
+#include <ctime>
+
 #include "outputbrowser/browser.h"
 #include "platform/process.h"
 
@@ -18,7 +21,237 @@ plat::rich::CharFormat BaseFormat(const char* face) {
   return f;
 }
 
+// The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
+class CParagraphDialog : public CDialog {
+ public:
+  // The first paragraph's indents; its alignment only when every paragraph shares it.
+  CParagraphDialog(CWnd* parent, const std::vector<plat::rich::ParaFormat>& formats, bool alignmentAllowed)
+      : CDialog("143", parent), m_format(formats.empty() ? plat::rich::ParaFormat() : formats.front()), m_alignmentAllowed(alignmentAllowed) {
+    for (const plat::rich::ParaFormat& f : formats)
+      if (f.alignment != m_format.alignment) m_sameAlignment = false;
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    HWND box = GetDlgItem(111);
+    for (UINT id : {116u, 118u, 117u}) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
+    const int index = !m_sameAlignment ? -1 : m_format.alignment == plat::rich::kCenter ? 2 : m_format.alignment == plat::rich::kRight ? 1 : 0;
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    EnableWindow(box, m_alignmentAllowed);
+    EnableWindow(GetDlgItem(1017), m_alignmentAllowed);
+    SetDlgItemText(m_hWnd, 1000, MeasurementToText(m_format.leftIndent, 2).c_str());
+    SetDlgItemText(m_hWnd, 1001, MeasurementToText(m_format.rightIndent, 2).c_str());
+    SetDlgItemText(m_hWnd, 1002, MeasurementToText(m_format.firstIndent, 2).c_str());
+    return TRUE;
+  }
+  void OnOK() override {
+    int left = 0, right = 0, first = 0;
+    if (!Exchange(1002, &first) || !Exchange(1000, &left) || !Exchange(1001, &right)) return;
+    m_format.leftIndent = left;
+    m_format.rightIndent = right;
+    m_format.firstIndent = first;
+    m_alignment = -1;
+    if (m_alignmentAllowed) {
+      static const int kAlignments[3] = {plat::rich::kLeft, plat::rich::kRight, plat::rich::kCenter};
+      LRESULT index = ::SendMessage(GetDlgItem(111), CB_GETCURSEL, 0, 0);
+      if (index >= 0 && index < 3) m_alignment = kAlignments[index];
+    }
+    CDialog::OnOK();
+  }
+  // What OK applies to every paragraph: the three indents, and the alignment when one was chosen.
+  void ApplyTo(plat::rich::ParaFormat& f) const {
+    f.leftIndent = m_format.leftIndent;
+    f.rightIndent = m_format.rightIndent;
+    f.firstIndent = m_format.firstIndent;
+    if (m_alignment >= 0) f.alignment = m_alignment;
+  }
+  plat::rich::ParaFormat m_format;
+  int m_alignment = -1;
+  bool m_sameAlignment = true;
+
+ private:
+  static constexpr int kLimit = 31680;  // 22 inches
+  // One indent as the measurement exchange reads it; false (the field focused) when it fails.
+  bool Exchange(int id, int* value) {
+    char text[65] = "";
+    GetDlgItemText(m_hWnd, id, text, sizeof text);
+    int twips = 0;
+    bool inRange = false;
+    if (text[0] != '\0') {
+      if (!MeasurementFromText(text, &twips)) {
+        AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
+        ::SetFocus(GetDlgItem(id));
+        return false;
+      }
+      MeasurementFromText(MeasurementToText(twips, 2).c_str(), &twips);
+      inRange = twips >= -kLimit && twips <= kLimit;
+    }
+    if (!inRange) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(-kLimit, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+      ::SetFocus(GetDlgItem(id));
+      return false;
+    }
+    *value = twips;
+    return true;
+  }
+  bool m_alignmentAllowed;
+};
+
+// The tabs dialog: the paragraph's tab stops in the user's unit, set and cleared one by one.
+class CTabsDialog : public CDialog {
+ public:
+  CTabsDialog(CWnd* parent, const plat::rich::ParaFormat& format) : CDialog("145", parent), m_format(format) {
+    AddCommand(1005, [this] { Set(); });
+    AddCommand(1006, [this] { Clear(); });
+    AddCommand(1007, [this] {
+      m_format.tabs.clear();
+      Refill();
+    });
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    Refill();
+    return TRUE;
+  }
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1019 && HIWORD(wParam) == EN_CHANGE) UpdateButtons();
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1020 && HIWORD(wParam) == LBN_SELCHANGE) {
+      // A chosen entry is the position to clear (or set again).
+      LRESULT index = ::SendMessage(GetDlgItem(1020), LB_GETCURSEL, 0, 0);
+      if (index >= 0 && static_cast<size_t>(index) < m_format.tabs.size())
+        SetDlgItemText(m_hWnd, 1019, MeasurementToText(m_format.tabs[static_cast<size_t>(index)], 2).c_str());
+      UpdateButtons();
+    }
+    return CDialog::OnMessage(msg, wParam, lParam, result);
+  }
+  void OnOK() override {
+    // A position still typed is set first; one that cannot be set keeps the dialog open.
+    if (!Typed().empty() && !Set()) return;
+    CDialog::OnOK();
+  }
+  plat::rich::ParaFormat m_format;
+
+ private:
+  static constexpr int kLimit = 31680;
+  static constexpr size_t kMaxTabs = 32;
+  std::string Typed() const {
+    char text[65] = "";
+    GetDlgItemText(m_hWnd, 1019, text, sizeof text);
+    return text;
+  }
+  bool ReadTyped(int* twips) {
+    std::string text = Typed();
+    if (!MeasurementFromText(text.c_str(), twips)) {
+      AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
+      return false;
+    }
+    MeasurementFromText(MeasurementToText(*twips, 2).c_str(), twips);
+    if (*twips < 0 || *twips > kLimit) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    return true;
+  }
+  bool Set() {
+    int twips = 0;
+    if (!ReadTyped(&twips)) return false;
+    std::vector<int>& tabs = m_format.tabs;
+    if (std::find(tabs.begin(), tabs.end(), twips) == tabs.end()) {
+      if (tabs.size() >= kMaxTabs) {
+        AppMessageBox(LoadText(176).c_str(), MB_OK | MB_ICONINFORMATION);
+        return false;
+      }
+      tabs.insert(std::lower_bound(tabs.begin(), tabs.end(), twips), twips);
+    }
+    Refill();
+    return true;
+  }
+  void Clear() {
+    LRESULT index = ::SendMessage(GetDlgItem(1020), LB_GETCURSEL, 0, 0);
+    std::vector<int>& tabs = m_format.tabs;
+    if (index >= 0 && static_cast<size_t>(index) < tabs.size() && Typed() == MeasurementToText(tabs[static_cast<size_t>(index)], 2)) {
+      tabs.erase(tabs.begin() + index);
+    } else {
+      int twips = 0;
+      if (!ReadTyped(&twips)) return;
+      tabs.erase(std::remove(tabs.begin(), tabs.end(), twips), tabs.end());
+    }
+    Refill();
+  }
+  void Refill() {
+    HWND list = GetDlgItem(1020);
+    ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (int t : m_format.tabs) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(MeasurementToText(t, 2).c_str()));
+    SetDlgItemText(m_hWnd, 1019, "");
+    UpdateButtons();
+  }
+  void UpdateButtons() {
+    const bool typed = !Typed().empty();
+    EnableWindow(GetDlgItem(1005), typed);
+    EnableWindow(GetDlgItem(1006), typed);
+    EnableWindow(GetDlgItem(1007), !m_format.tabs.empty());
+  }
+};
+
+// The date and time dialog: the present moment in each format, every text once.
+class CDateTimeDialog : public CDialog {
+ public:
+  explicit CDateTimeDialog(CWnd* parent) : CDialog("151", parent) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    HWND list = GetDlgItem(1018);
+    for (const std::string& text : DateTimeTexts(std::time(nullptr)))
+      ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessage(list, LB_SETCURSEL, 0, 0);
+    return TRUE;
+  }
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    // A double click on an entry chooses it.
+    if (msg == WM_COMMAND && LOWORD(wParam) == 1018 && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      *result = 0;
+      return TRUE;
+    }
+    return CDialog::OnMessage(msg, wParam, lParam, result);
+  }
+  void OnOK() override {
+    HWND list = GetDlgItem(1018);
+    LRESULT index = ::SendMessage(list, LB_GETCURSEL, 0, 0);
+    if (index >= 0) {
+      char text[300] = "";
+      ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+      m_text = text;
+    }
+    CDialog::OnOK();
+  }
+  std::string m_text;
+};
+
 }  // namespace
+
+std::vector<std::string> DateTimeTexts(std::time_t when) {
+  // Short dates, long dates, then times.
+  static const char* const kFormats[] = {"%m/%d/%Y", "%m/%d/%y", "%Y-%m-%d", "%d.%m.%Y", "%A, %B %d, %Y", "%B %d, %Y",
+                                         "%d %B %Y", "%I:%M:%S %p", "%H:%M:%S", "%H:%M"};
+  std::tm local{};
+  localtime_r(&when, &local);
+  std::vector<std::string> texts;
+  for (const char* format : kFormats) {
+    char text[257];
+    if (std::strftime(text, sizeof text, format, &local) == 0) continue;
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
+  }
+  return texts;
+}
+
+COLORREF ColorFromCommand(UINT command) {
+  // The colours of the system's default palette, in the order of the colour commands.
+  static const COLORREF kColors[16] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                                       RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+                                       RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                                       RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+  if (command >= 32782 && command <= 32797) return kColors[command - 32782];
+  return GetSysColor(COLOR_WINDOWTEXT);
+}
 
 CBrowserView::CBrowserView() {
   AddCommand(32816, [this] { FindNextErrorMessage(); });
@@ -54,17 +287,14 @@ CBrowserView::CBrowserView() {
   AddCommand(32800, [toggle] { toggle(&plat::rich::CharFormat::italic); });
   AddCommand(32802, [toggle] { toggle(&plat::rich::CharFormat::underline); });
   auto align = [this](int alignment) {
-    plat::rich::ParaFormat p = GetSelectionParaFormat();
-    p.alignment = alignment;
-    SetSelectionParaFormat(p);
+    ModifySelectionParaFormats([alignment](plat::rich::ParaFormat& p) { p.alignment = alignment; });
   };
   AddCommand(32803, [align] { align(plat::rich::kLeft); });
   AddCommand(32804, [align] { align(plat::rich::kCenter); });
   AddCommand(32805, [align] { align(plat::rich::kRight); });
   AddCommand(32777, [this] {
-    plat::rich::ParaFormat p = GetSelectionParaFormat();
-    p.bullet = !p.bullet;
-    SetSelectionParaFormat(p);
+    const bool bullet = !GetSelectionParaFormat().bullet;
+    ModifySelectionParaFormats([bullet](plat::rich::ParaFormat& p) { p.bullet = bullet; });
   });
   // Help: the browser's help file in the program folder, when there is one; else nothing.
   auto help = [] {
@@ -77,6 +307,35 @@ CBrowserView::CBrowserView() {
       ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
   };
+  // Formats of rich text: the paragraph dialog, the colours and the date and time.
+  auto rich = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
+  AddCommand(32780, [this] {
+    CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormats(), GetWordWrap() != WRAP_NONE);
+    if (dialog.DoModal() == IDOK) ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { dialog.ApplyTo(f); });
+  });
+  AddUpdate(32780, rich);
+  AddCommand(32781, [this] {
+    CTabsDialog dialog(GetParentFrame(), GetSelectionParaFormat());
+    if (dialog.DoModal() != IDOK) return;
+    ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { f.tabs = dialog.m_format.tabs; });
+  });
+  AddUpdate(32781, rich);
+  AddCommandRange(32782, 32798, [this](UINT id) {
+    plat::rich::CharFormat f = GetSelectionCharFormat();
+    f.autoColor = id == 32798;
+    f.color = ColorFromCommand(id);
+    SetSelectionCharFormat(f);
+  });
+  AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
+    rich(ui);
+    plat::rich::CharFormat f = GetSelectionCharFormat();
+    ui->SetRadio(ui->m_nID == 32798 ? f.autoColor : !f.autoColor && f.color == ColorFromCommand(ui->m_nID));
+  });
+  AddCommand(32778, [this] {
+    CDateTimeDialog dialog(GetParentFrame());
+    if (dialog.DoModal() == IDOK && !dialog.m_text.empty()) ReplaceSel(dialog.m_text);
+  });
+  AddUpdate(32778, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddCommand(32818, help);
   AddCommand(57670, help);
   m_textFormat = BaseFormat("Courier New");
@@ -92,7 +351,20 @@ BOOL CBrowserView::Create(CWnd* parent, UINT id, CDocument* document) {
   return TRUE;
 }
 
+namespace {
+constexpr UINT_PTR kLoadTimer = 0x4C44;
+constexpr size_t kLoadPerTick = 8u << 20;
+}  // namespace
+
+void CBrowserView::StartBackgroundLoading() { SetTimer(m_hWnd, kLoadTimer, 1, nullptr); }
+
+void CBrowserView::StopBackgroundLoading() {
+  if (m_hWnd != nullptr) KillTimer(m_hWnd, kLoadTimer);
+}
+
 bool CBrowserView::FindAndSelect(const std::string& what, bool matchCase, bool wholeWord) {
+  // A search covers the whole file: what is not read yet is read first.
+  if (GetDocument() != nullptr) GetDocument()->FinishLoading();
   long start = 0, end = 0;
   GetSel(&start, &end);
   if (m_firstSearch) {
@@ -142,6 +414,10 @@ void CBrowserView::SelectFirstError() {
 }
 
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam == kLoadTimer) {
+    if (GetDocument() == nullptr || !GetDocument()->ContinueLoading(kLoadPerTick)) StopBackgroundLoading();
+    return 0;
+  }
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
     RECT r;
     GetClientRect(&r);
@@ -186,27 +462,35 @@ void CBrowserView::ApplyDefaultFormat(bool text) {
 }
 
 void CBrowserView::OnFindCommand() {
-  // The find dialog: the text to find and the match-case choice; Find Next searches with the
-  // view's find operation.
+  // The find dialog stays open: each Find Next searches on from the match it selected, until
+  // Cancel closes it. A second Enter is thus a second search, never a key typed into the text.
   class CFindDialog : public CDialog {
    public:
-    CFindDialog(CWnd* parent, std::string* what, int* matchCase) : CDialog("LISDORN_FIND_DLG", parent), what_(what), match_(matchCase) {}
+    CFindDialog(CBrowserView* view, std::string what, bool matchCase)
+        : CDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
     void DoDataExchange(CDataExchange* dx) override {
-      DDX_Text(dx, 1152, *what_, 255);
-      DDX_Check(dx, 1040, *match_);
+      DDX_Text(dx, 1152, what_, 255);
+      DDX_Check(dx, 1040, match_);
+    }
+    void OnOK() override {
+      if (!UpdateData(TRUE) || what_.empty()) return;
+      view_->FindFromDialog(what_, match_ != 0);
     }
 
    private:
-    std::string* what_;
-    int* match_;
+    CBrowserView* view_;
+    std::string what_;
+    int match_;
   };
   std::string what = m_lastFind.empty() ? GetSelText() : m_lastFind;
-  int matchCase = m_lastMatchCase ? 1 : 0;
-  CFindDialog dialog(GetParentFrame(), &what, &matchCase);
   m_firstSearch = true;
-  if (dialog.DoModal() != IDOK || what.empty()) return;
+  CFindDialog(this, what, m_lastMatchCase).DoModal();
+}
+
+void CBrowserView::FindFromDialog(const std::string& what, bool matchCase) {
+  if (what != m_lastFind || matchCase != m_lastMatchCase) m_firstSearch = true;
   m_lastFind = what;
-  m_lastMatchCase = matchCase != 0;
+  m_lastMatchCase = matchCase;
   if (!FindAndSelect(m_lastFind, m_lastMatchCase, false)) {
     m_firstSearch = true;
     MessageBeep(0);

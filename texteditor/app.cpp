@@ -256,6 +256,7 @@ BOOL CSampleApp::InitInstance() {
     return FALSE;
   }
   m_pMainWnd = frame;
+  DragAcceptFiles(frame->m_hWnd, TRUE);
 
   if (gSuiteMode) {
     LocateIniFile();

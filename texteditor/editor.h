@@ -56,6 +56,9 @@ UINT RunProgram(const char* command, const char* argument, int show);
 const char* EngineName(int engine);
 void SelectEngine(int engine);
 void RunSimulation();
+// The listing of the current circuit: the simulator names it with its own letter case (x.OUT for
+// x.cir), so an existing file whose name differs only in case is the one meant.
+std::string OutputFilePath();
 void OpenCompanionFile(const char* extension, bool mustExist);
 void OpenModelFileInBrowser();
 

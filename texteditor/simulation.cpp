@@ -130,16 +130,26 @@ void RunSimulation() {
   std::string quoted = plat::QuoteArgument(circuit);
   if (s.engine == 3) {
     RunCommandLine(s.simulatorCommand.c_str(), quoted.c_str(), nullptr, SW_SHOWNORMAL);
-    if (FileExists(gOutputPath))
-      RunCommandLine(s.viewerCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWMAXIMIZED);
+    std::string output = OutputFilePath();
+    if (FileExists(output.c_str()))
+      RunCommandLine(s.viewerCommand.c_str(), plat::QuoteArgument(output).c_str(), nullptr, SW_SHOWMAXIMIZED);
   } else {
     RunCommandLine(s.simulatorCommand.c_str(), quoted.c_str(), "-QVS", SW_SHOWNORMAL);
   }
 }
 
+std::string OutputFilePath() {
+  char found[520];
+  FindFileNoCase(gOutputPath, found, sizeof found);
+  return found;
+}
+
 void OpenCompanionFile(const char* extension, bool mustExist) {
   if (gCircuitPath[0] == '\0') return;
   std::string path = WithExtension(gCircuitPath, extension);
+  // A companion written by another program may differ in case (x.CMD beside x.cir).
+  char found[520];
+  if (FindFileNoCase(path.c_str(), found, sizeof found)) path = found;
   if (!FileExists(path.c_str())) {
     if (mustExist) {
       ShowEditorInfo("%s not found.\n\nSpecify Setup menu options first.", path.c_str());

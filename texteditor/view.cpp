@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
@@ -25,14 +26,58 @@ void OpenHelpFile(const char* name, bool support) {
 
 bool CircuitCommandsEnabled() { return gSuiteMode && gCircuitKnown != 0 && gCircuitPath[0] != '\0'; }
 
+// The page margins of printing (twips), shared by every view of the program.
+RECT gPageMargins{1080, 1080, 1080, 1080};
+
+// Page Setup: the four margins in inches with two decimals, each from 0 to 4 inches.
+class CPageSetupDlg : public CDialog {
+ public:
+  explicit CPageSetupDlg(CWnd* parent) : CDialog("VELNOR_PAGESETUP_DLG", parent), m_margins(gPageMargins) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    for (const Field& f : kFields) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", m_margins.*f.side / 1440.0);
+      SetDlgItemText(m_hWnd, f.id, text);
+    }
+    return TRUE;
+  }
+  void OnOK() override {
+    RECT margins = m_margins;
+    for (const Field& f : kFields) {
+      char text[65] = "";
+      GetDlgItemText(m_hWnd, f.id, text, sizeof text);
+      char* end = nullptr;
+      double inches = std::strtod(text, &end);
+      while (end != nullptr && (*end == ' ' || *end == '"')) ++end;
+      if (text[0] == '\0' || end == text || *end != '\0' || !(inches >= 0.0 && inches <= 4.0)) {
+        ShowEditorInfo("A margin must be a number of inches from 0 to 4.");
+        ::SetFocus(GetDlgItem(f.id));
+        return;
+      }
+      margins.*f.side = static_cast<LONG>(inches * 1440.0 + 0.5);
+    }
+    m_margins = margins;
+    CDialog::OnOK();
+  }
+  RECT m_margins;
+
+ private:
+  struct Field {
+    int id;
+    LONG RECT::*side;
+  };
+  static constexpr Field kFields[4] = {{1016, &RECT::top}, {1005, &RECT::bottom}, {1006, &RECT::left}, {1007, &RECT::right}};
+};
+
 }  // namespace
 
 CSampleView::CSampleView() {
   gEndsSeen = 0;
   // Simulation menu.
   AddCommand(32809, [] { RunSimulation(); });
-  AddCommand(32810, [] { RunCommandLine(gEditorSettings.viewerCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWMAXIMIZED); });
-  AddCommand(32811, [] { RunCommandLine(gEditorSettings.browserCommand.c_str(), plat::QuoteArgument(gOutputPath).c_str(), nullptr, SW_SHOWNORMAL); });
+  AddCommand(32810, [] { RunCommandLine(gEditorSettings.viewerCommand.c_str(), plat::QuoteArgument(OutputFilePath()).c_str(), nullptr, SW_SHOWMAXIMIZED); });
+  AddCommand(32811, [] { RunCommandLine(gEditorSettings.browserCommand.c_str(), plat::QuoteArgument(OutputFilePath()).c_str(), nullptr, SW_SHOWNORMAL); });
   AddCommand(32801, [] { OpenCompanionFile(".mis", false); });
   AddCommand(32802, [] { OpenCompanionFile(".alt", false); });
   AddCommand(32803, [] { OpenCompanionFile(".cmd", true); });
@@ -90,6 +135,19 @@ CSampleView::CSampleView() {
     AddCommand(h.id, [h] { OpenHelpFile(h.file, false); });
   }
   AddCommand(32833, [] { OpenHelpFile("support.htm", true); });
+  // Page Setup: the margins every printing and print preview uses.
+  m_printMargins = gPageMargins;
+  AddCommand(57605, [this] {
+    CPageSetupDlg dialog(GetParentFrame());
+    if (dialog.DoModal() != IDOK) return;
+    gPageMargins = dialog.m_margins;
+    if (TheApp() == nullptr) return;
+    for (auto& t : TheApp()->Templates())
+      for (CDocument* doc : t->GetDocuments())
+        for (CView* view : doc->GetViews())
+          if (auto* text = dynamic_cast<CTextView*>(view)) text->m_printMargins = gPageMargins;
+  });
+  AddUpdate(57605, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
 
 CTextBuffer* CSampleView::LocateTextBuffer() { return GetDocument() ? &GetDocument()->m_xTextBuffer : nullptr; }

@@ -456,6 +456,44 @@ TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
   EXPECT_EQ(ReadModelSelectionFile(), -1);  // once
 }
 
+TEST_F(BrowserTest, TheToolbarCoversNoPaneAndTheModelTextIsInAFixedPitchFont) {
+  Start("-savepath " + root_ + "/");
+  Frame()->MoveWindow(0, 0, 1000, 700);
+  Pump();
+  RECT bar;
+  ::GetWindowRect(Frame()->m_wndToolBar.m_hWnd, &bar);
+  ASSERT_GT(bar.bottom - bar.top, 10);
+  RECT status;
+  ::GetWindowRect(Frame()->m_wndStatusBar.m_hWnd, &status);
+  CView* panes[3] = {Frame()->m_treeView, Frame()->m_listView, Frame()->m_editView};
+  for (CView* pane : panes) {
+    RECT r;
+    ::GetWindowRect(pane->m_hWnd, &r);
+    EXPECT_GE(r.top, bar.bottom) << "a pane under the toolbar";
+    EXPECT_LE(r.bottom, status.top) << "a pane under the status bar";
+    EXPECT_GT(r.bottom - r.top, 50);
+  }
+
+  ShowLibrary("BJTNPN");
+  Frame()->m_listView->ClickRow(0);
+  Pump();
+  // The model text's control shows a font whose narrow and wide letters take the same room.
+  HWND control = Frame()->m_editView->GetControl();
+  ASSERT_NE(control, nullptr);
+  auto font = reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE narrow{}, wide{};
+  GetTextExtentPoint32(dc, "iiiiiiii", 8, &narrow);
+  GetTextExtentPoint32(dc, "WWWWWWWW", 8, &wide);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_GT(narrow.cx, 0);
+  EXPECT_EQ(narrow.cx, wide.cx);
+  EXPECT_TRUE(requests_.empty());
+}
+
 TEST(DatabaseCommandLine, OptionsFolderAndDocument) {
   struct Case {
     const char* line;

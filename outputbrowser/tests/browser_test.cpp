@@ -660,4 +660,315 @@ TEST_F(BrowserDocuments, TheOptionsSheetSetsUnitsWordSelectionAndWrapPerType) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Whether a command is enabled, as the menu and the toolbar ask.
+bool CommandEnabled(CWnd* frame, UINT id) {
+  CCmdUI ui(id);
+  frame->OnCmdMsg(id, &ui);
+  return ui.m_handled && ui.m_enabled;
+}
+
+TEST_F(BrowserDocuments, TypingInAListingIsUndone) {
+  fs::path listing = dir_ / "undo.out";
+  WriteFile(listing, "first line\nsecond line\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_FALSE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO)) << "nothing typed yet";
+  view->SetSel(6, 6);
+  for (char c : std::string("new ")) view->SendMessage(WM_CHAR, static_cast<unsigned char>(c));
+  view->SetSel(0, 5);
+  view->SendMessage(WM_CHAR, 'F');
+  EXPECT_EQ(view->GetPlainText("\n"), "F new line\nsecond line\n");
+  ASSERT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO));
+  // Ctrl+Z is the menu's Undo: the replaced word comes back, then the typed run goes at once.
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(view->GetPlainText("\n"), "first new line\nsecond line\n");
+  EXPECT_EQ(view->GetSelText(), "first");
+  Command(ID_EDIT_UNDO);
+  EXPECT_EQ(view->GetPlainText("\n"), "first line\nsecond line\n");
+  EXPECT_FALSE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_UNDO));
+  // Opening a file again starts without anything to undo.
+  view->SendMessage(WM_CHAR, 'x');
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, TheFindDialogStaysOpenAndEachFindNextGoesOn) {
+  fs::path listing = dir_ / "find.out";
+  WriteFile(listing, "alpha beta\ngamma beta\ndelta BETA\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  // Find Next twice with Match case: the two hits one after the other. Then four times: two hits,
+  // the end reported with the dialog still open, and the fourth press starts again at the first.
+  dialogs_["LISDORN_FIND_DLG"] = {"set 1152 beta; check 1040 1; press IDOK; press IDOK"};
+  Command(ID_EDIT_FIND);
+  long start = 0, end = 0;
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 17);
+  EXPECT_EQ(view->GetSelText(), "beta");
+  EXPECT_EQ(view->GetPlainText("\n"), "alpha beta\ngamma beta\ndelta BETA\n") << "no Enter reached the text";
+  // The match is selected: Cut and Copy are there for it.
+  EXPECT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_COPY));
+  EXPECT_TRUE(CommandEnabled(app_->m_pMainWnd, ID_EDIT_CUT));
+  dialogs_["LISDORN_FIND_DLG"] = {"set 1152 beta; check 1040 1; press IDOK; press IDOK; press IDOK; press IDOK"};
+  view->SetSel(0, 0);
+  Command(ID_EDIT_FIND);
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 6) << "after the end was reported the search starts over";
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("has finished searching the document."), std::string::npos);
+}
+
+TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
+  fs::path listing = dir_ / "words.out";
+  WriteFile(listing, "alpha bravo charlie delta\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->MoveWindow(0, 0, 600, 200);
+  EXPECT_TRUE(view->GetAutoWordSelection()) << "on by default";
+  // Where each character starts on screen, found by clicking along the line.
+  std::vector<int> xOf(26, -1);
+  for (int x = 0; x < 500; ++x) {
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+    long at = 0;
+    view->GetSel(&at, nullptr);
+    if (at < 26 && xOf[static_cast<size_t>(at)] < 0) xOf[static_cast<size_t>(at)] = x;
+  }
+  ASSERT_GE(xOf[15], 0);
+  auto drag = [&](long from, long to) {
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(xOf[static_cast<size_t>(from)], 8));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(xOf[static_cast<size_t>(to)], 8));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(xOf[static_cast<size_t>(to)], 8));
+    return view->GetSelText();
+  };
+  // From inside "bravo" to inside "charlie"; inside one word; backwards.
+  EXPECT_EQ(drag(8, 15), "bravo charlie");
+  EXPECT_EQ(drag(7, 10), "rav");
+  EXPECT_EQ(drag(15, 8), "bravo charlie");
+  // The Options page switches it off (and the setting reaches the open view at once).
+  dialogs_["LISDORN_OPTIONS_DLG"] = {"press 1101; select 1100 0; press 1101; press 1"};
+  dialogs_["158"] = {"check 1024 0; check 1025 1; check 1029 0; press 1"};
+  Command(32776);
+  ASSERT_EQ(app_->m_wordSel, 0);
+  EXPECT_FALSE(view->GetAutoWordSelection());
+  EXPECT_EQ(drag(8, 15), "avo cha");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, ALongListingShowsAtOnceAndF9FindsEveryMarkerWhileTheRestLoads) {
+  // About 12 MB: error lines near the top, in the middle and on the very last line.
+  std::string text = "first line\n*ERROR*: near the top\n";
+  std::string filler;
+  for (int i = 0; i < 100000; ++i) filler += "  .tran data row " + std::to_string(i) + " 1.000e-03 2.000e-03 3.000e-03\r\n";
+  text += filler + "*ERROR*: in the middle\n" + filler + "last but one\n*ERROR*: on the last line";
+  fs::path listing = dir_ / "big.out";
+  WriteFile(listing, text);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserDoc* doc = Doc();
+  CBrowserView* view = doc->GetView();
+  // Shown before the whole file is in: the first lines are there, the rest comes behind.
+  ASSERT_TRUE(doc->IsLoading());
+  EXPECT_LT(view->GetTextLength(), static_cast<long>(text.size()) / 2);
+  EXPECT_EQ(view->GetPlainText("\n").substr(0, 11), "first line\n");
+  EXPECT_FALSE(doc->IsModified());
+  // F9 reaches every error line, the last one included, whatever has been read so far.
+  std::vector<std::string> found;
+  for (int i = 0; i < 3; ++i) {
+    view->FindNextErrorMessage();
+    long start = 0;
+    view->GetSel(&start, nullptr);
+    std::string all = view->GetPlainText("\n");
+    found.push_back(all.substr(static_cast<size_t>(start), all.find('\n', static_cast<size_t>(start)) - static_cast<size_t>(start)));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"*ERROR*: near the top", "*ERROR*: in the middle", "*ERROR*: on the last line"}));
+  EXPECT_FALSE(doc->IsLoading());
+  // The whole text, its line ends made one, and nothing marked as changed.
+  std::string expected;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) expected += text[i];
+  EXPECT_EQ(view->GetPlainText("\n"), expected);
+  EXPECT_FALSE(doc->IsModified());
+
+  // Opened again and left alone, the file is read to its end in the background; a character
+  // typed meanwhile stays, and the document knows it was changed.
+  fs::copy_file(listing, dir_ / "big2.out");
+  ASSERT_NE(app_->OpenDocumentFile((dir_ / "big2.out").c_str()), nullptr);
+  view = Doc()->GetView();
+  ASSERT_TRUE(Doc()->IsLoading());
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, '#');
+  for (int i = 0; i < 20000 && Doc()->IsLoading(); ++i) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    usleep(1000);
+  }
+  ASSERT_FALSE(Doc()->IsLoading());
+  EXPECT_EQ(view->GetPlainText("\n"), "#" + expected);
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, TheParagraphDialogSetsIndentsAndAlignmentAndShowsThemAgain) {
+  fs::path doc = dir_ / "para.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;  // inches
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  view->SetSel(0, 0);
+  dialogs_["143"] = {"set 1000 1; set 1001 0.25; set 1002 -0.5; select 111 2; press IDOK",
+                     // Opened again, the fields hold what was set: OK alone changes nothing.
+                     "press IDOK",
+                     // Out of range (more than 22 inches): the message, the dialog stays, nothing changes.
+                     "set 1000 23; press IDOK"};
+  Command(32780);
+  plat::rich::ParaFormat p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 1440);
+  EXPECT_EQ(p.rightIndent, 360);
+  EXPECT_EQ(p.firstIndent, -720);
+  EXPECT_EQ(p.alignment, plat::rich::kCenter);
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == p);
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == p);
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The measurement must be between -22"), std::string::npos) << boxes[0];
+  // Without wrapping the alignment is not offered and stays as it was.
+  view->SetWordWrap(WRAP_NONE);
+  dialogs_["143"] = {"select 111 0; press IDOK"};
+  Command(32780);
+  EXPECT_EQ(view->GetSelectionParaFormat().alignment, plat::rich::kCenter);
+  // The file written keeps the indents.
+  Command(ID_FILE_SAVE);
+  plat::rich::Document again;
+  ASSERT_EQ(plat::rich::Read(ReadFile(doc), &again), plat::rich::ReadStatus::kOk);
+  EXPECT_EQ(again.paragraphs.front().format.leftIndent, 1440);
+  EXPECT_EQ(again.paragraphs.front().format.firstIndent, -720);
+}
+
+TEST_F(BrowserDocuments, ColoursAndTheDateAndTimeReachTheText) {
+  fs::path doc = dir_ / "colour.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(0, 4);
+  Command(32791);  // Red
+  EXPECT_FALSE(view->GetSelectionCharFormat().autoColor);
+  EXPECT_EQ(view->GetSelectionCharFormat().color, RGB(255, 0, 0));
+  CCmdUI red(32791);
+  app_->m_pMainWnd->OnCmdMsg(32791, &red);
+  EXPECT_EQ(red.m_check, 1);
+  Command(32798);  // Automatic
+  EXPECT_TRUE(view->GetSelectionCharFormat().autoColor);
+  EXPECT_EQ(ColorFromCommand(32789), RGB(128, 128, 128));  // Gray is palette entry 12
+  EXPECT_EQ(ColorFromCommand(32790), RGB(192, 192, 192));  // Silver entry 7
+
+  // Every text of the dialog once, dates first; the chosen one replaces the selection.
+  std::tm t{};
+  t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 5, t.tm_isdst = -1;
+  std::vector<std::string> texts = DateTimeTexts(std::mktime(&t));
+  EXPECT_EQ(texts.front(), "01/02/2026");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "03:04:05"), texts.end());
+  for (size_t i = 0; i < texts.size(); ++i)
+    for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]);
+  view->SetSel(0, 0);
+  dialogs_["151"] = {"select 1018 2; press IDOK"};
+  Command(32778);
+  std::vector<std::string> now = DateTimeTexts(std::time(nullptr));
+  EXPECT_EQ(view->GetPlainText("\n").substr(0, now[2].size()), now[2]);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, TheTabsDialogSetsAndClearsTabStops) {
+  fs::path doc = dir_ / "tabs.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;  // inches
+  view->SetSel(0, 0);
+  plat::rich::ParaFormat start = view->GetSelectionParaFormat();
+  start.tabs.clear();
+  view->SetSelectionParaFormat(start);
+  // Set 1 and 0.5 (kept in order), 1 again (nothing new), clear 0.5; OK sets the typed 2 first.
+  dialogs_["145"] = {"set 1019 1; press 1005; set 1019 0.5; press 1005; set 1019 1; press 1005; set 1019 0.5; press 1006; "
+                     "set 1019 2; press IDOK",
+                     // Out of range: the message, the dialog stays open and closes as with Escape.
+                     "set 1019 23; press IDOK",
+                     "press 1007; press IDOK"};
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1440, 2880}));
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1440, 2880}));
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The measurement must be between 0"), std::string::npos) << boxes[0];
+  Command(32781);
+  EXPECT_TRUE(view->GetSelectionParaFormat().tabs.empty());
+}
+
+TEST_F(BrowserDocuments, FormatsGivenToSeveralParagraphsKeepWhatEachHasOfItsOwn) {
+  fs::path doc = dir_ / "mixed.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  app_->m_units = 0;
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  const plat::rich::Document before = view->GetRichText();
+  ASSERT_GE(before.paragraphs.size(), 3u);
+  view->SetSel(0, -1);
+  // The paragraphs differ in alignment: none is offered, and OK leaves each its own.
+  dialogs_["143"] = {"set 1000 1; press IDOK"};
+  Command(32780);
+  dialogs_["145"] = {"set 1019 3; press IDOK"};
+  Command(32781);
+  const plat::rich::Document after = view->GetRichText();
+  ASSERT_EQ(after.paragraphs.size(), before.paragraphs.size());
+  for (size_t i = 0; i < after.paragraphs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const plat::rich::ParaFormat& was = before.paragraphs[i].format;
+    const plat::rich::ParaFormat& is = after.paragraphs[i].format;
+    EXPECT_EQ(is.leftIndent, 1440);
+    EXPECT_EQ(is.alignment, was.alignment);
+    EXPECT_EQ(is.bullet, was.bullet);
+    EXPECT_EQ(is.tabs, std::vector<int>{4320});
+  }
+  // Left alignment (the Format menu) reaches every paragraph and keeps their indents.
+  Command(32803);
+  for (const plat::rich::Paragraph& p : view->GetRichText().paragraphs) {
+    EXPECT_EQ(p.format.alignment, plat::rich::kLeft);
+    EXPECT_EQ(p.format.leftIndent, 1440);
+  }
+}
+
+TEST_F(BrowserDocuments, SendHandsACopyToTheDesktopsMailProgram) {
+  // A mail program of our own on the PATH logs its arguments and the attachment's text.
+  fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  fs::path log = dir_ / "mail.log";
+  WriteFile(bin / "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log.string() + "'\ncat \"$2\" >> '" + log.string() + "'\n");
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  setenv("TMPDIR", dir_.c_str(), 1);
+  fs::path listing = dir_ / "run";
+  WriteFile(listing, "listing text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  Doc()->GetView()->SendMessage(WM_CHAR, 'x');
+  ASSERT_TRUE(Doc()->IsModified());
+  Command(57612);
+  std::string logged;
+  for (int i = 0; i < 200 && (logged = ReadFile(log)).find("listing") == std::string::npos; ++i) usleep(20000);
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(logged.rfind("--attach\n", 0), 0u) << logged;
+  // The copy is named by the title with the text type's extension, and holds the text as shown.
+  EXPECT_NE(logged.find("/run.out\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("xlisting text"), std::string::npos) << logged;
+  EXPECT_TRUE(Doc()->IsModified()) << "sending does not save the document";
+  EXPECT_EQ(ReadFile(listing), "listing text\n");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace

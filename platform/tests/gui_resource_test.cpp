@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <filesystem>
 #include <QImage>
 #include <QScreen>
 #include <QKeyEvent>
@@ -752,6 +753,54 @@ TEST_F(GuiResourceTest, FileDialogPanelSitsInTheShownDialog) {
   EXPECT_EQ(gPanelLog.events.back(), "ok " + file);
   for (const auto& e : gPanelLog.events) EXPECT_NE(e, "bad notification");
   std::remove(file.c_str());
+}
+
+TEST_F(GuiResourceTest, AnOpenDialogWithoutFileMustExistTakesANewName) {
+  // A person types a name that does not exist yet: without "file must exist" the open dialog takes
+  // it (a new project); with it the dialog keeps asking.
+  const std::string folder = ::testing::TempDir();
+  const std::string fresh = folder + "new_" + std::to_string(getpid()) + ".cir";
+  std::remove(fresh.c_str());
+  plat::testkit::SetHook(nullptr);
+  HWND made = CreateWindowEx(0, "GUI_RES_FRAME", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(made);
+  for (DWORD flags : {static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN), static_cast<DWORD>(OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)}) {
+    SCOPED_TRACE(flags);
+    QTimer person;
+    int tries = 0;
+    bool typed = false;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (++tries > 50 && modal) modal->close();
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr || typed || tries > 50) return;
+      typed = true;
+      dialog->selectFile(QString::fromStdString(fresh));
+      // Queued, as the Open button's click is: a refusal box then runs outside this timer's call.
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    person.start(20);
+    char chosen[260] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = "SPICE circuit files(*.cir)\0*.cir\0\0";
+    ofn.lpstrFile = chosen;
+    ofn.nMaxFile = sizeof chosen;
+    ofn.lpstrTitle = "Open New Project";
+    ofn.lpstrDefExt = "cir";
+    ofn.Flags = flags;
+    const BOOL ok = GetOpenFileName(&ofn);
+    person.stop();
+    EXPECT_TRUE(typed);
+    if (flags & OFN_FILEMUSTEXIST) {
+      EXPECT_FALSE(ok);
+    } else {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(std::string(chosen), fresh);
+      EXPECT_LT(tries, 50) << "the dialog took the name at once";
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh)) << "choosing a name makes no file";
 }
 
 }  // namespace

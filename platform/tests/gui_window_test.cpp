@@ -2,8 +2,14 @@
 // sends, timers, registered messages, scroll bars and painting into the backing image.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFontInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "platform/testkit.h"
@@ -436,6 +442,106 @@ TEST_F(GuiWindowTest, PaintAndDrawingReachTheBackingImage) {
   EXPECT_NE(GetPixel(dc, 25, 50), RGB(0, 0, 0));
   ReleaseDC(w, dc);
   DeleteObject(blue);
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiWindowTest, AnEditControlShowsItsTextInTheFontItIsGiven) {
+  HWND w = CreateWindowEx(0, kClass, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND edit = CreateWindowEx(0, "Edit", ".MODEL FONTPROBE NPN", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 200, w,
+                             reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetWindowText(edit, ".MODEL FONTPROBE NPN");
+  auto shownFont = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* pe = qobject_cast<QPlainTextEdit*>(widget); pe && pe->toPlainText() == ".MODEL FONTPROBE NPN")
+        return QFontInfo(pe->font());
+    ADD_FAILURE() << "no control shows the text";
+    return QFontInfo(QFont());
+  };
+  EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), 0);
+  for (const char* face : {"Courier New", "Arial"}) {
+    SCOPED_TRACE(face);
+    LOGFONT lf{};
+    lf.lfHeight = 14;
+    lf.lfWeight = 400;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+    HFONT font = CreateFontIndirect(&lf);
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    EXPECT_EQ(shownFont().fixedPitch(), std::string(face) == "Courier New") << shownFont().family().toStdString();
+    // Something that is not a font changes nothing.
+    SendMessage(edit, WM_SETFONT, 12345, TRUE);
+    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    DeleteObject(font);
+  }
+  DestroyWindow(w);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gDropped;
+
+LRESULT DropProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DROPFILES) {
+    auto drop = reinterpret_cast<HDROP>(w);
+    UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      char path[512] = "";
+      UINT length = DragQueryFile(drop, i, path, sizeof path);
+      if (length == std::string(path).size()) gDropped.push_back(path);
+    }
+    DragFinish(drop);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+TEST_F(GuiWindowTest, FilesDroppedFromTheDesktopReachAWindowThatAcceptsThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DropProc;
+  wc.lpszClassName = "GUI_TEST_DROP";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, "GUI_TEST_DROP", "Drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 200, w, reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  QWidget* top = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowTitle() == "Drop") top = widget;
+  ASSERT_NE(top, nullptr);
+  QPlainTextEdit* child = top->findChild<QPlainTextEdit*>();
+  ASSERT_NE(child, nullptr);
+  auto dropOn = [](QWidget* target) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/one.cir"), QUrl::fromLocalFile("/tmp/two words.txt")});
+    mime.setText("/tmp/one.cir");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  };
+  // Not accepted yet: the window hears nothing.
+  gDropped.clear();
+  dropOn(child);
+  EXPECT_TRUE(gDropped.empty());
+  DragAcceptFiles(w, TRUE);
+  // Over the child editor too the drop is the window's, not text typed into the editor.
+  EXPECT_TRUE(dropOn(child));
+  EXPECT_EQ(gDropped, (std::vector<std::string>{"/tmp/one.cir", "/tmp/two words.txt"}));
+  EXPECT_EQ(child->toPlainText().toStdString(), "");
+  gDropped.clear();
+  DragAcceptFiles(w, FALSE);
+  dropOn(top);
+  EXPECT_TRUE(gDropped.empty());
+  // A drop handle that was never made reads as empty.
+  EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(&gDropped), 0xFFFFFFFFu, nullptr, 0), 0u);
   DestroyWindow(w);
 }
 

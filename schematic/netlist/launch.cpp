@@ -33,7 +33,15 @@ namespace {
 const char kModelDatabaseProgram[] = "quorvellxd.exe";
 const char* const kEngineNames[4] = {"Orvantis", "XSPICE", "LTspice", "Other"};
 
-bool Exists(const char* path) { return path != nullptr && path[0] != '\0' && access(path, F_OK) == 0; }
+// The file as it lies on disk: the programs that write the listing, data and map files name them in
+// their own letter case, so a name that differs only in case is the same file.
+std::string OnDisk(const char* path) {
+  char found[1024];
+  FindFileNoCase(path, found, sizeof found);
+  return found;
+}
+
+bool Exists(const char* path) { return path != nullptr && path[0] != '\0' && access(OnDisk(path).c_str(), F_OK) == 0; }
 
 void MakeDocumentFolderCurrent() {
   if (gDocumentFolder[0] != '\0') SetCurrentDirectory(gDocumentFolder);
@@ -92,7 +100,7 @@ void StartOnFile(const char* command, const char* path, UINT show = SW_SHOW, boo
   if (path == nullptr || path[0] == '\0') return;
   MakeDocumentFolderCurrent();
   gIgnoreNextTaskDone = 0;
-  if (Start(Quoted(command, path), show) >= 32 && ignoreTaskDone) gIgnoreNextTaskDone = 1;
+  if (Start(Quoted(command, OnDisk(path).c_str()), show) >= 32 && ignoreTaskDone) gIgnoreNextTaskDone = 1;
 }
 
 // The listing of the chosen engine: LTspice writes a log, the others an output listing.
@@ -180,7 +188,7 @@ void StartSimulator(int batch) {
   // A program that has finished when the start returns leaves its listing for the viewer.
   if (started && waited && !batch && Exists(ListingPath())) {
     gIgnoreNextTaskDone = 0;
-    if (Start(Quoted(gPostProcessorCommand, ListingPath()), SW_SHOWMAXIMIZED) >= 32) gIgnoreNextTaskDone = 1;
+    if (Start(Quoted(gPostProcessorCommand, OnDisk(ListingPath()).c_str()), SW_SHOWMAXIMIZED) >= 32) gIgnoreNextTaskDone = 1;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/documents.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "platform/files.h"
 
 OpBiasData gBiasData;
 
@@ -139,6 +140,9 @@ void GetBiasFilePath(char* out, int size) {
   if (gCompanionNames.netlist[0] == '\0') return;
   CopyText(out, gCompanionNames.netlist, static_cast<size_t>(size));
   ReplaceFileExtension(out, ".OPB", static_cast<size_t>(size));
+  // The simulator names the file in its own letter case.
+  char found[MAX_PATH * 2];
+  if (FindFileNoCase(out, found, sizeof found)) CopyText(out, found, static_cast<size_t>(size));
 }
 
 int LoadBiasFile() {

@@ -403,3 +403,316 @@ TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
 }
 
 }  // namespace
+
+namespace edtest {
+
+TEST_F(EditorTest, PlotAndBrowseFindTheListingWhateverTheCaseOfItsName) {
+  for (const char* name : {"PravikX", "Lisdorn"}) WriteFakeProgram(program_ + "/" + name, root_ + "/" + name + ".log");
+  WriteFile(root_ + "/amp.cir", "title\n");
+  // The simulator writes its listing as AMP.OUT-style upper case beside the circuit.
+  WriteFile(root_ + "/amp.OUT", "listing\n");
+  Start("-qvs " + root_ + "/amp.cir");
+  Command(32810);
+  EXPECT_EQ(WaitForLog(root_ + "/PravikX.log", 1).front(), root_ + "/amp.OUT");
+  Command(32811);
+  EXPECT_EQ(WaitForLog(root_ + "/Lisdorn.log", 1).front(), root_ + "/amp.OUT");
+  // A companion file another program wrote in upper case opens as it is, and no second one is made.
+  WriteFile(root_ + "/amp.CMD", "* commands\n");
+  Command(32803);
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/amp.CMD");
+  EXPECT_FALSE(fs::exists(root_ + "/amp.cmd"));
+  EXPECT_TRUE(requests_.empty());
+}
+
+TEST_F(EditorTest, DocumentsFillTheClientAreaAndCascadeAndTileArrangeThem) {
+  WriteFile(root_ + "/a.cir", "a\n");
+  WriteFile(root_ + "/b.cir", "b\n");
+  WriteFile(root_ + "/c.cir", "c\n");
+  Start("\"" + root_ + "/a.cir\"");
+  Frame()->MoveWindow(0, 0, 900, 700);
+  Pump();
+  ASSERT_TRUE(app_->OpenDocumentFile((root_ + "/b.cir").c_str()));
+  ASSERT_TRUE(app_->OpenDocumentFile((root_ + "/c.cir").c_str()));
+  RECT client;
+  ::GetClientRect(Frame()->m_hWndMDIClient, &client);
+  ASSERT_GT(client.right, 800);
+  ASSERT_GT(client.bottom, 500);
+  auto placeOf = [](CWnd* w) {
+    RECT r;
+    ::GetWindowRect(w->m_hWnd, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(::GetParent(w->m_hWnd), &p);
+    return RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top};
+  };
+  // A new document fills the client area; the others wait behind it.
+  RECT shown = placeOf(Child());
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_EQ(shown.right, client.right);
+  EXPECT_EQ(shown.bottom, client.bottom);
+  RECT viewRect;
+  ::GetClientRect(View()->m_hWnd, &viewRect);
+  EXPECT_EQ(viewRect.right, client.right);
+  EXPECT_EQ(viewRect.bottom, client.bottom);
+  for (CMDIChildWnd* c : Frame()->Children()) EXPECT_EQ(IsWindowVisible(c->m_hWnd) != 0, c == Child());
+  // Resizing the main frame keeps the document filling it.
+  Frame()->MoveWindow(0, 0, 1000, 750);
+  Pump();
+  ::GetClientRect(Frame()->m_hWndMDIClient, &client);
+  EXPECT_EQ(placeOf(Child()).right, client.right);
+  EXPECT_EQ(placeOf(Child()).bottom, client.bottom);
+
+  CMDIChildWnd* active = Child();
+  EXPECT_TRUE(Enabled(ID_WINDOW_CASCADE));
+  Command(ID_WINDOW_CASCADE);
+  EXPECT_EQ(Child(), active);
+  std::vector<RECT> places;
+  for (CMDIChildWnd* c : Frame()->Children()) {
+    EXPECT_TRUE(IsWindowVisible(c->m_hWnd));
+    EXPECT_FALSE(c->m_bMaximized);
+    places.push_back(placeOf(c));
+  }
+  // Each frame lower right of the one before it, the active one last (in front), all of one size
+  // and each one's caption strip left uncovered by the next.
+  for (size_t i = 1; i < places.size(); ++i) {
+    EXPECT_GE(places[i].top - places[i - 1].top, CMDIChildWnd::kCaptionHeight);
+    EXPECT_GT(places[i].left, places[i - 1].left);
+    EXPECT_EQ(places[i].right - places[i].left, places[0].right - places[0].left);
+  }
+  EXPECT_EQ(places.back().right, client.right);
+  EXPECT_EQ(places.back().bottom, client.bottom);
+  // The view sits below the caption strip.
+  POINT viewOrigin{0, 0};
+  ClientToScreen(View()->m_hWnd, &viewOrigin);
+  ScreenToClient(active->m_hWnd, &viewOrigin);
+  EXPECT_GE(viewOrigin.y, CMDIChildWnd::kCaptionHeight);
+  // A click on the caption of a frame behind brings it forward without hiding the others.
+  CMDIChildWnd* behind = Frame()->Children().front();
+  behind->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 5));
+  Pump();
+  EXPECT_EQ(Child(), behind);
+  for (CMDIChildWnd* c : Frame()->Children()) EXPECT_TRUE(IsWindowVisible(c->m_hWnd));
+  EXPECT_EQ(Frame()->GetWindowText(), "Orvantis Circuit File Editor - " + behind->GetWindowText());
+
+  Command(ID_WINDOW_TILE_HORZ);
+  places.clear();
+  int covered = 0;
+  for (CMDIChildWnd* c : Frame()->Children()) {
+    EXPECT_TRUE(IsWindowVisible(c->m_hWnd));
+    RECT r = placeOf(c);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, client.right);
+    covered += r.bottom - r.top;
+    places.push_back(r);
+  }
+  EXPECT_EQ(covered, client.bottom) << "the bands share the client area without overlapping";
+  EXPECT_EQ(placeOf(Child()).top, 0) << "the active document at the top";
+  // Window > 1..n (and a new document) maximise again.
+  Command(ID_FIRST_CHILD_WINDOW + 1);
+  EXPECT_TRUE(Child()->m_bMaximized);
+  EXPECT_EQ(placeOf(Child()).right, client.right);
+  for (CMDIChildWnd* c : Frame()->Children()) EXPECT_EQ(IsWindowVisible(c->m_hWnd) != 0, c == Child());
+  fallback_ = "IDNO";
+}
+
+TEST_F(EditorTest, TheStatusBarShowsItsPanesAndTheBarsCanBeHidden) {
+  WriteFile(root_ + "/a.cir", "title\nR1 1 2 1k\n");
+  Start("\"" + root_ + "/a.cir\"");
+  Frame()->MoveWindow(0, 0, 900, 700);
+  Pump();
+  HWND status = Frame()->m_wndStatusBar.m_hWnd;
+  ASSERT_NE(status, nullptr);
+  int edges[16] = {};
+  ASSERT_EQ(SendMessage(status, SB_GETPARTS, 16, reinterpret_cast<LPARAM>(edges)), 9);
+  // The message pane is widest; every indicator has room and the last reaches the right end.
+  for (int i = 1; i < 8; ++i) EXPECT_GT(edges[i], edges[i - 1]) << i;
+  EXPECT_GT(edges[0], 900 / 3);
+  EXPECT_EQ(edges[8], -1);
+  View()->SetCursorPos(1, 4);
+  app_->OnIdle(0);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(1), "Ln 2, Col 5");
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(2), "UNIX");
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(4), "");  // insert mode
+  View()->SendMessage(WM_KEYDOWN, VK_INSERT, 0);
+  app_->OnIdle(0);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(4), "OVR");
+
+  // View > Toolbar and Status Bar: enabled, checked while shown, and they hide and show the bars.
+  HMENU bar = GetMenu(Frame()->m_hWnd);
+  Frame()->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  for (UINT id : {static_cast<UINT>(ID_VIEW_TOOLBAR), static_cast<UINT>(ID_VIEW_STATUS_BAR)}) {
+    EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+    EXPECT_TRUE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED) << id;
+  }
+  RECT before;
+  ::GetClientRect(Frame()->m_hWndMDIClient, &before);
+  Command(ID_VIEW_TOOLBAR);
+  Command(ID_VIEW_STATUS_BAR);
+  EXPECT_FALSE(IsWindowVisible(Frame()->m_wndToolBar.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(status));
+  Frame()->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_FALSE(GetMenuState(bar, ID_VIEW_TOOLBAR, MF_BYCOMMAND) & MF_CHECKED);
+  RECT after;
+  ::GetClientRect(Frame()->m_hWndMDIClient, &after);
+  EXPECT_GT(after.bottom, before.bottom) << "the documents take the room of the bars";
+  Command(ID_VIEW_TOOLBAR);
+  EXPECT_TRUE(IsWindowVisible(Frame()->m_wndToolBar.m_hWnd));
+  EXPECT_TRUE(requests_.empty());
+}
+
+}  // namespace edtest
+
+namespace edtest {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
+  if (Shell("command -v pdfinfo").empty() || Shell("command -v pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils is not installed";
+  std::string text = "* numbered lines\n";
+  for (int i = 1; i <= 150; ++i) text += "R" + std::to_string(i) + " N" + std::to_string(i) + " 0 1k\n";
+  text += "* a line longer than the page is wide: " + std::string(150, 'x') + "END\n";
+  WriteFile(root_ + "/long.cir", text);
+  Start("\"" + root_ + "/long.cir\"");
+  for (UINT id : {static_cast<UINT>(ID_FILE_PRINT), static_cast<UINT>(ID_FILE_PRINT_PREVIEW), static_cast<UINT>(ID_FILE_PRINT_SETUP)})
+    EXPECT_TRUE(Enabled(id)) << id;
+  const std::string pdf = root_ + "/long.pdf";
+  answers_.push_back("set 5 " + pdf + "; press 1");
+  Command(ID_FILE_PRINT);
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const int pages = std::atoi(info.c_str() + info.find("Pages:") + 6);
+  EXPECT_GE(pages, 2);
+  // The first page, rasterised: black text inside the margins (0.75 inch), from the top left one
+  // down to the bottom one (a full page of lines).
+  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/page'");
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/page.png", &w, &h, &pixels));
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  ASSERT_GE(x1, 0) << "the page is blank";
+  EXPECT_GE(x0, 52);
+  EXPECT_LE(x0, 58);
+  EXPECT_GE(y0, 52);
+  EXPECT_LE(y0, 62);
+  EXPECT_LE(y1, h - 52);
+  EXPECT_GT(y1, h - 120);
+  // The long line is wrapped at the right margin, not cut or run off the paper.
+  Shell("pdftoppm -r 72 -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " -png -singlefile '" + pdf + "' '" + root_ + "/last'");
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/last.png", &w, &h, &pixels));
+  int right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) right = std::max(right, x);
+    }
+  EXPECT_GT(right, w - 54 - 30) << "the wrapped line fills the width";
+  EXPECT_LE(right, w - 52);
+  EXPECT_TRUE(Saw("dialog|Print|"));
+
+  // The preview shows the same count of pages and turns them with the keys.
+  Command(ID_FILE_PRINT_PREVIEW);
+  HWND preview = View()->m_hPreview;
+  ASSERT_NE(preview, nullptr);
+  char title[96] = "";
+  GetWindowText(preview, title, sizeof title);
+  EXPECT_EQ(std::string(title), "Print Preview - Page 1 of " + std::to_string(pages)) << "the pages the printer got";
+  SendMessage(preview, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(View()->GetPreviewPage(), 1);
+  SendMessage(preview, WM_KEYDOWN, VK_PRIOR, 0);
+  SendMessage(preview, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(View()->GetPreviewPage(), 0);
+  SendMessage(preview, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindow(preview));
+  EXPECT_EQ(View()->m_hPreview, nullptr);
+}
+
+}  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, FilesDroppedOnTheFrameOpenAsDocuments) {
+  WriteFile(root_ + "/a.cir", "a\n");
+  WriteFile(root_ + "/b.txt", "b\n");
+  Start("-qvs");
+  Frame()->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(plat::testkit::MakeDrop({root_ + "/a.cir", root_ + "/b.txt"})), 0);
+  Pump();
+  std::vector<std::string> paths;
+  for (CMDIChildWnd* c : Frame()->Children())
+    if (CDocument* d = c->GetActiveDocument(); d != nullptr && !d->GetPathName().empty()) paths.push_back(d->GetPathName());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{root_ + "/a.cir", root_ + "/b.txt"}));
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/b.txt") << "the last one dropped in front";
+  EXPECT_TRUE(requests_.empty());
+}
+
+}  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
+  WriteFile(root_ + "/a.cir", "a\n");
+  Start("-qvs " + root_ + "/a.cir");
+  HMENU bar = GetMenu(Frame()->m_hWnd);
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(32809, 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Run the simulation of the current circuit");
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(57600, MF_GRAYED), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Create a new document");
+  // A popup item has no prompt; a closed menu brings "Ready" back.
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "");
+  Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Ready");
+}
+
+}  // namespace edtest
+
+namespace edtest {
+
+TEST_F(EditorTest, PageSetupMarginsMoveThePrintedText) {
+  if (Shell("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  WriteFile(root_ + "/m.cir", "* margins\nR1 1 2 1k\n");
+  Start("\"" + root_ + "/m.cir\"");
+  EXPECT_TRUE(Enabled(57605));
+  // Bad input keeps the dialog open with a message and changes nothing; then 2 inches left, 1.5 top.
+  answers_ = {"set 1006 abc; press IDOK", "IDOK", "set 1006 2; set 1016 1.5; press IDOK"};
+  Command(57605);
+  EXPECT_TRUE(Saw("A margin must be a number of inches from 0 to 4."));
+  EXPECT_EQ(View()->m_printMargins.left, 1080);
+  Command(57605);
+  EXPECT_EQ(View()->m_printMargins.left, 2880);
+  EXPECT_EQ(View()->m_printMargins.top, 2160);
+  const std::string pdf = root_ + "/m.pdf";
+  answers_ = {"set 5 " + pdf + "; press 1"};
+  Command(ID_FILE_PRINT);
+  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/mp'");
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/mp.png", &w, &h, &pixels));
+  int x0 = w, y0 = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) x0 = std::min(x0, x), y0 = std::min(y0, y);
+    }
+  EXPECT_GE(x0, 142);
+  EXPECT_LE(x0, 148);
+  EXPECT_GE(y0, 106);
+  EXPECT_LE(y0, 116);
+}
+
+}  // namespace edtest

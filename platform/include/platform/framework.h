@@ -260,8 +260,11 @@ class CStatusBar {
   BOOL Create(CFrameWnd* parent, const std::vector<UINT>& indicators);
   void SetPaneText(int index, const char* text);
   std::string GetPaneText(int index) const;
+  // Places the panes for a bar of the given width: the indicators at the right end.
+  void Layout(int width);
   HWND m_hWnd = nullptr;
   std::vector<UINT> m_indicators;
+  std::vector<int> m_widths;  // pixels of each pane; the message pane's is what is left
 };
 
 // ---- Frames -------------------------------------------------------------------------------------
@@ -317,6 +320,8 @@ class CMDIFrameWnd : public CFrameWnd {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // The menu shown while a child of the given template (or none) is active.
   void ShowMenuFor(HMENU menu);
+  // Window > Cascade (true) and Tile: every child in view, none maximised, the active one in front.
+  void ArrangeChildren(bool cascade);
   void OnClose() override;
 
  private:
@@ -336,10 +341,16 @@ class CMDIChildWnd : public CFrameWnd {
   void OnClose() override;
   void OnUpdateFrameTitle() override;
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+  void RecalcLayout() override;
+  static constexpr int kCaptionHeight = 20;  // the caption strip of a frame that is not maximised
   HMENU m_hMenuShared = nullptr;
   CMDIFrameWnd* m_pMDIFrame = nullptr;
   int m_nWindow = 0;  // ":2" of the second frame of a document
   bool m_bMaximized = false;
+
+ private:
+  void PaintCaption();
+  bool m_bPlaced = false;  // shown once: a new frame opens maximised
 };
 
 // A window of up to maxRows by maxCols panes, each a view of the same document.

@@ -3,6 +3,7 @@
 // format operations that programs over it rely on. Character positions count one position for
 // each character and one for each paragraph end.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ class CRichTextView : public CView {
   void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
   void AppendPlainText(const char* bytes, size_t count);
   void EndPlainText();
+  // Shows the plain text streamed so far; later pieces are shown as they are appended, until
+  // EndPlainText (which then keeps the selection and the edits made meanwhile).
+  void ShowPlainTextSoFar();
   // The text with paragraph ends written as eol.
   std::string GetPlainText(const char* eol = "\r\n") const;
   long GetTextLength() const;
@@ -57,11 +61,16 @@ class CRichTextView : public CView {
   void SetSelectionCharFormat(const plat::rich::CharFormat& format);
   plat::rich::ParaFormat GetSelectionParaFormat() const;
   void SetSelectionParaFormat(const plat::rich::ParaFormat& format);
+  // The formats of every paragraph the selection touches, and a change made to each of them
+  // (what the change does not touch stays each paragraph's own).
+  std::vector<plat::rich::ParaFormat> GetSelectionParaFormats() const;
+  void ModifySelectionParaFormats(const std::function<void(plat::rich::ParaFormat&)>& change);
 
   // Word wrap (WRAP_*); wrap to the ruler uses the line width in twips.
   void SetWordWrap(int mode, int rulerWidthTwips = 8640);
   int GetWordWrap() const { return m_wrap; }
   void SetAutoWordSelection(bool on);
+  bool GetAutoWordSelection() const;
   // The text's distance from the client edges (pixels): left and top.
   void SetFormatOffsets(int left, int top);
 

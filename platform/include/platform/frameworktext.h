@@ -125,6 +125,20 @@ class CTextView : public CView {
   void TogglePlainBookmark(int line);
   void JumpToPlainBookmark(bool forward);
   void ClearPlainBookmarks();
+  // Printing: the text in the view's font scaled to the printer, long lines wrapped at the page's
+  // width, inside margins (twips). LayOutPrintPages gives the count of pages of a paper of the
+  // given size in dots; DrawPrintPage draws one with the paper's corner at (-offsetX, -offsetY).
+  int LayOutPrintPages(int dotsPerInch, int paperWidth, int paperHeight);
+  void DrawPrintPage(HDC dc, int page, int offsetX = 0, int offsetY = 0);
+  // Asks for the printer (none asked with direct) and prints; false when nothing was printed.
+  bool Print(bool direct);
+  // The print preview window (m_hPreview while it is open) and its page turning.
+  void PrintPreview();
+  void TurnPreviewPage(int step);
+  void PaintPreview(HWND hwnd, HDC dc);
+  int GetPreviewPage() const { return m_previewPage; }
+  RECT m_printMargins{1080, 1080, 1080, 1080};
+  HWND m_hPreview = nullptr;
   struct Impl;
   Impl* impl() const { return m_impl.get(); }
 
@@ -132,6 +146,16 @@ class CTextView : public CView {
   std::unique_ptr<Impl> m_impl;
   void AddSearchCommands();
   LOGFONT m_font{};
+  struct PrintLayout {
+    int dpi = 0;
+    RECT body{};
+    int charWidth = 1, lineHeight = 1, charsPerLine = 1, linesPerPage = 1;
+    std::vector<std::pair<int, int>> pageStarts;  // line and character where each page starts
+  };
+  PrintLayout m_printLayout;
+  SIZE m_previewPaper{11906, 16838};  // twips (A4)
+  int m_previewPage = 0;
+  int PreviewDpi(const RECT& client) const;
   std::string m_lastFind;
   BOOL m_lastMatchCase = FALSE;
 };

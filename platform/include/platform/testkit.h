@@ -10,6 +10,9 @@
 
 namespace plat::testkit {
 
+// A drop of files (an HDROP) as the desktop hands it to a window with WM_DROPFILES, for tests.
+void* MakeDrop(const std::vector<std::string>& files);
+
 // True while boxes and dialogs must not wait (script given, or a hook installed).
 bool IsScripted();
 

@@ -276,6 +276,13 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size);
 HWND GetParent(HWND hwnd);
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 HWND GetForegroundWindow();
+BOOL BringWindowToTop(HWND hwnd);
+// Files dropped from the desktop: a window that accepts them hears WM_DROPFILES (wParam the drop).
+using HDROP = void*;
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// index 0xFFFFFFFF: the count of files; otherwise the path's length, copied into file when given.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR file, UINT size);
+void DragFinish(HDROP drop);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();

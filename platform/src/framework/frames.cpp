@@ -17,8 +17,12 @@ std::string LoadText(UINT id) {
 
 std::string ResourceName(UINT id) { return std::to_string(id); }
 
+// A bar counts by its own visible style: before the frame is first shown every child reads as
+// hidden, and a layout made then would put the client window under the toolbar.
+bool BarShown(HWND hwnd) { return hwnd != nullptr && (GetWindowLong(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 int Height(HWND hwnd) {
-  if (hwnd == nullptr || !IsWindowVisible(hwnd)) return 0;
+  if (!BarShown(hwnd)) return 0;
   RECT r;
   GetWindowRect(hwnd, &r);
   return r.bottom - r.top;
@@ -61,7 +65,42 @@ BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>&
 BOOL CStatusBar::Create(CFrameWnd* parent, const std::vector<UINT>& indicators) {
   m_indicators = indicators;
   m_hWnd = CreateStatusWindow(WS_CHILD | WS_VISIBLE, LoadText(IDS_IDLE_MESSAGE).c_str(), parent->m_hWnd, ID_STATUS_BAR_WINDOW);
-  return m_hWnd != nullptr;
+  if (m_hWnd == nullptr) return FALSE;
+  // Each indicator pane is as wide as its string (a placeholder such as "=========" reserves the
+  // room of the texts the view puts there); the message pane takes what is left.
+  m_widths.assign(indicators.size(), 0);
+  HDC dc = GetDC(m_hWnd);
+  HGDIOBJ old = dc ? SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT)) : nullptr;
+  for (size_t i = 1; i < indicators.size(); ++i) {
+    std::string text = LoadText(indicators[i]);
+    SIZE extent{0, 0};
+    if (dc != nullptr && !text.empty()) GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    m_widths[i] = std::max<int>(extent.cx, 16) + 12;
+  }
+  if (dc != nullptr) {
+    SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+  }
+  RECT r;
+  ::GetClientRect(parent->m_hWnd, &r);
+  Layout(r.right);
+  return TRUE;
+}
+
+void CStatusBar::Layout(int width) {
+  if (m_hWnd == nullptr || m_indicators.empty()) return;
+  int indicators = 0;
+  for (size_t i = 1; i < m_widths.size(); ++i) indicators += m_widths[i];
+  std::vector<int> edges(m_indicators.size());
+  int edge = std::max(0, width - indicators);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (i > 0) edge += m_widths[i];
+    edges[i] = i + 1 == edges.size() ? -1 : edge;
+  }
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < m_indicators.size(); ++i) texts.push_back(GetPaneText(static_cast<int>(i)));
+  ::SendMessage(m_hWnd, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < texts.size(); ++i) SetPaneText(static_cast<int>(i), texts[i].c_str());
 }
 
 void CStatusBar::SetPaneText(int index, const char* text) {
@@ -79,18 +118,18 @@ std::string CStatusBar::GetPaneText(int index) const {
 CFrameWnd::CFrameWnd() {
   auto toggle = [this](HWND bar) {
     if (bar == nullptr) return;
-    ::ShowWindow(bar, IsWindowVisible(bar) ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(bar, BarShown(bar) ? SW_HIDE : SW_SHOW);
     RecalcLayout();
   };
   AddCommand(ID_VIEW_TOOLBAR, [this, toggle] { toggle(m_wndToolBar.m_hWnd); });
   AddCommand(ID_VIEW_STATUS_BAR, [this, toggle] { toggle(m_wndStatusBar.m_hWnd); });
   AddUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) {
     ui->Enable(m_wndToolBar.m_hWnd != nullptr);
-    ui->SetCheck(m_wndToolBar.m_hWnd != nullptr && IsWindowVisible(m_wndToolBar.m_hWnd));
+    ui->SetCheck(BarShown(m_wndToolBar.m_hWnd));
   });
   AddUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
     ui->Enable(m_wndStatusBar.m_hWnd != nullptr);
-    ui->SetCheck(m_wndStatusBar.m_hWnd != nullptr && IsWindowVisible(m_wndStatusBar.m_hWnd));
+    ui->SetCheck(BarShown(m_wndStatusBar.m_hWnd));
   });
 }
 
@@ -140,6 +179,7 @@ void CFrameWnd::RecalcLayout() {
   }
   if (m_wndStatusBar.m_hWnd) {
     ::SendMessage(m_wndStatusBar.m_hWnd, WM_SIZE, 0, 0);
+    m_wndStatusBar.Layout(r.right);
     bottom -= Height(m_wndStatusBar.m_hWnd);
   }
   if (HWND client = GetClientWindow()) ::MoveWindow(client, 0, top, r.right, std::max(0, bottom - top), TRUE);
@@ -297,6 +337,33 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_MENUSELECT:
+      // While a menu is open the message pane shows the prompt of the item under the mouse.
+      if (m_wndStatusBar.m_hWnd != nullptr) {
+        UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+        std::string prompt;
+        if (flags == 0xFFFF && lParam == 0) {
+          prompt = LoadText(IDS_IDLE_MESSAGE);
+        } else if (!(flags & MF_POPUP) && id != 0) {
+          prompt = LoadText(id);
+          if (size_t nl = prompt.find('\n'); nl != std::string::npos) prompt.resize(nl);
+        }
+        m_wndStatusBar.SetPaneText(0, prompt.c_str());
+      }
+      return 0;
+    case WM_DROPFILES: {
+      // Files dropped on the frame open as documents, and the program comes to the front.
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (UINT i = 0; i < count && TheApp() != nullptr; ++i) {
+        char path[1024] = "";
+        DragQueryFile(drop, i, path, sizeof path);
+        if (path[0] != '\0') TheApp()->OpenDocumentFile(path);
+      }
+      DragFinish(drop);
+      if (TheMainWindow() != nullptr) SetForegroundWindow(TheMainWindow()->m_hWnd);
+      return 0;
+    }
     case WM_SETFOCUS:
       if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
       return 0;
@@ -338,7 +405,42 @@ BOOL CMDIFrameWnd::OnCreateClient(CCreateContext*) {
 
 void CMDIFrameWnd::RecalcLayout() {
   CFrameWnd::RecalcLayout();
-  if (CMDIChildWnd* child = MDIGetActive()) child->ActivateFrame();
+  // A maximised child follows the client area; cascaded or tiled children keep their places.
+  if (CMDIChildWnd* child = MDIGetActive(); child != nullptr && child->m_bMaximized) child->ActivateFrame();
+}
+
+void CMDIFrameWnd::ArrangeChildren(bool cascade) {
+  if (m_children.empty() || m_hWndMDIClient == nullptr) return;
+  RECT r;
+  ::GetClientRect(m_hWndMDIClient, &r);
+  const int n = static_cast<int>(m_children.size());
+  const int step = CMDIChildWnd::kCaptionHeight + 4;
+  // Oldest first, so that the active child (the last) ends in front and, cascaded, lowest right.
+  for (int k = 0; k < n; ++k) {
+    CMDIChildWnd* child = m_children[static_cast<size_t>(k)];
+    int x, y, w, h;
+    if (cascade) {
+      int offset = std::min(k, std::max(0, (std::min(r.right, r.bottom) - 120) / step)) * step;
+      x = y = offset;
+      w = std::max(120, r.right - (n - 1) * step);
+      h = std::max(80, r.bottom - (n - 1) * step);
+    } else {
+      // Tiled: one band each, the full width of the client area, the active child at the top.
+      int band = n - 1 - k;
+      x = 0;
+      y = r.bottom * band / n;
+      w = r.right;
+      h = r.bottom * (band + 1) / n - y;
+    }
+    child->m_bMaximized = false;
+    ::MoveWindow(child->m_hWnd, x, y, w, h, TRUE);
+    child->RecalcLayout();
+    ::ShowWindow(child->m_hWnd, SW_SHOW);
+    BringWindowToTop(child->m_hWnd);
+    ::InvalidateRect(child->m_hWnd, nullptr, TRUE);
+  }
+  if (CMDIChildWnd* active = MDIGetActive(); active != nullptr && active->m_pActiveView != nullptr && active->m_pActiveView->m_hWnd != nullptr)
+    active->m_pActiveView->SetFocus();
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const { return m_children.empty() ? nullptr : m_children.back(); }
@@ -362,8 +464,16 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child) {
   if (it == m_children.end()) return;
   m_children.erase(it);
   m_children.push_back(child);
-  for (CMDIChildWnd* other : m_children)
-    if (other != child) ::ShowWindow(other->m_hWnd, SW_HIDE);
+  // A maximised child hides the others; arranged children stay in view with the active one in front.
+  for (CMDIChildWnd* other : m_children) {
+    if (other == child) continue;
+    if (child->m_bMaximized) ::ShowWindow(other->m_hWnd, SW_HIDE);
+    else ::InvalidateRect(other->m_hWnd, nullptr, TRUE);
+  }
+  if (!child->m_bMaximized) {
+    BringWindowToTop(child->m_hWnd);
+    ::InvalidateRect(child->m_hWnd, nullptr, TRUE);
+  }
   ShowMenuFor(child->m_hMenuShared ? child->m_hMenuShared : m_hMenuDefault);
   OnUpdateFrameTitle();
 }
@@ -405,10 +515,12 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui) {
       return TRUE;
     case ID_WINDOW_CASCADE:
     case ID_WINDOW_TILE_HORZ:
-    case ID_WINDOW_ARRANGE:
-      // Child frames are always maximised: arranging them keeps the active one in front.
       if (ui) ui->Enable(MDIGetActive() != nullptr);
-      else if (CMDIChildWnd* child = MDIGetActive()) child->ActivateFrame();
+      else ArrangeChildren(id == ID_WINDOW_CASCADE);
+      return TRUE;
+    case ID_WINDOW_ARRANGE:
+      // No child is ever minimised to an icon: there is nothing to line up.
+      if (ui) ui->Enable(MDIGetActive() != nullptr);
       return TRUE;
     default:
       break;
@@ -476,20 +588,60 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*, CCreateContext
   return TRUE;
 }
 
-void CMDIChildWnd::ActivateFrame(int) {
-  // A child frame always fills the client area of the main frame.
+void CMDIChildWnd::ActivateFrame(int cmdShow) {
   if (m_pMDIFrame == nullptr || m_hWnd == nullptr) return;
-  RECT r;
-  ::GetClientRect(m_pMDIFrame->m_hWndMDIClient, &r);
-  ::MoveWindow(m_hWnd, 0, 0, r.right, r.bottom, TRUE);
-  m_bMaximized = true;
+  // A new frame, a frame asked to maximise and any frame while the children are maximised fill the
+  // client area of the main frame; among cascaded or tiled children the frame keeps its place.
+  CMDIChildWnd* active = m_pMDIFrame->MDIGetActive();
+  if (!m_bPlaced || cmdShow == SW_SHOWMAXIMIZED || m_bMaximized || (active != nullptr && active != this && active->m_bMaximized)) {
+    m_bPlaced = true;
+    RECT r;
+    ::GetClientRect(m_pMDIFrame->m_hWndMDIClient, &r);
+    m_bMaximized = true;
+    ::MoveWindow(m_hWnd, 0, 0, r.right, r.bottom, TRUE);
+    RecalcLayout();
+  }
   ::ShowWindow(m_hWnd, SW_SHOW);
   bool changed = m_pMDIFrame->MDIGetActive() != this;
   m_pMDIFrame->MDIActivate(this);
   if (changed && m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
 }
 
+void CMDIChildWnd::RecalcLayout() {
+  if (m_hWnd == nullptr) return;
+  RECT r;
+  GetClientRect(&r);
+  // Not maximised, the frame draws its own caption strip above its client window.
+  int top = m_bMaximized ? 0 : std::min<int>(kCaptionHeight, r.bottom);
+  int border = m_bMaximized ? 0 : 1;
+  if (HWND client = GetClientWindow())
+    ::MoveWindow(client, border, top, std::max(0, static_cast<int>(r.right) - 2 * border), std::max(0, static_cast<int>(r.bottom) - top - border), TRUE);
+}
+
+void CMDIChildWnd::PaintCaption() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (!m_bMaximized) {
+    RECT r;
+    GetClientRect(&r);
+    const bool active = m_pMDIFrame != nullptr && m_pMDIFrame->MDIGetActive() == this;
+    HBRUSH border = CreateSolidBrush(active ? RGB(0, 84, 147) : RGB(128, 128, 128));
+    FillRect(dc, &r, border);
+    DeleteObject(border);
+    RECT caption{r.left + 6, r.top, r.right - 4, std::min<LONG>(r.bottom, kCaptionHeight)};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, active ? RGB(255, 255, 255) : RGB(224, 224, 224));
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    std::string title = GetWindowText();
+    DrawText(dc, title.c_str(), static_cast<int>(title.size()), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
 BOOL CMDIChildWnd::OnCmdMsg(UINT id, CCmdUI* ui) {
+  // The control bars belong to the main frame: its toggles answer for them.
+  if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR) return FALSE;
   if (m_pActiveView != nullptr && m_pActiveView->OnCmdMsg(id, ui)) return TRUE;
   if (id == ID_WINDOW_SPLIT) {
     auto* splitter = dynamic_cast<CSplitterWnd*>(CWnd::FromHandle(GetClientWindow()));
@@ -555,6 +707,25 @@ LRESULT CMDIChildWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_INITMENU:
     case WM_INITMENUPOPUP:
+      return 0;
+    case WM_PAINT:
+      PaintCaption();
+      return 0;
+    case WM_SETTEXT: {
+      LRESULT r = CFrameWnd::WindowProc(msg, wParam, lParam);
+      if (!m_bMaximized) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_LBUTTONDOWN:
+      // A click on the caption strip brings the frame forward.
+      if (m_pMDIFrame != nullptr && !m_bMaximized) {
+        m_pMDIFrame->MDIActivate(this);
+        if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      // A double click on it maximises the frame again.
+      if (!m_bMaximized) ActivateFrame(SW_SHOWMAXIMIZED);
       return 0;
     default:
       break;

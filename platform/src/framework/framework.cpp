@@ -207,7 +207,14 @@ LRESULT CView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
-      if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
+      if (CFrameWnd* frame = GetParentFrame()) {
+        frame->SetActiveView(this);
+        // A click into a cascaded or tiled child frame makes it the active one.
+        auto* child = dynamic_cast<CMDIChildWnd*>(frame);
+        if (child != nullptr && child->GetMDIFrame() != nullptr && child->GetMDIFrame()->MDIGetActive() != child &&
+            IsWindowVisible(child->m_hWnd))
+          child->GetMDIFrame()->MDIActivate(child);
+      }
       break;
     case WM_DESTROY:
       if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->m_pActiveView == this) frame->m_pActiveView = nullptr;

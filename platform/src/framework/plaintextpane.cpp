@@ -33,6 +33,7 @@ PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PlainTextPane::Clear() {
   std::string().swap(text_);
+  undo_.clear();
   lines_.assign(1, 0);
   anchor_ = caret_ = 0;
   widest_ = 0;
@@ -52,6 +53,28 @@ void PlainTextPane::Finish() {
   // A block much larger than its text is given back (a copy costs less than the waste).
   if (text_.capacity() > text_.size() + text_.size() / 4 + 4096) text_.shrink_to_fit();
   Reindex();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::ShowSoFar() {
+  Reindex();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::AppendShown(const char* bytes, size_t count) {
+  size_t at = lines_.back();
+  Append(bytes, count);
+  const char* data = text_.data();
+  while (at < text_.size()) {
+    const void* nl = std::memchr(data + at, '\n', text_.size() - at);
+    if (!nl) break;
+    size_t end = static_cast<size_t>(static_cast<const char*>(nl) - data);
+    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
+    at = end + 1;
+    lines_.push_back(at);
+  }
   UpdateScrollBars();
   viewport()->update();
 }
@@ -139,6 +162,30 @@ void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
 
 void PlainTextPane::ReplaceSel(const std::string& text) {
   long start = SelStart(), end = SelEnd();
+  if (start == end && text.empty()) return;
+  std::string removed = text_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  // Characters typed one after the other join the last edit, so one undo takes back the run.
+  bool typed = removed.empty() && text.size() == 1 && text != "\n";
+  if (typed && !undo_.empty() && undo_.back().removed.empty() && undo_.back().inserted.back() != '\n' &&
+      undo_.back().at + static_cast<long>(undo_.back().inserted.size()) == start) {
+    undo_.back().inserted += text;
+  } else {
+    if (undo_.size() >= 100) undo_.erase(undo_.begin());
+    undo_.push_back(Edit{start, std::move(removed), text});
+  }
+  Replace(start, end, text);
+}
+
+void PlainTextPane::Undo() {
+  if (undo_.empty()) return;
+  Edit last = std::move(undo_.back());
+  undo_.pop_back();
+  long end = last.at + static_cast<long>(last.inserted.size());
+  Replace(last.at, std::min(end, Length()), last.removed);
+  SetSel(last.at, last.at + static_cast<long>(last.removed.size()));
+}
+
+void PlainTextPane::Replace(long start, long end, const std::string& text) {
   int line = LineOf(start);
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
   // Lines before the edit keep their starts; the rest are found again.
@@ -249,11 +296,31 @@ void PlainTextPane::focusInEvent(QFocusEvent* event) {
 void PlainTextPane::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   long at = PositionAt(event->position().toPoint());
-  SetSel((event->modifiers() & Qt::ShiftModifier) ? anchor_ : at, at, false);
+  pressAt_ = (event->modifiers() & Qt::ShiftModifier) ? anchor_ : at;
+  SetSel(pressAt_, at, false);
 }
 
 void PlainTextPane::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) SetSel(anchor_, PositionAt(event->position().toPoint()));
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  long to = PositionAt(event->position().toPoint());
+  if (!autoWord_) {
+    SetSel(pressAt_, to);
+    return;
+  }
+  WordSelection range = ExtendToWords([this](long i) { return text_[static_cast<size_t>(i)]; }, Length(), pressAt_, to);
+  SetSel(range.anchor, range.caret);
+}
+
+WordSelection ExtendToWords(const std::function<char(long)>& at, long length, long anchor, long caret) {
+  auto word = [&](long i) { return i >= 0 && i < length && WordChar(at(i)); };
+  long low = std::min(anchor, caret), high = std::max(anchor, caret);
+  // Within one word (no break between the two ends) the selection is what was dragged.
+  bool oneWord = true;
+  for (long i = low; i < high && oneWord; ++i) oneWord = word(i);
+  if (oneWord) return {anchor, caret};
+  while (low > 0 && word(low - 1) && word(low)) --low;
+  while (high < length && word(high) && word(high - 1)) ++high;
+  return caret >= anchor ? WordSelection{low, high} : WordSelection{high, low};
 }
 
 void PlainTextPane::keyPressEvent(QKeyEvent* event) {
@@ -287,6 +354,10 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: ReplaceSel("\n"); return;
     default: break;
+  }
+  if (ctrl && event->key() == Qt::Key_Z) {
+    Undo();
+    return;
   }
   if (ctrl && event->key() == Qt::Key_C) {
     QApplication::clipboard()->setText(gui::ToQ(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));

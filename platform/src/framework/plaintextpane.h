@@ -10,6 +10,13 @@
 
 namespace plat::framework {
 
+// The selection of a drag with automatic word selection: from anchor to caret, widened to whole
+// words at both ends once the drag has left the word it started in. at(i) is the character at i.
+struct WordSelection {
+  long anchor, caret;
+};
+WordSelection ExtendToWords(const std::function<char(long)>& at, long length, long anchor, long caret);
+
 class PlainTextPane : public QAbstractScrollArea {
  public:
   explicit PlainTextPane(QWidget* parent);
@@ -17,6 +24,10 @@ class PlainTextPane : public QAbstractScrollArea {
   void Reserve(size_t bytes) { text_.reserve(bytes); }
   void Append(const char* bytes, size_t count);  // '\n' ends a paragraph
   void Finish();                                 // after the last Append
+  // While the rest of a long text is still coming: shows what is there, then each further piece
+  // as it is appended.
+  void ShowSoFar();
+  void AppendShown(const char* bytes, size_t count);
   const std::string& Text() const { return text_; }
   long Length() const { return static_cast<long>(text_.size()); }
   int LineCount() const { return static_cast<int>(lines_.size()); }
@@ -29,6 +40,12 @@ class PlainTextPane : public QAbstractScrollArea {
   long SelEnd() const { return std::max(anchor_, caret_); }
   void SetSel(long anchor, long caret, bool scrollIntoView = true);
   void ReplaceSel(const std::string& text);
+  // Undo of the edits since the text was loaded: typing in one run is undone at once.
+  bool CanUndo() const { return !undo_.empty(); }
+  void Undo();
+  void ClearUndo() { undo_.clear(); }
+  // A drag that leaves the word it started in selects whole words at both ends.
+  void SetAutoWordSelection(bool on) { autoWord_ = on; }
   long Find(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;
   int FirstVisibleLine() const;
   void ScrollLines(int lines);
@@ -46,6 +63,14 @@ class PlainTextPane : public QAbstractScrollArea {
 
  private:
   void Reindex();
+  void Replace(long start, long end, const std::string& text);
+  struct Edit {
+    long at;
+    std::string removed, inserted;
+  };
+  std::vector<Edit> undo_;
+  bool autoWord_ = true;
+  long pressAt_ = 0;  // where the mouse went down
   void UpdateScrollBars();
   long PositionAt(const QPoint& point) const;
   int LineHeight() const;

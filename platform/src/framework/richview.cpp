@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 #include "framework/plaintextpane.h"
@@ -169,6 +171,51 @@ class AcceleratorFilter : public QObject {
   HWND view_;
 };
 
+// Automatic word selection in the rich-text editor: the drag's selection, computed as the plain
+// pane computes it, replaces the editor's own.
+class WordDragFilter : public QObject {
+ public:
+  WordDragFilter(QTextEdit* editor, const bool* on) : editor_(editor), on_(on) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    // Only mouse events look at the editor: other events also come while it is being destroyed.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return false;
+    if (editor_ == nullptr) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() == Qt::LeftButton)
+        press_ = (m->modifiers() & Qt::ShiftModifier) ? editor_->textCursor().anchor() : editor_->cursorForPosition(m->position().toPoint()).position();
+      return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+      press_ = -1;
+      return false;
+    }
+    if (!*on_ || press_ < 0) return QObject::eventFilter(object, event);
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (!(m->buttons() & Qt::LeftButton)) return false;
+    QTextDocument* d = editor_->document();
+    const long length = std::max(0, d->characterCount() - 1);
+    long to = editor_->cursorForPosition(m->position().toPoint()).position();
+    auto at = [d](long i) {
+      QChar c = d->characterAt(static_cast<int>(i));
+      return c.isLetterOrNumber() || c == QLatin1Char('_') ? 'a' : ' ';
+    };
+    plat::framework::WordSelection range = plat::framework::ExtendToWords(at, length, press_, to);
+    QTextCursor c(d);
+    c.setPosition(static_cast<int>(std::clamp(range.anchor, 0L, length)));
+    c.setPosition(static_cast<int>(std::clamp(range.caret, 0L, length)), QTextCursor::KeepAnchor);
+    editor_->setTextCursor(c);
+    editor_->ensureCursorVisible();
+    return true;
+  }
+
+ private:
+  QTextEdit* editor_;  // the filter's parent: it lives as long as the filter
+  const bool* on_;
+  long press_ = -1;
+};
+
 // A widget of the view: the frame's keys reach the frame, and its context menu is the view's.
 void ServeView(QWidget* widget, HWND view) {
   auto* filter = new AcceleratorFilter(view);
@@ -198,6 +245,8 @@ struct CRichTextView::Impl {
   }
   bool pendingCR = false;
   bool quiet = false;  // no change notices while the program fills the view
+  bool autoWord = true;  // a drag across words selects whole words
+  long pressAt = -1;     // where a drag in the rich-text editor started
   int rulerWidth = 8640;
   int offsetLeft = 0, offsetTop = 0;
   // The text laid out on pages (in pixels of 96 per inch) for printing.
@@ -247,7 +296,10 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
     if (m_impl->plainMode) ReplaceSel(FromQ(QApplication::clipboard()->text()));
     else if (m_impl->editor) m_impl->editor->paste();
   });
-  AddCommand(ID_EDIT_UNDO, [this] { if (m_impl->editor && !m_impl->plainMode) m_impl->editor->undo(); });
+  AddCommand(ID_EDIT_UNDO, [this] {
+    if (m_impl->plainMode && m_impl->plain) m_impl->plain->Undo();
+    else if (m_impl->editor) m_impl->editor->undo();
+  });
   AddCommand(ID_EDIT_SELECT_ALL, [this] { SetSel(0, -1); });
   auto hasSelection = [this](CCmdUI* ui) {
     long start = 0, end = 0;
@@ -257,7 +309,8 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   AddUpdate(ID_EDIT_COPY, hasSelection);
   AddUpdate(ID_EDIT_CUT, hasSelection);
   AddUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) {
-    ui->Enable(!m_impl->plainMode && m_impl->editor && m_impl->editor->document()->isUndoAvailable());
+    if (m_impl->plainMode) ui->Enable(m_impl->plain && m_impl->plain->CanUndo());
+    else ui->Enable(m_impl->editor && m_impl->editor->document()->isUndoAvailable());
   });
 }
 
@@ -275,6 +328,9 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   e->setLineWrapMode(QTextEdit::NoWrap);
   e->document()->setDocumentMargin(0);
   ServeView(e, hwnd);
+  auto* words = new WordDragFilter(e, &m_impl->autoWord);
+  words->setParent(e);
+  e->viewport()->installEventFilter(words);
   QObject::connect(e, &QTextEdit::textChanged, e, [this] {
     if (!m_impl->quiet) OnTextChanged();
   });
@@ -282,6 +338,7 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   m_impl->plain = plain;
   ServeView(plain, hwnd);
   plain->onChange = [this] { OnTextChanged(); };
+  plain->SetAutoWordSelection(m_impl->autoWord);
   RECT r;
   GetClientRect(&r);
   e->setGeometry(0, 0, r.right, r.bottom);
@@ -302,6 +359,23 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       QWidget* shown = m_impl->plainMode ? static_cast<QWidget*>(m_impl->plain.data()) : e;
       if (shown && !shown->hasFocus()) shown->setFocus();
       return r;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      // Mouse messages sent to the view (a script's click or drag) reach the shown editor as
+      // its own mouse events.
+      QAbstractScrollArea* shown = m_impl->plainMode ? static_cast<QAbstractScrollArea*>(m_impl->plain.data()) : e;
+      if (shown == nullptr) break;
+      QWidget* target = shown->viewport();
+      QPointF local = target->mapFrom(shown, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      QEvent::Type type = msg == WM_LBUTTONDOWN ? QEvent::MouseButtonPress : msg == WM_LBUTTONUP ? QEvent::MouseButtonRelease : QEvent::MouseMove;
+      Qt::MouseButtons buttons = (wParam & MK_LBUTTON) ? Qt::LeftButton : Qt::NoButton;
+      Qt::MouseButton button = msg == WM_MOUSEMOVE ? Qt::NoButton : Qt::LeftButton;
+      Qt::KeyboardModifiers mods = (wParam & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier;
+      QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, mods);
+      QCoreApplication::sendEvent(target, &event);
+      return 0;
     }
     case WM_CHAR:
       if (e && (wParam >= 32 || wParam == '\t' || wParam == 10) && wParam != 127) {
@@ -438,6 +512,14 @@ void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expect
   m_impl->pendingCR = false;
 }
 
+void CRichTextView::ShowPlainTextSoFar() {
+  if (m_impl->plain == nullptr) return;
+  m_impl->plain->ShowSoFar();
+  m_impl->plain->modified = false;
+  m_impl->plain->SetSel(0, 0);
+  m_impl->quiet = false;
+}
+
 void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   if (!m_impl->plainMode || m_impl->plain == nullptr) return;
   std::string piece;
@@ -452,7 +534,8 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
     if (ch == '\r') m_impl->pendingCR = true;
     else piece += ch;
   }
-  m_impl->plain->Append(piece.data(), piece.size());
+  if (m_impl->quiet) m_impl->plain->Append(piece.data(), piece.size());
+  else m_impl->plain->AppendShown(piece.data(), piece.size());
 }
 
 void CRichTextView::EndPlainText() {
@@ -460,8 +543,11 @@ void CRichTextView::EndPlainText() {
   if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
   m_impl->pendingCR = false;
   m_impl->plain->Finish();
-  m_impl->plain->modified = false;
-  m_impl->plain->SetSel(0, 0);
+  if (m_impl->quiet) {
+    m_impl->plain->modified = false;
+    m_impl->plain->SetSel(0, 0);
+  }
+  // Shown early, the text keeps the place, selection and edits the user has made meanwhile.
   m_impl->quiet = false;
 }
 
@@ -596,6 +682,7 @@ void CRichTextView::SetModify(BOOL modified) {
 
 void CRichTextView::EmptyUndoBuffer() {
   if (m_impl->editor) m_impl->editor->document()->clearUndoRedoStacks();
+  if (m_impl->plain) m_impl->plain->ClearUndo();
 }
 
 // ---- Lines and scrolling ------------------------------------------------------------------------------
@@ -696,6 +783,38 @@ void CRichTextView::SetSelectionParaFormat(const rich::ParaFormat& format) {
   ApplyBullets(e->document());
 }
 
+std::vector<rich::ParaFormat> CRichTextView::GetSelectionParaFormats() const {
+  std::vector<rich::ParaFormat> formats;
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return formats;
+  QTextCursor c = e->textCursor();
+  QTextDocument* d = e->document();
+  for (QTextBlock b = d->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+    formats.push_back(FromQt(b));
+    if (b.contains(c.selectionEnd()) || b.position() > c.selectionEnd()) break;
+  }
+  return formats;
+}
+
+void CRichTextView::ModifySelectionParaFormats(const std::function<void(rich::ParaFormat&)>& change) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;
+  QTextCursor c = e->textCursor();
+  QTextDocument* d = e->document();
+  QTextCursor edit(d);
+  edit.beginEditBlock();
+  for (QTextBlock b = d->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+    // Each paragraph keeps what the change leaves alone (its own bullet, tabs, indents).
+    rich::ParaFormat f = FromQt(b);
+    change(f);
+    edit.setPosition(b.position());
+    edit.setBlockFormat(ToQt(f));
+    if (b.contains(c.selectionEnd()) || b.position() > c.selectionEnd()) break;
+  }
+  edit.endEditBlock();
+  ApplyBullets(d);
+}
+
 void CRichTextView::SetWordWrap(int mode, int rulerWidthTwips) {
   m_wrap = mode;
   m_impl->rulerWidth = rulerWidthTwips;
@@ -711,9 +830,12 @@ void CRichTextView::SetWordWrap(int mode, int rulerWidthTwips) {
   }
 }
 
-void CRichTextView::SetAutoWordSelection(bool) {
-  // Qt's editor always extends a drag selection by words once it leaves the first word.
+void CRichTextView::SetAutoWordSelection(bool on) {
+  m_impl->autoWord = on;
+  if (m_impl->plain) m_impl->plain->SetAutoWordSelection(on);
 }
+
+bool CRichTextView::GetAutoWordSelection() const { return m_impl->autoWord; }
 
 void CRichTextView::SetFormatOffsets(int left, int top) {
   m_impl->offsetLeft = left;

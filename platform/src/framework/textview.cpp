@@ -19,6 +19,7 @@
 
 #include "gui/gui_internal.h"
 #include "system/pathutil.h"
+#include "platform/winexport.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -345,6 +346,15 @@ class KeyFilter : public QObject {
     bool alt = (mods & Qt::AltModifier) != 0;
     plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
     MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
+    if (vk >= '0' && vk <= '9' && ((mods & Qt::ControlModifier) != 0) != alt && !(mods & Qt::ShiftModifier)) {
+      // The bookmark keys are the view's own.
+      if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return false;
+      }
+      ::SendMessage(view_, msg.message, vk, 1);
+      return true;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
       // Claim the key so Qt delivers it as a key press, where it is translated once.
       return false;
@@ -406,6 +416,19 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
   AddUpdate(ID_EDIT_INDICATOR_READ, [this](CCmdUI* ui) { ui->Enable(m_impl->buffer && m_impl->buffer->GetReadOnly()); });
   AddUpdate(ID_INDICATOR_OVR, [this](CCmdUI* ui) { ui->Enable(m_impl->editor && m_impl->editor->overwriteMode()); });
   AddUpdate(ID_EDIT_FIND_PREVIOUS, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
+  // Printing through the platform's printer (a PDF file where there is none).
+  AddCommand(ID_FILE_PRINT, [this] { Print(false); });
+  AddCommand(ID_FILE_PRINT_DIRECT, [this] { Print(true); });
+  AddCommand(ID_FILE_PRINT_PREVIEW, [this] { PrintPreview(); });
+  AddCommand(ID_FILE_PRINT_SETUP, [this] {
+    PRINTDLG pd{};
+    pd.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
+    pd.Flags = PD_PRINTSETUP;
+    PrintDlg(&pd);
+  });
+  for (UINT id : {static_cast<UINT>(ID_FILE_PRINT), static_cast<UINT>(ID_FILE_PRINT_DIRECT), static_cast<UINT>(ID_FILE_PRINT_PREVIEW),
+                  static_cast<UINT>(ID_FILE_PRINT_SETUP)})
+    AddUpdate(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddSearchCommands();
 }
 
@@ -517,12 +540,25 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return r;
     }
     case WM_CHAR:
+      // A digit typed with Ctrl or Alt was a bookmark key, not text.
+      if (wParam >= '0' && wParam <= '9' && (GetKeyState(VK_CONTROL) < 0) != (GetKeyState(VK_MENU) < 0)) return 0;
       if (e && (wParam >= 32 || wParam == '\t') && wParam != 127) {
         ReplaceSelection(std::string(1, static_cast<char>(wParam)));
         return 0;
       }
       break;
+    case WM_SYSKEYDOWN:
     case WM_KEYDOWN:
+      // The numbered bookmarks: Ctrl+digit sets or clears bookmark n on the caret's line,
+      // Alt+digit goes to it.
+      if (wParam >= '0' && wParam <= '9' && GetKeyState(VK_SHIFT) >= 0) {
+        bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+        if (ctrl != alt) {
+          UINT id = (ctrl ? ID_EDIT_TOGGLE_BOOKMARK0 : ID_EDIT_GO_BOOKMARK0) + static_cast<UINT>(wParam - '0');
+          if (OnCmdMsg(id, nullptr)) return 0;
+        }
+      }
+      if (msg == WM_SYSKEYDOWN) break;
       if (e != nullptr) {
         unsigned int command = 0;
         switch (wParam) {
@@ -537,6 +573,7 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           case VK_END: command = QsciScintillaBase::SCI_LINEEND; break;
           case VK_PRIOR: command = QsciScintillaBase::SCI_PAGEUP; break;
           case VK_NEXT: command = QsciScintillaBase::SCI_PAGEDOWN; break;
+          case VK_INSERT: command = QsciScintillaBase::SCI_EDITTOGGLEOVERTYPE; break;
           default: break;
         }
         if (command != 0) {
@@ -546,6 +583,8 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DESTROY:
+      if (m_hPreview != nullptr && IsWindow(m_hPreview)) ::DestroyWindow(m_hPreview);
+      m_hPreview = nullptr;
       if (m_impl->buffer != nullptr) m_impl->buffer->DetachView(this);
       m_impl->buffer = nullptr;
       if (m_impl->lexer != nullptr) m_impl->lexer->Detach();

@@ -198,7 +198,8 @@ bool Run(OPENFILENAME* ofn, bool save) {
       dialog.setOption(QFileDialog::DontUseNativeDialog);
       dialog.setOption(QFileDialog::DontConfirmOverwrite);
       dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-      dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+      // An open dialog without "file must exist" takes a new name too (a new project, a new file).
+      dialog.setFileMode(save || !(ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
       QStringList names;
       for (const auto& f : filters) {
         QStringList pats;

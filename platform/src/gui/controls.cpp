@@ -452,9 +452,17 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return CopyOut(WidgetText(h), reinterpret_cast<char*>(l), static_cast<int>(w));
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(WidgetText(h).size());
-    case WM_SETFONT:
-    case WM_GETFONT:
+    case WM_SETFONT: {
+      // The control shows its text in the font given (a fixed-pitch font for program text).
+      QFont font;
+      if (!FontOfHandle(reinterpret_cast<HGDIOBJ>(w), &font)) return 0;
+      h->font = reinterpret_cast<HGDIOBJ>(w);
+      widget->setFont(font);
+      if (LOWORD(l)) widget->update();
       return 0;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(h->font);
     default:
       break;
   }

@@ -927,6 +927,15 @@ QString plat::gui::FaceFor(const char* face, int pitchAndFamily) {
   return QStringLiteral("Liberation Sans");
 }
 
+bool plat::gui::FontOfHandle(HGDIOBJ handle, QFont* font) {
+  // Looked up before it is read: a message parameter may hold anything.
+  if (Objects().count(handle) == 0 && handle != Stock(SYSTEM_FONT) && handle != Stock(DEFAULT_GUI_FONT)) return false;
+  auto* o = static_cast<GdiObject*>(handle);
+  if (o->type != GdiObject::Font) return false;
+  if (font != nullptr) *font = o->font;
+  return true;
+}
+
 QFont plat::gui::LogFontStyle(const LOGFONT& lf) {
   QFont font(FaceFor(lf.lfFaceName, lf.lfPitchAndFamily));
   int weight = lf.lfWeight <= 0 ? 400 : std::clamp((lf.lfWeight + 50) / 100 * 100, 100, 900);

@@ -38,6 +38,8 @@ std::string Upper(std::string text);
 // weight, italic, underline and strike-out), without a size; shared by the GDI and the font dialog.
 QString FaceFor(const char* face, int pitchAndFamily);
 QFont LogFontStyle(const LOGFONT& lf);
+// The font behind a font handle (made by CreateFontIndirect or a stock font); false for anything else.
+bool FontOfHandle(HGDIOBJ handle, QFont* font);
 
 // Makes sure a QApplication exists (created on first use, without command line).
 void EnsureApplication();
@@ -110,6 +112,7 @@ struct Window {
   bool editModified = false;
   bool suppressNotify = false;
   std::vector<LPARAM> itemData;  // list and combo item data
+  HGDIOBJ font = nullptr;        // the font WM_SETFONT gave a control
   std::vector<int> statusEdges;  // status bar part right edges
   std::vector<std::string> statusTexts;
   void* extra = nullptr;  // per-kind state owned by the control's code

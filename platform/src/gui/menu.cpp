@@ -97,6 +97,21 @@ void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
     QObject::connect(a, &QAction::triggered, [owner, id]() {
       if (IsLive(owner)) Post(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     });
+    // The item under the mouse is told to the owner (its prompt goes to the status bar).
+    UINT flags = item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    QObject::connect(a, &QAction::hovered, [owner, id, flags, menu]() {
+      HandlerGuard guard;
+      if (IsLive(owner) && ValidMenu(menu)) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(id, flags), reinterpret_cast<LPARAM>(menu));
+    });
+  }
+  if (bar != nullptr) {
+    // A menu of the bar closing: the owner hears that no item is chosen any more.
+    for (QAction* action : bar->actions())
+      if (QMenu* popup = action->menu())
+        QObject::connect(popup, &QMenu::aboutToHide, popup, [owner]() {
+          HandlerGuard guard;
+          if (IsLive(owner)) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        });
   }
 }
 

@@ -700,6 +700,13 @@ HWND GetForegroundWindow() {
   return nullptr;
 }
 
+BOOL BringWindowToTop(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  // A child goes in front of its siblings; a top-level window in front of the other windows.
+  hwnd->frame->raise();
+  return TRUE;
+}
+
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
   QWidget* top = hwnd->frame->window();

@@ -54,4 +54,18 @@ TEST_F(VelnorEdXTest, F9RunsTheSimulatorAndClosingRecordsTheJob) {
   EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
 }
 
+TEST_F(VelnorEdXTest, CtrlDigitSetsANumberedBookmarkAndAltDigitGoesBackToIt) {
+  WriteFile(root_ / "work" / "marks.cir", "title\nR1 1 2 1k\nC1 2 0 1u\nL1 2 3 1m\n");
+  // Bookmark 3 on the third line, bookmark 7 on the first; then from the end back to each.
+  std::string script =
+      "key OrvView Down\nkey OrvView Down\nkey OrvView Ctrl+3\n"
+      "key OrvView Up\nkey OrvView Up\nkey OrvView Ctrl+7\n"
+      "key OrvView Ctrl+End\nkey OrvView Alt+3\nkey OrvView A\n"
+      "key OrvView Ctrl+End\nkey OrvView Alt+7\nkey OrvView B\n"
+      "command VELNOREDX 57603\nclose VELNOREDX\n";
+  EXPECT_EQ(Run("VelnorEdX", script, {(root_ / "work" / "marks.cir").string()}), 0);
+  EXPECT_EQ(ReadFile(root_ / "work" / "marks.cir"), "Btitle\nR1 1 2 1k\nAC1 2 0 1u\nL1 2 3 1m\n");
+  EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
+}
+
 }  // namespace

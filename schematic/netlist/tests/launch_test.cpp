@@ -4,6 +4,8 @@
 // arguments they were started with.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -225,6 +227,20 @@ TEST_F(LaunchTest, TheOtherProgramsGetTheDocumentsFiles) {
   EXPECT_EQ(SortedLog(7), Sorted({"VelnorEdX|rc.MIS", "VelnorEdX|" + In("rc.CIR"), "Lisdorn|" + In("rc.MAP"),
                                            "PravikX|" + In("rc.OUT"), "Lisdorn|" + In("rc.OUT"),
                                            "QuorvellX|-savepath|" + folder_ + "/", "VelnorEdX|rc.ALT"}));
+}
+
+// Another engine may name the listing and the map file in lower case: they are found all the same.
+TEST_F(LaunchTest, TheListingAndMapAreFoundWhateverTheCaseOfTheirNames) {
+  for (const char* p : {"Lisdorn", "PravikX"}) Fake(p);
+  fs::remove(In("rc.MAP"));
+  fs::remove(In("rc.OUT"));
+  std::ofstream(In("rc.map")) << "map\n";
+  std::ofstream(In("rc.out")) << "listing\n";
+  ViewCrossReferenceMap();
+  PlotSimulationResults();
+  BrowseSimulationListing();
+  EXPECT_TRUE(hook_.Boxes().empty());
+  EXPECT_EQ(SortedLog(3), Sorted({"Lisdorn|" + In("rc.map"), "PravikX|" + In("rc.out"), "Lisdorn|" + In("rc.out")}));
 }
 
 // Quotes and backslashes in a document's path reach the programs as one argument, unchanged.

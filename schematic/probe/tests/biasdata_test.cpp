@@ -191,6 +191,20 @@ TEST_F(BiasDataTest, TheCircuitsFileIsTheNetlistsNameWithOpbAndIsDeleted) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(BiasDataTest, ABiasFileNamedInAnotherCaseIsFound) {
+  CopyText(gCompanionNames.netlist, (folder_ + "/amp.cir").c_str(), sizeof gCompanionNames.netlist);
+  // The simulator wrote amp.OPB for amp.cir; the name asked for is amp.OPB too, but written
+  // by another engine it may be amp.opb.
+  const std::string lower = folder_ + "/amp.opb";
+  Write(GoodFile());
+  std::rename(path_.c_str(), lower.c_str());
+  char path[600];
+  GetBiasFilePath(path, sizeof path);
+  EXPECT_EQ(std::string(path), lower);
+  EXPECT_EQ(LoadBiasFile(), 1);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 // Random byte changes, cuts and count edits of a good file: every load ends with 1 and filled
 // tables or 0 and a report; never a crash (run under the sanitizers).
 TEST_F(BiasDataTest, MutatedFilesNeverCrash) {
