@@ -218,7 +218,10 @@ class BrowserDocuments : public BrowserFiles {
     BrowserFiles::SetUp();
     fs::create_directories(dir_ / "config");
     setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    setenv("ORVANTIS_BUS_DIR", (dir_ / "config").c_str(), 1);
+    // A bus folder of the test's own, closed to others as the programs require.
+    fs::create_directories(dir_ / "bus");
+    fs::permissions(dir_ / "bus", fs::perms::owner_all);
+    setenv("ORVANTIS_BUS_DIR", (dir_ / "bus").c_str(), 1);
     plat::testkit::ClearTranscript();
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       if (r.kind == "file" && !answers_.empty()) {
