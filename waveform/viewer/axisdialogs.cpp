@@ -8,6 +8,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axes.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fields.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -129,8 +130,7 @@ INT_PTR AxisLimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPa
     case IDOK:
       if (ValidateAxisLimits(dialog)) EndDialog(dialog, 1);
       return TRUE;
-    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-    default: return FALSE;
+    default: return EndDialogOnCancel(dialog, LOWORD(wParam));
   }
 }
 
@@ -288,8 +288,7 @@ INT_PTR AxisOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
       ReadAxisOptionsDialog(dialog);
       EndDialog(dialog, 1);
       return TRUE;
-    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-    default: return FALSE;
+    default: return EndDialogOnCancel(dialog, LOWORD(wParam));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "viewer/axes.h"
 #include "viewer/commands.h"
 #include "viewer/cursors.h"
+#include "viewer/dialogutil.h"
 #include "viewer/drawing.h"
 #include "viewer/fields.h"
 #include "viewer/measure.h"
@@ -159,17 +160,8 @@ INT_PTR FixedValueDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (StoreFixedValue(dialog)) EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -204,18 +196,9 @@ INT_PTR CursorPositionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -242,15 +225,9 @@ INT_PTR CursorShapeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
           for (int n = 0; n < 2; ++n) gCursors[n].savedShape = gCursorStyles[n] = gShapeChoice[n];
           return TRUE;
         case IDOK: read(); EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

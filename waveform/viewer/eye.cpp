@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fields.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -77,17 +78,8 @@ INT_PTR EyeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*
         if (ReadEyeDialog(dialog, &state)) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam), IDCANCEL);
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam, IDCANCEL);
     default: return FALSE;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/cursors.h"
+#include "viewer/dialogutil.h"
 #include "viewer/formatfile.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -101,15 +102,9 @@ INT_PTR RecallFormatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -175,16 +170,10 @@ INT_PTR SaveFormatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           GetDlgItemText(dialog, 4103, gSave.description, sizeof gSave.description);
           EndDialog(dialog, IDOK);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -237,16 +226,10 @@ INT_PTR FormatOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axislimits.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fft.h"
 #include "viewer/fields.h"
 #include "viewer/legend.h"
@@ -444,11 +445,7 @@ INT_PTR HistogramOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         if (ReadHistogramOptionsDialog(dialog)) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam), IDCANCEL);
     default: return FALSE;
   }
 }
@@ -489,11 +486,7 @@ INT_PTR HistogramYieldDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /
         if (ReadHistogramYieldDialog(dialog)) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam), IDCANCEL);
     default: return FALSE;
   }
 }

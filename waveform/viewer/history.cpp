@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plotsetup.h"
 #include "viewer/settings.h"
@@ -90,15 +91,9 @@ INT_PTR HistoryOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
           gKeepOutFileHistory = IsDlgButtonChecked(dialog, 4110) == BST_CHECKED;
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -200,15 +195,9 @@ INT_PTR AddHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           StoreHistoryEdits(dialog);
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

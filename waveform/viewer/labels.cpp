@@ -6,6 +6,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/commands.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotsetup.h"
@@ -151,15 +152,9 @@ INT_PTR LabelTextDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             GetDlgItemText(dialog, 4101, gLabelText, sizeof gLabelText);
           EndDialog(dialog, IDOK);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

@@ -6,6 +6,7 @@
 #include "viewer/app.h"
 #include "viewer/axes.h"
 #include "viewer/commands.h"
+#include "viewer/dialogutil.h"
 #include "viewer/labels.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -83,18 +84,9 @@ INT_PTR EditLabelsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
