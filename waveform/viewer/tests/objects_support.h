@@ -2,6 +2,7 @@
 // process with two transient traces plotted in it.
 #pragma once
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,12 +31,7 @@ class ObjectsTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     InitPlotRendering();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ViewerWindowProc;
-    wc.lpszClassName = "KELVANE_OBJECTS_TEST";
-    RegisterClass(&wc);
-    window = CreateWindowEx(0, "KELVANE_OBJECTS_TEST", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                            nullptr, nullptr);
+    window = OpenViewerWindow("KELVANE_OBJECTS_TEST", 800, 600);
     ASSERT_NE(window, nullptr);
     ResetPlotWindowState(window);
     gAnalysisState[0] = -1;

@@ -3,6 +3,7 @@
 // the suite's bridge, its files read back by the suite's own reader and by Python's csv and numpy,
 // and the files it must not write or must not leave half written.
 #include "../../data/tests/test_support.h"
+#include "../../../programs/testsupport/shellrun.h"
 
 #include <sys/mount.h>
 
@@ -24,16 +25,7 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using shellrun::Shell;
 
 // The Python that has numpy: Debian's own where a user's Python comes first on the path.
 std::string Python() { return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0 ? "/usr/bin/python3" : "python3"; }
@@ -77,15 +69,7 @@ class PostprocessTest : public StoreTest {
   }
   // Runs the netlist through the suite's simulator bridge (ngspice) and loads its listing.
   void SimulateAndLoad(const std::string& netlist) {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
-    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    Write("sim.CIR", netlist);
-    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
-                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
-                          (dir / "bus").string() + "' '" + bin + "/vezeZu' sim.CIR -batch > bridge.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
+    ASSERT_NO_FATAL_FAILURE(RunBridge("sim.CIR", netlist));
     SetOutputFileNames(Path("sim.OUT").c_str(), -1);
     ASSERT_GT(LoadDataFile(-1, 1), 0) << Seen();
   }
