@@ -202,6 +202,13 @@ INT_PTR AddHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
+// Reading every history file's header can take a while: the wait cursor shows meanwhile.
+void ScanTraceHistoryWaiting() {
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  ScanTraceHistory();
+  SetCursor(previous);
+}
+
 }  // namespace
 
 void ClearTraceHistoryEntries() {
@@ -330,9 +337,7 @@ int EditHistoryOptions(HWND window, int saveMode) {
   gHistoryCaption = saveMode ? "Save Traces History Options" : "Trace History Options";
   gHistoryListSelection = -1;
   gHistorySelectedCount = 0;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  ScanTraceHistory();
-  SetCursor(previous);
+  ScanTraceHistoryWaiting();
   INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_OPTS", window, HistoryOptionsDlgProc, 0);
   if (r == -1) {
     ShowDialogFailure();
@@ -407,9 +412,7 @@ int AddSelectedHistoryTraces() {
 int AddHistoryTraces(HWND window) {
   gHistoryCurrent = -1;
   gHistorySelectedCount = 0;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  ScanTraceHistory();
-  SetCursor(previous);
+  ScanTraceHistoryWaiting();
   INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_ADD", window, AddHistoryDlgProc, 0);
   if (r == -1) {
     ShowDialogFailure();

@@ -59,15 +59,8 @@ void DevicePointToLabelUnits(int dx, int dy, int* u, int* v) {
 
 void DrawDragOutline(HDC dc) {
   if (!dc) return;
-  int old = SetROP2(dc, R2_XORPEN);
-  HPEN pen = CreatePen(PS_DOT, 1, PlotColorToRgb(gDragRect.colour));
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  OutlinePen outline(dc, R2_XORPEN, PS_DOT, PlotColorToRgb(gDragRect.colour));
   Rectangle(dc, gDragRect.left, gDragRect.top, gDragRect.right, gDragRect.bottom);
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, old);
 }
 
 // Erases the rectangle where it is and draws it again with its lower-left corner at the point.
@@ -296,20 +289,30 @@ TextItem* FindUserLabelAt(int x, int y) {
   return hit;
 }
 
+namespace {
+
+// The user label a click of the delete or edit label mode hit (null: none, or no click); a mouse
+// move shows the mode's cursor.
+TextItem* ClickedUserLabel(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE) {
+    SetCursor(SelectCursor());
+    return nullptr;
+  }
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return nullptr;
+  PrepareWindowMapping(window);
+  POINT p = PointOf(lParam);
+  return FindUserLabelAt(p.x, p.y);
+}
+
+}  // namespace
+
 void EndUserLabelMode() {
   gMouseState = 0;
   gLabelDrag.armed = 0;
 }
 
 int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_MOUSEMOVE) {
-    SetCursor(SelectCursor());
-    return 0;
-  }
-  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
-  PrepareWindowMapping(window);
-  POINT p = PointOf(lParam);
-  TextItem* label = FindUserLabelAt(p.x, p.y);
+  TextItem* label = ClickedUserLabel(window, message, lParam);
   if (!label) return 0;
   EndUserLabelMode();
   DeleteUserLabel(label);
@@ -317,14 +320,7 @@ int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam
 }
 
 int EditUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_MOUSEMOVE) {
-    SetCursor(SelectCursor());
-    return 0;
-  }
-  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
-  PrepareWindowMapping(window);
-  POINT p = PointOf(lParam);
-  TextItem* label = FindUserLabelAt(p.x, p.y);
+  TextItem* label = ClickedUserLabel(window, message, lParam);
   if (!label) return 0;
   char text[512];
   wv::CopyText(text, sizeof text, label->text ? label->text : "");

@@ -76,6 +76,22 @@ struct BoxLog {
   }
 };
 
+// What a test's own answering hook saw, a line a request ("<kind>|..."): the boxes that showed a
+// text, and all of it for a failure's message.
+struct SeenLog {
+  std::vector<std::string> seen;
+  int Boxes(const std::string& text) const {
+    int n = 0;
+    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
+    return n;
+  }
+  std::string Seen() const {
+    std::string all;
+    for (const auto& s : seen) all += s + "\n";
+    return all;
+  }
+};
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {

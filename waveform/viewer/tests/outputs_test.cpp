@@ -57,7 +57,7 @@ int CountPixels(const std::string& png, int which) {
   return n;
 }
 
-class OutputsTest : public StoreTest {
+class OutputsTest : public StoreTest, public SeenLog {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -121,16 +121,6 @@ class OutputsTest : public StoreTest {
     gPlotLoaded = 1;
   }
   void Command(int id) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
-  int Boxes(const std::string& text) const {
-    int n = 0;
-    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
-    return n;
-  }
-  std::string Seen() const {
-    std::string all;
-    for (const auto& s : seen) all += s + "\n";
-    return all;
-  }
   // The plot drawn as the bitmap export draws it, written as a reference PNG.
   std::string Reference(const std::string& name) {
     HBITMAP bitmap = wv::RenderPlotToBitmap(window);
@@ -152,7 +142,6 @@ class OutputsTest : public StoreTest {
   }
   HWND window = nullptr;
   std::vector<std::string> mounts;
-  std::vector<std::string> seen;
   std::deque<std::string> files;
   std::map<std::string, std::deque<std::string>> dialogs;
 };

@@ -30,7 +30,7 @@ using shellrun::Shell;
 // The Python that has numpy: Debian's own where a user's Python comes first on the path.
 std::string Python() { return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0 ? "/usr/bin/python3" : "python3"; }
 
-class PostprocessTest : public StoreTest {
+class PostprocessTest : public StoreTest, public SeenLog {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -53,16 +53,6 @@ class PostprocessTest : public StoreTest {
     for (const std::string& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
     StoreTest::TearDown();
   }
-  int Boxes(const std::string& text) const {
-    int n = 0;
-    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
-    return n;
-  }
-  std::string Seen() const {
-    std::string all;
-    for (const auto& s : seen) all += s + "\n";
-    return all;
-  }
   static std::vector<double> ValuesOf(const char* name) {
     DataVector* v = FindDataVector(name, 1, 0, -1, -1, 0);
     return v ? Values(v) : std::vector<double>{};
@@ -73,7 +63,6 @@ class PostprocessTest : public StoreTest {
     SetOutputFileNames(Path("sim.OUT").c_str(), -1);
     ASSERT_GT(LoadDataFile(-1, 1), 0) << Seen();
   }
-  std::vector<std::string> seen;
   std::vector<std::string> mounts;
   std::string dialogAnswer;
 };
