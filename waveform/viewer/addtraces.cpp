@@ -254,8 +254,7 @@ int PickTraces(const char* title) {
   gTitle = title;
   gShowPlot = 0;
   gMarked = 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SELTRACES", gViewerWindow, PickTracesProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELTRACES", PickTracesProc);
   if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, FALSE);
   if (r != IDOK) {
     for (int i = 0; i < gTraceCount; ++i)

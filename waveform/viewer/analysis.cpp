@@ -215,8 +215,7 @@ int SelectAnalysis(int mode) {
   }
   gDialog = {&a, preset, presetClass,
              mode == 0 ? "Select Analysis/Data Source" : "Select Autoplot Analysis/Data Source"};
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SELANALYSIS", gViewerWindow, SelectAnalysisProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELANALYSIS", SelectAnalysisProc);
   if (r != 1) {
     if (shown < 0) gAnalysisState[0] = preset;
     return 0;

@@ -251,11 +251,8 @@ int OpenHelpManual(HWND owner, int commandId) {
 }
 
 int ShowAboutBox(HWND owner) {
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_ABOUTBOX", owner, AboutDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(owner, "KV_IDD_ABOUTBOX", AboutDlgProc);
+  if (result == -1) return 0;
   return static_cast<int>(result);
 }
 

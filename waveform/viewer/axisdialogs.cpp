@@ -308,11 +308,7 @@ void ApplyAxisOptionsEntry(int entry, AxisRecord* axis) {
 }  // namespace
 
 int EditAxisLimits() {
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_AXISLIMITS", gViewerWindow, AxisLimitsDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(gViewerWindow, "KV_IDD_AXISLIMITS", AxisLimitsDlgProc);
   if (result != 1) return 0;
   ApplyRow(0);
   for (int p = 0; p < gPlotCount; ++p) ApplyRow(p + 1);
@@ -331,11 +327,7 @@ int EditAxisLimits() {
 
 int EditAxisOptions() {
   gAxisOptionsState = {0, 0, 0};
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_AXISOPTIONS", gViewerWindow, AxisOptionsDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(gViewerWindow, "KV_IDD_AXISOPTIONS", AxisOptionsDlgProc);
   if (result != 1) return 0;
   ApplyAxisOptionsEntry(0, &gXAxis);
   for (int p = 0; p < gPlotCount; ++p) ApplyAxisOptionsEntry(p + 1, &gPlotTable[p].yAxis);

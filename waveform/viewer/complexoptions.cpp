@@ -49,11 +49,7 @@ INT_PTR ComplexOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
 }
 
 int Show(const char* templateName) {
-  INT_PTR r = DialogBoxParam(gAppInstance, templateName, gViewerWindow, ComplexOptionsProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(gViewerWindow, templateName, ComplexOptionsProc);
   return r == IDOK ? 1 : 0;
 }
 

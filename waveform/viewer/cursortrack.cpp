@@ -586,12 +586,8 @@ int SetCursorPosition(HWND window) {
   gValueDialog = ValueDialogState{};
   gValueDialog.rangeErrorIsBox = false;
   gPositionMode = old;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_POS", window ? window : gViewerWindow,
-                             CursorPositionDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window ? window : gViewerWindow, "KV_IDD_CURSOR_POS", CursorPositionDlgProc);
+  if (r == -1) return 0;
   if (r != 1) {
     c->x = keepX;
     c->y = keepY;
@@ -605,12 +601,7 @@ int SetCursorPosition(HWND window) {
 }
 
 int EditCursorShape(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_SHAPE", window ? window : gViewerWindow,
-                             CursorShapeDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window ? window : gViewerWindow, "KV_IDD_CURSOR_SHAPE", CursorShapeDlgProc);
   if (r != 1) return 0;
   for (int n = 0; n < 2; ++n) {
     gCursors[n].shape = gShapeChoice[n];

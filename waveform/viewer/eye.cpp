@@ -201,11 +201,7 @@ int ChangeEyeDisplay(HWND parent) {
   // The data range starts as the X range shown (the zoomed one when zoomed).
   gEyeSettings.minimum = gXAxis.min;
   gEyeSettings.maximum = gXAxis.max;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_EYE_CHANGE", parent, EyeDialogProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(parent, "KV_IDD_EYE_CHANGE", EyeDialogProc);
   if (r != IDOK) return 0;
   return BuildEyeDisplay(gEyeSettings.period, gEyeSettings.delay);
 }

@@ -298,8 +298,7 @@ int RecallPlotFormat() {
   }
   if (gRecallIndex >= static_cast<int>(gRecall.captions.size())) gRecallIndex = 0;
   ResetRecallOptions();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_RECALL_FORMAT", gViewerWindow, RecallFormatDlgProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_RECALL_FORMAT", RecallFormatDlgProc);
   if (r != IDOK) return 0;
   char path[300];
   if (gRecall.chosenPath[0]) {
@@ -320,8 +319,7 @@ void SavePlotFormat() {
   gSave = SaveDialogState{};
   BuildSaveCaptions();
   DefaultSaveDescription();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SAVE_FORMAT", gViewerWindow, SaveFormatDlgProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SAVE_FORMAT", SaveFormatDlgProc);
   if (r == IDOK) {
     char path[300];
     if (gSave.chosenPath[0]) wv::CopyText(path, sizeof path, gSave.chosenPath);
@@ -334,11 +332,7 @@ void SavePlotFormat() {
 int EditFormatOptions() {
   gFormatOptionsWork.options = gPlotOptions;
   gFormatOptionsWork.changed = 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_FORMATOPTIONS", gViewerWindow, FormatOptionsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_FORMATOPTIONS", FormatOptionsDlgProc);
   if (r != IDOK) return 0;
   if (gFormatOptionsWork.changed) {
     ClearCursors();

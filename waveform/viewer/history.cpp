@@ -338,11 +338,7 @@ int EditHistoryOptions(HWND window, int saveMode) {
   gHistoryListSelection = -1;
   gHistorySelectedCount = 0;
   ScanTraceHistoryWaiting();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_OPTS", window, HistoryOptionsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_HISTORY_OPTS", HistoryOptionsDlgProc);
   return r == 1 ? 1 : 0;
 }
 
@@ -413,11 +409,8 @@ int AddHistoryTraces(HWND window) {
   gHistoryCurrent = -1;
   gHistorySelectedCount = 0;
   ScanTraceHistoryWaiting();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_ADD", window, AddHistoryDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_HISTORY_ADD", AddHistoryDlgProc);
+  if (r == -1) return 0;
   if (r == 1 && gHistorySelectedCount > 0) return AddSelectedHistoryTraces();
   return 0;
 }

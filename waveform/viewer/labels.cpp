@@ -153,11 +153,7 @@ INT_PTR LabelTextDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 int RunLabelTextDialog(HWND owner) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_INPUT_TEXT", owner, LabelTextDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(owner, "KV_IDD_INPUT_TEXT", LabelTextDlgProc);
   return r == IDOK ? 1 : 0;
 }
 

@@ -146,10 +146,7 @@ void PrefillSingleTrace(char* field, int size) {
 }
 
 INT_PTR RunSetupDialog(const MeasureDialog& d) {
-  INT_PTR r = DialogBoxParam(gAppInstance, d.templateName, gViewerWindow, MeasureSetupDlgProc,
-                             reinterpret_cast<LPARAM>(&d));
-  if (r == -1) ShowDialogFailure();
-  return r;
+  return RunViewerDialog(gViewerWindow, d.templateName, MeasureSetupDlgProc, reinterpret_cast<LPARAM>(&d));
 }
 
 int MeasureUnderWaitCursor(int (*measure)()) {

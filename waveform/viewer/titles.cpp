@@ -98,11 +98,8 @@ int EditPlotTitles(HWND window) {
   for (int p = 0; p < gPlotCount && p < MAX_PLOTS; ++p)
     wv::CopyText(gYCaptionCopies[p], 64, gPlotTable[p].yAxis.caption);
   if (gPlotCount > 0 && RightAxisInUse(gPlotTable[0])) wv::CopyText(gYCaptionCopies[8], 64, gPlotTable[0].rightAxis.caption);
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_LABELS_EDIT", window, EditLabelsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_LABELS_EDIT", EditLabelsDlgProc);
+  if (r == -1) return 0;
   SetStatusBarText(2, gPlotCommentText.text, 0);
   RedrawPlotWindow(window);
   return r == IDOK ? 1 : 0;

@@ -135,20 +135,13 @@ INT_PTR ViewStatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int ShowPageSetupDialog(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_PAGESETUP", window, PageSetupDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_PAGESETUP", PageSetupDlgProc);
   return r == IDOK ? 1 : 0;
 }
 
 int OpenViewStatusDialog(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_VIEW_STATUS", window, ViewStatusDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_VIEW_STATUS", ViewStatusDlgProc);
+  if (r == -1) return 0;
   return 1;
 }
 
