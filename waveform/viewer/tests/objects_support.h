@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "data/hooks.h"
 #include "platform/winuser.h"
@@ -76,6 +77,12 @@ class ObjectsTest : public StoreTest {
   void Click(int x, int y) {
     SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
     SendMessage(window, WM_LBUTTONUP, 0, At(x, y));
+  }
+  // The left button pressed at from, moved over the points with the button down, and let go at to.
+  void Drag(POINT from, std::initializer_list<POINT> over, POINT to) {
+    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(from.x, from.y));
+    for (POINT p : over) SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(p.x, p.y));
+    SendMessage(window, WM_LBUTTONUP, 0, At(to.x, to.y));
   }
   void Command(int id) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
   static std::vector<TextItem*> Labels() {
