@@ -2,7 +2,7 @@
 // transformed, its magnitude made and the spectrum set up and drawn into a 1920 x 1080 plot
 // bitmap. The last line printed is "fft_1m_points_ms <ms>" (best of the runs); it should stay
 // under a second.
-#include <benchmark/benchmark.h>
+#include "bench_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,9 +85,7 @@ void BM_FftOfOneMillionPoints(benchmark::State& state) {
       state.SkipWithError("FFT display failed");
       break;
     }
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    gBest = std::min(gBest, seconds);
+    bench::RecordIteration(state, bench::Seconds(t0, t1), &gBest);
   }
 }
 
@@ -96,11 +94,7 @@ BENCHMARK(BM_FftOfOneMillionPoints)->UseManualTime()->Iterations(3)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  SetUp();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(argc, argv, SetUp);
   ResetPlotWindowState(nullptr);
   ClearPlot();
   DestroyAllWaveformData();

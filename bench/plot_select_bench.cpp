@@ -2,7 +2,7 @@
 // by name (as a plot format or autoplot list does), the variable list of the pickers is built,
 // and the traces are arranged, set up and drawn into a 1920 x 1080 plot bitmap. The last line
 // printed is "plot_1000_of_20000_ms <ms>" (best of the runs).
-#include <benchmark/benchmark.h>
+#include "bench_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,9 +86,7 @@ void BM_SelectAndPlot1000Of20000(benchmark::State& state) {
       state.SkipWithError("selection failed");
       break;
     }
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    gBest = std::min(gBest, seconds);
+    bench::RecordIteration(state, bench::Seconds(t0, t1), &gBest);
   }
 }
 
@@ -97,11 +95,7 @@ BENCHMARK(BM_SelectAndPlot1000Of20000)->UseManualTime()->Iterations(3)->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  SetUp();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(argc, argv, SetUp);
   ClearTraceList();
   DestroyAllWaveformData();
   std::error_code ec;

@@ -4,6 +4,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,24 @@ inline std::string WriteInput(const std::string& name, const uint8_t* data, size
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
   return path;
+}
+
+// Hands each line of the input to use(line, upper) as a listing would: at most 500 characters of
+// it, and its upper-case copy; lines with a NUL byte are passed over.
+template <typename Use>
+inline void ForEachListingLine(const uint8_t* data, size_t size, Use use) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, std::min<std::size_t>(end - start, 500));
+    start = end + 1;
+    if (line.find('\0') != std::string::npos) continue;
+    std::string upper = line;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    use(line, upper);
+  }
 }
 
 // Starts one input: questions are answered by a bit of the input.

@@ -17,19 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string written = text.substr(start, std::min<std::size_t>(end - start, 500));
-    start = end + 1;
-    if (written.find('\0') != std::string::npos) continue;
-    std::string upper = written;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  fuzz::ForEachListingLine(data, size, [](const std::string& written, const std::string& upper) {
     if (upper.rfind("#TABULATE", 0) == 0) AddTabulateEntry(upper.c_str());
     else if (upper.rfind("#WRITEDATA", 0) == 0) ParseWriteDataDirective(upper.c_str(), written.c_str());
-  }
+  });
   const std::string path = fuzz::WriteInput("listing.out", data, size);
   gListingFile = std::fopen(path.c_str(), "r");
   if (gListingFile) {

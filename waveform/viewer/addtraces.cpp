@@ -13,6 +13,7 @@
 #include "viewer/axes.h"
 #include "viewer/complexcharts.h"
 #include "viewer/complexoptions.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -94,18 +95,9 @@ INT_PTR OneVariableProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPara
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -180,18 +172,9 @@ INT_PTR PickTracesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -271,8 +254,7 @@ int PickTraces(const char* title) {
   gTitle = title;
   gShowPlot = 0;
   gMarked = 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SELTRACES", gViewerWindow, PickTracesProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELTRACES", PickTracesProc);
   if (gPlotWindow) InvalidateRect(gPlotWindow, nullptr, FALSE);
   if (r != IDOK) {
     for (int i = 0; i < gTraceCount; ++i)

@@ -7,6 +7,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plotselect.h"
 
@@ -91,18 +92,9 @@ INT_PTR SelectAnalysisProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -223,8 +215,7 @@ int SelectAnalysis(int mode) {
   }
   gDialog = {&a, preset, presetClass,
              mode == 0 ? "Select Analysis/Data Source" : "Select Autoplot Analysis/Data Source"};
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SELANALYSIS", gViewerWindow, SelectAnalysisProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELANALYSIS", SelectAnalysisProc);
   if (r != 1) {
     if (shown < 0) gAnalysisState[0] = preset;
     return 0;

@@ -1,6 +1,7 @@
 // The viewer program's shell: window classes, the command line, start-up and shut-down steps,
 // the message loop, the main window procedure of the commands built so far, help and about.
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/formatslots.h"
 #include "viewer/history.h"
 #include "viewer/objectcommands.h"
@@ -76,12 +77,7 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/
         return TRUE;
       }
       return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -255,11 +251,8 @@ int OpenHelpManual(HWND owner, int commandId) {
 }
 
 int ShowAboutBox(HWND owner) {
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_ABOUTBOX", owner, AboutDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(owner, "KV_IDD_ABOUTBOX", AboutDlgProc);
+  if (result == -1) return 0;
   return static_cast<int>(result);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axes.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fields.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -129,8 +130,7 @@ INT_PTR AxisLimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPa
     case IDOK:
       if (ValidateAxisLimits(dialog)) EndDialog(dialog, 1);
       return TRUE;
-    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-    default: return FALSE;
+    default: return EndDialogOnCancel(dialog, LOWORD(wParam));
   }
 }
 
@@ -288,8 +288,7 @@ INT_PTR AxisOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
       ReadAxisOptionsDialog(dialog);
       EndDialog(dialog, 1);
       return TRUE;
-    case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-    default: return FALSE;
+    default: return EndDialogOnCancel(dialog, LOWORD(wParam));
   }
 }
 
@@ -309,11 +308,7 @@ void ApplyAxisOptionsEntry(int entry, AxisRecord* axis) {
 }  // namespace
 
 int EditAxisLimits() {
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_AXISLIMITS", gViewerWindow, AxisLimitsDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(gViewerWindow, "KV_IDD_AXISLIMITS", AxisLimitsDlgProc);
   if (result != 1) return 0;
   ApplyRow(0);
   for (int p = 0; p < gPlotCount; ++p) ApplyRow(p + 1);
@@ -332,11 +327,7 @@ int EditAxisLimits() {
 
 int EditAxisOptions() {
   gAxisOptionsState = {0, 0, 0};
-  INT_PTR result = DialogBoxParam(gAppInstance, "KV_IDD_AXISOPTIONS", gViewerWindow, AxisOptionsDlgProc, 0);
-  if (result == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR result = RunViewerDialog(gViewerWindow, "KV_IDD_AXISOPTIONS", AxisOptionsDlgProc);
   if (result != 1) return 0;
   ApplyAxisOptionsEntry(0, &gXAxis);
   for (int p = 0; p < gPlotCount; ++p) ApplyAxisOptionsEntry(p + 1, &gPlotTable[p].yAxis);

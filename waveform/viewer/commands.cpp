@@ -90,21 +90,29 @@ void SetDisplayMode(HWND window, int mode) {
 void DrawRubberBand(HWND window) {
   HDC dc = GetDC(window);
   if (!dc) return;
-  int old = SetROP2(dc, R2_NOTXORPEN);
-  HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 255, 255));
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, gZoomStart.x, gZoomStart.y, gZoomEnd.x, gZoomEnd.y);
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, old);
+  {
+    OutlinePen outline(dc, R2_NOTXORPEN, PS_DOT, RGB(255, 255, 255));
+    Rectangle(dc, gZoomStart.x, gZoomStart.y, gZoomEnd.x, gZoomEnd.y);
+  }
   ReleaseDC(window, dc);
 }
 
 }  // namespace
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
+
+OutlinePen::OutlinePen(HDC dc, int rop, int penStyle, COLORREF colour)
+    : dc_(dc), oldRop_(SetROP2(dc, rop)), pen_(CreatePen(penStyle, 1, colour)) {
+  previousPen_ = SelectObject(dc_, pen_);
+  previousBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+}
+
+OutlinePen::~OutlinePen() {
+  SelectObject(dc_, previousBrush_);
+  SelectObject(dc_, previousPen_);
+  DeleteObject(pen_);
+  SetROP2(dc_, oldRop_);
+}
 
 void ClientToPage(HWND window, POINT p, int* x, int* y) {
   if (gDeviceMapping.deviceWidth <= 0 && window) {

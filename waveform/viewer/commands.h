@@ -17,6 +17,22 @@ extern int gRunCount;    // runs listed for the data file
 
 // The client point of a mouse message.
 POINT PointOf(LPARAM lParam);
+
+// While it lives, dc draws outlines that drawing them again erases: the raster operation
+// (R2_XORPEN or R2_NOTXORPEN), a one-pixel pen of the style and colour, and no brush.
+class OutlinePen {
+ public:
+  OutlinePen(HDC dc, int rop, int penStyle, COLORREF colour);
+  ~OutlinePen();
+  OutlinePen(const OutlinePen&) = delete;
+  OutlinePen& operator=(const OutlinePen&) = delete;
+
+ private:
+  HDC dc_;
+  int oldRop_;
+  HPEN pen_;
+  HGDIOBJ previousPen_, previousBrush_;
+};
 // The page position of a client point, with the plot layout of the last rendering (or a fresh
 // one for the window's client area when nothing was rendered yet).
 void ClientToPage(HWND window, POINT p, int* x, int* y);

@@ -6,6 +6,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/bode.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 
 namespace {
@@ -41,27 +42,14 @@ INT_PTR ComplexOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
 
 int Show(const char* templateName) {
-  INT_PTR r = DialogBoxParam(gAppInstance, templateName, gViewerWindow, ComplexOptionsProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(gViewerWindow, templateName, ComplexOptionsProc);
   return r == IDOK ? 1 : 0;
 }
 

@@ -18,6 +18,7 @@
 #include "viewer/axes.h"
 #include "viewer/commands.h"
 #include "viewer/cursors.h"
+#include "viewer/dialogutil.h"
 #include "viewer/drawing.h"
 #include "viewer/fields.h"
 #include "viewer/measure.h"
@@ -159,17 +160,8 @@ INT_PTR FixedValueDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         if (StoreFixedValue(dialog)) EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -204,18 +196,9 @@ INT_PTR CursorPositionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -242,15 +225,9 @@ INT_PTR CursorShapeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lP
           for (int n = 0; n < 2; ++n) gCursors[n].savedShape = gCursorStyles[n] = gShapeChoice[n];
           return TRUE;
         case IDOK: read(); EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -609,12 +586,8 @@ int SetCursorPosition(HWND window) {
   gValueDialog = ValueDialogState{};
   gValueDialog.rangeErrorIsBox = false;
   gPositionMode = old;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_POS", window ? window : gViewerWindow,
-                             CursorPositionDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window ? window : gViewerWindow, "KV_IDD_CURSOR_POS", CursorPositionDlgProc);
+  if (r == -1) return 0;
   if (r != 1) {
     c->x = keepX;
     c->y = keepY;
@@ -628,12 +601,7 @@ int SetCursorPosition(HWND window) {
 }
 
 int EditCursorShape(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_CURSOR_SHAPE", window ? window : gViewerWindow,
-                             CursorShapeDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window ? window : gViewerWindow, "KV_IDD_CURSOR_SHAPE", CursorShapeDlgProc);
   if (r != 1) return 0;
   for (int n = 0; n < 2; ++n) {
     gCursors[n].shape = gShapeChoice[n];

@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fields.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -77,17 +78,8 @@ INT_PTR EyeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*
         if (ReadEyeDialog(dialog, &state)) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam), IDCANCEL);
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam, IDCANCEL);
     default: return FALSE;
   }
 }
@@ -209,11 +201,7 @@ int ChangeEyeDisplay(HWND parent) {
   // The data range starts as the X range shown (the zoomed one when zoomed).
   gEyeSettings.minimum = gXAxis.min;
   gEyeSettings.maximum = gXAxis.max;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_EYE_CHANGE", parent, EyeDialogProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(parent, "KV_IDD_EYE_CHANGE", EyeDialogProc);
   if (r != IDOK) return 0;
   return BuildEyeDisplay(gEyeSettings.period, gEyeSettings.delay);
 }

@@ -38,6 +38,19 @@ namespace {
 struct SavedTraces {
   TraceItem** items = nullptr;
   int count = 0;
+  // Frees the saved traces themselves, where no trace list holds them any more.
+  void FreeTraces() {
+    for (int i = 0; i < count; ++i) {
+      FreeTraceItem(items[i]);
+      std::free(items[i]);
+    }
+  }
+  // Empties the list; the traces stay wherever they went.
+  void Forget() {
+    std::free(items);
+    items = nullptr;
+    count = 0;
+  }
 } gSavedTraces;
 
 constexpr int kFormPhaseShift = 1, kFormMagnitude = 2, kFormAngle = 3;
@@ -193,9 +206,7 @@ int ComputeFftOfVariable(const char* name) {
 }
 
 void SaveTraceList() {
-  std::free(gSavedTraces.items);
-  gSavedTraces.items = nullptr;
-  gSavedTraces.count = 0;
+  gSavedTraces.Forget();
   if (gTraceCount > 0) {
     gSavedTraces.items = static_cast<TraceItem**>(std::malloc(static_cast<std::size_t>(gTraceCount) * sizeof(TraceItem*)));
     if (!gSavedTraces.items) return;
@@ -208,13 +219,8 @@ void SaveTraceList() {
 }
 
 void DiscardTransform() {
-  for (int i = 0; i < gSavedTraces.count; ++i) {
-    FreeTraceItem(gSavedTraces.items[i]);
-    std::free(gSavedTraces.items[i]);
-  }
-  std::free(gSavedTraces.items);
-  gSavedTraces.items = nullptr;
-  gSavedTraces.count = 0;
+  gSavedTraces.FreeTraces();
+  gSavedTraces.Forget();
   gTransformKind = 0;
   ForgetEyeXVectors();
 }
@@ -226,14 +232,9 @@ void RestoreTraceList() {
     std::memcpy(gTraceItems, gSavedTraces.items, static_cast<std::size_t>(gSavedTraces.count) * sizeof(TraceItem*));
     gTraceCount = gSavedTraces.count;
   } else {
-    for (int i = 0; i < gSavedTraces.count; ++i) {
-      FreeTraceItem(gSavedTraces.items[i]);
-      std::free(gSavedTraces.items[i]);
-    }
+    gSavedTraces.FreeTraces();
   }
-  std::free(gSavedTraces.items);
-  gSavedTraces.items = nullptr;
-  gSavedTraces.count = 0;
+  gSavedTraces.Forget();
 }
 
 int SetTraceListFromVectors(DataVector** vectors, int n) {

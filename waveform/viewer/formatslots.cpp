@@ -12,6 +12,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/cursors.h"
+#include "viewer/dialogutil.h"
 #include "viewer/formatfile.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -101,15 +102,9 @@ INT_PTR RecallFormatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -175,16 +170,10 @@ INT_PTR SaveFormatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           GetDlgItemText(dialog, 4103, gSave.description, sizeof gSave.description);
           EndDialog(dialog, IDOK);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -237,16 +226,10 @@ INT_PTR FormatOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           EndDialog(dialog, IDOK);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -315,8 +298,7 @@ int RecallPlotFormat() {
   }
   if (gRecallIndex >= static_cast<int>(gRecall.captions.size())) gRecallIndex = 0;
   ResetRecallOptions();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_RECALL_FORMAT", gViewerWindow, RecallFormatDlgProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_RECALL_FORMAT", RecallFormatDlgProc);
   if (r != IDOK) return 0;
   char path[300];
   if (gRecall.chosenPath[0]) {
@@ -337,8 +319,7 @@ void SavePlotFormat() {
   gSave = SaveDialogState{};
   BuildSaveCaptions();
   DefaultSaveDescription();
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SAVE_FORMAT", gViewerWindow, SaveFormatDlgProc, 0);
-  if (r == -1) ShowDialogFailure();
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SAVE_FORMAT", SaveFormatDlgProc);
   if (r == IDOK) {
     char path[300];
     if (gSave.chosenPath[0]) wv::CopyText(path, sizeof path, gSave.chosenPath);
@@ -351,11 +332,7 @@ void SavePlotFormat() {
 int EditFormatOptions() {
   gFormatOptionsWork.options = gPlotOptions;
   gFormatOptionsWork.changed = 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_FORMATOPTIONS", gViewerWindow, FormatOptionsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_FORMATOPTIONS", FormatOptionsDlgProc);
   if (r != IDOK) return 0;
   if (gFormatOptionsWork.changed) {
     ClearCursors();

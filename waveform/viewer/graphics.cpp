@@ -45,25 +45,20 @@ void DrawToolOutline() {
   if (!gPlotWindow) return;
   HDC dc = GetDC(gPlotWindow);
   if (!dc) return;
-  int old = SetROP2(dc, R2_XORPEN);
-  HPEN pen = CreatePen(PS_SOLID, 1, PlotColorToRgb(kOutlineColour));
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  int ax, ay, bx, by;
-  PageToDevice(gTool.start.x, gTool.start.y, &ax, &ay);
-  PageToDevice(gTool.end.x, gTool.end.y, &bx, &by);
-  if (gTool.kind <= 1) {
-    MoveToEx(dc, ax, ay, nullptr);
-    LineTo(dc, bx, by);
-  } else if (gTool.kind == 2) {
-    Rectangle(dc, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by));
-  } else {
-    Ellipse(dc, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by));
+  {
+    OutlinePen outline(dc, R2_XORPEN, PS_SOLID, PlotColorToRgb(kOutlineColour));
+    int ax, ay, bx, by;
+    PageToDevice(gTool.start.x, gTool.start.y, &ax, &ay);
+    PageToDevice(gTool.end.x, gTool.end.y, &bx, &by);
+    if (gTool.kind <= 1) {
+      MoveToEx(dc, ax, ay, nullptr);
+      LineTo(dc, bx, by);
+    } else if (gTool.kind == 2) {
+      Rectangle(dc, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by));
+    } else {
+      Ellipse(dc, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by));
+    }
   }
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, old);
   ReleaseDC(gPlotWindow, dc);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axislimits.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fft.h"
 #include "viewer/fields.h"
 #include "viewer/legend.h"
@@ -397,9 +398,42 @@ int FitGaussian(HWND window) {
 
 namespace {
 
-struct OptionsState {
-  wv::NumberField fields[3];  // minimum, maximum, bin size
-} gOptions;
+// A dialog of the histogram's number fields, numbered on from firstId and shown from values; the
+// focus starts on focusId, and read checks and stores the fields on OK (0: the dialog stays).
+struct NumberDialog {
+  int count;
+  int firstId;
+  int focusId;
+  int (*read)(HWND dialog);
+  double values[3];
+  wv::NumberField fields[3];
+};
+NumberDialog* gNumberDialog = nullptr;
+
+INT_PTR NumberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      NumberDialog& d = *(gNumberDialog = reinterpret_cast<NumberDialog*>(lParam));
+      for (int i = 0; i < d.count; ++i) {
+        d.fields[i] = wv::NumberField{d.firstId + i, 6, 0, 0, d.values[i]};
+        wv::ShowDialogNumber(dialog, &d.fields[i]);
+      }
+      SetFocus(GetDlgItem(dialog, d.focusId));
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        if (gNumberDialog->read(dialog)) EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      return EndDialogOnCancel(dialog, LOWORD(wParam), IDCANCEL);
+    default: return FALSE;
+  }
+}
+
+// Minimum, maximum, bin size.
+int ReadHistogramOptionsDialog(HWND dialog);
+NumberDialog gOptions{3, 4402, 4404, ReadHistogramOptionsDialog, {}, {}};
 
 int ReadHistogramOptionsDialog(HWND dialog) {
   HistogramRecord& h = gHistogram;
@@ -427,35 +461,9 @@ int ReadHistogramOptionsDialog(HWND dialog) {
   return 1;
 }
 
-INT_PTR HistogramOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
-  switch (message) {
-    case WM_INITDIALOG: {
-      const HistogramRecord& h = gHistogram;
-      const double values[3] = {h.minimum, h.maximum, h.binSize};
-      for (int i = 0; i < 3; ++i) {
-        gOptions.fields[i] = wv::NumberField{4402 + i, 6, 0, 0, values[i]};
-        wv::ShowDialogNumber(dialog, &gOptions.fields[i]);
-      }
-      SetFocus(GetDlgItem(dialog, 4404));
-      return FALSE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        if (ReadHistogramOptionsDialog(dialog)) EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
-}
-
-struct YieldState {
-  wv::NumberField fields[2];
-} gYieldDialog;
+// The yield's acceptance range, low and high.
+int ReadHistogramYieldDialog(HWND dialog);
+NumberDialog gYieldDialog{2, 4400, 4400, ReadHistogramYieldDialog, {}, {}};
 
 int ReadHistogramYieldDialog(HWND dialog) {
   HistogramRecord& h = gHistogram;
@@ -473,41 +481,13 @@ int ReadHistogramYieldDialog(HWND dialog) {
   return 1;
 }
 
-INT_PTR HistogramYieldDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
-  switch (message) {
-    case WM_INITDIALOG: {
-      const double values[2] = {gHistogram.acceptMinimum, gHistogram.acceptMaximum};
-      for (int i = 0; i < 2; ++i) {
-        gYieldDialog.fields[i] = wv::NumberField{4400 + i, 6, 0, 0, values[i]};
-        wv::ShowDialogNumber(dialog, &gYieldDialog.fields[i]);
-      }
-      SetFocus(GetDlgItem(dialog, 4400));
-      return FALSE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        if (ReadHistogramYieldDialog(dialog)) EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
-}
-
 }  // namespace
 
 int EditHistogramOptions(HWND window) {
   if (!gHistogramShown) return 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTOGRAM_OPTS", window, HistogramOptionsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
-  if (r != IDOK) return 0;
+  const HistogramRecord& h = gHistogram;
+  gOptions.values[0] = h.minimum, gOptions.values[1] = h.maximum, gOptions.values[2] = h.binSize;
+  if (RunViewerDialog(window, "KV_IDD_HISTOGRAM_OPTS", NumberDialogProc, reinterpret_cast<LPARAM>(&gOptions)) != IDOK) return 0;
   const int gauss = gGaussianFitShown, yield = gYieldShown;
   if (!RebuildHistogram()) return 0;
   if (gauss) FitGaussian(window);
@@ -521,12 +501,8 @@ int EditHistogramOptions(HWND window) {
 
 int ShowHistogramYield(HWND window) {
   if (!gHistogramShown) return 0;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTOGRAM_YIELD", window, HistogramYieldDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
-  if (r != IDOK) return 0;
+  gYieldDialog.values[0] = gHistogram.acceptMinimum, gYieldDialog.values[1] = gHistogram.acceptMaximum;
+  if (RunViewerDialog(window, "KV_IDD_HISTOGRAM_YIELD", NumberDialogProc, reinterpret_cast<LPARAM>(&gYieldDialog)) != IDOK) return 0;
   ComputeHistogramYield();
   gYieldShown = 1;
   SetHistogramInfoLines();

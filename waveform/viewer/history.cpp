@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plotsetup.h"
 #include "viewer/settings.h"
@@ -90,15 +91,9 @@ INT_PTR HistoryOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
           gKeepOutFileHistory = IsDlgButtonChecked(dialog, 4110) == BST_CHECKED;
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -200,17 +195,18 @@ INT_PTR AddHistoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           StoreHistoryEdits(dialog);
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
+}
+
+// Reading every history file's header can take a while: the wait cursor shows meanwhile.
+void ScanTraceHistoryWaiting() {
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  ScanTraceHistory();
+  SetCursor(previous);
 }
 
 }  // namespace
@@ -341,14 +337,8 @@ int EditHistoryOptions(HWND window, int saveMode) {
   gHistoryCaption = saveMode ? "Save Traces History Options" : "Trace History Options";
   gHistoryListSelection = -1;
   gHistorySelectedCount = 0;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  ScanTraceHistory();
-  SetCursor(previous);
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_OPTS", window, HistoryOptionsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  ScanTraceHistoryWaiting();
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_HISTORY_OPTS", HistoryOptionsDlgProc);
   return r == 1 ? 1 : 0;
 }
 
@@ -418,14 +408,9 @@ int AddSelectedHistoryTraces() {
 int AddHistoryTraces(HWND window) {
   gHistoryCurrent = -1;
   gHistorySelectedCount = 0;
-  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  ScanTraceHistory();
-  SetCursor(previous);
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_HISTORY_ADD", window, AddHistoryDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  ScanTraceHistoryWaiting();
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_HISTORY_ADD", AddHistoryDlgProc);
+  if (r == -1) return 0;
   if (r == 1 && gHistorySelectedCount > 0) return AddSelectedHistoryTraces();
   return 0;
 }

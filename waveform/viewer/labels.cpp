@@ -6,6 +6,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/commands.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plotsetup.h"
@@ -58,15 +59,8 @@ void DevicePointToLabelUnits(int dx, int dy, int* u, int* v) {
 
 void DrawDragOutline(HDC dc) {
   if (!dc) return;
-  int old = SetROP2(dc, R2_XORPEN);
-  HPEN pen = CreatePen(PS_DOT, 1, PlotColorToRgb(gDragRect.colour));
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  OutlinePen outline(dc, R2_XORPEN, PS_DOT, PlotColorToRgb(gDragRect.colour));
   Rectangle(dc, gDragRect.left, gDragRect.top, gDragRect.right, gDragRect.bottom);
-  SelectObject(dc, previousBrush);
-  SelectObject(dc, previousPen);
-  DeleteObject(pen);
-  SetROP2(dc, old);
 }
 
 // Erases the rectangle where it is and draws it again with its lower-left corner at the point.
@@ -151,25 +145,15 @@ INT_PTR LabelTextDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             GetDlgItemText(dialog, 4101, gLabelText, sizeof gLabelText);
           EndDialog(dialog, IDOK);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
 
 int RunLabelTextDialog(HWND owner) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_INPUT_TEXT", owner, LabelTextDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(owner, "KV_IDD_INPUT_TEXT", LabelTextDlgProc);
   return r == IDOK ? 1 : 0;
 }
 
@@ -301,20 +285,30 @@ TextItem* FindUserLabelAt(int x, int y) {
   return hit;
 }
 
+namespace {
+
+// The user label a click of the delete or edit label mode hit (null: none, or no click); a mouse
+// move shows the mode's cursor.
+TextItem* ClickedUserLabel(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE) {
+    SetCursor(SelectCursor());
+    return nullptr;
+  }
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return nullptr;
+  PrepareWindowMapping(window);
+  POINT p = PointOf(lParam);
+  return FindUserLabelAt(p.x, p.y);
+}
+
+}  // namespace
+
 void EndUserLabelMode() {
   gMouseState = 0;
   gLabelDrag.armed = 0;
 }
 
 int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_MOUSEMOVE) {
-    SetCursor(SelectCursor());
-    return 0;
-  }
-  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
-  PrepareWindowMapping(window);
-  POINT p = PointOf(lParam);
-  TextItem* label = FindUserLabelAt(p.x, p.y);
+  TextItem* label = ClickedUserLabel(window, message, lParam);
   if (!label) return 0;
   EndUserLabelMode();
   DeleteUserLabel(label);
@@ -322,14 +316,7 @@ int DeleteUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam
 }
 
 int EditUserLabelMouseHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_MOUSEMOVE) {
-    SetCursor(SelectCursor());
-    return 0;
-  }
-  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return 0;
-  PrepareWindowMapping(window);
-  POINT p = PointOf(lParam);
-  TextItem* label = FindUserLabelAt(p.x, p.y);
+  TextItem* label = ClickedUserLabel(window, message, lParam);
   if (!label) return 0;
   char text[512];
   wv::CopyText(text, sizeof text, label->text ? label->text : "");

@@ -12,6 +12,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/axes.h"
+#include "viewer/dialogutil.h"
 #include "viewer/fields.h"
 #include "viewer/measure.h"
 #include "viewer/messages.h"
@@ -127,17 +128,8 @@ INT_PTR MeasureSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -154,10 +146,7 @@ void PrefillSingleTrace(char* field, int size) {
 }
 
 INT_PTR RunSetupDialog(const MeasureDialog& d) {
-  INT_PTR r = DialogBoxParam(gAppInstance, d.templateName, gViewerWindow, MeasureSetupDlgProc,
-                             reinterpret_cast<LPARAM>(&d));
-  if (r == -1) ShowDialogFailure();
-  return r;
+  return RunViewerDialog(gViewerWindow, d.templateName, MeasureSetupDlgProc, reinterpret_cast<LPARAM>(&d));
 }
 
 int MeasureUnderWaitCursor(int (*measure)()) {

@@ -7,6 +7,7 @@
 #include "viewer/app.h"
 #include "viewer/axes.h"
 #include "viewer/cursors.h"
+#include "viewer/dialogutil.h"
 #include "viewer/labels.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -227,16 +228,10 @@ INT_PTR MoveDeleteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           ApplyMoveList();
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

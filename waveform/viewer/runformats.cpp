@@ -107,6 +107,25 @@ void SplitNestedSweepTraces() {
   FreeTraceDataCache();
 }
 
+// Ends the format mode (1 Monte Carlo, 2 I-V curves) when it is on: the traces get their default
+// attributes back and the plot is drawn again.
+void EndFormatMode(int mode) {
+  if (gFormatMode != mode) return;
+  gFormatMode = 0;
+  RestoreDefaultAttributes();
+  SetUpAndRedrawPlot();
+}
+
+// Ends the format mode when it is on; else starts it and draws the plot again.
+void ToggleFormatMode(int mode, void (*start)()) {
+  if (gFormatMode == mode) {
+    EndFormatMode(mode);
+    return;
+  }
+  start();
+  SetUpAndRedrawPlot();
+}
+
 }  // namespace
 
 void ApplyIvCurveFormat() {
@@ -141,21 +160,9 @@ void ApplyIvCurveFormat() {
   gPlotOptions.labelTraces = 1;
 }
 
-void EndIvCurveFormat() {
-  if (gFormatMode != 2) return;
-  gFormatMode = 0;
-  RestoreDefaultAttributes();
-  SetUpAndRedrawPlot();
-}
+void EndIvCurveFormat() { EndFormatMode(2); }
 
-void ToggleIvCurveFormat() {
-  if (gFormatMode == 2) {
-    EndIvCurveFormat();
-    return;
-  }
-  ApplyIvCurveFormat();
-  SetUpAndRedrawPlot();
-}
+void ToggleIvCurveFormat() { ToggleFormatMode(2, ApplyIvCurveFormat); }
 
 void StartMonteCarloFormat() {
   gFormatMode = 1;
@@ -186,21 +193,9 @@ void StartMonteCarloFormat() {
   }
 }
 
-void EndMonteCarloFormat() {
-  if (gFormatMode != 1) return;
-  gFormatMode = 0;
-  RestoreDefaultAttributes();
-  SetUpAndRedrawPlot();
-}
+void EndMonteCarloFormat() { EndFormatMode(1); }
 
-void ToggleMonteCarloFormat() {
-  if (gFormatMode == 1) {
-    EndMonteCarloFormat();
-    return;
-  }
-  StartMonteCarloFormat();
-  SetUpAndRedrawPlot();
-}
+void ToggleMonteCarloFormat() { ToggleFormatMode(1, StartMonteCarloFormat); }
 
 int MergeTraceGroup(int t) {
   TraceItem* head = gTraceItems[t];

@@ -6,6 +6,7 @@
 #include "viewer/app.h"
 #include "viewer/axes.h"
 #include "viewer/commands.h"
+#include "viewer/dialogutil.h"
 #include "viewer/labels.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -83,18 +84,9 @@ INT_PTR EditLabelsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -106,11 +98,8 @@ int EditPlotTitles(HWND window) {
   for (int p = 0; p < gPlotCount && p < MAX_PLOTS; ++p)
     wv::CopyText(gYCaptionCopies[p], 64, gPlotTable[p].yAxis.caption);
   if (gPlotCount > 0 && RightAxisInUse(gPlotTable[0])) wv::CopyText(gYCaptionCopies[8], 64, gPlotTable[0].rightAxis.caption);
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_LABELS_EDIT", window, EditLabelsDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_LABELS_EDIT", EditLabelsDlgProc);
+  if (r == -1) return 0;
   SetStatusBarText(2, gPlotCommentText.text, 0);
   RedrawPlotWindow(window);
   return r == IDOK ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/drawing.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
@@ -274,16 +275,10 @@ INT_PTR TraceOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
           ApplyEdits();
           EndDialog(dialog, 1);
           return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        default: return FALSE;
+        default: return EndDialogOnCancel(dialog, LOWORD(wParam));
       }
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

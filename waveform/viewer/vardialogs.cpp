@@ -17,6 +17,7 @@
 #include "viewer/autoplot.h"
 #include "viewer/axes.h"
 #include "viewer/complexoptions.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/plots.h"
 #include "viewer/plotselect.h"
@@ -399,18 +400,9 @@ INT_PTR PlotVariablesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPa
         EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, id);
     }
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }

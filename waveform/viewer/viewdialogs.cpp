@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/drawing.h"
 #include "viewer/fields.h"
 #include "viewer/fonts.h"
@@ -74,17 +75,8 @@ INT_PTR PageSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         if (ReadPageSetupDialog(dialog)) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return EndDialogOnCancel(dialog, LOWORD(wParam));
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -135,12 +127,7 @@ INT_PTR ViewStatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam);
     default: return FALSE;
   }
 }
@@ -148,20 +135,13 @@ INT_PTR ViewStatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int ShowPageSetupDialog(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_PAGESETUP", window, PageSetupDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_PAGESETUP", PageSetupDlgProc);
   return r == IDOK ? 1 : 0;
 }
 
 int OpenViewStatusDialog(HWND window) {
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_VIEW_STATUS", window, ViewStatusDlgProc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_VIEW_STATUS", ViewStatusDlgProc);
+  if (r == -1) return 0;
   return 1;
 }
 

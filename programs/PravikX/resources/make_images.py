@@ -1,30 +1,23 @@
 #!/usr/bin/env python3
-"""Draws the viewer's icon and cursors as PNG files (standard library only).
+"""Draws the viewer's icon and cursors as PNG files with the schematic editor's image helper
+(standard library only).
 
 Run from this folder: python3 make_images.py
 """
-import struct
-import zlib
+import os
+import sys
 
-CLEAR = (0, 0, 0, 0)
-BLACK = (0, 0, 0, 255)
-WHITE = (255, 255, 255, 255)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "DrelmoEdX", "resources"))
+from make_images import BLACK, CLEAR, WHITE, Image  # noqa: E402
+
 GREEN = (0, 160, 0, 255)
 NAVY = (0, 0, 128, 255)
 
 
 def save(path, pixels):
-    height, width = len(pixels), len(pixels[0])
-    raw = b"".join(b"\x00" + b"".join(struct.pack("4B", *p) for p in row) for row in pixels)
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    image = Image(len(pixels[0]), len(pixels))
+    image.pixels = pixels
+    image.save(path)
 
 
 def icon():

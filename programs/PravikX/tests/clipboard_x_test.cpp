@@ -8,22 +8,14 @@
 #include <fstream>
 
 #include "programrun.h"
+#include "shellrun.h"
 
 namespace {
 
 using namespace programrun;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+using shellrun::Have;
+using shellrun::Shell;
 
 class ClipboardOnX : public ProgramTest {
  protected:

@@ -37,6 +37,15 @@ class PreviewTest : public SheetTestBase {
   void SetRegion(int x1, int y1, int x2, int y2) {
     symbol_.region[0] = x1, symbol_.region[1] = y1, symbol_.region[2] = x2, symbol_.region[3] = y2;
   }
+  // The default symbol library the suite ships, copied into the program folder and opened.
+  static void OpenShippedDefaultLibrary() {
+    const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
+                               std::filesystem::path(gProgramFolder) / "default.sym",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  }
   std::vector<COLORREF> Pixels() {
     int w = 0, h = 0;
     std::vector<COLORREF> pixels;
@@ -87,12 +96,7 @@ TEST_F(PreviewTest, TheSymbolIsScaledToFitAndCentred) {
 // nothing reaches the edge where the preview is cut, in a control of the Insert Part dialog's
 // proportions and in a small one.
 TEST_F(PreviewTest, TheTextsAreShownWholeFromTheFirstPaint) {
-  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
-                             std::filesystem::path(gProgramFolder) / "default.sym",
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  ASSERT_NO_FATAL_FAILURE(OpenShippedDefaultLibrary());
   struct Size { int w, h; };
   int checked = 0;
   for (const Size size : {Size{200, 100}, Size{120, 60}}) {
@@ -128,12 +132,7 @@ TEST_F(PreviewTest, TheTextsAreShownWholeFromTheFirstPaint) {
 }
 
 TEST_F(PreviewTest, APartDescriptionShowsTheLibrarySymbolWithItsValue) {
-  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
-                             std::filesystem::path(gProgramFolder) / "default.sym",
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  ASSERT_NO_FATAL_FAILURE(OpenShippedDefaultLibrary());
   const int entry = FindSymbolInLibrary("R");
   ASSERT_GE(entry, 0);
   SetSymbolPreviewFromDescription("R,R1,10k", entry, -1);
@@ -153,12 +152,7 @@ TEST_F(PreviewTest, APartDescriptionShowsTheLibrarySymbolWithItsValue) {
 // The library resistor's reference and value stand above and below its region: the preview shows
 // them whole, with nothing of the drawing reaching the control's frame.
 TEST_F(PreviewTest, TheReferenceAndValueTextsShowWhole) {
-  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::filesystem::copy_file(std::filesystem::path(source) / "data" / "default.sym",
-                             std::filesystem::path(gProgramFolder) / "default.sym",
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(OpenDefaultSymbolLibrary());
+  ASSERT_NO_FATAL_FAILURE(OpenShippedDefaultLibrary());
   for (const char* name : {"R", "C", "V"}) {
     SCOPED_TRACE(name);
     const int entry = FindSymbolInLibrary(name);

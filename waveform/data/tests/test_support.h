@@ -76,6 +76,22 @@ struct BoxLog {
   }
 };
 
+// What a test's own answering hook saw, a line a request ("<kind>|..."): the boxes that showed a
+// text, and all of it for a failure's message.
+struct SeenLog {
+  std::vector<std::string> seen;
+  int Boxes(const std::string& text) const {
+    int n = 0;
+    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
+    return n;
+  }
+  std::string Seen() const {
+    std::string all;
+    for (const auto& s : seen) all += s + "\n";
+    return all;
+  }
+};
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +131,20 @@ class StoreTest : public ::testing::Test {
   int RunNgspice(const std::string& deck) const {
     Write("oracle.cir", deck);
     return std::system(("cd '" + dir.string() + "' && ngspice -b oracle.cir > ngspice.log 2>&1").c_str());
+  }
+  // Writes the netlist as cir and runs it through the suite's simulator bridge (ngspice) in the
+  // test's folder, with program, config and bus folders of the test's own; the bridge's output goes
+  // to bridge.txt. Fails the test when the bridge cannot be found or does not end cleanly.
+  void RunBridge(const std::string& cir, const std::string& netlist) const {
+    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
+    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
+    Write(cir, netlist);
+    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
+                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
+                          (dir / "bus").string() + "' '" + bin + "/vezeZu' " + cir + " -batch > bridge.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
   }
   static std::vector<double> Values(DataVector* v) {
     std::vector<double> out(static_cast<std::size_t>(v ? v->pointCount : 0));

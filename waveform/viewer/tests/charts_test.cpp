@@ -112,15 +112,7 @@ class Charts : public StoreTest {
 
   // Runs the netlist through the suite's simulator bridge and opens the listing.
   void SimulateAndOpen(const std::string& netlist) {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
-    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    Write("job.CIR", netlist);
-    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
-                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
-                          (dir / "bus").string() + "' '" + bin + "/vezeZu' job.CIR -batch > bridge.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
+    ASSERT_NO_FATAL_FAILURE(RunBridge("job.CIR", netlist));
     SetOutputFileNames(Path("job.OUT").c_str(), -1);
     ASSERT_GT(LoadDataFile(-1, 1), 0) << boxes.All();
   }

@@ -2,6 +2,7 @@
 // mode 1, moving between traces, the readout texts, copying values, the markers, the position,
 // fixed-value and shape dialogs, and the Cursors menu.
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
 
 #include <cmath>
 
@@ -30,12 +31,7 @@ class CursorTest : public StoreTest {
     StoreTest::SetUp();
     InitPlotRendering();
     ResetPlotLayout();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ViewerWindowProc;
-    wc.lpszClassName = "KELVANE_CURSORS";
-    RegisterClass(&wc);
-    window = CreateWindowEx(0, "KELVANE_CURSORS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                            nullptr);
+    window = OpenViewerWindow("KELVANE_CURSORS", 800, 600);
     ASSERT_NE(window, nullptr);
     ResetPlotWindowState(window);
     std::vector<double> t, second;

@@ -3,6 +3,7 @@
 // samples, crowded stacked plots and the legend beside the labels; and the window title and
 // messages around opening files.
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,12 +66,7 @@ class Grab : public StoreTest {
     FreeChartSetupList();
     InstallViewerPlotHooks();
     gAnalysisState[0] = -1;
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ViewerWindowProc;
-    wc.lpszClassName = "KELVANE_GRAB";
-    RegisterClass(&wc);
-    window = CreateWindowEx(0, "KELVANE_GRAB", "Kelvane", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
-                            nullptr, nullptr);
+    window = OpenViewerWindow("KELVANE_GRAB", 900, 700, "Kelvane");
     ASSERT_NE(window, nullptr);
     gViewerWindow = window;
     ResetPlotWindowState(window);

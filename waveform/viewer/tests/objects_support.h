@@ -2,9 +2,11 @@
 // process with two transient traces plotted in it.
 #pragma once
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "data/hooks.h"
 #include "platform/winuser.h"
@@ -30,12 +32,7 @@ class ObjectsTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     InitPlotRendering();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ViewerWindowProc;
-    wc.lpszClassName = "KELVANE_OBJECTS_TEST";
-    RegisterClass(&wc);
-    window = CreateWindowEx(0, "KELVANE_OBJECTS_TEST", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                            nullptr, nullptr);
+    window = OpenViewerWindow("KELVANE_OBJECTS_TEST", 800, 600);
     ASSERT_NE(window, nullptr);
     ResetPlotWindowState(window);
     gAnalysisState[0] = -1;
@@ -80,6 +77,12 @@ class ObjectsTest : public StoreTest {
   void Click(int x, int y) {
     SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
     SendMessage(window, WM_LBUTTONUP, 0, At(x, y));
+  }
+  // The left button pressed at from, moved over the points with the button down, and let go at to.
+  void Drag(POINT from, std::initializer_list<POINT> over, POINT to) {
+    SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(from.x, from.y));
+    for (POINT p : over) SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(p.x, p.y));
+    SendMessage(window, WM_LBUTTONUP, 0, At(to.x, to.y));
   }
   void Command(int id) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
   static std::vector<TextItem*> Labels() {

@@ -72,9 +72,7 @@ TEST_F(ObjectsTest, LabelsArePlacedDraggedEditedAndDeletedWithTheMouse) {
   EXPECT_EQ(gMouseState, 0);
   Command(4132);
   ASSERT_EQ(gMouseState, 5);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(425, 236));
-  SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(20, 200));
-  SendMessage(window, WM_LBUTTONUP, 0, At(20, 200));
+  Drag({425, 236}, {{20, 200}}, {20, 200});
   EXPECT_EQ(gMouseState, 0);
   EXPECT_LT(gUserLabels.head->x, 0);
   p = DeviceOf(gUserLabels.head);
@@ -136,10 +134,7 @@ TEST_F(ObjectsTest, GraphicsAreDrawnPickedDeletedAndMoved) {
   EXPECT_EQ(gMouseState, 0);
   // Rectangle: a drag from bottom-right to top-left.
   Command(4312);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(500, 400));
-  SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(450, 350));
-  SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(400, 300));
-  SendMessage(window, WM_LBUTTONUP, 0, At(400, 300));
+  Drag({500, 400}, {{450, 350}, {400, 300}}, {400, 300});
   EXPECT_EQ(gMouseState, 0);
   ASSERT_EQ(gGraphicsObjectCount, 2);
   EXPECT_EQ(gGraphicsObjects[1].kind, 2);
@@ -178,9 +173,7 @@ TEST_F(ObjectsTest, GraphicsAreDrawnPickedDeletedAndMoved) {
   const GraphicsObject before = gGraphicsObjects[1];
   Command(4315);
   ASSERT_EQ(gMouseState, 9);
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, At(400, 350));
-  SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, At(380, 330));
-  SendMessage(window, WM_LBUTTONUP, 0, At(300, 250));
+  Drag({400, 350}, {{380, 330}}, {300, 250});
   EXPECT_EQ(gMouseState, 0);
   int x, y, dx, dy;
   PlotRelativeToPage(gGraphicsObjects[1].x1, gGraphicsObjects[1].y1, &x, &y);

@@ -3,6 +3,8 @@
 // LibreOffice and libwmf, the printed page through poppler, the clipboard's picture; and the
 // failures (a folder that cannot be written, a full disk, a plot without traces).
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
+#include "../../../programs/testsupport/shellrun.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,17 +36,8 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+using shellrun::Have;
+using shellrun::Shell;
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -64,7 +57,7 @@ int CountPixels(const std::string& png, int which) {
   return n;
 }
 
-class OutputsTest : public StoreTest {
+class OutputsTest : public StoreTest, public SeenLog {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -87,12 +80,7 @@ class OutputsTest : public StoreTest {
     });
     InitPlotRendering();
     ResetPlotLayout();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ViewerWindowProc;
-    wc.lpszClassName = "KELVANE_OUTPUTS";
-    RegisterClass(&wc);
-    window = CreateWindowEx(0, "KELVANE_OUTPUTS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                            nullptr);
+    window = OpenViewerWindow("KELVANE_OUTPUTS", 640, 480);
     ASSERT_NE(window, nullptr);
     ResetPlotWindowState(window);
     wv::gBitmapOptions = wv::BitmapOptions{320, 240, 0, 0, 24};
@@ -133,16 +121,6 @@ class OutputsTest : public StoreTest {
     gPlotLoaded = 1;
   }
   void Command(int id) { SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
-  int Boxes(const std::string& text) const {
-    int n = 0;
-    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
-    return n;
-  }
-  std::string Seen() const {
-    std::string all;
-    for (const auto& s : seen) all += s + "\n";
-    return all;
-  }
   // The plot drawn as the bitmap export draws it, written as a reference PNG.
   std::string Reference(const std::string& name) {
     HBITMAP bitmap = wv::RenderPlotToBitmap(window);
@@ -164,7 +142,6 @@ class OutputsTest : public StoreTest {
   }
   HWND window = nullptr;
   std::vector<std::string> mounts;
-  std::vector<std::string> seen;
   std::deque<std::string> files;
   std::map<std::string, std::deque<std::string>> dialogs;
 };

@@ -3,6 +3,7 @@
 // the expected plots; the menu state in each state of the data; the plot variables dialog and
 // the deletion of traces; scripts; the mouse modes of the main window.
 #include "../../data/tests/test_support.h"
+#include "window_support.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -100,15 +101,7 @@ class ViewerUse : public StoreTest {
   }
   // Runs the netlist through the suite's simulator bridge (ngspice) and opens its listing.
   void SimulateAndOpen(const std::string& netlist) {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
-    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    Write("ladder.CIR", netlist);
-    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
-                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
-                          (dir / "bus").string() + "' '" + bin + "/vezeZu' ladder.CIR -batch > bridge.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << Path("bridge.txt");
+    ASSERT_NO_FATAL_FAILURE(RunBridge("ladder.CIR", netlist));
     ASSERT_GT(LoadListing(Path("ladder.OUT")), 0) << Seen();
   }
   static int LoadListing(const std::string& path) {
@@ -364,12 +357,7 @@ TEST_F(ViewerUse, ScriptOptionsTiedToAnAnalysisAreApplied) {
   DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, 0);
   AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
   AddDataVector(a.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, 0);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ViewerWindowProc;
-  wc.lpszClassName = "KELVANE_SCRIPT";
-  RegisterClass(&wc);
-  HWND window = CreateWindowEx(0, "KELVANE_SCRIPT", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND window = OpenViewerWindow("KELVANE_SCRIPT", 800, 600);
   ResetPlotWindowState(window);
   struct Case {
     const char* script;
@@ -408,12 +396,7 @@ TEST_F(ViewerUse, ScriptOptionsTiedToAnAnalysisAreApplied) {
 // The main window's mouse modes: a drag in zoom mode zooms, Escape ends a mode, a click in cursor
 // mode moves the cursor along its trace.
 TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ViewerWindowProc;
-  wc.lpszClassName = "KELVANE_TEST";
-  RegisterClass(&wc);
-  HWND window = CreateWindowEx(0, "KELVANE_TEST", "t", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND window = OpenViewerWindow("KELVANE_TEST", 800, 600);
   ASSERT_NE(window, nullptr);
   ResetPlotWindowState(window);
   const int n = 101;
@@ -496,12 +479,7 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
 // The toolbar's tooltips come from the string table; the status bar keeps three parts and cuts
 // long texts.
 TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ViewerWindowProc;
-  wc.lpszClassName = "KELVANE_BARS";
-  RegisterClass(&wc);
-  HWND window = CreateWindowEx(0, "KELVANE_BARS", "t", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND window = OpenViewerWindow("KELVANE_BARS", 640, 480);
   ASSERT_NE(window, nullptr);
   ASSERT_NE(gStatusBar, nullptr);  // made by WM_CREATE
   ASSERT_EQ(CreateViewerToolbars(window), 1);

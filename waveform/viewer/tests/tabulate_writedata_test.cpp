@@ -3,6 +3,7 @@
 // the suite's bridge, its files read back by the suite's own reader and by Python's csv and numpy,
 // and the files it must not write or must not leave half written.
 #include "../../data/tests/test_support.h"
+#include "../../../programs/testsupport/shellrun.h"
 
 #include <sys/mount.h>
 
@@ -24,21 +25,12 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using shellrun::Shell;
 
 // The Python that has numpy: Debian's own where a user's Python comes first on the path.
 std::string Python() { return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0 ? "/usr/bin/python3" : "python3"; }
 
-class PostprocessTest : public StoreTest {
+class PostprocessTest : public StoreTest, public SeenLog {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -61,35 +53,16 @@ class PostprocessTest : public StoreTest {
     for (const std::string& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
     StoreTest::TearDown();
   }
-  int Boxes(const std::string& text) const {
-    int n = 0;
-    for (const auto& s : seen) n += s.rfind("box|", 0) == 0 && s.find(text) != std::string::npos;
-    return n;
-  }
-  std::string Seen() const {
-    std::string all;
-    for (const auto& s : seen) all += s + "\n";
-    return all;
-  }
   static std::vector<double> ValuesOf(const char* name) {
     DataVector* v = FindDataVector(name, 1, 0, -1, -1, 0);
     return v ? Values(v) : std::vector<double>{};
   }
   // Runs the netlist through the suite's simulator bridge (ngspice) and loads its listing.
   void SimulateAndLoad(const std::string& netlist) {
-    const char* bin = std::getenv("ORVANTIS_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    for (const char* f : {"program", "config", "bus"}) fs::create_directories(dir / f);
-    fs::permissions(dir / "bus", fs::perms::owner_all, fs::perm_options::replace);
-    Write("sim.CIR", netlist);
-    std::string command = "cd '" + dir.string() + "' && ORVANTIS_PROGRAM_DIR='" + (dir / "program").string() +
-                          "' ORVANTIS_CONFIG_DIR='" + (dir / "config").string() + "' ORVANTIS_BUS_DIR='" +
-                          (dir / "bus").string() + "' '" + bin + "/vezeZu' sim.CIR -batch > bridge.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadTestFile("bridge.txt");
+    ASSERT_NO_FATAL_FAILURE(RunBridge("sim.CIR", netlist));
     SetOutputFileNames(Path("sim.OUT").c_str(), -1);
     ASSERT_GT(LoadDataFile(-1, 1), 0) << Seen();
   }
-  std::vector<std::string> seen;
   std::vector<std::string> mounts;
   std::string dialogAnswer;
 };
