@@ -32,7 +32,7 @@ void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 const std::vector<std::uint8_t> kHeader3000x2000 = {0xD7, 0xCD, 0xC6, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB8,
                                                      0x0B, 0xD0, 0x07, 0xE8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x91, 0x58};
 
-class PictureExportTest : public ::testing::Test {
+class ExportStepsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("orv-pictureexport-" + std::to_string(::getpid()));
@@ -47,7 +47,7 @@ class PictureExportTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(PictureExportTest, APlaceableMetafileFileIsWrittenWholeOrNotAtAll) {
+TEST_F(ExportStepsTest, APlaceableMetafileFileIsWrittenWholeOrNotAtAll) {
   const std::vector<std::uint8_t> body = {1, 0, 9, 0, 0, 3, 0x10, 0x20, 0x30};
   const fs::path recording = dir_ / "rec", target = dir_ / "plot.wmf";
 
@@ -71,7 +71,7 @@ TEST_F(PictureExportTest, APlaceableMetafileFileIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(Names(), std::vector<std::string>{"plot.wmf"});
 }
 
-TEST_F(PictureExportTest, TheRecordingFileIsMadeNewInTheTemporaryFolder) {
+TEST_F(ExportStepsTest, TheRecordingFileIsMadeNewInTheTemporaryFolder) {
   const char* before = std::getenv("TMPDIR");
   const std::string saved = before ? before : "";
   ::setenv("TMPDIR", dir_.c_str(), 1);
@@ -90,17 +90,17 @@ TEST_F(PictureExportTest, TheRecordingFileIsMadeNewInTheTemporaryFolder) {
   }
 }
 
-TEST_F(PictureExportTest, ClipboardImagesAndDibTypes) {
+TEST_F(ExportStepsTest, ClipboardImagesAndDibTypes) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, 5, 3);
-  ASSERT_NE(bitmap, nullptr);
   // Type 3 is the core header; the others an info header in their own compression.
   struct Case {
     int type, bits;
     std::uint32_t headerSize, compression;
   };
   for (const Case& c : {Case{0, 24, 40, 0}, Case{1, 8, 40, 1}, Case{2, 4, 40, 2}, Case{3, 8, 12, 0}}) {
-    PackedDib* dib = BitmapToDibOfType(bitmap, c.type, c.bits);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 5, 3);
+    ASSERT_NE(bitmap, nullptr);
+    PackedDib* dib = TakeBitmapAsDib(bitmap, c.type, c.bits);
     ASSERT_NE(dib, nullptr) << c.type;
     EXPECT_EQ((*dib)[0], c.headerSize) << c.type;
     if (c.headerSize == 40) {
@@ -115,12 +115,11 @@ TEST_F(PictureExportTest, ClipboardImagesAndDibTypes) {
     EXPECT_TRUE(std::equal(dib->begin(), dib->end(), image.begin() + 14));
     delete dib;
   }
-  EXPECT_EQ(BitmapToDibOfType(nullptr, 3, 8), nullptr);
-  DeleteObject(bitmap);
+  EXPECT_EQ(TakeBitmapAsDib(nullptr, 3, 8), nullptr);
   DeleteDC(dc);
 }
 
-TEST_F(PictureExportTest, DibErrorTexts) {
+TEST_F(ExportStepsTest, DibErrorTexts) {
   EXPECT_STREQ(DibErrorText(0), "No Error!");
   EXPECT_STREQ(DibErrorText(17), "Not a DIB file!");
   EXPECT_STREQ(DibErrorText(27), "Error writing DIB file!");

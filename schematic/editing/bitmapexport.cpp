@@ -161,21 +161,14 @@ HBITMAP CaptureWindowBitmap(HWND window, int clientOnly) {
 }
 
 PackedDib* CaptureWindowDib(HWND window, int clientOnly) {
-  HBITMAP bitmap = CaptureWindowBitmap(window, clientOnly);
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = BitmapToDibOfType(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
-  DeleteObject(bitmap);
-  return dib;
+  return TakeBitmapAsDib(CaptureWindowBitmap(window, clientOnly), gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 HBITMAP CaptureScreenBitmap(HWND owner) { return CaptureByOptions(owner); }
 
 PackedDib* CaptureScreenDib(HWND owner) {
-  HBITMAP bitmap = CaptureByOptions(owner);
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = BitmapToDibOfType(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
-  DeleteObject(bitmap);
-  return dib;
+  HBITMAP bitmap = CaptureByOptions(owner);  // the options are read after their dialog
+  return TakeBitmapAsDib(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 namespace {
@@ -183,9 +176,8 @@ namespace {
 // made; -1 the file could not be written (the DIB error has been shown).
 int RenderAndWrite(HWND owner, const char* path) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  HBITMAP bitmap = MakeDrawingBitmap(owner);
-  PackedDib* dib = bitmap ? BitmapToDibOfType(bitmap, gBitmapOptions.dibType, gBitmapOptions.bits) : nullptr;
-  if (bitmap) DeleteObject(bitmap);
+  HBITMAP bitmap = MakeDrawingBitmap(owner);  // which may set the size, never the type
+  PackedDib* dib = TakeBitmapAsDib(bitmap, gBitmapOptions.dibType, gBitmapOptions.bits);
   const int result = dib == nullptr ? 0 : WriteAndFreeDib(path, dib) ? 1 : -1;
   SetCursor(previous);
   return result;

@@ -97,7 +97,9 @@ int AskExportName(HWND owner, const char* title, const char* filter, const char*
   return 0;
 }
 
-int ShowBitmapOptionsDialog(HWND owner) { return RunExportOptionsDialog(owner, "KV_IDD_BMPFILE_OPTIONS", BitmapOptionsProc); }
+int ShowBitmapOptionsDialog(HWND owner) {
+  return RunExportOptionsDialog(owner, "KV_IDD_BMPFILE_OPTIONS", BitmapOptionsProc);
+}
 
 int ShowDibOptionsDialog(HWND owner, const char* /*text: the dialog keeps its own caption*/) {
   return RunExportOptionsDialog(owner, "KV_IDD_DIB_OPTIONS", DibOptionsProc);
@@ -132,27 +134,29 @@ HBITMAP RenderPlotToBitmap(HWND window) {
 }
 
 PackedDib* ConvertBitmapToDib(HBITMAP bitmap, int dibType, int bits) {
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = BitmapToDibOfType(bitmap, dibType, bits);
-  DeleteObject(bitmap);
-  return dib;
+  return TakeBitmapAsDib(bitmap, dibType, bits);
 }
 
 int GetDibColorTableSize(const std::uint8_t* header) { return DibPaletteSize(header); }
 
 int WriteDibFile(const char* name, const PackedDib* dib) { return WriteDibToBmpFile(name, dib); }
 
+namespace {
+// 1 written; 0 not, with the DIB error shown. The DIB is freed.
+int WriteAndFreeDib(const char* name, PackedDib* dib) {
+  const int written = WriteDibFile(name, dib);
+  if (!written) ReportDibError(27);
+  delete dib;
+  return written;
+}
+}  // namespace
+
 int WritePlotBitmapFile(HWND window, const char* name) {
   if (!ShowBitmapOptionsDialog(window)) return -1;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The plot bitmap follows the type and depth chosen in its own dialog.
   PackedDib* dib = ConvertBitmapToDib(RenderPlotToBitmap(window), gBitmapOptions.dibType, gBitmapOptions.bits);
-  int result = 0;
-  if (dib != nullptr) {
-    result = WriteDibFile(name, dib);
-    if (!result) ReportDibError(27);
-    delete dib;
-  }
+  const int result = dib != nullptr ? WriteAndFreeDib(name, dib) : 0;
   SetCursor(previous);
   return result;
 }
@@ -160,7 +164,7 @@ int WritePlotBitmapFile(HWND window, const char* name) {
 void SavePlotAsBitmap(HWND window) {
   char name[512];
   if (!AskExportName(window, "Save As Bitmap Picture File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
-                   "Bitmap file GetSaveFileName error 0x%lx", name, sizeof name))
+                     "Bitmap file GetSaveFileName error 0x%lx", name, sizeof name))
     return;
   if (WritePlotBitmapFile(window, name) == 0) ShowViewerInfo("Error writing bitmap file:\n%s", name);
 }
@@ -205,15 +209,15 @@ HBITMAP CaptureScreenBitmap(HWND window) {
 }
 
 PackedDib* CaptureScreenDib(HWND window) {
-  return ConvertBitmapToDib(CaptureScreenBitmap(window), gCaptureOptions.dibType, gCaptureOptions.bits);
+  HBITMAP bitmap = CaptureScreenBitmap(window);  // the options are read after their dialog
+  return ConvertBitmapToDib(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 int WriteScreenCaptureBitmap(HWND window, const char* name) {
   PackedDib* dib = CaptureScreenDib(window);
   if (dib == nullptr) return 0;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (!WriteDibFile(name, dib)) ReportDibError(27);
-  delete dib;
+  WriteAndFreeDib(name, dib);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return 1;
 }
@@ -221,7 +225,7 @@ int WriteScreenCaptureBitmap(HWND window, const char* name) {
 void SaveScreenCaptureAsBitmap(HWND window) {
   char name[256];
   if (!AskExportName(window, "Save As Screen Capture Bitmap File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
-                   "DIB GetSaveFileName error 0x%lx", name, sizeof name))
+                     "DIB GetSaveFileName error 0x%lx", name, sizeof name))
     return;
   WriteScreenCaptureBitmap(window, name);
 }

@@ -29,8 +29,9 @@ void ReadDibTypeAndBits(HWND dialog, const DibRadioIds& ids, int* type, int* bit
 // bits buttons as they are. TRUE when id is one of the type buttons.
 BOOL DibTypeClicked(HWND dialog, const DibRadioIds& ids, int id, int bits);
 
-// The packed DIB of a bitmap in an options type (3: the core header); null as BitmapToDib.
-PackedDib* BitmapToDibOfType(HBITMAP bitmap, int dibType, int bits);
+// The packed DIB of a bitmap in an options type (3: the core header); null as BitmapToDib. The
+// bitmap is deleted.
+PackedDib* TakeBitmapAsDib(HBITMAP bitmap, int dibType, int bits);
 // The text of a DIB error code (0 "No Error!" to 27 "Error writing DIB file!"); "Undefined Error!"
 // for any other code.
 const char* DibErrorText(int code);

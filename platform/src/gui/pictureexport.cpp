@@ -52,9 +52,11 @@ BOOL DibTypeClicked(HWND dialog, const DibRadioIds& ids, int id, int bits) {
   return id == ids.rgb || id == ids.os2 ? TRUE : FALSE;
 }
 
-PackedDib* BitmapToDibOfType(HBITMAP bitmap, int dibType, int bits) {
+PackedDib* TakeBitmapAsDib(HBITMAP bitmap, int dibType, int bits) {
   if (bitmap == nullptr) return nullptr;
-  return dibType == 3 ? BitmapToCoreDib(bitmap, bits) : BitmapToDib(bitmap, dibType, bits);
+  PackedDib* dib = dibType == 3 ? BitmapToCoreDib(bitmap, bits) : BitmapToDib(bitmap, dibType, bits);
+  DeleteObject(bitmap);
+  return dib;
 }
 
 const char* DibErrorText(int code) {
