@@ -100,7 +100,7 @@ HBITMAP CaptureByOptions(HWND owner) {
 }  // namespace
 
 int RunExportOptions(HWND owner, const char* templateName, DLGPROC proc) {
-  return RunOptionsDialog(gInstance, templateName, owner, proc, ShowDialogFailedMessage);
+  return RunModalOptionsDialog(gInstance, templateName, owner, proc, ShowDialogFailedMessage);
 }
 
 void DefaultBitmapSize(int sheetSize, int* width, int* height) {

@@ -86,7 +86,7 @@ INT_PTR DibOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int RunExportOptionsDialog(HWND owner, const char* name, DLGPROC proc) {
-  return RunOptionsDialog(gAppInstance, name, owner, proc, ShowDialogFailure);
+  return RunModalOptionsDialog(gAppInstance, name, owner, proc, ShowDialogFailure);
 }
 
 int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,

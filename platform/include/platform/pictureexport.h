@@ -40,7 +40,7 @@ std::vector<std::uint8_t> BmpFileImage(const PackedDib& dib);
 
 // Runs a modal options dialog from a template: 1 when it ended with OK (EndDialog 1), 0 for
 // anything else; when the dialog cannot be shown, reportFailure is called and 0 returned.
-int RunOptionsDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, int (*reportFailure)());
+int RunModalOptionsDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, int (*reportFailure)());
 // The Cancel button and the close box of an options dialog end it with 0. TRUE when the message
 // was one of them (the dialog procedure returns TRUE), FALSE for every other message.
 BOOL EndOptionsDialogOnCancel(HWND dialog, UINT message, WPARAM wParam);

@@ -80,7 +80,7 @@ std::vector<std::uint8_t> BmpFileImage(const PackedDib& dib) {
   return bytes;
 }
 
-int RunOptionsDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, int (*reportFailure)()) {
+int RunModalOptionsDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, int (*reportFailure)()) {
   const INT_PTR result = DialogBoxParam(instance, templateName, owner, proc, 0);
   if (result == -1) {
     if (reportFailure) reportFailure();
