@@ -1,9 +1,7 @@
 // Bitmap export and screen capture: the two options dialogs, the drawing rendered into a memory
 // bitmap, captures of the drawing area, a window or the screen, and the .BMP commands.
 #include <cstdio>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include "core/messages.h"
 #include "core/pages.h"
 #include "core/startup.h"
@@ -14,7 +12,7 @@
 #include "editing/render.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
-#include "platform/commdlg.h"
+#include "platform/pictureexport.h"
 #include "platform/winuser.h"
 
 BitmapOptions gBitmapOptions{0, 0, 0, 0, 4};
@@ -22,53 +20,15 @@ CaptureOptions gCaptureOptions{0, 0, 4};
 
 namespace {
 
-constexpr int ID_RGB = 102, ID_RLE4 = 103, ID_RLE8 = 104, ID_OS2 = 105;
-constexpr int ID_BITS1 = 107, ID_BITS4 = 108, ID_BITS8 = 109, ID_BITS24 = 110;
+constexpr DibRadioIds kDibIds{102, 103, 104, 105, 107, 108, 109, 110};
 constexpr int ID_WIDTH = 114, ID_HEIGHT = 115, ID_MONO = 116;
 constexpr int ID_CAPTURE_GROUP = 111, ID_AREA_FIRST = 112, ID_AREA_LAST = 114;
-
-int TypeRadio(int type) { return type == 1 ? ID_RLE8 : type == 2 ? ID_RLE4 : type == 3 ? ID_OS2 : ID_RGB; }
-
-void UpdateBitsButtons(HWND dialog, int type, int bits) {
-  for (int id = ID_BITS1; id <= ID_BITS24; ++id) EnableWindow(GetDlgItem(dialog, id), FALSE);
-  int pick = bits == 1 ? ID_BITS1 : bits == 8 ? ID_BITS8 : bits == 24 ? ID_BITS24 : ID_BITS4;
-  if (type == 2) pick = ID_BITS4;
-  else if (type == 1) pick = ID_BITS8;
-  else
-    for (int id = ID_BITS1; id <= ID_BITS24; ++id) EnableWindow(GetDlgItem(dialog, id), TRUE);
-  CheckRadioButton(dialog, ID_BITS1, ID_BITS24, pick);
-}
-
-// Type and bits of the radios, shared by both dialogs.
-void ReadTypeAndBits(HWND dialog, int* type, int* bits) {
-  *type = IsDlgButtonChecked(dialog, ID_RGB) == BST_CHECKED    ? 0
-          : IsDlgButtonChecked(dialog, ID_RLE4) == BST_CHECKED ? 2
-          : IsDlgButtonChecked(dialog, ID_RLE8) == BST_CHECKED ? 1
-                                                                : 3;
-  *bits = IsDlgButtonChecked(dialog, ID_BITS1) == BST_CHECKED   ? 1
-          : IsDlgButtonChecked(dialog, ID_BITS4) == BST_CHECKED ? 4
-          : IsDlgButtonChecked(dialog, ID_BITS8) == BST_CHECKED ? 8
-                                                                 : 24;
-}
-
-// The clicks on the type radios both dialogs share; true when handled.
-bool TypeClick(HWND dialog, int id, int bits) {
-  if (id == ID_RLE4) {
-    UpdateBitsButtons(dialog, 2, bits);
-    return true;
-  }
-  if (id == ID_RLE8) {
-    for (int b = ID_BITS1; b <= ID_BITS24; ++b) EnableWindow(GetDlgItem(dialog, b), FALSE);
-    CheckRadioButton(dialog, ID_BITS1, ID_BITS24, ID_BITS8);
-    return true;
-  }
-  return id == ID_RGB || id == ID_OS2;
-}
 
 IntegerField gWidthField{ID_WIDTH, 1, 0, 0};
 IntegerField gHeightField{ID_HEIGHT, 1, 0, 0};
 
 INT_PTR BitmapOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       gWidthField = IntegerField{ID_WIDTH, 1, 0, gBitmapOptions.width};
@@ -76,8 +36,7 @@ INT_PTR BitmapOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       ShowIntegerField(dialog, &gWidthField);
       ShowIntegerField(dialog, &gHeightField);
       CheckDlgButton(dialog, ID_MONO, gBitmapOptions.monochrome > 0 ? BST_CHECKED : BST_UNCHECKED);
-      CheckRadioButton(dialog, ID_RGB, ID_OS2, TypeRadio(gBitmapOptions.dibType));
-      UpdateBitsButtons(dialog, gBitmapOptions.dibType, gBitmapOptions.bits);
+      ShowDibTypeAndBits(dialog, kDibIds, gBitmapOptions.dibType, gBitmapOptions.bits);
       SetFocus(GetDlgItem(dialog, ID_WIDTH));
       return FALSE;
     case WM_COMMAND: {
@@ -88,28 +47,23 @@ INT_PTR BitmapOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         gBitmapOptions.width = gWidthField.value;
         gBitmapOptions.height = gHeightField.value;
         gBitmapOptions.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
-        ReadTypeAndBits(dialog, &gBitmapOptions.dibType, &gBitmapOptions.bits);
+        ReadDibTypeAndBits(dialog, kDibIds, &gBitmapOptions.dibType, &gBitmapOptions.bits);
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return TypeClick(dialog, id, gBitmapOptions.bits) ? TRUE : FALSE;
+      return DibTypeClicked(dialog, kDibIds, id, gBitmapOptions.bits);
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
 
 INT_PTR CaptureOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       int area = gCaptureOptions.area < 0 || gCaptureOptions.area > 2 ? 0 : gCaptureOptions.area;
       CheckRadioButton(dialog, ID_AREA_FIRST, ID_AREA_LAST, ID_AREA_FIRST + area);
-      CheckRadioButton(dialog, ID_RGB, ID_OS2, TypeRadio(gCaptureOptions.dibType));
-      UpdateBitsButtons(dialog, gCaptureOptions.dibType, gCaptureOptions.bits);
+      ShowDibTypeAndBits(dialog, kDibIds, gCaptureOptions.dibType, gCaptureOptions.bits);
       SetFocus(GetDlgItem(dialog, ID_CAPTURE_GROUP));
       return FALSE;
     }
@@ -122,35 +76,20 @@ INT_PTR CaptureOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             gCaptureOptions.area = a - ID_AREA_FIRST;
             break;
           }
-        ReadTypeAndBits(dialog, &gCaptureOptions.dibType, &gCaptureOptions.bits);
+        ReadDibTypeAndBits(dialog, kDibIds, &gCaptureOptions.dibType, &gCaptureOptions.bits);
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return TypeClick(dialog, id, gCaptureOptions.bits) ? TRUE : FALSE;
+      return DibTypeClicked(dialog, kDibIds, id, gCaptureOptions.bits);
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
-}
-
-PackedDib* DibOf(HBITMAP bitmap, int type, int bits) {
-  return type == 3 ? BitmapToCoreDib(bitmap, bits) : BitmapToDib(bitmap, type, bits);
 }
 
 // The capture rectangle's bitmap after the options; null on cancel or failure.
 HBITMAP CaptureByOptions(HWND owner) {
   if (!ShowCaptureOptions(owner, "Copy Screen Bitmap Options")) return nullptr;
-  // What the dialog covered is painted again before the copy is taken.
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RepaintBeforeCapture();
   switch (gCaptureOptions.area) {
     case 0: return CaptureWindowImage(gSheetWindow, TRUE);
     case 1: return CaptureWindowImage(owner, FALSE);
@@ -161,12 +100,7 @@ HBITMAP CaptureByOptions(HWND owner) {
 }  // namespace
 
 int RunExportOptions(HWND owner, const char* templateName, DLGPROC proc) {
-  INT_PTR result = DialogBoxParam(gInstance, templateName, owner, proc, 0);
-  if (result == -1) {
-    ShowDialogFailedMessage();
-    return 0;
-  }
-  return result == 1 ? 1 : 0;
+  return RunModalOptionsDialog(gInstance, templateName, owner, proc, ShowDialogFailedMessage);
 }
 
 void DefaultBitmapSize(int sheetSize, int* width, int* height) {
@@ -227,21 +161,14 @@ HBITMAP CaptureWindowBitmap(HWND window, int clientOnly) {
 }
 
 PackedDib* CaptureWindowDib(HWND window, int clientOnly) {
-  HBITMAP bitmap = CaptureWindowBitmap(window, clientOnly);
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = DibOf(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
-  DeleteObject(bitmap);
-  return dib;
+  return TakeBitmapAsDib(CaptureWindowBitmap(window, clientOnly), gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 HBITMAP CaptureScreenBitmap(HWND owner) { return CaptureByOptions(owner); }
 
 PackedDib* CaptureScreenDib(HWND owner) {
-  HBITMAP bitmap = CaptureByOptions(owner);
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = DibOf(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
-  DeleteObject(bitmap);
-  return dib;
+  HBITMAP bitmap = CaptureByOptions(owner);  // the options are read after their dialog
+  return TakeBitmapAsDib(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 namespace {
@@ -249,9 +176,8 @@ namespace {
 // made; -1 the file could not be written (the DIB error has been shown).
 int RenderAndWrite(HWND owner, const char* path) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  HBITMAP bitmap = MakeDrawingBitmap(owner);
-  PackedDib* dib = bitmap ? DibOf(bitmap, gBitmapOptions.dibType, gBitmapOptions.bits) : nullptr;
-  if (bitmap) DeleteObject(bitmap);
+  HBITMAP bitmap = MakeDrawingBitmap(owner);  // which may set the size, never the type
+  PackedDib* dib = TakeBitmapAsDib(bitmap, gBitmapOptions.dibType, gBitmapOptions.bits);
   const int result = dib == nullptr ? 0 : WriteAndFreeDib(path, dib) ? 1 : -1;
   SetCursor(previous);
   return result;
@@ -273,22 +199,13 @@ int SaveDrawingBitmap(HWND owner, const char* path) {
 
 int AskExportPath(HWND owner, const char* title, const char* filter, const char* defaultExtension, const char* errorFormat,
                   char* path, int size) {
-  path[0] = '\0';
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = static_cast<DWORD>(size);
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = defaultExtension;
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetSaveFileName(&ofn)) return 1;
-  DWORD code = CommDlgExtendedError();
-  if (code != 0) ShowErrorMessage(0, errorFormat, static_cast<unsigned long>(code));
+  unsigned long code = 0;
+  if (AskExportFileName(owner, title, filter, defaultExtension, path, size, &code)) return 1;
+  if (code != 0) ShowErrorMessage(0, errorFormat, code);
   return 0;
 }
+
+void ReportDibError(int code) { ShowErrorMessage(0, "DIB bitmap error:\n%s", DibErrorText(code)); }
 
 void SaveAsBitmapPicture(HWND owner) {
   char path[512];

@@ -5,14 +5,13 @@
 #include "core/settings.h"
 #include "editing/commands.h"
 #include "editing/pictures.h"
+#include "platform/pictureexport.h"
 
 std::vector<std::uint8_t> CreateDrawingMetafilePict(HWND owner) {
   HMETAFILE metafile = CreateDrawingMetafile(owner, nullptr);
   if (metafile == nullptr) return {};
-  std::vector<std::uint8_t> bytes(22);
-  FillPlaceableHeader(bytes.data(), gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
-  std::vector<std::uint8_t> body = MetafileBytes(metafile);
-  bytes.insert(bytes.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> bytes =
+      PlaceableMetafileBytes(metafile, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
   DeleteMetaFile(metafile);
   return bytes;
 }
@@ -24,8 +23,7 @@ void CopyPictureToClipboard(HWND window, int id) {
     PackedDib* dib = CaptureScreenDib(window);
     if (dib == nullptr) return;
     // The clipboard of this system carries a DIB as the .BMP file image.
-    bytes = BmpFileHeader(*dib);
-    bytes.insert(bytes.end(), dib->begin(), dib->end());
+    bytes = BmpFileImage(*dib);
     delete dib;
     format = CF_DIB;
   } else if (gClipboardMetafileFormat == 2) {

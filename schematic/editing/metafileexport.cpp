@@ -2,12 +2,10 @@
 // (a 22-byte header before the metafile), their options dialogs, and the in-memory recordings
 // the clipboard takes.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include "core/dialogfields.h"
-#include "platform/files.h"
+#include "platform/pictureexport.h"
 #include "core/messages.h"
 #include "core/startup.h"
 #include "editing/commands.h"
@@ -37,6 +35,7 @@ void ShowEmfValues(HWND dialog) {
 }
 
 INT_PTR EmfOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       const int unit = gMetafileOptions.units ? 1 : 0;
@@ -83,13 +82,8 @@ INT_PTR EmfOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
@@ -97,6 +91,7 @@ INT_PTR EmfOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 IntegerField gWmfWidth{ID_WIDTH, 1, 0, 0}, gWmfHeight{ID_HEIGHT, 1, 0, 0};
 
 INT_PTR MetafileOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       CheckRadioButton(dialog, ID_UNIT0, ID_UNIT1, gMetafileOptions.units ? ID_UNIT1 : ID_UNIT0);
@@ -119,13 +114,8 @@ INT_PTR MetafileOptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
@@ -184,17 +174,8 @@ HMETAFILE CreateDrawingMetafile(HWND owner, const char* path) {
     ShowInfoMessage("Error creating WMF metafile context");
     return nullptr;
   }
-  const int width = gMetafileOptions.wmfWidth, height = gMetafileOptions.wmfHeight;
-  RECT r;
-  if (gMetafileOptions.units == 1) {
-    SetMapMode(dc, MM_HIENGLISH);
-    r = RECT{0, 0, width, -height};
-  } else {
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExtEx(dc, width, height, nullptr);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    r = RECT{0, 0, width, height};
-  }
+  const RECT r =
+      SetMetafilePictureMapping(dc, gMetafileOptions.units, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
   if (gDocumentReady) RenderSheetForExport(dc, r, OUTPUT_METAFILE);
   HMETAFILE metafile = CloseMetaFile(dc);
   if (owner) InvalidateRect(owner, nullptr, FALSE);
@@ -207,52 +188,24 @@ void SaveAsWmfPicture(HWND owner) {
   if (!AskExportPath(owner, "Save As WMF Picture File", "Window metafiles (*.wmf)\0*.wmf\0Other files (*.*)\0*.*\0", "WMF",
                      "WMF Metafile GetSaveFileName error 0x%lx", path, sizeof path))
     return;
-  const char* folder = std::getenv("TMPDIR");
-  std::string temp = std::string(folder && *folder ? folder : "/tmp") + "/qvwXXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    temp = "./qvwXXXXXX";
-    fd = mkstemp(temp.data());
-  }
-  if (fd >= 0) close(fd);
+  std::string temp;
+  const bool made = MakeRecordingFile("qvw", &temp);
   auto fail = [&] { ShowInfoMessage("Error writing WFM file:\n%s", path); };
-  HMETAFILE metafile = fd >= 0 ? CreateDrawingMetafile(owner, temp.c_str()) : nullptr;
+  HMETAFILE metafile = made ? CreateDrawingMetafile(owner, temp.c_str()) : nullptr;
   if (metafile == nullptr) {
-    if (fd >= 0) std::remove(temp.c_str());
+    if (made) std::remove(temp.c_str());
     fail();
     return;
   }
   DeleteMetaFile(metafile);
-  std::uint8_t header[22];
-  FillPlaceableHeader(header, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight);
   // The picture is put together beside the chosen file and renamed into place only when whole.
-  char partial[4096];
-  std::FILE* out = OpenScratchBeside(path, partial, sizeof partial);  // a new, unique file: no link is followed
-  if (out == nullptr) {
-    ShowInfoMessage("Error opening WMF picture file:\n%s", path);
-    std::remove(temp.c_str());
-    fail();
-    return;
+  switch (WritePlaceableMetafileFile(temp.c_str(), path, gMetafileOptions.wmfWidth, gMetafileOptions.wmfHeight)) {
+    case PLACEABLE_WRITTEN: return;
+    case PLACEABLE_TARGET_NOT_OPENED: ShowInfoMessage("Error opening WMF picture file:\n%s", path); break;
+    case PLACEABLE_RECORDING_NOT_OPENED:
+      ShowInfoMessage("Error opening temporary WMF picture file:\n%s", temp.c_str());
+      break;
+    default: break;
   }
-  std::FILE* in = std::fopen(temp.c_str(), "rb");
-  if (in == nullptr) {
-    ShowInfoMessage("Error opening temporary WMF picture file:\n%s", temp.c_str());
-    std::fclose(out);
-    std::remove(partial);
-    fail();
-    return;
-  }
-  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
-  char buffer[2048];
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
-  ok = !std::ferror(in) && ok;
-  std::fclose(in);
-  ok = std::fclose(out) == 0 && ok;
-  std::remove(temp.c_str());
-  if (ok) ok = std::rename(partial, path) == 0;
-  if (!ok) {
-    std::remove(partial);
-    fail();
-  }
+  fail();
 }

@@ -13,7 +13,7 @@
 #include "data/names.h"
 #include "data/openfile.h"
 #include "data/store.h"
-#include "platform/commdlg.h"
+#include "platform/pictureexport.h"
 #include "platform/winuser.h"
 #include "viewer/legend.h"
 #include "viewer/messages.h"
@@ -359,20 +359,9 @@ bool EnsureTracesForExport() {
 
 bool AskSaveFileName(HWND owner, const char* title, const char* filter, const char* defaultExtension, char* name,
                      int size) {
-  name[0] = '\0';
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = static_cast<DWORD>(size);
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = defaultExtension;
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetSaveFileName(&ofn)) return true;
-  DWORD code = CommDlgExtendedError();
-  if (code) ShowViewerError(0, "GetSaveFileName error 0x%lx", static_cast<unsigned long>(code));
+  unsigned long code = 0;
+  if (AskExportFileName(owner, title, filter, defaultExtension, name, size, &code)) return true;
+  if (code) ShowViewerError(0, "GetSaveFileName error 0x%lx", code);
   return false;
 }
 

@@ -1,11 +1,9 @@
 // The plot as a bitmap file (rendered afresh at the size of the options) and screen captures
 // (the plot screen area, the viewer window or the whole display) as bitmap files; their two
 // options dialogs; and the plot or a capture saved as a JPEG, PNG, GIF or TIFF picture.
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
-#include "platform/commdlg.h"
+#include "platform/pictureexport.h"
 #include "platform/winpicture.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
@@ -22,44 +20,9 @@ CaptureOptions gCaptureOptions{0, 0, 4};
 
 namespace {
 
-constexpr int ID_RGB = 4102, ID_RLE4 = 4103, ID_RLE8 = 4104, ID_OS2 = 4105;
-constexpr int ID_BITS1 = 4107, ID_BITS4 = 4108, ID_BITS8 = 4109, ID_BITS24 = 4110;
+constexpr DibRadioIds kDibIds{4102, 4103, 4104, 4105, 4107, 4108, 4109, 4110};
 constexpr int ID_AREA_FIRST = 4112, ID_AREA_LAST = 4114;
 constexpr int ID_WIDTH = 4114, ID_HEIGHT = 4115, ID_MONO = 4116;
-
-int TypeButton(int type) { return type == 1 ? ID_RLE8 : type == 2 ? ID_RLE4 : type == 3 ? ID_OS2 : ID_RGB; }
-
-// All four bits buttons disabled; a run-length type checks its own depth, RGB and OS/2 check the
-// current bits and enable all four.
-void SetBitsPerPixelButtons(HWND dialog, int type, int bits) {
-  for (int id = ID_BITS1; id <= ID_BITS24; ++id) EnableWindow(GetDlgItem(dialog, id), FALSE);
-  int pick = bits == 1 ? ID_BITS1 : bits == 8 ? ID_BITS8 : bits == 24 ? ID_BITS24 : ID_BITS4;
-  if (type == 2) pick = ID_BITS4;
-  else if (type == 1) pick = ID_BITS8;
-  else
-    for (int id = ID_BITS1; id <= ID_BITS24; ++id) EnableWindow(GetDlgItem(dialog, id), TRUE);
-  CheckRadioButton(dialog, ID_BITS1, ID_BITS24, pick);
-}
-
-void ReadTypeAndBits(HWND dialog, int* type, int* bits) {
-  *type = IsDlgButtonChecked(dialog, ID_RGB) == BST_CHECKED    ? 0
-          : IsDlgButtonChecked(dialog, ID_RLE4) == BST_CHECKED ? 2
-          : IsDlgButtonChecked(dialog, ID_RLE8) == BST_CHECKED ? 1
-                                                                : 3;
-  *bits = IsDlgButtonChecked(dialog, ID_BITS1) == BST_CHECKED   ? 1
-          : IsDlgButtonChecked(dialog, ID_BITS4) == BST_CHECKED ? 4
-          : IsDlgButtonChecked(dialog, ID_BITS8) == BST_CHECKED ? 8
-                                                                 : 24;
-}
-
-// Clicking a run-length type applies its rule at once; RGB and OS/2 leave the buttons as they are.
-bool TypeClick(HWND dialog, int id, int bits) {
-  if (id == ID_RLE4 || id == ID_RLE8) {
-    SetBitsPerPixelButtons(dialog, id == ID_RLE4 ? 2 : 1, bits);
-    return true;
-  }
-  return id == ID_RGB || id == ID_OS2;
-}
 
 // A size field keeps its value when the user left it alone or typed no positive number.
 void ReadSize(HWND dialog, int id, int* value) {
@@ -70,13 +33,13 @@ void ReadSize(HWND dialog, int id, int* value) {
 }
 
 INT_PTR BitmapOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       SetDlgItemInt(dialog, ID_WIDTH, static_cast<UINT>(gBitmapOptions.width), FALSE);
       SetDlgItemInt(dialog, ID_HEIGHT, static_cast<UINT>(gBitmapOptions.height), FALSE);
       CheckDlgButton(dialog, ID_MONO, gBitmapOptions.monochrome ? BST_CHECKED : BST_UNCHECKED);
-      CheckRadioButton(dialog, ID_RGB, ID_OS2, TypeButton(gBitmapOptions.dibType));
-      SetBitsPerPixelButtons(dialog, gBitmapOptions.dibType, gBitmapOptions.bits);
+      ShowDibTypeAndBits(dialog, kDibIds, gBitmapOptions.dibType, gBitmapOptions.bits);
       SetFocus(GetDlgItem(dialog, ID_WIDTH));
       return FALSE;
     case WM_COMMAND: {
@@ -85,28 +48,23 @@ INT_PTR BitmapOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         ReadSize(dialog, ID_WIDTH, &gBitmapOptions.width);
         ReadSize(dialog, ID_HEIGHT, &gBitmapOptions.height);
         gBitmapOptions.monochrome = IsDlgButtonChecked(dialog, ID_MONO) == BST_CHECKED ? 1 : 0;
-        ReadTypeAndBits(dialog, &gBitmapOptions.dibType, &gBitmapOptions.bits);
+        ReadDibTypeAndBits(dialog, kDibIds, &gBitmapOptions.dibType, &gBitmapOptions.bits);
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return TypeClick(dialog, id, gBitmapOptions.bits) ? TRUE : FALSE;
+      return DibTypeClicked(dialog, kDibIds, id, gBitmapOptions.bits);
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
 
 INT_PTR DibOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: {
       const int area = gCaptureOptions.area < 0 || gCaptureOptions.area > 2 ? 0 : gCaptureOptions.area;
       CheckRadioButton(dialog, ID_AREA_FIRST, ID_AREA_LAST, ID_AREA_FIRST + area);
-      CheckRadioButton(dialog, ID_RGB, ID_OS2, TypeButton(gCaptureOptions.dibType));
-      SetBitsPerPixelButtons(dialog, gCaptureOptions.dibType, gCaptureOptions.bits);
+      ShowDibTypeAndBits(dialog, kDibIds, gCaptureOptions.dibType, gCaptureOptions.bits);
       SetFocus(GetDlgItem(dialog, ID_AREA_FIRST + area));
       return FALSE;
     }
@@ -115,79 +73,39 @@ INT_PTR DibOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       if (id == IDOK) {
         for (int a = ID_AREA_FIRST; a <= ID_AREA_LAST; ++a)
           if (IsDlgButtonChecked(dialog, a) == BST_CHECKED) gCaptureOptions.area = a - ID_AREA_FIRST;
-        ReadTypeAndBits(dialog, &gCaptureOptions.dibType, &gCaptureOptions.bits);
+        ReadDibTypeAndBits(dialog, kDibIds, &gCaptureOptions.dibType, &gCaptureOptions.bits);
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return TypeClick(dialog, id, gCaptureOptions.bits) ? TRUE : FALSE;
+      return DibTypeClicked(dialog, kDibIds, id, gCaptureOptions.bits);
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
 
-int RunOptionsDialog(HWND owner, const char* name, DLGPROC proc) {
-  INT_PTR r = DialogBoxParam(gAppInstance, name, owner, proc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
-  return r == 1 ? 1 : 0;
-}
-
-// The save dialog of every export; 1 with a name, 0 cancelled or failed (errorFormat shown with
-// the extended error code).
-int AskSaveName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
-                char* name, int size) {
-  name[0] = '\0';
-  OPENFILENAME ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = static_cast<DWORD>(size);
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = extension;
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (GetSaveFileName(&ofn)) return 1;
-  DWORD code = CommDlgExtendedError();
-  if (code != 0) ShowViewerError(0, errorFormat, static_cast<unsigned long>(code));
-  return 0;
-}
-
 }  // namespace
+
+int RunExportOptionsDialog(HWND owner, const char* name, DLGPROC proc) {
+  return RunModalOptionsDialog(gAppInstance, name, owner, proc, ShowDialogFailure);
+}
 
 int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
                   char* name, int size) {
-  return AskSaveName(owner, title, filter, extension, errorFormat, name, size);
+  unsigned long code = 0;
+  if (AskExportFileName(owner, title, filter, extension, name, size, &code)) return 1;
+  if (code != 0) ShowViewerError(0, errorFormat, code);
+  return 0;
 }
 
-int ShowBitmapOptionsDialog(HWND owner) { return RunOptionsDialog(owner, "KV_IDD_BMPFILE_OPTIONS", BitmapOptionsProc); }
+int ShowBitmapOptionsDialog(HWND owner) {
+  return RunExportOptionsDialog(owner, "KV_IDD_BMPFILE_OPTIONS", BitmapOptionsProc);
+}
 
 int ShowDibOptionsDialog(HWND owner, const char* /*text: the dialog keeps its own caption*/) {
-  return RunOptionsDialog(owner, "KV_IDD_DIB_OPTIONS", DibOptionsProc);
+  return RunExportOptionsDialog(owner, "KV_IDD_DIB_OPTIONS", DibOptionsProc);
 }
 
-void ReportDibError(int code) {
-  static const char* const kTexts[28] = {
-      "No Error!",                  "Invalid Bitmap Handle!",     "Invalid Device Context!",
-      "Error allocating memory!",   "Error locking memory!",      "Error creating palette!",
-      "Error getting a DC!",        "Error creating bitmap!",     "Error in StretchBlt!",
-      "Error getting bits!",        "Error setting bits!",        "Error getting DIB palette!",
-      "Error selecting palette!",   "Error realizing palette!",   "Error opening file!",
-      "Error reading file!",        "Error reading file header!", "Not a DIB file!",
-      "Error reading DIB header!",  "Invalid DIB file!",          "Error reading colour table!",
-      "Error reading DIB bits!",    "Error creating DIB!",        "Error in SetDIBits!",
-      "Error in GetDIBits!",        "Error in GDI call!",         "Error initialising!",
-      "Error writing DIB file!"};
-  if (code < 0 || code > 27) ShowViewerError(0, "DIB bitmap error:\nUndefined Error!");
-  else ShowViewerError(0, "DIB bitmap error:\n%s", kTexts[code]);
-}
+void ReportDibError(int code) { ShowViewerError(0, "DIB bitmap error:\n%s", DibErrorText(code)); }
 
 HBITMAP RenderPlotToBitmap(HWND window) {
   const int width = gBitmapOptions.width > 0 ? gBitmapOptions.width : 1600;
@@ -216,48 +134,44 @@ HBITMAP RenderPlotToBitmap(HWND window) {
 }
 
 PackedDib* ConvertBitmapToDib(HBITMAP bitmap, int dibType, int bits) {
-  if (bitmap == nullptr) return nullptr;
-  PackedDib* dib = dibType == 3 ? BitmapToCoreDib(bitmap, bits) : BitmapToDib(bitmap, dibType, bits);
-  DeleteObject(bitmap);
-  return dib;
+  return TakeBitmapAsDib(bitmap, dibType, bits);
 }
 
 int GetDibColorTableSize(const std::uint8_t* header) { return DibPaletteSize(header); }
 
 int WriteDibFile(const char* name, const PackedDib* dib) { return WriteDibToBmpFile(name, dib); }
 
+namespace {
+// 1 written; 0 not, with the DIB error shown. The DIB is freed.
+int WriteAndFreeDib(const char* name, PackedDib* dib) {
+  const int written = WriteDibFile(name, dib);
+  if (!written) ReportDibError(27);
+  delete dib;
+  return written;
+}
+}  // namespace
+
 int WritePlotBitmapFile(HWND window, const char* name) {
   if (!ShowBitmapOptionsDialog(window)) return -1;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The plot bitmap follows the type and depth chosen in its own dialog.
   PackedDib* dib = ConvertBitmapToDib(RenderPlotToBitmap(window), gBitmapOptions.dibType, gBitmapOptions.bits);
-  int result = 0;
-  if (dib != nullptr) {
-    result = WriteDibFile(name, dib);
-    if (!result) ReportDibError(27);
-    delete dib;
-  }
+  const int result = dib != nullptr ? WriteAndFreeDib(name, dib) : 0;
   SetCursor(previous);
   return result;
 }
 
 void SavePlotAsBitmap(HWND window) {
   char name[512];
-  if (!AskSaveName(window, "Save As Bitmap Picture File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
-                   "Bitmap file GetSaveFileName error 0x%lx", name, sizeof name))
+  if (!AskExportName(window, "Save As Bitmap Picture File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
+                     "Bitmap file GetSaveFileName error 0x%lx", name, sizeof name))
     return;
   if (WritePlotBitmapFile(window, name) == 0) ShowViewerInfo("Error writing bitmap file:\n%s", name);
 }
 
 HBITMAP CaptureScreenBitmap(HWND window) {
   if (!ShowDibOptionsDialog(window, "Copy Screen Bitmap Options")) return nullptr;
-  // What the dialog covered is painted again before the copy is taken.
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RepaintBeforeCapture();
   if (gCaptureOptions.area == 2) return CaptureScreenImage();
   if (window == nullptr) {
     ShowViewerError(0, "Unable to capture window (hWnd is NULL)");
@@ -295,23 +209,23 @@ HBITMAP CaptureScreenBitmap(HWND window) {
 }
 
 PackedDib* CaptureScreenDib(HWND window) {
-  return ConvertBitmapToDib(CaptureScreenBitmap(window), gCaptureOptions.dibType, gCaptureOptions.bits);
+  HBITMAP bitmap = CaptureScreenBitmap(window);  // the options are read after their dialog
+  return ConvertBitmapToDib(bitmap, gCaptureOptions.dibType, gCaptureOptions.bits);
 }
 
 int WriteScreenCaptureBitmap(HWND window, const char* name) {
   PackedDib* dib = CaptureScreenDib(window);
   if (dib == nullptr) return 0;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (!WriteDibFile(name, dib)) ReportDibError(27);
-  delete dib;
+  WriteAndFreeDib(name, dib);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return 1;
 }
 
 void SaveScreenCaptureAsBitmap(HWND window) {
   char name[256];
-  if (!AskSaveName(window, "Save As Screen Capture Bitmap File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
-                   "DIB GetSaveFileName error 0x%lx", name, sizeof name))
+  if (!AskExportName(window, "Save As Screen Capture Bitmap File", "Bitmap files (*.bmp)\0*.bmp\0", "BMP",
+                     "DIB GetSaveFileName error 0x%lx", name, sizeof name))
     return;
   WriteScreenCaptureBitmap(window, name);
 }
@@ -334,7 +248,7 @@ int SavePictureWithGdiPlus(HWND window, int fromScreen, int kind) {
   if (kind < 0 || kind > 3) return 0;
   const Kind& k = kKinds[kind];
   char name[512];
-  if (!AskSaveName(window, k.title, k.filter, k.extension, "Picture file GetSaveFileName error 0x%lx", name, sizeof name))
+  if (!AskExportName(window, k.title, k.filter, k.extension, "Picture file GetSaveFileName error 0x%lx", name, sizeof name))
     return 0;
   if (!ShowBitmapOptionsDialog(window)) return 0;
   HBITMAP bitmap = fromScreen ? CaptureScreenBitmap(window) : RenderPlotToBitmap(window);

@@ -19,9 +19,6 @@
 
 namespace wv {
 
-int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
-                  char* name, int size);
-
 int ExportPictureWithConverter(HWND window, int source, int kind) {
   const bool pdf = kind == 1;
   char chosen[512];

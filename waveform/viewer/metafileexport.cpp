@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/pictureexport.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/drawing.h"
@@ -21,9 +21,6 @@
 namespace wv {
 
 int gMetafileExportActive = 0;
-
-int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
-                  char* name, int size);
 
 namespace {
 
@@ -91,6 +88,7 @@ void SwitchEmfUnit(HWND dialog) {
 
 INT_PTR EmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   MetafileOptions& o = EmfOptions();
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       FillEmfDialog(dialog, o);
@@ -122,13 +120,8 @@ INT_PTR EmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
 }
@@ -142,6 +135,7 @@ void FillWmfDialog(HWND dialog, const MetafileOptions& o) {
 
 INT_PTR WmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   MetafileOptions& o = WmfOptions();
+  if (EndOptionsDialogOnCancel(dialog, message, wParam)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       FillWmfDialog(dialog, o);
@@ -166,24 +160,10 @@ INT_PTR WmfOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
       return FALSE;
     }
-    case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
     default: return FALSE;
   }
-}
-
-int RunOptions(HWND owner, const char* name, DLGPROC proc) {
-  INT_PTR r = DialogBoxParam(gAppInstance, name, owner, proc, 0);
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
-  return r == 1 ? 1 : 0;
 }
 
 // Renders the plot into a metafile device context with the colours of the options.
@@ -220,8 +200,8 @@ bool WriteWholeFile(const char* path, const std::vector<std::uint8_t>& bytes) {
 MetafileOptions& EmfOptions() { return Options(1); }
 MetafileOptions& WmfOptions() { return Options(0); }
 
-int ShowEmfOptionsDialog(HWND owner) { return RunOptions(owner, "KV_IDD_EMFFILE_OPTS", EmfOptionsProc); }
-int ShowWmfOptionsDialog(HWND owner) { return RunOptions(owner, "KV_IDD_METAFILE_OPTS", WmfOptionsProc); }
+int ShowEmfOptionsDialog(HWND owner) { return RunExportOptionsDialog(owner, "KV_IDD_EMFFILE_OPTS", EmfOptionsProc); }
+int ShowWmfOptionsDialog(HWND owner) { return RunExportOptionsDialog(owner, "KV_IDD_METAFILE_OPTS", WmfOptionsProc); }
 
 HENHMETAFILE RenderPlotToEnhMetafile(HWND window, const char* name) {
   if (!ShowEmfOptionsDialog(window)) return nullptr;
@@ -269,17 +249,7 @@ HMETAFILE RenderPlotToWmf(HWND window, const char* name) {
     return nullptr;
   }
   const MetafileOptions& o = WmfOptions();
-  RECT rect;
-  if (o.mode == 1) {
-    SetMapMode(dc, MM_HIENGLISH);
-    rect = RECT{0, 0, o.width, -o.height};
-  } else {
-    SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExtEx(dc, o.width, o.height, nullptr);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    rect = RECT{0, 0, o.width, o.height};
-  }
-  RenderIntoMetafile(dc, rect, o.monochrome);
+  RenderIntoMetafile(dc, SetMetafilePictureMapping(dc, o.mode, o.width, o.height), o.monochrome);
   HMETAFILE metafile = CloseMetaFile(dc);
   EndExport(window, previous);
   return metafile;
@@ -288,43 +258,21 @@ HMETAFILE RenderPlotToWmf(HWND window, const char* name) {
 std::vector<std::uint8_t> CreatePlotMetafilePict(HWND window) {
   HMETAFILE metafile = RenderPlotToWmf(window, nullptr);
   if (metafile == nullptr) return {};
-  std::vector<std::uint8_t> bytes(22);
-  FillPlaceableHeader(bytes.data(), WmfOptions().width, WmfOptions().height);
-  std::vector<std::uint8_t> body = MetafileBytes(metafile);
-  bytes.insert(bytes.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> bytes = PlaceableMetafileBytes(metafile, WmfOptions().width, WmfOptions().height);
   DeleteMetaFile(metafile);
   return bytes;
 }
 
 int WritePlaceableWmf(const char* temporary, const char* target) {
   // The picture is put together beside the target and renamed into place only when whole.
-  char scratch[4096] = "";
-  std::FILE* out = OpenScratchBeside(target, scratch, sizeof scratch);  // new, under a unique name
-  const std::string partial = scratch;
-  if (out == nullptr) {
-    ShowViewerInfo("Error opening WMF picture file:\n%s", target);
-    return 0;
+  switch (WritePlaceableMetafileFile(temporary, target, WmfOptions().width, WmfOptions().height)) {
+    case PLACEABLE_WRITTEN: return 1;
+    case PLACEABLE_TARGET_NOT_OPENED: ShowViewerInfo("Error opening WMF picture file:\n%s", target); return 0;
+    case PLACEABLE_RECORDING_NOT_OPENED:
+      ShowViewerInfo("Error opening temporary WMF picture file:\n%s", temporary);
+      return 0;
+    default: return 0;
   }
-  std::FILE* in = std::fopen(temporary, "rb");
-  if (in == nullptr) {
-    ShowViewerInfo("Error opening temporary WMF picture file:\n%s", temporary);
-    std::fclose(out);
-    std::remove(partial.c_str());
-    return 0;
-  }
-  std::uint8_t header[22];
-  FillPlaceableHeader(header, WmfOptions().width, WmfOptions().height);
-  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
-  char buffer[2048];
-  std::size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, out) == n;
-  ok = !std::ferror(in) && ok;
-  std::fclose(in);
-  ok = std::fclose(out) == 0 && ok;
-  std::remove(temporary);
-  if (ok) ok = std::rename(partial.c_str(), target) == 0;
-  if (!ok) std::remove(partial.c_str());
-  return ok ? 1 : 0;
 }
 
 int SavePlotAsWmf(HWND window) {
@@ -333,21 +281,15 @@ int SavePlotAsWmf(HWND window) {
                      "Metafile GetSaveFileName error 0x%lx", name, sizeof name))
     return 0;
   // The temporary file goes to the temporary folder, or the current folder when that cannot be had.
-  const char* folder = std::getenv("TMPDIR");
-  std::string temporary = std::string(folder && *folder ? folder : "/tmp") + "/kvwXXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    temporary = "./kvwXXXXXX";
-    fd = mkstemp(temporary.data());
-  }
-  if (fd >= 0) close(fd);
-  HMETAFILE metafile = fd >= 0 ? RenderPlotToWmf(window, temporary.c_str()) : nullptr;
+  std::string temporary;
+  const bool made = MakeRecordingFile("kvw", &temporary);
+  HMETAFILE metafile = made ? RenderPlotToWmf(window, temporary.c_str()) : nullptr;
   int ok = 0;
   if (metafile != nullptr) {
     DeleteMetaFile(metafile);
     ok = WritePlaceableWmf(temporary.c_str(), name);
   }
-  if (fd >= 0) std::remove(temporary.c_str());
+  if (made) std::remove(temporary.c_str());
   if (!ok) ShowViewerInfo("Error writing WFM file:\n%s", name);
   return ok;
 }

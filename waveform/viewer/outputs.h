@@ -34,6 +34,13 @@ extern int gPrintingActive;
 // Set by the page setup dialog when the user typed margins; printing then keeps them.
 extern int gPageMarginsUserSet;
 
+// The save dialog of every export: 1 with a name, 0 cancelled or failed (errorFormat shown with
+// the dialog's extended error code).
+int AskExportName(HWND owner, const char* title, const char* filter, const char* extension, const char* errorFormat,
+                  char* name, int size);
+// An export's options dialog from its template: 1 after OK, 0 cancelled or not shown.
+int RunExportOptionsDialog(HWND owner, const char* name, DLGPROC proc);
+
 // Bitmaps and screen captures
 int ShowBitmapOptionsDialog(HWND owner);
 int ShowDibOptionsDialog(HWND owner, const char* text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/clipboard.h"
+#include "platform/pictureexport.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/drawing.h"
@@ -131,8 +132,7 @@ void CopyPlotToClipboard(HWND window, int command) {
     PackedDib* dib = CaptureScreenDib(window);
     if (dib == nullptr) return;
     // The clipboard of this system carries a DIB as the .BMP file image.
-    bytes = BmpFileHeader(*dib);
-    bytes.insert(bytes.end(), dib->begin(), dib->end());
+    bytes = BmpFileImage(*dib);
     delete dib;
     format = CF_DIB;
   } else {

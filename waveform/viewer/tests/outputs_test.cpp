@@ -271,6 +271,16 @@ TEST_F(OutputsTest, ScreenCapturesHoldTheWindowsPixels) {
   Command(4274);
   EXPECT_FALSE(fs::exists(Path("none.bmp")));
   EXPECT_EQ(Boxes(""), 0) << Seen();
+  // The capture is converted by the type and depth chosen in the dialog it follows: an OS/2
+  // (core header) file of 4 bits.
+  files = {Path("os2.bmp")};
+  dialogs["KV_IDD_DIB_OPTIONS"] = {"press 4113; press 4105; press 4108; press IDOK"};
+  Command(4274);
+  const std::vector<std::uint8_t> os2 = ReadFileBytes(Path("os2.bmp"));
+  ASSERT_GT(os2.size(), 26u) << Seen();
+  EXPECT_EQ(os2[14], 12);  // the core header's size
+  EXPECT_EQ(os2[24], 4);   // bits per pixel
+  EXPECT_EQ(os2[10], 14 + 12 + 16 * 3);
 }
 
 // The PDF picture of the plot and of a screen capture through the outside converter: poppler
