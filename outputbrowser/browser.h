@@ -129,6 +129,9 @@ const MeasurementUnit& CurrentUnit();
 bool MeasurementFromText(const char* text, int* twips);
 // A length in the current unit with at most the given decimals (trailing zeros left out).
 std::string MeasurementToText(int twips, int decimals);
+// Reads a dialog's length field as the measurement exchange does: an empty or unreadable field, or
+// one beyond ±limit twips, is told and focused and gives false.
+bool ExchangeMeasurement(CDialog* dialog, int id, int limit, int* twips);
 
 // ---- Printing ---------------------------------------------------------------------------------------
 class CBrowserView;

@@ -40,28 +40,9 @@ class CMarginsDialog : public CDialog {
     static const std::vector<Field> fields = {{1016, &RECT::top}, {1007, &RECT::right}, {1006, &RECT::left}, {1005, &RECT::bottom}};
     return fields;
   }
-  // Reads one margin as the measurement exchange does; false (the field focused) when it fails.
   bool Exchange(int id, LONG* value) {
-    char text[65] = "";
-    GetDlgItemText(m_hWnd, id, text, sizeof text);
     int twips = 0;
-    bool inRange = false;
-    if (text[0] != '\0') {
-      if (!MeasurementFromText(text, &twips)) {
-        AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
-        SetFocus(GetDlgItem(id));
-        return false;
-      }
-      // What is kept is exactly what the field would show.
-      MeasurementFromText(MeasurementToText(twips, 2).c_str(), &twips);
-      inRange = twips >= -kMarginLimit && twips <= kMarginLimit;
-    }
-    if (!inRange) {
-      AppMessageBox(LoadTextWith(119, {MeasurementToText(-kMarginLimit, 2), MeasurementToText(kMarginLimit, 2)}).c_str(),
-                    MB_OK | MB_ICONEXCLAMATION);
-      SetFocus(GetDlgItem(id));
-      return false;
-    }
+    if (!ExchangeMeasurement(this, id, kMarginLimit, &twips)) return false;
     *value = twips;
     return true;
   }
@@ -75,6 +56,31 @@ HDC DefaultPrinterDc() {
 }
 
 }  // namespace
+
+bool ExchangeMeasurement(CDialog* dialog, int id, int limit, int* value) {
+  char text[65] = "";
+  GetDlgItemText(dialog->m_hWnd, id, text, sizeof text);
+  int twips = 0;
+  bool inRange = false;
+  if (text[0] != '\0') {
+    if (!MeasurementFromText(text, &twips)) {
+      AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
+      ::SetFocus(GetDlgItem(dialog->m_hWnd, id));
+      return false;
+    }
+    // What is kept is exactly what the field would show.
+    MeasurementFromText(MeasurementToText(twips, 2).c_str(), &twips);
+    inRange = twips >= -limit && twips <= limit;
+  }
+  if (!inRange) {
+    AppMessageBox(LoadTextWith(119, {MeasurementToText(-limit, 2), MeasurementToText(limit, 2)}).c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
+    ::SetFocus(GetDlgItem(dialog->m_hWnd, id));
+    return false;
+  }
+  *value = twips;
+  return true;
+}
 
 INT_PTR RunMarginsDialog(CWnd* parent, RECT* margins) {
   CMarginsDialog dialog(parent, *margins);

@@ -70,29 +70,7 @@ class CParagraphDialog : public CDialog {
 
  private:
   static constexpr int kLimit = 31680;  // 22 inches
-  // One indent as the measurement exchange reads it; false (the field focused) when it fails.
-  bool Exchange(int id, int* value) {
-    char text[65] = "";
-    GetDlgItemText(m_hWnd, id, text, sizeof text);
-    int twips = 0;
-    bool inRange = false;
-    if (text[0] != '\0') {
-      if (!MeasurementFromText(text, &twips)) {
-        AppMessageBox(LoadText(103).c_str(), MB_OK | MB_ICONINFORMATION);
-        ::SetFocus(GetDlgItem(id));
-        return false;
-      }
-      MeasurementFromText(MeasurementToText(twips, 2).c_str(), &twips);
-      inRange = twips >= -kLimit && twips <= kLimit;
-    }
-    if (!inRange) {
-      AppMessageBox(LoadTextWith(119, {MeasurementToText(-kLimit, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
-      ::SetFocus(GetDlgItem(id));
-      return false;
-    }
-    *value = twips;
-    return true;
-  }
+  bool Exchange(int id, int* value) { return ExchangeMeasurement(this, id, kLimit, value); }
   bool m_alignmentAllowed;
 };
 
