@@ -29,6 +29,17 @@ int gWriteDataCount = 0;
 int gWriteDataOverflow = 0;
 char gWriteDataFileName[512] = "";
 
+std::string FindBesideDataFile(const char* name, std::string* lookedFor) {
+  std::string path(name ? name : "");
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!path.empty() && path[0] != '/' && gDataFolder[0]) path = std::string(gDataFolder) + path;
+  if (lookedFor) *lookedFor = path;
+  char found[1024];
+  FindFileNoCase(path.c_str(), found, sizeof found);
+  return found;
+}
+
 namespace {
 
 // Tokens separated by blanks, commas and tabs, except inside brackets, braces, parentheses and
@@ -64,13 +75,9 @@ std::vector<Token> SplitStatement(const char* line) {
 
 // A relative name is taken beside the data file; an existing file is found in any letter case.
 std::string ResolveTarget(const char* name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (!path.empty() && path[0] != '/' && gDataFolder[0]) path = std::string(gDataFolder) + path;
-  char found[1024];
-  FindFileNoCase(path.c_str(), found, sizeof found);
-  return found[0] ? found : path;
+  std::string lookedFor;
+  std::string found = FindBesideDataFile(name, &lookedFor);
+  return found.empty() ? lookedFor : found;
 }
 
 bool SameFile(const std::string& a, const char* b) {

@@ -1,6 +1,8 @@
 // #WRITEDATA: variables and expressions of the loaded data written to text or CSV files once a
 // listing (or script) has been read and its other directives have run.
 #pragma once
+#include <string>
+
 #include "viewer/varselect.h"
 
 constexpr int MAX_WRITEDATA_ENTRIES = 32;
@@ -39,3 +41,7 @@ int WriteDataEntryToFile(const WriteDataEntry* entry);
 // emptied); null for a token without braces. The text lives until the next call.
 const char* SplitExpressionToken(const char* token, char* nameOut);
 void ApplyAcExpressionForm(WriteDataVariable* variable);
+
+// The file a name stands for: a relative name is taken beside the data file, and an existing file
+// is found in any letter case. Empty when no such file exists; lookedFor gets the name looked for.
+std::string FindBesideDataFile(const char* name, std::string* lookedFor = nullptr);

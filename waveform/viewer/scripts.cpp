@@ -29,15 +29,7 @@ namespace {
 
 // A script named by a listing is looked for beside the data file when the name is relative,
 // and in any letter case, since the dispatched line was upper-cased.
-std::string ResolveScriptPath(const char* name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (!path.empty() && path[0] != '/' && gDataFolder[0]) path = std::string(gDataFolder) + path;
-  char found[1024];
-  FindFileNoCase(path.c_str(), found, sizeof found);
-  return found;
-}
+std::string ResolveScriptPath(const char* name) { return FindBesideDataFile(name); }
 
 // A script's #TABULATE line is parsed and run on its own, over the data file as the listing.
 void RunScriptTabulateLine(const char* upper) {
