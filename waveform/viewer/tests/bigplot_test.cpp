@@ -166,4 +166,37 @@ TEST_F(BigPlotTest, EscapeWhileTheFirstPlotIsSetUpOrDrawnAsksAndYesStopsIt) {
   EXPECT_EQ(asked.size(), 3u);
 }
 
+// Esc while the file is read, answered No, then Yes: No reads on to the whole file; Yes stops the
+// reading and adds nothing of the plot being read. Other keys pressed meanwhile stay queued.
+TEST_F(BigPlotTest, EscapeWhileABigRawFileIsReadAsksAndYesStopsTheReading) {
+  ShowStatusText("Reading file...");
+  HWND status = gStatusWindow;
+  PostMessage(status, WM_KEYDOWN, 'A', 0);
+  PostMessage(status, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessage(status, WM_KEYDOWN, 'B', 0);
+  answers = {"IDYES"};
+  EXPECT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 0);
+  ASSERT_EQ(asked, std::vector<std::string>{"Cancel plotting in progress?"});
+  EXPECT_NE(statusWhenAsked[0].find("Data points=2097152\nLoad data "), std::string::npos) << statusWhenAsked[0];
+  EXPECT_EQ(FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+  EXPECT_EQ(gDataVectorCount, 0);
+  EXPECT_EQ(gPlotCancelRequested, 0) << "plots drawn later are not cancelled by it";
+  MSG m;
+  std::string keys;
+  while (PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) keys += static_cast<char>(m.wParam);
+  EXPECT_EQ(keys, "AB");
+
+  ShowStatusText("Reading file...");
+  PostMessage(gStatusWindow, WM_RBUTTONDOWN, 0, 0);
+  answers = {"IDNO"};
+  EXPECT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 3);
+  EXPECT_EQ(asked.size(), 2u);
+  DataVector* b = FindDataVector("V(B)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(b, nullptr);
+  std::vector<double> values(kPoints);
+  ASSERT_EQ(ReadVectorData(b, values.data()), kPoints);
+  EXPECT_EQ(values[kPoints / 3], 0.5 * std::cos(kPoints / 3 * 1e-6) + 2);
+  EXPECT_EQ(values[kPoints - 1], 0.5 * std::cos((kPoints - 1) * 1e-6));
+}
+
 }  // namespace
