@@ -1,7 +1,8 @@
 // Redrawing a plot of a 208 MB transient (time and two traces of 8.67 million points) into a
-// 1920 x 1080 plot bitmap, as F5 or a resize does (also zoomed in, and the zoom itself), against a plain loop that finds the lowest and
-// highest value of each pixel column of both traces in memory (the least work a picture of every
-// point needs). Both times (best of the runs) are printed; the last line is
+// 1920 x 1080 plot bitmap, as F5 or a resize does (also zoomed in, and the zoom itself, which
+// keeps the values read, beside the same view set up from nothing), against a plain loop that
+// finds the lowest and highest value of each pixel column of both traces in memory (the least
+// work a picture of every point needs). Both times (best of the runs) are printed; the last line is
 // "redraw_208MB_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
@@ -97,11 +98,17 @@ int main(int argc, char** argv) {
     gXAxis.tick = span / 5;
     gXAxis.tickCount = 5;
     gXAxis.fixedLimits = 1;
-    SetUpAndRedrawPlot();
+    RescaleAndRedrawPlot();  // as a zoom box and Zoom All do: the values read are kept
     RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
     zoomFirst[z] = Seconds(z0, std::chrono::steady_clock::now());
     zoomed[z] = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   }
+  // The same zoom set up from nothing (every trace read and summed up again), as any command
+  // that changes the traces does.
+  const double fullSetUp = BestOf(2, [&] {
+    SetUpAndRedrawPlot();
+    RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
+  });
 
   std::vector<double> low(kWidth), high(kWidth);
   const double loop = BestOf(5, [&] {
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
   std::printf("points counted by the last redraw %lld\n", drawn);
   std::printf("zooming in (set-up and first picture) to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomFirst[0] * 1e3,
               zoomFirst[1] * 1e3);
+  std::printf("full set-up and first picture at 1/1000 %.1f ms\n", fullSetUp * 1e3);
   std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
   std::printf("redraw %.1f ms (goal 50 ms), column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
   std::printf("redraw_208MB_vs_column_loop %.3f\n", redraw / loop);

@@ -168,18 +168,23 @@ struct PlotState {
 };
 
 // Why a plot's values stopped being read.
-enum class ValuesResult { Done, ReadError, OutOfSync, WriteError };
+enum class ValuesResult { Done, ReadError, OutOfSync, WriteError, Cancelled };
 
 struct Progress {
   const RawTexts& tx;
   const PlotState& plot;
   int lastPercent = -1;
-  void Update(long long done) {
+  bool cancelled = false;
+  // Shows the percentage read; false when the user pressed Esc (or the right button) and chose to
+  // cancel.
+  bool Update(long long done) {
     int percent = plot.nPoints > 0 ? static_cast<int>(done * 100 / plot.nPoints) : 100;
     if (percent > lastPercent) {
       lastPercent = percent;
       UpdateStatusText(tx.load, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints), percent);
+      if (CancelKeyConfirmed()) cancelled = true;
     }
+    return !cancelled;
   }
 };
 
@@ -216,7 +221,7 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
       got += static_cast<std::size_t>(k);
     }
     if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
-    progress.Update(r + n);
+    if (!progress.Update(r + n)) return ValuesResult::Cancelled;
   }
   return ValuesResult::Done;
 }
@@ -278,7 +283,7 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
       if (!sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), rowDoubles * 8, inBlock))
         return ValuesResult::WriteError;
       inBlock = 0;
-      progress.Update(point + 1);
+      if (!progress.Update(point + 1)) return ValuesResult::Cancelled;
     }
   }
   *endOffset = offset + (tok.p - reinterpret_cast<const char*>(map.data));
@@ -436,6 +441,9 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       } else {
         result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
       }
+      // Cancelled by the user: the plot being read and any after it are left out, quietly; plots
+      // read whole before it stay.
+      if (result == ValuesResult::Cancelled) break;
       if (result == ValuesResult::OutOfSync) {
         ShowViewerError(0, "RAW data index out of sync:\nType=%d  Index=%lld", plot.type, badIndex);
         ReportReadError(tx, 210, fileName);

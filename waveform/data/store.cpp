@@ -21,6 +21,7 @@ using namespace wv;
 DataClass gDataClasses[MAX_DATA_CLASSES];
 int gDataClassCount = 0;
 long long gDataVectorCount = 0;
+unsigned long long gStoreGeneration = 0;
 int gTempNameCounter = 0;
 char gDataFolder[260];
 char gViewerFolder[260];
@@ -52,6 +53,7 @@ void ResetCounters(DataClass& c) {
 }
 
 void FreeVector(DataVector* v) {
+  ++gStoreGeneration;
   FreeDataVectorText(v);
   std::free(v);
 }
@@ -633,6 +635,7 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
   if (!ValidClass(dataClass) || position < 0) return 0;
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
+  ++gStoreGeneration;
   return WriteAll(c.file, data, bytes, position) ? 1 : 0;
 }
 

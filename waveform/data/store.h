@@ -62,6 +62,9 @@ struct DataClass {
 extern DataClass gDataClasses[MAX_DATA_CLASSES];
 extern int gDataClassCount;
 extern long long gDataVectorCount;
+// Counts the times a vector was freed or stored values were written over: anything kept from
+// values read before a change of it may be stale.
+extern unsigned long long gStoreGeneration;
 extern int gTempNameCounter;
 extern char gDataFolder[260];
 extern char gViewerFolder[260];

@@ -319,7 +319,7 @@ int ApplyZoomArea() {
   }
   SetStatusBarText(1, "Zoom area", -1);
   SetStatusBarText(2, "", -1);
-  SetUpAndRedrawPlot();
+  RescaleAndRedrawPlot();
   return 1;
 }
 
@@ -330,7 +330,7 @@ void ZoomAllPlots() {
     p.yAxis.fixedLimits = 0;
     p.rightAxis.fixedLimits = 0;
   }
-  SetUpAndRedrawPlot();
+  RescaleAndRedrawPlot();
   SetStatusBarText(1, "All", -1);
 }
 

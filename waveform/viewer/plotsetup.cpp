@@ -3,8 +3,10 @@
 #include "viewer/cursors.h"
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 #include "data/hooks.h"
 #include "platform/winuser.h"
 #include "viewer/axes.h"
@@ -236,21 +238,93 @@ void CompactPlotList() {
   gPlotCount -= empty;
 }
 
-void SetUpAndRedrawPlot() {
+namespace {
+
+// What the data ranges of the last set-up were found from, and what they were: a zoom that finds
+// all of it unchanged keeps the trace values (and their block extremes) and these ranges instead
+// of reading every trace again.
+struct VectorKey {
+  const DataVector* vector;
+  int points;
+  std::int64_t filePos;
+  bool operator==(const VectorKey&) const = default;
+};
+VectorKey KeyOf(const DataVector* v) { return {v, v ? v->pointCount : 0, v ? v->filePos : 0}; }
+
+struct TraceKey {
+  VectorKey y, x, param;
+  const char* xName;
+  int display, plot, axis;
+  bool operator==(const TraceKey&) const = default;
+};
+
+struct AxisKey {
+  int logMode, userDataRange;
+  double dataMin, dataMax;
+  bool operator==(const AxisKey&) const = default;
+};
+AxisKey KeyOf(const AxisRecord& a) { return {a.logMode, a.userDataRange, a.dataMin, a.dataMax}; }
+
+struct RangeState {
+  unsigned generation = 0;
+  unsigned long long storeGeneration = 0;
+  int plotCount = 0, chartKind = 0;
+  long long expectedPoints = 0;
+  std::vector<TraceKey> traces;
+  std::vector<AxisKey> axes;
+  std::vector<int> kinds;
+  bool operator==(const RangeState&) const = default;
+};
+bool gRangesKept = false;
+RangeState gKeptRanges;
+
+RangeState CurrentRangeState() {
+  RangeState r;
+  r.generation = gTraceDataGeneration;
+  r.storeGeneration = gStoreGeneration;
+  r.plotCount = gPlotCount;
+  r.chartKind = gChartKind;
+  r.expectedPoints = gExpectedPoints;
+  for (int i = 0; i < gTraceCount; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    r.traces.push_back({KeyOf(t->yVector), KeyOf(t->xVector), KeyOf(t->paramVector), t->xName, t->display, t->plot,
+                        t->axis});
+  }
+  r.axes.push_back(KeyOf(gXAxis));
+  for (int i = 0; i < gPlotCount && i < MAX_PLOTS; ++i) {
+    r.axes.push_back(KeyOf(gPlotTable[i].yAxis));
+    r.axes.push_back(KeyOf(gPlotTable[i].rightAxis));
+    r.kinds.push_back(gPlotTable[i].kind);
+  }
+  return r;
+}
+
+void SetUpPlots(bool keepValues) {
   gPlotSetupCancelled = 0;
   gCancelPlotting = 0;
-  FreeTraceDataCache();
+  if (!keepValues) FreeTraceDataCache();
   CompactPlotList();
-  if (gPlotCount <= 0) return;
+  if (gPlotCount <= 0) {
+    gRangesKept = false;
+    return;
+  }
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatusText("Plot setup...");
-  ComputePlotDataRanges();
+  const bool reuse = keepValues && gRangesKept && CurrentRangeState() == gKeptRanges;
+  gRangesKept = false;
+  if (!reuse) {
+    if (keepValues) FreeTraceDataCache();
+    ComputePlotDataRanges();
+  }
   if (gPlotSetupCancelled) {
     CloseStatusWindow();
     SetCursor(previous);
     return;
   }
+  gKeptRanges = CurrentRangeState();
+  gRangesKept = true;
   if (!ScaleAllAxes()) {
+    gRangesKept = false;
     gPlotLoaded = 0;
     gPlotCount = 0;
     CloseStatusWindow();
@@ -268,6 +342,12 @@ void SetUpAndRedrawPlot() {
   SetCursor(previous);
   RebuildPlotScreen();
 }
+
+}  // namespace
+
+void SetUpAndRedrawPlot() { SetUpPlots(false); }
+
+void RescaleAndRedrawPlot() { SetUpPlots(true); }
 
 void RearrangeAndRedrawPlots() {
   if (gChartKind == 1 || gChartKind == 2 || gTraceCount == 0) {

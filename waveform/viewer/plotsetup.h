@@ -9,6 +9,10 @@ extern int gRadianFrequency;
 extern int gMouseState;
 
 void SetUpAndRedrawPlot();
+// As SetUpAndRedrawPlot after only axis limits changed (a zoom): the values and data ranges found
+// by the last set-up are used again when the traces, their vectors and the axis modes are still
+// those they were found for; otherwise everything is set up anew.
+void RescaleAndRedrawPlot();
 void CompactPlotList();
 void RearrangeAndRedrawPlots();
 // Adds traces of other runs of the first-run traces: run k, every later run (k <= 0), or the

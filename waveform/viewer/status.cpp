@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -214,4 +215,28 @@ void PumpMessages(int mode) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+}
+
+int CancelKeyConfirmed() {
+  // Only a job that shows its progress can be cancelled: the user sees what is going on.
+  if (gPrintJobInProgress || !gStatusWindow) return 0;
+  // Only key and right button presses are taken out of the queue; all but the cancelling ones go
+  // back in the order they came, so that nothing else runs from inside the job.
+  MSG msg;
+  std::vector<MSG> others;
+  bool asked = false, yes = false;
+  for (UINT kind : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_RBUTTONDOWN)}) {
+    while (PeekMessage(&msg, nullptr, kind, kind, PM_REMOVE)) {
+      if (kind == WM_KEYDOWN && msg.wParam != VK_ESCAPE) {
+        others.push_back(msg);
+        continue;
+      }
+      if (!asked) {
+        asked = true;
+        yes = AskViewerQuestion(0, "Cancel plotting in progress?") == 1;
+      }
+    }
+  }
+  for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+  return yes ? 1 : 0;
 }

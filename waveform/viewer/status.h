@@ -20,3 +20,7 @@ int EndStatusText();
 int CloseStatusWindow();
 int ConfirmCancelPlotting();
 void PumpMessages(int mode);
+// For a long job that must not dispatch other messages while it runs (reading a file into the
+// store): takes a pending Esc key press or right button press and asks "Cancel plotting in
+// progress?"; 1 when the answer was Yes. Other key and button presses are left queued, in order.
+int CancelKeyConfirmed();

@@ -304,7 +304,10 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   return 1;
 }
 
+unsigned gTraceDataGeneration = 0;
+
 void FreeTraceDataCache() {
+  ++gTraceDataGeneration;
   FreeCacheBuffers(gTraceDataCache);
   gCachedY = nullptr;
   DropSavedTraces();

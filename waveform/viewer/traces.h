@@ -60,5 +60,8 @@ void SetTraceLabel(const DataVector* vector, TraceItem* trace);
 void InitTraceAttributes(int index, int keep);
 int LoadTraceData(int index, int xLog, int yLogMode, int report);
 void FreeTraceDataCache();
+// Counts the times the cached trace values were let go: values found before a change of it may be
+// stale.
+extern unsigned gTraceDataGeneration;
 // Appends a new trace of vector y (X from the override or the vector's own); null when none fits.
 TraceItem* AddTrace(DataVector* y, const char* label, int plot);

@@ -221,3 +221,56 @@ TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
 }
 
 }  // namespace
+
+// A zoom sets the plot up again without reading the traces again: the values, their block
+// extremes and the data ranges of the last set-up are kept, and the picture is the one a full
+// set-up at the same limits gives. Whatever changed the traces or their values since makes the
+// zoom read them all again.
+TEST_F(QuietRunTest, ZoomKeepsTheValuesAndDrawsWhatAFullSetUpDraws) {
+  const double end = (kPoints - 1) * 1e-9, spike = kSpike * 1e-9;
+  const AxisRecord wholeX = gXAxis, wholeY = gPlotTable[0].yAxis;
+  std::vector<COLORREF> whole = Render(1);
+  struct View {
+    double x1, x2, y1, y2;
+  } views[] = {{0.3 * end, 0.4 * end, -1.5, 3.5}, {spike - 2e-6, spike + 2e-6, -1.5, 3.5}, {0, end, -0.2, 0.25}};
+  for (const View& v : views) {
+    const unsigned before = gTraceDataGeneration;
+    Zoom(v.x1, v.x2, v.y1, v.y2);  // fixes the limits through a full set-up
+    std::vector<COLORREF> full = Render(1);
+    EXPECT_NE(gTraceDataGeneration, before) << "a full set-up lets the values go";
+    RescaleAndRedrawPlot();
+    const unsigned kept = gTraceDataGeneration;
+    std::vector<COLORREF> rescaled = Render(1);
+    EXPECT_EQ(gTraceDataGeneration, kept) << "the zoom and its picture read nothing again";
+    EXPECT_EQ(rescaled, full) << v.x1;
+    EXPECT_EQ(gXAxis.dataMin, wholeX.dataMin);
+    EXPECT_EQ(gXAxis.dataMax, wholeX.dataMax);
+    EXPECT_EQ(gPlotTable[0].yAxis.dataMax, wholeY.dataMax);
+  }
+  // Zoom All: back to the first picture, still without reading the traces.
+  gXAxis.fixedLimits = 0;
+  gPlotTable[0].yAxis.fixedLimits = 0;
+  const unsigned kept = gTraceDataGeneration;
+  RescaleAndRedrawPlot();
+  EXPECT_EQ(Render(1), whole);
+  EXPECT_EQ(gTraceDataGeneration, kept);
+  EXPECT_EQ(gXAxis.min, wholeX.min);
+  EXPECT_EQ(gXAxis.max, wholeX.max);
+
+  // Values written over in the store (same vector, count and place): the zoom finds the new range.
+  DataVector* b = gTraceItems[1]->yVector;
+  std::vector<double> higher(kPoints, 7.0);
+  ASSERT_EQ(WriteClassFileAt(b->dataClass, b->filePos, higher.data(), kPoints * 8LL), 1);
+  RescaleAndRedrawPlot();
+  EXPECT_EQ(gPlotTable[0].yAxis.dataMax, 7.0);
+  EXPECT_NE(Render(1), whole);
+
+  // Another vector in the trace: its range too.
+  std::vector<double> lower(kPoints, -9.0);
+  DataVector* c = AddDataVector(lower.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, b->xVector, -1);
+  ASSERT_NE(c, nullptr);
+  gTraceItems[1]->yVector = c;
+  RescaleAndRedrawPlot();
+  EXPECT_EQ(gPlotTable[0].yAxis.dataMin, -9.0);
+  EXPECT_LT(gPlotTable[0].yAxis.dataMax, 7.0);
+}

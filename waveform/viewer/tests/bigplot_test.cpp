@@ -1,0 +1,202 @@
+// The first plot of a big binary raw file: reading it shows how far it got, and an Escape pressed
+// while the plot is set up or drawn asks "Cancel plotting in progress?"; Yes stops the set-up (or
+// the drawing) where it is, No lets it finish with the picture it would have had anyway.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/hooks.h"
+#include "data/raw.h"
+#include "data/tests/test_support.h"
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "platform/winuser.h"
+#include "viewer/plotareas.h"
+#include "viewer/plots.h"
+#include "viewer/plotsetup.h"
+#include "viewer/render.h"
+#include "viewer/status.h"
+#include "viewer/traces.h"
+
+namespace {
+
+constexpr int kPoints = 1 << 21;  // 48 MiB of values: long enough to pump messages while drawn
+constexpr int kWidth = 640, kHeight = 480;
+
+class BigPlotTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    // Every question is answered from `answers` (No when it runs out), and what the status
+    // window said when it was asked is kept beside it.
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind != "box") return std::nullopt;
+      asked.push_back(r.text);
+      statusWhenAsked.push_back(gStatusText);
+      if (answers.empty()) return std::string((r.style & 0xF) == 0x4 ? "IDNO" : "IDOK");
+      std::string a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+    InitPlotRendering();
+    ResetPlotLayout();
+    gRenderMode = 0;
+    // A binary transient as ngspice writes it: header lines, then each point's three values.
+    std::ofstream out(Path("big.raw"), std::ios::binary);
+    out << "Title: big\nDate: Mon Dec 14 12:00:00 2026\nPlotname: Transient Analysis\nFlags: real\n"
+           "No. Variables: 3\nNo. Points: "
+        << kPoints << "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nBinary:\n";
+    std::vector<double> rows(3 * static_cast<std::size_t>(kPoints));
+    for (int i = 0; i < kPoints; ++i) {
+      rows[3 * i] = i * 1e-9;
+      rows[3 * i + 1] = std::sin(i * 3e-6);
+      rows[3 * i + 2] = 0.5 * std::cos(i * 1e-6) + (i == kPoints / 3 ? 2 : 0);
+    }
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
+    out.close();
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    gDrawDC = nullptr;
+    CloseStatusWindow();
+    ClearTraceList();
+    gPlotCount = 0;
+    gPlotCancelRequested = gPlotCancelPending = 0;
+    StoreTest::TearDown();
+  }
+  void AddBothTraces() {
+    ClearTraceList();
+    ResetPlotLayout();
+    for (const char* name : {"V(A)", "V(B)"}) {
+      DataVector* v = FindDataVector(name, 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+      ASSERT_NE(v, nullptr) << name;
+      ASSERT_EQ(v->pointCount, kPoints);
+      AddTrace(v, v->name, 0);
+    }
+    gPlotTable[0].lastColor = 16;
+    InitTraceAttributes(0, 0);
+    InitTraceAttributes(1, 0);
+  }
+  // An Escape waiting in the queue, as a key pressed while the viewer is busy leaves it.
+  void PressEscape() {
+    if (!gStatusWindow) ShowStatusText("waiting");
+    ASSERT_NE(gStatusWindow, nullptr);
+    PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  }
+  std::vector<COLORREF> Render() {
+    RECT r{0, 0, kWidth, kHeight};
+    RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
+    EndPlotDrawing();
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+    return pixels;
+  }
+  std::vector<std::string> asked, statusWhenAsked, answers;
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(BigPlotTest, EscapeWhileTheFirstPlotIsSetUpOrDrawnAsksAndYesStopsIt) {
+  ASSERT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 3);
+  // The reading told its progress in the status window: the last text names what was read.
+  EXPECT_NE(std::strstr(gStatusText, "Data points=2097152"), nullptr) << gStatusText;
+  CloseStatusWindow();
+
+  // The picture with nobody pressing anything.
+  AddBothTraces();
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(gPlotLoaded, 1);
+  const std::vector<COLORREF> undisturbed = Render();
+  const long long allPoints = gPointsDrawn;
+  ASSERT_GE(allPoints, 2LL * kPoints - 2);
+  ASSERT_TRUE(asked.empty());
+
+  // Escape during the set-up, answered No: the set-up goes on to the same picture.
+  ClearPlot();
+  AddBothTraces();
+  PressEscape();
+  answers = {"IDNO"};
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(asked, std::vector<std::string>{"Cancel plotting in progress?"});
+  EXPECT_EQ(statusWhenAsked[0], "Plot setup...");
+  EXPECT_EQ(gPlotLoaded, 1);
+  EXPECT_EQ(Render(), undisturbed);
+
+  // Escape during the set-up, answered Yes: it stops quietly, nothing is plotted or drawn.
+  ClearPlot();
+  AddBothTraces();
+  PressEscape();
+  answers = {"IDYES"};
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], "Cancel plotting in progress?");
+  EXPECT_EQ(gPlotSetupCancelled, 1);
+  EXPECT_EQ(gPlotLoaded, 0);
+  EXPECT_EQ(gStatusWindow, nullptr) << "the status window is closed";
+  EXPECT_EQ(gCancelPlotting, 1);
+  gPointsDrawn = -1;
+  Render();
+  EXPECT_EQ(gPointsDrawn, -1) << "after a cancelled set-up nothing is drawn";
+
+  // Escape while the first picture is drawn, answered Yes: the drawing stops part way.
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(gPlotLoaded, 1);
+  PressEscape();
+  answers = {"IDYES"};
+  Render();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], "Cancel plotting in progress?");
+  EXPECT_EQ(gCancelPlotting, 1);
+  EXPECT_GT(gPointsDrawn, 0);
+  EXPECT_LT(gPointsDrawn, allPoints);
+  // The next set-up draws it all again.
+  CloseStatusWindow();
+  SetUpAndRedrawPlot();
+  EXPECT_EQ(Render(), undisturbed);
+  EXPECT_EQ(gPointsDrawn, allPoints);
+  EXPECT_EQ(asked.size(), 3u);
+}
+
+// Esc while the file is read, answered No, then Yes: No reads on to the whole file; Yes stops the
+// reading and adds nothing of the plot being read. Other keys pressed meanwhile stay queued.
+TEST_F(BigPlotTest, EscapeWhileABigRawFileIsReadAsksAndYesStopsTheReading) {
+  ShowStatusText("Reading file...");
+  HWND status = gStatusWindow;
+  PostMessage(status, WM_KEYDOWN, 'A', 0);
+  PostMessage(status, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessage(status, WM_KEYDOWN, 'B', 0);
+  answers = {"IDYES"};
+  EXPECT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 0);
+  ASSERT_EQ(asked, std::vector<std::string>{"Cancel plotting in progress?"});
+  EXPECT_NE(statusWhenAsked[0].find("Data points=2097152\nLoad data "), std::string::npos) << statusWhenAsked[0];
+  EXPECT_EQ(FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+  EXPECT_EQ(gDataVectorCount, 0);
+  EXPECT_EQ(gPlotCancelRequested, 0) << "plots drawn later are not cancelled by it";
+  MSG m;
+  std::string keys;
+  while (PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) keys += static_cast<char>(m.wParam);
+  EXPECT_EQ(keys, "AB");
+
+  ShowStatusText("Reading file...");
+  PostMessage(gStatusWindow, WM_RBUTTONDOWN, 0, 0);
+  answers = {"IDNO"};
+  EXPECT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 3);
+  EXPECT_EQ(asked.size(), 2u);
+  DataVector* b = FindDataVector("V(B)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(b, nullptr);
+  std::vector<double> values(kPoints);
+  ASSERT_EQ(ReadVectorData(b, values.data()), kPoints);
+  EXPECT_EQ(values[kPoints / 3], 0.5 * std::cos(kPoints / 3 * 1e-6) + 2);
+  EXPECT_EQ(values[kPoints - 1], 0.5 * std::cos((kPoints - 1) * 1e-6));
+}
+
+}  // namespace
