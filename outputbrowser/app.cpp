@@ -135,12 +135,79 @@ void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* sel
 
 // ---- Frame -------------------------------------------------------------------------------------------
 
+CMainFrame::CMainFrame() {
+  m_className = "ScribraClass";
+  AddCommand(kFormatBarId, [this] { ShowFormatBar(!FormatBarShown()); });
+  AddUpdate(kFormatBarId, [this](CCmdUI* ui) {
+    ui->Enable(m_wndFormatBar.m_hWnd != nullptr);
+    ui->SetCheck(FormatBarShown() ? 1 : 0);
+  });
+  AddCommand(32801, [this] { ShowColorMenu(); });
+  AddUpdate(32801, [this](CCmdUI* ui) {
+    CBrowserDoc* doc = static_cast<CBrowserDoc*>(GetActiveDocument());
+    ui->Enable(doc != nullptr && doc->m_richText);
+  });
+}
+
+bool CMainFrame::FormatBarShown() const {
+  return m_wndFormatBar.m_hWnd != nullptr && IsWindowVisible(m_wndFormatBar.m_hWnd);
+}
+
+void CMainFrame::ShowFormatBar(bool show) {
+  if (m_wndFormatBar.m_hWnd == nullptr || show == FormatBarShown()) return;
+  ::ShowWindow(m_wndFormatBar.m_hWnd, show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
+void CMainFrame::RecalcLayout() {
+  CFrameWnd::RecalcLayout();
+  if (m_hWnd == nullptr || !FormatBarShown()) return;
+  // The format bar along the top; the view below it.
+  RECT r;
+  GetClientRect(&r);
+  const int height = m_wndFormatBar.Height();
+  ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, height, TRUE);
+  if (HWND client = GetClientWindow()) {
+    RECT c;
+    GetWindowRect(client, &c);
+    POINT topLeft{c.left, c.top};
+    ScreenToClient(m_hWnd, &topLeft);
+    const int bottom = topLeft.y + (c.bottom - c.top);
+    ::MoveWindow(client, 0, topLeft.y + height, r.right, std::max(0, bottom - topLeft.y - height), TRUE);
+  }
+}
+
+void CMainFrame::UpdateControlBars() {
+  CFrameWnd::UpdateControlBars();
+  if (FormatBarShown()) m_wndFormatBar.Update(this);
+}
+
+void CMainFrame::ShowColorMenu() {
+  HMENU menu = BuildColorMenu();
+  if (menu == nullptr) return;
+  // Below the bar's button strip, at its Color button's place as near as the strip tells it.
+  RECT r{0, 0, 0, 0};
+  if (m_wndFormatBar.Buttons() != nullptr) GetWindowRect(m_wndFormatBar.Buttons(), &r);
+  TrackPopupMenu(menu, TPM_LEFTALIGN, r.left + 80, r.bottom, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+}
+
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
+    if (!m_wndFormatBar.Create(this)) return -1;
     if (!m_wndStatusBar.Create(this, {0})) return -1;
     SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
+    RecalcLayout();
     return 0;
+  }
+  if (msg == WM_NOTIFY && lParam != 0) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->hwndFrom == m_wndFormatBar.m_hWnd &&
+        (header->code == FORMATBAR_SETFORMAT || header->code == FORMATBAR_GETFORMAT)) {
+      if (CView* view = GetActiveView()) return view->SendMessage(msg, wParam, lParam);
+      return 0;
+    }
   }
   if (msg == WM_CLOSE) {
     CBrowserApp* app = BrowserApp();

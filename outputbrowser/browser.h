@@ -151,6 +151,7 @@ struct DocTypeSettings {
   const char* section;  // null: never stored
   int wordWrap;
   int defaultWordWrap;
+  bool formatBar = true;  // the format bar shown for the type's documents
 };
 
 class CBrowserView;
@@ -197,11 +198,75 @@ std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments);
 void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
                              std::string* file);
 
+// ---- Format bar ------------------------------------------------------------------------------------
+// Notifications of the format bar to its frame, which passes them to the view: the header, then the
+// character format they carry (the mask tells which fields count).
+constexpr UINT FORMATBAR_SETFORMAT = 0x1000;
+constexpr UINT FORMATBAR_GETFORMAT = 0x1001;
+constexpr DWORD kFormatFace = 0x20000000;  // face (and character set)
+constexpr DWORD kFormatSize = 0x80000000;  // height in twips
+struct FormatBarNotify {
+  NMHDR hdr;
+  DWORD mask = 0;
+  char face[32] = "";
+  int twips = 0;
+};
+constexpr UINT kFontBoxId = 165;
+constexpr UINT kSizeBoxId = 166;
+constexpr UINT kFormatBarId = 59396;
+constexpr UINT kFormatButtonsId = 0x100;  // the button strip inside the bar
+
+// The text of a size (twips) as the size box shows it: whole or half points, empty when negative.
+std::string FormatSizeText(int twips);
+// The size typed into the size box, in twips: -1 for an empty text, -2 for one that is not a number.
+int ParseSizeText(const char* text);
+// The popup of the 17 colour commands (32782 to 32798) named by their strings; the caller destroys it.
+HMENU BuildColorMenu();
+
+// The second bar of the frame: font name and size boxes and the character and paragraph buttons.
+class CFormatBar : public CWnd {
+ public:
+  BOOL Create(CFrameWnd* frame);
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override {}
+  // Buttons from the frame's update handlers, and both boxes from the selection unless the keyboard
+  // focus is in one of them.
+  void Update(CFrameWnd* frame);
+  void SyncBoxes();
+  // Refills the font list (fonts or printer changed), keeping what the box shows.
+  void FillFonts();
+  // Fills the size box with the sizes offered for a face.
+  void FillSizes();
+  // Shows a size (twips; negative: none) unless the box shows it already.
+  void ShowSize(int twips);
+  void ShowFace(const std::string& face);
+  // What leaving a box does: the typed face or size sent to the frame; false when nothing was sent.
+  bool CommitFace();
+  bool CommitSize();
+  HWND FontBox() const { return GetDlgItem(m_hWnd, kFontBoxId); }
+  HWND SizeBox() const { return GetDlgItem(m_hWnd, kSizeBoxId); }
+  HWND Buttons() const { return m_buttons; }
+  int Height() const { return m_height; }
+  int m_lastSize = 240;
+
+ private:
+  void Notify(UINT code, FormatBarNotify* note);
+  HWND m_buttons = nullptr;
+  int m_height = 28;
+};
+
 // ---- Frame, document and view -----------------------------------------------------------------
 class CMainFrame : public CFrameWnd {
  public:
-  CMainFrame() { m_className = "ScribraClass"; }
+  CMainFrame();
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void RecalcLayout() override;
+  void UpdateControlBars() override;
+  void ShowFormatBar(bool show);
+  bool FormatBarShown() const;
+  // The colour popup below the bar's Color button.
+  void ShowColorMenu();
+  CFormatBar m_wndFormatBar;
   // Sets the message bar's text and repaints it at once.
   void SetMessageText(const char* text);
   // Whether the frame's document is the file at fullPath (case ignored).

@@ -296,6 +296,25 @@ CBrowserView::CBrowserView() {
     const bool bullet = !GetSelectionParaFormat().bullet;
     ModifySelectionParaFormats([bullet](plat::rich::ParaFormat& p) { p.bullet = bullet; });
   });
+  // The buttons and menu items show the selection's effects, alignment and bullets.
+  auto richOnly = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
+  auto effect = [this, richOnly](bool plat::rich::CharFormat::*field) {
+    return [this, richOnly, field](CCmdUI* ui) {
+      richOnly(ui);
+      ui->SetCheck(GetSelectionCharFormat().*field ? 1 : 0);
+    };
+  };
+  AddUpdate(32799, effect(&plat::rich::CharFormat::bold));
+  AddUpdate(32800, effect(&plat::rich::CharFormat::italic));
+  AddUpdate(32802, effect(&plat::rich::CharFormat::underline));
+  AddUpdateRange(32803, 32805, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
+    ui->SetRadio(GetSelectionParaFormat().alignment == static_cast<int>(ui->m_nID - 32803));
+  });
+  AddUpdate(32777, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
+    ui->SetCheck(GetSelectionParaFormat().bullet ? 1 : 0);
+  });
   // Help: the browser's help file in the program folder, when there is one; else nothing.
   auto help = [] {
     char module[512];
@@ -414,6 +433,25 @@ void CBrowserView::SelectFirstError() {
 }
 
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY && lParam != 0) {
+    auto* note = reinterpret_cast<FormatBarNotify*>(lParam);
+    if (note->hdr.code == FORMATBAR_GETFORMAT) {
+      const plat::rich::CharFormat f = GetSelectionCharFormat();
+      note->mask = kFormatFace | kFormatSize;
+      std::snprintf(note->face, sizeof note->face, "%s", f.face.c_str());
+      note->twips = f.halfPoints * 10;
+      return 1;
+    }
+    if (note->hdr.code == FORMATBAR_SETFORMAT) {
+      if (GetDocument() == nullptr || !GetDocument()->m_richText) return 0;
+      plat::rich::CharFormat f = GetSelectionCharFormat();
+      if (note->mask & kFormatFace) f.face = note->face;
+      // The text holds half points: a size between two of them takes the nearer.
+      if (note->mask & kFormatSize) f.halfPoints = std::max(1, (note->twips + 5) / 10);
+      SetSelectionCharFormat(f);
+      return 1;
+    }
+  }
   if (msg == WM_TIMER && wParam == kLoadTimer) {
     if (GetDocument() == nullptr || !GetDocument()->ContinueLoading(kLoadPerTick)) StopBackgroundLoading();
     return 0;

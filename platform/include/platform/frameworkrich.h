@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework.h"
 #include "platform/richtext.h"
@@ -14,6 +15,9 @@
 #define WRAP_NONE 0
 #define WRAP_TO_WINDOW 1
 #define WRAP_TO_RULER 2
+
+// The font faces the system offers for text, sorted, each once.
+std::vector<std::string> AvailableFontFaces();
 
 class CRichTextView : public CView {
  public:

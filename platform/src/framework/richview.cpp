@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -935,4 +936,18 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
   context.palette.setColor(QPalette::Text, Qt::black);
   context.clip = QRectF(0, page * d.pageBody.height(), d.pageBody.width(), d.pageBody.height());
   d.pages->documentLayout()->draw(&painter, context);
+}
+
+std::vector<std::string> AvailableFontFaces() {
+  plat::gui::EnsureApplication();
+  std::vector<std::string> faces;
+  for (const QString& family : QFontDatabase::families()) {
+    // A face whose name the program's code page cannot hold cannot be named in a document.
+    QByteArray bytes = family.toLatin1();
+    if (bytes.isEmpty() || QString::fromLatin1(bytes) != family) continue;
+    faces.push_back(bytes.toStdString());
+  }
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  return faces;
 }
