@@ -150,7 +150,8 @@ CMainFrame::CMainFrame() {
 }
 
 bool CMainFrame::FormatBarShown() const {
-  return m_wndFormatBar.m_hWnd != nullptr && IsWindowVisible(m_wndFormatBar.m_hWnd);
+  // Its own style: the frame may not be on the screen yet.
+  return m_wndFormatBar.m_hWnd != nullptr && (GetWindowLong(m_wndFormatBar.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void CMainFrame::ShowFormatBar(bool show) {

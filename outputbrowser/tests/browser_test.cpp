@@ -975,3 +975,178 @@ TEST_F(BrowserDocuments, SendHandsACopyToTheDesktopsMailProgram) {
 }
 
 }  // namespace
+
+TEST(BrowserFormatBar, SizeTextsShownAndRead) {
+  // Shown: whole or half points, rounded to half points; a negative size shows nothing.
+  const std::pair<int, const char*> shown[] = {{230, "11.5"}, {240, "12"}, {235, "12"}, {210, "10.5"}, {-1, ""}, {20, "1"}};
+  for (const auto& [twips, text] : shown) EXPECT_EQ(FormatSizeText(twips), text) << twips;
+  // Read: twips, -1 for nothing typed, -2 for what is not a number, 0 for a negative number.
+  const std::pair<const char*, int> read[] = {{"12", 240}, {"10.5", 210}, {" \t12 \t", 240}, {"", -1}, {"  ", -1},
+                                              {"abc", -2}, {"12pt", -2}, {"-3", 0}, {"0.9", 18}, {"1639", 32780}};
+  for (const auto& [text, twips] : read) EXPECT_EQ(ParseSizeText(text), twips) << text;
+}
+
+TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  ASSERT_TRUE(frame->FormatBarShown());
+  CBrowserView* view = Doc()->GetView();
+  auto text = [](HWND box) {
+    char buffer[256] = "";
+    GetWindowText(box, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  auto checked = [&bar](UINT id) { return SendMessage(bar.Buttons(), TB_ISBUTTONCHECKED, id, 0) != 0; };
+  auto leave = [&bar](UINT box, const char* typed) {
+    SetWindowText(GetDlgItem(bar.m_hWnd, box), typed);
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(box, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(bar.m_hWnd, box)));
+  };
+  auto click = [&bar](UINT id) { bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(bar.Buttons())); };
+
+  // The boxes and buttons follow the selection: the centred bold Arial 14 title, then plain text.
+  view->SetSel(0, 5);
+  frame->UpdateControlBars();
+  EXPECT_EQ(text(bar.FontBox()), "Arial");
+  EXPECT_EQ(text(bar.SizeBox()), "14");
+  EXPECT_TRUE(checked(32799));
+  EXPECT_FALSE(checked(32800));
+  EXPECT_TRUE(checked(32804));
+  EXPECT_FALSE(checked(32803));
+  view->SetSel(6, 11);  // "Plain"
+  frame->UpdateControlBars();
+  EXPECT_EQ(text(bar.FontBox()), "Times New Roman");
+  EXPECT_EQ(text(bar.SizeBox()), "10");
+  EXPECT_FALSE(checked(32799));
+  EXPECT_TRUE(checked(32803));
+
+  // Face and size typed into the boxes reach the selection only.
+  leave(kFontBoxId, "Courier New");
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "Courier New");
+  leave(kSizeBoxId, "10.5");
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21);
+  leave(kFontBoxId, "No Such Face");  // sent as typed
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "No Such Face");
+  view->SetSel(0, 5);
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "Arial");
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 28);
+  view->SetSel(6, 11);
+  frame->UpdateControlBars();
+  EXPECT_EQ(text(bar.SizeBox()), "10.5");
+
+  // Sizes that are no number or out of range are reported and change nothing; an empty box sends nothing.
+  ASSERT_TRUE(Boxes().empty());
+  const std::pair<const char*, const char*> bad[] = {{"abc", "This is not a valid number."},
+                                                     {"0.9", "The number must be between 1 and 1638."},
+                                                     {"1639", "The number must be between 1 and 1638."}};
+  for (const auto& [typed, message] : bad) {
+    plat::testkit::ClearTranscript();
+    leave(kSizeBoxId, typed);
+    ASSERT_EQ(Boxes().size(), 1u) << typed;
+    EXPECT_NE(Boxes()[0].find(message), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21) << typed;
+  }
+  plat::testkit::ClearTranscript();
+  leave(kSizeBoxId, "");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21);
+  leave(kSizeBoxId, "1638");  // the largest size there is
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 3276);
+
+  // The buttons set the effects, alignment and bullets, and show them after.
+  click(32799);
+  click(32802);
+  click(32805);
+  click(32777);
+  EXPECT_TRUE(view->GetSelectionCharFormat().bold);
+  EXPECT_TRUE(view->GetSelectionCharFormat().underline);
+  EXPECT_FALSE(view->GetSelectionCharFormat().italic);
+  EXPECT_EQ(view->GetSelectionParaFormat().alignment, plat::rich::kRight);
+  EXPECT_TRUE(view->GetSelectionParaFormat().bullet);
+  frame->UpdateControlBars();
+  EXPECT_TRUE(checked(32799));
+  EXPECT_TRUE(checked(32802));
+  EXPECT_TRUE(checked(32805));
+  EXPECT_FALSE(checked(32803));
+  EXPECT_TRUE(checked(32777));
+  click(32799);
+  EXPECT_FALSE(view->GetSelectionCharFormat().bold);
+
+  // The formats are the document's: written and read back.
+  ASSERT_TRUE(Doc()->DoSave(doc.c_str()));
+  std::ifstream in(doc, std::ios::binary);
+  std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  plat::rich::Document back;
+  ASSERT_EQ(plat::rich::Read(rtf, &back), plat::rich::ReadStatus::kOk);
+  ASSERT_GE(back.paragraphs.size(), 2u);
+  const plat::rich::Run& run = back.paragraphs[1].runs[0];
+  EXPECT_EQ(run.text.substr(0, 5), "Plain");
+  EXPECT_EQ(run.format.face, "No Such Face");
+  EXPECT_EQ(run.format.halfPoints, 3276);
+  EXPECT_TRUE(run.format.underline);
+  EXPECT_EQ(back.paragraphs[1].format.alignment, plat::rich::kRight);
+  EXPECT_EQ(back.paragraphs[0].runs[0].format.face, "Arial");
+}
+
+TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
+  HMENU menu = BuildColorMenu();
+  ASSERT_NE(menu, nullptr);
+  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
+                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
+  ASSERT_EQ(GetMenuItemCount(menu), 17);
+  for (int i = 0; i < 17; ++i) {
+    char name[64] = "";
+    GetMenuString(menu, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+    EXPECT_EQ(GetMenuItemID(menu, i), 32782u + static_cast<UINT>(i));
+    EXPECT_STREQ(name, names[i]);
+  }
+  DestroyMenu(menu);
+
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CBrowserView* view = Doc()->GetView();
+  // The Color button opens the popup (a scripted run dismisses it); its choice is a colour command.
+  view->SetSel(0, 5);
+  frame->m_wndFormatBar.SendMessage(WM_COMMAND, MAKEWPARAM(32801, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(frame->m_wndFormatBar.Buttons()));
+  EXPECT_TRUE(view->GetSelectionCharFormat().autoColor);
+  Command(32794);  // Blue
+  EXPECT_EQ(view->GetSelectionCharFormat().color, RGB(0, 0, 255));
+
+  // View > Format Bar hides the bar and gives its room to the text; again shows it.
+  auto viewTop = [&] {
+    RECT r;
+    GetWindowRect(view->m_hWnd, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(frame->m_hWnd, &p);
+    return p.y;
+  };
+  auto menuCheck = [&] {
+    CCmdUI ui(kFormatBarId);
+    frame->OnCmdMsg(kFormatBarId, &ui);
+    return ui.m_check;
+  };
+  EXPECT_EQ(viewTop(), frame->m_wndFormatBar.Height());
+  EXPECT_EQ(menuCheck(), 1);
+  Command(kFormatBarId);
+  EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(menuCheck(), 0);
+  Command(kFormatBarId);
+  EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_EQ(viewTop(), frame->m_wndFormatBar.Height());
+
+  // A text document has no format bar; a rich-text one shows it again.
+  fs::path listing = dir_ / "run.txt";
+  std::ofstream(listing) << "plain listing\n";
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_EQ(viewTop(), 0);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  EXPECT_TRUE(frame->FormatBarShown());
+}
