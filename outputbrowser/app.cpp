@@ -168,6 +168,7 @@ void CMainFrame::RecalcLayout() {
   GetClientRect(&r);
   const int height = m_wndFormatBar.Height();
   ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, height, TRUE);
+  m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, height));
   if (HWND client = GetClientWindow()) {
     RECT c;
     GetWindowRect(client, &c);

@@ -338,6 +338,8 @@ class CBrowserView : public CRichTextView {
   bool Print(bool direct);
   void OnPrintPreview();
   void ResetFirstSearch() { m_firstSearch = true; }
+  // The frame's bars follow the selection: one update after the moves a message brings.
+  void OnSelectionChanged() override;
   plat::rich::CharFormat m_textFormat, m_richFormat;
   bool m_errorSearchActive = false;
   bool m_warningSearchActive = false;
@@ -352,6 +354,7 @@ class CBrowserView : public CRichTextView {
   long m_initialPosition = 0;
   std::string m_lastFind;
   bool m_lastMatchCase = false;
+  bool m_barUpdatePending = false;
 };
 
 }  // namespace lsd

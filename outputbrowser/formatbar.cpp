@@ -271,6 +271,15 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
+  if (msg == WM_SIZE && m_buttons != nullptr) {
+    // The button strip takes the rest of the bar, so the bar is one band across the frame.
+    RECT strip, bar;
+    GetWindowRect(m_buttons, &strip);
+    GetWindowRect(m_hWnd, &bar);
+    const int left = strip.left - bar.left;
+    ::MoveWindow(m_buttons, left, 0, std::max(0, static_cast<int>(LOWORD(lParam)) - left), m_height, TRUE);
+    return 0;
+  }
   if (msg == WM_NOTIFY) {
     // Tooltips of the buttons: the frame answers them.
     if (HWND owner = ::GetParent(m_hWnd)) return ::SendMessage(owner, msg, wParam, lParam);

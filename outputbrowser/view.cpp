@@ -432,7 +432,22 @@ void CBrowserView::SelectFirstError() {
   if (FindAndSelect(kErrorMarker, true, false)) m_errorSearchActive = true;
 }
 
+namespace {
+constexpr UINT kUpdateBarsMessage = WM_USER + 0x40;
+}
+
+void CBrowserView::OnSelectionChanged() {
+  if (m_barUpdatePending || m_hWnd == nullptr) return;
+  m_barUpdatePending = true;
+  PostMessage(m_hWnd, kUpdateBarsMessage, 0, 0);
+}
+
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kUpdateBarsMessage) {
+    m_barUpdatePending = false;
+    if (CFrameWnd* frame = GetParentFrame()) frame->UpdateControlBars();
+    return 0;
+  }
   if (msg == WM_NOTIFY && lParam != 0) {
     auto* note = reinterpret_cast<FormatBarNotify*>(lParam);
     if (note->hdr.code == FORMATBAR_GETFORMAT) {

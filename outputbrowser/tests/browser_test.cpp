@@ -1015,8 +1015,9 @@ TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
   EXPECT_FALSE(checked(32800));
   EXPECT_TRUE(checked(32804));
   EXPECT_FALSE(checked(32803));
-  view->SetSel(6, 11);  // "Plain"
-  frame->UpdateControlBars();
+  view->SetSel(6, 11);  // "Plain": the bar follows once the posted messages have run
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   EXPECT_EQ(text(bar.FontBox()), "Times New Roman");
   EXPECT_EQ(text(bar.SizeBox()), "10");
   EXPECT_FALSE(checked(32799));

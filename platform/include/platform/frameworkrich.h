@@ -87,6 +87,8 @@ class CRichTextView : public CView {
 
   // Called after each change of the text by the user or by the calls above.
   virtual void OnTextChanged() {}
+  // Called after the selection or the caret of the rich text moved (by the user or by a call).
+  virtual void OnSelectionChanged() {}
 
   struct Impl;
 

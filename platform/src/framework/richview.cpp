@@ -335,6 +335,12 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   QObject::connect(e, &QTextEdit::textChanged, e, [this] {
     if (!m_impl->quiet) OnTextChanged();
   });
+  QObject::connect(e, &QTextEdit::cursorPositionChanged, e, [this] {
+    if (!m_impl->quiet) OnSelectionChanged();
+  });
+  QObject::connect(e, &QTextEdit::selectionChanged, e, [this] {
+    if (!m_impl->quiet) OnSelectionChanged();
+  });
   auto* plain = new plat::framework::PlainTextPane(hwnd->client);
   m_impl->plain = plain;
   ServeView(plain, hwnd);
