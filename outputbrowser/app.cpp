@@ -142,6 +142,11 @@ CMainFrame::CMainFrame() {
     ui->Enable(m_wndFormatBar.m_hWnd != nullptr);
     ui->SetCheck(FormatBarShown() ? 1 : 0);
   });
+  AddCommand(kRulerId, [this] { ShowRuler(!RulerShown()); });
+  AddUpdate(kRulerId, [this](CCmdUI* ui) {
+    ui->Enable(m_wndRuler.m_hWnd != nullptr);
+    ui->SetCheck(RulerShown() ? 1 : 0);
+  });
   AddCommand(32801, [this] { ShowColorMenu(); });
   AddUpdate(32801, [this](CCmdUI* ui) {
     CBrowserDoc* doc = static_cast<CBrowserDoc*>(GetActiveDocument());
@@ -160,28 +165,46 @@ void CMainFrame::ShowFormatBar(bool show) {
   RecalcLayout();
 }
 
+bool CMainFrame::RulerShown() const {
+  return m_wndRuler.m_hWnd != nullptr && (GetWindowLong(m_wndRuler.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void CMainFrame::ShowRuler(bool show) {
+  if (m_wndRuler.m_hWnd == nullptr || show == RulerShown()) return;
+  ::ShowWindow(m_wndRuler.m_hWnd, show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
 void CMainFrame::RecalcLayout() {
   CFrameWnd::RecalcLayout();
-  if (m_hWnd == nullptr || !FormatBarShown()) return;
-  // The format bar along the top; the view below it.
+  if (m_hWnd == nullptr) return;
+  // The format bar and the ruler along the top, in this order; the view below them.
   RECT r;
   GetClientRect(&r);
-  const int height = m_wndFormatBar.Height();
-  ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, height, TRUE);
-  m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, height));
-  if (HWND client = GetClientWindow()) {
-    RECT c;
-    GetWindowRect(client, &c);
-    POINT topLeft{c.left, c.top};
-    ScreenToClient(m_hWnd, &topLeft);
-    const int bottom = topLeft.y + (c.bottom - c.top);
-    ::MoveWindow(client, 0, topLeft.y + height, r.right, std::max(0, bottom - topLeft.y - height), TRUE);
+  int height = 0;
+  if (FormatBarShown()) {
+    ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, m_wndFormatBar.Height(), TRUE);
+    m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, m_wndFormatBar.Height()));
+    height += m_wndFormatBar.Height();
   }
+  if (RulerShown()) {
+    ::MoveWindow(m_wndRuler.m_hWnd, 0, height, r.right, m_wndRuler.Height(), TRUE);
+    height += m_wndRuler.Height();
+  }
+  HWND client = GetClientWindow();
+  if (height == 0 || client == nullptr) return;
+  RECT c;
+  GetWindowRect(client, &c);
+  POINT topLeft{c.left, c.top};
+  ScreenToClient(m_hWnd, &topLeft);
+  const int bottom = topLeft.y + (c.bottom - c.top);
+  ::MoveWindow(client, 0, topLeft.y + height, r.right, std::max(0, bottom - topLeft.y - height), TRUE);
 }
 
 void CMainFrame::UpdateControlBars() {
   CFrameWnd::UpdateControlBars();
   if (FormatBarShown()) m_wndFormatBar.Update(this);
+  if (RulerShown()) m_wndRuler.Update(dynamic_cast<CBrowserView*>(GetActiveView()));
 }
 
 void CMainFrame::ShowColorMenu() {
@@ -198,6 +221,7 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
     if (!m_wndFormatBar.Create(this)) return -1;
+    if (!m_wndRuler.Create(this)) return -1;
     if (!m_wndStatusBar.Create(this, {0})) return -1;
     SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
     RecalcLayout();

@@ -152,6 +152,7 @@ struct DocTypeSettings {
   int wordWrap;
   int defaultWordWrap;
   bool formatBar = true;  // the format bar shown for the type's documents
+  bool ruler = true;      // the ruler shown for them
 };
 
 class CBrowserView;
@@ -255,6 +256,43 @@ class CFormatBar : public CWnd {
   int m_height = 28;
 };
 
+// The ruler above the text: the page's text width in the current unit, and the selected paragraphs'
+// left, first-line and right indents and tab stops as markers that the mouse drags.
+constexpr UINT kRulerId = 59397;
+class CIndentRuler : public CWnd {
+ public:
+  enum Marker { kNone = -1, kLeftBlock = 0, kLeftArrow = 1, kFirstLine = 2, kRightIndent = 3, kFirstTab = 10 };
+  static constexpr int kTabCount = 32;
+  static constexpr int kBandTop = 4;
+  static constexpr int kBandHeight = 17;
+  BOOL Create(CFrameWnd* frame);
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override {}
+  // The markers from the view's page, margins and the selection's paragraph format (not while a
+  // marker is dragged).
+  void Update(CBrowserView* view);
+  int Height() const { return kBandHeight + 9; }
+  bool Tracking() const { return m_tracked != kNone; }
+  // Pixels in the ruler of a position in twips from the left margin, and back.
+  int XOf(int twips) const;
+  int TwipsOf(int x) const;
+  // The marker under a point of the ruler (kFirstTab + i for tab marker i), kNone when none.
+  int HitTest(POINT p) const;
+  int m_left = 0, m_first = 0, m_right = 8640;  // twips from the left margin
+  int m_tabs[kTabCount] = {};                   // 0: no tab stop
+  int m_textWidth = 8640, m_pageRight = 10440;  // twips: text width, page width less the left margin
+  int m_textLeft = 15, m_scroll = 0, m_dpi = 96;
+
+ private:
+  void Paint(HDC dc);
+  void BeginDrag(POINT p);
+  void DragTo(POINT p);
+  void EndDrag();
+  CBrowserView* View() const;
+  int m_tracked = kNone;
+  int m_min = 0, m_max = 0;
+};
+
 // ---- Frame, document and view -----------------------------------------------------------------
 class CMainFrame : public CFrameWnd {
  public:
@@ -267,6 +305,9 @@ class CMainFrame : public CFrameWnd {
   // The colour popup below the bar's Color button.
   void ShowColorMenu();
   CFormatBar m_wndFormatBar;
+  CIndentRuler m_wndRuler;
+  void ShowRuler(bool show);
+  bool RulerShown() const;
   // Sets the message bar's text and repaints it at once.
   void SetMessageText(const char* text);
   // Whether the frame's document is the file at fullPath (case ignored).

@@ -105,17 +105,22 @@ void CBrowserDoc::StoreTypeLayout(int type) {
   if (type == -1 || view == nullptr) return;
   DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
   settings.wordWrap = view->GetWordWrap();
-  // A text type never shows the bar: what it stores would hide it for the rich types too.
-  if (CMainFrame* frame = FrameOf(this); frame != nullptr && type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT)
+  // A text type never shows the bars: what it stored would hide them for the rich types too.
+  if (CMainFrame* frame = FrameOf(this); frame != nullptr && type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT) {
     settings.formatBar = frame->FormatBarShown();
+    settings.ruler = frame->RulerShown();
+  }
 }
 
 void CBrowserDoc::ApplyTypeLayout(int type) {
   CBrowserView* view = GetView();
   if (type == -1 || view == nullptr) return;
   const DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
-  if (CMainFrame* frame = FrameOf(this))
-    frame->ShowFormatBar(type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT && settings.formatBar);
+  if (CMainFrame* frame = FrameOf(this)) {
+    const bool rich = type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT;
+    frame->ShowFormatBar(rich && settings.formatBar);
+    frame->ShowRuler(rich && settings.ruler);
+  }
   if (settings.wordWrap != view->GetWordWrap()) {
     CMainFrame* frame = FrameOf(this);
     if (frame) frame->SetMessageText(LoadText(115).c_str());

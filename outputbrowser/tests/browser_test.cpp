@@ -1131,15 +1131,21 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
     frame->OnCmdMsg(kFormatBarId, &ui);
     return ui.m_check;
   };
-  EXPECT_EQ(viewTop(), frame->m_wndFormatBar.Height());
+  const int bar = frame->m_wndFormatBar.Height(), ruler = frame->m_wndRuler.Height();
+  EXPECT_EQ(viewTop(), bar + ruler);
   EXPECT_EQ(menuCheck(), 1);
   Command(kFormatBarId);
   EXPECT_FALSE(frame->FormatBarShown());
-  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(viewTop(), ruler);
   EXPECT_EQ(menuCheck(), 0);
+  Command(kRulerId);  // View > Ruler likewise
+  EXPECT_FALSE(frame->RulerShown());
+  EXPECT_EQ(viewTop(), 0);
   Command(kFormatBarId);
+  Command(kRulerId);
   EXPECT_TRUE(frame->FormatBarShown());
-  EXPECT_EQ(viewTop(), frame->m_wndFormatBar.Height());
+  EXPECT_TRUE(frame->RulerShown());
+  EXPECT_EQ(viewTop(), bar + ruler);
 
   // A text document has no format bar; a rich-text one shows it again.
   fs::path listing = dir_ / "run.txt";
@@ -1147,7 +1153,118 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   Doc()->SetModifiedFlag(FALSE);
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_FALSE(frame->RulerShown());
   EXPECT_EQ(viewTop(), 0);
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_TRUE(frame->RulerShown());
+}
+
+TEST_F(BrowserDocuments, TheRulerShowsAndDragsIndentsAndTabStops) {
+  fs::path doc = dir_ / "ruler.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  app_->m_units = 0;  // inches: markers snap to 90 twips
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CIndentRuler& ruler = frame->m_wndRuler;
+  ASSERT_TRUE(frame->RulerShown());
+  CBrowserView* view = Doc()->GetView();
+  auto tabs = [&ruler] {
+    std::vector<int> out;
+    for (int t : ruler.m_tabs)
+      if (t != 0) out.push_back(t);
+    return out;
+  };
+  auto at = [&ruler](int twips, int y) { return MAKELPARAM(ruler.XOf(twips), y); };
+  auto drag = [&](int fromTwips, int fromY, int toTwips, int toY) {
+    ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(fromTwips, fromY));
+    ruler.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(toTwips, toY));
+    ruler.SendMessage(WM_LBUTTONUP, 0, at(toTwips, toY));
+    frame->UpdateControlBars();
+  };
+  const int top = CIndentRuler::kBandTop;
+  const int arrowY = top + 12, blockY = top + 18, firstY = top + 2, tabY = top + 10, emptyY = top + 3;
+
+  // The second paragraph: left indent 720, first line 360 (720 - 360), right indent 360, tabs 1440 and 2880.
+  view->SetSel(6, 6);
+  frame->UpdateControlBars();
+  EXPECT_EQ(ruler.m_textWidth, 12240 - 1800 - 1800);
+  EXPECT_EQ(ruler.m_left, 720);
+  EXPECT_EQ(ruler.m_first, 360);
+  EXPECT_EQ(ruler.m_right, 8640 - 360);
+  EXPECT_EQ(tabs(), (std::vector<int>{1440, 2880}));
+
+  // The left indent's block takes the first line along; its arrow moves the left indent alone.
+  drag(720, blockY, 1440, blockY);
+  plat::rich::ParaFormat p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 1440);
+  EXPECT_EQ(p.firstIndent, -360);
+  drag(1440, arrowY, 720, arrowY);
+  p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 720);
+  EXPECT_EQ(p.firstIndent, 360);  // the first line stayed at 1080
+  drag(1080, firstY, 0, firstY);
+  EXPECT_EQ(view->GetSelectionParaFormat().firstIndent, -720);
+  // The first line cannot pass the left margin; the right indent may go into the right margin.
+  drag(0, firstY, -600, firstY);
+  EXPECT_EQ(view->GetSelectionParaFormat().firstIndent, -720);
+  drag(8280, arrowY, 7200, arrowY);
+  EXPECT_EQ(view->GetSelectionParaFormat().rightIndent, 1440);
+  drag(7200, arrowY, 9000, arrowY);
+  EXPECT_EQ(view->GetSelectionParaFormat().rightIndent, -360);
+  drag(9000, arrowY, 8280, arrowY);
+
+  // Two tab stops dragged together become one; a click on an empty place adds one, snapped
+  // (4005 twips under the pointer: the nearest sixteenth of an inch is 4050); dragged off the band
+  // a tab stop is gone.
+  drag(1440, tabY, 2880, tabY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2880}));
+  ASSERT_EQ(ruler.TwipsOf(ruler.XOf(4000)), 4005);
+  drag(4000, emptyY, 4000, emptyY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2880, 4050}));
+  drag(2880, tabY, 2880, 60);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{4050}));
+  EXPECT_EQ(tabs(), (std::vector<int>{4050}));
+
+  // In centimetres a marker snaps to quarter centimetres (142 twips).
+  app_->m_units = 1;
+  drag(4050, tabY, 3000, tabY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2982}));  // 21 x 142
+  app_->m_units = 0;
+
+  // With 32 tab stops a click on an empty place makes no 33rd.
+  plat::rich::ParaFormat full = view->GetSelectionParaFormat();
+  full.tabs.clear();
+  for (int i = 1; i <= 32; ++i) full.tabs.push_back(i * 180);
+  view->SetSelectionParaFormat(full);
+  frame->UpdateControlBars();
+  EXPECT_EQ(tabs().size(), 32u);
+  drag(7000, emptyY, 7000, emptyY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs.size(), 32u);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs.back(), 32 * 180);
+}
+
+TEST_F(BrowserDocuments, TheRulerShowsWhatTheParagraphAndTabsDialogsSet) {
+  fs::path doc = dir_ / "ruler.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  app_->m_units = 0;
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CIndentRuler& ruler = frame->m_wndRuler;
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(0, 0);
+  dialogs_["143"] = {"set 1000 1; set 1001 0.25; set 1002 -0.5; press IDOK"};
+  Command(32780);
+  frame->UpdateControlBars();
+  EXPECT_EQ(ruler.m_left, 1440);
+  EXPECT_EQ(ruler.m_first, 720);
+  EXPECT_EQ(ruler.m_right, 8640 - 360);
+  // And what the ruler sets, the Paragraph dialog shows: opened again, OK changes nothing.
+  ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ruler.XOf(720), CIndentRuler::kBandTop + 2));
+  ruler.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(ruler.XOf(1080), CIndentRuler::kBandTop + 2));
+  const plat::rich::ParaFormat dragged = view->GetSelectionParaFormat();
+  EXPECT_EQ(dragged.firstIndent, 1080 - 1440);
+  dialogs_["143"] = {"press IDOK"};
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == dragged);
 }
