@@ -210,10 +210,15 @@ void CMainFrame::UpdateControlBars() {
 void CMainFrame::ShowColorMenu() {
   HMENU menu = BuildColorMenu();
   if (menu == nullptr) return;
-  // Below the bar's button strip, at its Color button's place as near as the strip tells it.
+  // At the left and bottom edge of the bar's Color button.
   RECT r{0, 0, 0, 0};
-  if (m_wndFormatBar.Buttons() != nullptr) GetWindowRect(m_wndFormatBar.Buttons(), &r);
-  TrackPopupMenu(menu, TPM_LEFTALIGN, r.left + 80, r.bottom, 0, m_hWnd, nullptr);
+  POINT corner{0, 0};
+  if (HWND strip = m_wndFormatBar.Buttons();
+      strip != nullptr && ::SendMessage(strip, TB_GETRECT, 32801, reinterpret_cast<LPARAM>(&r))) {
+    corner = POINT{r.left, r.bottom};
+    ClientToScreen(strip, &corner);
+  }
+  TrackPopupMenu(menu, TPM_LEFTALIGN, corner.x, corner.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
 }
 

@@ -1110,6 +1110,14 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
   CBrowserView* view = Doc()->GetView();
+  // The popup opens at the Color button, which stands after the Underline button.
+  RECT color{}, underline{};
+  HWND strip = frame->m_wndFormatBar.Buttons();
+  ASSERT_TRUE(SendMessage(strip, TB_GETRECT, 32801, reinterpret_cast<LPARAM>(&color)));
+  ASSERT_TRUE(SendMessage(strip, TB_GETRECT, 32802, reinterpret_cast<LPARAM>(&underline)));
+  EXPECT_GT(color.right, color.left);
+  EXPECT_GE(color.left, underline.right);
+  EXPECT_FALSE(SendMessage(strip, TB_GETRECT, 12345, reinterpret_cast<LPARAM>(&color)));
   // The Color button opens the popup (a scripted run dismisses it); its choice is a colour command.
   view->SetSel(0, 5);
   frame->m_wndFormatBar.SendMessage(WM_COMMAND, MAKEWPARAM(32801, BN_CLICKED),
