@@ -1267,6 +1267,20 @@ TEST_F(BrowserDocuments, TheRulerShowsWhatTheParagraphAndTabsDialogsSet) {
   EXPECT_EQ(ruler.m_left, 1440);
   EXPECT_EQ(ruler.m_first, 720);
   EXPECT_EQ(ruler.m_right, 8640 - 360);
+  // The Tabs dialog's stops are the ruler's tab markers, and a tab stop the ruler adds is in the
+  // list the dialog keeps (OK alone leaves them as they are).
+  dialogs_["145"] = {"set 1019 1.5; press 1005; set 1019 0.75; press IDOK", "press IDOK"};
+  Command(32781);
+  frame->UpdateControlBars();
+  std::vector<int> marked;
+  for (int t : ruler.m_tabs)
+    if (t != 0) marked.push_back(t);
+  EXPECT_EQ(marked, (std::vector<int>{1080, 2160}));
+  ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ruler.XOf(5760), CIndentRuler::kBandTop + 3));
+  ruler.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(ruler.XOf(5760), CIndentRuler::kBandTop + 3));
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1080, 2160, 5760}));
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1080, 2160, 5760}));
   // And what the ruler sets, the Paragraph dialog shows: opened again, OK changes nothing.
   ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ruler.XOf(720), CIndentRuler::kBandTop + 2));
   ruler.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(ruler.XOf(1080), CIndentRuler::kBandTop + 2));

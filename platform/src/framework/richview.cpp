@@ -949,8 +949,12 @@ std::vector<std::string> AvailableFontFaces() {
   std::vector<std::string> faces;
   for (const QString& family : QFontDatabase::families()) {
     // A face whose name the program's code page cannot hold cannot be named in a document.
-    QByteArray bytes = family.toLatin1();
-    if (bytes.isEmpty() || QString::fromLatin1(bytes) != family) continue;
+    // A family that several foundries make comes as "Name [Foundry]": the face is the name.
+    QString name = family;
+    if (const qsizetype bracket = name.lastIndexOf(QStringLiteral(" [")); bracket > 0 && name.endsWith(QLatin1Char(']')))
+      name.truncate(bracket);
+    QByteArray bytes = name.toLatin1();
+    if (bytes.isEmpty() || QString::fromLatin1(bytes) != name) continue;
     faces.push_back(bytes.toStdString());
   }
   std::sort(faces.begin(), faces.end());
