@@ -279,9 +279,9 @@ CBrowserView::CBrowserView() {
   AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
   // Character formats of the format commands.
   auto toggle = [this](bool plat::rich::CharFormat::*effect) {
-    plat::rich::CharFormat f = GetSelectionCharFormat();
-    f.*effect = !(f.*effect);
-    SetSelectionCharFormat(f);
+    // The effect as the selection's start has it decides; the other formats stay each run's own.
+    const bool on = !(GetSelectionCharFormat().*effect);
+    ModifySelectionCharFormats([effect, on](plat::rich::CharFormat& f) { f.*effect = on; });
   };
   AddCommand(32799, [toggle] { toggle(&plat::rich::CharFormat::bold); });
   AddCommand(32800, [toggle] { toggle(&plat::rich::CharFormat::italic); });
@@ -340,10 +340,10 @@ CBrowserView::CBrowserView() {
   });
   AddUpdate(32781, rich);
   AddCommandRange(32782, 32798, [this](UINT id) {
-    plat::rich::CharFormat f = GetSelectionCharFormat();
-    f.autoColor = id == 32798;
-    f.color = ColorFromCommand(id);
-    SetSelectionCharFormat(f);
+    ModifySelectionCharFormats([id](plat::rich::CharFormat& f) {
+      f.autoColor = id == 32798;
+      f.color = ColorFromCommand(id);
+    });
   });
   AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
     rich(ui);
@@ -459,11 +459,15 @@ LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (note->hdr.code == FORMATBAR_SETFORMAT) {
       if (GetDocument() == nullptr || !GetDocument()->m_richText) return 0;
-      plat::rich::CharFormat f = GetSelectionCharFormat();
-      if (note->mask & kFormatFace) f.face = note->face;
+      // Only the fields the bar sent: every run keeps its own effects and colour.
+      const DWORD mask = note->mask;
+      const std::string face = note->face;
       // The text holds half points: a size between two of them takes the nearer.
-      if (note->mask & kFormatSize) f.halfPoints = std::max(1, (note->twips + 5) / 10);
-      SetSelectionCharFormat(f);
+      const int halfPoints = std::max(1, (note->twips + 5) / 10);
+      ModifySelectionCharFormats([&](plat::rich::CharFormat& f) {
+        if (mask & kFormatFace) f.face = face;
+        if (mask & kFormatSize) f.halfPoints = halfPoints;
+      });
       return 1;
     }
   }

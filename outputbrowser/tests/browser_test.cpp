@@ -1290,3 +1290,37 @@ TEST_F(BrowserDocuments, TheRulerShowsWhatTheParagraphAndTabsDialogsSet) {
   Command(32780);
   EXPECT_TRUE(view->GetSelectionParaFormat() == dragged);
 }
+
+TEST_F(BrowserDocuments, FormatsGivenToSeveralRunsKeepWhatEachHasOfItsOwn) {
+  fs::path doc = dir_ / "runs.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(6, 24);  // "Plain italic under"
+  ASSERT_EQ(view->GetSelText(), "Plain italic under");
+  SetWindowText(bar.SizeBox(), "14");
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(kSizeBoxId, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(bar.SizeBox()));
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(32799, BN_CLICKED), reinterpret_cast<LPARAM>(bar.Buttons()));
+  Command(32791);  // Red
+  std::map<std::string, plat::rich::CharFormat> byText;
+  const plat::rich::Document text = view->GetRichText();
+  for (const plat::rich::Run& run : text.paragraphs[1].runs) byText[run.text] = run.format;
+  ASSERT_TRUE(byText.count("italic")) << "runs: " << byText.size();
+  ASSERT_TRUE(byText.count("under"));
+  for (const char* text : {"Plain ", "italic", "under"}) {
+    ASSERT_TRUE(byText.count(text)) << text;
+    EXPECT_EQ(byText[text].halfPoints, 28) << text;
+    EXPECT_TRUE(byText[text].bold) << text;
+    EXPECT_FALSE(byText[text].autoColor) << text;
+    EXPECT_EQ(byText[text].color, RGB(255, 0, 0)) << text;
+  }
+  EXPECT_TRUE(byText["italic"].italic);
+  EXPECT_FALSE(byText["under"].italic);
+  EXPECT_TRUE(byText["under"].underline);
+  EXPECT_FALSE(byText["Plain "].underline);
+  // Outside the selection nothing changed.
+  ASSERT_TRUE(byText.count(" navy") || byText.count("navy"));
+  EXPECT_EQ((byText.count("navy") ? byText["navy"] : byText[" navy"]).halfPoints, 20);
+}

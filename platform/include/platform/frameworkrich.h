@@ -63,6 +63,9 @@ class CRichTextView : public CView {
   void SetDefaultCharFormat(const plat::rich::CharFormat& format, bool applyToAll);
   plat::rich::CharFormat GetSelectionCharFormat() const;
   void SetSelectionCharFormat(const plat::rich::CharFormat& format);
+  // A change made to the format of each run of the selection (what it does not touch stays each
+  // run's own); without a selection, to the format typing at the caret takes.
+  void ModifySelectionCharFormats(const std::function<void(plat::rich::CharFormat&)>& change);
   plat::rich::ParaFormat GetSelectionParaFormat() const;
   void SetSelectionParaFormat(const plat::rich::ParaFormat& format);
   // The formats of every paragraph the selection touches, and a change made to each of them

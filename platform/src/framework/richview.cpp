@@ -776,6 +776,43 @@ void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
   e->setTextCursor(c);
 }
 
+void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::CharFormat&)>& change) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;
+  QTextCursor c = e->textCursor();
+  if (!c.hasSelection()) {
+    // The format that typing at the caret takes.
+    rich::CharFormat f = FromQt(c.charFormat());
+    change(f);
+    c.setCharFormat(ToQt(f));
+    e->setTextCursor(c);
+    return;
+  }
+  // Each run of the selection keeps what the change leaves alone.
+  const int start = c.selectionStart(), end = c.selectionEnd();
+  QTextDocument* d = e->document();
+  struct Piece {
+    int from, to;
+    rich::CharFormat format;
+  };
+  std::vector<Piece> pieces;
+  for (QTextBlock b = d->findBlock(start); b.isValid() && b.position() <= end; b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const int from = std::max(start, fragment.position()), to = std::min(end, fragment.position() + fragment.length());
+      if (from < to) pieces.push_back({from, to, FromQt(fragment.charFormat())});
+    }
+  QTextCursor edit(d);
+  edit.beginEditBlock();
+  for (Piece& piece : pieces) {
+    change(piece.format);
+    edit.setPosition(piece.from);
+    edit.setPosition(piece.to, QTextCursor::KeepAnchor);
+    edit.setCharFormat(ToQt(piece.format));
+  }
+  edit.endEditBlock();
+}
+
 rich::ParaFormat CRichTextView::GetSelectionParaFormat() const {
   QTextEdit* e = m_impl->editor;
   if (m_impl->plainMode) return rich::ParaFormat();
