@@ -176,9 +176,12 @@ void CFormatBar::Update(CFrameWnd* frame) {
   for (UINT id : {32799u, 32800u, 32802u, 32801u, 32803u, 32804u, 32805u, 32777u}) {
     CCmdUI ui(id);
     frame->OnCmdMsg(id, &ui);
-    const bool enabled = ui.m_handled && ui.m_enabled;
-    ::SendMessage(m_buttons, TB_ENABLEBUTTON, id, MAKELPARAM(enabled ? 1 : 0, 0));
-    ::SendMessage(m_buttons, TB_CHECKBUTTON, id, MAKELPARAM(ui.m_check > 0 ? 1 : 0, 0));
+    // Only what changed: each change lays the strip out again.
+    const bool enabled = ui.m_handled && ui.m_enabled, checked = ui.m_check > 0;
+    if ((::SendMessage(m_buttons, TB_ISBUTTONENABLED, id, 0) == TRUE) != enabled)
+      ::SendMessage(m_buttons, TB_ENABLEBUTTON, id, MAKELPARAM(enabled ? 1 : 0, 0));
+    if ((::SendMessage(m_buttons, TB_ISBUTTONCHECKED, id, 0) == TRUE) != checked)
+      ::SendMessage(m_buttons, TB_CHECKBUTTON, id, MAKELPARAM(checked ? 1 : 0, 0));
   }
   // What the user is typing into a box is not overwritten.
   HWND focus = GetFocus();

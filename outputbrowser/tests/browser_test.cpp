@@ -1023,6 +1023,24 @@ TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
   EXPECT_FALSE(checked(32799));
   EXPECT_TRUE(checked(32803));
 
+  // While the user types into a box, a moving selection does not overwrite it.
+  SetFocus(bar.SizeBox());
+  if (GetFocus() == bar.SizeBox()) {
+    SetWindowText(bar.SizeBox(), "16");
+    view->SetSel(0, 5);
+    frame->UpdateControlBars();
+    EXPECT_EQ(text(bar.SizeBox()), "16");
+    EXPECT_EQ(text(bar.FontBox()), "Times New Roman");
+    // Leaving the box gives the typed size to the selection of that moment.
+    view->SetFocus();
+    EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 32);
+    view->SetSel(6, 11);
+    frame->UpdateControlBars();
+  } else {
+    ADD_FAILURE() << "the size box cannot take the focus here";
+  }
+  EXPECT_EQ(text(bar.SizeBox()), "10");
+
   // Face and size typed into the boxes reach the selection only.
   leave(kFontBoxId, "Courier New");
   EXPECT_EQ(view->GetSelectionCharFormat().face, "Courier New");
@@ -1032,7 +1050,7 @@ TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
   EXPECT_EQ(view->GetSelectionCharFormat().face, "No Such Face");
   view->SetSel(0, 5);
   EXPECT_EQ(view->GetSelectionCharFormat().face, "Arial");
-  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 28);
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 32);
   view->SetSel(6, 11);
   frame->UpdateControlBars();
   EXPECT_EQ(text(bar.SizeBox()), "10.5");
