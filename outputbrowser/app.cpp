@@ -135,12 +135,110 @@ void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* sel
 
 // ---- Frame -------------------------------------------------------------------------------------------
 
+CMainFrame::CMainFrame() {
+  m_className = "ScribraClass";
+  AddCommand(kFormatBarId, [this] { ShowFormatBar(!FormatBarShown()); });
+  AddUpdate(kFormatBarId, [this](CCmdUI* ui) {
+    ui->Enable(m_wndFormatBar.m_hWnd != nullptr);
+    ui->SetCheck(FormatBarShown() ? 1 : 0);
+  });
+  AddCommand(kRulerId, [this] { ShowRuler(!RulerShown()); });
+  AddUpdate(kRulerId, [this](CCmdUI* ui) {
+    ui->Enable(m_wndRuler.m_hWnd != nullptr);
+    ui->SetCheck(RulerShown() ? 1 : 0);
+  });
+  AddCommand(32801, [this] { ShowColorMenu(); });
+  AddUpdate(32801, [this](CCmdUI* ui) {
+    CBrowserDoc* doc = static_cast<CBrowserDoc*>(GetActiveDocument());
+    ui->Enable(doc != nullptr && doc->m_richText);
+  });
+}
+
+bool CMainFrame::FormatBarShown() const {
+  // Its own style: the frame may not be on the screen yet.
+  return m_wndFormatBar.m_hWnd != nullptr && (GetWindowLong(m_wndFormatBar.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void CMainFrame::ShowFormatBar(bool show) {
+  if (m_wndFormatBar.m_hWnd == nullptr || show == FormatBarShown()) return;
+  ::ShowWindow(m_wndFormatBar.m_hWnd, show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
+bool CMainFrame::RulerShown() const {
+  return m_wndRuler.m_hWnd != nullptr && (GetWindowLong(m_wndRuler.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void CMainFrame::ShowRuler(bool show) {
+  if (m_wndRuler.m_hWnd == nullptr || show == RulerShown()) return;
+  ::ShowWindow(m_wndRuler.m_hWnd, show ? SW_SHOW : SW_HIDE);
+  RecalcLayout();
+}
+
+void CMainFrame::RecalcLayout() {
+  CFrameWnd::RecalcLayout();
+  if (m_hWnd == nullptr) return;
+  // The format bar and the ruler along the top, in this order; the view below them.
+  RECT r;
+  GetClientRect(&r);
+  int height = 0;
+  if (FormatBarShown()) {
+    ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, m_wndFormatBar.Height(), TRUE);
+    m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, m_wndFormatBar.Height()));
+    height += m_wndFormatBar.Height();
+  }
+  if (RulerShown()) {
+    ::MoveWindow(m_wndRuler.m_hWnd, 0, height, r.right, m_wndRuler.Height(), TRUE);
+    height += m_wndRuler.Height();
+  }
+  HWND client = GetClientWindow();
+  if (height == 0 || client == nullptr) return;
+  RECT c;
+  GetWindowRect(client, &c);
+  POINT topLeft{c.left, c.top};
+  ScreenToClient(m_hWnd, &topLeft);
+  const int bottom = topLeft.y + (c.bottom - c.top);
+  ::MoveWindow(client, 0, topLeft.y + height, r.right, std::max(0, bottom - topLeft.y - height), TRUE);
+}
+
+void CMainFrame::UpdateControlBars() {
+  CFrameWnd::UpdateControlBars();
+  if (FormatBarShown()) m_wndFormatBar.Update(this);
+  if (RulerShown()) m_wndRuler.Update(dynamic_cast<CBrowserView*>(GetActiveView()));
+}
+
+void CMainFrame::ShowColorMenu() {
+  HMENU menu = BuildColorMenu();
+  if (menu == nullptr) return;
+  // At the left and bottom edge of the bar's Color button.
+  RECT r{0, 0, 0, 0};
+  POINT corner{0, 0};
+  if (HWND strip = m_wndFormatBar.Buttons();
+      strip != nullptr && ::SendMessage(strip, TB_GETRECT, 32801, reinterpret_cast<LPARAM>(&r))) {
+    corner = POINT{r.left, r.bottom};
+    ClientToScreen(strip, &corner);
+  }
+  TrackPopupMenu(menu, TPM_LEFTALIGN, corner.x, corner.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+}
+
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
+    if (!m_wndFormatBar.Create(this)) return -1;
+    if (!m_wndRuler.Create(this)) return -1;
     if (!m_wndStatusBar.Create(this, {0})) return -1;
     SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
+    RecalcLayout();
     return 0;
+  }
+  if (msg == WM_NOTIFY && lParam != 0) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->hwndFrom == m_wndFormatBar.m_hWnd &&
+        (header->code == FORMATBAR_SETFORMAT || header->code == FORMATBAR_GETFORMAT)) {
+      if (CView* view = GetActiveView()) return view->SendMessage(msg, wParam, lParam);
+      return 0;
+    }
   }
   if (msg == WM_CLOSE) {
     CBrowserApp* app = BrowserApp();

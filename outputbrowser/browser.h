@@ -154,6 +154,8 @@ struct DocTypeSettings {
   const char* section;  // null: never stored
   int wordWrap;
   int defaultWordWrap;
+  bool formatBar = true;  // the format bar shown for the type's documents
+  bool ruler = true;      // the ruler shown for them
 };
 
 class CBrowserView;
@@ -200,11 +202,115 @@ std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments);
 void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
                              std::string* file);
 
+// ---- Format bar ------------------------------------------------------------------------------------
+// Notifications of the format bar to its frame, which passes them to the view: the header, then the
+// character format they carry (the mask tells which fields count).
+constexpr UINT FORMATBAR_SETFORMAT = 0x1000;
+constexpr UINT FORMATBAR_GETFORMAT = 0x1001;
+constexpr DWORD kFormatFace = 0x20000000;  // face (and character set)
+constexpr DWORD kFormatSize = 0x80000000;  // height in twips
+struct FormatBarNotify {
+  NMHDR hdr;
+  DWORD mask = 0;
+  char face[32] = "";
+  int twips = 0;
+};
+constexpr UINT kFontBoxId = 165;
+constexpr UINT kSizeBoxId = 166;
+constexpr UINT kFormatBarId = 59396;
+constexpr UINT kFormatButtonsId = 0x100;  // the button strip inside the bar
+
+// The text of a size (twips) as the size box shows it: whole or half points, empty when negative.
+std::string FormatSizeText(int twips);
+// The size typed into the size box, in twips: -1 for an empty text, -2 for one that is not a number.
+int ParseSizeText(const char* text);
+// The popup of the 17 colour commands (32782 to 32798) named by their strings; the caller destroys it.
+HMENU BuildColorMenu();
+
+// The second bar of the frame: font name and size boxes and the character and paragraph buttons.
+class CFormatBar : public CWnd {
+ public:
+  BOOL Create(CFrameWnd* frame);
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override {}
+  // Buttons from the frame's update handlers, and both boxes from the selection unless the keyboard
+  // focus is in one of them.
+  void Update(CFrameWnd* frame);
+  void SyncBoxes();
+  // Refills the font list (fonts or printer changed), keeping what the box shows.
+  void FillFonts();
+  // Fills the size box with the sizes offered for a face.
+  void FillSizes();
+  // Shows a size (twips; negative: none) unless the box shows it already.
+  void ShowSize(int twips);
+  void ShowFace(const std::string& face);
+  // What leaving a box does: the typed face or size sent to the frame; false when nothing was sent.
+  bool CommitFace();
+  bool CommitSize();
+  HWND FontBox() const { return GetDlgItem(m_hWnd, kFontBoxId); }
+  HWND SizeBox() const { return GetDlgItem(m_hWnd, kSizeBoxId); }
+  HWND Buttons() const { return m_buttons; }
+  int Height() const { return m_height; }
+  int m_lastSize = 240;
+
+ private:
+  void Notify(UINT code, FormatBarNotify* note);
+  HWND m_buttons = nullptr;
+  int m_height = 28;
+};
+
+// The ruler above the text: the page's text width in the current unit, and the selected paragraphs'
+// left, first-line and right indents and tab stops as markers that the mouse drags.
+constexpr UINT kRulerId = 59397;
+class CIndentRuler : public CWnd {
+ public:
+  enum Marker { kNone = -1, kLeftBlock = 0, kLeftArrow = 1, kFirstLine = 2, kRightIndent = 3, kFirstTab = 10 };
+  static constexpr int kTabCount = 32;
+  static constexpr int kBandTop = 4;
+  static constexpr int kBandHeight = 17;
+  BOOL Create(CFrameWnd* frame);
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override {}
+  // The markers from the view's page, margins and the selection's paragraph format (not while a
+  // marker is dragged).
+  void Update(CBrowserView* view);
+  int Height() const { return kBandHeight + 9; }
+  bool Tracking() const { return m_tracked != kNone; }
+  // Pixels in the ruler of a position in twips from the left margin, and back.
+  int XOf(int twips) const;
+  int TwipsOf(int x) const;
+  // The marker under a point of the ruler (kFirstTab + i for tab marker i), kNone when none.
+  int HitTest(POINT p) const;
+  int m_left = 0, m_first = 0, m_right = 8640;  // twips from the left margin
+  int m_tabs[kTabCount] = {};                   // 0: no tab stop
+  int m_textWidth = 8640, m_pageRight = 10440;  // twips: text width, page width less the left margin
+  int m_textLeft = 15, m_scroll = 0, m_dpi = 96;
+
+ private:
+  void Paint(HDC dc);
+  void BeginDrag(POINT p);
+  void DragTo(POINT p);
+  void EndDrag();
+  CBrowserView* View() const;
+  int m_tracked = kNone;
+  int m_min = 0, m_max = 0;
+};
+
 // ---- Frame, document and view -----------------------------------------------------------------
 class CMainFrame : public CFrameWnd {
  public:
-  CMainFrame() { m_className = "ScribraClass"; }
+  CMainFrame();
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void RecalcLayout() override;
+  void UpdateControlBars() override;
+  void ShowFormatBar(bool show);
+  bool FormatBarShown() const;
+  // The colour popup below the bar's Color button.
+  void ShowColorMenu();
+  CFormatBar m_wndFormatBar;
+  CIndentRuler m_wndRuler;
+  void ShowRuler(bool show);
+  bool RulerShown() const;
   // Sets the message bar's text and repaints it at once.
   void SetMessageText(const char* text);
   // Whether the frame's document is the file at fullPath (case ignored).
@@ -276,6 +382,8 @@ class CBrowserView : public CRichTextView {
   bool Print(bool direct);
   void OnPrintPreview();
   void ResetFirstSearch() { m_firstSearch = true; }
+  // The frame's bars follow the selection: one update after the moves a message brings.
+  void OnSelectionChanged() override;
   plat::rich::CharFormat m_textFormat, m_richFormat;
   bool m_errorSearchActive = false;
   bool m_warningSearchActive = false;
@@ -290,6 +398,7 @@ class CBrowserView : public CRichTextView {
   long m_initialPosition = 0;
   std::string m_lastFind;
   bool m_lastMatchCase = false;
+  bool m_barUpdatePending = false;
 };
 
 }  // namespace lsd

@@ -103,13 +103,24 @@ void CBrowserDoc::ChangeType(int type, bool quiet) {
 void CBrowserDoc::StoreTypeLayout(int type) {
   CBrowserView* view = GetView();
   if (type == -1 || view == nullptr) return;
-  BrowserApp()->SettingsForType(SettingsTypeOf(type)).wordWrap = view->GetWordWrap();
+  DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
+  settings.wordWrap = view->GetWordWrap();
+  // A text type never shows the bars: what it stored would hide them for the rich types too.
+  if (CMainFrame* frame = FrameOf(this); frame != nullptr && type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT) {
+    settings.formatBar = frame->FormatBarShown();
+    settings.ruler = frame->RulerShown();
+  }
 }
 
 void CBrowserDoc::ApplyTypeLayout(int type) {
   CBrowserView* view = GetView();
   if (type == -1 || view == nullptr) return;
   const DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
+  if (CMainFrame* frame = FrameOf(this)) {
+    const bool rich = type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT;
+    frame->ShowFormatBar(rich && settings.formatBar);
+    frame->ShowRuler(rich && settings.ruler);
+  }
   if (settings.wordWrap != view->GetWordWrap()) {
     CMainFrame* frame = FrameOf(this);
     if (frame) frame->SetMessageText(LoadText(115).c_str());

@@ -257,9 +257,9 @@ CBrowserView::CBrowserView() {
   AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });
   // Character formats of the format commands.
   auto toggle = [this](bool plat::rich::CharFormat::*effect) {
-    plat::rich::CharFormat f = GetSelectionCharFormat();
-    f.*effect = !(f.*effect);
-    SetSelectionCharFormat(f);
+    // The effect as the selection's start has it decides; the other formats stay each run's own.
+    const bool on = !(GetSelectionCharFormat().*effect);
+    ModifySelectionCharFormats([effect, on](plat::rich::CharFormat& f) { f.*effect = on; });
   };
   AddCommand(32799, [toggle] { toggle(&plat::rich::CharFormat::bold); });
   AddCommand(32800, [toggle] { toggle(&plat::rich::CharFormat::italic); });
@@ -273,6 +273,25 @@ CBrowserView::CBrowserView() {
   AddCommand(32777, [this] {
     const bool bullet = !GetSelectionParaFormat().bullet;
     ModifySelectionParaFormats([bullet](plat::rich::ParaFormat& p) { p.bullet = bullet; });
+  });
+  // The buttons and menu items show the selection's effects, alignment and bullets.
+  auto richOnly = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
+  auto effect = [this, richOnly](bool plat::rich::CharFormat::*field) {
+    return [this, richOnly, field](CCmdUI* ui) {
+      richOnly(ui);
+      ui->SetCheck(GetSelectionCharFormat().*field ? 1 : 0);
+    };
+  };
+  AddUpdate(32799, effect(&plat::rich::CharFormat::bold));
+  AddUpdate(32800, effect(&plat::rich::CharFormat::italic));
+  AddUpdate(32802, effect(&plat::rich::CharFormat::underline));
+  AddUpdateRange(32803, 32805, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
+    ui->SetRadio(GetSelectionParaFormat().alignment == static_cast<int>(ui->m_nID - 32803));
+  });
+  AddUpdate(32777, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
+    ui->SetCheck(GetSelectionParaFormat().bullet ? 1 : 0);
   });
   // Help: the browser's help file in the program folder, when there is one; else nothing.
   auto help = [] {
@@ -299,10 +318,10 @@ CBrowserView::CBrowserView() {
   });
   AddUpdate(32781, rich);
   AddCommandRange(32782, 32798, [this](UINT id) {
-    plat::rich::CharFormat f = GetSelectionCharFormat();
-    f.autoColor = id == 32798;
-    f.color = ColorFromCommand(id);
-    SetSelectionCharFormat(f);
+    ModifySelectionCharFormats([id](plat::rich::CharFormat& f) {
+      f.autoColor = id == 32798;
+      f.color = ColorFromCommand(id);
+    });
   });
   AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
     rich(ui);
@@ -391,7 +410,45 @@ void CBrowserView::SelectFirstError() {
   if (FindAndSelect(kErrorMarker, true, false)) m_errorSearchActive = true;
 }
 
+namespace {
+constexpr UINT kUpdateBarsMessage = WM_USER + 0x40;
+}
+
+void CBrowserView::OnSelectionChanged() {
+  if (m_barUpdatePending || m_hWnd == nullptr) return;
+  m_barUpdatePending = true;
+  PostMessage(m_hWnd, kUpdateBarsMessage, 0, 0);
+}
+
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kUpdateBarsMessage) {
+    m_barUpdatePending = false;
+    if (CFrameWnd* frame = GetParentFrame()) frame->UpdateControlBars();
+    return 0;
+  }
+  if (msg == WM_NOTIFY && lParam != 0) {
+    auto* note = reinterpret_cast<FormatBarNotify*>(lParam);
+    if (note->hdr.code == FORMATBAR_GETFORMAT) {
+      const plat::rich::CharFormat f = GetSelectionCharFormat();
+      note->mask = kFormatFace | kFormatSize;
+      std::snprintf(note->face, sizeof note->face, "%s", f.face.c_str());
+      note->twips = f.halfPoints * 10;
+      return 1;
+    }
+    if (note->hdr.code == FORMATBAR_SETFORMAT) {
+      if (GetDocument() == nullptr || !GetDocument()->m_richText) return 0;
+      // Only the fields the bar sent: every run keeps its own effects and colour.
+      const DWORD mask = note->mask;
+      const std::string face = note->face;
+      // The text holds half points: a size between two of them takes the nearer.
+      const int halfPoints = std::max(1, (note->twips + 5) / 10);
+      ModifySelectionCharFormats([&](plat::rich::CharFormat& f) {
+        if (mask & kFormatFace) f.face = face;
+        if (mask & kFormatSize) f.halfPoints = halfPoints;
+      });
+      return 1;
+    }
+  }
   if (msg == WM_TIMER && wParam == kLoadTimer) {
     if (GetDocument() == nullptr || !GetDocument()->ContinueLoading(kLoadPerTick)) StopBackgroundLoading();
     return 0;

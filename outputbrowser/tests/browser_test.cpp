@@ -975,3 +975,370 @@ TEST_F(BrowserDocuments, SendHandsACopyToTheDesktopsMailProgram) {
 }
 
 }  // namespace
+
+TEST(BrowserFormatBar, SizeTextsShownAndRead) {
+  // Shown: whole or half points, rounded to half points; a negative size shows nothing.
+  const std::pair<int, const char*> shown[] = {{230, "11.5"}, {240, "12"}, {235, "12"}, {210, "10.5"}, {-1, ""}, {20, "1"}};
+  for (const auto& [twips, text] : shown) EXPECT_EQ(FormatSizeText(twips), text) << twips;
+  // Read: twips, -1 for nothing typed, -2 for what is not a number, 0 for a negative number.
+  const std::pair<const char*, int> read[] = {{"12", 240}, {"10.5", 210}, {" \t12 \t", 240}, {"", -1}, {"  ", -1},
+                                              {"abc", -2}, {"12pt", -2}, {"-3", 0}, {"0.9", 18}, {"1639", 32780}};
+  for (const auto& [text, twips] : read) EXPECT_EQ(ParseSizeText(text), twips) << text;
+}
+
+TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  ASSERT_TRUE(frame->FormatBarShown());
+  CBrowserView* view = Doc()->GetView();
+  auto text = [](HWND box) {
+    char buffer[256] = "";
+    GetWindowText(box, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  auto checked = [&bar](UINT id) { return SendMessage(bar.Buttons(), TB_ISBUTTONCHECKED, id, 0) != 0; };
+  auto leave = [&bar](UINT box, const char* typed) {
+    SetWindowText(GetDlgItem(bar.m_hWnd, box), typed);
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(box, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(bar.m_hWnd, box)));
+  };
+  auto click = [&bar](UINT id) { bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(bar.Buttons())); };
+
+  // The boxes and buttons follow the selection: the centred bold Arial 14 title, then plain text.
+  view->SetSel(0, 5);
+  frame->UpdateControlBars();
+  EXPECT_EQ(text(bar.FontBox()), "Arial");
+  EXPECT_EQ(text(bar.SizeBox()), "14");
+  EXPECT_TRUE(checked(32799));
+  EXPECT_FALSE(checked(32800));
+  EXPECT_TRUE(checked(32804));
+  EXPECT_FALSE(checked(32803));
+  view->SetSel(6, 11);  // "Plain": the bar follows once the posted messages have run
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(text(bar.FontBox()), "Times New Roman");
+  EXPECT_EQ(text(bar.SizeBox()), "10");
+  EXPECT_FALSE(checked(32799));
+  EXPECT_TRUE(checked(32803));
+
+  // While the user types into a box, a moving selection does not overwrite it.
+  SetFocus(bar.SizeBox());
+  if (GetFocus() == bar.SizeBox()) {
+    SetWindowText(bar.SizeBox(), "16");
+    view->SetSel(0, 5);
+    frame->UpdateControlBars();
+    EXPECT_EQ(text(bar.SizeBox()), "16");
+    EXPECT_EQ(text(bar.FontBox()), "Times New Roman");
+    // Leaving the box gives the typed size to the selection of that moment.
+    view->SetFocus();
+    EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 32);
+    view->SetSel(6, 11);
+    frame->UpdateControlBars();
+  } else {
+    ADD_FAILURE() << "the size box cannot take the focus here";
+  }
+  EXPECT_EQ(text(bar.SizeBox()), "10");
+
+  // Face and size typed into the boxes reach the selection only.
+  leave(kFontBoxId, "Courier New");
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "Courier New");
+  leave(kSizeBoxId, "10.5");
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21);
+  leave(kFontBoxId, "No Such Face");  // sent as typed
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "No Such Face");
+  view->SetSel(0, 5);
+  EXPECT_EQ(view->GetSelectionCharFormat().face, "Arial");
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 32);
+  view->SetSel(6, 11);
+  frame->UpdateControlBars();
+  EXPECT_EQ(text(bar.SizeBox()), "10.5");
+
+  // Sizes that are no number or out of range are reported and change nothing; an empty box sends nothing.
+  ASSERT_TRUE(Boxes().empty());
+  const std::pair<const char*, const char*> bad[] = {{"abc", "This is not a valid number."},
+                                                     {"0.9", "The number must be between 1 and 1638."},
+                                                     {"1639", "The number must be between 1 and 1638."}};
+  for (const auto& [typed, message] : bad) {
+    plat::testkit::ClearTranscript();
+    leave(kSizeBoxId, typed);
+    ASSERT_EQ(Boxes().size(), 1u) << typed;
+    EXPECT_NE(Boxes()[0].find(message), std::string::npos) << Boxes()[0];
+    EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21) << typed;
+  }
+  plat::testkit::ClearTranscript();
+  leave(kSizeBoxId, "");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 21);
+  leave(kSizeBoxId, "1638");  // the largest size there is
+  EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, 3276);
+
+  // The buttons set the effects, alignment and bullets, and show them after.
+  click(32799);
+  click(32802);
+  click(32805);
+  click(32777);
+  EXPECT_TRUE(view->GetSelectionCharFormat().bold);
+  EXPECT_TRUE(view->GetSelectionCharFormat().underline);
+  EXPECT_FALSE(view->GetSelectionCharFormat().italic);
+  EXPECT_EQ(view->GetSelectionParaFormat().alignment, plat::rich::kRight);
+  EXPECT_TRUE(view->GetSelectionParaFormat().bullet);
+  frame->UpdateControlBars();
+  EXPECT_TRUE(checked(32799));
+  EXPECT_TRUE(checked(32802));
+  EXPECT_TRUE(checked(32805));
+  EXPECT_FALSE(checked(32803));
+  EXPECT_TRUE(checked(32777));
+  click(32799);
+  EXPECT_FALSE(view->GetSelectionCharFormat().bold);
+
+  // The formats are the document's: written and read back.
+  ASSERT_TRUE(Doc()->DoSave(doc.c_str()));
+  std::ifstream in(doc, std::ios::binary);
+  std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  plat::rich::Document back;
+  ASSERT_EQ(plat::rich::Read(rtf, &back), plat::rich::ReadStatus::kOk);
+  ASSERT_GE(back.paragraphs.size(), 2u);
+  const plat::rich::Run& run = back.paragraphs[1].runs[0];
+  EXPECT_EQ(run.text.substr(0, 5), "Plain");
+  EXPECT_EQ(run.format.face, "No Such Face");
+  EXPECT_EQ(run.format.halfPoints, 3276);
+  EXPECT_TRUE(run.format.underline);
+  EXPECT_EQ(back.paragraphs[1].format.alignment, plat::rich::kRight);
+  EXPECT_EQ(back.paragraphs[0].runs[0].format.face, "Arial");
+}
+
+TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
+  HMENU menu = BuildColorMenu();
+  ASSERT_NE(menu, nullptr);
+  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
+                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
+  ASSERT_EQ(GetMenuItemCount(menu), 17);
+  for (int i = 0; i < 17; ++i) {
+    char name[64] = "";
+    GetMenuString(menu, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+    EXPECT_EQ(GetMenuItemID(menu, i), 32782u + static_cast<UINT>(i));
+    EXPECT_STREQ(name, names[i]);
+  }
+  DestroyMenu(menu);
+
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CBrowserView* view = Doc()->GetView();
+  // The popup opens at the Color button, which stands after the Underline button.
+  RECT color{}, underline{};
+  HWND strip = frame->m_wndFormatBar.Buttons();
+  ASSERT_TRUE(SendMessage(strip, TB_GETRECT, 32801, reinterpret_cast<LPARAM>(&color)));
+  ASSERT_TRUE(SendMessage(strip, TB_GETRECT, 32802, reinterpret_cast<LPARAM>(&underline)));
+  EXPECT_GT(color.right, color.left);
+  EXPECT_GE(color.left, underline.right);
+  EXPECT_FALSE(SendMessage(strip, TB_GETRECT, 12345, reinterpret_cast<LPARAM>(&color)));
+  // The Color button opens the popup (a scripted run dismisses it); its choice is a colour command.
+  view->SetSel(0, 5);
+  frame->m_wndFormatBar.SendMessage(WM_COMMAND, MAKEWPARAM(32801, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(frame->m_wndFormatBar.Buttons()));
+  EXPECT_TRUE(view->GetSelectionCharFormat().autoColor);
+  Command(32794);  // Blue
+  EXPECT_EQ(view->GetSelectionCharFormat().color, RGB(0, 0, 255));
+
+  // View > Format Bar hides the bar and gives its room to the text; again shows it.
+  auto viewTop = [&] {
+    RECT r;
+    GetWindowRect(view->m_hWnd, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(frame->m_hWnd, &p);
+    return p.y;
+  };
+  auto menuCheck = [&] {
+    CCmdUI ui(kFormatBarId);
+    frame->OnCmdMsg(kFormatBarId, &ui);
+    return ui.m_check;
+  };
+  const int bar = frame->m_wndFormatBar.Height(), ruler = frame->m_wndRuler.Height();
+  EXPECT_EQ(viewTop(), bar + ruler);
+  EXPECT_EQ(menuCheck(), 1);
+  Command(kFormatBarId);
+  EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_EQ(viewTop(), ruler);
+  EXPECT_EQ(menuCheck(), 0);
+  Command(kRulerId);  // View > Ruler likewise
+  EXPECT_FALSE(frame->RulerShown());
+  EXPECT_EQ(viewTop(), 0);
+  Command(kFormatBarId);
+  Command(kRulerId);
+  EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_TRUE(frame->RulerShown());
+  EXPECT_EQ(viewTop(), bar + ruler);
+
+  // A text document has no format bar; a rich-text one shows it again.
+  fs::path listing = dir_ / "run.txt";
+  std::ofstream(listing) << "plain listing\n";
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_FALSE(frame->RulerShown());
+  EXPECT_EQ(viewTop(), 0);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_TRUE(frame->RulerShown());
+}
+
+TEST_F(BrowserDocuments, TheRulerShowsAndDragsIndentsAndTabStops) {
+  fs::path doc = dir_ / "ruler.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  app_->m_units = 0;  // inches: markers snap to 90 twips
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CIndentRuler& ruler = frame->m_wndRuler;
+  ASSERT_TRUE(frame->RulerShown());
+  CBrowserView* view = Doc()->GetView();
+  auto tabs = [&ruler] {
+    std::vector<int> out;
+    for (int t : ruler.m_tabs)
+      if (t != 0) out.push_back(t);
+    return out;
+  };
+  auto at = [&ruler](int twips, int y) { return MAKELPARAM(ruler.XOf(twips), y); };
+  auto drag = [&](int fromTwips, int fromY, int toTwips, int toY) {
+    ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(fromTwips, fromY));
+    ruler.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(toTwips, toY));
+    ruler.SendMessage(WM_LBUTTONUP, 0, at(toTwips, toY));
+    frame->UpdateControlBars();
+  };
+  const int top = CIndentRuler::kBandTop;
+  const int arrowY = top + 12, blockY = top + 18, firstY = top + 2, tabY = top + 10, emptyY = top + 3;
+
+  // The second paragraph: left indent 720, first line 360 (720 - 360), right indent 360, tabs 1440 and 2880.
+  view->SetSel(6, 6);
+  frame->UpdateControlBars();
+  EXPECT_EQ(ruler.m_textWidth, 12240 - 1800 - 1800);
+  EXPECT_EQ(ruler.m_left, 720);
+  EXPECT_EQ(ruler.m_first, 360);
+  EXPECT_EQ(ruler.m_right, 8640 - 360);
+  EXPECT_EQ(tabs(), (std::vector<int>{1440, 2880}));
+
+  // The left indent's block takes the first line along; its arrow moves the left indent alone.
+  drag(720, blockY, 1440, blockY);
+  plat::rich::ParaFormat p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 1440);
+  EXPECT_EQ(p.firstIndent, -360);
+  drag(1440, arrowY, 720, arrowY);
+  p = view->GetSelectionParaFormat();
+  EXPECT_EQ(p.leftIndent, 720);
+  EXPECT_EQ(p.firstIndent, 360);  // the first line stayed at 1080
+  drag(1080, firstY, 0, firstY);
+  EXPECT_EQ(view->GetSelectionParaFormat().firstIndent, -720);
+  // The first line cannot pass the left margin; the right indent may go into the right margin.
+  drag(0, firstY, -600, firstY);
+  EXPECT_EQ(view->GetSelectionParaFormat().firstIndent, -720);
+  drag(8280, arrowY, 7200, arrowY);
+  EXPECT_EQ(view->GetSelectionParaFormat().rightIndent, 1440);
+  drag(7200, arrowY, 9000, arrowY);
+  EXPECT_EQ(view->GetSelectionParaFormat().rightIndent, -360);
+  drag(9000, arrowY, 8280, arrowY);
+
+  // Two tab stops dragged together become one; a click on an empty place adds one, snapped
+  // (4005 twips under the pointer: the nearest sixteenth of an inch is 4050); dragged off the band
+  // a tab stop is gone.
+  drag(1440, tabY, 2880, tabY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2880}));
+  ASSERT_EQ(ruler.TwipsOf(ruler.XOf(4000)), 4005);
+  drag(4000, emptyY, 4000, emptyY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2880, 4050}));
+  drag(2880, tabY, 2880, 60);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{4050}));
+  EXPECT_EQ(tabs(), (std::vector<int>{4050}));
+
+  // In centimetres a marker snaps to quarter centimetres (142 twips).
+  app_->m_units = 1;
+  drag(4050, tabY, 3000, tabY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{2982}));  // 21 x 142
+  app_->m_units = 0;
+
+  // With 32 tab stops a click on an empty place makes no 33rd.
+  plat::rich::ParaFormat full = view->GetSelectionParaFormat();
+  full.tabs.clear();
+  for (int i = 1; i <= 32; ++i) full.tabs.push_back(i * 180);
+  view->SetSelectionParaFormat(full);
+  frame->UpdateControlBars();
+  EXPECT_EQ(tabs().size(), 32u);
+  drag(7000, emptyY, 7000, emptyY);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs.size(), 32u);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs.back(), 32 * 180);
+}
+
+TEST_F(BrowserDocuments, TheRulerShowsWhatTheParagraphAndTabsDialogsSet) {
+  fs::path doc = dir_ / "ruler.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  app_->m_units = 0;
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CIndentRuler& ruler = frame->m_wndRuler;
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(0, 0);
+  dialogs_["143"] = {"set 1000 1; set 1001 0.25; set 1002 -0.5; press IDOK"};
+  Command(32780);
+  frame->UpdateControlBars();
+  EXPECT_EQ(ruler.m_left, 1440);
+  EXPECT_EQ(ruler.m_first, 720);
+  EXPECT_EQ(ruler.m_right, 8640 - 360);
+  // The Tabs dialog's stops are the ruler's tab markers, and a tab stop the ruler adds is in the
+  // list the dialog keeps (OK alone leaves them as they are).
+  dialogs_["145"] = {"set 1019 1.5; press 1005; set 1019 0.75; press IDOK", "press IDOK"};
+  Command(32781);
+  frame->UpdateControlBars();
+  std::vector<int> marked;
+  for (int t : ruler.m_tabs)
+    if (t != 0) marked.push_back(t);
+  EXPECT_EQ(marked, (std::vector<int>{1080, 2160}));
+  ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ruler.XOf(5760), CIndentRuler::kBandTop + 3));
+  ruler.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(ruler.XOf(5760), CIndentRuler::kBandTop + 3));
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1080, 2160, 5760}));
+  Command(32781);
+  EXPECT_EQ(view->GetSelectionParaFormat().tabs, (std::vector<int>{1080, 2160, 5760}));
+  // And what the ruler sets, the Paragraph dialog shows: opened again, OK changes nothing.
+  ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ruler.XOf(720), CIndentRuler::kBandTop + 2));
+  ruler.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(ruler.XOf(1080), CIndentRuler::kBandTop + 2));
+  const plat::rich::ParaFormat dragged = view->GetSelectionParaFormat();
+  EXPECT_EQ(dragged.firstIndent, 1080 - 1440);
+  dialogs_["143"] = {"press IDOK"};
+  Command(32780);
+  EXPECT_TRUE(view->GetSelectionParaFormat() == dragged);
+}
+
+TEST_F(BrowserDocuments, FormatsGivenToSeveralRunsKeepWhatEachHasOfItsOwn) {
+  fs::path doc = dir_ / "runs.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(6, 24);  // "Plain italic under"
+  ASSERT_EQ(view->GetSelText(), "Plain italic under");
+  SetWindowText(bar.SizeBox(), "14");
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(kSizeBoxId, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(bar.SizeBox()));
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(32799, BN_CLICKED), reinterpret_cast<LPARAM>(bar.Buttons()));
+  Command(32791);  // Red
+  std::map<std::string, plat::rich::CharFormat> byText;
+  const plat::rich::Document text = view->GetRichText();
+  for (const plat::rich::Run& run : text.paragraphs[1].runs) byText[run.text] = run.format;
+  ASSERT_TRUE(byText.count("italic")) << "runs: " << byText.size();
+  ASSERT_TRUE(byText.count("under"));
+  for (const char* text : {"Plain ", "italic", "under"}) {
+    ASSERT_TRUE(byText.count(text)) << text;
+    EXPECT_EQ(byText[text].halfPoints, 28) << text;
+    EXPECT_TRUE(byText[text].bold) << text;
+    EXPECT_FALSE(byText[text].autoColor) << text;
+    EXPECT_EQ(byText[text].color, RGB(255, 0, 0)) << text;
+  }
+  EXPECT_TRUE(byText["italic"].italic);
+  EXPECT_FALSE(byText["under"].italic);
+  EXPECT_TRUE(byText["under"].underline);
+  EXPECT_FALSE(byText["Plain "].underline);
+  // Outside the selection nothing changed.
+  ASSERT_TRUE(byText.count(" navy") || byText.count("navy"));
+  EXPECT_EQ((byText.count("navy") ? byText["navy"] : byText[" navy"]).halfPoints, 20);
+}

@@ -287,8 +287,8 @@ class CFrameWnd : public CWnd {
   HWND GetClientWindow() const;
   // Runs the update handlers of every item of a menu (and its popups).
   void UpdateMenu(HMENU menu);
-  // Runs the update handlers of the toolbar buttons.
-  void UpdateControlBars();
+  // Runs the update handlers of the toolbar buttons (and of a frame's own further bars).
+  virtual void UpdateControlBars();
   CView* CreateView(CCreateContext* context, UINT id);
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework.h"
 #include "platform/richtext.h"
@@ -14,6 +15,9 @@
 #define WRAP_NONE 0
 #define WRAP_TO_WINDOW 1
 #define WRAP_TO_RULER 2
+
+// The font faces the system offers for text, sorted, each once.
+std::vector<std::string> AvailableFontFaces();
 
 class CRichTextView : public CView {
  public:
@@ -59,6 +63,9 @@ class CRichTextView : public CView {
   void SetDefaultCharFormat(const plat::rich::CharFormat& format, bool applyToAll);
   plat::rich::CharFormat GetSelectionCharFormat() const;
   void SetSelectionCharFormat(const plat::rich::CharFormat& format);
+  // A change made to the format of each run of the selection (what it does not touch stays each
+  // run's own); without a selection, to the format typing at the caret takes.
+  void ModifySelectionCharFormats(const std::function<void(plat::rich::CharFormat&)>& change);
   plat::rich::ParaFormat GetSelectionParaFormat() const;
   void SetSelectionParaFormat(const plat::rich::ParaFormat& format);
   // The formats of every paragraph the selection touches, and a change made to each of them
@@ -83,6 +90,8 @@ class CRichTextView : public CView {
 
   // Called after each change of the text by the user or by the calls above.
   virtual void OnTextChanged() {}
+  // Called after the selection or the caret of the rich text moved (by the user or by a call).
+  virtual void OnSelectionChanged() {}
 
   struct Impl;
 

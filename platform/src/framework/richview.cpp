@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -333,6 +334,12 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   e->viewport()->installEventFilter(words);
   QObject::connect(e, &QTextEdit::textChanged, e, [this] {
     if (!m_impl->quiet) OnTextChanged();
+  });
+  QObject::connect(e, &QTextEdit::cursorPositionChanged, e, [this] {
+    if (!m_impl->quiet) OnSelectionChanged();
+  });
+  QObject::connect(e, &QTextEdit::selectionChanged, e, [this] {
+    if (!m_impl->quiet) OnSelectionChanged();
   });
   auto* plain = new plat::framework::PlainTextPane(hwnd->client);
   m_impl->plain = plain;
@@ -769,6 +776,43 @@ void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
   e->setTextCursor(c);
 }
 
+void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::CharFormat&)>& change) {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr || m_impl->plainMode) return;
+  QTextCursor c = e->textCursor();
+  if (!c.hasSelection()) {
+    // The format that typing at the caret takes.
+    rich::CharFormat f = FromQt(c.charFormat());
+    change(f);
+    c.setCharFormat(ToQt(f));
+    e->setTextCursor(c);
+    return;
+  }
+  // Each run of the selection keeps what the change leaves alone.
+  const int start = c.selectionStart(), end = c.selectionEnd();
+  QTextDocument* d = e->document();
+  struct Piece {
+    int from, to;
+    rich::CharFormat format;
+  };
+  std::vector<Piece> pieces;
+  for (QTextBlock b = d->findBlock(start); b.isValid() && b.position() <= end; b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const int from = std::max(start, fragment.position()), to = std::min(end, fragment.position() + fragment.length());
+      if (from < to) pieces.push_back({from, to, FromQt(fragment.charFormat())});
+    }
+  QTextCursor edit(d);
+  edit.beginEditBlock();
+  for (Piece& piece : pieces) {
+    change(piece.format);
+    edit.setPosition(piece.from);
+    edit.setPosition(piece.to, QTextCursor::KeepAnchor);
+    edit.setCharFormat(ToQt(piece.format));
+  }
+  edit.endEditBlock();
+}
+
 rich::ParaFormat CRichTextView::GetSelectionParaFormat() const {
   QTextEdit* e = m_impl->editor;
   if (m_impl->plainMode) return rich::ParaFormat();
@@ -935,4 +979,22 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
   context.palette.setColor(QPalette::Text, Qt::black);
   context.clip = QRectF(0, page * d.pageBody.height(), d.pageBody.width(), d.pageBody.height());
   d.pages->documentLayout()->draw(&painter, context);
+}
+
+std::vector<std::string> AvailableFontFaces() {
+  plat::gui::EnsureApplication();
+  std::vector<std::string> faces;
+  for (const QString& family : QFontDatabase::families()) {
+    // A face whose name the program's code page cannot hold cannot be named in a document.
+    // A family that several foundries make comes as "Name [Foundry]": the face is the name.
+    QString name = family;
+    if (const qsizetype bracket = name.lastIndexOf(QStringLiteral(" [")); bracket > 0 && name.endsWith(QLatin1Char(']')))
+      name.truncate(bracket);
+    QByteArray bytes = name.toLatin1();
+    if (bytes.isEmpty() || QString::fromLatin1(bytes) != name) continue;
+    faces.push_back(bytes.toStdString());
+  }
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  return faces;
 }

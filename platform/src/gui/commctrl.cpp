@@ -312,6 +312,14 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (b == nullptr) return -1;
       return (b->state & (msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED : TBSTATE_ENABLED)) ? TRUE : FALSE;
     }
+    case TB_GETRECT: {
+      ToolButton* b = FindButton(h, static_cast<int>(w));
+      auto* rect = reinterpret_cast<RECT*>(l);
+      if (b == nullptr || b->button == nullptr || rect == nullptr) return FALSE;
+      const QRect g = b->button->geometry();
+      *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+      return TRUE;
+    }
     case TB_SETEXTENDEDSTYLE: {
       DWORD old = Toolbar(h)->extended;
       Toolbar(h)->extended = static_cast<DWORD>(l);

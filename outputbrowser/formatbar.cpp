@@ -1,0 +1,300 @@
+// The format bar: the font name and size boxes, which show the selection's character format and send
+// a changed face or size to the frame (which passes it to the view), and the buttons of the
+// character and paragraph commands; and the colour popup of the Color button.
+#include <cstdlib>
+#include <cstring>
+
+#include "outputbrowser/browser.h"
+
+namespace lsd {
+
+namespace {
+constexpr int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+std::string BoxText(HWND box) {
+  char text[256] = "";
+  GetWindowText(box, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+std::string FormatSizeText(int twips) {
+  if (twips < 0) return "";
+  const long halfPoints = (twips + 5) / 10;
+  char text[32];
+  if (halfPoints % 2 == 0) std::snprintf(text, sizeof text, "%ld", halfPoints / 2);
+  else std::snprintf(text, sizeof text, "%.1f", halfPoints * 0.5);
+  return text;
+}
+
+int ParseSizeText(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '\0') return -1;
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text) return -2;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return -2;
+  if (!(number >= 0)) return 0;
+  if (number > 1e6) return 32767 * 20;  // far above any valid size; no overflow
+  return static_cast<int>(number * 20);
+}
+
+HMENU BuildColorMenu() {
+  HMENU menu = CreatePopupMenu();
+  for (UINT command = 32782; command <= 32798; ++command) AppendMenu(menu, MF_STRING, command, LoadText(command).c_str());
+  return menu;
+}
+
+BOOL CFormatBar::Create(CFrameWnd* frame) {
+  RECT r{0, 0, 0, 0};
+  if (!CreateEx(0, "LisdornFormatBar", LoadText(167).c_str(), WS_CHILD | WS_VISIBLE, r, frame, kFormatBarId)) return FALSE;
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  int charWidth = 7, charHeight = 16;
+  if (HDC dc = GetDC(m_hWnd)) {
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    if (GetTextMetrics(dc, &tm)) {
+      charWidth = std::max<int>(tm.tmAveCharWidth, 4);
+      charHeight = std::max<int>(tm.tmHeight, 10);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+  }
+  m_height = std::max(charHeight + 12, 28);
+  const int fontWidth = std::min(48 * charWidth, 220), sizeWidth = std::max(10 * charWidth, 56);
+  const int boxTop = 2;
+  HWND fontBox = CreateWindowEx(0, "COMBOBOX", "",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL,
+                                2, boxTop, fontWidth, 200, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFontBoxId)),
+                                nullptr, nullptr);
+  HWND sizeBox = CreateWindowEx(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN,
+                                fontWidth + 8, boxTop, sizeWidth, 200, m_hWnd,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kSizeBoxId)), nullptr, nullptr);
+  if (fontBox == nullptr || sizeBox == nullptr) return FALSE;
+  ::SendMessage(fontBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessage(sizeBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessage(fontBox, CB_LIMITTEXT, 32, 0);
+  ::SendMessage(sizeBox, CB_LIMITTEXT, 4, 0);
+  // The buttons after the boxes: the character effects and colour, the alignments and bullets.
+  static const struct { UINT id; const char* text; } kButtons[] = {
+      {32799, "B"}, {32800, "I"}, {32802, "U"}, {32801, "Color"}, {0, nullptr},
+      {32803, "Left"}, {32804, "Center"}, {32805, "Right"}, {0, nullptr}, {32777, "Bullet"}};
+  std::vector<TBBUTTON> buttons;
+  int image = 0;
+  for (const auto& b : kButtons) {
+    TBBUTTON tb{};
+    if (b.id == 0) {
+      tb.fsStyle = TBSTYLE_SEP;
+      tb.iString = -1;
+    } else {
+      tb.iBitmap = image++;
+      tb.idCommand = static_cast<int>(b.id);
+      tb.fsState = TBSTATE_ENABLED;
+      tb.fsStyle = b.id == 32801 ? TBSTYLE_BUTTON : TBSTYLE_CHECK;
+      tb.iString = reinterpret_cast<std::intptr_t>(b.text);
+    }
+    buttons.push_back(tb);
+  }
+  m_buttons = CreateToolbarEx(m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE, kFormatButtonsId,
+                              image, nullptr, 139, buttons.data(), static_cast<int>(buttons.size()), 0, 0, 16, 16,
+                              sizeof(TBBUTTON));
+  if (m_buttons == nullptr) return FALSE;
+  const int buttonsLeft = fontWidth + sizeWidth + 16;
+  ::MoveWindow(m_buttons, buttonsLeft, 0, 520, m_height, TRUE);
+  FillFonts();
+  return TRUE;
+}
+
+void CFormatBar::Notify(UINT code, FormatBarNotify* note) {
+  note->hdr.hwndFrom = m_hWnd;
+  note->hdr.idFrom = kFormatBarId;
+  note->hdr.code = code;
+  if (HWND owner = ::GetParent(m_hWnd)) ::SendMessage(owner, WM_NOTIFY, kFormatBarId, reinterpret_cast<LPARAM>(note));
+}
+
+void CFormatBar::FillFonts() {
+  HWND box = FontBox();
+  const std::string shown = BoxText(box);
+  ::SendMessage(box, CB_RESETCONTENT, 0, 0);
+  for (const std::string& face : AvailableFontFaces()) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str()));
+  ShowFace(shown);
+}
+
+void CFormatBar::ShowFace(const std::string& face) {
+  HWND box = FontBox();
+  if (BoxText(box) == face) return;
+  const LRESULT index = face.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                              reinterpret_cast<LPARAM>(face.c_str()));
+  if (index != CB_ERR) {
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  } else {
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SetWindowText(box, face.c_str());
+  }
+}
+
+void CFormatBar::FillSizes() {
+  HWND box = SizeBox();
+  const std::string shown = BoxText(box);
+  ::SendMessage(box, CB_RESETCONTENT, 0, 0);
+  // Every face this system offers is scalable: the standard sizes.
+  if (!BoxText(FontBox()).empty())
+    for (int points : kStandardSizes) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%d", points);
+      ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+  ::SetWindowText(box, shown.c_str());
+}
+
+void CFormatBar::ShowSize(int twips) {
+  HWND box = SizeBox();
+  const std::string text = FormatSizeText(twips);
+  if (BoxText(box) != text) {
+    const LRESULT index = text.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                reinterpret_cast<LPARAM>(text.c_str()));
+    if (index != CB_ERR) {
+      ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    } else {
+      ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      ::SetWindowText(box, text.c_str());
+    }
+  }
+  if (twips >= 0) m_lastSize = twips;
+}
+
+void CFormatBar::SyncBoxes() {
+  FormatBarNotify note;
+  Notify(FORMATBAR_GETFORMAT, &note);
+  ShowFace((note.mask & kFormatFace) ? note.face : "");
+  ShowSize((note.mask & kFormatSize) ? note.twips : -1);
+}
+
+void CFormatBar::Update(CFrameWnd* frame) {
+  if (m_hWnd == nullptr) return;
+  for (UINT id : {32799u, 32800u, 32802u, 32801u, 32803u, 32804u, 32805u, 32777u}) {
+    CCmdUI ui(id);
+    frame->OnCmdMsg(id, &ui);
+    // Only what changed: each change lays the strip out again.
+    const bool enabled = ui.m_handled && ui.m_enabled, checked = ui.m_check > 0;
+    if ((::SendMessage(m_buttons, TB_ISBUTTONENABLED, id, 0) == TRUE) != enabled)
+      ::SendMessage(m_buttons, TB_ENABLEBUTTON, id, MAKELPARAM(enabled ? 1 : 0, 0));
+    if ((::SendMessage(m_buttons, TB_ISBUTTONCHECKED, id, 0) == TRUE) != checked)
+      ::SendMessage(m_buttons, TB_CHECKBUTTON, id, MAKELPARAM(checked ? 1 : 0, 0));
+  }
+  // What the user is typing into a box is not overwritten.
+  HWND focus = GetFocus();
+  HWND fontBox = FontBox(), sizeBox = SizeBox();
+  const bool inBox = focus != nullptr && (focus == fontBox || focus == sizeBox || ::GetParent(focus) == fontBox ||
+                                          ::GetParent(focus) == sizeBox);
+  if (!inBox) SyncBoxes();
+}
+
+bool CFormatBar::CommitFace() {
+  HWND box = FontBox();
+  std::string text = BoxText(box);
+  if (!text.empty()) {
+    const LRESULT index = ::SendMessage(box, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (index != CB_ERR) {
+      char entry[256] = "";
+      ::SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+      // A typed beginning takes the whole name of the first face that starts with it.
+      if (std::strlen(entry) > 0) text = entry;
+      ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+  }
+  if (text.empty()) return false;
+  FormatBarNotify note;
+  note.mask = kFormatFace;
+  std::snprintf(note.face, sizeof note.face, "%s", text.c_str());
+  Notify(FORMATBAR_SETFORMAT, &note);
+  return true;
+}
+
+bool CFormatBar::CommitSize() {
+  const int twips = ParseSizeText(BoxText(SizeBox()).c_str());
+  if (twips == -1) return false;
+  if (twips == -2) {
+    AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (twips < 20 || twips > 32760) {
+    AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  m_lastSize = twips;
+  FormatBarNotify note;
+  note.mask = kFormatSize;
+  note.twips = twips;
+  Notify(FORMATBAR_SETFORMAT, &note);
+  return true;
+}
+
+LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    HWND from = reinterpret_cast<HWND>(lParam);
+    if (from == m_buttons) {
+      // The buttons are the frame's commands.
+      if (HWND owner = ::GetParent(m_hWnd)) ::SendMessage(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      return 0;
+    }
+    if (id == kFontBoxId && (code == CBN_KILLFOCUS || code == CBN_SELCHANGE)) {
+      if (code == CBN_SELCHANGE) {
+        // The chosen entry, not the edit field's text before the choice.
+        const LRESULT index = ::SendMessage(from, CB_GETCURSEL, 0, 0);
+        char entry[256] = "";
+        if (index != CB_ERR) ::SendMessage(from, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+        if (entry[0] != '\0') ::SetWindowText(from, entry);
+      }
+      CommitFace();
+      return 0;
+    }
+    if (id == kSizeBoxId && code == CBN_SELCHANGE) {
+      const LRESULT index = ::SendMessage(from, CB_GETCURSEL, 0, 0);
+      char entry[16] = "";
+      if (index != CB_ERR) ::SendMessage(from, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+      if (entry[0] != '\0') ::SetWindowText(from, entry);
+      CommitSize();
+      return 0;
+    }
+    if ((id == kFontBoxId || id == kSizeBoxId) && code == CBN_CLOSEUP) {
+      // Done with the box: the text takes the keyboard again (leaving the box sends its value).
+      if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetActiveView() != nullptr)
+        frame->GetActiveView()->SetFocus();
+      return 0;
+    }
+    if (id == kSizeBoxId && code == CBN_KILLFOCUS) {
+      CommitSize();
+      return 0;
+    }
+    if (id == kSizeBoxId && code == CBN_DROPDOWN) {
+      const int typed = ParseSizeText(BoxText(from).c_str());
+      if (typed == -2) AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
+      else if ((typed >= 0 && typed < 20) || typed > 32760) AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
+      const int size = typed == -2 || (typed >= 0 && typed < 20) || typed > 32760 ? m_lastSize : typed;
+      FillSizes();
+      ShowSize(size);
+      return 0;
+    }
+    return 0;
+  }
+  if (msg == WM_SIZE && m_buttons != nullptr) {
+    // The button strip takes the rest of the bar, so the bar is one band across the frame.
+    RECT strip, bar;
+    GetWindowRect(m_buttons, &strip);
+    GetWindowRect(m_hWnd, &bar);
+    const int left = strip.left - bar.left;
+    ::MoveWindow(m_buttons, left, 0, std::max(0, static_cast<int>(LOWORD(lParam)) - left), m_height, TRUE);
+    return 0;
+  }
+  if (msg == WM_NOTIFY) {
+    // Tooltips of the buttons: the frame answers them.
+    if (HWND owner = ::GetParent(m_hWnd)) return ::SendMessage(owner, msg, wParam, lParam);
+    return 0;
+  }
+  return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+}  // namespace lsd
