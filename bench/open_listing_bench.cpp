@@ -16,7 +16,10 @@ int main() {
   fs::path dir = fs::temp_directory_path() / ("lisdorn-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir / "config");
   setenv("ORVANTIS_CONFIG_DIR", (dir / "config").c_str(), 1);
-  setenv("ORVANTIS_BUS_DIR", (dir / "config").c_str(), 1);
+  // A bus folder of its own, closed to others as the programs require.
+  fs::create_directories(dir / "bus");
+  fs::permissions(dir / "bus", fs::perms::owner_all);
+  setenv("ORVANTIS_BUS_DIR", (dir / "bus").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   fs::path listing = dir / "big.out";
   {
