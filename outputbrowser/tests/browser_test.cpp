@@ -210,6 +210,56 @@ TEST(RichTextWriter, WritesWhatTheReaderGivesBack) {
   EXPECT_TRUE(again == special);
 }
 
+// The two object groups of object.rtf, as written there by hand: the first with its hex data on
+// lines of their own, the second with \bin data that holds braces.
+const std::string kFirstObject =
+    "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw1440\\objh720{\\*\\objdata\r\n"
+    "01050000020000000e0000005061696e742e5069637475726500\r\n"
+    "000000000000000004000000424d0000\r\n"
+    "}{\\result {\\pict\\wmetafile8\\picw100\\pich50 0100090000}}}";
+const std::string kSecondObject =
+    "{\\object\\objemb\\objw100\\objh100{\\*\\objclass Paint.Picture}{\\*\\objdata \\bin4 }}{{}"
+    "{\\result {\\b shown \\{text\\}}}}";
+
+TEST(RichTextReader, EmbeddedObjectsAreKeptWholeAndWrittenBackUnchanged) {
+  const std::string bytes = ReadFile(Fixture("object.rtf"));
+  ASSERT_NE(bytes.find(kFirstObject), std::string::npos);
+  ASSERT_NE(bytes.find(kSecondObject), std::string::npos);
+  rich::Document doc;
+  ASSERT_EQ(rich::Read(bytes, &doc), rich::ReadStatus::kOk);
+  EXPECT_EQ(doc.PlainText("|"), "Before [embedded object] after|[embedded object]|last");
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs[0].runs[1].object, kFirstObject);
+  EXPECT_TRUE(doc.paragraphs[0].runs[0].object.empty());
+  EXPECT_TRUE(doc.paragraphs[0].runs[2].object.empty());
+  ASSERT_EQ(doc.paragraphs[1].runs.size(), 1u);
+  EXPECT_EQ(doc.paragraphs[1].runs[0].object, kSecondObject);
+  EXPECT_EQ(doc.paragraphs[1].format.alignment, rich::kCenter);
+
+  const std::string written = rich::Write(doc);
+  EXPECT_NE(written.find(kFirstObject), std::string::npos);
+  EXPECT_NE(written.find(kSecondObject), std::string::npos);
+  rich::Document again;
+  ASSERT_EQ(rich::Read(written, &again), rich::ReadStatus::kOk);
+  EXPECT_TRUE(again == doc);
+
+  // Two objects side by side stay two.
+  rich::Document twice;
+  ASSERT_EQ(rich::Read("{\\rtf1 " + kSecondObject + kSecondObject + "}", &twice), rich::ReadStatus::kOk);
+  ASSERT_EQ(twice.paragraphs[0].runs.size(), 2u);
+  EXPECT_EQ(twice.paragraphs[0].runs[1].object, kSecondObject);
+
+  // An object cut off, or nested past the limit, is a damaged file like any other.
+  EXPECT_EQ(rich::Read(bytes.substr(0, bytes.find(kFirstObject) + 40), &doc), rich::ReadStatus::kTruncated);
+  EXPECT_TRUE(doc.paragraphs.empty());
+  std::string deep = "{\\rtf1 {\\object" + std::string(rich::kMaxGroupDepth, '{') + std::string(rich::kMaxGroupDepth, '}') + "}}";
+  EXPECT_EQ(rich::Read(deep, &doc), rich::ReadStatus::kTooDeep);
+  // An object inside a destination that is skipped stays skipped.
+  ASSERT_EQ(rich::Read("{\\rtf1 a{\\*\\unknown " + kFirstObject + "}b}", &doc), rich::ReadStatus::kOk);
+  EXPECT_EQ(doc.PlainText(), "ab");
+}
+
 // ---- Documents through the real frame, document and view --------------------------------------
 
 class BrowserDocuments : public BrowserFiles {
@@ -1341,4 +1391,39 @@ TEST_F(BrowserDocuments, FormatsGivenToSeveralRunsKeepWhatEachHasOfItsOwn) {
   // Outside the selection nothing changed.
   ASSERT_TRUE(byText.count(" navy") || byText.count("navy"));
   EXPECT_EQ((byText.count("navy") ? byText["navy"] : byText[" navy"]).halfPoints, 20);
+}
+
+TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged) {
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("object.rtf").c_str()), nullptr);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
+  CRichTextView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetPlainText("|"), "Before [embedded object] after|[embedded object]|last");
+  // Text typed right after an object, and a format given across it, leave the object as it was.
+  const long after = static_cast<long>(std::string("Before [embedded object]").size());
+  view->SetSel(after, after);
+  view->ReplaceSel("X");
+  view->SetSel(0, -1);
+  view->ModifySelectionCharFormats([](rich::CharFormat& f) { f.bold = true; });
+  fs::path copy = dir_ / "copy.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  const std::string saved = ReadFile(copy);
+  EXPECT_NE(saved.find(kFirstObject), std::string::npos) << saved;
+  EXPECT_NE(saved.find(kSecondObject), std::string::npos) << saved;
+  rich::Document written;
+  ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(written.PlainText("|"), "Before [embedded object]X after|[embedded object]|last");
+  ASSERT_GE(written.paragraphs[0].runs.size(), 3u);
+  EXPECT_EQ(written.paragraphs[0].runs[1].object, kFirstObject);
+  EXPECT_TRUE(written.paragraphs[0].runs[1].format.bold);
+  EXPECT_TRUE(written.paragraphs[0].runs[2].object.empty());
+  // A placeholder the user cut into is no longer the object.
+  view->SetSel(after - 3, after);
+  view->ReplaceSel("");
+  answers_ = {copy.string() + " 1"};
+  dialogs_.clear();
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(written.PlainText("|"), "Before [embedded objeX after|[embedded object]|last");
+  EXPECT_EQ(ReadFile(copy).find(kFirstObject), std::string::npos);
 }

@@ -1,6 +1,8 @@
 // Rich text as the rich-text view holds it: paragraphs of runs, each run with its character format,
 // each paragraph with its format; and our reader and writer of the rich text format for exactly
 // that subset (fonts, sizes, bold, italic, underline, colour, alignment, indents, tabs, bullets).
+// An embedded object ({\object ...}) cannot be shown or activated here: it is kept as the bytes
+// of its group, shown as a placeholder, and written back exactly as it was read.
 // Text is Windows-1252 bytes; a tab is '\t'. Lengths are twips, font sizes half-points.
 #pragma once
 #include <string>
@@ -41,10 +43,14 @@ struct ParaFormat {
   bool operator!=(const ParaFormat& o) const { return !(*this == o); }
 };
 
+// The text a run stands for when it holds an embedded object.
+constexpr const char* kObjectPlaceholder = "[embedded object]";
+
 struct Run {
   std::string text;
   CharFormat format;
-  bool operator==(const Run& o) const { return text == o.text && format == o.format; }
+  std::string object;  // when not empty: the whole {\object ...} group as read; text is the placeholder
+  bool operator==(const Run& o) const { return text == o.text && format == o.format && object == o.object; }
 };
 
 struct Paragraph {
@@ -53,6 +59,8 @@ struct Paragraph {
   std::string Text() const;
   // Appends text in a format, merging with the last run when the format is the same.
   void Append(const std::string& text, const CharFormat& format);
+  // Appends an embedded object (the bytes of its group) as a run of its own.
+  void AppendObject(const std::string& group, const CharFormat& format);
   bool operator==(const Paragraph& o) const { return format == o.format && runs == o.runs; }
 };
 
@@ -68,7 +76,8 @@ constexpr int kMaxGroupDepth = 200;
 enum class ReadStatus { kOk, kNotRichText, kTruncated, kTooDeep };
 
 // Reads rich text; control words outside the subset are skipped, as are destinations (pictures,
-// objects, headers, style sheets, information). Anything but kOk leaves doc empty.
+// headers, style sheets, information). An object group in the text is kept whole as an object run.
+// Anything but kOk leaves doc empty.
 ReadStatus Read(const std::string& bytes, Document* doc);
 // Writes the document as rich text that Read gives back equal.
 std::string Write(const Document& doc);

@@ -19,8 +19,13 @@ std::string Paragraph::Text() const {
 
 void Paragraph::Append(const std::string& text, const CharFormat& format) {
   if (text.empty()) return;
-  if (!runs.empty() && runs.back().format == format) runs.back().text += text;
-  else runs.push_back(Run{text, format});
+  if (!runs.empty() && runs.back().object.empty() && runs.back().format == format) runs.back().text += text;
+  else runs.push_back(Run{text, format, {}});
+}
+
+void Paragraph::AppendObject(const std::string& group, const CharFormat& format) {
+  if (group.empty()) return;
+  runs.push_back(Run{kObjectPlaceholder, format, group});
 }
 
 std::string Document::PlainText(const char* paragraphEnd) const {
@@ -215,6 +220,72 @@ struct Reader {
     // Any other word is outside the subset and changes nothing.
   }
 
+  // Whether the group opening at pos is "{\object" (the word itself, not a longer one).
+  bool IsObjectGroup(size_t at) const {
+    if (in.compare(at, 8, "{\\object") != 0) return false;
+    return at + 8 >= in.size() || !std::isalpha(static_cast<unsigned char>(in[at + 8]));
+  }
+
+  // Takes the object group opening at pos, whole and unchanged, as a run; it is only skipped over
+  // (braces, escapes and \bin data as the reader walks them) so that it can be written back as read.
+  ReadStatus TakeObject() {
+    size_t start = pos;
+    size_t depth = stack.size();
+    size_t p = pos;
+    int open = 0;
+    while (p < in.size()) {
+      char c = in[p];
+      if (c == '{') {
+        if (depth + static_cast<size_t>(open) >= static_cast<size_t>(kMaxGroupDepth)) return ReadStatus::kTooDeep;
+        ++open;
+        ++p;
+        continue;
+      }
+      if (c == '}') {
+        ++p;
+        if (--open == 0) {
+          skipChars = 0;  // an object is no fallback text of a \u
+          Current().format = para;
+          Current().AppendObject(in.substr(start, p - start), state.chars);
+          pos = p;
+          return ReadStatus::kOk;
+        }
+        continue;
+      }
+      if (c != '\\') {
+        ++p;
+        continue;
+      }
+      ++p;
+      if (p >= in.size()) break;
+      if (in[p] == '\'') {
+        p += std::min<size_t>(3, in.size() - p);  // a byte in hex, walked as the reader walks it
+        continue;
+      }
+      if (!std::isalpha(static_cast<unsigned char>(in[p]))) {
+        ++p;  // an escaped brace or backslash, or another control symbol
+        continue;
+      }
+      size_t w = p;
+      while (p < in.size() && std::isalpha(static_cast<unsigned char>(in[p]))) ++p;
+      bool bin = p - w == 3 && in.compare(w, 3, "bin") == 0;
+      bool hasParam = false, negative = false;
+      long param = 0;
+      if (p < in.size() && in[p] == '-') {
+        negative = true;
+        ++p;
+      }
+      while (p < in.size() && std::isdigit(static_cast<unsigned char>(in[p]))) {
+        hasParam = true;
+        if (param < kMaxParam) param = param * 10 + (in[p] - '0');
+        ++p;
+      }
+      if (p < in.size() && in[p] == ' ') ++p;
+      if (bin && hasParam && !negative && param > 0) p += std::min(static_cast<size_t>(param), in.size() - p);
+    }
+    return ReadStatus::kTruncated;
+  }
+
   ReadStatus Run() {
     doc->paragraphs.clear();
     doc->paragraphs.emplace_back();
@@ -230,6 +301,11 @@ struct Reader {
       if (c == '{') {
         flush();
         if (stack.size() >= static_cast<size_t>(kMaxGroupDepth)) return ReadStatus::kTooDeep;
+        if (!state.skip && state.destination == kNone && IsObjectGroup(pos)) {
+          ReadStatus s = TakeObject();
+          if (s != ReadStatus::kOk) return s;
+          continue;
+        }
         stack.push_back(state);
         ++pos;
         // "{\*\word": a destination that a reader may skip when it does not know it.
@@ -412,7 +488,8 @@ std::string Write(const Document& doc) {
         body += buf;
       }
       body += ' ';
-      WriteEscaped(r.text, &body);
+      if (!r.object.empty()) body += r.object;  // kept exactly as it was read
+      else WriteEscaped(r.text, &body);
     }
     if (i + 1 < doc.paragraphs.size()) body += "\\par\n";
   }

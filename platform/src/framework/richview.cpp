@@ -41,6 +41,8 @@ enum : int {
   kFirstProperty,
   kTabsProperty,
   kBulletProperty,
+  kObjectProperty,        // the bytes of an embedded object's group, on its placeholder text
+  kObjectSerialProperty,  // tells neighbouring objects apart, so that their placeholders stay apart
 };
 
 QTextCharFormat ToQt(const rich::CharFormat& f) {
@@ -469,7 +471,15 @@ void CRichTextView::SetRichText(const rich::Document& doc) {
     const rich::Paragraph& p = doc.paragraphs[i];
     if (i == 0) c.setBlockFormat(ToQt(p.format));
     else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
-    for (const rich::Run& r : p.runs) c.insertText(ToQ(r.text), ToQt(r.format));
+    for (const rich::Run& r : p.runs) {
+      QTextCharFormat q = ToQt(r.format);
+      if (!r.object.empty()) {
+        static int serial = 0;
+        q.setProperty(kObjectProperty, QByteArray(r.object.data(), static_cast<qsizetype>(r.object.size())));
+        q.setProperty(kObjectSerialProperty, ++serial);
+      }
+      c.insertText(ToQ(r.text), q);
+    }
   }
   ApplyBullets(d);
   d->setUndoRedoEnabled(true);
@@ -500,7 +510,23 @@ rich::Document CRichTextView::GetRichText() const {
     p.format = FromQt(b);
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment f = it.fragment();
-      if (f.isValid()) p.Append(FromQ(f.text()), FromQt(f.charFormat()));
+      if (!f.isValid()) continue;
+      const QTextCharFormat q = f.charFormat();
+      const std::string text = FromQ(f.text());
+      if (!q.hasProperty(kObjectProperty)) {
+        p.Append(text, FromQt(q));
+        continue;
+      }
+      // Text typed next to an object takes on its format, and a placeholder the user cut into is
+      // no longer the object: each whole placeholder is the object, anything else is text.
+      const QByteArray group = q.property(kObjectProperty).toByteArray();
+      const std::string placeholder = rich::kObjectPlaceholder;
+      size_t at = 0;
+      for (size_t hit; (hit = text.find(placeholder, at)) != std::string::npos; at = hit + placeholder.size()) {
+        p.Append(text.substr(at, hit - at), FromQt(q));
+        p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q));
+      }
+      p.Append(text.substr(at), FromQt(q));
     }
     doc.paragraphs.push_back(std::move(p));
   }
@@ -794,13 +820,21 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
   struct Piece {
     int from, to;
     rich::CharFormat format;
+    QTextCharFormat object;  // an embedded object's properties, which a new format must not drop
   };
   std::vector<Piece> pieces;
   for (QTextBlock b = d->findBlock(start); b.isValid() && b.position() <= end; b = b.next())
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       const int from = std::max(start, fragment.position()), to = std::min(end, fragment.position() + fragment.length());
-      if (from < to) pieces.push_back({from, to, FromQt(fragment.charFormat())});
+      if (from >= to) continue;
+      const QTextCharFormat q = fragment.charFormat();
+      QTextCharFormat object;
+      if (q.hasProperty(kObjectProperty)) {
+        object.setProperty(kObjectProperty, q.property(kObjectProperty));
+        object.setProperty(kObjectSerialProperty, q.property(kObjectSerialProperty));
+      }
+      pieces.push_back({from, to, FromQt(q), object});
     }
   QTextCursor edit(d);
   edit.beginEditBlock();
@@ -808,7 +842,9 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
     change(piece.format);
     edit.setPosition(piece.from);
     edit.setPosition(piece.to, QTextCursor::KeepAnchor);
-    edit.setCharFormat(ToQt(piece.format));
+    QTextCharFormat q = ToQt(piece.format);
+    q.merge(piece.object);
+    edit.setCharFormat(q);
   }
   edit.endEditBlock();
 }
