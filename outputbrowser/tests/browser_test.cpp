@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "outputbrowser/browser.h"
+#include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
@@ -619,15 +620,7 @@ TEST_F(BrowserDocuments, PrintPreviewDrawsTheTextInsideTheMarginGuides) {
   EXPECT_GT(inside, 100);
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
+using shellrun::Shell;
 
 int PdfPages(const fs::path& pdf, std::string* size) {
   const std::string info = Shell("pdfinfo '" + pdf.string() + "' 2>/dev/null");
@@ -661,17 +654,9 @@ TEST_F(BrowserDocuments, PrintingToAFileGivesOnePagePerLaidOutPage) {
   EXPECT_FALSE(fs::exists(dir_ / "cancel.pdf"));
 
   // The first page, rasterised: ink only inside the margins, starting at the top left margin.
-  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + (dir_ / "all.pdf").string() + "' '" + (dir_ / "page").string() + "'");
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadPng((dir_ / "page.png").string(), &w, &h, &pixels));
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
+  pdfpage::Ink ink;
+  ASSERT_TRUE(pdfpage::ReadInk((dir_ / "all.pdf").string(), 1, (dir_ / "page").string(), &ink));
+  const int x0 = ink.left, y0 = ink.top, x1 = ink.right, y1 = ink.bottom;
   ASSERT_GE(x1, 0) << "the page is blank";
   EXPECT_GE(x0, 89);
   EXPECT_LE(x0, 95);

@@ -2,6 +2,7 @@
 // the modified question, backups and Restore, the Run command with a fake simulator, job status,
 // plain mode, fonts and bad input.
 #include "testsupport.h"
+#include "../../programs/testsupport/pdfpage.h"
 
 #include "platform/profile.h"
 #include "texteditor/syntax.h"
@@ -564,15 +565,7 @@ TEST_F(EditorTest, TheStatusBarShowsItsPanesAndTheBarsCanBeHidden) {
 
 namespace edtest {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
+using shellrun::Shell;
 
 TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
   if (Shell("command -v pdfinfo").empty() || Shell("command -v pdftoppm").empty())
@@ -593,17 +586,9 @@ TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
   EXPECT_GE(pages, 2);
   // The first page, rasterised: black text inside the margins (0.75 inch), from the top left one
   // down to the bottom one (a full page of lines).
-  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/page'");
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/page.png", &w, &h, &pixels));
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384) continue;
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
+  pdfpage::Ink ink;
+  ASSERT_TRUE(pdfpage::ReadInk(pdf, 1, root_ + "/page", &ink));
+  const int h = ink.height, x0 = ink.left, y0 = ink.top, x1 = ink.right, y1 = ink.bottom;
   ASSERT_GE(x1, 0) << "the page is blank";
   EXPECT_GE(x0, 52);
   EXPECT_LE(x0, 58);
@@ -612,14 +597,8 @@ TEST_F(EditorTest, PrintingWritesThePagesAndThePreviewTurnsThem) {
   EXPECT_LE(y1, h - 52);
   EXPECT_GT(y1, h - 120);
   // The long line is wrapped at the right margin, not cut or run off the paper.
-  Shell("pdftoppm -r 72 -f " + std::to_string(pages) + " -l " + std::to_string(pages) + " -png -singlefile '" + pdf + "' '" + root_ + "/last'");
-  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/last.png", &w, &h, &pixels));
-  int right = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) right = std::max(right, x);
-    }
+  ASSERT_TRUE(pdfpage::ReadInk(pdf, pages, root_ + "/last", &ink));
+  const int w = ink.width, right = ink.right;
   EXPECT_GT(right, w - 54 - 30) << "the wrapped line fills the width";
   EXPECT_LE(right, w - 52);
   EXPECT_TRUE(Saw("dialog|Print|"));
@@ -699,16 +678,9 @@ TEST_F(EditorTest, PageSetupMarginsMoveThePrintedText) {
   const std::string pdf = root_ + "/m.pdf";
   answers_ = {"set 5 " + pdf + "; press 1"};
   Command(ID_FILE_PRINT);
-  Shell("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + root_ + "/mp'");
-  int w = 0, h = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadPng(root_ + "/mp.png", &w, &h, &pixels));
-  int x0 = w, y0 = h;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) x0 = std::min(x0, x), y0 = std::min(y0, y);
-    }
+  pdfpage::Ink ink;
+  ASSERT_TRUE(pdfpage::ReadInk(pdf, 1, root_ + "/mp", &ink));
+  const int x0 = ink.left, y0 = ink.top;
   EXPECT_GE(x0, 142);
   EXPECT_LE(x0, 148);
   EXPECT_GE(y0, 106);
