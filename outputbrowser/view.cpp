@@ -305,26 +305,25 @@ CBrowserView::CBrowserView() {
     }
   };
   // Formats of rich text: the paragraph dialog, the colours and the date and time.
-  auto rich = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
   AddCommand(32780, [this] {
     CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormats(), GetWordWrap() != WRAP_NONE);
     if (dialog.DoModal() == IDOK) ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { dialog.ApplyTo(f); });
   });
-  AddUpdate(32780, rich);
+  AddUpdate(32780, richOnly);
   AddCommand(32781, [this] {
     CTabsDialog dialog(GetParentFrame(), GetSelectionParaFormat());
     if (dialog.DoModal() != IDOK) return;
     ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { f.tabs = dialog.m_format.tabs; });
   });
-  AddUpdate(32781, rich);
+  AddUpdate(32781, richOnly);
   AddCommandRange(32782, 32798, [this](UINT id) {
     ModifySelectionCharFormats([id](plat::rich::CharFormat& f) {
       f.autoColor = id == 32798;
       f.color = ColorFromCommand(id);
     });
   });
-  AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
-    rich(ui);
+  AddUpdateRange(32782, 32798, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
     plat::rich::CharFormat f = GetSelectionCharFormat();
     ui->SetRadio(ui->m_nID == 32798 ? f.autoColor : !f.autoColor && f.color == ColorFromCommand(ui->m_nID));
   });
