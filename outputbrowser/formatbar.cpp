@@ -37,6 +37,22 @@ void TakeChosenEntry(HWND box) {
   if (index != CB_ERR) ::SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
   if (entry[0] != '\0') ::SetWindowText(box, entry);
 }
+
+// The size typed into the size box in twips, -1 when it is empty; a text that is no number or a
+// size out of range is told and gives -2.
+int CheckedTypedSize(HWND box) {
+  const int twips = ParseSizeText(BoxText(box).c_str());
+  if (twips == -1) return -1;
+  if (twips == -2) {
+    AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
+    return -2;
+  }
+  if (twips < 20 || twips > 32760) {
+    AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
+    return -2;
+  }
+  return twips;
+}
 }  // namespace
 
 std::string FormatSizeText(int twips) {
@@ -212,16 +228,8 @@ bool CFormatBar::CommitFace() {
 }
 
 bool CFormatBar::CommitSize() {
-  const int twips = ParseSizeText(BoxText(SizeBox()).c_str());
-  if (twips == -1) return false;
-  if (twips == -2) {
-    AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  if (twips < 20 || twips > 32760) {
-    AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
+  const int twips = CheckedTypedSize(SizeBox());
+  if (twips < 0) return false;
   m_lastSize = twips;
   FormatBarNotify note;
   note.mask = kFormatSize;
@@ -261,12 +269,9 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     if (id == kSizeBoxId && code == CBN_DROPDOWN) {
-      const int typed = ParseSizeText(BoxText(from).c_str());
-      if (typed == -2) AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
-      else if ((typed >= 0 && typed < 20) || typed > 32760) AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
-      const int size = typed == -2 || (typed >= 0 && typed < 20) || typed > 32760 ? m_lastSize : typed;
+      const int typed = CheckedTypedSize(from);
       FillSizes();
-      ShowSize(size);
+      ShowSize(typed == -2 ? m_lastSize : typed);
       return 0;
     }
     return 0;
