@@ -21,6 +21,9 @@ plat::rich::CharFormat BaseFormat(const char* face) {
   return f;
 }
 
+// The farthest an indent or a tab stop may lie, in twips (22 inches).
+constexpr int kIndentLimit = 31680;
+
 // The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
 class CParagraphDialog : public CDialog {
  public:
@@ -69,8 +72,7 @@ class CParagraphDialog : public CDialog {
   bool m_sameAlignment = true;
 
  private:
-  static constexpr int kLimit = 31680;  // 22 inches
-  bool Exchange(int id, int* value) { return ExchangeMeasurement(this, id, kLimit, value); }
+  bool Exchange(int id, int* value) { return ExchangeMeasurement(this, id, kIndentLimit, value); }
   bool m_alignmentAllowed;
 };
 
@@ -109,7 +111,6 @@ class CTabsDialog : public CDialog {
   plat::rich::ParaFormat m_format;
 
  private:
-  static constexpr int kLimit = 31680;
   static constexpr size_t kMaxTabs = 32;
   std::string Typed() const {
     char text[65] = "";
@@ -123,8 +124,8 @@ class CTabsDialog : public CDialog {
       return false;
     }
     MeasurementFromText(MeasurementToText(*twips, 2).c_str(), twips);
-    if (*twips < 0 || *twips > kLimit) {
-      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (*twips < 0 || *twips > kIndentLimit) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kIndentLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     return true;
