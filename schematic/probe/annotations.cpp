@@ -63,10 +63,13 @@ WorldBox TextBoxAt(int x, int y, int halign, int valign, int width, int textHeig
 
 bool BoxesOverlap(const WorldBox& a, const WorldBox& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
 
+WorldBox BiasValueBoxAt(const BiasAnnotation& a, int x, int y, int width, int textHeight) {
+  return TextBoxAt(x, y, a.halign, a.valign, width, textHeight, (4 * textHeight) / 10);
+}
+
 void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight) {
-  const int shift = (4 * textHeight) / 10;
   auto hit = [&](int x, int y) -> const WorldBox* {
-    const WorldBox box = TextBoxAt(x, y, a->halign, a->valign, width, textHeight, shift);
+    const WorldBox box = BiasValueBoxAt(*a, x, y, width, textHeight);
     for (int i = 0; i < count; ++i)
       if (BoxesOverlap(box, texts[i])) return &texts[i];
     return nullptr;
@@ -78,7 +81,7 @@ void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int c
     for (int round = 0; round <= count; ++round) {
       const WorldBox* in = hit(*x, a->y);
       if (in == nullptr) return true;
-      const WorldBox box = TextBoxAt(*x, a->y, a->halign, a->valign, width, textHeight, shift);
+      const WorldBox box = BiasValueBoxAt(*a, *x, a->y, width, textHeight);
       if (a->halign == kAlignLeft) *x += in->x2 + gap - box.x1;
       else *x -= box.x2 - (in->x1 - gap);
     }
