@@ -154,25 +154,30 @@ CMainFrame::CMainFrame() {
   });
 }
 
-bool CMainFrame::FormatBarShown() const {
-  // Its own style: the frame may not be on the screen yet.
-  return m_wndFormatBar.m_hWnd != nullptr && (GetWindowLong(m_wndFormatBar.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+namespace {
+
+// Whether a bar of the frame shows, by its own style: the frame may not be on the screen yet.
+bool BarShown(HWND bar) { return bar != nullptr && (GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// Shows or hides a bar; true when that changed it (the frame's layout is then due).
+bool ShowBar(HWND bar, bool show) {
+  if (bar == nullptr || show == BarShown(bar)) return false;
+  ::ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+  return true;
 }
+
+}  // namespace
+
+bool CMainFrame::FormatBarShown() const { return BarShown(m_wndFormatBar.m_hWnd); }
 
 void CMainFrame::ShowFormatBar(bool show) {
-  if (m_wndFormatBar.m_hWnd == nullptr || show == FormatBarShown()) return;
-  ::ShowWindow(m_wndFormatBar.m_hWnd, show ? SW_SHOW : SW_HIDE);
-  RecalcLayout();
+  if (ShowBar(m_wndFormatBar.m_hWnd, show)) RecalcLayout();
 }
 
-bool CMainFrame::RulerShown() const {
-  return m_wndRuler.m_hWnd != nullptr && (GetWindowLong(m_wndRuler.m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool CMainFrame::RulerShown() const { return BarShown(m_wndRuler.m_hWnd); }
 
 void CMainFrame::ShowRuler(bool show) {
-  if (m_wndRuler.m_hWnd == nullptr || show == RulerShown()) return;
-  ::ShowWindow(m_wndRuler.m_hWnd, show ? SW_SHOW : SW_HIDE);
-  RecalcLayout();
+  if (ShowBar(m_wndRuler.m_hWnd, show)) RecalcLayout();
 }
 
 void CMainFrame::RecalcLayout() {

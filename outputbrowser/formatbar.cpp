@@ -16,6 +16,43 @@ std::string BoxText(HWND box) {
   GetWindowText(box, text, sizeof text);
   return text;
 }
+
+// Shows a text in a box: its list entry chosen when it has one, else typed into the edit field.
+void ShowInBox(HWND box, const std::string& text) {
+  if (BoxText(box) == text) return;
+  const LRESULT index = text.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                              reinterpret_cast<LPARAM>(text.c_str()));
+  if (index != CB_ERR) {
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  } else {
+    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SetWindowText(box, text.c_str());
+  }
+}
+
+// The chosen list entry into the edit field (a change of choice comes before the field follows).
+void TakeChosenEntry(HWND box) {
+  const LRESULT index = ::SendMessage(box, CB_GETCURSEL, 0, 0);
+  char entry[256] = "";
+  if (index != CB_ERR) ::SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
+  if (entry[0] != '\0') ::SetWindowText(box, entry);
+}
+
+// The size typed into the size box in twips, -1 when it is empty; a text that is no number or a
+// size out of range is told and gives -2.
+int CheckedTypedSize(HWND box) {
+  const int twips = ParseSizeText(BoxText(box).c_str());
+  if (twips == -1) return -1;
+  if (twips == -2) {
+    AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
+    return -2;
+  }
+  if (twips < 20 || twips > 32760) {
+    AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
+    return -2;
+  }
+  return twips;
+}
 }  // namespace
 
 std::string FormatSizeText(int twips) {
@@ -121,18 +158,7 @@ void CFormatBar::FillFonts() {
   ShowFace(shown);
 }
 
-void CFormatBar::ShowFace(const std::string& face) {
-  HWND box = FontBox();
-  if (BoxText(box) == face) return;
-  const LRESULT index = face.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                              reinterpret_cast<LPARAM>(face.c_str()));
-  if (index != CB_ERR) {
-    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  } else {
-    ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    ::SetWindowText(box, face.c_str());
-  }
-}
+void CFormatBar::ShowFace(const std::string& face) { ShowInBox(FontBox(), face); }
 
 void CFormatBar::FillSizes() {
   HWND box = SizeBox();
@@ -149,18 +175,7 @@ void CFormatBar::FillSizes() {
 }
 
 void CFormatBar::ShowSize(int twips) {
-  HWND box = SizeBox();
-  const std::string text = FormatSizeText(twips);
-  if (BoxText(box) != text) {
-    const LRESULT index = text.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                                reinterpret_cast<LPARAM>(text.c_str()));
-    if (index != CB_ERR) {
-      ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    } else {
-      ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-      ::SetWindowText(box, text.c_str());
-    }
-  }
+  ShowInBox(SizeBox(), FormatSizeText(twips));
   if (twips >= 0) m_lastSize = twips;
 }
 
@@ -213,16 +228,8 @@ bool CFormatBar::CommitFace() {
 }
 
 bool CFormatBar::CommitSize() {
-  const int twips = ParseSizeText(BoxText(SizeBox()).c_str());
-  if (twips == -1) return false;
-  if (twips == -2) {
-    AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  if (twips < 20 || twips > 32760) {
-    AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
+  const int twips = CheckedTypedSize(SizeBox());
+  if (twips < 0) return false;
   m_lastSize = twips;
   FormatBarNotify note;
   note.mask = kFormatSize;
@@ -241,21 +248,13 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     if (id == kFontBoxId && (code == CBN_KILLFOCUS || code == CBN_SELCHANGE)) {
-      if (code == CBN_SELCHANGE) {
-        // The chosen entry, not the edit field's text before the choice.
-        const LRESULT index = ::SendMessage(from, CB_GETCURSEL, 0, 0);
-        char entry[256] = "";
-        if (index != CB_ERR) ::SendMessage(from, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
-        if (entry[0] != '\0') ::SetWindowText(from, entry);
-      }
+      // The chosen entry, not the edit field's text before the choice.
+      if (code == CBN_SELCHANGE) TakeChosenEntry(from);
       CommitFace();
       return 0;
     }
     if (id == kSizeBoxId && code == CBN_SELCHANGE) {
-      const LRESULT index = ::SendMessage(from, CB_GETCURSEL, 0, 0);
-      char entry[16] = "";
-      if (index != CB_ERR) ::SendMessage(from, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
-      if (entry[0] != '\0') ::SetWindowText(from, entry);
+      TakeChosenEntry(from);
       CommitSize();
       return 0;
     }
@@ -270,12 +269,9 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     if (id == kSizeBoxId && code == CBN_DROPDOWN) {
-      const int typed = ParseSizeText(BoxText(from).c_str());
-      if (typed == -2) AppMessageBox(LoadText(120).c_str(), MB_OK | MB_ICONINFORMATION);
-      else if ((typed >= 0 && typed < 20) || typed > 32760) AppMessageBox(LoadText(121).c_str(), MB_OK | MB_ICONINFORMATION);
-      const int size = typed == -2 || (typed >= 0 && typed < 20) || typed > 32760 ? m_lastSize : typed;
+      const int typed = CheckedTypedSize(from);
       FillSizes();
-      ShowSize(size);
+      ShowSize(typed == -2 ? m_lastSize : typed);
       return 0;
     }
     return 0;

@@ -21,6 +21,9 @@ plat::rich::CharFormat BaseFormat(const char* face) {
   return f;
 }
 
+// The farthest an indent or a tab stop may lie, in twips (22 inches).
+constexpr int kIndentLimit = 31680;
+
 // The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
 class CParagraphDialog : public CDialog {
  public:
@@ -69,8 +72,7 @@ class CParagraphDialog : public CDialog {
   bool m_sameAlignment = true;
 
  private:
-  static constexpr int kLimit = 31680;  // 22 inches
-  bool Exchange(int id, int* value) { return ExchangeMeasurement(this, id, kLimit, value); }
+  bool Exchange(int id, int* value) { return ExchangeMeasurement(this, id, kIndentLimit, value); }
   bool m_alignmentAllowed;
 };
 
@@ -109,7 +111,6 @@ class CTabsDialog : public CDialog {
   plat::rich::ParaFormat m_format;
 
  private:
-  static constexpr int kLimit = 31680;
   static constexpr size_t kMaxTabs = 32;
   std::string Typed() const {
     char text[65] = "";
@@ -123,8 +124,8 @@ class CTabsDialog : public CDialog {
       return false;
     }
     MeasurementFromText(MeasurementToText(*twips, 2).c_str(), twips);
-    if (*twips < 0 || *twips > kLimit) {
-      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (*twips < 0 || *twips > kIndentLimit) {
+      AppMessageBox(LoadTextWith(119, {MeasurementToText(0, 2), MeasurementToText(kIndentLimit, 2)}).c_str(), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     return true;
@@ -305,26 +306,25 @@ CBrowserView::CBrowserView() {
     }
   };
   // Formats of rich text: the paragraph dialog, the colours and the date and time.
-  auto rich = [this](CCmdUI* ui) { ui->Enable(GetDocument() != nullptr && GetDocument()->m_richText); };
   AddCommand(32780, [this] {
     CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormats(), GetWordWrap() != WRAP_NONE);
     if (dialog.DoModal() == IDOK) ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { dialog.ApplyTo(f); });
   });
-  AddUpdate(32780, rich);
+  AddUpdate(32780, richOnly);
   AddCommand(32781, [this] {
     CTabsDialog dialog(GetParentFrame(), GetSelectionParaFormat());
     if (dialog.DoModal() != IDOK) return;
     ModifySelectionParaFormats([&dialog](plat::rich::ParaFormat& f) { f.tabs = dialog.m_format.tabs; });
   });
-  AddUpdate(32781, rich);
+  AddUpdate(32781, richOnly);
   AddCommandRange(32782, 32798, [this](UINT id) {
     ModifySelectionCharFormats([id](plat::rich::CharFormat& f) {
       f.autoColor = id == 32798;
       f.color = ColorFromCommand(id);
     });
   });
-  AddUpdateRange(32782, 32798, [this, rich](CCmdUI* ui) {
-    rich(ui);
+  AddUpdateRange(32782, 32798, [this, richOnly](CCmdUI* ui) {
+    richOnly(ui);
     plat::rich::CharFormat f = GetSelectionCharFormat();
     ui->SetRadio(ui->m_nID == 32798 ? f.autoColor : !f.autoColor && f.color == ColorFromCommand(ui->m_nID));
   });

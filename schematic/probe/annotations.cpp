@@ -63,32 +63,36 @@ WorldBox TextBoxAt(int x, int y, int halign, int valign, int width, int textHeig
 
 bool BoxesOverlap(const WorldBox& a, const WorldBox& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
 
+WorldBox BiasValueBoxAt(const BiasAnnotation& a, int x, int y, int width, int textHeight) {
+  return TextBoxAt(x, y, a.halign, a.valign, width, textHeight, (4 * textHeight) / 10);
+}
+
 void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight) {
-  const int shift = (4 * textHeight) / 10;
   auto hit = [&](int x, int y) -> const WorldBox* {
-    const WorldBox box = TextBoxAt(x, y, a->halign, a->valign, width, textHeight, shift);
+    const WorldBox box = BiasValueBoxAt(*a, x, y, width, textHeight);
     for (int i = 0; i < count; ++i)
       if (BoxesOverlap(box, texts[i])) return &texts[i];
     return nullptr;
   };
-  // Sideways, away from the side it is aligned to, past the texts in its way (each step leaves
-  // one behind for good); the place reached, or none.
-  auto sideways = [&](int y, int* x) {
+  // Sideways on its own line, away from the side it is aligned to, past the texts in its way
+  // (each step leaves one behind for good); the place reached, or none.
+  auto sideways = [&](int* x) {
     *x = a->x;
     for (int round = 0; round <= count; ++round) {
-      const WorldBox* in = hit(*x, y);
+      const WorldBox* in = hit(*x, a->y);
       if (in == nullptr) return true;
-      const WorldBox box = TextBoxAt(*x, y, a->halign, a->valign, width, textHeight, shift);
+      const WorldBox box = BiasValueBoxAt(*a, *x, a->y, width, textHeight);
       if (a->halign == kAlignLeft) *x += in->x2 + gap - box.x1;
       else *x -= box.x2 - (in->x1 - gap);
     }
-    return hit(*x, y) == nullptr;
+    return hit(*x, a->y) == nullptr;
   };
-  int x = a->x;
   if (hit(a->x, a->y) == nullptr) return;
   // A short step aside keeps it on its line; else it goes a line at a time further from its
   // point (down, or up for a text standing on it), so that it stays by its part; else aside.
-  if (sideways(a->y, &x) && std::abs(x - a->x) <= width / 2) {
+  int x = a->x;
+  const bool aside = sideways(&x);
+  if (aside && std::abs(x - a->x) <= width / 2) {
     a->x = x;
     return;
   }
@@ -99,5 +103,5 @@ void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int c
       a->y += away * line * step;
       return;
     }
-  if (sideways(a->y, &x)) a->x = x;
+  if (aside) a->x = x;
 }

@@ -32,6 +32,8 @@ struct WorldBox {
 };
 WorldBox TextBoxAt(int x, int y, int halign, int valign, int width, int textHeight, int shift);
 bool BoxesOverlap(const WorldBox& a, const WorldBox& b);
+// The box of a bias value drawn at (x, y) with its alignment: values are drawn as labels are.
+WorldBox BiasValueBoxAt(const BiasAnnotation& a, int x, int y, int width, int textHeight);
 
 // A bias value is an opaque box: where it would cover one of the texts given (the parts'
 // references and values, labels, node names, values placed before it), it moves aside (away from

@@ -192,7 +192,7 @@ std::vector<WorldBox> SheetTextBoxes() {
 void KeepClear(BiasAnnotation* a, std::vector<WorldBox>& keepClear) {
   const int th = TextHeight(), width = TextWidth(a->text);
   MoveClearOfTexts(a, width, keepClear.data(), static_cast<int>(keepClear.size()), CharWidth() / 2, th);
-  keepClear.push_back(TextBoxAt(a->x, a->y, a->halign, a->valign, width, th, (4 * th) / 10));
+  keepClear.push_back(BiasValueBoxAt(*a, a->x, a->y, width, th));
 }
 
 // A device value at the first pin of the part of that name; false when there is no such part.
