@@ -423,10 +423,6 @@ int SubtractExtremeValue(double* values, int n, int direction) {
   return 1;
 }
 
-bool IsInMeasureRange(double low, double high, double x) {
-  return !((low < UNSET_VALUE && x < low) || (high < UNSET_VALUE && x > high));
-}
-
 void FillValueModeCombo(HWND dialog, int item, int mode) {
   SendDlgItemMessage(dialog, item, CB_RESETCONTENT, 0, 0);
   for (const char* text : {"Absolute values", "Relative values", "Offset values"})
