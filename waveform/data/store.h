@@ -122,8 +122,6 @@ int ReserveTemporaryCopyName(const char* fileName, char* out, int size = 260);
 void DeleteProbeTempCopies();
 int GetSystemTempFolder(char* out, int size);  // with a trailing separator; 0 when none
 int GetUserConfigFolder(char* out, int size);
-// Makes a uniquely named empty file "KVWxxxx.TMP" in folder; 1 with its path in out, else 0.
-int MakeTempFileIn(const char* folder, char* out, int size);
 // A new KVW*.TMP file in folder, open for reading and writing (its name in out): the descriptor,
 // or -1. Data files are used through this descriptor only, never opened again by name.
 int CreateTempFileHandleIn(const char* folder, char* out, int size);

@@ -28,13 +28,6 @@ int GetUserConfigFolder(char* out, int size) {
   return CopyText(out, static_cast<std::size_t>(size), folder) > 0 ? 1 : 0;
 }
 
-int MakeTempFileIn(const char* folder, char* out, int size) {
-  int fd = CreateTempFileHandleIn(folder, out, size);
-  if (fd < 0) return 0;
-  close(fd);
-  return 1;
-}
-
 int CreateTempFileHandleIn(const char* folder, char* out, int size) {
   if (!folder || !*folder || size < 260) return -1;
   char path[260] = "";

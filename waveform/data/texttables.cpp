@@ -197,8 +197,6 @@ std::string CsvNumber(double v) {
   return b;
 }
 
-// A copy of the file (empty when there is none yet) open for appending; null when the copy
-// cannot be made.
 // A new file beside fileName under a unique name (never a link or file someone put there), its name
 // in partial.
 std::FILE* OpenScratchCopy(const char* fileName, std::string* partial) {
@@ -208,6 +206,8 @@ std::FILE* OpenScratchCopy(const char* fileName, std::string* partial) {
   return out;
 }
 
+// A copy of the file (empty when there is none yet) open for appending; null when the copy
+// cannot be made.
 std::FILE* OpenCopyForAppend(const char* fileName, std::string* partialOut) {
   std::FILE* out = OpenScratchCopy(fileName, partialOut);
   if (!out) return nullptr;

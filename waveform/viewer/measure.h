@@ -5,6 +5,7 @@
 #pragma once
 #include "data/store.h"
 #include "platform/wintypes.h"
+#include "viewer/text.h"
 
 // ---- Set-ups ------------------------------------------------------------------------------
 // One record shape serves every kind; each kind uses the fields it needs.
@@ -106,7 +107,11 @@ void ReportMeasureResultWithUnit(const char* displayName, const char* resultName
 void FormatMeasureResultText(const char* resultName, double value, const char* unit, char* out, int size);
 int NormalizeToUnitRange(double* values, int n);
 int SubtractExtremeValue(double* values, int n, int direction);
-bool IsInMeasureRange(double low, double high, double x);
+// Whether x lies in [low, high], an UNSET_VALUE side left open. Inline: the measuring loops call
+// it once a point.
+inline bool IsInMeasureRange(double low, double high, double x) {
+  return !((low < wv::UNSET_VALUE && x < low) || (high < wv::UNSET_VALUE && x > high));
+}
 void FillValueModeCombo(HWND dialog, int item, int mode);
 int GetComboSelection(HWND dialog, int item);
 void ResetAllMeasures();

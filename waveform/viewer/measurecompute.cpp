@@ -15,11 +15,6 @@ using wv::UNSET_VALUE;
 
 namespace {
 
-// IsInMeasureRange, where the loops below can inline it: they call it once a point.
-inline bool InRange(double low, double high, double x) {
-  return !((low < UNSET_VALUE && x < low) || (high < UNSET_VALUE && x > high));
-}
-
 // The X where the segment (x0, y0)-(x1, y1) meets the level.
 double CrossingX(double y0, double x0, double y1, double x1, double level) {
   return InterpolateLinear(y0, x0, y1, x1, level);
@@ -30,7 +25,7 @@ double CrossingX(double y0, double x0, double y1, double x1, double level) {
 bool MeanLevel(const double* x, const double* y, int n, double xFrom, double xTo, const char* kind, double* level) {
   double lo = 9.99e299, hi = -9.99e299;
   for (int i = 0; i < n; ++i) {
-    if (!InRange(xFrom, xTo, x[i])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     if (y[i] < lo) lo = y[i];
     if (y[i] > hi) hi = y[i];
   }
@@ -50,7 +45,7 @@ int IntegrateInRange(const double* x, const double* y, int n, double xFrom, doub
   double px = 0, py = 0, x0 = 0;
   *sum = 0;
   for (int i = 0; i < n; ++i) {
-    if (!InRange(xFrom, xTo, x[i])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     double fy = f(y[i]);
     if (inside == 0) {
       x0 = x[i];
@@ -89,10 +84,10 @@ int ComputeAmplitudeInRange(const double* x, const double* y, int n, double xFro
   *out = 0;
   if (n <= 4) return 0;
   int b = 0;
-  while (b < n && !InRange(xFrom, xTo, x[b])) ++b;
+  while (b < n && !IsInMeasureRange(xFrom, xTo, x[b])) ++b;
   if (b >= n) return 0;
   int e = b;
-  while (e + 1 < n && InRange(xFrom, xTo, x[e + 1])) ++e;
+  while (e + 1 < n && IsInMeasureRange(xFrom, xTo, x[e + 1])) ++e;
   if (b == e) return 0;
   *out = y[FindExtremeIndex(1, y, b, e)] - y[FindExtremeIndex(0, y, b, e)];
   return 1;
@@ -120,7 +115,7 @@ int ComputeFrequency(const double* x, const double* y, int n, double level, doub
   double tStart = 0, last = 0, sum = 0;
   int counted = 0, periods = 0;
   for (int k = 0; k + 1 < n; ++k) {
-    if (!InRange(xFrom, xTo, x[k + 1]) || !IsBetween(level, y[k], y[k + 1])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[k + 1]) || !IsBetween(level, y[k], y[k + 1])) continue;
     double t = CrossingX(y[k], x[k], y[k + 1], x[k + 1], level);
     if (haveLast && t == last) continue;
     last = t;
@@ -148,7 +143,7 @@ int ComputeDutyCycle(const double* x, const double* y, int n, double level, doub
   double tRise = 0, tFall = 0, sum = 0;
   int periods = 0;
   for (int k = 0; k + 1 < n; ++k) {
-    if (!InRange(xFrom, xTo, x[k + 1])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[k + 1])) continue;
     const double y0 = y[k], y1 = y[k + 1];
     const bool rise = y0 <= level && level <= y1, fall = y0 >= level && level >= y1;
     if (state == kWaitRise) {
@@ -185,12 +180,12 @@ int FindLevelFrequency(const double* freq, const double* response, int n, double
                        int logInterpolation, double* out) {
   *out = 0;
   if (n < 1) return 0;
-  if (response[0] == level && InRange(xFrom, xTo, freq[0])) {
+  if (response[0] == level && IsInMeasureRange(xFrom, xTo, freq[0])) {
     *out = freq[0];
     return 1;
   }
   for (int i = 1; i < n; ++i) {
-    if (response[i] == level && InRange(xFrom, xTo, freq[i])) {
+    if (response[i] == level && IsInMeasureRange(xFrom, xTo, freq[i])) {
       *out = freq[i];
       return 1;
     }
@@ -201,7 +196,7 @@ int FindLevelFrequency(const double* freq, const double* response, int n, double
       f = std::pow(10.0, InterpolateLinear(a, std::log10(freq[i - 1]), b, std::log10(freq[i]), level));
     else
       f = InterpolateLinear(a, freq[i - 1], b, freq[i], level);
-    if (InRange(xFrom, xTo, f)) {
+    if (IsInMeasureRange(xFrom, xTo, f)) {
       *out = f;
       return 1;
     }
@@ -240,7 +235,7 @@ int AnalyzeHarmonics(const double* x, const double* y, int n, double xFrom, doub
   if (harmonics > 100) harmonics = 100;
   double tMin = x[n - 1], tMax = 0;
   for (int i = 0; i < n; ++i) {
-    if (!InRange(xFrom, xTo, x[i])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     tMin = std::min(tMin, x[i]);
     tMax = std::max(tMax, x[i]);
   }
@@ -310,7 +305,7 @@ int FindDelay(const double* x, const double* y1, const double* y2, int n, double
   bool found1 = false, found2 = false;
   double t1 = 0, t2 = 0;
   for (int i = 1; i < n; ++i) {
-    if (!InRange(xFrom, xTo, x[i])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     bool justFound = false;
     if (!found1) {
       found1 = FindLevelCrossing(x, y1, i, edge1, level1, &t1) != 0;
@@ -348,7 +343,7 @@ int FindExtremeInRange(const double* x, const double* y, int n, double xFrom, do
   double extreme = wantMax ? -9.99e29 : 9.99e29, where = 0;
   bool taken = false;
   for (int i = 0; i < n; ++i) {
-    if (!InRange(xFrom, xTo, x[i])) continue;
+    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     if (wantMax ? y[i] > extreme : y[i] < extreme) {
       extreme = y[i];
       where = x[i];
@@ -387,7 +382,7 @@ int ComputeValueAtX(const double* x, const double* y, int n, double atX, double 
   *out = 0;
   if (n < 1) return 0;
   if (n == 1) {
-    if (x[0] != atX || !InRange(yLow, yHigh, y[0])) return 0;
+    if (x[0] != atX || !IsInMeasureRange(yLow, yHigh, y[0])) return 0;
     *out = y[0];
     return 1;
   }
@@ -395,7 +390,7 @@ int ComputeValueAtX(const double* x, const double* y, int n, double atX, double 
     const double p = x[k - 1], q = x[k];
     if (!IsBetween(atX, p, q)) continue;
     double v = InterpolateLinear(p, y[k - 1], q, y[k], atX);
-    if (InRange(yLow, yHigh, v)) {
+    if (IsInMeasureRange(yLow, yHigh, v)) {
       *out = v;
       return 1;
     }
@@ -417,7 +412,7 @@ int ComputePulseWidth(const double* x, const double* y, int n, double level, dou
   } else {
     bool onLevel = false;
     for (int i = 0; i < n && d == 0; ++i) {
-      if (!InRange(xLow, xHigh, x[i])) continue;
+      if (!IsInMeasureRange(xLow, xHigh, x[i])) continue;
       if (y[i] < level) {
         d = onLevel ? -1 : 1;
       } else if (y[i] > level) {
@@ -431,7 +426,7 @@ int ComputePulseWidth(const double* x, const double* y, int n, double level, dou
     if (d == 0) return 0;
   }
   for (int k = 1; k < n; ++k) {
-    if (!InRange(xLow, xHigh, x[k])) continue;
+    if (!IsInMeasureRange(xLow, xHigh, x[k])) continue;
     const double y0 = y[k - 1], y1 = y[k];
     const bool fall = y0 >= level && level >= y1, rise = y0 <= level && level <= y1;
     if (!haveFirst) {

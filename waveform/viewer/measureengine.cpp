@@ -18,6 +18,7 @@
 #include "data/names.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
+#include "viewer/dialogutil.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -116,12 +117,7 @@ INT_PTR InfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) {
-        EndDialog(dialog, 1);
-        return TRUE;
-      }
-      return FALSE;
+    case WM_SYSCOMMAND: return EndDialogOnCloseBox(dialog, wParam, 1);
     default: return FALSE;
   }
 }
@@ -377,8 +373,7 @@ void FormatMeasureResultText(const char* resultName, double value, const char* u
 void ShowMeasureInfoDialog(const char* templateName, const char* caption, int firstId, const char* firstText,
                            int secondId, const char* secondText) {
   InfoTexts info{caption, {firstId, secondId}, {firstText, secondText}};
-  if (DialogBoxParam(gAppInstance, templateName, gViewerWindow, InfoDlgProc, reinterpret_cast<LPARAM>(&info)) == -1)
-    ShowDialogFailure();
+  RunViewerDialog(gViewerWindow, templateName, InfoDlgProc, reinterpret_cast<LPARAM>(&info));
 }
 
 void ReportMeasureResultWithUnit(const char* displayName, const char* resultName, const char* unit, int cases) {
@@ -421,10 +416,6 @@ int SubtractExtremeValue(double* values, int n, int direction) {
   for (int i = 1; i < n; ++i) e = direction < 0 ? std::fmax(e, values[i]) : std::fmin(e, values[i]);
   for (int i = 0; i < n; ++i) values[i] -= e;
   return 1;
-}
-
-bool IsInMeasureRange(double low, double high, double x) {
-  return !((low < UNSET_VALUE && x < low) || (high < UNSET_VALUE && x > high));
 }
 
 void FillValueModeCombo(HWND dialog, int item, int mode) {

@@ -246,13 +246,10 @@ int MoveDeleteTraces(HWND window, const char* title, int redraw) {
     if (gTraceItems[i]->axis) gMove.pasteAxis = 1;
   }
   gMove.plotCount = gPlotCount;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_TRACESMOVEDEL", window, MoveDeleteDlgProc, 0);
+  INT_PTR r = RunViewerDialog(window, "KV_IDD_TRACESMOVEDEL", MoveDeleteDlgProc);
   const int remembered = gMove.plotCount;
   gMove = MoveDialogState{};
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  if (r == -1) return 0;
   CompactPlotList();
   if (r != 1 || !redraw) return static_cast<int>(r == 1);
   if (gTraceCount == 0) {

@@ -48,14 +48,18 @@ const char* SweepName(const TraceItem* t) {
   return t->xVector ? t->xVector->name : "";
 }
 
-// Whether a trace is a single point over another sweep than the plots' X axis (the first shown
-// trace's X): ngspice's integrated noise is one point over the total noise, not over the
-// frequency. Such a
-// trace does not set the X range, or one point would stretch the X axis over decades.
-bool OverAnotherSweep(const TraceItem* t) {
-  const TraceItem* first = nullptr;
-  for (int i = 0; i < gTraceCount && !first; ++i)
-    if (gTraceItems[i]->display != -1) first = gTraceItems[i];
+// The first shown trace, whose X is the plots' X axis; null when none is shown.
+const TraceItem* FirstShownTrace() {
+  for (int i = 0; i < gTraceCount; ++i)
+    if (gTraceItems[i]->display != -1) return gTraceItems[i];
+  return nullptr;
+}
+
+// Whether a trace is a single point over another sweep than the plots' X axis (the X of first,
+// the first shown trace): ngspice's integrated noise is one point over the total noise, not over
+// the frequency. Such a trace does not set the X range, or one point would stretch the X axis
+// over decades.
+bool OverAnotherSweep(const TraceItem* t, const TraceItem* first) {
   if (!first || first == t) return false;
   // Only a single point stands apart like that; traces of their own X (the poles and the zeros
   // of a pole-zero plot) share the ranges as they always did.
@@ -71,14 +75,15 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
   Extents rawX, rawY, rawRight;
   int loaded = 0;
   bool outOfRange = false;
+  const TraceItem* first = FirstShownTrace();
   bool mainSweepShown = false;
   for (int i = 0; i < gTraceCount; ++i)
-    if (gTraceItems[i]->plot == plot && gTraceItems[i]->display != -1 && !OverAnotherSweep(gTraceItems[i]))
+    if (gTraceItems[i]->plot == plot && gTraceItems[i]->display != -1 && !OverAnotherSweep(gTraceItems[i], first))
       mainSweepShown = true;
   for (int i = 0; i < gTraceCount; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != plot || t->display == -1) continue;
-    const bool otherSweep = OverAnotherSweep(t);
+    const bool otherSweep = OverAnotherSweep(t, first);
     // Beside traces of the plots' own sweep it sets neither range; alone in its plot it gives
     // that plot its Y range.
     if (otherSweep && mainSweepShown) continue;
@@ -87,6 +92,7 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
     if (!LoadTraceData(i, gXAxis.logMode != 0, yLogMode, !gLoadFailureReported)) {
       gLoadFailureReported = 1;
       t->display = -1;
+      if (t == first) first = FirstShownTrace();  // the X axis is the next shown trace's now
       continue;
     }
     ++loaded;

@@ -17,6 +17,7 @@
 #include "data/openfile.h"
 #include "data/store.h"
 #include "viewer/drawing.h"
+#include "viewer/fft.h"
 #include "viewer/fonts.h"
 #include "viewer/messages.h"
 #include "viewer/outputs.h"
@@ -61,28 +62,6 @@ int DotPeriod() {
   if (gOutputDevice == OUTPUT_SCREEN) return 1;
   const int h = std::abs(gDeviceMapping.deviceHeight);
   return h > 12000 ? 32 : h > 7000 ? 16 : h > 3000 ? 8 : h > 1600 ? 4 : 1;
-}
-
-void Fft(std::vector<std::pair<double, double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2 * kPi / static_cast<double>(len);
-    for (std::size_t i = 0; i < n; i += len)
-      for (std::size_t k = 0; k < len / 2; ++k) {
-        const double c = std::cos(angle * static_cast<double>(k)), s = std::sin(angle * static_cast<double>(k));
-        auto& u = a[i + k];
-        auto& v = a[i + k + len / 2];
-        const double vr = v.first * c - v.second * s, vi = v.first * s + v.second * c;
-        v = {u.first - vr, u.second - vi};
-        u = {u.first + vr, u.second + vi};
-      }
-  }
 }
 
 }  // namespace
@@ -193,13 +172,8 @@ int ReadNetlistParameters(const char* line, int mode) {
 
 int ComputeNormalisedFft(double* re, double* im, int n) {
   if (re == nullptr || im == nullptr || n <= 0 || (n & (n - 1)) != 0) return 0;
-  std::vector<std::pair<double, double>> a(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i)] = {re[i], im[i]};
-  Fft(a);
-  for (int i = 0; i < n; ++i) {
-    re[i] = a[static_cast<std::size_t>(i)].first / n;
-    im[i] = a[static_cast<std::size_t>(i)].second / n;
-  }
+  // The transform's inverse direction is this one: the negative exponent, scaled by 1/n.
+  ComputeFft(re, im, n, 1);
   return 1;
 }
 

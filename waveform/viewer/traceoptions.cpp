@@ -288,13 +288,10 @@ INT_PTR TraceOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 int EditTraceOptions(int filter) {
   gOptions = OptionsDialogState{};
   gOptions.filter = filter >= 0 && filter <= MAX_PLOTS ? filter : gLastTraceFilter;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_TRACEOPTIONS", gViewerWindow, TraceOptionsDlgProc, 0);
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_TRACEOPTIONS", TraceOptionsDlgProc);
   gLastTraceFilter = gOptions.filter;
   FreeEdits();
-  if (r == -1) {
-    ShowDialogFailure();
-    return 0;
-  }
+  if (r == -1) return 0;
   if (gOptions.layout) return 2;
   return r == 1 ? 1 : 0;
 }

@@ -586,11 +586,10 @@ int SelectPlotVariables(const char* title, int target) {
     return 0;
   }
   gDialogTitle = title;
-  INT_PTR r = DialogBoxParam(gAppInstance, "KV_IDD_SELVARIABLE", gViewerWindow, PlotVariablesProc, 0);
+  INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELVARIABLE", PlotVariablesProc);
   FreeVariableList();
   int made = 0;
-  if (r == -1) ShowDialogFailure();
-  else if (r == IDOK) made = LoadSelectedVariables();
+  if (r == IDOK) made = LoadSelectedVariables();
   FreeSelectedLists();
   return made;
 }
