@@ -73,14 +73,15 @@ void SwapDoubles(double* a, double* b) {
   *b = t;
 }
 
-void ComputeFft(double* re, double* im, int n, int inverse) {
-  if (n < 2 || (n & (n - 1)) != 0) return;
+int ComputeFft(double* re, double* im, int n, int inverse) {
+  if (n < 1 || (n & (n - 1)) != 0) return 0;
+  if (n == 1) return 1;
   double* cosines = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
   double* sines = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
   if (!cosines || !sines) {
     std::free(cosines);
     std::free(sines);
-    return;
+    return 0;
   }
   if (inverse) {
     for (int i = 0; i < n; ++i) {
@@ -118,6 +119,7 @@ void ComputeFft(double* re, double* im, int n, int inverse) {
   }
   std::free(cosines);
   std::free(sines);
+  return 1;
 }
 
 void FftForward(double* re, double* im, int n) {

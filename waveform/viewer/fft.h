@@ -9,7 +9,8 @@ extern int gFftFormFlags[13];
 
 void SwapDoubles(double* a, double* b);
 // In-place radix-2 transform of n = 2^k points; forward uses the positive exponent.
-void ComputeFft(double* re, double* im, int n, int inverse);
+// 1 when done (one point is its own transform), 0 when n is no power of two or memory ran out.
+int ComputeFft(double* re, double* im, int n, int inverse);
 void FftForward(double* re, double* im, int n);
 // The number of resampled points for f taken points: a power of two, at least 2, capped by the
 // size setting.

@@ -173,8 +173,7 @@ int ReadNetlistParameters(const char* line, int mode) {
 int ComputeNormalisedFft(double* re, double* im, int n) {
   if (re == nullptr || im == nullptr || n <= 0 || (n & (n - 1)) != 0) return 0;
   // The transform's inverse direction is this one: the negative exponent, scaled by 1/n.
-  ComputeFft(re, im, n, 1);
-  return 1;
+  return ComputeFft(re, im, n, 1);
 }
 
 int WriteFloats(const double* values, int n, std::FILE* file) {
