@@ -325,18 +325,26 @@ UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
 
 int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out) { return CreateTempFileIn(folder, prefix, out, nullptr); }
 
-int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
-  if (!target || !*target || !scratch || size == 0) return -1;
-  std::string pattern = std::string(target) + ".XXXXXX";
+namespace {
+
+// Makes a new file from pattern, whose XXXXXX stands suffixLength characters before its end.
+int CreateScratchFrom(const std::string& pattern, std::size_t suffixLength, LPSTR scratch, DWORD size) {
   if (pattern.size() >= size) return -1;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT|O_EXCL
+  int fd = ::mkostemps(name.data(), static_cast<int>(suffixLength), O_CLOEXEC);  // O_CREAT|O_EXCL
   if (fd < 0) return -1;
   // The mode a plain creation gives; the name is new, so nobody else holds the file open.
   ::fchmod(fd, 0666 & ~CurrentUmask());
   std::snprintf(scratch, size, "%s", name.data());
   return fd;
+}
+
+}  // namespace
+
+int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
+  if (!target || !*target || !scratch || size == 0) return -1;
+  return CreateScratchFrom(std::string(target) + ".XXXXXX", 0, scratch, size);
 }
 
 int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size) {
@@ -345,15 +353,8 @@ int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size
   const size_t slash = t.find_last_of('/'), dot = t.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   const std::string extension = hasExtension ? t.substr(dot) : std::string();
-  std::string pattern = (hasExtension ? t.substr(0, dot) : t) + ".XXXXXX" + extension;
-  if (pattern.size() >= size) return -1;
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);  // O_CREAT|O_EXCL
-  if (fd < 0) return -1;
-  ::fchmod(fd, 0666 & ~CurrentUmask());
-  std::snprintf(scratch, size, "%s", name.data());
-  return fd;
+  return CreateScratchFrom((hasExtension ? t.substr(0, dot) : t) + ".XXXXXX" + extension, extension.size(), scratch,
+                           size);
 }
 
 std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
