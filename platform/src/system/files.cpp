@@ -273,24 +273,30 @@ DWORD GetTempPath(DWORD size, LPSTR buffer) {
 
 namespace {
 
-std::string TempNameFor(const std::string& base, const std::string& prefix, unsigned number) {
+// The folder with its separator and the (at most three) letters of the prefix: a temporary
+// file's name less its number.
+std::string TempStem(LPCSTR folder, LPCSTR prefix) {
+  std::string base = folder;
+  if (base.empty()) base = ".";
+  if (base.back() != '/' && base.back() != '\\') base += '/';
+  return base + (prefix ? std::string(prefix).substr(0, 3) : std::string());
+}
+
+std::string TempNameFor(const std::string& stem, unsigned number) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", number);
-  return base + prefix + hex + ".TMP";
+  return stem + hex + ".TMP";
 }
 
 // Makes a new file under the first free name of the folder; the descriptor, or -1.
 int CreateTempFileIn(LPCSTR folder, LPCSTR prefix, LPSTR out, unsigned* numberOut) {
   if (!folder || !out) return -1;
-  std::string base = folder;
-  if (base.empty()) base = ".";
-  if (base.back() != '/' && base.back() != '\\') base += '/';
-  std::string pre = prefix ? std::string(prefix).substr(0, 3) : std::string();
+  std::string stem = TempStem(folder, prefix);
   // Created here with O_EXCL, so two processes never get the same name and no link is followed.
   unsigned start = (static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr))) & 0xFFFF;
   for (unsigned i = 0; i < 0xFFFF; ++i) {
     unsigned number = ((start + i) % 0xFFFF) + 1;
-    std::string name = TempNameFor(base, pre, number);
+    std::string name = TempNameFor(stem, number);
     if (name.size() >= MAX_PATH) return -1;
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -308,10 +314,7 @@ int CreateTempFileIn(LPCSTR folder, LPCSTR prefix, LPSTR out, unsigned* numberOu
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
   if (!folder || !out) return 0;
   if (unique != 0) {
-    std::string base = folder;
-    if (base.empty()) base = ".";
-    if (base.back() != '/' && base.back() != '\\') base += '/';
-    std::string name = TempNameFor(base, prefix ? std::string(prefix).substr(0, 3) : std::string(), unique & 0xFFFF);
+    std::string name = TempNameFor(TempStem(folder, prefix), unique & 0xFFFF);
     if (name.size() >= MAX_PATH) return 0;
     CopyOut(name, out, MAX_PATH);
     return unique;
