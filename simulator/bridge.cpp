@@ -208,32 +208,25 @@ class Bridge {
     }
     if (gCancel) return Cancelled();
 
-    Settings settings = ReadSettings();
-    settings_ = settings;
+    settings_ = ReadSettings();
     // -n: no .spiceinit is read, neither the user's nor one lying in the netlist's folder, whose
     // commands would run with the user's rights.
-    RunResult r = RunProgram(settings.ngspice, {settings.ngspice, "-n", "-b", "-r", raw_, pre_}, folder_, log_,
-                             settings.limitSeconds, &gCancel);
+    RunResult r = RunProgram(settings_.ngspice, {settings_.ngspice, "-n", "-b", "-r", raw_, pre_}, folder_, log_,
+                             settings_.limitSeconds, &gCancel);
     std::string log;
     ReadWhole(log_, &log, nullptr);
     int ngspiceErrors = 0;
     parts_.messages = ListSimulatorOutput(log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
     switch (r.kind) {
       case RunResult::kNotFound:
-        General(true, "The simulator program \"" + settings.ngspice +
+        General(true, "The simulator program \"" + settings_.ngspice +
                           "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
         return Finish(kSimulatorMissing, true);
       case RunResult::kCannotStart:
-        General(true, "The simulator program \"" + settings.ngspice + "\" cannot be started: " + std::strerror(r.code));
+        General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
         return Finish(kSimulatorMissing, true);
-      case RunResult::kTimedOut: {
-        char t[160];
-        std::snprintf(t, sizeof t,
-                      "ngspice was stopped at the time limit of %.0f seconds (NgspiceTimeLimit in ORVANTIS.INI): "
-                      "no results were kept", settings.limitSeconds);
-        General(true, t);
-        return Finish(kTimeLimit, true);
-      }
+      case RunResult::kTimedOut:
+        return TimedOut();
       case RunResult::kCancelled:
         return Cancelled();
       case RunResult::kSignalled:
@@ -299,6 +292,15 @@ class Bridge {
     return Finish(kCancelled, true);
   }
 
+  int TimedOut() {
+    char t[160];
+    std::snprintf(t, sizeof t,
+                  "ngspice was stopped at the time limit of %.0f seconds (NgspiceTimeLimit in ORVANTIS.INI): "
+                  "no results were kept", settings_.limitSeconds);
+    General(true, t);
+    return Finish(kTimeLimit, true);
+  }
+
   // Reads what ngspice left and writes the data and bias files.
   int Collect(bool failed) {
     std::string data, error;
@@ -322,7 +324,8 @@ class Bridge {
     }
     if (haveData && !prepared_.measurements.empty()) {
       int status = Measure(analyses, &failed);
-      if (status >= 0) return Finish(status, true);
+      if (status == kCancelled) return Cancelled();
+      if (status == kTimeLimit) return TimedOut();
     }
     parts_.tables = converted.tables;
     parts_.printTables = BuildPrintTables(prepared_, converted.blocks, &parts_.notices);
@@ -369,17 +372,8 @@ class Bridge {
     double left = settings_.limitSeconds - (Now() - started_);
     RunResult r = RunProgram(settings_.ngspice, {settings_.ngspice, "-n", "-b", path}, folder_, log,
                              left > 1 ? left : 1, &gCancel);
-    if (r.kind == RunResult::kCancelled) {
-      General(true, "The simulation was cancelled: no results were kept");
-      return kCancelled;
-    }
-    if (r.kind == RunResult::kTimedOut) {
-      char t[160];
-      std::snprintf(t, sizeof t, "ngspice was stopped at the time limit of %.0f seconds (NgspiceTimeLimit in ORVANTIS.INI): "
-                                 "no results were kept", settings_.limitSeconds);
-      General(true, t);
-      return kTimeLimit;
-    }
+    if (r.kind == RunResult::kCancelled) return kCancelled;
+    if (r.kind == RunResult::kTimedOut) return kTimeLimit;
     std::string text;
     ReadWhole(log, &text, nullptr);
     int errors = 0;

@@ -44,10 +44,7 @@ bool PrivateCopy(const std::string& text, const std::string& fallbackFolder, Mod
   int fd = copy->fd >= 0 ? copy->fd : ::open(copy->writePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0 && fd != copy->fd) written = ::close(fd) == 0 && written;
-  if (!written) {
-    std::vector<ModelCopy> failed{*copy};
-    RemoveModelCopies(&failed);
-  }
+  if (!written) RemoveModelCopy(*copy);
   return written;
 }
 

@@ -32,11 +32,13 @@ bool MakeModelCopy(const std::string& fallbackFolder, ModelCopy* copy) {
   return true;
 }
 
+void RemoveModelCopy(const ModelCopy& copy) {
+  if (copy.fd >= 0) ::close(copy.fd);
+  else if (!copy.writePath.empty()) ::unlink(copy.writePath.c_str());
+}
+
 void RemoveModelCopies(std::vector<ModelCopy>* copies) {
-  for (ModelCopy& c : *copies) {
-    if (c.fd >= 0) ::close(c.fd);
-    else if (!c.writePath.empty()) ::unlink(c.writePath.c_str());
-  }
+  for (const ModelCopy& c : *copies) RemoveModelCopy(c);
   copies->clear();
 }
 

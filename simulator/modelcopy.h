@@ -16,6 +16,8 @@ struct ModelCopy {
 
 // Makes an empty copy; false when neither a memory file nor a private file could be made.
 bool MakeModelCopy(const std::string& fallbackFolder, ModelCopy* copy);
+// Closes the memory file, or removes the file on disk.
+void RemoveModelCopy(const ModelCopy& copy);
 // Closes the memory files and removes the files on disk.
 void RemoveModelCopies(std::vector<ModelCopy>* copies);
 

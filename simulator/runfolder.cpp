@@ -16,21 +16,28 @@ namespace {
 
 const char kPrefix[] = "vezeZu-run-";
 
-// Removes every entry of an open folder (the run puts only files there).
-void EmptyFolder(int dirFd) {
-  int copy = ::dup(dirFd);
-  if (copy < 0) return;
-  DIR* dir = ::fdopendir(copy);
-  if (!dir) {
-    ::close(copy);
-    return;
-  }
+// The names in an open folder that begin with prefix, "." and ".." left out; the folder stays open.
+std::vector<std::string> Names(int dirFd, const char* prefix) {
   std::vector<std::string> names;
+  int copy = ::dup(dirFd);
+  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!dir) {
+    if (copy >= 0) ::close(copy);
+    return names;
+  }
+  std::size_t length = std::strlen(prefix);
   while (struct dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+        std::strncmp(e->d_name, prefix, length) == 0)
+      names.push_back(e->d_name);
   }
   ::closedir(dir);
-  for (const std::string& n : names) ::unlinkat(dirFd, n.c_str(), 0);
+  return names;
+}
+
+// Removes every entry of an open folder (the run puts only files there).
+void EmptyFolder(int dirFd) {
+  for (const std::string& n : Names(dirFd, "")) ::unlinkat(dirFd, n.c_str(), 0);
 }
 
 }  // namespace
@@ -57,19 +64,8 @@ std::string RunFolder::DefaultParent() {
 int RunFolder::SweepStale(const std::string& parent) {
   int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return 0;
-  int copy = ::dup(parentFd);
-  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-  if (!dir) {
-    if (copy >= 0) ::close(copy);
-    ::close(parentFd);
-    return 0;
-  }
-  std::vector<std::string> names;
-  while (struct dirent* e = ::readdir(dir))
-    if (std::strncmp(e->d_name, kPrefix, sizeof kPrefix - 1) == 0) names.push_back(e->d_name);
-  ::closedir(dir);
   int swept = 0;
-  for (const std::string& n : names) {
+  for (const std::string& n : Names(parentFd, kPrefix)) {
     // Only a real folder of this user's, opened without following a link.
     int fd = ::openat(parentFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;

@@ -52,9 +52,7 @@ void PlainTextPane::Append(const char* bytes, size_t count) {
 void PlainTextPane::Finish() {
   // A block much larger than its text is given back (a copy costs less than the waste).
   if (text_.capacity() > text_.size() + text_.size() / 4 + 4096) text_.shrink_to_fit();
-  Reindex();
-  UpdateScrollBars();
-  viewport()->update();
+  ShowSoFar();
 }
 
 void PlainTextPane::ShowSoFar() {

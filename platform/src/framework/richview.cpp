@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "framework/plaintextpane.h"
+#include "framework/tabs.h"
 #include "gui/gui_internal.h"
 
 using plat::gui::FromQ;
@@ -267,20 +268,6 @@ struct CRichTextView::Impl {
   int linesPerPage = 1;
   int charsPerLine = 1;
 };
-
-namespace {
-
-// A paragraph of plain text with its tabs set out to every eighth column.
-std::string ExpandTabs(const std::string& text, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to; ++i) {
-    if (text[i] == '\t') out.append(8 - out.size() % 8, ' ');
-    else out += text[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   AddCommand(ID_EDIT_COPY, [this] {
@@ -998,7 +985,7 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
     for (int row = 0; row < d.linesPerPage && at <= text.size();) {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
-      const std::string paragraph = ExpandTabs(text, at, end);
+      const std::string paragraph = plat::framework::ExpandTabs(text, at, end);
       const size_t cpl = static_cast<size_t>(d.charsPerLine);
       for (; row < d.linesPerPage && (line == 0 || line * cpl < paragraph.size()); ++line, ++row) {
         const std::string piece = line * cpl < paragraph.size() ? paragraph.substr(line * cpl, cpl) : std::string();

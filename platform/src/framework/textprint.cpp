@@ -7,22 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "framework/tabs.h"
 #include "platform/frameworktext.h"
 #include "platform/winexport.h"
 
 namespace {
 
-constexpr int kTabWidth = 8;
 constexpr int kDefaultPaperDpi = 150;
 
-std::string ExpandTabs(const std::string& line) {
-  std::string out;
-  for (char c : line) {
-    if (c == '\t') out.append(static_cast<size_t>(kTabWidth - static_cast<int>(out.size() % kTabWidth)), ' ');
-    else out += c;
-  }
-  return out;
-}
+// A text line as it prints: its tabs set out as blanks.
+std::string ExpandTabs(const std::string& line) { return plat::framework::ExpandTabs(line, 0, line.size()); }
 
 // The view's font at the printer's resolution: its screen height (96 dots per inch) scaled, or
 // 10 points when the font takes its default height.

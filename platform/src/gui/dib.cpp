@@ -149,6 +149,17 @@ void EncodeRle(const std::vector<COLORREF>& px, int w, int h, int bits, Matcher*
 
 int NormalisedBits(int bits) { return bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24; }
 
+// The colour table: blue, green, red in entrySize bytes each (4 after an info header, 3 after a
+// core header).
+void PutColourTable(std::uint8_t* p, const std::vector<COLORREF>& palette, int entries, int entrySize) {
+  for (int i = 0; i < entries; ++i) {
+    COLORREF c = palette[i];
+    p[i * entrySize] = GetBValue(c);
+    p[i * entrySize + 1] = GetGValue(c);
+    p[i * entrySize + 2] = GetRValue(c);
+  }
+}
+
 }  // namespace
 
 int DibColorCount(const std::uint8_t* header) {
@@ -193,12 +204,7 @@ PackedDib* BitmapToDib(HBITMAP bitmap, int dibType, int bits) {
   Put16(p + 14, static_cast<unsigned>(bits));
   Put32(p + 16, static_cast<std::uint32_t>(dibType == 1 || dibType == 2 ? dibType : 0));
   Put32(p + 20, static_cast<std::uint32_t>(pixels.size()));
-  for (int i = 0; i < tableEntries; ++i) {
-    COLORREF c = palette[i];
-    p[40 + i * 4] = GetBValue(c);
-    p[40 + i * 4 + 1] = GetGValue(c);
-    p[40 + i * 4 + 2] = GetRValue(c);
-  }
+  PutColourTable(p + 40, palette, tableEntries, 4);
   if (!pixels.empty()) std::memcpy(p + 40 + tableEntries * 4, pixels.data(), pixels.size());
   return dib;
 }
@@ -222,12 +228,7 @@ PackedDib* BitmapToCoreDib(HBITMAP bitmap, int bits) {
   Put16(p + 6, static_cast<unsigned>(h));
   Put16(p + 8, 1);
   Put16(p + 10, static_cast<unsigned>(bits));
-  for (int i = 0; i < tableEntries; ++i) {
-    COLORREF c = palette[i];
-    p[12 + i * 3] = GetBValue(c);
-    p[12 + i * 3 + 1] = GetGValue(c);
-    p[12 + i * 3 + 2] = GetRValue(c);
-  }
+  PutColourTable(p + 12, palette, tableEntries, 3);
   if (!pixels.empty()) std::memcpy(p + 12 + tableEntries * 3, pixels.data(), pixels.size());
   return dib;
 }
@@ -244,9 +245,9 @@ std::vector<std::uint8_t> BmpFileHeader(const PackedDib& dib) {
 int WriteDibToBmpFile(const char* path, const PackedDib* dib) {
   if (path == nullptr || dib == nullptr || dib->size() < 12) return 0;
   const std::vector<std::uint8_t> header = BmpFileHeader(*dib);
-  // Written beside the target and renamed into place: a failed write never leaves a
-  // truncated picture under the chosen name.
-  // A new file under a unique name: a link or file someone put beside the target is never written.
+  // Written into a new file under a unique name beside the target and renamed into place: a failed
+  // write never leaves a truncated picture under the chosen name, and a link or file someone put
+  // beside the target is never written through.
   char scratch[4096] = "";
   std::FILE* f = OpenScratchBeside(path, scratch, sizeof scratch);
   if (f == nullptr) return 0;

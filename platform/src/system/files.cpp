@@ -273,24 +273,30 @@ DWORD GetTempPath(DWORD size, LPSTR buffer) {
 
 namespace {
 
-std::string TempNameFor(const std::string& base, const std::string& prefix, unsigned number) {
+// The folder with its separator and the (at most three) letters of the prefix: a temporary
+// file's name less its number.
+std::string TempStem(LPCSTR folder, LPCSTR prefix) {
+  std::string base = folder;
+  if (base.empty()) base = ".";
+  if (base.back() != '/' && base.back() != '\\') base += '/';
+  return base + (prefix ? std::string(prefix).substr(0, 3) : std::string());
+}
+
+std::string TempNameFor(const std::string& stem, unsigned number) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", number);
-  return base + prefix + hex + ".TMP";
+  return stem + hex + ".TMP";
 }
 
 // Makes a new file under the first free name of the folder; the descriptor, or -1.
 int CreateTempFileIn(LPCSTR folder, LPCSTR prefix, LPSTR out, unsigned* numberOut) {
   if (!folder || !out) return -1;
-  std::string base = folder;
-  if (base.empty()) base = ".";
-  if (base.back() != '/' && base.back() != '\\') base += '/';
-  std::string pre = prefix ? std::string(prefix).substr(0, 3) : std::string();
+  std::string stem = TempStem(folder, prefix);
   // Created here with O_EXCL, so two processes never get the same name and no link is followed.
   unsigned start = (static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr))) & 0xFFFF;
   for (unsigned i = 0; i < 0xFFFF; ++i) {
     unsigned number = ((start + i) % 0xFFFF) + 1;
-    std::string name = TempNameFor(base, pre, number);
+    std::string name = TempNameFor(stem, number);
     if (name.size() >= MAX_PATH) return -1;
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -308,10 +314,7 @@ int CreateTempFileIn(LPCSTR folder, LPCSTR prefix, LPSTR out, unsigned* numberOu
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
   if (!folder || !out) return 0;
   if (unique != 0) {
-    std::string base = folder;
-    if (base.empty()) base = ".";
-    if (base.back() != '/' && base.back() != '\\') base += '/';
-    std::string name = TempNameFor(base, prefix ? std::string(prefix).substr(0, 3) : std::string(), unique & 0xFFFF);
+    std::string name = TempNameFor(TempStem(folder, prefix), unique & 0xFFFF);
     if (name.size() >= MAX_PATH) return 0;
     CopyOut(name, out, MAX_PATH);
     return unique;
@@ -325,18 +328,26 @@ UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
 
 int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out) { return CreateTempFileIn(folder, prefix, out, nullptr); }
 
-int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
-  if (!target || !*target || !scratch || size == 0) return -1;
-  std::string pattern = std::string(target) + ".XXXXXX";
+namespace {
+
+// Makes a new file from pattern, whose XXXXXX stands suffixLength characters before its end.
+int CreateScratchFrom(const std::string& pattern, std::size_t suffixLength, LPSTR scratch, DWORD size) {
   if (pattern.size() >= size) return -1;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT|O_EXCL
+  int fd = ::mkostemps(name.data(), static_cast<int>(suffixLength), O_CLOEXEC);  // O_CREAT|O_EXCL
   if (fd < 0) return -1;
   // The mode a plain creation gives; the name is new, so nobody else holds the file open.
   ::fchmod(fd, 0666 & ~CurrentUmask());
   std::snprintf(scratch, size, "%s", name.data());
   return fd;
+}
+
+}  // namespace
+
+int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
+  if (!target || !*target || !scratch || size == 0) return -1;
+  return CreateScratchFrom(std::string(target) + ".XXXXXX", 0, scratch, size);
 }
 
 int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size) {
@@ -345,15 +356,8 @@ int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size
   const size_t slash = t.find_last_of('/'), dot = t.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   const std::string extension = hasExtension ? t.substr(dot) : std::string();
-  std::string pattern = (hasExtension ? t.substr(0, dot) : t) + ".XXXXXX" + extension;
-  if (pattern.size() >= size) return -1;
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);  // O_CREAT|O_EXCL
-  if (fd < 0) return -1;
-  ::fchmod(fd, 0666 & ~CurrentUmask());
-  std::snprintf(scratch, size, "%s", name.data());
-  return fd;
+  return CreateScratchFrom((hasExtension ? t.substr(0, dot) : t) + ".XXXXXX" + extension, extension.size(), scratch,
+                           size);
 }
 
 std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
