@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 #include "data/calc.h"
 #include "data/complexeval.h"
@@ -67,12 +68,6 @@ bool ReadReal(DataVector* v, std::vector<double>* out) {
 
 }  // namespace
 
-void SwapDoubles(double* a, double* b) {
-  double t = *a;
-  *a = *b;
-  *b = t;
-}
-
 void ComputeFft(double* re, double* im, int n, int inverse) {
   if (n < 2 || (n & (n - 1)) != 0) return;
   double* cosines = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
@@ -93,8 +88,8 @@ void ComputeFft(double* re, double* im, int n, int inverse) {
     for (; j & bit; bit >>= 1) j ^= bit;
     j ^= bit;
     if (i < j) {
-      SwapDoubles(&re[i], &re[j]);
-      SwapDoubles(&im[i], &im[j]);
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
     }
   }
   const double s = inverse ? -1.0 : 1.0;

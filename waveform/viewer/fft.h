@@ -7,7 +7,6 @@
 // The forms (OutputVariableForm 0..12) the FFT display shows.
 extern int gFftFormFlags[13];
 
-void SwapDoubles(double* a, double* b);
 // In-place radix-2 transform of n = 2^k points; forward uses the positive exponent.
 void ComputeFft(double* re, double* im, int n, int inverse);
 void FftForward(double* re, double* im, int n);
