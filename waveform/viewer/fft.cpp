@@ -56,16 +56,6 @@ struct SavedTraces {
 
 constexpr int kFormPhaseShift = 1, kFormMagnitude = 2, kFormAngle = 3;
 
-bool ReadReal(DataVector* v, std::vector<double>* out) {
-  if (!v || v->pointCount <= 0) return false;
-  try {
-    out->resize(static_cast<std::size_t>(v->pointCount));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return ReadVectorData(v, out->data()) == v->pointCount;
-}
-
 }  // namespace
 
 void ComputeFft(double* re, double* im, int n, int inverse) {
@@ -139,7 +129,7 @@ void MakeFftName(const DataVector* vector, char* name) {
 DataVector* FftOfVector(DataVector* vector, int dataClass, double xStart, double xStop) {
   if (!vector || vector->complex || !vector->xVector) return nullptr;
   std::vector<double> ys, xs;
-  if (!ReadReal(vector, &ys) || !ReadReal(vector->xVector, &xs)) return nullptr;
+  if (!ReadWholeVector(vector, &ys) || !ReadWholeVector(vector->xVector, &xs)) return nullptr;
   int count = static_cast<int>(std::min(xs.size(), ys.size()));
   int first = 0, taken = count;
   if (xStart < xStop) {
