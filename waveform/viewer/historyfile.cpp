@@ -51,7 +51,7 @@ long long BytesLeft(std::FILE* f) {
 }
 
 bool Qualifies(const TraceItem* t) {
-  return t->yVector && (!t->yVector || t->yVector->dataClass != 3) && t->display != -1 &&
+  return t->yVector && t->yVector->dataClass != 3 && t->display != -1 &&
          !(t->lineType == 0 && t->symbol == 0);
 }
 
