@@ -259,6 +259,18 @@ int ZoomAreaMouseHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 namespace {
 
+// Lays out an axis's limits for the range [low, high] as if it were the data's, leaving its data
+// range as it was.
+template <class LayOut>
+void LayOutForRange(AxisRecord* axis, double low, double high, LayOut layOut) {
+  const double keepMin = axis->dataMin, keepMax = axis->dataMax;
+  axis->dataMin = low;
+  axis->dataMax = high;
+  layOut();
+  axis->dataMin = keepMin;
+  axis->dataMax = keepMax;
+}
+
 // Fixes an axis to a zoomed range, rounded as automatic limits are rounded: whole sub-decades on a
 // log axis, nice steps on a linear one.
 void ZoomAxisTo(AxisRecord* axis, double low, double high, int maxDivisions) {
@@ -269,12 +281,7 @@ void ZoomAxisTo(AxisRecord* axis, double low, double high, int maxDivisions) {
     ChooseLogAxisLimits(axis);
     return;
   }
-  const double keepMin = axis->dataMin, keepMax = axis->dataMax;
-  axis->dataMin = low;
-  axis->dataMax = high;
-  ComputeNiceAxisLimits(axis, maxDivisions);
-  axis->dataMin = keepMin;
-  axis->dataMax = keepMax;
+  LayOutForRange(axis, low, high, [&] { ComputeNiceAxisLimits(axis, maxDivisions); });
 }
 
 }  // namespace
@@ -307,14 +314,9 @@ int ApplyZoomArea() {
       double rx, r1, r2;
       PageToData(x1, y1, &rx, &r1);
       PageToData(x2, y2, &rx, &r2);
-      AxisRecord& right = p.rightAxis;
-      const double keepMin = right.dataMin, keepMax = right.dataMax;
-      right.dataMin = std::fmin(r1, r2);
-      right.dataMax = std::fmax(r1, r2);
-      right.fixedLimits = 1;
-      AlignAxisDivisions(&right, &p.yAxis);
-      right.dataMin = keepMin;
-      right.dataMax = keepMax;
+      p.rightAxis.fixedLimits = 1;
+      LayOutForRange(&p.rightAxis, std::fmin(r1, r2), std::fmax(r1, r2),
+                     [&] { AlignAxisDivisions(&p.rightAxis, &p.yAxis); });
     }
   }
   SetStatusBarText(1, "Zoom area", -1);

@@ -38,16 +38,6 @@ constexpr double kNyquistRange = 500;
 
 int gNyquistInRange = 0;
 
-bool ReadInto(DataVector* v, std::vector<double>* out) {
-  if (!v || v->pointCount <= 0) return false;
-  try {
-    out->assign(static_cast<std::size_t>(v->pointCount), 0.0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return ReadVectorData(v, out->data()) == v->pointCount;
-}
-
 // The real and imaginary parts of a trace's vector; false when the trace cannot be converted.
 bool gFormReported = false;
 
@@ -79,7 +69,7 @@ bool ComplexPoints(DataVector* v, std::vector<double>* re, std::vector<double>* 
   MakeOutputVariableFormName(base, partnerForm, partnerName);
   DataVector* partner = FindDataVector(partnerName, gDataSourceClass[0], gAnalysisState[0], -1, 0, v->run);
   std::vector<double> own, other;
-  if (!partner || !ReadInto(v, &own) || !ReadInto(partner, &other)) return false;
+  if (!partner || !ReadWholeVector(v, &own) || !ReadWholeVector(partner, &other)) return false;
   const std::size_t n = std::min(own.size(), other.size());
   own.resize(n);
   other.resize(n);

@@ -393,7 +393,6 @@ void BuildCursorReadoutText() {
 }
 
 void UpdateCursorReadout() {
-  const int oldLongest = gCursorReadoutState.longestLine, oldCount = gCursorReadoutState.lineCount;
   BuildCursorReadoutText();
   CursorReadoutState& st = gCursorReadoutState;
   const double cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 180;
@@ -403,8 +402,6 @@ void UpdateCursorReadout() {
   gCursorReadout.bottom = static_cast<int>(PAGE_HEIGHT - ch);
   gCursorReadout.top = static_cast<int>(gCursorReadout.bottom - ch * st.lineCount - ch / 2);
   if (!gPlotWindow) return;
-  (void)oldLongest;
-  (void)oldCount;
   // The window follows its text: every update measures it, so a value that grows (a unit
   // prefix, more digits) widens the window instead of being cut.
   RECT measured{0, 0, 0, 0};
@@ -454,7 +451,6 @@ void UpdateCursorReadout() {
     frameHeight += std::max(0, wantedHeight - static_cast<int>(client.bottom));
     MoveWindow(st.window, left, top.y, wantedWidth + frameWidth, wantedHeight + frameHeight, TRUE);
   }
-  st.extraHeight = frameHeight;
   InvalidateRect(st.window, nullptr, TRUE);
 }
 

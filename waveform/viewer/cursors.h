@@ -31,7 +31,6 @@ struct CursorReadoutState {
   int longestLine;
   int lineCount;
   HWND window;
-  int extraHeight;
 };
 
 constexpr int CURSOR_LINE = 48;

@@ -1,8 +1,9 @@
 // Placing a cursor on a trace and on a point of it: the next or previous trace or plot, the
 // visible range, the ten track modes and their searches (fixed X or Y, maximum, minimum, peak,
 // trough, steepest segment, RMS and mean crossings), the position, fixed-value and shape dialogs,
-// and the track buttons of the toolbar. Extremes and slopes are compared in double precision,
-// so that a small swing on a large offset finds its true point.
+// and the track buttons of the toolbar. Peaks, troughs and slopes are compared in double
+// precision, so that a small swing on a large offset finds its true point; the maximum and
+// minimum are compared in single precision (see FindExtremum).
 #include <algorithm>
 #include <cctype>
 #include <cmath>

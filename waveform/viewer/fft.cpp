@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 #include "data/calc.h"
 #include "data/complexeval.h"
@@ -55,23 +56,7 @@ struct SavedTraces {
 
 constexpr int kFormPhaseShift = 1, kFormMagnitude = 2, kFormAngle = 3;
 
-bool ReadReal(DataVector* v, std::vector<double>* out) {
-  if (!v || v->pointCount <= 0) return false;
-  try {
-    out->resize(static_cast<std::size_t>(v->pointCount));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return ReadVectorData(v, out->data()) == v->pointCount;
-}
-
 }  // namespace
-
-void SwapDoubles(double* a, double* b) {
-  double t = *a;
-  *a = *b;
-  *b = t;
-}
 
 int ComputeFft(double* re, double* im, int n, int inverse) {
   if (n < 1 || (n & (n - 1)) != 0) return 0;
@@ -94,8 +79,8 @@ int ComputeFft(double* re, double* im, int n, int inverse) {
     for (; j & bit; bit >>= 1) j ^= bit;
     j ^= bit;
     if (i < j) {
-      SwapDoubles(&re[i], &re[j]);
-      SwapDoubles(&im[i], &im[j]);
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
     }
   }
   const double s = inverse ? -1.0 : 1.0;
@@ -146,7 +131,7 @@ void MakeFftName(const DataVector* vector, char* name) {
 DataVector* FftOfVector(DataVector* vector, int dataClass, double xStart, double xStop) {
   if (!vector || vector->complex || !vector->xVector) return nullptr;
   std::vector<double> ys, xs;
-  if (!ReadReal(vector, &ys) || !ReadReal(vector->xVector, &xs)) return nullptr;
+  if (!ReadWholeVector(vector, &ys) || !ReadWholeVector(vector->xVector, &xs)) return nullptr;
   int count = static_cast<int>(std::min(xs.size(), ys.size()));
   int first = 0, taken = count;
   if (xStart < xStop) {

@@ -7,7 +7,6 @@
 // The forms (OutputVariableForm 0..12) the FFT display shows.
 extern int gFftFormFlags[13];
 
-void SwapDoubles(double* a, double* b);
 // In-place radix-2 transform of n = 2^k points; forward uses the positive exponent.
 // 1 when done (one point is its own transform), 0 when n is no power of two or memory ran out.
 int ComputeFft(double* re, double* im, int n, int inverse);

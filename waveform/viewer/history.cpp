@@ -376,9 +376,7 @@ int AddSelectedHistoryTraces() {
     if (!EnsureTraceCapacity(gTraceCount + t)) break;
     for (int k = 0; k < t; ++k) {
       TraceItem* model = gTraceItems[k];
-      if (!model->yVector || model->yVector->dataClass == 3 || model->display == -1 ||
-          (model->lineType == 0 && model->symbol == 0))
-        continue;
+      if (!IsHistoryTrace(model)) continue;
       DataVector* v = FindDataVector(model->label, 3, model->yVector->analysisType, -1, model->yVector->complex, e.run);
       if (!v) continue;
       TraceItem* h = NewTraceItem();

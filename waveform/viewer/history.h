@@ -39,6 +39,10 @@ int EditHistoryOptions(HWND window, int saveMode);
 void DeleteTraceHistoryFiles();
 int AddSelectedHistoryTraces();
 int AddHistoryTraces(HWND window);
+// Whether a trace goes into a history file (and is matched when history traces are added): a
+// visible, drawn trace of data not itself read from history.
+struct TraceItem;
+bool IsHistoryTrace(const TraceItem* t);
 
 // The file (paths of up to 260 characters).
 int WriteTraceHistoryFile(const char* path, const char* description, const char* tracesId, int runNumber,

@@ -50,11 +50,6 @@ long long BytesLeft(std::FILE* f) {
   return end - here;
 }
 
-bool Qualifies(const TraceItem* t) {
-  return t->yVector && (!t->yVector || t->yVector->dataClass != 3) && t->display != -1 &&
-         !(t->lineType == 0 && t->symbol == 0);
-}
-
 // Values of a vector as stored: point count doubles, pairs for a complex vector.
 bool WriteHistoryVector(std::FILE* f, DataVector* v, const char* name, std::vector<double>& scratch) {
   char header[152] = {};
@@ -113,6 +108,10 @@ bool ReadHeader(std::FILE* f, int* version) {
 
 }  // namespace
 
+bool IsHistoryTrace(const TraceItem* t) {
+  return t->yVector && t->yVector->dataClass != 3 && t->display != -1 && !(t->lineType == 0 && t->symbol == 0);
+}
+
 int WriteTraceHistoryFile(const char* path, const char* description, const char* tracesId, int runNumber,
                           int entryCount, int keptListing) {
   if (gTraceCount <= 0) return 0;
@@ -128,7 +127,7 @@ int WriteTraceHistoryFile(const char* path, const char* description, const char*
   GetViewerVersionNumber(version, sizeof version);
   std::snprintf(header, sizeof header, "*Kelvane %s", version);
   int t = 0;
-  for (int i = 0; i < gTraceCount; ++i) t += Qualifies(gTraceItems[i]) ? 1 : 0;
+  for (int i = 0; i < gTraceCount; ++i) t += IsHistoryTrace(gTraceItems[i]) ? 1 : 0;
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header && WriteInt(f, kVersion) &&
             WriteString(f, description) && WriteString(f, tracesId) && WriteInt(f, runNumber) &&
             WriteInt(f, entryCount) && WriteInt(f, keptListing) && WriteInt(f, t);
@@ -137,7 +136,7 @@ int WriteTraceHistoryFile(const char* path, const char* description, const char*
   std::vector<double> scratch;
   for (int i = 0; i < gTraceCount && ok; ++i) {
     TraceItem* tr = gTraceItems[i];
-    if (!Qualifies(tr)) continue;
+    if (!IsHistoryTrace(tr)) continue;
     char record[192] = {};
     long long id = 0;
     if (tr->xVector) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include "data/hooks.h"
 #include "data/expressions.h"
 #include "viewer/messages.h"
@@ -324,4 +325,14 @@ TraceItem* AddTrace(DataVector* y, const char* label, int plot) {
   t->plot = plot;
   gTraceItems[gTraceCount++] = t;
   return t;
+}
+
+bool ReadWholeVector(DataVector* v, std::vector<double>* out) {
+  if (!v || v->pointCount <= 0) return false;
+  try {
+    out->assign(static_cast<std::size_t>(v->pointCount), 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return ReadVectorData(v, out->data()) == v->pointCount;
 }

@@ -3,6 +3,7 @@
 // held in the trace data cache.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "data/store.h"
 
 struct TraceItem {
@@ -59,6 +60,9 @@ void SetXVectorForAllTraces(DataVector* vector);
 void SetTraceLabel(const DataVector* vector, TraceItem* trace);
 void InitTraceAttributes(int index, int keep);
 int LoadTraceData(int index, int xLog, int yLogMode, int report);
+// Reads all of a vector's points into out; false when it has none, memory runs short or fewer
+// were read.
+bool ReadWholeVector(DataVector* v, std::vector<double>* out);
 void FreeTraceDataCache();
 // Counts the times the cached trace values were let go: values found before a change of it may be
 // stale.
