@@ -605,9 +605,13 @@ TEST_F(BridgeTest, AKilledBridgeLeavesNoNgspiceAndNoClearModel) {
   if (!gone) ::kill(ngspice, SIGKILL);
   EXPECT_TRUE(gone) << "ngspice outlived the bridge";
   for (const auto& entry : fs::recursive_directory_iterator(dir / "tmp"))
-    if (entry.is_regular_file()) EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+    }
   for (const auto& entry : fs::recursive_directory_iterator(work_))
-    if (entry.is_regular_file()) EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadFile(entry.path()).find("2.71828"), std::string::npos) << entry.path();
+    }
   // The next run removes the killed run's folder.
   WriteFile(work_ / "quick.CIR", "quick\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
   Exit e = Simulate(work_ / "quick.CIR");

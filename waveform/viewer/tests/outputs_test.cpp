@@ -620,7 +620,9 @@ TEST_F(OutputsTest, FailedWritesLeaveNoFileUnderTheTargetName) {
   // The save dialog made the target's folder the current one; the small file system is let go
   // from outside it.
   if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot leave the target folder";
-  if (mounted) EXPECT_EQ(::umount2(full.c_str(), MNT_DETACH), 0);
+  if (mounted) {
+    EXPECT_EQ(::umount2(full.c_str(), MNT_DETACH), 0);
+  }
   mounts.clear();
   ::chmod(locked.c_str(), 0700);
   if (!lockedHolds && !mounted) GTEST_SKIP() << "neither an unwritable folder nor a small file system could be had";
