@@ -196,6 +196,28 @@ bool CrossVertical(DataPoint a, DataPoint b, double level, double ty, DataPoint*
   return Cross(a, b, level, true, ty, out);
 }
 
+// Whether the segment a-b passes through the plot's limits at all (Liang-Barsky). A segment that
+// lies wholly beside the plot draws nothing: clipping it would extrapolate a crossing onto the
+// border and leave a stray dot there.
+bool MeetsLimits(DataPoint a, DataPoint b) {
+  const AxisMapping& m = gAxisMapping;
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - m.xMin, m.xMax - a.x, a.y - m.yMin, m.yMax - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 DataPoint Unchecked(DataPoint a, DataPoint b, double level, bool vertical) {
   double v = 0;
   if (vertical) {
@@ -246,7 +268,7 @@ void DataLineTo(double x, double y) {
     DataDrawTo(x, y);
   } else if (e != 0 && f != 0) {
     bool eUpper = e <= 2, fUpper = f <= 2;
-    if (eUpper != fUpper) {
+    if (eUpper != fUpper && MeetsLimits(L, N)) {
       double cy = (gAxisMapping.yMin + gAxisMapping.yMax) / 2, cx;
       if (InterpolateOnSegment(L.y, L.x, N.y, N.x, cy, &cx)) {
         DataPoint C = {cx, cy};

@@ -277,3 +277,25 @@ TEST_F(RoundCharts, SmithCirclesAndArcs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingLayer, SegmentsBesideTheZoomedPlotLeaveNoMarkOnItsBorder) {
+  // X 0..10 over page 4000..20000, Y 0..10 over page 2000..14000: device 40..200 by 20..140.
+  const AxisMapping saved = gAxisMapping;
+  gAxisMapping = AxisMapping{0, 10, 2, 5, 0, 10, 2, 1600, 1200, 4000, 2000, 12000, 16000};
+  SetPlotPen(0, 1, 12);
+  // Both ends right of the plot, one above and one below its middle: nothing of it is inside.
+  DataMoveTo(20, 6);
+  DataLineTo(30, 4);
+  DataMoveTo(-20, 6);
+  DataLineTo(-30, 4);
+  EXPECT_EQ(Dark(0, 0, 242, 182), 0);
+  // A segment that does cross the plot from above right to below left is still drawn inside it.
+  DataMoveTo(15, 12);
+  DataLineTo(-5, -2);
+  EXPECT_GT(Dark(60, 40, 180, 120), 0);
+  gAxisMapping = saved;
+}
+
+}  // namespace
