@@ -1,7 +1,8 @@
 // Rich text between the browser and another word processor: a document given every format through
 // the view's own commands, bar and dialogs is saved and handed to LibreOffice, whose text and PDF
-// must show the same words with the formats visible (positions, faces, colours, underline); and
-// the rich text LibreOffice writes is read back with the same text and formats.
+// must show the same words with the formats visible (positions, faces, colours, underline); the
+// rich text LibreOffice writes is read back with the same text and formats; and a copy of the
+// view's selection offers its text, its rich text and a picture made by the document's item.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 
 #include "../../programs/testsupport/shellrun.h"
 #include "outputbrowser/browser.h"
+#include "platform/clipboard.h"
 #include "platform/richtext.h"
+#include "platform/winexport.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 
@@ -504,6 +507,157 @@ TEST(OfficeFiles, WhatOurWriterEndsAndLabels) {
   ASSERT_EQ(rich::Read(bytes, &again), rich::ReadStatus::kOk);
   EXPECT_TRUE(again == doc);
   EXPECT_EQ(again.PlainText(), "item");
+}
+
+
+// ---- The document's item and the copies of the view -------------------------------------------
+
+int Himetric(int twips) { return static_cast<int>(static_cast<long long>(twips) * 2540 / 1440); }
+
+TEST_F(OfficeExchange, TheItemMeasuresItsRangeAsTheViewWraps) {
+  const fs::path file = dir_ / "item.rtf";
+  fs::copy_file(Fixture("formats.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = View();
+  ASSERT_TRUE(MoveWindow(view->m_hWnd, 0, 0, 575, 300, TRUE));
+  RECT client;
+  view->GetClientRect(&client);
+  ASSERT_EQ(client.right - client.left, 575);
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  ASSERT_FALSE(view->HasHorizontalScrollBar());
+  const SIZE unchanged{-7, -7};
+
+  // An empty range: four inches by one line of 241 twips, and three pixels (15 twips each) below.
+  SIZE size = unchanged;
+  ASSERT_TRUE(CEmbeddedItem(Doc(), 3, 3).OnGetExtent(DVASPECT_CONTENT, &size));
+  EXPECT_EQ(size.cx, 10160);
+  EXPECT_EQ(size.cy, Himetric(241 + 45));
+
+  // The width by the wrap: the window's client less 15 pixels, none (32767 twips), the ruler's line.
+  struct Case {
+    int wrap;
+    int widthTwips;
+  } cases[] = {{WRAP_TO_WINDOW, 8400}, {WRAP_NONE, 32767}, {WRAP_TO_RULER, 12240 - 1800 - 1800}};
+  view->m_margins = RECT{1800, 1440, 1800, 1440};
+  for (const Case& c : cases) {
+    view->SetWordWrap(c.wrap, 8640);
+    size = unchanged;
+    ASSERT_TRUE(CEmbeddedItem(Doc(), 0, 5).OnGetExtent(DVASPECT_CONTENT, &size));
+    EXPECT_EQ(size.cx, Himetric(c.widthTwips)) << c.wrap;
+    // One line of the 14-point title and three pixels.
+    EXPECT_GT(size.cy, Himetric(280 + 45)) << c.wrap;
+    EXPECT_LT(size.cy, Himetric(2 * 280 + 45)) << c.wrap;
+  }
+  // More lines are taller; the whole document is the tallest.
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  SIZE title{}, two{}, whole{};
+  ASSERT_TRUE(CEmbeddedItem(Doc(), 0, 5).OnGetExtent(DVASPECT_CONTENT, &title));
+  ASSERT_TRUE(CEmbeddedItem(Doc(), 0, 12).OnGetExtent(DVASPECT_CONTENT, &two));
+  ASSERT_TRUE(Doc()->GetEmbeddedItem().OnGetExtent(DVASPECT_CONTENT, &whole));
+  EXPECT_GT(two.cy, title.cy);
+  EXPECT_GT(whole.cy, two.cy);
+  // Another aspect, or no view, measures nothing.
+  size = unchanged;
+  EXPECT_FALSE(CEmbeddedItem(Doc(), 0, 5).OnGetExtent(DVASPECT_ICON, &size));
+  EXPECT_FALSE(CEmbeddedItem(nullptr, 0, 5).OnGetExtent(DVASPECT_CONTENT, &size));
+  EXPECT_EQ(size.cx, unchanged.cx);
+  EXPECT_EQ(size.cy, unchanged.cy);
+}
+
+TEST_F(OfficeExchange, TheItemsDataIsItsRangeAsRichTextOrTheDocument) {
+  const fs::path file = dir_ / "data.rtf";
+  fs::copy_file(Fixture("formats.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  // The whole document: as it is saved.
+  EXPECT_EQ(Doc()->GetEmbeddedItem().Serialize(), rich::Write(View()->GetRichText()));
+  // A copied selection: all the bytes of the rich text attached, nothing else.
+  CEmbeddedItem item(Doc(), 6, 11);
+  const std::string source = std::string("{\\rtf1 x}") + std::string(3, '\0') + "tail";
+  item.AttachSourceData(source);
+  EXPECT_EQ(item.Serialize(), source);
+  // A listing stands as its text.
+  const fs::path listing = dir_ / "run.out";
+  std::ofstream(listing, std::ios::binary) << "one\ntwo\n";
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetEmbeddedItem().Serialize(), "one\r\ntwo\r\n");
+}
+
+// The clipboard's bytes in a format; empty when none.
+std::string ClipboardBytes(const char* name) {
+  if (!OpenClipboard(nullptr)) return {};
+  const std::vector<std::uint8_t> bytes = GetClipboardBytes(RegisterClipboardFormat(name));
+  CloseClipboard();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(OfficeExchange, CopyOffersTheTextItsRichTextAndItsPicture) {
+  EXPECT_EQ(ClipboardFormatMimeType(RegisterClipboardFormat("Rich Text Format")), "text/rtf");
+  EXPECT_EQ(ClipboardFormatMimeType(RegisterClipboardFormat("PNG")), "image/png");
+  const fs::path file = dir_ / "copy.rtf";
+  fs::copy_file(Fixture("formats.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = View();
+  ASSERT_TRUE(MoveWindow(view->m_hWnd, 0, 0, 575, 300, TRUE));
+  view->SetWordWrap(WRAP_TO_WINDOW);
+  // From the title's "itle" to "red" of the second paragraph, across the paragraph end.
+  const long start = 1, end = view->FindText("red", 0, -1, true, false) + 3;
+  view->SetSel(start, end);
+  Command(ID_EDIT_COPY);
+  EXPECT_EQ(TextOnClipboard(), "itle\r\nPlain italic under red");
+  rich::Document copied;
+  ASSERT_EQ(rich::Read(ClipboardBytes("Rich Text Format"), &copied), rich::ReadStatus::kOk);
+  ASSERT_EQ(copied.paragraphs.size(), 2u);
+  EXPECT_EQ(copied.PlainText("|"), "itle|Plain italic under red");
+  EXPECT_EQ(Describe(copied.paragraphs[0].format), Describe(view->GetRichText().paragraphs[0].format));
+  EXPECT_EQ(Describe(copied.paragraphs[1].format), Describe(view->GetRichText().paragraphs[1].format));
+  EXPECT_EQ(Describe(copied.paragraphs[0].runs[0].format), "Arial 28 b auto");
+  EXPECT_EQ(Describe(copied.paragraphs[1].runs.back().format), "Times New Roman 20 ff0000");
+
+  // The picture is the item's: its size, the text drawn in it, red where the red word is.
+  const std::string png = ClipboardBytes("PNG");
+  ASSERT_FALSE(png.empty());
+  std::ofstream(dir_ / "copy.png", std::ios::binary) << png;
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(plat::testkit::ReadPng((dir_ / "copy.png").string(), &width, &height, &pixels));
+  SIZE size{};
+  ASSERT_TRUE(CEmbeddedItem(Doc(), start, end).OnGetExtent(DVASPECT_CONTENT, &size));
+  EXPECT_EQ(width, (size.cx * 96 + 1270) / 2540);
+  EXPECT_EQ(height, (size.cy * 96 + 1270) / 2540);
+  EXPECT_EQ(width, 560);  // the 575-pixel window less 15
+  int dark = 0, red = 0, lowest = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y) * width + x];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++dark, lowest = std::max(lowest, y);
+      if (GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80) ++red;
+    }
+  EXPECT_GT(dark, 100);
+  EXPECT_GT(red, 10);
+  EXPECT_LT(lowest, height - 3) << "three pixels stay free below the text";
+
+  // An object in the range goes as it was read; a listing's copy is its text in its own face.
+  const fs::path objects = dir_ / "objects.rtf";
+  fs::copy_file(Fixture("object.rtf"), objects);
+  ASSERT_NE(app_->OpenDocumentFile(objects.c_str()), nullptr);
+  View()->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  const std::string bytes = ClipboardBytes("Rich Text Format");
+  EXPECT_NE(bytes.find("{\\object\\objemb{\\*\\objclass Paint.Picture}"), std::string::npos) << bytes;
+  rich::Document again;
+  ASSERT_EQ(rich::Read(bytes, &again), rich::ReadStatus::kOk);
+  EXPECT_TRUE(again == View()->GetRichText());
+  const fs::path listing = dir_ / "run.out";
+  std::ofstream(listing, std::ios::binary) << "alpha\nbeta *ERROR*: x\n";
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  View()->SetSel(2, 10);
+  Command(ID_EDIT_COPY);
+  EXPECT_EQ(TextOnClipboard(), "pha\r\nbeta");
+  ASSERT_EQ(rich::Read(ClipboardBytes("Rich Text Format"), &again), rich::ReadStatus::kOk);
+  EXPECT_EQ(again.PlainText("|"), "pha|beta");
+  EXPECT_EQ(again.paragraphs[1].runs[0].format.face, "Courier New");
+  EXPECT_FALSE(ClipboardBytes("PNG").empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
