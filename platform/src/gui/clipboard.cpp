@@ -193,11 +193,11 @@ BOOL PutTextOnClipboard(HWND, const char* text) {
   if (text == nullptr) return FALSE;
   QClipboard* clipboard = SystemClipboard();
   if (clipboard == nullptr) return FALSE;
-  clipboard->setText(QString::fromLatin1(text));
+  clipboard->setText(plat::gui::ToQ(text));  // the program's Windows-1252 text
   return TRUE;
 }
 
 std::string TextOnClipboard() {
   QClipboard* clipboard = SystemClipboard();
-  return clipboard ? clipboard->text().toLatin1().toStdString() : std::string();
+  return clipboard ? plat::gui::FromQ(clipboard->text()) : std::string();
 }
