@@ -660,4 +660,39 @@ TEST_F(OfficeExchange, CopyOffersTheTextItsRichTextAndItsPicture) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(OfficeExchange, PastedRichTextKeepsItsFormats) {
+  const fs::path file = dir_ / "paste.rtf";
+  fs::copy_file(Fixture("formats.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = View();
+  // The bold Arial title copied and pasted at the end of the text.
+  view->SetSel(0, 5);
+  Command(ID_EDIT_COPY);
+  view->SetSel(-1, -1);
+  Command(ID_EDIT_PASTE);
+  rich::Document doc = view->GetRichText();
+  ASSERT_FALSE(doc.paragraphs.back().runs.empty());
+  EXPECT_EQ(doc.paragraphs.back().runs.back().text, "Title");
+  EXPECT_EQ(Describe(doc.paragraphs.back().runs.back().format), "Arial 28 b auto");
+  // Rich text of another program: its paragraphs with their formats.
+  const std::string office = ReadFile(Fixture("libreoffice.rtf"));
+  ASSERT_TRUE(PutDataOnClipboard({{CF_TEXT, "plain"}, {RegisterClipboardFormat("Rich Text Format"), office}}));
+  view->SetSel(0, 0);
+  Command(ID_EDIT_PASTE);
+  doc = view->GetRichText();
+  rich::Document pasted;
+  ASSERT_EQ(rich::Read(office, &pasted), rich::ReadStatus::kOk);
+  for (size_t i = 1; i + 1 < pasted.paragraphs.size(); ++i) {
+    EXPECT_EQ(Describe(doc.paragraphs[i].format), Describe(pasted.paragraphs[i].format)) << i;
+    EXPECT_EQ(doc.paragraphs[i].Text(), pasted.paragraphs[i].Text()) << i;
+  }
+  EXPECT_EQ(Describe(doc.paragraphs[1].runs[1].format), "Times New Roman 20 i auto");
+  // Rich text that cannot be read: the plain text beside it.
+  ASSERT_TRUE(PutDataOnClipboard({{CF_TEXT, "plain"}, {RegisterClipboardFormat("Rich Text Format"), "{\\rtf1 cut off"}}));
+  view->SetSel(0, 0);
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(view->GetPlainText("|").substr(0, 6), "plainT");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
@@ -143,7 +144,10 @@ void ApplyBullets(QTextDocument* doc) {
   }
 }
 
-// The editor with its margins open to the view, whose copies offer the view's formats.
+void Fill(QTextDocument* d, const rich::Document& doc);
+
+// The editor with its margins open to the view, whose copies offer the view's formats and which
+// takes rich text pasted or dropped with its formats, as the system's rich-text control does.
 class RichEdit : public QTextEdit {
  public:
   using QTextEdit::QTextEdit;
@@ -158,6 +162,28 @@ class RichEdit : public QTextEdit {
     }
     return QTextEdit::createMimeDataFromSelection();
   }
+  bool canInsertFromMimeData(const QMimeData* source) const override {
+    return source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    rich::Document doc;
+    const QByteArray bytes = source->hasFormat(kRichTextMime) ? source->data(kRichTextMime) : QByteArray();
+    // Rich text that cannot be read is taken as the plain text beside it.
+    if (bytes.isEmpty() || rich::Read(bytes.toStdString(), &doc) != rich::ReadStatus::kOk) {
+      QTextEdit::insertFromMimeData(source);
+      return;
+    }
+    QTextDocument scratch;
+    Fill(&scratch, doc);
+    QTextCursor c = textCursor();
+    c.insertFragment(QTextDocumentFragment(&scratch));
+    setTextCursor(c);
+    ApplyBullets(document());
+    ensureCursorVisible();
+  }
+
+ private:
+  static constexpr const char* kRichTextMime = "text/rtf";
 };
 
 // Fills a text document with rich text: a block for each paragraph, the object's bytes on its
