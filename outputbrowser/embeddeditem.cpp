@@ -17,9 +17,13 @@ constexpr int kEmptyWidthTwips = 5760;
 constexpr int kEmptyHeightTwips = 241;
 // The page width the view wraps to at the ruler (the width ApplyTypeLayout gives the view).
 constexpr int kRulerPageTwips = 12240;
-// A picture of a copy is made only up to this many pixels; a larger copy offers its text alone.
-constexpr long long kMaxPicturePixels = 16ll << 20;
+// A copy of a long listing must not stall the program: the picture is made only for up to 64 Ki
+// characters and 16 Mi pixels, the rich text for up to 16 Mi characters; a larger copy offers
+// what stays within the limits (its text always).
+constexpr long kMaxPictureChars = 64L << 10;
+constexpr long long kMaxPicturePixels = 16LL << 20;
 constexpr int kMaxPictureSide = 16384;
+constexpr long kMaxRichTextChars = 16L << 20;
 
 int HimetricOf(int twips) { return static_cast<int>(static_cast<long long>(twips) * 2540 / 1440); }
 
@@ -78,12 +82,16 @@ std::vector<ClipboardData> CBrowserView::GetClipboardData() {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   std::vector<ClipboardData> formats;
   formats.push_back({CF_TEXT, GetSelText()});
+  if (end - start > kMaxRichTextChars) {
+    SetCursor(old);
+    return formats;
+  }
   // The item over the selection, with the view's rich text of it attached, adds its formats.
   CEmbeddedItem item(GetDocument(), start, end);
   item.AttachSourceData(plat::rich::Write(GetRichText(start, end)));
   formats.push_back({RegisterClipboardFormat("Rich Text Format"), item.Serialize()});
   SIZE size{0, 0};
-  if (item.OnGetExtent(DVASPECT_CONTENT, &size)) {
+  if (end - start <= kMaxPictureChars && item.OnGetExtent(DVASPECT_CONTENT, &size)) {
     // The picture at the screen's 96 pixels per inch, rounded to whole pixels.
     const long long width = std::max(1LL, (static_cast<long long>(size.cx) * 96 + 1270) / 2540);
     const long long height = std::max(1LL, (static_cast<long long>(size.cy) * 96 + 1270) / 2540);

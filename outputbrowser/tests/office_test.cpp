@@ -657,6 +657,18 @@ TEST_F(OfficeExchange, CopyOffersTheTextItsRichTextAndItsPicture) {
   EXPECT_EQ(again.PlainText("|"), "pha|beta");
   EXPECT_EQ(again.paragraphs[1].runs[0].format.face, "Courier New");
   EXPECT_FALSE(ClipboardBytes("PNG").empty());
+  // A long copy has no picture (which would take long to lay out), only its text and rich text.
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(100000 + i) + " of the listing\n";
+  ASSERT_GT(lines.size(), 64u << 10);
+  const fs::path longListing = dir_ / "long.out";
+  std::ofstream(longListing, std::ios::binary) << lines;
+  ASSERT_NE(app_->OpenDocumentFile(longListing.c_str()), nullptr);
+  View()->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  EXPECT_EQ(TextOnClipboard().size(), lines.size() + 3000);  // each line end as CR LF
+  EXPECT_FALSE(ClipboardBytes("Rich Text Format").empty());
+  EXPECT_TRUE(ClipboardBytes("PNG").empty());
   EXPECT_TRUE(Boxes().empty());
 }
 
