@@ -160,6 +160,7 @@ struct DocTypeSettings {
 
 class CBrowserView;
 class CBrowserDoc;
+class CEmbeddedItem;
 
 class CBrowserApp : public CWinApp {
  public:
@@ -336,6 +337,8 @@ class CBrowserDoc : public CDocument {
   // File > Send: the document attached to a new message of the desktop's mail program.
   void Send();
   CBrowserView* GetView() const;
+  // The item standing for the whole document.
+  CEmbeddedItem GetEmbeddedItem();
   // A long text file is shown after its first piece and read on behind it: ContinueLoading reads
   // up to budget bytes more (false once the whole file is in), FinishLoading reads the rest now
   // (before a search, a save or printing), StopLoading gives up (another file, closing).
@@ -360,9 +363,48 @@ std::vector<std::string> DateTimeTexts(std::time_t when);
 // the window text colour).
 COLORREF ColorFromCommand(UINT command);
 
+// The aspects an item is shown in; only the content is measured here.
+constexpr int DVASPECT_CONTENT = 1;
+constexpr int DVASPECT_ICON = 4;
+
+// A range of the document's characters as another program takes it: as rich text (its native
+// data) and as a picture of the range laid out as the view shows it. Object embedding does not
+// exist on this system: the item serves the copies of the view (the whole document or a copied
+// selection), not other programs' containers.
+class CEmbeddedItem {
+ public:
+  // end -1: to the end of the text. The whole document is 0, -1.
+  CEmbeddedItem(CBrowserDoc* document, long start, long end) : m_document(document), m_start(start), m_end(end) {}
+  // The rich text the view gives for a copied selection; without it the item stands for the
+  // whole document.
+  void AttachSourceData(std::string richText) {
+    m_sourceData = std::move(richText);
+    m_hasSource = true;
+  }
+  // The item's native data: the source's rich text, all of it; else the document as it saves.
+  std::string Serialize() const;
+  // The size of the rendered range in HIMETRIC (0.01 mm); FALSE for an aspect other than the
+  // content or without a view (size unchanged).
+  BOOL OnGetExtent(int aspect, SIZE* size) const;
+  // Renders the range into dc and gives its size (HIMETRIC); FALSE without a view.
+  BOOL OnDraw(HDC dc, SIZE* size) const;
+  CBrowserView* GetView() const;
+  long Start() const { return m_start; }
+  long End() const { return m_end; }
+
+ private:
+  BOOL MeasureAndDraw(HDC dc, SIZE* size, bool draw) const;
+  CBrowserDoc* m_document;
+  long m_start, m_end;
+  std::string m_sourceData;
+  bool m_hasSource = false;
+};
+
 class CBrowserView : public CRichTextView {
  public:
   CBrowserView();
+  // A copy of the selection: its text, its rich text and a picture of it (the embedded item's).
+  std::vector<ClipboardData> GetClipboardData() override;
   CBrowserDoc* GetDocument() const { return static_cast<CBrowserDoc*>(m_pDocument); }
   BOOL Create(CWnd* parent, UINT id, CDocument* document) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -336,10 +336,10 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
   EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_TO_WINDOW);
   EXPECT_EQ(ReadFile(dir_ / "run.rtf"),
-            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Courier New;}}\n"
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Courier New;}}\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 Line one\\par\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 caf\\'e9\\tab end\\par\n"
-            "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 last\n}\n");
+            "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 last\\par\n}\n");
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -27,6 +27,16 @@ BOOL SetClipboardBytes(UINT format, const void* data, std::size_t size);
 std::vector<std::uint8_t> GetClipboardBytes(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
+// One of the formats of a selection offered at once (a copy): the bytes of the format. CF_TEXT is
+// Windows-1252 text; the registered "Rich Text Format" and "PNG" travel as the types other programs
+// on this system read (text/rtf, image/png).
+struct ClipboardData {
+  UINT format;
+  std::string bytes;
+};
+// Puts them all on the clipboard at once, replacing what it held; FALSE when it cannot be had.
+BOOL PutDataOnClipboard(const std::vector<ClipboardData>& formats);
+
 namespace plat::testkit {
 // Tests: the next OpenClipboard calls fail, as when another program holds the clipboard.
 void SetClipboardBusy(bool busy);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/framework.h"
 #include "platform/richtext.h"
 
@@ -30,6 +31,9 @@ class CRichTextView : public CView {
   // "\r\n", "\r" or "\n" ends a paragraph), every piece in the view's text format.
   void SetRichText(const plat::rich::Document& doc);
   plat::rich::Document GetRichText() const;
+  // The characters [start, end) (end -1: to the end) with their formats; an object is in it only
+  // when the range holds all of its placeholder.
+  plat::rich::Document GetRichText(long start, long end) const;
   void ClearContents();
   // expectedBytes: the size of the whole text when known, so that it is held in one block.
   void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
@@ -87,6 +91,18 @@ class CRichTextView : public CView {
   // Draws page (0-based) of that layout on dc at dotsPerInch, with the paper's top left corner at
   // (-offsetX, -offsetY) of the device context (a printer's surface starts inside the paper).
   void DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offsetX = 0, int offsetY = 0);
+
+  // Lays the characters [start, end) out as the view shows them in a column as wide as rect
+  // (twips), from its top: the bottom of rect moves up to the end of the text (it never moves
+  // down). With draw, the text is drawn on dc (at its resolution, rect's top left corner at the
+  // device point that many twips from its origin). The count of characters laid out; 0 leaves
+  // rect as it was.
+  long FormatRange(HDC dc, long start, long end, RECT* rect, bool draw) const;
+  // Whether the view shows a horizontal scroll bar now.
+  bool HasHorizontalScrollBar() const;
+  // The formats a copy (or a drag) of the selection offers; empty: the text as the editor offers
+  // it.
+  virtual std::vector<ClipboardData> GetClipboardData() { return {}; }
 
   // Called after each change of the text by the user or by the calls above.
   virtual void OnTextChanged() {}

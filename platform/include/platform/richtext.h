@@ -76,10 +76,12 @@ constexpr int kMaxGroupDepth = 200;
 enum class ReadStatus { kOk, kNotRichText, kTruncated, kTooDeep };
 
 // Reads rich text; control words outside the subset are skipped, as are destinations (pictures,
-// headers, style sheets, information). An object group in the text is kept whole as an object run.
-// Anything but kOk leaves doc empty.
+// headers, style sheets, information, list labels). A paragraph of a list shows a bullet. An
+// object group in the text is kept whole as an object run. The mark after the last paragraph opens
+// no paragraph of its own. Anything but kOk leaves doc empty.
 ReadStatus Read(const std::string& bytes, Document* doc);
-// Writes the document as rich text that Read gives back equal.
+// Writes the document as rich text that Read gives back equal and other word processors read:
+// every paragraph ended by its mark, a bullet as a list paragraph with its label beside it.
 std::string Write(const Document& doc);
 
 }  // namespace plat::rich

@@ -2,6 +2,8 @@
 // device context, and bitmaps encoded as JPEG, PNG, GIF or TIFF. Nothing is cached: every call
 // reads the file again, so a file changed on disk shows its new content at the next draw.
 #pragma once
+#include <cstdint>
+#include <vector>
 #include "platform/wingdi.h"
 #include "platform/wintypes.h"
 
@@ -21,5 +23,8 @@ int DrawPictureFileScaled(HDC dc, LPCSTR path, int x, int y, double scaleX, doub
 // written. GIF pictures keep their colours exactly up to 256 of them; more are mapped to a fixed
 // palette.
 BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType);
+// The bytes of a bitmap encoded as SaveBitmapAsPictureFile would write them (not GIF); empty for
+// another type or a bitmap that cannot be read.
+std::vector<std::uint8_t> EncodeBitmap(HBITMAP bitmap, LPCSTR mimeType);
 // 1 when an encoder for the MIME type exists.
 BOOL HasPictureEncoder(LPCSTR mimeType);

@@ -146,7 +146,7 @@ struct Reader {
     if (word == "pn") { state.destination = kBulletDef; state.skip = true; return; }
     if (word == "stylesheet" || word == "info" || word == "pict" || word == "object" || word == "header" ||
         word == "footer" || word == "headerl" || word == "headerr" || word == "footerl" || word == "footerr" ||
-        word == "footnote" || word == "pntext" || word == "field" || word == "fldinst" || word == "listtable" ||
+        word == "footnote" || word == "pntext" || word == "listtext" || word == "field" || word == "fldinst" || word == "listtable" ||
         word == "listoverridetable" || word == "xe" || word == "tc" || word == "rxe" || word == "themedata" ||
         word == "colorschememapping" || word == "latentstyles" || word == "datastore" || word == "generator") {
       state.skip = true;
@@ -155,6 +155,8 @@ struct Reader {
     if (word == "deff") { defaultFont = clamp(p, 0, 32767); return; }
     if (word == "uc") { state.uc = clamp(p, 0, 10); return; }
     if (word == "u") {
+      // In a skipped group the character and its fallback are skipped alike.
+      if (state.skip) return;
       long v = param < 0 ? param + 65536 : param;
       // Windows-1252 holds the Latin-1 letters and, at 0x80 to 0x9F, a few more (the euro sign,
       // quotes, dashes); anything else has no byte and shows as '?'.
@@ -210,6 +212,9 @@ struct Reader {
     if (word == "li") { para.leftIndent = clamp(p, -31680, 31680); return; }
     if (word == "ri") { para.rightIndent = clamp(p, -31680, 31680); return; }
     if (word == "fi") { para.firstIndent = clamp(p, -31680, 31680); return; }
+    // A paragraph of a list (\ls, the lists of newer writers) shows a bullet: the nearest this
+    // text has to a list's label.
+    if (word == "ls") { para.bullet = hasParam && param > 0; return; }
     if (word == "tx") {
       int at = clamp(p, 0, 31680);
       if (para.tabs.size() < 32 && std::find(para.tabs.begin(), para.tabs.end(), at) == para.tabs.end()) {
@@ -315,13 +320,18 @@ struct Reader {
           if (w < in.size() && in[w] == '\\') ++w;
           size_t e = w;
           while (e < in.size() && std::isalpha(static_cast<unsigned char>(in[e]))) ++e;
-          if (in.compare(w, e - w, "pn") != 0) state.skip = true;
+          if (in.compare(w, e - w, "pn") != 0) {
+            state.skip = true;
+            // An alternative name ({\*\falt ...}) is not part of the font's own name.
+            if (state.destination == kFontTable) state.destination = kNone;
+          }
         }
         continue;
       }
       if (c == '}') {
         flush();
         ++pos;
+        skipChars = 0;  // the fallback of a \u ends with its group
         if (stack.empty()) {
           closed = true;
           break;
@@ -410,6 +420,9 @@ struct Reader {
     }
     if (!closed) return ReadStatus::kTruncated;
     Current().format = para;
+    // A \par ends its paragraph: after the last one nothing follows, and what other writers
+    // (and ours) end every paragraph with opens no empty paragraph at the end.
+    if (doc->paragraphs.size() > 1 && Current().runs.empty()) doc->paragraphs.pop_back();
     return ReadStatus::kOk;
   }
 };
@@ -466,7 +479,9 @@ std::string Write(const Document& doc) {
     const Paragraph& p = doc.paragraphs[i];
     const ParaFormat& f = p.format;
     body += "\\pard";
-    if (f.bullet) body += "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+    // A bullet as the older readers take it (\pn) and its label as text for those that know no
+    // lists (\pntext): the bullet character of the code page, in the paragraph's own font.
+    if (f.bullet) body += "{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}";
     static const char* kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
     body += kAlign[std::clamp(f.alignment, 0, 3)];
     std::snprintf(buf, sizeof buf, "\\li%d\\ri%d\\fi%d", f.leftIndent, f.rightIndent, f.firstIndent);
@@ -476,6 +491,7 @@ std::string Write(const Document& doc) {
       body += buf;
     }
     body += "\n";
+    const char* label = f.bullet ? "{\\pntext\\'95\\tab}" : "";
     for (const Run& r : p.runs) {
       const CharFormat& c = r.format;
       std::snprintf(buf, sizeof buf, "\\plain\\f%d\\fs%d", fontIndex(c.face), c.halfPoints);
@@ -488,14 +504,18 @@ std::string Write(const Document& doc) {
         body += buf;
       }
       body += ' ';
+      body += label;
+      label = "";
       if (!r.object.empty()) body += r.object;  // kept exactly as it was read
       else WriteEscaped(r.text, &body);
     }
-    if (i + 1 < doc.paragraphs.size()) body += "\\par\n";
+    body += label;
+    // Every paragraph ends with its mark, as other writers write it.
+    body += "\\par\n";
   }
-  std::string out = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
   for (size_t i = 0; i < fonts.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "{\\f%zu\\fnil ", i);
+    std::snprintf(buf, sizeof buf, "{\\f%zu\\fnil\\fcharset0 ", i);
     out += buf;
     WriteEscaped(fonts[i], &out);
     out += ";}";
@@ -510,7 +530,7 @@ std::string Write(const Document& doc) {
     out += "}\n";
   }
   out += body;
-  out += "\n}\n";
+  out += "}\n";
   return out;
 }
 

@@ -16,9 +16,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <cstring>
 
@@ -142,12 +144,68 @@ void ApplyBullets(QTextDocument* doc) {
   }
 }
 
-// The editor with its margins open to the view.
+void Fill(QTextDocument* d, const rich::Document& doc);
+
+// The editor with its margins open to the view, whose copies offer the view's formats and which
+// takes rich text pasted or dropped with its formats, as the system's rich-text control does.
 class RichEdit : public QTextEdit {
  public:
   using QTextEdit::QTextEdit;
   using QTextEdit::setViewportMargins;
+  CRichTextView* view = nullptr;
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    if (view != nullptr) {
+      const std::vector<ClipboardData> formats = view->GetClipboardData();
+      if (!formats.empty()) return plat::gui::MimeDataOf(formats);
+    }
+    return QTextEdit::createMimeDataFromSelection();
+  }
+  bool canInsertFromMimeData(const QMimeData* source) const override {
+    return source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    rich::Document doc;
+    const QByteArray bytes = source->hasFormat(kRichTextMime) ? source->data(kRichTextMime) : QByteArray();
+    // Rich text that cannot be read is taken as the plain text beside it.
+    if (bytes.isEmpty() || rich::Read(bytes.toStdString(), &doc) != rich::ReadStatus::kOk) {
+      QTextEdit::insertFromMimeData(source);
+      return;
+    }
+    QTextDocument scratch;
+    Fill(&scratch, doc);
+    QTextCursor c = textCursor();
+    c.insertFragment(QTextDocumentFragment(&scratch));
+    setTextCursor(c);
+    ApplyBullets(document());
+    ensureCursorVisible();
+  }
+
+ private:
+  static constexpr const char* kRichTextMime = "text/rtf";
 };
+
+// Fills a text document with rich text: a block for each paragraph, the object's bytes on its
+// placeholder.
+void Fill(QTextDocument* d, const rich::Document& doc) {
+  QTextCursor c(d);
+  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+    const rich::Paragraph& p = doc.paragraphs[i];
+    if (i == 0) c.setBlockFormat(ToQt(p.format));
+    else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
+    for (const rich::Run& r : p.runs) {
+      QTextCharFormat q = ToQt(r.format);
+      if (!r.object.empty()) {
+        static int serial = 0;
+        q.setProperty(kObjectProperty, QByteArray(r.object.data(), static_cast<qsizetype>(r.object.size())));
+        q.setProperty(kObjectSerialProperty, ++serial);
+      }
+      c.insertText(ToQ(r.text), q);
+    }
+  }
+  ApplyBullets(d);
+}
 
 // Keys meant for the frame's accelerators reach it before the editor sees them.
 class AcceleratorFilter : public QObject {
@@ -270,13 +328,19 @@ struct CRichTextView::Impl {
 };
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
-  AddCommand(ID_EDIT_COPY, [this] {
-    if (m_impl->plainMode) QApplication::clipboard()->setText(ToQ(GetSelText()));
+  // The editor's copies ask the view for their formats; the plain pane's are put here.
+  auto copyPlain = [this] {
+    const std::vector<ClipboardData> formats = GetClipboardData();
+    if (formats.empty()) QApplication::clipboard()->setText(ToQ(GetSelText()));
+    else QApplication::clipboard()->setMimeData(plat::gui::MimeDataOf(formats));
+  };
+  AddCommand(ID_EDIT_COPY, [this, copyPlain] {
+    if (m_impl->plainMode) copyPlain();
     else if (m_impl->editor) m_impl->editor->copy();
   });
-  AddCommand(ID_EDIT_CUT, [this] {
+  AddCommand(ID_EDIT_CUT, [this, copyPlain] {
     if (m_impl->plainMode) {
-      QApplication::clipboard()->setText(ToQ(GetSelText()));
+      copyPlain();
       ReplaceSel(std::string());
     } else if (m_impl->editor) {
       m_impl->editor->cut();
@@ -305,7 +369,10 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
 }
 
 CRichTextView::~CRichTextView() {
-  if (m_impl->editor) QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
+  if (m_impl->editor) {
+    QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
+    static_cast<RichEdit*>(m_impl->editor.data())->view = nullptr;
+  }
   if (m_impl->plain) m_impl->plain->onChange = nullptr;
 }
 
@@ -313,6 +380,7 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   if (!CView::Create(parent, id, document)) return FALSE;
   HWND hwnd = m_hWnd;
   auto* e = new RichEdit(hwnd->client);
+  e->view = this;
   m_impl->editor = e;
   e->setAcceptRichText(false);
   e->setLineWrapMode(QTextEdit::NoWrap);
@@ -453,53 +521,46 @@ void CRichTextView::SetRichText(const rich::Document& doc) {
   QTextDocument* d = e->document();
   d->setUndoRedoEnabled(false);
   d->clear();
-  QTextCursor c(d);
-  for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
-    const rich::Paragraph& p = doc.paragraphs[i];
-    if (i == 0) c.setBlockFormat(ToQt(p.format));
-    else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
-    for (const rich::Run& r : p.runs) {
-      QTextCharFormat q = ToQt(r.format);
-      if (!r.object.empty()) {
-        static int serial = 0;
-        q.setProperty(kObjectProperty, QByteArray(r.object.data(), static_cast<qsizetype>(r.object.size())));
-        q.setProperty(kObjectSerialProperty, ++serial);
-      }
-      c.insertText(ToQ(r.text), q);
-    }
-  }
-  ApplyBullets(d);
+  Fill(d, doc);
   d->setUndoRedoEnabled(true);
   d->setModified(false);
   e->moveCursor(QTextCursor::Start);
   m_impl->quiet = false;
 }
 
-rich::Document CRichTextView::GetRichText() const {
+rich::Document CRichTextView::GetRichText() const { return GetRichText(0, -1); }
+
+rich::Document CRichTextView::GetRichText(long start, long end) const {
   rich::Document doc;
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return doc;
+  const long length = GetTextLength();
+  if (end < 0 || end > length) end = length;
+  start = std::clamp(start, 0L, end);
   if (m_impl->plainMode) {
     const std::string& text = m_impl->plain->Text();
-    size_t at = 0;
+    size_t at = static_cast<size_t>(start);
+    const size_t stop = static_cast<size_t>(end);
     for (;;) {
       size_t nl = text.find('\n', at);
       rich::Paragraph p;
-      p.Append(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at), m_impl->plainFormat);
+      p.Append(text.substr(at, std::min(nl, stop) - at), m_impl->plainFormat);
       doc.paragraphs.push_back(std::move(p));
-      if (nl == std::string::npos) break;
+      if (nl == std::string::npos || nl >= stop) break;
       at = nl + 1;
     }
     return doc;
   }
-  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+  for (QTextBlock b = e->document()->findBlock(static_cast<int>(start)); b.isValid() && b.position() <= end; b = b.next()) {
     rich::Paragraph p;
     p.format = FromQt(b);
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       QTextFragment f = it.fragment();
       if (!f.isValid()) continue;
       const QTextCharFormat q = f.charFormat();
-      const std::string text = FromQ(f.text());
+      const long from = std::max<long>(start, f.position()), to = std::min<long>(end, f.position() + f.length());
+      if (from >= to) continue;
+      const std::string text = FromQ(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
       if (!q.hasProperty(kObjectProperty)) {
         p.Append(text, FromQt(q));
         continue;
@@ -518,6 +579,44 @@ rich::Document CRichTextView::GetRichText() const {
     doc.paragraphs.push_back(std::move(p));
   }
   return doc;
+}
+
+long CRichTextView::FormatRange(HDC dc, long start, long end, RECT* rect, bool draw) const {
+  if (rect == nullptr || m_impl->editor == nullptr) return 0;
+  const long length = GetTextLength();
+  if (end < 0 || end > length) end = length;
+  start = std::clamp(start, 0L, end);
+  if (end == start) return 0;
+  QTextDocument layout;
+  layout.setDefaultFont(m_impl->editor->document()->defaultFont());
+  layout.setDocumentMargin(0);
+  QTextOption option = layout.defaultTextOption();
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setDefaultTextOption(option);
+  Fill(&layout, GetRichText(start, end));
+  layout.setTextWidth(std::max(1.0, (rect->right - rect->left) / static_cast<double>(kTwipsPerPixel)));
+  const int height = static_cast<int>(std::ceil(layout.size().height() * kTwipsPerPixel));
+  rect->bottom = std::min(rect->bottom, rect->top + height);
+  QImage* image = draw ? plat::gui::ImageOfDC(dc) : nullptr;
+  if (image != nullptr && !image->isNull()) {
+    const int dpi = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+    QPainter painter(image);
+    painter.translate(rect->left * dpi / 1440.0, rect->top * dpi / 1440.0);
+    painter.scale(dpi / 96.0, dpi / 96.0);
+    const QRectF clip(0, 0, (rect->right - rect->left) / static_cast<double>(kTwipsPerPixel),
+                      (rect->bottom - rect->top) / static_cast<double>(kTwipsPerPixel));
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = clip;
+    layout.documentLayout()->draw(&painter, context);
+  }
+  return end - start;
+}
+
+bool CRichTextView::HasHorizontalScrollBar() const {
+  if (m_impl->plainMode) return m_impl->plain && m_impl->plain->horizontalScrollBar()->isVisible();
+  return m_impl->editor && m_impl->editor->horizontalScrollBar()->isVisible();
 }
 
 void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expectedBytes) {

@@ -79,6 +79,9 @@ UINT RegisterClipboardFormat(LPCSTR name) {
   }
   auto found = s.idsByName.find(key);
   if (found != s.idsByName.end()) return found->second;
+  // Formats that every program knows by name travel as the types other programs here read.
+  if (key == "RICH TEXT FORMAT") mime = "text/rtf";
+  else if (key == "PNG") mime = "image/png";
   const UINT id = kFirstPrivateFormat + static_cast<UINT>(s.mimeTypes.size());
   s.mimeTypes.push_back(mime);
   s.idsByName.emplace(key, id);
@@ -136,6 +139,27 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   return data != nullptr && data->hasFormat(mime) ? TRUE : FALSE;
 }
 
+QMimeData* plat::gui::MimeDataOf(const std::vector<ClipboardData>& formats) {
+  auto* data = new QMimeData;
+  for (const ClipboardData& f : formats) {
+    if (f.format == CF_TEXT) {
+      data->setText(plat::gui::ToQ(f.bytes));
+      continue;
+    }
+    const QString mime = MimeOf(f.format);
+    if (!mime.isEmpty()) data->setData(mime, QByteArray(f.bytes.data(), static_cast<qsizetype>(f.bytes.size())));
+  }
+  return data;
+}
+
+BOOL PutDataOnClipboard(const std::vector<ClipboardData>& formats) {
+  if (State().open || State().busy) return FALSE;  // held by someone else
+  QClipboard* clipboard = SystemClipboard();
+  if (clipboard == nullptr) return FALSE;
+  clipboard->setMimeData(plat::gui::MimeDataOf(formats));
+  return TRUE;
+}
+
 void plat::testkit::SetClipboardBusy(bool busy) { State().busy = busy; }
 
 // Pictures and plain text put and read in one step, without opening the clipboard.
@@ -169,11 +193,11 @@ BOOL PutTextOnClipboard(HWND, const char* text) {
   if (text == nullptr) return FALSE;
   QClipboard* clipboard = SystemClipboard();
   if (clipboard == nullptr) return FALSE;
-  clipboard->setText(QString::fromLatin1(text));
+  clipboard->setText(plat::gui::ToQ(text));  // the program's Windows-1252 text
   return TRUE;
 }
 
 std::string TextOnClipboard() {
   QClipboard* clipboard = SystemClipboard();
-  return clipboard ? clipboard->text().toLatin1().toStdString() : std::string();
+  return clipboard ? plat::gui::FromQ(clipboard->text()) : std::string();
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegion>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/clipboard.h"
 #include "platform/commctrl.h"
 #include "platform/resources.h"
 #include "platform/wingdi.h"
@@ -265,6 +267,8 @@ enum class MfCall {
   MapMode, WindowExt, WindowOrg, ViewportExt, ViewportOrg, BkMode, PolyFillMode, Rop2, TextAlign, TextColor,
   BkColor, MoveTo, LineTo, Rectangle, Ellipse, Arc, Pie, Chord, ClipRect, Pixel
 };
+// The MIME data of the formats of a copy (CF_TEXT as text); the caller owns it.
+QMimeData* MimeDataOf(const std::vector<ClipboardData>& formats);
 // The image a device context draws on (a window's backing or a bitmap); null when it has none.
 QImage* ImageOfDC(HDC dc);
 // A surface of 96 dots per inch for font metrics, the resolution every layout here assumes.

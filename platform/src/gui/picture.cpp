@@ -160,6 +160,19 @@ BOOL HasPictureEncoder(LPCSTR mimeType) {
   return QImageWriter::supportedImageFormats().contains(QByteArray(format)) ? TRUE : FALSE;
 }
 
+std::vector<std::uint8_t> EncodeBitmap(HBITMAP bitmap, LPCSTR mimeType) {
+  const char* format = QtFormatOf(mimeType);
+  if (format == nullptr || std::strcmp(format, "gif") == 0 || !HasPictureEncoder(mimeType)) return {};
+  const QImage* source = plat::gui::BitmapImage(bitmap);
+  if (source == nullptr || source->isNull()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(source->convertToFormat(QImage::Format_RGB32))) return {};
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
 BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
   const char* format = QtFormatOf(mimeType);
   if (format == nullptr || path == nullptr || !HasPictureEncoder(mimeType)) return FALSE;
