@@ -1193,20 +1193,25 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
     return ui.m_check;
   };
   const int bar = frame->m_wndFormatBar.Height(), ruler = frame->m_wndRuler.Height();
-  EXPECT_EQ(viewTop(), bar + ruler);
+  // Below the toolbar.
+  RECT toolbar{};
+  GetWindowRect(frame->m_wndToolBar.m_hWnd, &toolbar);
+  const int tool = toolbar.bottom - toolbar.top;
+  EXPECT_GT(tool, 0);
+  EXPECT_EQ(viewTop(), tool + bar + ruler);
   EXPECT_EQ(menuCheck(), 1);
   Command(kFormatBarId);
   EXPECT_FALSE(frame->FormatBarShown());
-  EXPECT_EQ(viewTop(), ruler);
+  EXPECT_EQ(viewTop(), tool + ruler);
   EXPECT_EQ(menuCheck(), 0);
   Command(kRulerId);  // View > Ruler likewise
   EXPECT_FALSE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(viewTop(), tool);
   Command(kFormatBarId);
   Command(kRulerId);
   EXPECT_TRUE(frame->FormatBarShown());
   EXPECT_TRUE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), bar + ruler);
+  EXPECT_EQ(viewTop(), tool + bar + ruler);
 
   // A text document has no format bar; a rich-text one shows it again.
   fs::path listing = dir_ / "run.txt";
@@ -1215,7 +1220,7 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   EXPECT_FALSE(frame->FormatBarShown());
   EXPECT_FALSE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(viewTop(), tool);
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   EXPECT_TRUE(frame->FormatBarShown());
   EXPECT_TRUE(frame->RulerShown());

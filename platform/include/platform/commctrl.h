@@ -72,6 +72,7 @@ struct TBBUTTON {
 #define TB_ADDBITMAP 0x0413
 struct TBADDBITMAP { HINSTANCE hInst; UINT_PTR nID; };  // nID: the bitmap resource of the images
 #define TB_BUTTONCOUNT 0x0418
+#define TB_SETBUTTONSIZE 0x041F  // lParam: MAKELONG(width, height) of every button; 0 the image's size and a border
 #define TB_DELETEBUTTON 0x0416  // wParam: the button's position
 #define TB_AUTOSIZE 0x0421
 #define TB_SETEXTENDEDSTYLE 0x0454

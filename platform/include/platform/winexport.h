@@ -41,6 +41,7 @@ struct PRINTDLG {
   int nFromPage, nToPage, nMinPage, nMaxPage;
   int orientation;      // 1 portrait, 2 landscape; 0 when no printer settings exist
   char outputFile[512]; // a PDF file printer writes here; empty: the printer itself
+  char printerName[256]; // the printer asked for by name; empty: the default printer
 };
 #define PD_ALLPAGES 0x00000000
 #define PD_PAGENUMS 0x00000002

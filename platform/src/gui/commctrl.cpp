@@ -51,6 +51,7 @@ struct ToolbarState {
   std::vector<ToolButton> buttons;
   QImage strip;
   int imageWidth = 16, imageHeight = 15;
+  int buttonWidth = 0, buttonHeight = 0;  // 0: the image's size and a border of 4 round it
   DWORD extended = 0;
 };
 
@@ -108,7 +109,9 @@ class ToolbarWidget : public QWidget {
 
 void Relayout(HWND h) {
   ToolbarState* st = Toolbar(h);
-  int x = 2, height = st->imageHeight + 8;
+  const int buttonWidth = st->buttonWidth > 0 ? st->buttonWidth : st->imageWidth + 8;
+  const int buttonHeight = st->buttonHeight > 0 ? st->buttonHeight : st->imageHeight + 8;
+  int x = 2, height = buttonHeight;
   bool list = (h->style & TBSTYLE_LIST) != 0;
   bool mixed = (st->extended & TBSTYLE_EX_MIXEDBUTTONS) != 0;
   for (auto& b : st->buttons) {
@@ -121,8 +124,8 @@ void Relayout(HWND h) {
     b.button->setToolButtonStyle(showText ? (list ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon) : Qt::ToolButtonIconOnly);
     b.button->setText(showText ? ToQ(b.text) : QString());
     QSize s = b.button->sizeHint();
-    s.setHeight(std::max(s.height(), st->imageHeight + 8));
-    if (!showText) s.setWidth(st->imageWidth + 8);
+    s.setHeight(st->buttonHeight > 0 && !showText ? buttonHeight : std::max(s.height(), buttonHeight));
+    if (!showText) s.setWidth(buttonWidth);
     b.button->setGeometry(x, 1, s.width(), s.height());
     b.button->setEnabled((b.state & TBSTATE_ENABLED) != 0);
     b.button->setVisible(!(b.state & TBSTATE_HIDDEN));
@@ -286,6 +289,11 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       st->strip = joined;
       return first;
     }
+    case TB_SETBUTTONSIZE:
+      Toolbar(h)->buttonWidth = std::max(0, static_cast<int>(LOWORD(l)));
+      Toolbar(h)->buttonHeight = std::max(0, static_cast<int>(HIWORD(l)));
+      Relayout(h);
+      return TRUE;
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(Toolbar(h)->buttons.size());
     case TB_DELETEBUTTON: {
