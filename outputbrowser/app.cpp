@@ -766,8 +766,8 @@ BOOL CBrowserApp::InitInstance() {
 }
 
 BOOL CBrowserApp::PrintFromShell() {
-  // The file is opened in the hidden window, printed without a question and the program ends;
-  // a print run keeps no settings of its own.
+  // The file is opened in the hidden window, printed without a question and the program ends (FALSE
+  // when nothing was printed); a print run keeps no settings of its own.
   plat::startlock::Release();
   m_settingsLoaded = false;
   if (m_shellPrint.file.empty()) {
@@ -776,8 +776,10 @@ BOOL CBrowserApp::PrintFromShell() {
   }
   if (OpenDocumentFile(m_shellPrint.file.c_str()) == nullptr) return FALSE;
   auto* view = dynamic_cast<CBrowserView*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveView());
-  if (view != nullptr) view->Print(true);
-  return FALSE;
+  if (view == nullptr || !view->Print(true)) return FALSE;
+  // Printed: the program ends through its message loop, which reports success.
+  m_pMainWnd->DestroyWindow();
+  return TRUE;
 }
 
 int CBrowserApp::ExitInstance() {

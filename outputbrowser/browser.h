@@ -227,7 +227,8 @@ class CBrowserApp : public CWinApp {
   // True when a running browser shows the file (it has come to the front).
   bool FindWindowWithFile(const char* fileName);
   BOOL AskFileName(char* fileName, UINT titleId, DWORD flags, BOOL open, int* docType);
-  // The /p and /pt commands: prints the named file and ends (always FALSE: no window stays).
+  // The /p and /pt commands: prints the named file and lets the program end; FALSE when nothing
+  // was printed.
   BOOL PrintFromShell();
   void OnFileNewCommand();
   void OnFileOpenCommand();
