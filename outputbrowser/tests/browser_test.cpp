@@ -1740,3 +1740,40 @@ TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {
   EXPECT_EQ(std::find(notices.begin(), notices.end(), viewWindow), notices.end());
   EXPECT_TRUE(notices.empty());
 }
+
+TEST_F(BrowserDocuments, TheStoredRectanglePlacesTheNewWindowWhenItLiesOnTheScreen) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(cx, 400);
+  ASSERT_GT(cy, 300);
+  auto hex = [](std::initializer_list<int> values) {
+    std::string text;
+    char byte[4];
+    for (int v : values)
+      for (int i = 0; i < 4; ++i) {
+        std::snprintf(byte, sizeof byte, "%02X", (static_cast<unsigned>(v) >> (8 * i)) & 0xFFu);
+        text += byte;
+      }
+    return text;
+  };
+  // Starts the browser anew with a stored rectangle; the window's rectangle comes back.
+  auto startWith = [&](const std::string& stored) {
+    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
+    app_->WriteProfileString("Options", "FrameRect", stored.c_str());
+    app_.reset();
+    app_ = std::make_unique<CBrowserApp>();
+    EXPECT_TRUE(app_->InitInstance());
+    RECT r{};
+    GetWindowRect(app_->m_pMainWnd->m_hWnd, &r);
+    return r;
+  };
+  RECT placed = startWith(hex({30, 40, 430, 340}));
+  EXPECT_EQ(placed.left, 30);
+  EXPECT_EQ(placed.top, 40);
+  EXPECT_EQ(placed.right, 430);
+  EXPECT_EQ(placed.bottom, 340);
+  // The screen's right and bottom edges lie outside it: such a rectangle is not used.
+  for (const std::string& outside : {hex({30, 40, cx, 340}), hex({30, 40, 430, cy})}) {
+    RECT r = startWith(outside);
+    EXPECT_FALSE(r.left == 30 && r.top == 40) << outside;
+  }
+}
