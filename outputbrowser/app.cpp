@@ -539,10 +539,7 @@ bool CMainFrame::ShowsFile(const std::string& fullPath) {
 CBrowserApp::CBrowserApp() : CWinApp("Orvantis File Browser") {
   m_openMessage = RegisterWindowMessage(kOpenMessage);
   m_printerMessage = RegisterWindowMessage("ScribraPrinterChanged");
-  if (HDC screen = GetDC(nullptr)) {
-    m_largeIcons = GetDeviceCaps(screen, LOGPIXELSX) >= 120;
-    ReleaseDC(nullptr, screen);
-  }
+  m_largeIcons = GetDpiForSystem() >= 120;
   AddCommand(ID_APP_ABOUT, [this] {
     MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, LoadText(193).c_str(), LoadText(57344).c_str(),
                MB_OK | MB_ICONINFORMATION);

@@ -310,6 +310,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HINSTANCE GetModuleHandle(LPCSTR name);
 int GetSystemMetrics(int index);
+// The desktop's dots per logical inch on the primary screen (96 at the usual size; more where the
+// desktop is set to draw larger). Device contexts keep measuring at 96.
+UINT GetDpiForSystem();
 DWORD GetSysColor(int index);
 BOOL MessageBeep(UINT type);
 BOOL GetCursorPos(POINT* point);

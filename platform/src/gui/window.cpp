@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <cmath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -891,6 +892,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HINSTANCE GetModuleHandle(LPCSTR) { return nullptr; }
+
+UINT GetDpiForSystem() {
+  EnsureApplication();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<UINT>(std::lround(screen->logicalDotsPerInchX())) : 96;
+}
 
 int GetSystemMetrics(int index) {
   EnsureApplication();
