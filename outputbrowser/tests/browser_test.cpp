@@ -1661,8 +1661,8 @@ TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {
   frame->SendMessage(WM_USER, 1, -1);
   EXPECT_FALSE(frame->BarShownById(kToolBarId));
 
-  // The Options sheet shows the stored layouts: Rich Text without its toolbar, Text with all.
-  // Clearing Text's format bar box there changes its stored layout.
+  // The Options sheet shows the stored layouts: Rich Text without its toolbar, Text without its
+  // format bar and ruler. Clearing Text's toolbar box there changes its stored layout.
   std::vector<std::string> seen;
   plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
     if (r.kind == "dialog" && r.caption == "LISDORN_OPTIONS_DLG") return std::string("press 1101; select 1100 1; press 1101; press 1");
@@ -1671,7 +1671,7 @@ TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {
       std::string flags;
       for (int id = 1028; id <= 1031; ++id) flags += IsDlgButtonChecked(page, id) == BST_CHECKED ? '1' : '0';
       seen.push_back(flags);
-      return std::string(seen.size() == 1 ? "press 2" : "check 1029 0; press 1");
+      return std::string(seen.size() == 1 ? "press 2" : "check 1028 0; press 1");
     }
     return std::nullopt;
   });
@@ -1680,7 +1680,13 @@ TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "0111");  // Rich Text: toolbar off; format bar, ruler, status bar on
   EXPECT_EQ(seen[1], "1001");  // Text: its format bar and ruler were stored hidden
-  EXPECT_FALSE(app_->SettingsForType(DOCTYPE_TEXT).primary.Shows(kFormatBarId));
+  // Text documents now come without the toolbar.
+  EXPECT_FALSE(app_->SettingsForType(DOCTYPE_TEXT).primary.Shows(kToolBarId));
+  EXPECT_TRUE(app_->SettingsForType(DOCTYPE_TEXT).primary.Shows(kStatusBarId));
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+  EXPECT_TRUE(frame->BarShownById(kStatusBarId));
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
 
   // At exit the layouts go into the settings in their stored form and come back at the next start.
   Doc()->OnCloseDocument();

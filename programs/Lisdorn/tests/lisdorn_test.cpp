@@ -112,6 +112,13 @@ TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
   EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\n", {relative.string()}), 1);
   EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
 
+  // A print command is not handed over: it prints the file that the running browser shows.
+  if (std::system("lpstat -e 2>/dev/null | grep -q .") != 0) {
+    fs::remove(root_ / "work" / "print.pdf");
+    EXPECT_EQ(Run("Lisdorn", "", {"/p", relative.string()}), 0) << Transcript();
+    EXPECT_TRUE(fs::exists(root_ / "work" / "print.pdf"));
+  }
+
   // Another file opens in a window of its own while the first runs.
   WriteFile(root_ / "work" / "other.out", "other listing\n");
   EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\nclose ScribraClass\n", {(root_ / "work" / "other.out").string()}), 0);
