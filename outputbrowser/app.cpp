@@ -153,7 +153,8 @@ void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* sel
 }
 
 void ParseShellPrint(const char* commandLine, ShellPrint* print) {
-  // The parameters after the switch, in order: the file, then for /pt the printer, driver and port.
+  // The parameters in their order, wherever the switch stands: the file, then for /pt the printer,
+  // driver and port.
   *print = ShellPrint();
   std::vector<std::string> parameters;
   for (const std::string& token : CommandLineWords(commandLine)) {
