@@ -684,7 +684,8 @@ void CBrowserApp::OnFileNewCommand() {
     if (type == -1) type = DOCTYPE_TEXT;
   }
   m_newDocType = type;
-  if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(nullptr);
+  // A print run's frame never shows.
+  if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(nullptr, m_shellPrint.command == ShellPrint::kNone);
 }
 
 void CBrowserApp::OnFileOpenCommand() {
@@ -772,7 +773,7 @@ BOOL CBrowserApp::PrintFromShell() {
     AppMessageBox("No file was named to print.", MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
-  if (OpenDocumentFile(m_shellPrint.file.c_str()) == nullptr) return FALSE;
+  if (m_templates.empty() || m_templates.front()->OpenDocumentFile(m_shellPrint.file.c_str(), FALSE) == nullptr) return FALSE;
   auto* view = dynamic_cast<CBrowserView*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveView());
   if (view == nullptr || !view->Print(true)) return FALSE;
   // Printed: the program ends through its message loop, which reports success.
