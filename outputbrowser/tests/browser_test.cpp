@@ -1736,6 +1736,27 @@ TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {
   EXPECT_TRUE(fontsRefilled());
   EXPECT_EQ(view->m_printerPaper.cx, paper.cx);
 
+  // The desktop's printers change while the program is in the background: when it becomes active
+  // again the frame hears of it as a printer-settings change; an unchanged list tells nothing.
+  auto pump = [] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  };
+  plat::testkit::SetPrinterListForTests("Office\nOffice");
+  plat::testkit::CheckPrintersNow();
+  pump();
+  plant();
+  plat::testkit::CheckPrintersNow();
+  pump();
+  EXPECT_FALSE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, 1);
+  plat::testkit::SetPrinterListForTests("Lab\nOffice\nLab");
+  plat::testkit::CheckPrintersNow();
+  pump();
+  plat::testkit::SetPrinterListForTests(nullptr);
+  EXPECT_TRUE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, paper.cx);
+
   // The ruler hears of new system colours.
   frame->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
   EXPECT_TRUE(IsWindow(frame->m_wndRuler.m_hWnd));

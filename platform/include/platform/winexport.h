@@ -76,6 +76,12 @@ BOOL GetPrinterPageMetrics(HDC dc, PrinterPageMetrics* metrics);
 namespace plat::testkit {
 // Tests: the printer fails when the page after the given count of pages ends (-1: never).
 void FailPrinterAfterPages(int pages);
+// Tests: the printers as the print system would list them (the default first, one per line) in
+// place of the system's; null gives the system's again.
+void SetPrinterListForTests(const char* list);
+// Tests: the check the program makes when it becomes active: when the printers differ from those
+// of the last check, every top-level window is sent (posted) WM_DEVMODECHANGE.
+void CheckPrintersNow();
 }
 
 // Pictures on the system clipboard, replacing what it held: an enhanced metafile, a placeable

@@ -105,11 +105,28 @@ void Finish(HDC dc, bool keep) {
 namespace plat::gui {
 
 namespace {
+bool gPrinterListReplaced = false;
+std::string gPrinterListForTests;
+
 // The printers as the print system lists them, the default one first.
 std::string PrinterSnapshot() {
+  if (gPrinterListReplaced) return gPrinterListForTests;
   std::string snapshot = QPrinterInfo::defaultPrinterName().toStdString();
   for (const QString& name : QPrinterInfo::availablePrinterNames()) snapshot += "\n" + name.toStdString();
   return snapshot;
+}
+
+// Tells the top-level windows when the printers differ from those seen the last time.
+void CheckPrinterChange() {
+  static bool known = false;
+  static std::string last;
+  std::string now = PrinterSnapshot();
+  const bool changed = known && now != last;
+  known = true;
+  last = std::move(now);
+  if (!changed) return;
+  for (HWND top : TopLevelWindows())
+    if (IsLive(top)) PostMessage(top, WM_DEVMODECHANGE, 0, 0);
 }
 }  // namespace
 
@@ -117,16 +134,7 @@ void WatchPrinterChanges() {
   // Printers are set up in the desktop's own settings, away from this program: when the program
   // becomes active again a changed list or default printer is told as a printer-settings change.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
-    static bool known = false;
-    static std::string last;
-    if (state != Qt::ApplicationActive) return;
-    std::string now = PrinterSnapshot();
-    const bool changed = known && now != last;
-    known = true;
-    last = std::move(now);
-    if (!changed) return;
-    for (HWND top : TopLevelWindows())
-      if (IsLive(top)) PostMessage(top, WM_DEVMODECHANGE, 0, 0);
+    if (state == Qt::ApplicationActive) CheckPrinterChange();
   });
 }
 
@@ -135,6 +143,13 @@ void WatchPrinterChanges() {
 namespace plat::testkit {
 // A printer that fails on the page after the given count of pages (-1: never).
 void FailPrinterAfterPages(int pages) { gFailAfterPages = pages; }
+
+void SetPrinterListForTests(const char* list) {
+  plat::gui::gPrinterListReplaced = list != nullptr;
+  plat::gui::gPrinterListForTests = list != nullptr ? list : "";
+}
+
+void CheckPrintersNow() { plat::gui::CheckPrinterChange(); }
 }  // namespace plat::testkit
 
 BOOL PrintDlg(PRINTDLG* pd) {
