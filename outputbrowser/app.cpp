@@ -438,6 +438,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                                large ? SIZE{31, 30} : SIZE{23, 22}))
         return -1;
       ::SetWindowText(m_wndToolBar.m_hWnd, LoadText(168).c_str());
+      // The status bar shows the prompt of the button under the mouse.
+      ::SendMessage(m_wndToolBar.m_hWnd, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_FLYBY);
       if (!m_wndFormatBar.Create(this)) return -1;
       if (!m_wndStatusBar.Create(this, {0, kCapsIndicator, kNumIndicator})) return -1;
       if (!m_wndRuler.Create(this)) return -1;

@@ -1544,6 +1544,13 @@ TEST_F(BrowserDocuments, TheFrameHasItsToolbarStatusPanesAndBarToggles) {
       if (GetRValue(pixels[static_cast<size_t>(y * width + x)]) < 64) ++dark;
   EXPECT_GT(dark, 30);  // the page's black outline
 
+  // The button under the mouse shows its command's prompt in the message pane, until it leaves.
+  EXPECT_TRUE(SendMessage(toolbar, TB_GETEXTENDEDSTYLE, 0, 0) & TBSTYLE_EX_FLYBY);
+  frame->SendMessage(WM_SETMESSAGESTRING, 57609, 0);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "Show the pages as they will be printed");
+  frame->SendMessage(WM_SETMESSAGESTRING, 0, 0);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "For Help, press F1");
+
   // The status bar: the message, then CAP and NUM (blank while the locks are off).
   HWND status = frame->m_wndStatusBar.m_hWnd;
   EXPECT_EQ(SendMessage(status, SB_GETPARTS, 0, 0), 3);

@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolButton>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -582,6 +584,43 @@ TEST_F(GuiResourceTest, StatusBarAndToolbar) {
   RECT strip{};
   GetWindowRect(tb, &strip);
   EXPECT_GE(strip.bottom - strip.top, 30);
+  DestroyWindow(frame);
+}
+
+TEST_F(GuiResourceTest, AFlyByToolbarTellsItsParentWhichButtonTheMouseRestsOn) {
+  static std::vector<WPARAM> told;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_SETMESSAGESTRING) told.push_back(w);
+    return DefWindowProc(hwnd, msg, w, l);
+  };
+  wc.lpszClassName = "GUI_FLYBY_FRAME";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND frame = CreateWindowEx(0, "GUI_FLYBY_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  auto existing = [&] {
+    std::vector<QToolButton*> all;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* b = qobject_cast<QToolButton*>(w)) all.push_back(b);
+    return all;
+  };
+  const std::vector<QToolButton*> old = existing();
+  TBBUTTON b{0, 100, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, -1};
+  HWND tb = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE, 202, 1, nullptr, 3000, &b, 1, 0, 0, 16, 15, sizeof(TBBUTTON));
+  ASSERT_NE(tb, nullptr);
+  QToolButton* button = nullptr;
+  for (QToolButton* candidate : existing())
+    if (std::find(old.begin(), old.end(), candidate) == old.end()) button = candidate;
+  ASSERT_NE(button, nullptr);
+  auto hover = [&] {
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &enter);
+    QCoreApplication::sendEvent(button, &leave);
+  };
+  hover();
+  EXPECT_TRUE(told.empty());  // only with the style
+  SendMessage(tb, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_FLYBY);
+  hover();
+  EXPECT_EQ(told, (std::vector<WPARAM>{100, 0}));
   DestroyWindow(frame);
 }
 

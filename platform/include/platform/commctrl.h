@@ -49,6 +49,10 @@ HWND CreateStatusWindow(LONG style, LPCSTR text, HWND parent, UINT id);
 #define BTNS_AUTOSIZE TBSTYLE_AUTOSIZE
 #define BTNS_SHOWTEXT 0x0040
 #define TBSTYLE_EX_MIXEDBUTTONS 0x00000008
+// While the mouse rests on a button the parent is sent WM_SETMESSAGESTRING with the button's command,
+// and with 0 when the mouse leaves it (a frame shows the command's prompt in its status bar).
+#define TBSTYLE_EX_FLYBY 0x40000000
+#define WM_SETMESSAGESTRING 0x0362
 #define TBSTATE_CHECKED 0x01
 #define TBSTATE_PRESSED 0x02
 #define TBSTATE_ENABLED 0x04

@@ -362,6 +362,14 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_wndStatusBar.SetPaneText(0, prompt.c_str());
       }
       return 0;
+    case WM_SETMESSAGESTRING:
+      // A toolbar button under the mouse: its command's prompt; 0 the idle message again.
+      if (m_wndStatusBar.m_hWnd != nullptr) {
+        std::string prompt = LoadText(wParam != 0 ? static_cast<UINT>(wParam) : IDS_IDLE_MESSAGE);
+        if (size_t nl = prompt.find('\n'); nl != std::string::npos) prompt.resize(nl);
+        m_wndStatusBar.SetPaneText(0, prompt.c_str());
+      }
+      return 0;
     case WM_DROPFILES: {
       // Files dropped on the frame open as documents, and the program comes to the front.
       auto drop = reinterpret_cast<HDROP>(wParam);

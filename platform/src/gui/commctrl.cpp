@@ -82,6 +82,28 @@ std::string AskTip(HWND tb, int command) {
   return tip;
 }
 
+// A button of a toolbar with TBSTYLE_EX_FLYBY tells the parent while the mouse rests on it, so that
+// the status bar can show the command's prompt.
+class FlyByWatch : public QObject {
+ public:
+  FlyByWatch(HWND toolbar, int id, QObject* parent) : QObject(parent), toolbar_(toolbar), id_(id) {}
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const bool enter = event->type() == QEvent::Enter, leave = event->type() == QEvent::Leave;
+    if ((enter || leave) && IsLive(toolbar_) && Toolbar(toolbar_) != nullptr &&
+        (Toolbar(toolbar_)->extended & TBSTYLE_EX_FLYBY) && IsLive(toolbar_->parent)) {
+      HandlerGuard guard;
+      SendMessage(toolbar_->parent, WM_SETMESSAGESTRING, enter ? static_cast<WPARAM>(id_) : 0, 0);
+    }
+    return QObject::eventFilter(object, event);
+  }
+
+ private:
+  HWND toolbar_;
+  int id_;
+};
+
 class ToolbarWidget : public QWidget {
  public:
   ToolbarWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
@@ -154,6 +176,7 @@ void AddButtons(HWND h, const TBBUTTON* buttons, int count) {
       QRect cell(b.image * st->imageWidth, 0, st->imageWidth, st->imageHeight);
       if (!st->strip.isNull() && b.image >= 0 && st->strip.rect().contains(cell)) qb->setIcon(QIcon(QPixmap::fromImage(st->strip.copy(cell))));
       qb->setIconSize(QSize(st->imageWidth, st->imageHeight));
+      qb->installEventFilter(new FlyByWatch(h, b.id, qb));
       int id = b.id;
       QObject::connect(qb, &QToolButton::clicked, qb, [h, id]() {
         if (!IsLive(h)) return;
