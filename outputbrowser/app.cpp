@@ -3,6 +3,8 @@
 // question, and About.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -105,8 +107,8 @@ std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments) 
   return text;
 }
 
-void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
-                             std::string* file) {
+std::vector<std::string> CommandLineWords(const char* commandLine) {
+  std::vector<std::string> words;
   const char* p = commandLine ? commandLine : "";
   while (*p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -119,24 +121,171 @@ void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* sel
     } else {
       while (*p && *p != ' ' && *p != '\t') token += *p++;
     }
-    // A switch follows '-' or '/'; a token that starts with '/' and holds another is an absolute path.
-    bool path = !token.empty() && token[0] == '/' && token.find('/', 1) != std::string::npos;
-    if (!token.empty() && (token[0] == '-' || token[0] == '/') && !path) {
-      std::string flag = token.substr(1);
-      if (flag == "t") *forceText = true;
-      else if (strcasecmp(flag.c_str(), "error") == 0) *selectFirstError = true;
-      else if (strcasecmp(flag.c_str(), "SHOWMAX") == 0) *showMax = true;
-      // The other switches (printing, embedding, shell commands) start nothing here.
+    words.push_back(token);
+  }
+  return words;
+}
+
+namespace {
+
+// The switch of a word (after '-' or '/'), or null for a file name or other parameter; a word
+// that starts with '/' and holds another is an absolute path.
+const char* SwitchOf(const std::string& word) {
+  if (word.empty() || (word[0] != '-' && word[0] != '/')) return nullptr;
+  if (word[0] == '/' && word.find('/', 1) != std::string::npos) return nullptr;
+  return word.c_str() + 1;
+}
+
+}  // namespace
+
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
+                             std::string* file) {
+  for (const std::string& token : CommandLineWords(commandLine)) {
+    if (const char* flag = SwitchOf(token)) {
+      if (std::strcmp(flag, "t") == 0) *forceText = true;
+      else if (strcasecmp(flag, "error") == 0) *selectFirstError = true;
+      else if (strcasecmp(flag, "SHOWMAX") == 0) *showMax = true;
+      // The print switches are read by ParseShellPrint; embedding and shell commands start nothing.
     } else if (file->empty()) {
       *file = token;
     }
   }
 }
 
+void ParseShellPrint(const char* commandLine, ShellPrint* print) {
+  // The parameters in their order, wherever the switch stands: the file, then for /pt the printer,
+  // driver and port.
+  *print = ShellPrint();
+  std::vector<std::string> parameters;
+  for (const std::string& token : CommandLineWords(commandLine)) {
+    if (const char* flag = SwitchOf(token)) {
+      if (strcasecmp(flag, "p") == 0) print->command = ShellPrint::kPrint;
+      else if (strcasecmp(flag, "pt") == 0) print->command = ShellPrint::kPrintTo;
+    } else {
+      parameters.push_back(token);
+    }
+  }
+  if (print->command == ShellPrint::kNone) return;
+  std::string* fields[] = {&print->file, &print->printer, &print->driver, &print->port};
+  const size_t count = print->command == ShellPrint::kPrint ? 1 : 4;
+  for (size_t i = 0; i < count && i < parameters.size(); ++i) *fields[i] = parameters[i];
+}
+
+std::vector<unsigned char> MakeDevNames(const std::string& driver, const std::string& printer, const std::string& port) {
+  std::vector<unsigned char> block;
+  if (driver.empty() || printer.empty() || port.empty()) return block;
+  // The offsets are 16-bit: names that do not fit in such a block are not a printer's.
+  const size_t size = driver.size() + printer.size() + port.size() + 11;
+  if (size > 0xFFFF) return block;
+  block.assign(size, 0);
+  const size_t device = 8 + driver.size() + 1, output = device + printer.size() + 1;
+  const size_t words[4] = {8, device, output, 0};
+  for (int i = 0; i < 4; ++i) {
+    block[static_cast<size_t>(2 * i)] = static_cast<unsigned char>(words[i] & 0xFF);
+    block[static_cast<size_t>(2 * i + 1)] = static_cast<unsigned char>(words[i] >> 8);
+  }
+  std::memcpy(block.data() + 8, driver.data(), driver.size());
+  std::memcpy(block.data() + device, printer.data(), printer.size());
+  std::memcpy(block.data() + output, port.data(), port.size());
+  return block;
+}
+
+std::string DevNamesPrinter(const std::vector<unsigned char>& devNames) {
+  if (devNames.size() < 8) return std::string();
+  const size_t at = devNames[2] | static_cast<size_t>(devNames[3]) << 8;
+  if (at < 8 || at >= devNames.size()) return std::string();
+  const auto begin = devNames.begin() + static_cast<std::ptrdiff_t>(at);
+  return std::string(begin, std::find(begin, devNames.end(), static_cast<unsigned char>(0)));
+}
+
+bool FrameRectFitsScreen(const RECT& r, int screenWidth, int screenHeight) {
+  auto onScreen = [&](LONG x, LONG y) { return x >= 0 && y >= 0 && x < screenWidth && y < screenHeight; };
+  return r.right > r.left && r.bottom > r.top && onScreen(r.left, r.top) && onScreen(r.right, r.bottom);
+}
+
+bool BarLayout::Shows(UINT bar) const {
+  for (const Entry& e : entries)
+    if (e.bar == bar) return e.visible;
+  return true;
+}
+
+void BarLayout::Set(UINT bar, bool visible) {
+  for (Entry& e : entries)
+    if (e.bar == bar) {
+      e.visible = visible;
+      return;
+    }
+  entries.push_back(Entry{bar, visible});
+}
+
+std::string BarLayoutToText(const BarLayout& layout) {
+  std::string text;
+  char byte[4];
+  for (const BarLayout::Entry& e : layout.entries) {
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(byte, sizeof byte, "%02X", (e.bar >> (8 * i)) & 0xFFu);
+      text += byte;
+    }
+    text += e.visible ? "01" : "00";
+  }
+  return text;
+}
+
+bool BarLayoutFromText(const std::string& text, BarLayout* layout) {
+  constexpr size_t kEntryDigits = 10;
+  if (text.empty() || text.size() % kEntryDigits != 0 || text.size() > 4 * kEntryDigits) return false;
+  auto byteAt = [&](size_t at, unsigned* value) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[at])) || !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
+      return false;
+    *value = static_cast<unsigned>(std::stoul(text.substr(at, 2), nullptr, 16));
+    return true;
+  };
+  BarLayout read;
+  for (size_t at = 0; at < text.size(); at += kEntryDigits) {
+    unsigned bar = 0, byte = 0, visible = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      if (!byteAt(at + 2 * i, &byte)) return false;
+      bar |= byte << (8 * i);
+    }
+    if (!byteAt(at + 8, &visible) || visible > 1) return false;
+    if (bar != kToolBarId && bar != kStatusBarId && bar != kFormatBarId && bar != kRulerId) return false;
+    for (const BarLayout::Entry& e : read.entries)
+      if (e.bar == bar) return false;
+    read.entries.push_back(BarLayout::Entry{bar, visible == 1});
+  }
+  *layout = read;
+  return true;
+}
+
 // ---- Frame -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The standard toolbar: commands in order, 0 for a separator.
+const std::vector<UINT> kToolBarButtons = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_PRINT_DIRECT,
+                                           ID_FILE_PRINT_PREVIEW, 0, 57636, 0, 57635, 57634, 57637, 57643, 0,
+                                           32778, 0, 32816, 32817};
+constexpr UINT kCapsIndicator = 59137, kNumIndicator = 59138;
+
+// Whether a bar of the frame shows, by its own style: the frame may not be on the screen yet.
+bool BarShown(HWND bar) { return bar != nullptr && (GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// Shows or hides a bar; true when that changed it (the frame's layout is then due).
+bool ShowBar(HWND bar, bool show) {
+  if (bar == nullptr || show == BarShown(bar)) return false;
+  ::ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+  return true;
+}
+
+bool IsTextType(int type) { return type == DOCTYPE_TEXT || type == DOCTYPE_OEMTEXT; }
+
+}  // namespace
 
 CMainFrame::CMainFrame() {
   m_className = "ScribraClass";
+  m_iconRich = LoadIcon(nullptr, MAKEINTRESOURCE(154));
+  m_iconText = LoadIcon(nullptr, MAKEINTRESOURCE(165));
+  m_iconWrite = LoadIcon(nullptr, MAKEINTRESOURCE(155));
   AddCommand(kFormatBarId, [this] { ShowFormatBar(!FormatBarShown()); });
   AddUpdate(kFormatBarId, [this](CCmdUI* ui) {
     ui->Enable(m_wndFormatBar.m_hWnd != nullptr);
@@ -152,21 +301,31 @@ CMainFrame::CMainFrame() {
     CBrowserDoc* doc = static_cast<CBrowserDoc*>(GetActiveDocument());
     ui->Enable(doc != nullptr && doc->m_richText);
   });
+  // The lock keys' panes show their names while the lock is on.
+  AddUpdate(kCapsIndicator, [](CCmdUI* ui) { ui->Enable((GetKeyState(VK_CAPITAL) & 1) != 0); });
+  AddUpdate(kNumIndicator, [](CCmdUI* ui) { ui->Enable((GetKeyState(VK_NUMLOCK) & 1) != 0); });
 }
 
-namespace {
-
-// Whether a bar of the frame shows, by its own style: the frame may not be on the screen yet.
-bool BarShown(HWND bar) { return bar != nullptr && (GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE) != 0; }
-
-// Shows or hides a bar; true when that changed it (the frame's layout is then due).
-bool ShowBar(HWND bar, bool show) {
-  if (bar == nullptr || show == BarShown(bar)) return false;
-  ::ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
-  return true;
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
+  // The window where it was last left, when that lies on the screen.
+  const RECT& r = BrowserApp()->m_frameRect;
+  if (FrameRectFitsScreen(r, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))) {
+    cs.x = r.left;
+    cs.y = r.top;
+    cs.cx = r.right - r.left;
+    cs.cy = r.bottom - r.top;
+  }
+  return TRUE;
 }
 
-}  // namespace
+void CMainFrame::ActivateFrame(int cmdShow) {
+  CFrameWnd::ActivateFrame(cmdShow);
+  // The bars show the document's state from the first moment.
+  UpdateControlBars();
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  UpdateWindow(m_hWnd);
+}
 
 bool CMainFrame::FormatBarShown() const { return BarShown(m_wndFormatBar.m_hWnd); }
 
@@ -180,20 +339,61 @@ void CMainFrame::ShowRuler(bool show) {
   if (ShowBar(m_wndRuler.m_hWnd, show)) RecalcLayout();
 }
 
+namespace {
+HWND BarWindow(const CMainFrame* frame, UINT bar) {
+  switch (bar) {
+    case kToolBarId: return frame->m_wndToolBar.m_hWnd;
+    case kStatusBarId: return frame->m_wndStatusBar.m_hWnd;
+    case kFormatBarId: return frame->m_wndFormatBar.m_hWnd;
+    case kRulerId: return frame->m_wndRuler.m_hWnd;
+    default: return nullptr;
+  }
+}
+constexpr UINT kBars[4] = {kToolBarId, kStatusBarId, kFormatBarId, kRulerId};
+}  // namespace
+
+bool CMainFrame::BarShownById(UINT bar) const { return BarShown(BarWindow(this, bar)); }
+
+void CMainFrame::ShowBarById(UINT bar, bool show) {
+  if (ShowBar(BarWindow(this, bar), show)) RecalcLayout();
+}
+
+void CMainFrame::StoreLayout(BarLayout* layout) const {
+  for (UINT bar : kBars)
+    if (BarWindow(this, bar) != nullptr) layout->Set(bar, BarShownById(bar));
+}
+
+void CMainFrame::ApplyLayout(const BarLayout& layout, bool textType) {
+  bool changed = false;
+  for (UINT bar : kBars) {
+    // A type whose layout was never stored shows every bar its documents use.
+    bool show = layout.Shows(bar);
+    if (layout.Empty() && textType && (bar == kFormatBarId || bar == kRulerId)) show = false;
+    changed = ShowBar(BarWindow(this, bar), show) || changed;
+  }
+  if (changed) RecalcLayout();
+}
+
 void CMainFrame::RecalcLayout() {
-  CFrameWnd::RecalcLayout();
+  CFrameWnd::RecalcLayout();  // the toolbar at the top, the status bar at the bottom, the view between
   if (m_hWnd == nullptr) return;
-  // The format bar and the ruler along the top, in this order; the view below them.
+  // The format bar and the ruler below the toolbar, in this order; the view below them.
   RECT r;
   GetClientRect(&r);
+  int top = 0;
+  if (BarShown(m_wndToolBar.m_hWnd)) {
+    RECT t;
+    GetWindowRect(m_wndToolBar.m_hWnd, &t);
+    top = t.bottom - t.top;
+  }
   int height = 0;
   if (FormatBarShown()) {
-    ::MoveWindow(m_wndFormatBar.m_hWnd, 0, 0, r.right, m_wndFormatBar.Height(), TRUE);
+    ::MoveWindow(m_wndFormatBar.m_hWnd, 0, top, r.right, m_wndFormatBar.Height(), TRUE);
     m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, m_wndFormatBar.Height()));
     height += m_wndFormatBar.Height();
   }
   if (RulerShown()) {
-    ::MoveWindow(m_wndRuler.m_hWnd, 0, height, r.right, m_wndRuler.Height(), TRUE);
+    ::MoveWindow(m_wndRuler.m_hWnd, 0, top + height, r.right, m_wndRuler.Height(), TRUE);
     height += m_wndRuler.Height();
   }
   HWND client = GetClientWindow();
@@ -228,27 +428,99 @@ void CMainFrame::ShowColorMenu() {
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
-    if (!m_wndFormatBar.Create(this)) return -1;
-    if (!m_wndRuler.Create(this)) return -1;
-    if (!m_wndStatusBar.Create(this, {0})) return -1;
-    SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
-    RecalcLayout();
-    return 0;
-  }
-  if (msg == WM_NOTIFY && lParam != 0) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->hwndFrom == m_wndFormatBar.m_hWnd &&
-        (header->code == FORMATBAR_SETFORMAT || header->code == FORMATBAR_GETFORMAT)) {
-      if (CView* view = GetActiveView()) return view->SendMessage(msg, wParam, lParam);
+  CBrowserApp* app = BrowserApp();
+  switch (msg) {
+    case WM_CREATE: {
+      if (CFrameWnd::WindowProc(msg, wParam, lParam) == -1) return -1;
+      // The large images on screens of 120 or more dots per inch.
+      const bool large = app->m_largeIcons;
+      if (!m_wndToolBar.Create(this, large ? 143 : 140, kToolBarButtons, large ? SIZE{24, 24} : SIZE{16, 16},
+                               large ? SIZE{31, 30} : SIZE{23, 22}))
+        return -1;
+      ::SetWindowText(m_wndToolBar.m_hWnd, LoadText(168).c_str());
+      // The status bar shows the prompt of the button under the mouse.
+      ::SendMessage(m_wndToolBar.m_hWnd, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_FLYBY);
+      if (!m_wndFormatBar.Create(this)) return -1;
+      if (!m_wndStatusBar.Create(this, {0, kCapsIndicator, kNumIndicator})) return -1;
+      if (!m_wndRuler.Create(this)) return -1;
+      SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(128))));
+      SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconRich));
+      SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
+      RecalcLayout();
       return 0;
     }
-  }
-  if (msg == WM_CLOSE) {
-    CBrowserApp* app = BrowserApp();
-    app->m_maximized = IsZoomed(m_hWnd) ? 1 : 0;
-    if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd)) GetWindowRect(m_hWnd, &app->m_frameRect);
+    case WM_SIZE: {
+      const LRESULT result = CFrameWnd::WindowProc(msg, wParam, lParam);
+      app->m_maximized = wParam == SIZE_MAXIMIZED ? 1 : 0;
+      if (wParam == SIZE_RESTORED) GetWindowRect(m_hWnd, &app->m_frameRect);
+      return result;
+    }
+    case WM_MOVE: {
+      const LRESULT result = CFrameWnd::WindowProc(msg, wParam, lParam);
+      // The restored position, also while the window is maximised or minimised.
+      WINDOWPLACEMENT placement{};
+      placement.length = sizeof placement;
+      if (GetWindowPlacement(m_hWnd, &placement)) app->m_frameRect = placement.rcNormalPosition;
+      if (CView* view = GetActiveView(); view != nullptr && view->m_hWnd != nullptr) view->SendMessage(WM_MOVE, 0, 0);
+      return result;
+    }
+    case WM_USER: {
+      // The document's type change: wParam 0 keeps the bars' layout for the type lParam, 1 applies
+      // that type's layout and icon.
+      const int type = static_cast<int>(lParam);
+      if (type == -1) return 0;
+      DocTypeSettings& settings = app->SettingsForType(type);
+      if (wParam == 0) {
+        settings.primary.entries.clear();
+        StoreLayout(&settings.primary);
+      } else {
+        if (IsTextType(type)) {
+          ShowFormatBar(false);
+          ShowRuler(false);
+        }
+        HICON icon = type == DOCTYPE_WRITE ? m_iconWrite : IsTextType(type) ? m_iconText : m_iconRich;
+        SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        ApplyLayout(settings.primary, IsTextType(type));
+      }
+      return 0;
+    }
+    case WM_DROPFILES: {
+      // The first dropped file opens; the others are not taken.
+      auto drop = reinterpret_cast<HDROP>(wParam);
+      char path[1024] = "";
+      if (DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0) > 0) DragQueryFile(drop, 0, path, sizeof path);
+      DragFinish(drop);
+      if (path[0] != '\0') app->OpenDocumentFile(path);
+      return 0;
+    }
+    case WM_FONTCHANGE:
+      // Only the format bar lists fonts.
+      if (m_wndFormatBar.m_hWnd != nullptr) m_wndFormatBar.SendMessage(app->m_printerMessage, 0, 0);
+      return 0;
+    case WM_DEVMODECHANGE:
+      app->BroadcastPrinterChange(false);
+      break;
+    case WM_SYSCOLORCHANGE: {
+      const LRESULT result = CFrameWnd::WindowProc(msg, wParam, lParam);
+      if (m_wndRuler.m_hWnd != nullptr) m_wndRuler.SendMessage(WM_SYSCOLORCHANGE, wParam, lParam);
+      return result;
+    }
+    case WM_NOTIFY:
+      if (lParam != 0) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom == m_wndFormatBar.m_hWnd &&
+            (header->code == FORMATBAR_SETFORMAT || header->code == FORMATBAR_GETFORMAT)) {
+          if (CView* view = GetActiveView()) return view->SendMessage(msg, wParam, lParam);
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      app->m_maximized = IsZoomed(m_hWnd) ? 1 : 0;
+      if (!IsZoomed(m_hWnd) && !IsIconic(m_hWnd)) GetWindowRect(m_hWnd, &app->m_frameRect);
+      break;
+    default:
+      break;
   }
   return CFrameWnd::WindowProc(msg, wParam, lParam);
 }
@@ -270,6 +542,7 @@ bool CMainFrame::ShowsFile(const std::string& fullPath) {
 CBrowserApp::CBrowserApp() : CWinApp("Orvantis File Browser") {
   m_openMessage = RegisterWindowMessage(kOpenMessage);
   m_printerMessage = RegisterWindowMessage("ScribraPrinterChanged");
+  m_largeIcons = GetDpiForSystem() >= 120;
   AddCommand(ID_APP_ABOUT, [this] {
     MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, LoadText(193).c_str(), LoadText(57344).c_str(),
                MB_OK | MB_ICONINFORMATION);
@@ -307,6 +580,11 @@ void CBrowserApp::LoadSettings() {
     if (s.section == nullptr) continue;
     s.wordWrap = static_cast<int>(GetProfileInt(s.section, "Wrap", s.defaultWordWrap));
     if (s.wordWrap < 0 || s.wordWrap > 2) s.wordWrap = s.defaultWordWrap;
+    // A value that is not a layout leaves the type's bars as if never stored.
+    s.primary = BarLayout();
+    s.auxiliary = BarLayout();
+    BarLayoutFromText(GetProfileString(s.section, "Layout2"), &s.primary);
+    BarLayoutFromText(GetProfileString(s.section, "LayoutAux2"), &s.auxiliary);
   }
   m_settingsLoaded = true;
 }
@@ -317,8 +595,37 @@ void CBrowserApp::SaveSettings() {
   WriteProfileInt("Options", "Maximized", m_maximized);
   WriteProfileString("Options", "FrameRect", RectToHex(m_frameRect).c_str());
   WriteProfileString("Options", "PageMargin", RectToHex(m_pageMargin).c_str());
-  for (DocTypeSettings& s : m_settings)
-    if (s.section != nullptr) WriteProfileInt(s.section, "Wrap", s.wordWrap);
+  for (DocTypeSettings& s : m_settings) {
+    if (s.section == nullptr) continue;
+    WriteProfileInt(s.section, "Wrap", s.wordWrap);
+    if (!s.primary.Empty()) WriteProfileString(s.section, "Layout2", BarLayoutToText(s.primary).c_str());
+    if (!s.auxiliary.Empty()) WriteProfileString(s.section, "LayoutAux2", BarLayoutToText(s.auxiliary).c_str());
+  }
+}
+
+void CBrowserApp::AddNoticeWindow(HWND window) {
+  if (window != nullptr && std::find(m_noticeWindows.begin(), m_noticeWindows.end(), window) == m_noticeWindows.end())
+    m_noticeWindows.push_back(window);
+}
+
+void CBrowserApp::RemoveNoticeWindow(HWND window) {
+  m_noticeWindows.erase(std::remove(m_noticeWindows.begin(), m_noticeWindows.end(), window), m_noticeWindows.end());
+}
+
+void CBrowserApp::BroadcastPrinterChange(bool updateSelection) {
+  // The printer is asked for anew at each use (the default one, or the one /pt named), so there is
+  // no kept selection that updateSelection would have to refresh first.
+  (void)updateSelection;
+  // A window may leave the list while it is told: each is told from a copy, if it still lives.
+  const std::vector<HWND> windows = m_noticeWindows;
+  for (HWND window : windows)
+    if (IsWindow(window) && std::find(m_noticeWindows.begin(), m_noticeWindows.end(), window) != m_noticeWindows.end())
+      ::SendMessage(window, m_printerMessage, 0, 0);
+}
+
+std::vector<unsigned char> CBrowserApp::BuildPrinterNames() const {
+  if (m_shellPrint.command != ShellPrint::kPrintTo) return {};
+  return MakeDevNames(m_shellPrint.driver, m_shellPrint.printer, m_shellPrint.port);
 }
 
 bool CBrowserApp::FindWindowWithFile(const char* fileName) {
@@ -379,7 +686,8 @@ void CBrowserApp::OnFileNewCommand() {
     if (type == -1) type = DOCTYPE_TEXT;
   }
   m_newDocType = type;
-  if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(nullptr);
+  // A print run's frame never shows.
+  if (!m_templates.empty()) m_templates.front()->OpenDocumentFile(nullptr, m_shellPrint.command == ShellPrint::kNone);
 }
 
 void CBrowserApp::OnFileOpenCommand() {
@@ -406,7 +714,11 @@ BOOL CBrowserApp::OnCmdMsg(UINT id, CCmdUI* ui) {
 BOOL CBrowserApp::InitInstance() {
   bool showMax = false;
   ParseBrowserCommandLine(m_lpCmdLine.c_str(), &m_forceText, &m_selectFirstError, &showMax, &m_commandFile);
-  if (!m_commandFile.empty() && FindWindowWithFile(m_commandFile.c_str())) return FALSE;
+  ParseShellPrint(m_lpCmdLine.c_str(), &m_shellPrint);
+  // A print command prints even a file that another browser shows: handing it over would print
+  // nothing.
+  if (m_shellPrint.command == ShellPrint::kNone && !m_commandFile.empty() && FindWindowWithFile(m_commandFile.c_str()))
+    return FALSE;
 
   SetRegistryKey("Tervik Development");
   LoadSettings();
@@ -417,6 +729,8 @@ BOOL CBrowserApp::InitInstance() {
       (m_maximized || showMax)) {
     show = SW_SHOWMAXIMIZED;
   }
+  m_printerNames = BuildPrinterNames();
+  BroadcastPrinterChange(m_printerNames.empty());
   LoadStdProfileSettings(4);
   AddDocTemplate(new CSingleDocTemplate(
       128, [] { return new CBrowserDoc; }, [] { return new CMainFrame; }, [] { return new CBrowserView; }));
@@ -429,10 +743,7 @@ BOOL CBrowserApp::InitInstance() {
       if (!doc->GetViews().empty()) m_pMainWnd = doc->GetViews().front()->GetParentFrame();
   }
   if (m_pMainWnd == nullptr) return FALSE;
-  if (m_frameRect.right > m_frameRect.left && m_frameRect.bottom > m_frameRect.top) {
-    m_pMainWnd->MoveWindow(m_frameRect.left, m_frameRect.top, m_frameRect.right - m_frameRect.left,
-                           m_frameRect.bottom - m_frameRect.top);
-  }
+  if (m_shellPrint.command != ShellPrint::kNone) return PrintFromShell();
   m_pMainWnd->ShowWindow(show);
   UpdateWindow(m_pMainWnd->m_hWnd);
 
@@ -449,7 +760,27 @@ BOOL CBrowserApp::InitInstance() {
   bool opened = m_commandFile.empty() || OpenDocumentFile(m_commandFile.c_str()) != nullptr;
   // From here this window answers for its file: the next start may ask.
   plat::startlock::Release();
-  return opened ? TRUE : FALSE;
+  if (!opened) return FALSE;
+  // Files dropped from the desktop open here (the first of them).
+  DragAcceptFiles(m_pMainWnd->m_hWnd, TRUE);
+  return TRUE;
+}
+
+BOOL CBrowserApp::PrintFromShell() {
+  // The file is opened in the hidden window, printed without a question and the program ends (FALSE
+  // when nothing was printed); a print run keeps no settings of its own.
+  plat::startlock::Release();
+  m_settingsLoaded = false;
+  if (m_shellPrint.file.empty()) {
+    AppMessageBox("No file was named to print.", MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (m_templates.empty() || m_templates.front()->OpenDocumentFile(m_shellPrint.file.c_str(), FALSE) == nullptr) return FALSE;
+  auto* view = dynamic_cast<CBrowserView*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveView());
+  if (view == nullptr || !view->Print(true)) return FALSE;
+  // Printed: the program ends through its message loop, which reports success.
+  m_pMainWnd->DestroyWindow();
+  return TRUE;
 }
 
 int CBrowserApp::ExitInstance() {

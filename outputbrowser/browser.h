@@ -150,13 +150,57 @@ HBITMAP RenderPreviewPage(CBrowserView* view, int page, int dotsPerInch, int* pa
 INT_PTR RunOptionsSheet(CWnd* parent, int startPage);
 
 // ---- Application state ----------------------------------------------------------------------------
+// The frame's bars by their ids.
+constexpr UINT kToolBarId = 59392;
+constexpr UINT kStatusBarId = 59393;
+constexpr UINT kFormatBarId = 59396;
+constexpr UINT kRulerId = 59397;
+
+// Which of the frame's bars show: one entry per bar. A layout without entries was never stored,
+// and every bar counts as shown.
+struct BarLayout {
+  struct Entry {
+    UINT bar;
+    bool visible;
+  };
+  std::vector<Entry> entries;
+  bool Empty() const { return entries.empty(); }
+  // The visibility of a bar: its entry's, shown when it has none.
+  bool Shows(UINT bar) const;
+  void Set(UINT bar, bool visible);
+};
+// A layout as the settings keep it: hexadecimal digits, five bytes per bar (its id as a 32-bit
+// little-endian number, then 1 shown or 0 hidden).
+std::string BarLayoutToText(const BarLayout& layout);
+// False (layout untouched) for a text that is not such a layout of the frame's four bars.
+bool BarLayoutFromText(const std::string& text, BarLayout* layout);
+
 struct DocTypeSettings {
   const char* section;  // null: never stored
   int wordWrap;
   int defaultWordWrap;
-  bool formatBar = true;  // the format bar shown for the type's documents
-  bool ruler = true;      // the ruler shown for them
+  BarLayout primary;    // the main frame's bars for the type's documents
+  BarLayout auxiliary;  // a container's bars (embedded documents; kept and stored as read)
 };
+
+// A print command of the shell: /p file (the default printer) or /pt file printer driver port.
+struct ShellPrint {
+  enum Command { kNone, kPrint, kPrintTo };
+  int command = kNone;
+  std::string file, printer, driver, port;
+};
+// The words of a command line: blanks separate them, double quotes keep blanks inside one.
+std::vector<std::string> CommandLineWords(const char* commandLine);
+void ParseShellPrint(const char* commandLine, ShellPrint* print);
+// The printer names of a /pt command as one DEVNAMES block: four 16-bit offsets (driver = 8, device,
+// output, default flag 0), then the driver, printer and port names, each ended by NUL. Empty unless
+// all three names are given.
+std::vector<unsigned char> MakeDevNames(const std::string& driver, const std::string& printer, const std::string& port);
+// The printer named in a DEVNAMES block; empty when the block holds none.
+std::string DevNamesPrinter(const std::vector<unsigned char>& devNames);
+// Whether a stored frame rectangle can place the window: a positive size, and both its top-left and
+// its bottom-right corner on the screen (the screen's right and bottom edges lie outside it).
+bool FrameRectFitsScreen(const RECT& r, int screenWidth, int screenHeight);
 
 class CBrowserView;
 class CBrowserDoc;
@@ -170,9 +214,23 @@ class CBrowserApp : public CWinApp {
   void LoadSettings();
   void SaveSettings();
   DocTypeSettings& SettingsForType(int type);
+  // The windows told of printer changes (views and format bars); each adds itself when created and
+  // leaves when destroyed.
+  void AddNoticeWindow(HWND window);
+  void RemoveNoticeWindow(HWND window);
+  // Tells every notice window that the printer or its settings changed: the views take the
+  // printer's page anew, the format bars their fonts.
+  void BroadcastPrinterChange(bool updateSelection);
+  // The printer names of the command line's /pt (a DEVNAMES block); empty without them.
+  std::vector<unsigned char> BuildPrinterNames() const;
+  // The printer documents go to: the one /pt named, or the default one (empty).
+  std::string PrinterName() const { return DevNamesPrinter(m_printerNames); }
   // True when a running browser shows the file (it has come to the front).
   bool FindWindowWithFile(const char* fileName);
   BOOL AskFileName(char* fileName, UINT titleId, DWORD flags, BOOL open, int* docType);
+  // The /p and /pt commands: prints the named file and lets the program end; FALSE when nothing
+  // was printed.
+  BOOL PrintFromShell();
   void OnFileNewCommand();
   void OnFileOpenCommand();
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
@@ -189,10 +247,15 @@ class CBrowserApp : public CWinApp {
   int m_maximized = 0;
   RECT m_frameRect{0, 0, 0, 0};
   RECT m_pageMargin{1800, 1440, 1800, 1440};
-  DocTypeSettings m_settings[6] = {{"Text", 0, 0}, {"RTF", 1, 1}, {"Word6", 2, 2}, {"Write", 2, 2}, {"IP", 2, 2}, {nullptr, 0, 0}};
+  DocTypeSettings m_settings[6] = {{"Text", 0, 0, {}, {}},  {"RTF", 1, 1, {}, {}}, {"Word6", 2, 2, {}, {}},
+                                   {"Write", 2, 2, {}, {}}, {"IP", 2, 2, {}, {}},  {nullptr, 0, 0, {}, {}}};
   bool m_settingsLoaded = false;
   UINT m_openMessage = 0;
   UINT m_printerMessage = 0;
+  bool m_largeIcons = false;  // the screen has 120 or more dots per inch
+  ShellPrint m_shellPrint;
+  std::vector<unsigned char> m_printerNames;
+  std::vector<HWND> m_noticeWindows;
 };
 
 CBrowserApp* BrowserApp();
@@ -218,7 +281,6 @@ struct FormatBarNotify {
 };
 constexpr UINT kFontBoxId = 165;
 constexpr UINT kSizeBoxId = 166;
-constexpr UINT kFormatBarId = 59396;
 constexpr UINT kFormatButtonsId = 0x100;  // the button strip inside the bar
 
 // The text of a size (twips) as the size box shows it: whole or half points, empty when negative.
@@ -262,7 +324,6 @@ class CFormatBar : public CWnd {
 
 // The ruler above the text: the page's text width in the current unit, and the selected paragraphs'
 // left, first-line and right indents and tab stops as markers that the mouse drags.
-constexpr UINT kRulerId = 59397;
 class CIndentRuler : public CWnd {
  public:
   enum Marker { kNone = -1, kLeftBlock = 0, kLeftArrow = 1, kFirstLine = 2, kRightIndent = 3, kFirstTab = 10 };
@@ -301,8 +362,19 @@ class CIndentRuler : public CWnd {
 class CMainFrame : public CFrameWnd {
  public:
   CMainFrame();
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void ActivateFrame(int cmdShow = -1) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void RecalcLayout() override;
+  // The bars by their ids (toolbar, status bar, format bar, ruler).
+  bool BarShownById(UINT bar) const;
+  void ShowBarById(UINT bar, bool show);
+  // The bars' visibility into a layout, and a layout onto the bars; for a text document a layout
+  // without entries leaves the format bar and the ruler hidden.
+  void StoreLayout(BarLayout* layout) const;
+  void ApplyLayout(const BarLayout& layout, bool textType);
+  // The window icons of the document kinds: rich text and the others, text, Write.
+  HICON m_iconRich = nullptr, m_iconText = nullptr, m_iconWrite = nullptr;
   void UpdateControlBars() override;
   void ShowFormatBar(bool show);
   bool FormatBarShown() const;
@@ -430,6 +502,9 @@ class CBrowserView : public CRichTextView {
   bool m_errorSearchActive = false;
   bool m_warningSearchActive = false;
   RECT m_margins{1800, 1440, 1800, 1440};
+  // The paper (twips) of the printer the view prints on, taken anew at each printer change; the
+  // print preview lays the pages out on it.
+  SIZE m_printerPaper{11906, 16838};
 
  private:
   void FindNextMarker(const char* marker, bool* active, const char* notFound);

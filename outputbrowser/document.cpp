@@ -103,24 +103,19 @@ void CBrowserDoc::ChangeType(int type, bool quiet) {
 void CBrowserDoc::StoreTypeLayout(int type) {
   CBrowserView* view = GetView();
   if (type == -1 || view == nullptr) return;
-  DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
-  settings.wordWrap = view->GetWordWrap();
-  // A text type never shows the bars: what it stored would hide them for the rich types too.
-  if (CMainFrame* frame = FrameOf(this); frame != nullptr && type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT) {
-    settings.formatBar = frame->FormatBarShown();
-    settings.ruler = frame->RulerShown();
-  }
+  const int settingsType = SettingsTypeOf(type);
+  BrowserApp()->SettingsForType(settingsType).wordWrap = view->GetWordWrap();
+  // The frame keeps which of its bars show.
+  if (CMainFrame* frame = FrameOf(this)) frame->SendMessage(WM_USER, 0, settingsType);
 }
 
 void CBrowserDoc::ApplyTypeLayout(int type) {
   CBrowserView* view = GetView();
   if (type == -1 || view == nullptr) return;
-  const DocTypeSettings& settings = BrowserApp()->SettingsForType(SettingsTypeOf(type));
-  if (CMainFrame* frame = FrameOf(this)) {
-    const bool rich = type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT;
-    frame->ShowFormatBar(rich && settings.formatBar);
-    frame->ShowRuler(rich && settings.ruler);
-  }
+  const int settingsType = SettingsTypeOf(type);
+  // The frame shows the type's bars and icon; a text document has no format bar and no ruler.
+  if (CMainFrame* frame = FrameOf(this)) frame->SendMessage(WM_USER, 1, settingsType);
+  const DocTypeSettings& settings = BrowserApp()->SettingsForType(settingsType);
   if (settings.wordWrap != view->GetWordWrap()) {
     CMainFrame* frame = FrameOf(this);
     if (frame) frame->SetMessageText(LoadText(115).c_str());

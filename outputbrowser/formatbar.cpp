@@ -140,6 +140,8 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
   const int buttonsLeft = fontWidth + sizeWidth + 16;
   ::MoveWindow(m_buttons, buttonsLeft, 0, 520, m_height, TRUE);
   FillFonts();
+  // The font list follows the printer: the bar is told of its changes.
+  BrowserApp()->AddNoticeWindow(m_hWnd);
   return TRUE;
 }
 
@@ -239,6 +241,12 @@ bool CFormatBar::CommitSize() {
 }
 
 LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  CBrowserApp* app = BrowserApp();
+  if (app != nullptr && msg == app->m_printerMessage) {
+    FillFonts();
+    return 0;
+  }
+  if (msg == WM_DESTROY && app != nullptr) app->RemoveNoticeWindow(m_hWnd);
   if (msg == WM_COMMAND) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     HWND from = reinterpret_cast<HWND>(lParam);

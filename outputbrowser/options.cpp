@@ -17,10 +17,12 @@ struct SheetState {
   int units = -1;
   int wordSel = 0;
   int wrap[kPageCount] = {-1, -1, -1, -1, -1, -1};
-  // Toolbar, format bar, ruler, status bar. This system keeps no stored bar layout for any type,
-  // so every page shows all four ticked and what is changed there is not kept.
+  // Toolbar, format bar, ruler, status bar (kPageBars).
   int bars[kPageCount][4] = {};
 };
+
+// The bar of each of a page's four boxes (1028 to 1031).
+constexpr UINT kPageBars[4] = {kToolBarId, kFormatBarId, kRulerId, kStatusBarId};
 
 class CUnitsPage : public CDialog {
  public:
@@ -67,8 +69,20 @@ class CSettingsSheet : public CDialog {
     m_state.units = app->m_units;
     m_state.wordSel = app->m_wordSel;
     for (int page = 1; page < kPageCount; ++page) {
-      m_state.wrap[page] = app->SettingsForType(kPageTypes[page]).wordWrap;
-      for (int& flag : m_state.bars[page]) flag = 1;
+      const DocTypeSettings& settings = app->SettingsForType(kPageTypes[page]);
+      m_state.wrap[page] = settings.wordWrap;
+      // A bar shows when an entry of the layout says so (the embedded type's two layouts both
+      // count); a type whose layout was never stored shows every bar.
+      const bool embedded = kPageTypes[page] == DOCTYPE_EMBEDDED;
+      for (int bar = 0; bar < 4; ++bar) {
+        int& flag = m_state.bars[page][bar];
+        flag = 0;
+        if (settings.primary.Empty()) flag = 1;
+        for (const BarLayout* layout : {&settings.primary, embedded ? &settings.auxiliary : nullptr})
+          if (layout != nullptr)
+            for (const BarLayout::Entry& e : layout->entries)
+              if (e.bar == kPageBars[bar] && e.visible) flag = 1;
+      }
     }
   }
   BOOL OnInitDialog() override {
@@ -94,8 +108,16 @@ class CSettingsSheet : public CDialog {
     CBrowserApp* app = BrowserApp();
     if (m_state.units >= 0 && m_state.units < 4) app->m_units = m_state.units;
     app->m_wordSel = m_state.wordSel;
-    for (int page = 1; page < kPageCount; ++page)
-      if (m_state.wrap[page] >= 0 && m_state.wrap[page] < 3) app->SettingsForType(kPageTypes[page]).wordWrap = m_state.wrap[page];
+    for (int page = 1; page < kPageCount; ++page) {
+      DocTypeSettings& settings = app->SettingsForType(kPageTypes[page]);
+      if (m_state.wrap[page] >= 0 && m_state.wrap[page] < 3) settings.wordWrap = m_state.wrap[page];
+      // Each bar entry takes its box; a layout without entries stays as it is.
+      for (BarLayout* layout : {&settings.primary, kPageTypes[page] == DOCTYPE_EMBEDDED ? &settings.auxiliary : nullptr})
+        if (layout != nullptr)
+          for (BarLayout::Entry& e : layout->entries)
+            for (int bar = 0; bar < 4; ++bar)
+              if (e.bar == kPageBars[bar]) e.visible = m_state.bars[page][bar] != 0;
+    }
     EndDialog(IDOK);
   }
 
@@ -118,6 +140,7 @@ class CSettingsSheet : public CDialog {
     m_state.units = edited.units;
     m_state.wordSel = edited.wordSel;
     m_state.wrap[page] = edited.wrap[page];
+    for (int bar = 0; bar < 4; ++bar) m_state.bars[page][bar] = edited.bars[page][bar];
   }
   SheetState m_state;
   int m_start;

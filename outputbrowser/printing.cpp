@@ -48,10 +48,12 @@ class CMarginsDialog : public CDialog {
   }
 };
 
+// The application's printer (the one /pt named, else the default one) without asking.
 HDC DefaultPrinterDc() {
   PRINTDLG pd{};
   pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
   pd.orientation = 1;
+  std::snprintf(pd.printerName, sizeof pd.printerName, "%s", BrowserApp()->PrinterName().c_str());
   return PrintDlg(&pd) ? pd.hDC : nullptr;
 }
 
@@ -124,7 +126,7 @@ SIZE DefaultPaperTwips() {
 
 HBITMAP RenderPreviewPage(CBrowserView* view, int page, int dotsPerInch, int* pages) {
   if (view == nullptr || dotsPerInch <= 0) return nullptr;
-  const SIZE paper = DefaultPaperTwips();
+  const SIZE paper = view->m_printerPaper;
   const int count = view->LayOutPages(paper.cx, paper.cy, view->m_margins);
   if (pages != nullptr) *pages = count;
   HDC dc = CreateCompatibleDC(nullptr);
@@ -162,8 +164,17 @@ bool CBrowserView::Print(bool direct) {
   pd.orientation = 1;
   pd.nMinPage = pd.nFromPage = 1;
   pd.nMaxPage = pd.nToPage = 0xFFFF;
+  std::snprintf(pd.printerName, sizeof pd.printerName, "%s", BrowserApp()->PrinterName().c_str());
   bool printed = false;
-  if (PrintDlg(&pd) && pd.hDC != nullptr) {
+  const bool chosen = PrintDlg(&pd) != FALSE;
+  if (chosen && pd.hDC == nullptr) {
+    // The printer named on the command line is not there.
+    AppMessageBox(pd.printerName[0] != '\0'
+                      ? LoadTextWith(194, {pd.printerName}).c_str()
+                      : "The document could not be printed.",
+                  MB_OK | MB_ICONEXCLAMATION);
+  }
+  if (chosen && pd.hDC != nullptr) {
     HDC dc = pd.hDC;
     PrinterPageMetrics m{};
     GetPrinterPageMetrics(dc, &m);
@@ -199,7 +210,7 @@ namespace {
 class CPreviewDialog : public CDialog {
  public:
   CPreviewDialog(CWnd* parent, CBrowserView* view)
-      : CDialog("LISDORN_PREVIEW_DLG", parent), m_view(view), m_paper(DefaultPaperTwips()) {}
+      : CDialog("LISDORN_PREVIEW_DLG", parent), m_view(view), m_paper(view->m_printerPaper) {}
   BOOL OnInitDialog() override {
     m_pages = m_view->LayOutPages(m_paper.cx, m_paper.cy, m_view->m_margins);
     ShowPage();
@@ -265,7 +276,7 @@ class CPreviewDialog : public CDialog {
     DeleteObject(page);
   }
   CBrowserView* m_view;
-  const SIZE m_paper;  // the default printer's paper, asked once for the preview
+  const SIZE m_paper;  // the printer's paper as the view knows it
 };
 
 }  // namespace

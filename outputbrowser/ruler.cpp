@@ -254,6 +254,10 @@ LRESULT CIndentRuler::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       if (Tracking()) EndDrag();
       return 0;
+    case WM_SYSCOLORCHANGE:
+      // The ruler is drawn in the system's colours: drawn again in the new ones.
+      InvalidateRect(m_hWnd, nullptr, TRUE);
+      return 0;
     default:
       return CWnd::WindowProc(msg, wParam, lParam);
   }

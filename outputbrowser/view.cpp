@@ -244,8 +244,15 @@ CBrowserView::CBrowserView() {
   AddCommand(32809, [this] { SendMessage(WM_CHAR, 8); });
   AddCommand(ID_EDIT_FIND, [this] { OnFindCommand(); });
   AddCommand(32771, [this] { OnPageSetup(); });
-  AddCommand(ID_FILE_PRINT, [this] { Print(false); });
-  AddCommand(ID_FILE_PRINT_DIRECT, [this] { Print(true); });
+  // A print may have chosen another printer or changed its settings: every view and bar is told.
+  AddCommand(ID_FILE_PRINT, [this] {
+    Print(false);
+    BrowserApp()->BroadcastPrinterChange(false);
+  });
+  AddCommand(ID_FILE_PRINT_DIRECT, [this] {
+    Print(true);
+    BrowserApp()->BroadcastPrinterChange(false);
+  });
   AddCommand(ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreview(); });
   AddCommand(ID_EDIT_REPEAT, [this] {
     if (m_lastFind.empty()) return;
@@ -345,6 +352,9 @@ BOOL CBrowserView::Create(CWnd* parent, UINT id, CDocument* document) {
   SetAutoWordSelection(app->m_wordSel != 0);
   m_margins = app->m_pageMargin;
   SetFormatOffsets(15, 5);
+  // Told of every printer change from now on; the printer's paper is taken now.
+  app->AddNoticeWindow(m_hWnd);
+  m_printerPaper = DefaultPaperTwips();
   return TRUE;
 }
 
@@ -421,6 +431,13 @@ void CBrowserView::OnSelectionChanged() {
 }
 
 LRESULT CBrowserView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  CBrowserApp* app = BrowserApp();
+  if (app != nullptr && msg == app->m_printerMessage) {
+    // Another printer or other settings: the pages are laid out on its paper from now on.
+    m_printerPaper = DefaultPaperTwips();
+    return 0;
+  }
+  if (msg == WM_DESTROY && app != nullptr) app->RemoveNoticeWindow(m_hWnd);
   if (msg == kUpdateBarsMessage) {
     m_barUpdatePending = false;
     if (CFrameWnd* frame = GetParentFrame()) frame->UpdateControlBars();

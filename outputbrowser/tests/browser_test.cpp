@@ -14,6 +14,7 @@
 #include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
 #include "platform/testkit.h"
+#include "platform/winexport.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -1193,20 +1194,25 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
     return ui.m_check;
   };
   const int bar = frame->m_wndFormatBar.Height(), ruler = frame->m_wndRuler.Height();
-  EXPECT_EQ(viewTop(), bar + ruler);
+  // Below the toolbar.
+  RECT toolbar{};
+  GetWindowRect(frame->m_wndToolBar.m_hWnd, &toolbar);
+  const int tool = toolbar.bottom - toolbar.top;
+  EXPECT_GT(tool, 0);
+  EXPECT_EQ(viewTop(), tool + bar + ruler);
   EXPECT_EQ(menuCheck(), 1);
   Command(kFormatBarId);
   EXPECT_FALSE(frame->FormatBarShown());
-  EXPECT_EQ(viewTop(), ruler);
+  EXPECT_EQ(viewTop(), tool + ruler);
   EXPECT_EQ(menuCheck(), 0);
   Command(kRulerId);  // View > Ruler likewise
   EXPECT_FALSE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(viewTop(), tool);
   Command(kFormatBarId);
   Command(kRulerId);
   EXPECT_TRUE(frame->FormatBarShown());
   EXPECT_TRUE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), bar + ruler);
+  EXPECT_EQ(viewTop(), tool + bar + ruler);
 
   // A text document has no format bar; a rich-text one shows it again.
   fs::path listing = dir_ / "run.txt";
@@ -1215,7 +1221,7 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   EXPECT_FALSE(frame->FormatBarShown());
   EXPECT_FALSE(frame->RulerShown());
-  EXPECT_EQ(viewTop(), 0);
+  EXPECT_EQ(viewTop(), tool);
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   EXPECT_TRUE(frame->FormatBarShown());
   EXPECT_TRUE(frame->RulerShown());
@@ -1411,4 +1417,397 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
   EXPECT_EQ(written.PlainText("|"), "Before [embedded objeX after|[embedded object]|last");
   EXPECT_EQ(ReadFile(copy).find(kFirstObject), std::string::npos);
+}
+
+// ---- The main frame ----------------------------------------------------------------------------
+
+namespace {
+
+TEST(BrowserFrame, AStoredRectanglePlacesTheWindowOnlyWhenBothCornersLieOnTheScreen) {
+  struct Case {
+    RECT r;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{0, 0, 800, 600}, true},          {{100, 100, 1023, 767}, true},  // the last pixel inside
+      {{100, 100, 1024, 600}, false},     // the right edge is outside
+      {{100, 100, 800, 768}, false},      // and so is the bottom edge
+      {{-1, 10, 500, 500}, false},        {{10, -1, 500, 500}, false},
+      {{0, 0, 0, 0}, false},              {{500, 100, 400, 300}, false},  // no width
+      {{100, 300, 400, 300}, false},      // no height
+      {{1023, 767, 1023, 767}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FrameRectFitsScreen(c.r, 1024, 768), c.fits) << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom;
+}
+
+TEST(BrowserFrame, PrintSwitchesAndThePrinterNamesBlock) {
+  struct Case {
+    const char* line;
+    int command;
+    const char *file, *printer, *driver, *port;
+  };
+  const Case cases[] = {
+      {"/p run.out", ShellPrint::kPrint, "run.out", "", "", ""},
+      {"-p run.out extra", ShellPrint::kPrint, "run.out", "", "", ""},
+      {"/pt \"my run.out\" \"Laser Two\" cups ipp", ShellPrint::kPrintTo, "my run.out", "Laser Two", "cups", "ipp"},
+      {"run.out /PT Laser", ShellPrint::kPrintTo, "run.out", "Laser", "", ""},
+      {"/home/user/run.out", ShellPrint::kNone, "", "", "", ""},
+      {"/t /error run.out", ShellPrint::kNone, "", "", "", ""},
+      {"/pr run.out", ShellPrint::kNone, "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ShellPrint print;
+    ParseShellPrint(c.line, &print);
+    EXPECT_EQ(print.command, c.command) << c.line;
+    EXPECT_EQ(print.file, c.file) << c.line;
+    EXPECT_EQ(print.printer, c.printer) << c.line;
+    EXPECT_EQ(print.driver, c.driver) << c.line;
+    EXPECT_EQ(print.port, c.port) << c.line;
+  }
+  // Four 16-bit words (driver at 8, device, output, default flag 0), then the three names.
+  const std::vector<unsigned char> expected = {8, 0, 12, 0, 18, 0, 0, 0, 'd', 'r', 'v', 0, 'L', 'a', 's',
+                                               'e', 'r', 0,  'l', 'p', 't', 0};
+  const std::vector<unsigned char> block = MakeDevNames("drv", "Laser", "lpt");
+  EXPECT_EQ(block, expected);
+  EXPECT_EQ(DevNamesPrinter(block), "Laser");
+  EXPECT_TRUE(MakeDevNames("drv", "Laser", "").empty());
+  EXPECT_TRUE(MakeDevNames("", "Laser", "lpt").empty());
+  EXPECT_EQ(DevNamesPrinter({}), "");
+  EXPECT_EQ(DevNamesPrinter({8, 0, 40, 0, 0, 0, 0, 0, 'x', 0}), "");  // an offset beyond the block
+}
+
+TEST(BrowserFrame, BarLayoutsAsTheSettingsKeepThem) {
+  // Toolbar (59392 = E800) hidden, status bar (E801), format bar (E804) and ruler (E805) shown.
+  const std::string stored = "00E800000001E800000104E800000105E8000001";
+  BarLayout layout;
+  ASSERT_TRUE(BarLayoutFromText(stored, &layout));
+  ASSERT_EQ(layout.entries.size(), 4u);
+  EXPECT_FALSE(layout.Shows(kToolBarId));
+  EXPECT_TRUE(layout.Shows(kStatusBarId));
+  EXPECT_TRUE(layout.Shows(kFormatBarId));
+  EXPECT_TRUE(layout.Shows(kRulerId));
+  EXPECT_EQ(BarLayoutToText(layout), stored);
+  // A layout of one bar leaves the others shown; no layout shows all.
+  ASSERT_TRUE(BarLayoutFromText("05e8000000", &layout));
+  EXPECT_FALSE(layout.Shows(kRulerId));
+  EXPECT_TRUE(layout.Shows(kToolBarId));
+  EXPECT_TRUE(BarLayout().Shows(kFormatBarId));
+  // What is not such a layout is refused and changes nothing.
+  for (const char* bad : {"", "00E80000", "00E8000002", "06E8000001", "00E800000000E8000001", "00E80000zz",
+                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001"}) {
+    BarLayout kept;
+    kept.Set(kRulerId, false);
+    EXPECT_FALSE(BarLayoutFromText(bad, &kept)) << bad;
+    ASSERT_EQ(kept.entries.size(), 1u) << bad;
+    EXPECT_FALSE(kept.Shows(kRulerId)) << bad;
+  }
+}
+
+}  // namespace
+
+TEST_F(BrowserDocuments, TheFrameHasItsToolbarStatusPanesAndBarToggles) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  HWND toolbar = frame->m_wndToolBar.m_hWnd;
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(toolbar), 59392);
+  EXPECT_EQ(SendMessage(toolbar, TB_BUTTONCOUNT, 0, 0), 18);
+  const std::vector<UINT> buttons = {57600, 57601, 57603, 0, 57608, 57609, 0, 57636, 0, 57635, 57634, 57637, 57643,
+                                     0,     32778, 0,     32816, 32817};
+  EXPECT_EQ(frame->m_wndToolBar.m_buttons, buttons);
+  // 23 x 22 buttons in a row, each with its tooltip.
+  RECT open{}, save{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 57601, reinterpret_cast<LPARAM>(&open)));
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 57603, reinterpret_cast<LPARAM>(&save)));
+  EXPECT_EQ(open.right - open.left, 23);
+  EXPECT_EQ(open.bottom - open.top, 22);
+  EXPECT_EQ(save.left, open.right);
+  const std::map<UINT, std::string> tips = {{57600, "New"}, {57608, "Print"}, {57643, "Undo"},
+                                            {32778, "Date and Time"}, {32817, "Find Next Warning Message"}};
+  for (const auto& [id, tip] : tips) {
+    char text[128] = "";
+    GetToolbarButtonTip(toolbar, static_cast<int>(id), text, sizeof text);
+    EXPECT_EQ(std::string(text), tip) << id;
+  }
+  // The images are the program's own: the New button shows a page, not an empty square.
+  HBITMAP shot = CaptureWindowImage(toolbar, FALSE);
+  ASSERT_NE(shot, nullptr);
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(GetBitmapPixels(shot, &width, &height, &pixels));
+  DeleteObject(shot);
+  RECT fresh{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 57600, reinterpret_cast<LPARAM>(&fresh)));
+  int dark = 0;
+  for (int y = fresh.top; y < fresh.bottom && y < height; ++y)
+    for (int x = fresh.left; x < fresh.right && x < width; ++x)
+      if (GetRValue(pixels[static_cast<size_t>(y * width + x)]) < 64) ++dark;
+  EXPECT_GT(dark, 30);  // the page's black outline
+
+  // The button under the mouse shows its command's prompt in the message pane, until it leaves.
+  EXPECT_TRUE(SendMessage(toolbar, TB_GETEXTENDEDSTYLE, 0, 0) & TBSTYLE_EX_FLYBY);
+  frame->SendMessage(WM_SETMESSAGESTRING, 57609, 0);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "Show the pages as they will be printed");
+  frame->SendMessage(WM_SETMESSAGESTRING, 0, 0);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "For Help, press F1");
+
+  // The status bar: the message, then CAP and NUM (blank while the locks are off).
+  HWND status = frame->m_wndStatusBar.m_hWnd;
+  EXPECT_EQ(SendMessage(status, SB_GETPARTS, 0, 0), 3);
+  frame->UpdateControlBars();
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(1), "");
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(2), "");
+
+  // View > Toolbar and View > Status Bar hide and show their bars, with the check marks.
+  auto check = [&](UINT id) {
+    CCmdUI ui(id);
+    frame->OnCmdMsg(id, &ui);
+    return ui.m_check;
+  };
+  auto viewTop = [&] {
+    RECT r;
+    GetWindowRect(Doc()->GetView()->m_hWnd, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(frame->m_hWnd, &p);
+    return p.y;
+  };
+  RECT bar{};
+  GetWindowRect(toolbar, &bar);
+  const int top = viewTop();
+  EXPECT_EQ(check(kToolBarId), 1);
+  Command(kToolBarId);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+  EXPECT_EQ(check(kToolBarId), 0);
+  EXPECT_EQ(viewTop(), top - (bar.bottom - bar.top));
+  Command(kToolBarId);
+  EXPECT_EQ(check(kToolBarId), 1);
+  EXPECT_EQ(viewTop(), top);
+  EXPECT_EQ(check(kStatusBarId), 1);
+  Command(kStatusBarId);
+  EXPECT_FALSE(frame->BarShownById(kStatusBarId));
+  EXPECT_EQ(check(kStatusBarId), 0);
+  Command(kStatusBarId);
+  EXPECT_TRUE(frame->BarShownById(kStatusBarId));
+  // The View menu lists all four.
+  HMENU viewMenu = GetSubMenu(GetMenu(frame->m_hWnd), 3);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(viewMenu); ++i) ids.push_back(GetMenuItemID(viewMenu, i));
+  for (UINT id : {kToolBarId, kFormatBarId, kRulerId, kStatusBarId})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+}
+
+TEST_F(BrowserDocuments, TheFrameKeepsItsRestoredPlaceAndOpensTheFirstDroppedFile) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  frame->ShowWindow(SW_SHOWNORMAL);
+  frame->MoveWindow(40, 50, 640, 480);
+  EXPECT_EQ(app_->m_frameRect.left, 40);
+  EXPECT_EQ(app_->m_frameRect.top, 50);
+  EXPECT_EQ(app_->m_frameRect.right, 680);
+  EXPECT_EQ(app_->m_frameRect.bottom, 530);
+  EXPECT_EQ(app_->m_maximized, 0);
+  // Maximised, the rectangle stays the restored one, also when a move arrives meanwhile.
+  frame->ShowWindow(SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(IsZoomed(frame->m_hWnd));
+  frame->SendMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1000, 700));
+  frame->SendMessage(WM_MOVE, 0, 0);
+  EXPECT_EQ(app_->m_maximized, 1);
+  EXPECT_EQ(app_->m_frameRect.left, 40);
+  EXPECT_EQ(app_->m_frameRect.top, 50);
+  EXPECT_EQ(app_->m_frameRect.right, 680);
+  EXPECT_EQ(app_->m_frameRect.bottom, 530);
+  frame->ShowWindow(SW_RESTORE);
+  EXPECT_EQ(app_->m_maximized, 0);
+
+  // Three files dropped: the first opens, the others do not.
+  fs::path first = dir_ / "first.out", second = dir_ / "second.out", third = dir_ / "third.rtf";
+  WriteFile(first, "first listing\n");
+  WriteFile(second, "second listing\n");
+  fs::copy_file(Fixture("formats.rtf"), third);
+  frame->SendMessage(WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(plat::testkit::MakeDrop({first.string(), second.string(), third.string()})), 0);
+  EXPECT_EQ(fs::path(Doc()->GetPathName()), first);
+  EXPECT_NE(Doc()->GetView()->GetPlainText().find("first listing"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  auto icon = [&] { return reinterpret_cast<HICON>(frame->SendMessage(WM_GETICON, ICON_BIG, 0)); };
+  fs::path listing = dir_ / "run.out", rich = dir_ / "doc.rtf";
+  WriteFile(listing, "listing\n");
+  fs::copy_file(Fixture("formats.rtf"), rich);
+  ASSERT_NE(frame->m_iconText, nullptr);
+  ASSERT_NE(frame->m_iconRich, frame->m_iconText);
+
+  // A text document: no format bar and no ruler, the text icon; the other bars stay.
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_FALSE(frame->FormatBarShown());
+  EXPECT_FALSE(frame->RulerShown());
+  EXPECT_TRUE(frame->BarShownById(kToolBarId));
+  EXPECT_TRUE(frame->BarShownById(kStatusBarId));
+  EXPECT_EQ(icon(), frame->m_iconText);
+
+  // Rich text never laid out before: every bar, the rich-text icon. Its toolbar is hidden by hand.
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_TRUE(frame->RulerShown());
+  EXPECT_EQ(icon(), frame->m_iconRich);
+  Command(kToolBarId);
+  ASSERT_FALSE(frame->BarShownById(kToolBarId));
+
+  // The listing takes the text layout again (toolbar shown); back to rich text, its toolbar hides.
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_TRUE(frame->BarShownById(kToolBarId));
+  EXPECT_FALSE(frame->FormatBarShown());
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+  EXPECT_TRUE(frame->FormatBarShown());
+  EXPECT_TRUE(frame->RulerShown());
+
+  // A type id of -1 is no type: nothing changes.
+  frame->SendMessage(WM_USER, 1, -1);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+
+  // The Options sheet shows the stored layouts: Rich Text without its toolbar, Text without its
+  // format bar and ruler. Clearing Text's toolbar box there changes its stored layout.
+  std::vector<std::string> seen;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "dialog" && r.caption == "LISDORN_OPTIONS_DLG") return std::string("press 1101; select 1100 1; press 1101; press 1");
+    if (r.kind == "dialog" && r.caption == "159") {
+      HWND page = FindWindow(nullptr, seen.empty() ? "Rich Text" : "Text");
+      std::string flags;
+      for (int id = 1028; id <= 1031; ++id) flags += IsDlgButtonChecked(page, id) == BST_CHECKED ? '1' : '0';
+      seen.push_back(flags);
+      return std::string(seen.size() == 1 ? "press 2" : "check 1028 0; press 1");
+    }
+    return std::nullopt;
+  });
+  Command(32776);
+  plat::testkit::SetHook(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "0111");  // Rich Text: toolbar off; format bar, ruler, status bar on
+  EXPECT_EQ(seen[1], "1001");  // Text: its format bar and ruler were stored hidden
+  // Text documents now come without the toolbar.
+  EXPECT_FALSE(app_->SettingsForType(DOCTYPE_TEXT).primary.Shows(kToolBarId));
+  EXPECT_TRUE(app_->SettingsForType(DOCTYPE_TEXT).primary.Shows(kStatusBarId));
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+  EXPECT_TRUE(frame->BarShownById(kStatusBarId));
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+
+  // At exit the layouts go into the settings in their stored form and come back at the next start.
+  Doc()->OnCloseDocument();
+  app_->SaveSettings();
+  EXPECT_EQ(app_->GetProfileString("RTF", "Layout2"), "00E800000001E800000104E800000105E8000001");
+  EXPECT_EQ(app_->GetProfileString("Write", "Layout2"), "");  // never laid out: not stored
+  app_->SettingsForType(DOCTYPE_RTF).primary = BarLayout();
+  app_->LoadSettings();
+  EXPECT_FALSE(app_->SettingsForType(DOCTYPE_RTF).primary.Shows(kToolBarId));
+  EXPECT_TRUE(app_->SettingsForType(DOCTYPE_RTF).primary.Shows(kRulerId));
+  EXPECT_TRUE(app_->SettingsForType(DOCTYPE_WRITE).primary.Empty());
+}
+
+TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CBrowserView* view = Doc()->GetView();
+  HWND fonts = frame->m_wndFormatBar.FontBox();
+  // Both are on the notice list.
+  const auto& notices = app_->m_noticeWindows;
+  EXPECT_NE(std::find(notices.begin(), notices.end(), view->m_hWnd), notices.end());
+  EXPECT_NE(std::find(notices.begin(), notices.end(), frame->m_wndFormatBar.m_hWnd), notices.end());
+  // A stale entry in the font list and a stale paper in the view tell whether each was refilled.
+  const char* stale = "Stale Face From Before";
+  auto plant = [&] {
+    SendMessage(fonts, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(stale));
+    view->m_printerPaper = SIZE{1, 1};
+  };
+  auto fontsRefilled = [&] { return SendMessage(fonts, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(stale)) == CB_ERR; };
+  const SIZE paper = DefaultPaperTwips();
+
+  plant();
+  app_->BroadcastPrinterChange(false);
+  EXPECT_TRUE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, paper.cx);
+  EXPECT_EQ(view->m_printerPaper.cy, paper.cy);
+  EXPECT_GT(SendMessage(fonts, CB_GETCOUNT, 0, 0), 0);
+
+  // A font change goes to the format bar only.
+  plant();
+  frame->SendMessage(WM_FONTCHANGE, 0, 0);
+  EXPECT_TRUE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, 1);
+
+  // A change of the printer's settings reaches both.
+  plant();
+  frame->SendMessage(WM_DEVMODECHANGE, 0, 0);
+  EXPECT_TRUE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, paper.cx);
+
+  // The desktop's printers change while the program is in the background: when it becomes active
+  // again the frame hears of it as a printer-settings change; an unchanged list tells nothing.
+  auto pump = [] {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  };
+  plat::testkit::SetPrinterListForTests("Office\nOffice");
+  plat::testkit::CheckPrintersNow();
+  pump();
+  plant();
+  plat::testkit::CheckPrintersNow();
+  pump();
+  EXPECT_FALSE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, 1);
+  plat::testkit::SetPrinterListForTests("Lab\nOffice\nLab");
+  plat::testkit::CheckPrintersNow();
+  pump();
+  plat::testkit::SetPrinterListForTests(nullptr);
+  EXPECT_TRUE(fontsRefilled());
+  EXPECT_EQ(view->m_printerPaper.cx, paper.cx);
+
+  // The ruler hears of new system colours.
+  frame->SendMessage(WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_TRUE(IsWindow(frame->m_wndRuler.m_hWnd));
+
+  // A destroyed window leaves the list.
+  HWND viewWindow = view->m_hWnd;
+  frame->DestroyWindow();
+  EXPECT_EQ(std::find(notices.begin(), notices.end(), viewWindow), notices.end());
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(BrowserDocuments, TheStoredRectanglePlacesTheNewWindowWhenItLiesOnTheScreen) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_GT(cx, 400);
+  ASSERT_GT(cy, 300);
+  auto hex = [](std::initializer_list<int> values) {
+    std::string text;
+    char byte[4];
+    for (int v : values)
+      for (int i = 0; i < 4; ++i) {
+        std::snprintf(byte, sizeof byte, "%02X", (static_cast<unsigned>(v) >> (8 * i)) & 0xFFu);
+        text += byte;
+      }
+    return text;
+  };
+  // Starts the browser anew with a stored rectangle; the window's rectangle comes back.
+  auto startWith = [&](const std::string& stored) {
+    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
+    app_->WriteProfileString("Options", "FrameRect", stored.c_str());
+    app_.reset();
+    app_ = std::make_unique<CBrowserApp>();
+    EXPECT_TRUE(app_->InitInstance());
+    RECT r{};
+    GetWindowRect(app_->m_pMainWnd->m_hWnd, &r);
+    return r;
+  };
+  RECT placed = startWith(hex({30, 40, 430, 340}));
+  EXPECT_EQ(placed.left, 30);
+  EXPECT_EQ(placed.top, 40);
+  EXPECT_EQ(placed.right, 430);
+  EXPECT_EQ(placed.bottom, 340);
+  // The screen's right and bottom edges lie outside it: such a rectangle is not used.
+  for (const std::string& outside : {hex({30, 40, cx, 340}), hex({30, 40, 430, cy})}) {
+    RECT r = startWith(outside);
+    EXPECT_FALSE(r.left == 30 && r.top == 40) << outside;
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <filesystem>
 #include <QImage>
@@ -13,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolButton>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -568,6 +571,89 @@ TEST_F(GuiResourceTest, StatusBarAndToolbar) {
   EXPECT_EQ(GetToolbarButtonTip(tb, 204, tip, sizeof tip), 3);
   EXPECT_STREQ(tip, "Run");
   EXPECT_EQ(GetToolbarButtonTip(tb, 100, tip, sizeof tip), 0);
+  // Buttons of a size of their own: every image button takes it, placed side by side.
+  RECT first{}, check{};
+  ASSERT_TRUE(SendMessage(tb, TB_GETRECT, 100, reinterpret_cast<LPARAM>(&first)));
+  EXPECT_EQ(first.right - first.left, 24);  // without: the image and a border of 4 round it
+  EXPECT_TRUE(SendMessage(tb, TB_SETBUTTONSIZE, 0, MAKELPARAM(31, 30)));
+  ASSERT_TRUE(SendMessage(tb, TB_GETRECT, 100, reinterpret_cast<LPARAM>(&first)));
+  ASSERT_TRUE(SendMessage(tb, TB_GETRECT, 204, reinterpret_cast<LPARAM>(&check)));
+  EXPECT_EQ(first.right - first.left, 31);
+  EXPECT_EQ(first.bottom - first.top, 30);
+  EXPECT_GT(check.left, first.right);  // after the separator
+  RECT strip{};
+  GetWindowRect(tb, &strip);
+  EXPECT_GE(strip.bottom - strip.top, 30);
+  DestroyWindow(frame);
+}
+
+TEST_F(GuiResourceTest, AFlyByToolbarTellsItsParentWhichButtonTheMouseRestsOn) {
+  static std::vector<WPARAM> told;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_SETMESSAGESTRING) told.push_back(w);
+    return DefWindowProc(hwnd, msg, w, l);
+  };
+  wc.lpszClassName = "GUI_FLYBY_FRAME";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND frame = CreateWindowEx(0, "GUI_FLYBY_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  auto existing = [&] {
+    std::vector<QToolButton*> all;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* b = qobject_cast<QToolButton*>(w)) all.push_back(b);
+    return all;
+  };
+  const std::vector<QToolButton*> old = existing();
+  TBBUTTON b{0, 100, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, -1};
+  HWND tb = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE, 202, 1, nullptr, 3000, &b, 1, 0, 0, 16, 15, sizeof(TBBUTTON));
+  ASSERT_NE(tb, nullptr);
+  QToolButton* button = nullptr;
+  for (QToolButton* candidate : existing())
+    if (std::find(old.begin(), old.end(), candidate) == old.end()) button = candidate;
+  ASSERT_NE(button, nullptr);
+  auto hover = [&] {
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &enter);
+    QCoreApplication::sendEvent(button, &leave);
+  };
+  hover();
+  EXPECT_TRUE(told.empty());  // only with the style
+  SendMessage(tb, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_FLYBY);
+  hover();
+  EXPECT_EQ(told, (std::vector<WPARAM>{100, 0}));
+  DestroyWindow(frame);
+}
+
+TEST_F(GuiResourceTest, WindowIconsAndTheFontChangeNotice) {
+  static std::vector<UINT> heard;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    if (msg == WM_FONTCHANGE) heard.push_back(msg);
+    return DefWindowProc(hwnd, msg, w, l);
+  };
+  wc.lpszClassName = "GUI_ICON_FRAME";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND frame = CreateWindowEx(0, "GUI_ICON_FRAME", "f", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowEx(0, "GUI_ICON_FRAME", "c", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, frame, nullptr, nullptr, nullptr);
+  HICON icon = LoadIcon(nullptr, "APPICON");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(SendMessage(frame, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(SendMessage(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(frame, WM_GETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(SendMessage(frame, WM_GETICON, ICON_SMALL, 0), 0);
+  // The old icon comes back when another is set.
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(frame, WM_SETICON, ICON_BIG, 0)), icon);
+  // Fonts added to the program's font database are told to the top-level windows only.
+  heard.clear();
+  const char* face = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
+  if (std::filesystem::exists(face)) {
+    const int id = QFontDatabase::addApplicationFont(face);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(heard.size(), 1u);
+    QFontDatabase::removeApplicationFont(id);
+    EXPECT_EQ(heard.size(), 2u);
+  }
+  (void)child;
   DestroyWindow(frame);
 }
 

@@ -49,6 +49,10 @@ HWND CreateStatusWindow(LONG style, LPCSTR text, HWND parent, UINT id);
 #define BTNS_AUTOSIZE TBSTYLE_AUTOSIZE
 #define BTNS_SHOWTEXT 0x0040
 #define TBSTYLE_EX_MIXEDBUTTONS 0x00000008
+// While the mouse rests on a button the parent is sent WM_SETMESSAGESTRING with the button's command,
+// and with 0 when the mouse leaves it (a frame shows the command's prompt in its status bar).
+#define TBSTYLE_EX_FLYBY 0x40000000
+#define WM_SETMESSAGESTRING 0x0362
 #define TBSTATE_CHECKED 0x01
 #define TBSTATE_PRESSED 0x02
 #define TBSTATE_ENABLED 0x04
@@ -72,6 +76,7 @@ struct TBBUTTON {
 #define TB_ADDBITMAP 0x0413
 struct TBADDBITMAP { HINSTANCE hInst; UINT_PTR nID; };  // nID: the bitmap resource of the images
 #define TB_BUTTONCOUNT 0x0418
+#define TB_SETBUTTONSIZE 0x041F  // lParam: MAKELONG(width, height) of every button; 0 the image's size and a border
 #define TB_DELETEBUTTON 0x0416  // wParam: the button's position
 #define TB_AUTOSIZE 0x0421
 #define TB_SETEXTENDEDSTYLE 0x0454

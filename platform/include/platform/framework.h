@@ -250,6 +250,9 @@ class CToolBar {
  public:
   // Buttons: command ids, 0 for a separator; images taken in order from the bitmap resource.
   BOOL Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>& buttons);
+  // The same with images of the given size on buttons of the given size (0: the image's size and
+  // a border round it).
+  BOOL Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>& buttons, SIZE image, SIZE button);
   HWND m_hWnd = nullptr;
   std::vector<UINT> m_buttons;
 };

@@ -41,6 +41,7 @@ struct PRINTDLG {
   int nFromPage, nToPage, nMinPage, nMaxPage;
   int orientation;      // 1 portrait, 2 landscape; 0 when no printer settings exist
   char outputFile[512]; // a PDF file printer writes here; empty: the printer itself
+  char printerName[256]; // the printer asked for by name; empty: the default printer
 };
 #define PD_ALLPAGES 0x00000000
 #define PD_PAGENUMS 0x00000002
@@ -75,6 +76,12 @@ BOOL GetPrinterPageMetrics(HDC dc, PrinterPageMetrics* metrics);
 namespace plat::testkit {
 // Tests: the printer fails when the page after the given count of pages ends (-1: never).
 void FailPrinterAfterPages(int pages);
+// Tests: the printers as the print system would list them (the default first, one per line) in
+// place of the system's; null gives the system's again.
+void SetPrinterListForTests(const char* list);
+// Tests: the check the program makes when it becomes active: when the printers differ from those
+// of the last check, every top-level window is sent (posted) WM_DEVMODECHANGE.
+void CheckPrintersNow();
 }
 
 // Pictures on the system clipboard, replacing what it held: an enhanced metafile, a placeable

@@ -19,8 +19,12 @@
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_SYSCOLORCHANGE 0x0015
 #define WM_SHOWWINDOW 0x0018
+#define WM_WININICHANGE 0x001A
+#define WM_DEVMODECHANGE 0x001B
 #define WM_ACTIVATEAPP 0x001C
+#define WM_FONTCHANGE 0x001D
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
 #define WM_SETFONT 0x0030
@@ -28,6 +32,11 @@
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
 #define WM_CONTEXTMENU 0x007B
+// The window's icons (wParam ICON_SMALL or ICON_BIG; lParam the HICON); the previous one is returned.
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -301,6 +310,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HINSTANCE GetModuleHandle(LPCSTR name);
 int GetSystemMetrics(int index);
+// The desktop's dots per logical inch on the primary screen (96 at the usual size; more where the
+// desktop is set to draw larger). Device contexts keep measuring at 96.
+UINT GetDpiForSystem();
 DWORD GetSysColor(int index);
 BOOL MessageBeep(UINT type);
 BOOL GetCursorPos(POINT* point);
@@ -669,6 +681,7 @@ struct NMHDR { HWND hwndFrom; UINT_PTR idFrom; UINT code; };
 #define SM_CYMAXIMIZED 62
 
 #define VK_CAPITAL 0x14
+#define VK_NUMLOCK 0x90
 #define VK_PAUSE 0x13
 #define VK_NUMPAD0 0x60
 #define VK_NUMPAD9 0x69

@@ -41,6 +41,10 @@ class MDIClient : public CWnd {
 // ---- Control bars ----------------------------------------------------------------------------
 
 BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>& buttons) {
+  return Create(parent, bitmapId, buttons, SIZE{16, 16}, SIZE{0, 0});
+}
+
+BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>& buttons, SIZE imageSize, SIZE buttonSize) {
   m_buttons = buttons;
   std::vector<TBBUTTON> tb;
   int image = 0;
@@ -58,7 +62,10 @@ BOOL CToolBar::Create(CFrameWnd* parent, UINT bitmapId, const std::vector<UINT>&
     tb.push_back(b);
   }
   m_hWnd = CreateToolbarEx(parent->m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, ID_TOOLBAR_WINDOW, image,
-                           nullptr, bitmapId, tb.data(), static_cast<int>(tb.size()), 0, 0, 16, 16, sizeof(TBBUTTON));
+                           nullptr, bitmapId, tb.data(), static_cast<int>(tb.size()), 0, 0, imageSize.cx, imageSize.cy,
+                           sizeof(TBBUTTON));
+  if (m_hWnd != nullptr && buttonSize.cx > 0 && buttonSize.cy > 0)
+    ::SendMessage(m_hWnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(buttonSize.cx, buttonSize.cy));
   return m_hWnd != nullptr;
 }
 
@@ -142,8 +149,12 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   m_hAccelTable = LoadAccelerators(nullptr, name.c_str());
   CREATESTRUCT cs{};
   cs.style = static_cast<LONG>(style);
+  cs.x = cs.y = cs.cx = cs.cy = CW_USEDEFAULT;
   if (!PreCreateWindow(cs)) return FALSE;
+  // A place and size the frame chose for itself; the system's default placement otherwise.
   RECT r{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
+  if (cs.x != CW_USEDEFAULT && cs.cx != CW_USEDEFAULT && cs.cx > 0 && cs.cy > 0)
+    r = RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
   CCreateContext* saved = gFrameContext;
   gFrameContext = context;
   BOOL ok = CreateEx(0, m_className.c_str(), title.c_str(), style, r, parent, 0, m_hMenuDefault);
@@ -348,6 +359,14 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           prompt = LoadText(id);
           if (size_t nl = prompt.find('\n'); nl != std::string::npos) prompt.resize(nl);
         }
+        m_wndStatusBar.SetPaneText(0, prompt.c_str());
+      }
+      return 0;
+    case WM_SETMESSAGESTRING:
+      // A toolbar button under the mouse: its command's prompt; 0 the idle message again.
+      if (m_wndStatusBar.m_hWnd != nullptr) {
+        std::string prompt = LoadText(wParam != 0 ? static_cast<UINT>(wParam) : IDS_IDLE_MESSAGE);
+        if (size_t nl = prompt.find('\n'); nl != std::string::npos) prompt.resize(nl);
         m_wndStatusBar.SetPaneText(0, prompt.c_str());
       }
       return 0;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,7 @@ struct QueueState {
   std::map<UINT, std::string> registeredById;
   UINT nextRegistered = 0xC000;
   bool modifiersCtrl = false, modifiersShift = false, modifiersAlt = false;
+  bool capsLock = false, numLock = false;  // the keyboard's lock states, as the desktop last told them
   std::map<UINT, QString> keyText;
 };
 
@@ -125,6 +127,35 @@ QFont DefaultFont(int pointSize) {
   return font;
 }
 
+namespace {
+
+// The lock keys' states come with every key the desktop (X11) delivers: its state mask holds Caps
+// Lock (0x02) and Num Lock (0x10) as they were before the key acted, so a press of a lock key
+// itself turns its state over.
+class LockKeyWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->nativeScanCode() != 0) {
+        const quint32 state = key->nativeModifiers();
+        bool caps = (state & 0x02) != 0, num = (state & 0x10) != 0;
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key->key() == Qt::Key_CapsLock) caps = press ? !caps : Q().capsLock;
+        if (key->key() == Qt::Key_NumLock) num = press ? !num : Q().numLock;
+        Q().capsLock = caps;
+        Q().numLock = num;
+      }
+    }
+    return QObject::eventFilter(object, event);
+  }
+};
+
+}  // namespace
+
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   static int argc = 1;
@@ -134,6 +165,14 @@ void EnsureApplication() {
   QApplication::setFont(DefaultFont(8));
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFocusTracking();
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) qApp->installEventFilter(new LockKeyWatch(qApp));
+  // Fonts added to or taken from the program's font database: every top-level window is told, as
+  // the system tells them of installed fonts.
+  QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, [] {
+    for (HWND top : TopLevelWindows())
+      if (IsLive(top)) SendMessage(top, WM_FONTCHANGE, 0, 0);
+  });
+  WatchPrinterChanges();
   if (!plat::bus::StartListening(OnBusMessage) && !plat::bus::BusFolderRefusal().empty()) {
     // A program with windows says it where the user looks, once, when its message loop first runs.
     QTimer::singleShot(0, [] { MessageBox(nullptr, plat::bus::BusFolderRefusal().c_str(), "Orvantis", MB_OK | MB_ICONWARNING); });
@@ -350,6 +389,8 @@ short GetKeyState(int virtualKey) {
     case VK_CONTROL: down = q.modifiersCtrl; break;
     case VK_SHIFT: down = q.modifiersShift; break;
     case VK_MENU: down = q.modifiersAlt; break;
+    case VK_CAPITAL: return q.capsLock ? 1 : 0;  // the low bit: the lock is on
+    case VK_NUMLOCK: return q.numLock ? 1 : 0;
     case VK_LBUTTON: down = (QApplication::mouseButtons() & Qt::LeftButton) != 0; break;
     case VK_RBUTTON: down = (QApplication::mouseButtons() & Qt::RightButton) != 0; break;
     default: break;

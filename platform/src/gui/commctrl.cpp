@@ -51,6 +51,7 @@ struct ToolbarState {
   std::vector<ToolButton> buttons;
   QImage strip;
   int imageWidth = 16, imageHeight = 15;
+  int buttonWidth = 0, buttonHeight = 0;  // 0: the image's size and a border of 4 round it
   DWORD extended = 0;
 };
 
@@ -81,6 +82,28 @@ std::string AskTip(HWND tb, int command) {
   return tip;
 }
 
+// A button of a toolbar with TBSTYLE_EX_FLYBY tells the parent while the mouse rests on it, so that
+// the status bar can show the command's prompt.
+class FlyByWatch : public QObject {
+ public:
+  FlyByWatch(HWND toolbar, int id, QObject* parent) : QObject(parent), toolbar_(toolbar), id_(id) {}
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const bool enter = event->type() == QEvent::Enter, leave = event->type() == QEvent::Leave;
+    if ((enter || leave) && IsLive(toolbar_) && Toolbar(toolbar_) != nullptr &&
+        (Toolbar(toolbar_)->extended & TBSTYLE_EX_FLYBY) && IsLive(toolbar_->parent)) {
+      HandlerGuard guard;
+      SendMessage(toolbar_->parent, WM_SETMESSAGESTRING, enter ? static_cast<WPARAM>(id_) : 0, 0);
+    }
+    return QObject::eventFilter(object, event);
+  }
+
+ private:
+  HWND toolbar_;
+  int id_;
+};
+
 class ToolbarWidget : public QWidget {
  public:
   ToolbarWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {}
@@ -108,7 +131,9 @@ class ToolbarWidget : public QWidget {
 
 void Relayout(HWND h) {
   ToolbarState* st = Toolbar(h);
-  int x = 2, height = st->imageHeight + 8;
+  const int buttonWidth = st->buttonWidth > 0 ? st->buttonWidth : st->imageWidth + 8;
+  const int buttonHeight = st->buttonHeight > 0 ? st->buttonHeight : st->imageHeight + 8;
+  int x = 2, height = buttonHeight;
   bool list = (h->style & TBSTYLE_LIST) != 0;
   bool mixed = (st->extended & TBSTYLE_EX_MIXEDBUTTONS) != 0;
   for (auto& b : st->buttons) {
@@ -121,8 +146,8 @@ void Relayout(HWND h) {
     b.button->setToolButtonStyle(showText ? (list ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon) : Qt::ToolButtonIconOnly);
     b.button->setText(showText ? ToQ(b.text) : QString());
     QSize s = b.button->sizeHint();
-    s.setHeight(std::max(s.height(), st->imageHeight + 8));
-    if (!showText) s.setWidth(st->imageWidth + 8);
+    s.setHeight(st->buttonHeight > 0 && !showText ? buttonHeight : std::max(s.height(), buttonHeight));
+    if (!showText) s.setWidth(buttonWidth);
     b.button->setGeometry(x, 1, s.width(), s.height());
     b.button->setEnabled((b.state & TBSTATE_ENABLED) != 0);
     b.button->setVisible(!(b.state & TBSTATE_HIDDEN));
@@ -151,6 +176,7 @@ void AddButtons(HWND h, const TBBUTTON* buttons, int count) {
       QRect cell(b.image * st->imageWidth, 0, st->imageWidth, st->imageHeight);
       if (!st->strip.isNull() && b.image >= 0 && st->strip.rect().contains(cell)) qb->setIcon(QIcon(QPixmap::fromImage(st->strip.copy(cell))));
       qb->setIconSize(QSize(st->imageWidth, st->imageHeight));
+      qb->installEventFilter(new FlyByWatch(h, b.id, qb));
       int id = b.id;
       QObject::connect(qb, &QToolButton::clicked, qb, [h, id]() {
         if (!IsLive(h)) return;
@@ -286,6 +312,11 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       st->strip = joined;
       return first;
     }
+    case TB_SETBUTTONSIZE:
+      Toolbar(h)->buttonWidth = std::max(0, static_cast<int>(LOWORD(l)));
+      Toolbar(h)->buttonHeight = std::max(0, static_cast<int>(HIWORD(l)));
+      Relayout(h);
+      return TRUE;
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(Toolbar(h)->buttons.size());
     case TB_DELETEBUTTON: {

@@ -82,6 +82,7 @@ struct Window {
   HBRUSH background = nullptr;
   HCURSOR classCursor = nullptr;
   HMENU menu = nullptr;
+  HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small and big
   bool destroyed = false;  // DestroyWindow has begun
   bool createDone = false;
   std::string text;        // window text of registered-class windows and dialogs
@@ -157,6 +158,9 @@ namespace plat::gui {
 bool IsLive(HWND hwnd);
 const ClassInfo* FindClass(const std::string& name);
 std::vector<HWND> TopLevelWindows();
+// Tells the top-level windows (WM_DEVMODECHANGE) when the printers or the default printer have
+// changed, checked each time the program becomes the active one.
+void WatchPrinterChanges();
 std::vector<HWND> AllWindows();
 void NoteWindowCreated(HWND hwnd);
 void NoteWindowGone(HWND hwnd);

@@ -2,6 +2,7 @@
 // the printer's resolution; each finished page is handed to Qt's printer. Where no printer is
 // installed, the job is written as a PDF file, which appears under its name only once the job
 // has ended well.
+#include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -53,6 +54,12 @@ HDC MakePrinterDc(const PRINTDLG& pd) {
   PrintJob job;
   job.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (pd.printerName[0] != '\0' && !QPrinterInfo::availablePrinterNames().isEmpty()) {
+    // A printer asked for by name must exist; only where no printer exists at all does the file
+    // printer stand in for it.
+    info = QPrinterInfo::printerInfo(QString::fromLocal8Bit(pd.printerName));
+    if (info.isNull()) return nullptr;
+  }
   if (pd.outputFile[0] != '\0' || info.isNull()) {
     job.printer->setOutputFormat(QPrinter::PdfFormat);
     job.file = pd.outputFile[0] != '\0' ? pd.outputFile : "print.pdf";
@@ -95,9 +102,54 @@ void Finish(HDC dc, bool keep) {
 
 }  // namespace
 
+namespace plat::gui {
+
+namespace {
+bool gPrinterListReplaced = false;
+std::string gPrinterListForTests;
+
+// The printers as the print system lists them, the default one first.
+std::string PrinterSnapshot() {
+  if (gPrinterListReplaced) return gPrinterListForTests;
+  std::string snapshot = QPrinterInfo::defaultPrinterName().toStdString();
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) snapshot += "\n" + name.toStdString();
+  return snapshot;
+}
+
+// Tells the top-level windows when the printers differ from those seen the last time.
+void CheckPrinterChange() {
+  static bool known = false;
+  static std::string last;
+  std::string now = PrinterSnapshot();
+  const bool changed = known && now != last;
+  known = true;
+  last = std::move(now);
+  if (!changed) return;
+  for (HWND top : TopLevelWindows())
+    if (IsLive(top)) PostMessage(top, WM_DEVMODECHANGE, 0, 0);
+}
+}  // namespace
+
+void WatchPrinterChanges() {
+  // Printers are set up in the desktop's own settings, away from this program: when the program
+  // becomes active again a changed list or default printer is told as a printer-settings change.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) CheckPrinterChange();
+  });
+}
+
+}  // namespace plat::gui
+
 namespace plat::testkit {
 // A printer that fails on the page after the given count of pages (-1: never).
 void FailPrinterAfterPages(int pages) { gFailAfterPages = pages; }
+
+void SetPrinterListForTests(const char* list) {
+  plat::gui::gPrinterListReplaced = list != nullptr;
+  plat::gui::gPrinterListForTests = list != nullptr ? list : "";
+}
+
+void CheckPrintersNow() { plat::gui::CheckPrinterChange(); }
 }  // namespace plat::testkit
 
 BOOL PrintDlg(PRINTDLG* pd) {

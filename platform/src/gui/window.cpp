@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <cmath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -853,6 +854,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       hwnd->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       if (hwnd->frame) hwnd->frame->setWindowTitle(ToQ(hwnd->text));
       return TRUE;
+    case WM_SETICON: {
+      // A top-level window shows its big icon to the desktop (the small one where no big is set).
+      const size_t which = wParam == ICON_SMALL ? 0 : 1;
+      HICON old = hwnd->icons[which];
+      hwnd->icons[which] = reinterpret_cast<HICON>(lParam);
+      HICON shown = hwnd->icons[1] != nullptr ? hwnd->icons[1] : hwnd->icons[0];
+      if (hwnd->frame != nullptr && hwnd->frame->isWindow())
+        hwnd->frame->setWindowIcon(shown != nullptr ? shown->icon : QIcon());
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(hwnd->icons[wParam == ICON_SMALL ? 0 : 1]);
     case WM_GETTEXT:
       return CopyOut(hwnd->text, reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
@@ -879,6 +892,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HINSTANCE GetModuleHandle(LPCSTR) { return nullptr; }
+
+UINT GetDpiForSystem() {
+  EnsureApplication();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<UINT>(std::lround(screen->logicalDotsPerInchX())) : 96;
+}
 
 int GetSystemMetrics(int index) {
   EnsureApplication();

@@ -112,6 +112,13 @@ TEST_F(LisdornTest, ASecondStartOnTheSameFileHandsItToTheFirstWindow) {
   EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\n", {relative.string()}), 1);
   EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << ReadFile(root_ / "transcript.txt");
 
+  // A print command is not handed over: it prints the file that the running browser shows.
+  if (std::system("lpstat -e 2>/dev/null | grep -q .") != 0) {
+    fs::remove(root_ / "work" / "print.pdf");
+    EXPECT_EQ(Run("Lisdorn", "", {"/p", relative.string()}), 0) << Transcript();
+    EXPECT_TRUE(fs::exists(root_ / "work" / "print.pdf"));
+  }
+
   // Another file opens in a window of its own while the first runs.
   WriteFile(root_ / "work" / "other.out", "other listing\n");
   EXPECT_EQ(Run("Lisdorn", "command ScribraClass 57664\nclose ScribraClass\n", {(root_ / "work" / "other.out").string()}), 0);
@@ -174,3 +181,45 @@ TEST_F(LisdornTest, ARefusedBusFolderIsToldInABoxOnce) {
   EXPECT_NE(boxes[0].find("The message folder " + taken.string() + " is not a private folder"), std::string::npos);
   EXPECT_NE(boxes[0].find("Set ORVANTIS_BUS_DIR"), std::string::npos);
 }
+
+namespace {
+
+// The shell's print commands: /p prints the file on the default printer and /pt on the printer it
+// names; on a machine without printers the platform's printer writes the pages as a PDF file in
+// the working folder. The program shows no window and ends by itself.
+TEST_F(LisdornTest, TheShellPrintCommandsPrintTheFileAndEnd) {
+  if (std::system("lpstat -e 2>/dev/null | grep -q .") == 0) GTEST_SKIP() << "printers are installed: nothing is printed";
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  const fs::path listing = root_ / "work" / "run one.out";
+  WriteFile(listing, "Circuit: printed from the shell\n*ERROR*: nothing\n");
+  const fs::path pdf = root_ / "work" / "print.pdf";
+  // The printed page is a picture: the listing's text shows as dark pixels near its top.
+  auto darkPixelsAtTop = [&] {
+    const std::string page = (root_ / "work" / "page").string();
+    EXPECT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -png -singlefile '" + pdf.string() + "' '" + page + "'").c_str()), 0);
+    int w = 0, h = 0, dark = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadPng(page + ".png", &w, &h, &pixels));
+    for (int y = 0; y < h / 4; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) ++dark;
+      }
+    return dark;
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/p", listing.string()}, std::vector<std::string>{"/pt", listing.string(), "Laser", "cups", "ipp"}}) {
+    fs::remove(pdf);
+    EXPECT_EQ(Run("Lisdorn", "", args), 0) << args[0] << "\n" << Transcript();
+    ASSERT_TRUE(fs::exists(pdf)) << args[0];
+    EXPECT_GT(darkPixelsAtTop(), 100) << args[0];
+    EXPECT_TRUE(TranscriptLinesWith("box|").empty()) << Transcript();
+  }
+  // A file that cannot be read is told and nothing is printed; the run fails.
+  fs::remove(pdf);
+  EXPECT_NE(Run("Lisdorn", "", {"/p", (root_ / "work" / "missing.out").string()}), 0);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_EQ(TranscriptLinesWith("box|").size(), 1u) << Transcript();
+}
+
+}  // namespace
