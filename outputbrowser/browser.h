@@ -224,8 +224,17 @@ constexpr UINT kFormatButtonsId = 0x100;  // the button strip inside the bar
 std::string FormatSizeText(int twips);
 // The size typed into the size box, in twips: -1 for an empty text, -2 for one that is not a number.
 int ParseSizeText(const char* text);
-// The popup of the 17 colour commands (32782 to 32798) named by their strings; the caller destroys it.
-HMENU BuildColorMenu();
+// The popup of the 17 colour commands (32782 to 32798): owner-drawn items, each a swatch of its
+// colour (ColorFromCommand) and its name (the command's string); the item data is the command.
+class CColorMenu : public CMenu {
+ public:
+  CColorMenu();
+  // The name's width on the display plus 50 pixels for the swatch, and the name's height.
+  void MeasureItem(MEASUREITEMSTRUCT* mis) override;
+  // The swatch from 5 to 45 pixels from the left and 2 pixels inside the top and bottom, the name
+  // 50 pixels from the left; the highlight colours while the item is selected.
+  void DrawItem(DRAWITEMSTRUCT* dis) override;
+};
 
 // The second bar of the frame: font name and size boxes and the character and paragraph buttons.
 class CFormatBar : public CWnd {

@@ -77,10 +77,53 @@ int ParseSizeText(const char* text) {
   return static_cast<int>(number * 20);
 }
 
-HMENU BuildColorMenu() {
-  HMENU menu = CreatePopupMenu();
-  for (UINT command = 32782; command <= 32798; ++command) AppendMenu(menu, MF_STRING, command, LoadText(command).c_str());
-  return menu;
+CColorMenu::CColorMenu() {
+  if (!CreatePopupMenu()) return;
+  for (UINT command = 32782; command <= 32798; ++command)
+    AppendMenu(MF_OWNERDRAW, command, reinterpret_cast<const char*>(static_cast<UINT_PTR>(command)));
+}
+
+void CColorMenu::MeasureItem(MEASUREITEMSTRUCT* mis) {
+  const std::string name = LoadText(static_cast<UINT>(mis->itemData));
+  SIZE size{0, 0};
+  // Measured in the font the menu draws its items with.
+  if (HDC dc = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32(dc, name.c_str(), static_cast<int>(name.size()), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  mis->itemWidth = static_cast<UINT>(std::max<LONG>(size.cx, 0) + 50);
+  mis->itemHeight = static_cast<UINT>(std::max<LONG>(size.cy, 0));
+}
+
+void CColorMenu::DrawItem(DRAWITEMSTRUCT* dis) {
+  HDC dc = dis->hDC;
+  const RECT r = dis->rcItem;
+  const UINT command = static_cast<UINT>(dis->itemData);
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  HBRUSH back = CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  if (dis->itemState & ODS_FOCUS) {
+    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    DeleteObject(SelectObject(dc, oldPen));
+  }
+  const COLORREF oldText = selected ? SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT)) : CLR_INVALID;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const std::string name = LoadText(command);
+  TextOut(dc, r.left + 50, r.top, name.c_str(), static_cast<int>(name.size()));
+  SetBkMode(dc, oldMode);
+  if (oldText != CLR_INVALID) SetTextColor(dc, oldText);
+  // The swatch, outlined with the current pen.
+  HBRUSH swatch = CreateSolidBrush(ColorFromCommand(command));
+  HGDIOBJ oldBrush = SelectObject(dc, swatch);
+  Rectangle(dc, r.left + 5, r.top + 2, r.left + 45, r.bottom - 2);
+  SelectObject(dc, oldBrush);
+  DeleteObject(swatch);
 }
 
 BOOL CFormatBar::Create(CFrameWnd* frame) {

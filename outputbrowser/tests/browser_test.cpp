@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -1145,24 +1146,70 @@ TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
 }
 
 TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
-  HMENU menu = BuildColorMenu();
-  ASSERT_NE(menu, nullptr);
-  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
-                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
-  ASSERT_EQ(GetMenuItemCount(menu), 17);
-  for (int i = 0; i < 17; ++i) {
-    char name[64] = "";
-    GetMenuString(menu, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
-    EXPECT_EQ(GetMenuItemID(menu, i), 32782u + static_cast<UINT>(i));
-    EXPECT_STREQ(name, names[i]);
-  }
-  DestroyMenu(menu);
-
   fs::path doc = dir_ / "bar.rtf";
   fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
   CBrowserView* view = Doc()->GetView();
+
+  // The colour popup: 17 owner-drawn items of the colour commands, each measured as its name's
+  // width + 50 and its name's height, and drawn as a swatch from x 5 to 45 and y top+2 to bottom-2
+  // in the command's colour with the name at x 50; the selected item in the highlight colours.
+  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
+                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
+  CColorMenu menu;
+  ASSERT_EQ(GetMenuItemCount(menu.m_hMenu), 17);
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_EQ(GetMenuItemID(menu.m_hMenu, i), 32782u + static_cast<UINT>(i));
+    EXPECT_TRUE(GetMenuState(menu.m_hMenu, static_cast<UINT>(i), MF_BYPOSITION) & MF_OWNERDRAW) << i;
+    EXPECT_EQ(LoadText(32782u + static_cast<UINT>(i)), names[i]);
+  }
+  const int selected = 12;  // Blue
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  std::vector<RECT> items;
+  ASSERT_TRUE(plat::testkit::GrabPopupMenu(menu.m_hMenu, frame->m_hWnd, selected, &width, &height, &pixels, &items));
+  ASSERT_EQ(items.size(), 17u);
+  auto at = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+  HDC probe = CreateCompatibleDC(nullptr);
+  SelectObject(probe, GetStockObject(DEFAULT_GUI_FONT));
+  LONG widest = 0;
+  const COLORREF menuBack = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
+  for (int i = 0; i < 17; ++i) {
+    SCOPED_TRACE(names[i]);
+    const RECT& r = items[static_cast<size_t>(i)];
+    SIZE name{};
+    GetTextExtentPoint32(probe, names[i], static_cast<int>(std::strlen(names[i])), &name);
+    widest = std::max(widest, name.cx + 50);
+    EXPECT_EQ(r.bottom - r.top, name.cy);
+    EXPECT_GE(r.right - r.left, name.cx + 50);
+    const COLORREF back = i == selected ? highlight : menuBack;
+    const LONG middle = (r.top + r.bottom) / 2;
+    const COLORREF colour = ColorFromCommand(32782u + static_cast<UINT>(i));
+    // The swatch: outlined with the black pen, filled with the command's colour, the item's
+    // background around it.
+    EXPECT_EQ(at(r.left + 25, middle), colour);
+    EXPECT_EQ(at(r.left + 6, r.top + 3), colour);
+    EXPECT_EQ(at(r.left + 43, r.bottom - 4), colour);
+    for (POINT edge : {POINT{r.left + 5, middle}, POINT{r.left + 44, middle}, POINT{r.left + 25, r.top + 2},
+                       POINT{r.left + 25, r.bottom - 3}})
+      EXPECT_EQ(at(edge.x, edge.y), RGB(0, 0, 0)) << edge.x - r.left << "," << edge.y - r.top;
+    for (POINT outside : {POINT{r.left + 4, middle}, POINT{r.left + 45, middle}, POINT{r.left + 25, r.top + 1},
+                          POINT{r.left + 25, r.bottom - 2}, POINT{r.left + 48, middle}})
+      EXPECT_EQ(at(outside.x, outside.y), back) << outside.x - r.left << "," << outside.y - r.top;
+    // The name from x 50: ink of the menu text, or of the highlight text on the selected item.
+    const COLORREF ink = i == selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT);
+    int inked = 0, stray = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left + 46; x < r.right; ++x)
+        if (at(x, y) == ink) (x >= r.left + 50 ? inked : stray) += 1;
+    EXPECT_GT(inked, 5);
+    EXPECT_EQ(stray, 0);
+  }
+  DeleteDC(probe);
+  // The popup is as wide as its widest item.
+  for (const RECT& r : items) EXPECT_EQ(r.right - r.left, widest);
+
   // The popup opens at the Color button, which stands after the Underline button.
   RECT color{}, underline{};
   HWND strip = frame->m_wndFormatBar.Buttons();

@@ -61,6 +61,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
 #define TRANSPARENT 1
 #define OPAQUE 2
 int SetBkMode(HDC dc, int mode);
