@@ -236,6 +236,15 @@ class CColorMenu : public CMenu {
   void DrawItem(DRAWITEMSTRUCT* dis) override;
 };
 
+// The images of the format bar's buttons: bitmap 139 with 16-pixel images on 23 x 22 buttons, or on
+// screens of 120 pixels per logical inch and more bitmap 141 with 24-pixel images on 31 x 30 buttons.
+struct FormatBarImages {
+  UINT bitmap;
+  int imageSize;
+  int buttonWidth, buttonHeight;
+};
+FormatBarImages FormatBarImagesFor(int pixelsPerInch);
+
 // The second bar of the frame: font name and size boxes and the character and paragraph buttons.
 class CFormatBar : public CWnd {
  public:

@@ -126,6 +126,11 @@ void CColorMenu::DrawItem(DRAWITEMSTRUCT* dis) {
   DeleteObject(swatch);
 }
 
+FormatBarImages FormatBarImagesFor(int pixelsPerInch) {
+  if (pixelsPerInch >= 120) return FormatBarImages{141, 24, 31, 30};
+  return FormatBarImages{139, 16, 23, 22};
+}
+
 BOOL CFormatBar::Create(CFrameWnd* frame) {
   RECT r{0, 0, 0, 0};
   if (!CreateEx(0, "LisdornFormatBar", LoadText(167).c_str(), WS_CHILD | WS_VISIBLE, r, frame, kFormatBarId)) return FALSE;
@@ -156,10 +161,11 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
   ::SendMessage(sizeBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessage(fontBox, CB_LIMITTEXT, 32, 0);
   ::SendMessage(sizeBox, CB_LIMITTEXT, 4, 0);
-  // The buttons after the boxes: the character effects and colour, the alignments and bullets.
+  // The buttons after the boxes: the character effects and colour, the alignments and bullets, each
+  // an image of the bar's bitmap in this order; their names are the tooltips.
   static const struct { UINT id; const char* text; } kButtons[] = {
-      {32799, "B"}, {32800, "I"}, {32802, "U"}, {32801, "Color"}, {0, nullptr},
-      {32803, "Left"}, {32804, "Center"}, {32805, "Right"}, {0, nullptr}, {32777, "Bullet"}};
+      {32799, "Bold"}, {32800, "Italic"}, {32802, "Underline"}, {32801, "Color"}, {0, nullptr},
+      {32803, "Align Left"}, {32804, "Center"}, {32805, "Align Right"}, {0, nullptr}, {32777, "Bullets"}};
   std::vector<TBBUTTON> buttons;
   int image = 0;
   for (const auto& b : kButtons) {
@@ -176,10 +182,21 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
     }
     buttons.push_back(tb);
   }
-  m_buttons = CreateToolbarEx(m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE, kFormatButtonsId,
-                              image, nullptr, 139, buttons.data(), static_cast<int>(buttons.size()), 0, 0, 16, 16,
-                              sizeof(TBBUTTON));
+  int pixelsPerInch = 96;
+  if (HDC dc = GetDC(m_hWnd)) {
+    pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(m_hWnd, dc);
+  }
+  const FormatBarImages images = FormatBarImagesFor(pixelsPerInch);
+  m_buttons = CreateToolbarEx(m_hWnd, WS_CHILD | TBSTYLE_FLAT | CCS_NORESIZE, kFormatButtonsId, image, nullptr,
+                              images.bitmap, nullptr, 0, 0, 0, images.imageSize, images.imageSize, sizeof(TBBUTTON));
   if (m_buttons == nullptr) return FALSE;
+  // Images only: the names stay as the tooltips.
+  ::SendMessage(m_buttons, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+  ::SendMessage(m_buttons, TB_SETBUTTONSIZE, 0, MAKELONG(images.buttonWidth, images.buttonHeight));
+  ::SendMessage(m_buttons, TB_ADDBUTTONS, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  ::ShowWindow(m_buttons, SW_SHOW);
+  m_height = std::max(m_height, images.buttonHeight + 4);
   const int buttonsLeft = fontWidth + sizeWidth + 16;
   ::MoveWindow(m_buttons, buttonsLeft, 0, 520, m_height, TRUE);
   FillFonts();

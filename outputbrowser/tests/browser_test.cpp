@@ -10,12 +10,14 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "outputbrowser/browser.h"
 #include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
+#include "platform/winexport.h"
 
 namespace {
 
@@ -1020,6 +1022,144 @@ TEST(BrowserFormatBar, SizeTextsShownAndRead) {
   const std::pair<const char*, int> read[] = {{"12", 240}, {"10.5", 210}, {" \t12 \t", 240}, {"", -1}, {"  ", -1},
                                               {"abc", -2}, {"12pt", -2}, {"-3", 0}, {"0.9", 18}, {"1639", 32780}};
   for (const auto& [text, twips] : read) EXPECT_EQ(ParseSizeText(text), twips) << text;
+}
+
+// The pixels of a window with its child controls as they show, as 0x00BBGGRR rows.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+Shot ShotOf(HWND window) {
+  Shot shot;
+  HBITMAP image = CaptureWindowImage(window, FALSE);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, image);
+  plat::testkit::ReadDcPixels(dc, &shot.width, &shot.height, &shot.pixels);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(image);
+  return shot;
+}
+
+TEST_F(BrowserDocuments, TheFormatBarShowsItsImagesOnButtonsOfTheBarSize) {
+  // 16-pixel images on 23 x 22 buttons; from 120 pixels per inch 24-pixel images on 31 x 30 buttons.
+  for (const auto& [dpi, bitmap, image, w, h] : {std::tuple{96, 139u, 16, 23, 22}, std::tuple{119, 139u, 16, 23, 22},
+                                                  std::tuple{120, 141u, 24, 31, 30}, std::tuple{144, 141u, 24, 31, 30}}) {
+    const FormatBarImages images = FormatBarImagesFor(dpi);
+    EXPECT_EQ(images.bitmap, bitmap) << dpi;
+    EXPECT_EQ(images.imageSize, image) << dpi;
+    EXPECT_EQ(images.buttonWidth, w) << dpi;
+    EXPECT_EQ(images.buttonHeight, h) << dpi;
+  }
+  // Both strips hold the 8 images; the font glyphs are two of 16 x 15.
+  for (const auto& [id, w, h] : {std::tuple{139, 8 * 16, 16}, std::tuple{141, 8 * 24, 24}, std::tuple{167, 32, 15}}) {
+    HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(id));
+    ASSERT_NE(strip, nullptr) << id;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, strip);
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &width, &height, &pixels));
+    EXPECT_EQ(width, w) << id;
+    EXPECT_EQ(height, h) << id;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(strip);
+  }
+
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CBrowserView* view = Doc()->GetView();
+  HWND strip = frame->m_wndFormatBar.Buttons();
+  const UINT ids[] = {32799, 32800, 32802, 32801, 32803, 32804, 32805, 32777};
+  const char* tips[] = {"Bold", "Italic", "Underline", "Color", "Align Left", "Center", "Align Right", "Bullets"};
+  std::map<UINT, RECT> rects;
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    RECT r{};
+    ASSERT_TRUE(SendMessage(strip, TB_GETRECT, ids[i], reinterpret_cast<LPARAM>(&r))) << ids[i];
+    EXPECT_EQ(r.right - r.left, 23) << ids[i];
+    EXPECT_EQ(r.bottom - r.top, 22) << ids[i];
+    rects[ids[i]] = r;
+    char tip[64] = "";
+    GetToolbarButtonTip(strip, static_cast<int>(ids[i]), tip, sizeof tip);
+    EXPECT_STREQ(tip, tips[i]);
+  }
+  EXPECT_EQ(SendMessage(strip, TB_GETBUTTONSIZE, 0, 0), MAKELONG(23, 22));
+
+  // The plain paragraph: left aligned, nothing checked but Left.
+  view->SetSel(6, 11);
+  frame->UpdateControlBars();
+  const Shot plain = ShotOf(strip);
+  ASSERT_GT(plain.width, 0);
+  // Where a button shows a colour: the count, and the ink's bounding box.
+  struct Ink { int count = 0; int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1; };
+  auto ink = [](const Shot& shot, const RECT& r, COLORREF colour) {
+    Ink found;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (shot.At(x, y) == colour) {
+          ++found.count;
+          found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+          found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+        }
+    return found;
+  };
+  // Color: the letter over a 12 x 3 bar of red; Bullets: three 2 x 2 blue dots; nowhere else.
+  const COLORREF red = RGB(200, 0, 0), blue = RGB(0, 0, 200), black = RGB(0, 0, 0);
+  for (UINT id : ids) {
+    SCOPED_TRACE(id);
+    const Ink reds = ink(plain, rects[id], red), blues = ink(plain, rects[id], blue);
+    EXPECT_EQ(reds.count, id == 32801 ? 36 : 0);
+    EXPECT_EQ(blues.count, id == 32777 ? 12 : 0);
+    EXPECT_GT(ink(plain, rects[id], black).count, 10);  // every image has its black strokes
+  }
+  const Ink bar = ink(plain, rects[32801], red);
+  EXPECT_EQ(bar.right - bar.left + 1, 12);
+  EXPECT_EQ(bar.bottom - bar.top + 1, 3);
+  // The 16-pixel image stands inside its button.
+  const Ink bold = ink(plain, rects[32799], black);
+  EXPECT_LE(bold.right - bold.left + 1, 16);
+  EXPECT_LE(bold.bottom - bold.top + 1, 16);
+  // The alignment images: five lines, long and short, flush left, centred or flush right.
+  for (UINT id : {32803u, 32804u, 32805u}) {
+    SCOPED_TRACE(id);
+    std::vector<std::pair<int, int>> rows;  // first and last black x of each row with ink
+    const RECT& r = rects[id];
+    for (int y = r.top; y < r.bottom; ++y) {
+      int first = -1, last = -1;
+      for (int x = r.left; x < r.right; ++x)
+        if (plain.At(x, y) == black) (first < 0 ? first : last) = x, last = x;
+      if (first >= 0) rows.emplace_back(first, last);
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].second - rows[k].first + 1, k % 2 == 0 ? 13 : 9) << k;
+    for (const auto& row : rows) {
+      if (id == 32803) EXPECT_EQ(row.first, rows[0].first);
+      if (id == 32805) EXPECT_EQ(row.second, rows[0].second);
+      if (id == 32804) EXPECT_EQ(row.first + row.second, rows[0].first + rows[0].second);
+    }
+  }
+  // A checked button looks pressed: the bold title checks Bold and Center, unchecks Left.
+  view->SetSel(0, 5);
+  frame->UpdateControlBars();
+  ASSERT_TRUE(SendMessage(strip, TB_ISBUTTONCHECKED, 32799, 0));
+  const Shot title = ShotOf(strip);
+  auto differs = [&](UINT id) {
+    const RECT& r = rects[id];
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) count += plain.At(x, y) != title.At(x, y);
+    return count;
+  };
+  EXPECT_GT(differs(32799), 20);
+  EXPECT_GT(differs(32804), 20);
+  EXPECT_GT(differs(32803), 20);
+  EXPECT_EQ(differs(32800), 0);
+  EXPECT_EQ(differs(32801), 0);
+  EXPECT_EQ(ink(title, rects[32801], red).count, 36);
 }
 
 TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {

@@ -66,6 +66,8 @@ struct TBBUTTON {
 #define TB_CHECKBUTTON 0x0402
 #define TB_ISBUTTONENABLED 0x0409
 #define TB_ISBUTTONCHECKED 0x040A
+#define TB_SETBUTTONSIZE 0x041F  // lParam: MAKELONG(width, height) of the buttons that show only their image
+#define TB_GETBUTTONSIZE 0x043A  // returns MAKELONG(width, height)
 #define TB_GETRECT 0x0433  // wParam: the command; lParam: the RECT filled in the toolbar's client coordinates
 #define TB_BUTTONSTRUCTSIZE 0x041E
 #define TB_ADDBUTTONS 0x0414

@@ -51,6 +51,7 @@ struct ToolbarState {
   std::vector<ToolButton> buttons;
   QImage strip;
   int imageWidth = 16, imageHeight = 15;
+  QSize buttonSize;  // of the buttons that show only their image; empty: the image and a border of 4
   DWORD extended = 0;
 };
 
@@ -108,7 +109,8 @@ class ToolbarWidget : public QWidget {
 
 void Relayout(HWND h) {
   ToolbarState* st = Toolbar(h);
-  int x = 2, height = st->imageHeight + 8;
+  const QSize imageButton = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
+  int x = 2, height = imageButton.height();
   bool list = (h->style & TBSTYLE_LIST) != 0;
   bool mixed = (st->extended & TBSTYLE_EX_MIXEDBUTTONS) != 0;
   for (auto& b : st->buttons) {
@@ -121,8 +123,8 @@ void Relayout(HWND h) {
     b.button->setToolButtonStyle(showText ? (list ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon) : Qt::ToolButtonIconOnly);
     b.button->setText(showText ? ToQ(b.text) : QString());
     QSize s = b.button->sizeHint();
-    s.setHeight(std::max(s.height(), st->imageHeight + 8));
-    if (!showText) s.setWidth(st->imageWidth + 8);
+    s.setHeight(std::max(s.height(), imageButton.height()));
+    if (!showText) s = imageButton;
     b.button->setGeometry(x, 1, s.width(), s.height());
     b.button->setEnabled((b.state & TBSTATE_ENABLED) != 0);
     b.button->setVisible(!(b.state & TBSTATE_HIDDEN));
@@ -311,6 +313,18 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       ToolButton* b = FindButton(h, static_cast<int>(w));
       if (b == nullptr) return -1;
       return (b->state & (msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED : TBSTATE_ENABLED)) ? TRUE : FALSE;
+    }
+    case TB_SETBUTTONSIZE: {
+      const int width = LOWORD(l), height = HIWORD(l);
+      if (width <= 0 || height <= 0) return FALSE;
+      Toolbar(h)->buttonSize = QSize(width, height);
+      Relayout(h);
+      return TRUE;
+    }
+    case TB_GETBUTTONSIZE: {
+      const ToolbarState* st = Toolbar(h);
+      const QSize size = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
+      return MAKELONG(size.width(), size.height());
     }
     case TB_GETRECT: {
       ToolButton* b = FindButton(h, static_cast<int>(w));
