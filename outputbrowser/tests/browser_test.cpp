@@ -1162,6 +1162,92 @@ TEST_F(BrowserDocuments, TheFormatBarShowsItsImagesOnButtonsOfTheBarSize) {
   EXPECT_EQ(ink(title, rects[32801], red).count, 36);
 }
 
+TEST(BrowserFormatBar, AFaceInSeveralScriptsIsListedWithEach) {
+  const std::vector<FontItem> items = {{"Face", "Western", 0, 0, kFontTrueType},
+                                       {"Face", "Cyrillic", 204, 0, kFontTrueType},
+                                       {"Single", "Western", 0, 0, kFontTrueType},
+                                       {"Bare", "", 0, 0, 0},
+                                       {"Bare", "", 0, 0, 0}};
+  EXPECT_EQ(FontListTexts(items),
+            (std::vector<std::string>{"Face (Western)", "Face (Cyrillic)", "Single", "Bare", "Bare"}));
+  EXPECT_TRUE(FontListTexts({}).empty());
+}
+
+TEST_F(BrowserDocuments, TheFontBoxDrawsItsFacesWithTheirGlyphs) {
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  HWND box = bar.FontBox();
+  // The screen's outline faces, each once and flagged TrueType, Liberation Sans among them.
+  const int count = static_cast<int>(SendMessage(box, CB_GETCOUNT, 0, 0));
+  ASSERT_GT(count, 2);
+  int liberation = -1;
+  for (int i = 0; i < count; ++i) {
+    const FontItem* item = bar.FontEntry(i);
+    ASSERT_NE(item, nullptr) << i;
+    char text[256] = "";
+    SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(item->face, text);
+    EXPECT_EQ(item->flags, kFontTrueType) << text;
+    if (item->face == "Liberation Sans") liberation = i;
+  }
+  ASSERT_GE(liberation, 0);
+  EXPECT_EQ(bar.FontEntry(count), nullptr);
+  // Choosing it sends its face.
+  SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(liberation), 0);
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(kFontBoxId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+  EXPECT_EQ(Doc()->GetView()->GetSelectionCharFormat().face, "Liberation Sans");
+
+  // The entries: as high as the interface font (at least 15), the TrueType glyph (bitmap 167 at
+  // x 16, 16 x 15) at the left put on the background with AND, the text from x 22.
+  HBITMAP glyphs = LoadBitmap(nullptr, MAKEINTRESOURCE(167));
+  ASSERT_NE(glyphs, nullptr);
+  HDC glyphDc = CreateCompatibleDC(nullptr);
+  SelectObject(glyphDc, glyphs);
+  int gw = 0, gh = 0;
+  std::vector<COLORREF> glyph;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(glyphDc, &gw, &gh, &glyph));
+  DeleteDC(glyphDc);
+  DeleteObject(glyphs);
+  HDC probe = CreateCompatibleDC(nullptr);
+  SelectObject(probe, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(probe, &tm);
+  DeleteDC(probe);
+  EXPECT_EQ(SendMessage(box, CB_GETITEMHEIGHT, 0, 0), std::max<LRESULT>(15, tm.tmHeight));
+
+  std::vector<plat::testkit::ComboEntryImage> entries;
+  ASSERT_TRUE(plat::testkit::DrawComboEntries(box, liberation, 200, &entries));
+  ASSERT_EQ(static_cast<int>(entries.size()), count);
+  for (int i : {0, liberation}) {
+    SCOPED_TRACE(i);
+    const auto& e = entries[static_cast<size_t>(i)];
+    EXPECT_EQ(e.width, 200);
+    EXPECT_EQ(e.height, std::max<LONG>(15, tm.tmHeight));
+    const bool selected = i == liberation;
+    const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    const COLORREF ink = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    auto at = [&e](int x, int y) { return e.pixels[static_cast<size_t>(y) * static_cast<size_t>(e.width) + static_cast<size_t>(x)]; };
+    int glyphInk = 0;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const COLORREF g = glyph[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(16 + x)];
+        EXPECT_EQ(at(x, y), g & back) << x << "," << y;
+        glyphInk += g != RGB(255, 255, 255);
+      }
+    EXPECT_GT(glyphInk, 20);
+    int inked = 0, stray = 0;
+    for (int y = 0; y < e.height; ++y)
+      for (int x = 16; x < e.width; ++x)
+        if (at(x, y) == ink) (x >= 22 ? inked : stray) += 1;
+    EXPECT_GT(inked, 5);
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(at(19, e.height - 1), back);
+  }
+}
+
 TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
   fs::path doc = dir_ / "bar.rtf";
   fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);

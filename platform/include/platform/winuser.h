@@ -582,6 +582,8 @@ int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_SETITEMHEIGHT 0x0153  // wParam: -1 for the selection field, else an entry; lParam: the height
+#define CB_GETITEMHEIGHT 0x0154
 #define CB_ERR (-1)
 #define CBN_SELCHANGE 1
 #define CBN_DBLCLK 2
