@@ -413,8 +413,8 @@ void CMainFrame::UpdateControlBars() {
 }
 
 void CMainFrame::ShowColorMenu() {
-  HMENU menu = BuildColorMenu();
-  if (menu == nullptr) return;
+  CColorMenu menu;
+  if (menu.m_hMenu == nullptr) return;
   // At the left and bottom edge of the bar's Color button.
   RECT r{0, 0, 0, 0};
   POINT corner{0, 0};
@@ -423,8 +423,7 @@ void CMainFrame::ShowColorMenu() {
     corner = POINT{r.left, r.bottom};
     ClientToScreen(strip, &corner);
   }
-  TrackPopupMenu(menu, TPM_LEFTALIGN, corner.x, corner.y, 0, m_hWnd, nullptr);
-  DestroyMenu(menu);
+  TrackPopupMenu(menu.m_hMenu, TPM_LEFTALIGN, corner.x, corner.y, 0, m_hWnd, nullptr);
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -287,12 +288,45 @@ constexpr UINT kFormatButtonsId = 0x100;  // the button strip inside the bar
 std::string FormatSizeText(int twips);
 // The size typed into the size box, in twips: -1 for an empty text, -2 for one that is not a number.
 int ParseSizeText(const char* text);
-// The popup of the 17 colour commands (32782 to 32798) named by their strings; the caller destroys it.
-HMENU BuildColorMenu();
+// The popup of the 17 colour commands (32782 to 32798): owner-drawn items, each a swatch of its
+// colour (ColorFromCommand) and its name (the command's string); the item data is the command.
+class CColorMenu : public CMenu {
+ public:
+  CColorMenu();
+  // The name's width on the display plus 50 pixels for the swatch, and the name's height.
+  void MeasureItem(MEASUREITEMSTRUCT* mis) override;
+  // The swatch from 5 to 45 pixels from the left and 2 pixels inside the top and bottom, the name
+  // 50 pixels from the left; the highlight colours while the item is selected.
+  void DrawItem(DRAWITEMSTRUCT* dis) override;
+};
+
+// One entry of the font name box: the face with the script it was offered in, and where it came
+// from (0x100 the printer, 0x200 an outline (TrueType) font, 0x400 a device font).
+constexpr int kFontOnPrinter = 0x100, kFontTrueType = 0x200, kFontDevice = 0x400;
+struct FontItem {
+  std::string face;
+  std::string script;
+  BYTE charset = 0;
+  BYTE pitchAndFamily = 0;
+  int flags = 0;
+};
+// The texts of the font list's entries for the items in their order: the face, followed by
+// " (script)" when the face comes more than once and the item has a script.
+std::vector<std::string> FontListTexts(const std::vector<FontItem>& items);
+
+// The images of the format bar's buttons: bitmap 139 with 16-pixel images on 23 x 22 buttons, or on
+// screens of 120 pixels per logical inch and more bitmap 141 with 24-pixel images on 31 x 30 buttons.
+struct FormatBarImages {
+  UINT bitmap;
+  int imageSize;
+  int buttonWidth, buttonHeight;
+};
+FormatBarImages FormatBarImagesFor(int pixelsPerInch);
 
 // The second bar of the frame: font name and size boxes and the character and paragraph buttons.
 class CFormatBar : public CWnd {
  public:
+  ~CFormatBar() override;
   BOOL Create(CFrameWnd* frame);
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override {}
@@ -314,12 +348,19 @@ class CFormatBar : public CWnd {
   HWND SizeBox() const { return GetDlgItem(m_hWnd, kSizeBoxId); }
   HWND Buttons() const { return m_buttons; }
   int Height() const { return m_height; }
+  // The entry of the font list at an index; null when there is none.
+  const FontItem* FontEntry(int index) const;
   int m_lastSize = 240;
 
  private:
   void Notify(UINT code, FormatBarNotify* note);
+  // An entry of the font list: the glyph of a TrueType or device font at the left, the text at x 22.
+  void DrawFontEntry(const DRAWITEMSTRUCT* dis);
   HWND m_buttons = nullptr;
   int m_height = 28;
+  int m_fontItemHeight = 15;  // the larger of 15 and the interface font's height
+  std::vector<std::unique_ptr<FontItem>> m_fontItems;  // the font list's entries, by their item data
+  HBITMAP m_fontGlyphs = nullptr;                      // bitmap 167: printer glyph at x 0, TrueType at x 16
 };
 
 // The ruler above the text: the page's text width in the current unit, and the selected paragraphs'

@@ -3,6 +3,7 @@
 // character and paragraph commands; and the colour popup of the Color button.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "outputbrowser/browser.h"
 
@@ -53,7 +54,34 @@ int CheckedTypedSize(HWND box) {
   }
   return twips;
 }
+// Collects the fonts the screen offers for the font list: outline fonts flagged TrueType, bitmap
+// fonts left out (they show at their own sizes only), as are Macintosh character sets and the
+// vertical-writing faces whose names begin with an at sign.
+int CollectFont(const LOGFONT* font, const TEXTMETRIC*, DWORD type, LPARAM data) {
+  if ((type & RASTER_FONTTYPE) || font->lfCharSet == MAC_CHARSET || font->lfFaceName[0] == '@') return 1;
+  const auto* extended = reinterpret_cast<const ENUMLOGFONTEX*>(font);
+  FontItem item;
+  item.face = font->lfFaceName;
+  item.script = extended->elfScript;
+  item.charset = font->lfCharSet;
+  item.pitchAndFamily = font->lfPitchAndFamily;
+  item.flags = (type & TRUETYPE_FONTTYPE) ? kFontTrueType : 0;
+  reinterpret_cast<std::vector<FontItem>*>(data)->push_back(item);
+  return 1;
+}
 }  // namespace
+
+std::vector<std::string> FontListTexts(const std::vector<FontItem>& items) {
+  std::map<std::string, int> count;
+  for (const FontItem& item : items) ++count[item.face];
+  std::vector<std::string> texts;
+  for (const FontItem& item : items) {
+    std::string text = item.face;
+    if (count[item.face] > 1 && !item.script.empty()) text += " (" + item.script + ")";
+    texts.push_back(text);
+  }
+  return texts;
+}
 
 std::string FormatSizeText(int twips) {
   if (twips < 0) return "";
@@ -77,10 +105,58 @@ int ParseSizeText(const char* text) {
   return static_cast<int>(number * 20);
 }
 
-HMENU BuildColorMenu() {
-  HMENU menu = CreatePopupMenu();
-  for (UINT command = 32782; command <= 32798; ++command) AppendMenu(menu, MF_STRING, command, LoadText(command).c_str());
-  return menu;
+CColorMenu::CColorMenu() {
+  if (!CreatePopupMenu()) return;
+  for (UINT command = 32782; command <= 32798; ++command)
+    AppendMenu(MF_OWNERDRAW, command, reinterpret_cast<const char*>(static_cast<UINT_PTR>(command)));
+}
+
+void CColorMenu::MeasureItem(MEASUREITEMSTRUCT* mis) {
+  const std::string name = LoadText(static_cast<UINT>(mis->itemData));
+  SIZE size{0, 0};
+  // Measured in the font the menu draws its items with.
+  if (HDC dc = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextExtentPoint32(dc, name.c_str(), static_cast<int>(name.size()), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  mis->itemWidth = static_cast<UINT>(std::max<LONG>(size.cx, 0) + 50);
+  mis->itemHeight = static_cast<UINT>(std::max<LONG>(size.cy, 0));
+}
+
+void CColorMenu::DrawItem(DRAWITEMSTRUCT* dis) {
+  HDC dc = dis->hDC;
+  const RECT r = dis->rcItem;
+  const UINT command = static_cast<UINT>(dis->itemData);
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  HBRUSH back = CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  if (dis->itemState & ODS_FOCUS) {
+    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    DeleteObject(SelectObject(dc, oldPen));
+  }
+  const COLORREF oldText = selected ? SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT)) : CLR_INVALID;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const std::string name = LoadText(command);
+  TextOut(dc, r.left + 50, r.top, name.c_str(), static_cast<int>(name.size()));
+  SetBkMode(dc, oldMode);
+  if (oldText != CLR_INVALID) SetTextColor(dc, oldText);
+  // The swatch, outlined with the current pen.
+  HBRUSH swatch = CreateSolidBrush(ColorFromCommand(command));
+  HGDIOBJ oldBrush = SelectObject(dc, swatch);
+  Rectangle(dc, r.left + 5, r.top + 2, r.left + 45, r.bottom - 2);
+  SelectObject(dc, oldBrush);
+  DeleteObject(swatch);
+}
+
+FormatBarImages FormatBarImagesFor(int pixelsPerInch) {
+  if (pixelsPerInch >= 120) return FormatBarImages{141, 24, 31, 30};
+  return FormatBarImages{139, 16, 23, 22};
 }
 
 BOOL CFormatBar::Create(CFrameWnd* frame) {
@@ -99,10 +175,13 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
     ReleaseDC(m_hWnd, dc);
   }
   m_height = std::max(charHeight + 12, 28);
+  m_fontItemHeight = std::max(15, charHeight);
+  m_fontGlyphs = LoadBitmap(nullptr, MAKEINTRESOURCE(167));
   const int fontWidth = std::min(48 * charWidth, 220), sizeWidth = std::max(10 * charWidth, 56);
   const int boxTop = 2;
   HWND fontBox = CreateWindowEx(0, "COMBOBOX", "",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL,
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_OWNERDRAWFIXED |
+                                    CBS_HASSTRINGS | CBS_SORT | CBS_AUTOHSCROLL,
                                 2, boxTop, fontWidth, 200, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFontBoxId)),
                                 nullptr, nullptr);
   HWND sizeBox = CreateWindowEx(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN,
@@ -113,10 +192,11 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
   ::SendMessage(sizeBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessage(fontBox, CB_LIMITTEXT, 32, 0);
   ::SendMessage(sizeBox, CB_LIMITTEXT, 4, 0);
-  // The buttons after the boxes: the character effects and colour, the alignments and bullets.
+  // The buttons after the boxes: the character effects and colour, the alignments and bullets, each
+  // an image of the bar's bitmap in this order; their names are the tooltips.
   static const struct { UINT id; const char* text; } kButtons[] = {
-      {32799, "B"}, {32800, "I"}, {32802, "U"}, {32801, "Color"}, {0, nullptr},
-      {32803, "Left"}, {32804, "Center"}, {32805, "Right"}, {0, nullptr}, {32777, "Bullet"}};
+      {32799, "Bold"}, {32800, "Italic"}, {32802, "Underline"}, {32801, "Color"}, {0, nullptr},
+      {32803, "Align Left"}, {32804, "Center"}, {32805, "Align Right"}, {0, nullptr}, {32777, "Bullets"}};
   std::vector<TBBUTTON> buttons;
   int image = 0;
   for (const auto& b : kButtons) {
@@ -133,10 +213,17 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
     }
     buttons.push_back(tb);
   }
-  m_buttons = CreateToolbarEx(m_hWnd, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE, kFormatButtonsId,
-                              image, nullptr, 139, buttons.data(), static_cast<int>(buttons.size()), 0, 0, 16, 16,
-                              sizeof(TBBUTTON));
+  // The large images go with the large toolbar: both follow the desktop's dots per inch.
+  const FormatBarImages images = FormatBarImagesFor(static_cast<int>(GetDpiForSystem()));
+  m_buttons = CreateToolbarEx(m_hWnd, WS_CHILD | TBSTYLE_FLAT | CCS_NORESIZE, kFormatButtonsId, image, nullptr,
+                              images.bitmap, nullptr, 0, 0, 0, images.imageSize, images.imageSize, sizeof(TBBUTTON));
   if (m_buttons == nullptr) return FALSE;
+  // Images only: the names stay as the tooltips.
+  ::SendMessage(m_buttons, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+  ::SendMessage(m_buttons, TB_SETBUTTONSIZE, 0, MAKELONG(images.buttonWidth, images.buttonHeight));
+  ::SendMessage(m_buttons, TB_ADDBUTTONS, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  ::ShowWindow(m_buttons, SW_SHOW);
+  m_height = std::max(m_height, images.buttonHeight + 4);
   const int buttonsLeft = fontWidth + sizeWidth + 16;
   ::MoveWindow(m_buttons, buttonsLeft, 0, 520, m_height, TRUE);
   FillFonts();
@@ -152,15 +239,94 @@ void CFormatBar::Notify(UINT code, FormatBarNotify* note) {
   if (HWND owner = ::GetParent(m_hWnd)) ::SendMessage(owner, WM_NOTIFY, kFormatBarId, reinterpret_cast<LPARAM>(note));
 }
 
+CFormatBar::~CFormatBar() {
+  if (m_fontGlyphs != nullptr) DeleteObject(m_fontGlyphs);
+}
+
 void CFormatBar::FillFonts() {
   HWND box = FontBox();
   const std::string shown = BoxText(box);
   ::SendMessage(box, CB_RESETCONTENT, 0, 0);
-  for (const std::string& face : AvailableFontFaces()) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str()));
-  ShowFace(shown);
+  m_fontItems.clear();
+  // The documents' text is in the Western code page, so the faces are offered in their Western
+  // script: an entry for another script could not show this text in that script.
+  std::vector<FontItem> found;
+  LOGFONT which{};
+  which.lfCharSet = ANSI_CHARSET;
+  if (HDC dc = GetDC(m_hWnd)) {
+    EnumFontFamiliesEx(dc, &which, CollectFont, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(m_hWnd, dc);
+  }
+  const std::vector<std::string> texts = FontListTexts(found);
+  for (size_t i = 0; i < found.size(); ++i) {
+    m_fontItems.push_back(std::make_unique<FontItem>(found[i]));
+    const LRESULT index = ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i].c_str()));
+    if (index >= 0)
+      ::SendMessage(box, CB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(m_fontItems.back().get()));
+  }
+  // What the box showed comes back: the first entry that begins with it, or the text itself.
+  const LRESULT again = shown.empty() ? CB_ERR : ::SendMessage(box, CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                                reinterpret_cast<LPARAM>(shown.c_str()));
+  if (again != CB_ERR) ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(again), 0);
+  else ::SetWindowText(box, shown.c_str());
 }
 
-void CFormatBar::ShowFace(const std::string& face) { ShowInBox(FontBox(), face); }
+const FontItem* CFormatBar::FontEntry(int index) const {
+  const LRESULT data = ::SendMessage(FontBox(), CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+  if (data == CB_ERR || data == 0) return nullptr;
+  // Only an item of this list: the data is checked against the items the bar owns.
+  for (const auto& item : m_fontItems)
+    if (reinterpret_cast<LRESULT>(item.get()) == data) return item.get();
+  return nullptr;
+}
+
+void CFormatBar::DrawFontEntry(const DRAWITEMSTRUCT* dis) {
+  HDC dc = dis->hDC;
+  const RECT r = dis->rcItem;
+  const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  HBRUSH back = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  if (dis->itemState & ODS_FOCUS) {
+    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    DeleteObject(SelectObject(dc, oldPen));
+  }
+  if (static_cast<int>(dis->itemID) < 0) return;
+  const FontItem* item = FontEntry(static_cast<int>(dis->itemID));
+  if (item != nullptr && (item->flags & (kFontTrueType | kFontDevice)) && m_fontGlyphs != nullptr) {
+    if (HDC glyphs = CreateCompatibleDC(dc)) {
+      HGDIOBJ old = SelectObject(glyphs, m_fontGlyphs);
+      BitBlt(dc, r.left, r.top, 16, 15, glyphs, (item->flags & kFontTrueType) ? 16 : 0, 0, SRCAND);
+      SelectObject(glyphs, old);
+      DeleteDC(glyphs);
+    }
+  }
+  char text[256] = "";
+  if (::SendMessage(FontBox(), CB_GETLBTEXTLEN, dis->itemID, 0) < static_cast<LRESULT>(sizeof text))
+    ::SendMessage(FontBox(), CB_GETLBTEXT, dis->itemID, reinterpret_cast<LPARAM>(text));
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, r.left + 22, r.top, text, static_cast<int>(std::strlen(text)));
+  SetBkMode(dc, oldMode);
+}
+
+void CFormatBar::ShowFace(const std::string& face) {
+  HWND box = FontBox();
+  // The first entry of exactly this face (an entry may name its script after the face).
+  if (!face.empty()) {
+    const LRESULT count = ::SendMessage(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      const FontItem* item = FontEntry(static_cast<int>(i));
+      if (item == nullptr || item->face != face) continue;
+      if (::SendMessage(box, CB_GETCURSEL, 0, 0) != i) ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      return;
+    }
+  }
+  ShowInBox(box, face);
+}
 
 void CFormatBar::FillSizes() {
   HWND box = SizeBox();
@@ -216,9 +382,11 @@ bool CFormatBar::CommitFace() {
     if (index != CB_ERR) {
       char entry[256] = "";
       ::SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry));
-      // A typed beginning takes the whole name of the first face that starts with it.
+      // A typed beginning takes the whole name of the first face that starts with it; an entry
+      // names its face (without a script after it).
       if (std::strlen(entry) > 0) text = entry;
       ::SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      if (const FontItem* item = FontEntry(static_cast<int>(index)); item != nullptr && text == entry) text = item->face;
     }
   }
   if (text.empty()) return false;
@@ -292,6 +460,23 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const int left = strip.left - bar.left;
     ::MoveWindow(m_buttons, left, 0, std::max(0, static_cast<int>(LOWORD(lParam)) - left), m_height, TRUE);
     return 0;
+  }
+  if (msg == WM_MEASUREITEM && lParam != 0) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (mis->CtlType == ODT_COMBOBOX && mis->CtlID == kFontBoxId) {
+      RECT box{0, 0, 0, 0};
+      ::GetClientRect(FontBox(), &box);
+      mis->itemWidth = static_cast<UINT>(box.right - box.left);
+      mis->itemHeight = static_cast<UINT>(m_fontItemHeight);
+      return TRUE;
+    }
+  }
+  if (msg == WM_DRAWITEM && lParam != 0) {
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (dis->CtlType == ODT_COMBOBOX && dis->CtlID == kFontBoxId) {
+      DrawFontEntry(dis);
+      return TRUE;
+    }
   }
   if (msg == WM_NOTIFY) {
     // Tooltips of the buttons: the frame answers them.

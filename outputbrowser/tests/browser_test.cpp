@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "outputbrowser/browser.h"
 #include "../../programs/testsupport/pdfpage.h"
@@ -16,6 +18,7 @@
 #include "platform/testkit.h"
 #include "platform/winexport.h"
 #include "platform/wingdi.h"
+#include "platform/winexport.h"
 
 namespace {
 
@@ -1022,6 +1025,230 @@ TEST(BrowserFormatBar, SizeTextsShownAndRead) {
   for (const auto& [text, twips] : read) EXPECT_EQ(ParseSizeText(text), twips) << text;
 }
 
+// The pixels of a window with its child controls as they show, as 0x00BBGGRR rows.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+Shot ShotOf(HWND window) {
+  Shot shot;
+  HBITMAP image = CaptureWindowImage(window, FALSE);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, image);
+  plat::testkit::ReadDcPixels(dc, &shot.width, &shot.height, &shot.pixels);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(image);
+  return shot;
+}
+
+TEST_F(BrowserDocuments, TheFormatBarShowsItsImagesOnButtonsOfTheBarSize) {
+  // 16-pixel images on 23 x 22 buttons; from 120 pixels per inch 24-pixel images on 31 x 30 buttons.
+  for (const auto& [dpi, bitmap, image, w, h] : {std::tuple{96, 139u, 16, 23, 22}, std::tuple{119, 139u, 16, 23, 22},
+                                                  std::tuple{120, 141u, 24, 31, 30}, std::tuple{144, 141u, 24, 31, 30}}) {
+    const FormatBarImages images = FormatBarImagesFor(dpi);
+    EXPECT_EQ(images.bitmap, bitmap) << dpi;
+    EXPECT_EQ(images.imageSize, image) << dpi;
+    EXPECT_EQ(images.buttonWidth, w) << dpi;
+    EXPECT_EQ(images.buttonHeight, h) << dpi;
+  }
+  // Both strips hold the 8 images; the font glyphs are two of 16 x 15.
+  for (const auto& [id, w, h] : {std::tuple{139, 8 * 16, 16}, std::tuple{141, 8 * 24, 24}, std::tuple{167, 32, 15}}) {
+    HBITMAP strip = LoadBitmap(nullptr, MAKEINTRESOURCE(id));
+    ASSERT_NE(strip, nullptr) << id;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, strip);
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &width, &height, &pixels));
+    EXPECT_EQ(width, w) << id;
+    EXPECT_EQ(height, h) << id;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(strip);
+  }
+
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CBrowserView* view = Doc()->GetView();
+  HWND strip = frame->m_wndFormatBar.Buttons();
+  const UINT ids[] = {32799, 32800, 32802, 32801, 32803, 32804, 32805, 32777};
+  const char* tips[] = {"Bold", "Italic", "Underline", "Color", "Align Left", "Center", "Align Right", "Bullets"};
+  std::map<UINT, RECT> rects;
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    RECT r{};
+    ASSERT_TRUE(SendMessage(strip, TB_GETRECT, ids[i], reinterpret_cast<LPARAM>(&r))) << ids[i];
+    EXPECT_EQ(r.right - r.left, 23) << ids[i];
+    EXPECT_EQ(r.bottom - r.top, 22) << ids[i];
+    rects[ids[i]] = r;
+    char tip[64] = "";
+    GetToolbarButtonTip(strip, static_cast<int>(ids[i]), tip, sizeof tip);
+    EXPECT_STREQ(tip, tips[i]);
+  }
+  EXPECT_EQ(SendMessage(strip, TB_GETBUTTONSIZE, 0, 0), MAKELONG(23, 22));
+
+  // The plain paragraph: left aligned, nothing checked but Left.
+  view->SetSel(6, 11);
+  frame->UpdateControlBars();
+  const Shot plain = ShotOf(strip);
+  ASSERT_GT(plain.width, 0);
+  // Where a button shows a colour: the count, and the ink's bounding box.
+  struct Ink { int count = 0; int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1; };
+  auto ink = [](const Shot& shot, const RECT& r, COLORREF colour) {
+    Ink found;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (shot.At(x, y) == colour) {
+          ++found.count;
+          found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+          found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+        }
+    return found;
+  };
+  // Color: the letter over a 12 x 3 bar of red; Bullets: three 2 x 2 blue dots; nowhere else.
+  const COLORREF red = RGB(200, 0, 0), blue = RGB(0, 0, 200), black = RGB(0, 0, 0);
+  for (UINT id : ids) {
+    SCOPED_TRACE(id);
+    const Ink reds = ink(plain, rects[id], red), blues = ink(plain, rects[id], blue);
+    EXPECT_EQ(reds.count, id == 32801 ? 36 : 0);
+    EXPECT_EQ(blues.count, id == 32777 ? 12 : 0);
+    EXPECT_GT(ink(plain, rects[id], black).count, 10);  // every image has its black strokes
+  }
+  const Ink bar = ink(plain, rects[32801], red);
+  EXPECT_EQ(bar.right - bar.left + 1, 12);
+  EXPECT_EQ(bar.bottom - bar.top + 1, 3);
+  // The 16-pixel image stands inside its button.
+  const Ink bold = ink(plain, rects[32799], black);
+  EXPECT_LE(bold.right - bold.left + 1, 16);
+  EXPECT_LE(bold.bottom - bold.top + 1, 16);
+  // The alignment images: five lines, long and short, flush left, centred or flush right.
+  for (UINT id : {32803u, 32804u, 32805u}) {
+    SCOPED_TRACE(id);
+    std::vector<std::pair<int, int>> rows;  // first and last black x of each row with ink
+    const RECT& r = rects[id];
+    for (int y = r.top; y < r.bottom; ++y) {
+      int first = -1, last = -1;
+      for (int x = r.left; x < r.right; ++x)
+        if (plain.At(x, y) == black) (first < 0 ? first : last) = x, last = x;
+      if (first >= 0) rows.emplace_back(first, last);
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].second - rows[k].first + 1, k % 2 == 0 ? 13 : 9) << k;
+    for (const auto& row : rows) {
+      if (id == 32803) EXPECT_EQ(row.first, rows[0].first);
+      if (id == 32805) EXPECT_EQ(row.second, rows[0].second);
+      if (id == 32804) EXPECT_EQ(row.first + row.second, rows[0].first + rows[0].second);
+    }
+  }
+  // A checked button looks pressed: the bold title checks Bold and Center, unchecks Left.
+  view->SetSel(0, 5);
+  frame->UpdateControlBars();
+  ASSERT_TRUE(SendMessage(strip, TB_ISBUTTONCHECKED, 32799, 0));
+  const Shot title = ShotOf(strip);
+  auto differs = [&](UINT id) {
+    const RECT& r = rects[id];
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) count += plain.At(x, y) != title.At(x, y);
+    return count;
+  };
+  EXPECT_GT(differs(32799), 20);
+  EXPECT_GT(differs(32804), 20);
+  EXPECT_GT(differs(32803), 20);
+  EXPECT_EQ(differs(32800), 0);
+  EXPECT_EQ(differs(32801), 0);
+  EXPECT_EQ(ink(title, rects[32801], red).count, 36);
+}
+
+TEST(BrowserFormatBar, AFaceInSeveralScriptsIsListedWithEach) {
+  const std::vector<FontItem> items = {{"Face", "Western", 0, 0, kFontTrueType},
+                                       {"Face", "Cyrillic", 204, 0, kFontTrueType},
+                                       {"Single", "Western", 0, 0, kFontTrueType},
+                                       {"Bare", "", 0, 0, 0},
+                                       {"Bare", "", 0, 0, 0}};
+  EXPECT_EQ(FontListTexts(items),
+            (std::vector<std::string>{"Face (Western)", "Face (Cyrillic)", "Single", "Bare", "Bare"}));
+  EXPECT_TRUE(FontListTexts({}).empty());
+}
+
+TEST_F(BrowserDocuments, TheFontBoxDrawsItsFacesWithTheirGlyphs) {
+  fs::path doc = dir_ / "bar.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  CFormatBar& bar = frame->m_wndFormatBar;
+  HWND box = bar.FontBox();
+  // The screen's outline faces, each once and flagged TrueType, Liberation Sans among them.
+  const int count = static_cast<int>(SendMessage(box, CB_GETCOUNT, 0, 0));
+  ASSERT_GT(count, 2);
+  int liberation = -1;
+  for (int i = 0; i < count; ++i) {
+    const FontItem* item = bar.FontEntry(i);
+    ASSERT_NE(item, nullptr) << i;
+    char text[256] = "";
+    SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(item->face, text);
+    EXPECT_EQ(item->flags, kFontTrueType) << text;
+    if (item->face == "Liberation Sans") liberation = i;
+  }
+  ASSERT_GE(liberation, 0);
+  EXPECT_EQ(bar.FontEntry(count), nullptr);
+  // Choosing it sends its face.
+  SendMessage(box, CB_SETCURSEL, static_cast<WPARAM>(liberation), 0);
+  bar.SendMessage(WM_COMMAND, MAKEWPARAM(kFontBoxId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+  EXPECT_EQ(Doc()->GetView()->GetSelectionCharFormat().face, "Liberation Sans");
+
+  // The entries: as high as the interface font (at least 15), the TrueType glyph (bitmap 167 at
+  // x 16, 16 x 15) at the left put on the background with AND, the text from x 22.
+  HBITMAP glyphs = LoadBitmap(nullptr, MAKEINTRESOURCE(167));
+  ASSERT_NE(glyphs, nullptr);
+  HDC glyphDc = CreateCompatibleDC(nullptr);
+  SelectObject(glyphDc, glyphs);
+  int gw = 0, gh = 0;
+  std::vector<COLORREF> glyph;
+  ASSERT_TRUE(plat::testkit::ReadDcPixels(glyphDc, &gw, &gh, &glyph));
+  DeleteDC(glyphDc);
+  DeleteObject(glyphs);
+  HDC probe = CreateCompatibleDC(nullptr);
+  SelectObject(probe, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(probe, &tm);
+  DeleteDC(probe);
+  EXPECT_EQ(SendMessage(box, CB_GETITEMHEIGHT, 0, 0), std::max<LRESULT>(15, tm.tmHeight));
+
+  std::vector<plat::testkit::ComboEntryImage> entries;
+  ASSERT_TRUE(plat::testkit::DrawComboEntries(box, liberation, 200, &entries));
+  ASSERT_EQ(static_cast<int>(entries.size()), count);
+  for (int i : {0, liberation}) {
+    SCOPED_TRACE(i);
+    const auto& e = entries[static_cast<size_t>(i)];
+    EXPECT_EQ(e.width, 200);
+    EXPECT_EQ(e.height, std::max<LONG>(15, tm.tmHeight));
+    const bool selected = i == liberation;
+    const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    const COLORREF ink = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    auto at = [&e](int x, int y) { return e.pixels[static_cast<size_t>(y) * static_cast<size_t>(e.width) + static_cast<size_t>(x)]; };
+    int glyphInk = 0;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const COLORREF g = glyph[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(16 + x)];
+        EXPECT_EQ(at(x, y), g & back) << x << "," << y;
+        glyphInk += g != RGB(255, 255, 255);
+      }
+    EXPECT_GT(glyphInk, 20);
+    int inked = 0, stray = 0;
+    for (int y = 0; y < e.height; ++y)
+      for (int x = 16; x < e.width; ++x)
+        if (at(x, y) == ink) (x >= 22 ? inked : stray) += 1;
+    EXPECT_GT(inked, 5);
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(at(19, e.height - 1), back);
+  }
+}
+
 TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
   fs::path doc = dir_ / "bar.rtf";
   fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
@@ -1146,24 +1373,70 @@ TEST_F(BrowserDocuments, TheFormatBarFollowsTheSelectionAndSetsItsFormats) {
 }
 
 TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
-  HMENU menu = BuildColorMenu();
-  ASSERT_NE(menu, nullptr);
-  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
-                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
-  ASSERT_EQ(GetMenuItemCount(menu), 17);
-  for (int i = 0; i < 17; ++i) {
-    char name[64] = "";
-    GetMenuString(menu, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
-    EXPECT_EQ(GetMenuItemID(menu, i), 32782u + static_cast<UINT>(i));
-    EXPECT_STREQ(name, names[i]);
-  }
-  DestroyMenu(menu);
-
   fs::path doc = dir_ / "bar.rtf";
   fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", doc);
   ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
   auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
   CBrowserView* view = Doc()->GetView();
+
+  // The colour popup: 17 owner-drawn items of the colour commands, each measured as its name's
+  // width + 50 and its name's height, and drawn as a swatch from x 5 to 45 and y top+2 to bottom-2
+  // in the command's colour with the name at x 50; the selected item in the highlight colours.
+  const char* names[] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver",
+                         "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White", "Automatic"};
+  CColorMenu menu;
+  ASSERT_EQ(GetMenuItemCount(menu.m_hMenu), 17);
+  for (int i = 0; i < 17; ++i) {
+    EXPECT_EQ(GetMenuItemID(menu.m_hMenu, i), 32782u + static_cast<UINT>(i));
+    EXPECT_TRUE(GetMenuState(menu.m_hMenu, static_cast<UINT>(i), MF_BYPOSITION) & MF_OWNERDRAW) << i;
+    EXPECT_EQ(LoadText(32782u + static_cast<UINT>(i)), names[i]);
+  }
+  const int selected = 12;  // Blue
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  std::vector<RECT> items;
+  ASSERT_TRUE(plat::testkit::GrabPopupMenu(menu.m_hMenu, frame->m_hWnd, selected, &width, &height, &pixels, &items));
+  ASSERT_EQ(items.size(), 17u);
+  auto at = [&](LONG x, LONG y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+  HDC probe = CreateCompatibleDC(nullptr);
+  SelectObject(probe, GetStockObject(DEFAULT_GUI_FONT));
+  LONG widest = 0;
+  const COLORREF menuBack = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
+  for (int i = 0; i < 17; ++i) {
+    SCOPED_TRACE(names[i]);
+    const RECT& r = items[static_cast<size_t>(i)];
+    SIZE name{};
+    GetTextExtentPoint32(probe, names[i], static_cast<int>(std::strlen(names[i])), &name);
+    widest = std::max(widest, name.cx + 50);
+    EXPECT_EQ(r.bottom - r.top, name.cy);
+    EXPECT_GE(r.right - r.left, name.cx + 50);
+    const COLORREF back = i == selected ? highlight : menuBack;
+    const LONG middle = (r.top + r.bottom) / 2;
+    const COLORREF colour = ColorFromCommand(32782u + static_cast<UINT>(i));
+    // The swatch: outlined with the black pen, filled with the command's colour, the item's
+    // background around it.
+    EXPECT_EQ(at(r.left + 25, middle), colour);
+    EXPECT_EQ(at(r.left + 6, r.top + 3), colour);
+    EXPECT_EQ(at(r.left + 43, r.bottom - 4), colour);
+    for (POINT edge : {POINT{r.left + 5, middle}, POINT{r.left + 44, middle}, POINT{r.left + 25, r.top + 2},
+                       POINT{r.left + 25, r.bottom - 3}})
+      EXPECT_EQ(at(edge.x, edge.y), RGB(0, 0, 0)) << edge.x - r.left << "," << edge.y - r.top;
+    for (POINT outside : {POINT{r.left + 4, middle}, POINT{r.left + 45, middle}, POINT{r.left + 25, r.top + 1},
+                          POINT{r.left + 25, r.bottom - 2}, POINT{r.left + 48, middle}})
+      EXPECT_EQ(at(outside.x, outside.y), back) << outside.x - r.left << "," << outside.y - r.top;
+    // The name from x 50: ink of the menu text, or of the highlight text on the selected item.
+    const COLORREF ink = i == selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_MENUTEXT);
+    int inked = 0, stray = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left + 46; x < r.right; ++x)
+        if (at(x, y) == ink) (x >= r.left + 50 ? inked : stray) += 1;
+    EXPECT_GT(inked, 5);
+    EXPECT_EQ(stray, 0);
+  }
+  DeleteDC(probe);
+  // The popup is as wide as its widest item.
+  for (const RECT& r : items) EXPECT_EQ(r.right - r.left, widest);
+
   // The popup opens at the Color button, which stands after the Underline button.
   RECT color{}, underline{};
   HWND strip = frame->m_wndFormatBar.Buttons();

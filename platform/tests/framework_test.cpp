@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,81 @@ TEST_F(FrameworkTest, CommandsGoFromTheViewToTheApplication) {
   EXPECT_TRUE(GetMenuState(bar, 104, MF_BYCOMMAND) & MF_GRAYED) << "a command nobody handles is grey";
   EXPECT_TRUE(GetMenuState(bar, 105, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_TRUE(GetMenuState(bar, 106, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+// A popup whose items draw themselves: each fills its rectangle with its item data as a colour,
+// inside a black frame of 2 pixels while it is the selected item.
+class SwatchMenu : public CMenu {
+ public:
+  void MeasureItem(MEASUREITEMSTRUCT* mis) override {
+    measured.push_back(mis->itemID);
+    mis->itemWidth = 60;
+    mis->itemHeight = mis->itemID % 2 == 0 ? 14 : 18;
+  }
+  void DrawItem(DRAWITEMSTRUCT* dis) override {
+    states[dis->itemID] = dis->itemState;
+    RECT r = dis->rcItem;
+    if (dis->itemState & ODS_SELECTED) {
+      FillRect(dis->hDC, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      r = RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    }
+    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(dis->itemData));
+    FillRect(dis->hDC, &r, fill);
+    DeleteObject(fill);
+  }
+  std::vector<UINT> measured;
+  std::map<UINT, UINT> states;
+};
+
+TEST_F(FrameworkTest, OwnerDrawnMenuItemsAreMeasuredAndDrawnByTheirMenu) {
+  ASSERT_NE(templ_->OpenDocumentFile(nullptr), nullptr);
+  TestFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  app_->m_pMainWnd = frame;
+  auto menu = std::make_unique<SwatchMenu>();
+  ASSERT_TRUE(menu->CreatePopupMenu());
+  const COLORREF red = RGB(220, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 230);
+  menu->AppendMenu(MF_OWNERDRAW, 100, reinterpret_cast<const char*>(static_cast<UINT_PTR>(red)));
+  menu->AppendMenu(MF_OWNERDRAW, 101, reinterpret_cast<const char*>(static_cast<UINT_PTR>(green)));
+  menu->AppendMenu(MF_SEPARATOR, 0);
+  menu->AppendMenu(MF_STRING, 103, "plain 103");
+  menu->AppendMenu(MF_OWNERDRAW, 104, reinterpret_cast<const char*>(static_cast<UINT_PTR>(blue)));  // nobody handles 104
+  EXPECT_TRUE(GetMenuState(menu->m_hMenu, 100, MF_BYCOMMAND) & MF_OWNERDRAW);
+  EXPECT_FALSE(GetMenuState(menu->m_hMenu, 103, MF_BYCOMMAND) & MF_OWNERDRAW);
+  EXPECT_EQ(CMenu::FromHandle(menu->m_hMenu), menu.get());
+  EXPECT_EQ(CMenu::FromOwnerDrawnCommand(101), menu.get());
+  EXPECT_EQ(CMenu::FromOwnerDrawnCommand(103), nullptr);
+
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  std::vector<RECT> items;
+  ASSERT_TRUE(plat::testkit::GrabPopupMenu(menu->m_hMenu, frame->m_hWnd, 1, &width, &height, &pixels, &items));
+  ASSERT_EQ(items.size(), 5u);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+  // Each owner-drawn item has the height its menu measured, and at least the width.
+  EXPECT_EQ(items[0].bottom - items[0].top, 14);
+  EXPECT_EQ(items[1].bottom - items[1].top, 18);
+  EXPECT_EQ(items[4].bottom - items[4].top, 14);
+  EXPECT_GE(items[0].right - items[0].left, 60);
+  for (UINT id : {100u, 101u, 104u}) EXPECT_NE(std::find(menu->measured.begin(), menu->measured.end(), id), menu->measured.end()) << id;
+  // What the menu drew is what shows, in each item's own rectangle; the selected one with its frame.
+  auto centre = [&](const RECT& r) { return at((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+  EXPECT_EQ(centre(items[0]), red);
+  EXPECT_EQ(centre(items[1]), green);
+  EXPECT_EQ(centre(items[4]), blue);
+  EXPECT_EQ(at(items[0].left, items[0].top), red);
+  EXPECT_EQ(at(items[1].left, items[1].top), RGB(0, 0, 0));
+  EXPECT_EQ(at(items[1].left + 2, items[1].top + 2), green);
+  EXPECT_TRUE(menu->states[101] & ODS_SELECTED);
+  EXPECT_FALSE(menu->states[100] & ODS_SELECTED);
+  // The frame's update of the popup greys a command nobody handles: its item is told so.
+  EXPECT_TRUE(menu->states[104] & ODS_GRAYED);
+  EXPECT_FALSE(menu->states[100] & ODS_GRAYED);
+
+  HMENU handle = menu->m_hMenu;
+  menu.reset();
+  EXPECT_EQ(CMenu::FromHandle(handle), nullptr);
+  EXPECT_EQ(CMenu::FromOwnerDrawnCommand(100), nullptr);
 }
 
 TEST_F(FrameworkTest, TheSingleDocumentTemplateReusesItsDocumentAndFrame) {

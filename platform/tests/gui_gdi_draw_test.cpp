@@ -1,7 +1,11 @@
 // Drawing results of the device context: text alignment and the current position, fonts from a
 // font description, mapping modes, clipping, hatched brushes and arc directions.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 #include "platform/wingdi.h"
 
 namespace {
@@ -136,6 +140,66 @@ TEST(GdiText, DrawTextWrapsAndMeasures) {
   EXPECT_GE(ink.left, 10);
   EXPECT_LT(ink.right, 80);
   EXPECT_GT(ink.bottom - ink.top, tm.tmHeight);
+}
+
+struct Enumerated {
+  std::string face, script;
+  int charset;
+  DWORD type;
+};
+int Collect(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD type, LPARAM data) {
+  const auto* extended = reinterpret_cast<const ENUMLOGFONTEX*>(font);
+  EXPECT_EQ(metrics->tmCharSet, font->lfCharSet);
+  reinterpret_cast<std::vector<Enumerated>*>(data)->push_back({font->lfFaceName, extended->elfScript, font->lfCharSet, type});
+  return 1;
+}
+
+TEST(GdiFonts, EnumerationGivesEachFaceInItsScripts) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto run = [dc](BYTE charset, const char* face) {
+    std::vector<Enumerated> found;
+    LOGFONT which{};
+    which.lfCharSet = charset;
+    std::snprintf(which.lfFaceName, sizeof which.lfFaceName, "%s", face);
+    EXPECT_EQ(EnumFontFamiliesEx(dc, &which, Collect, reinterpret_cast<LPARAM>(&found), 0), 1);
+    return found;
+  };
+  auto has = [](const std::vector<Enumerated>& list, const std::string& face, const std::string& script, int charset) {
+    for (const auto& e : list)
+      if (e.face == face && e.script == script && e.charset == charset) return true;
+    return false;
+  };
+  // The Liberation faces (the suite's stand-ins for the common Windows faces) are outline fonts
+  // that come in the Western, Greek and Cyrillic scripts.
+  const std::vector<Enumerated> every = run(DEFAULT_CHARSET, "");
+  EXPECT_TRUE(has(every, "Liberation Sans", "Western", ANSI_CHARSET));
+  EXPECT_TRUE(has(every, "Liberation Sans", "Greek", GREEK_CHARSET));
+  EXPECT_TRUE(has(every, "Liberation Sans", "Cyrillic", RUSSIAN_CHARSET));
+  for (const auto& e : every)
+    if (e.face.rfind("Liberation", 0) == 0) EXPECT_EQ(e.type, static_cast<DWORD>(TRUETYPE_FONTTYPE)) << e.face;
+  // One script: each face once; one face: only that face.
+  const std::vector<Enumerated> western = run(ANSI_CHARSET, "");
+  std::set<std::string> faces;
+  for (const auto& e : western) {
+    EXPECT_EQ(e.charset, ANSI_CHARSET) << e.face;
+    EXPECT_EQ(e.script, "Western") << e.face;
+    EXPECT_TRUE(faces.insert(e.face).second) << e.face << " twice";
+  }
+  EXPECT_TRUE(faces.count("Liberation Serif"));
+  const std::vector<Enumerated> one = run(DEFAULT_CHARSET, "Liberation Mono");
+  ASSERT_FALSE(one.empty());
+  for (const auto& e : one) EXPECT_EQ(e.face, "Liberation Mono");
+  EXPECT_TRUE(run(ANSI_CHARSET, "No Such Face Here").empty());
+  // The procedure stops the enumeration by answering 0, which is then the answer.
+  int calls = 0;
+  LOGFONT all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EXPECT_EQ(EnumFontFamiliesEx(dc, &all, [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM data) {
+    ++*reinterpret_cast<int*>(data);
+    return 0;
+  }, reinterpret_cast<LPARAM>(&calls), 0), 0);
+  EXPECT_EQ(calls, 1);
+  DeleteDC(dc);
 }
 
 TEST(GdiMapping, ModesTurnLogicalUnitsIntoPixels) {

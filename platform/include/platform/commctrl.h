@@ -70,13 +70,14 @@ struct TBBUTTON {
 #define TB_CHECKBUTTON 0x0402
 #define TB_ISBUTTONENABLED 0x0409
 #define TB_ISBUTTONCHECKED 0x040A
+#define TB_SETBUTTONSIZE 0x041F  // lParam: MAKELONG(width, height) of the buttons that show only their image
+#define TB_GETBUTTONSIZE 0x043A  // returns MAKELONG(width, height)
 #define TB_GETRECT 0x0433  // wParam: the command; lParam: the RECT filled in the toolbar's client coordinates
 #define TB_BUTTONSTRUCTSIZE 0x041E
 #define TB_ADDBUTTONS 0x0414
 #define TB_ADDBITMAP 0x0413
 struct TBADDBITMAP { HINSTANCE hInst; UINT_PTR nID; };  // nID: the bitmap resource of the images
 #define TB_BUTTONCOUNT 0x0418
-#define TB_SETBUTTONSIZE 0x041F  // lParam: MAKELONG(width, height) of every button; 0 the image's size and a border
 #define TB_DELETEBUTTON 0x0416  // wParam: the button's position
 #define TB_AUTOSIZE 0x0421
 #define TB_SETEXTENDEDSTYLE 0x0454

@@ -106,6 +106,30 @@ class CCmdTarget {
   std::vector<Entry> entries_;
 };
 
+// ---- Menus ---------------------------------------------------------------------------------------
+
+// A menu object that owns its menu. The owner-drawn items (MF_OWNERDRAW) of a live menu object are
+// measured and drawn by its MeasureItem and DrawItem: the framework's window procedure of the window
+// that shows the menu hands WM_MEASUREITEM and WM_DRAWITEM for them to the object.
+class CMenu {
+ public:
+  CMenu() = default;
+  virtual ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+  BOOL CreatePopupMenu();
+  // text is the item's text, or for MF_OWNERDRAW its item data.
+  BOOL AppendMenu(UINT flags, UINT_PTR id, const char* text = nullptr);
+  BOOL DestroyMenu();
+  virtual void MeasureItem(MEASUREITEMSTRUCT* /*mis*/) {}
+  virtual void DrawItem(DRAWITEMSTRUCT* /*dis*/) {}
+  // The live menu object of a menu; null when it has none.
+  static CMenu* FromHandle(HMENU menu);
+  // The live menu object with an owner-drawn item of this command; null when there is none.
+  static CMenu* FromOwnerDrawnCommand(UINT command);
+  HMENU m_hMenu = nullptr;
+};
+
 // ---- Windows -------------------------------------------------------------------------------------
 
 class CWnd : public CCmdTarget {

@@ -90,6 +90,18 @@ std::optional<int> AnswerFromName(const std::string& name);
 // text) go to items. The popup is closed before the return, without a choice.
 bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items);
 
+// A popup menu as TrackPopupMenu shows it for owner (after WM_INITMENU and WM_INITMENUPOPUP), drawn
+// without waiting for a choice, the item at activePosition (-1: none) under the pointer: its pixels
+// (as below) and each item's rectangle in them, by position.
+bool GrabPopupMenu(HMENU menu, HWND owner, int activePosition, int* width, int* height, std::vector<COLORREF>* pixels,
+                   std::vector<RECT>* items = nullptr);
+
+// The entries of an owner-drawn combo box's list as its list shows them (drawn by the parent with
+// WM_DRAWITEM at the given width and the measured height), the entry at selected (-1: none)
+// selected; false for a box whose entries are not owner-drawn.
+struct ComboEntryImage { int width = 0, height = 0; std::vector<COLORREF> pixels; };
+bool DrawComboEntries(HWND combo, int selected, int width, std::vector<ComboEntryImage>* entries);
+
 // Pixel images for golden-file tests, as 0x00BBGGRR colours row by row: PNG files written and read.
 bool WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels);
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLORREF>* pixels);

@@ -61,6 +61,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
 #define TRANSPARENT 1
 #define OPAQUE 2
 int SetBkMode(HDC dc, int mode);
@@ -212,6 +213,40 @@ struct TEXTMETRIC {
   BYTE tmPitchAndFamily;
   BYTE tmCharSet;
 };
+
+// Font enumeration: EnumFontFamiliesEx calls the procedure once for each face and script of the
+// fonts this system has (the fonts' writing systems as the character sets of the same scripts),
+// with lfCharSet DEFAULT_CHARSET for every script or one character set for that one, and
+// lfFaceName empty for every face or a face for that one. The LOGFONT the procedure gets is the
+// first member of an ENUMLOGFONTEX. FontType: TRUETYPE_FONTTYPE for scalable outline fonts,
+// RASTER_FONTTYPE for bitmap fonts. The procedure answers 0 to stop; the last answer is returned.
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#define SYMBOL_CHARSET 2
+#define SHIFTJIS_CHARSET 128
+#define HANGUL_CHARSET 129
+#define GB2312_CHARSET 134
+#define CHINESEBIG5_CHARSET 136
+#define GREEK_CHARSET 161
+#define TURKISH_CHARSET 162
+#define VIETNAMESE_CHARSET 163
+#define HEBREW_CHARSET 177
+#define ARABIC_CHARSET 178
+#define BALTIC_CHARSET 186
+#define RUSSIAN_CHARSET 204
+#define THAI_CHARSET 222
+#define EASTEUROPE_CHARSET 238
+#define MAC_CHARSET 77
+#define LF_FULLFACESIZE 64
+struct ENUMLOGFONTEX {
+  LOGFONT elfLogFont;
+  char elfFullName[LF_FULLFACESIZE];
+  char elfStyle[LF_FACESIZE];
+  char elfScript[LF_FACESIZE];
+};
+using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, DWORD fontType, LPARAM data);
+int EnumFontFamiliesEx(HDC dc, const LOGFONT* which, FONTENUMPROC proc, LPARAM data, DWORD flags);
 HFONT CreateFontIndirect(const LOGFONT* font);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 

@@ -363,6 +363,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 #define MF_STRING 0x00000000L
 #define MF_POPUP 0x00000010L
 #define MF_SEPARATOR 0x00000800L
+#define MF_OWNERDRAW 0x00000100L  // the item is measured and drawn by the owner (WM_MEASUREITEM, WM_DRAWITEM)
 #define MFS_GRAYED 0x00000003L
 #define MFS_CHECKED MF_CHECKED
 #define TPM_LEFTALIGN 0x0000
@@ -574,6 +575,8 @@ int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
 #define CBS_SORT 0x0100L
+#define CBS_OWNERDRAWFIXED 0x0010L  // the parent draws the list's entries (WM_MEASUREITEM once, WM_DRAWITEM)
+#define CBS_HASSTRINGS 0x0200L
 #define CB_GETEDITSEL 0x0140
 #define CB_LIMITTEXT 0x0141
 #define CB_SETEDITSEL 0x0142
@@ -591,6 +594,8 @@ int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_SETITEMHEIGHT 0x0153  // wParam: -1 for the selection field, else an entry; lParam: the height
+#define CB_GETITEMHEIGHT 0x0154
 #define CB_ERR (-1)
 #define CBN_SELCHANGE 1
 #define CBN_DBLCLK 2
@@ -601,6 +606,42 @@ int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type
 
 // WM_NOTIFY header
 struct NMHDR { HWND hwndFrom; UINT_PTR idFrom; UINT code; };
+
+// Owner-drawn menu items and list entries: WM_MEASUREITEM (lParam a MEASUREITEMSTRUCT) asks the owner
+// for an item's size, WM_DRAWITEM (lParam a DRAWITEMSTRUCT) has it draw the item into hDC.
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED 0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED 0x0008
+#define ODS_FOCUS 0x0010
+#define ODS_COMBOBOXEDIT 0x1000
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;  // ODT_MENU or ODT_COMBOBOX
+  UINT CtlID;    // the control's id; 0 for a menu
+  UINT itemID;   // the menu item's command, or the entry's index
+  UINT itemWidth;
+  UINT itemHeight;
+  UINT_PTR itemData;
+};
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;  // ODA_*
+  UINT itemState;   // ODS_*
+  HWND hwndItem;    // the control; for a menu its HMENU
+  HDC hDC;
+  RECT rcItem;
+  UINT_PTR itemData;
+};
 
 // ---- Further constants --------------------------------------------------------------
 // Dialog template styles

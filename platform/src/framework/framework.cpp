@@ -98,6 +98,68 @@ BOOL CCmdTarget::DispatchOwn(UINT id, CCmdUI* ui) {
 
 BOOL CCmdTarget::OnCmdMsg(UINT id, CCmdUI* ui) { return DispatchOwn(id, ui); }
 
+// ---- Menus --------------------------------------------------------------------------------------
+
+namespace {
+std::map<HMENU, CMenu*>& MenuObjects() {
+  static auto& objects = *new std::map<HMENU, CMenu*>;
+  return objects;
+}
+
+// WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn menu item, for its menu object; false when the
+// message is not about a menu item of one.
+bool OwnerDrawnMenuMessage(UINT msg, LPARAM lParam) {
+  if (lParam == 0) return false;
+  if (msg == WM_MEASUREITEM) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (mis->CtlType != ODT_MENU) return false;
+    CMenu* menu = CMenu::FromOwnerDrawnCommand(mis->itemID);
+    if (menu == nullptr) return false;
+    menu->MeasureItem(mis);
+    return true;
+  }
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+  if (dis->CtlType != ODT_MENU) return false;
+  CMenu* menu = CMenu::FromHandle(reinterpret_cast<HMENU>(dis->hwndItem));
+  if (menu == nullptr) return false;
+  menu->DrawItem(dis);
+  return true;
+}
+}  // namespace
+
+CMenu::~CMenu() { DestroyMenu(); }
+
+BOOL CMenu::CreatePopupMenu() {
+  DestroyMenu();
+  m_hMenu = ::CreatePopupMenu();
+  if (m_hMenu == nullptr) return FALSE;
+  MenuObjects()[m_hMenu] = this;
+  return TRUE;
+}
+
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const char* text) { return ::AppendMenu(m_hMenu, flags, id, text); }
+
+BOOL CMenu::DestroyMenu() {
+  if (m_hMenu == nullptr) return FALSE;
+  MenuObjects().erase(m_hMenu);
+  HMENU menu = m_hMenu;
+  m_hMenu = nullptr;
+  return ::DestroyMenu(menu);
+}
+
+CMenu* CMenu::FromHandle(HMENU menu) {
+  auto it = MenuObjects().find(menu);
+  return it == MenuObjects().end() ? nullptr : it->second;
+}
+
+CMenu* CMenu::FromOwnerDrawnCommand(UINT command) {
+  for (const auto& [handle, object] : MenuObjects()) {
+    const UINT state = ::GetMenuState(handle, command, MF_BYCOMMAND);
+    if (state != static_cast<UINT>(-1) && (state & MF_OWNERDRAW)) return object;
+  }
+  return nullptr;
+}
+
 // ---- Windows -----------------------------------------------------------------------------------
 
 LRESULT FrameworkWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -175,6 +237,7 @@ BOOL CWnd::OnWndCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam),
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && OnWndCommand(wParam, lParam)) return 0;
+  if ((msg == WM_MEASUREITEM || msg == WM_DRAWITEM) && OwnerDrawnMenuMessage(msg, lParam)) return TRUE;
   return Default(msg, wParam, lParam);
 }
 

@@ -51,7 +51,7 @@ struct ToolbarState {
   std::vector<ToolButton> buttons;
   QImage strip;
   int imageWidth = 16, imageHeight = 15;
-  int buttonWidth = 0, buttonHeight = 0;  // 0: the image's size and a border of 4 round it
+  QSize buttonSize;  // of the buttons that show only their image; empty: the image and a border of 4
   DWORD extended = 0;
 };
 
@@ -131,9 +131,8 @@ class ToolbarWidget : public QWidget {
 
 void Relayout(HWND h) {
   ToolbarState* st = Toolbar(h);
-  const int buttonWidth = st->buttonWidth > 0 ? st->buttonWidth : st->imageWidth + 8;
-  const int buttonHeight = st->buttonHeight > 0 ? st->buttonHeight : st->imageHeight + 8;
-  int x = 2, height = buttonHeight;
+  const QSize imageButton = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
+  int x = 2, height = imageButton.height();
   bool list = (h->style & TBSTYLE_LIST) != 0;
   bool mixed = (st->extended & TBSTYLE_EX_MIXEDBUTTONS) != 0;
   for (auto& b : st->buttons) {
@@ -146,8 +145,8 @@ void Relayout(HWND h) {
     b.button->setToolButtonStyle(showText ? (list ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon) : Qt::ToolButtonIconOnly);
     b.button->setText(showText ? ToQ(b.text) : QString());
     QSize s = b.button->sizeHint();
-    s.setHeight(st->buttonHeight > 0 && !showText ? buttonHeight : std::max(s.height(), buttonHeight));
-    if (!showText) s.setWidth(buttonWidth);
+    s.setHeight(std::max(s.height(), imageButton.height()));
+    if (!showText) s = imageButton;
     b.button->setGeometry(x, 1, s.width(), s.height());
     b.button->setEnabled((b.state & TBSTATE_ENABLED) != 0);
     b.button->setVisible(!(b.state & TBSTATE_HIDDEN));
@@ -312,11 +311,6 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       st->strip = joined;
       return first;
     }
-    case TB_SETBUTTONSIZE:
-      Toolbar(h)->buttonWidth = std::max(0, static_cast<int>(LOWORD(l)));
-      Toolbar(h)->buttonHeight = std::max(0, static_cast<int>(HIWORD(l)));
-      Relayout(h);
-      return TRUE;
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(Toolbar(h)->buttons.size());
     case TB_DELETEBUTTON: {
@@ -342,6 +336,18 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       ToolButton* b = FindButton(h, static_cast<int>(w));
       if (b == nullptr) return -1;
       return (b->state & (msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED : TBSTATE_ENABLED)) ? TRUE : FALSE;
+    }
+    case TB_SETBUTTONSIZE: {
+      const int width = LOWORD(l), height = HIWORD(l);
+      if (width <= 0 || height <= 0) return FALSE;
+      Toolbar(h)->buttonSize = QSize(width, height);
+      Relayout(h);
+      return TRUE;
+    }
+    case TB_GETBUTTONSIZE: {
+      const ToolbarState* st = Toolbar(h);
+      const QSize size = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
+      return MAKELONG(size.width(), size.height());
     }
     case TB_GETRECT: {
       ToolButton* b = FindButton(h, static_cast<int>(w));

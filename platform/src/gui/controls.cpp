@@ -14,11 +14,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstring>
 #include "gui/gui_internal.h"
+#include "platform/testkit.h"
 
 namespace plat::gui {
 
@@ -191,6 +194,81 @@ void SetWidgetText(HWND h, const std::string& text) {
   }
 }
 
+// The list entries of an owner-drawn combo box (CBS_OWNERDRAWFIXED): their height is asked of the
+// parent once with WM_MEASUREITEM, and each entry is drawn by the parent with WM_DRAWITEM into a
+// device context on an image of the entry (the box's font and the window colours selected).
+class OwnerDrawnEntries : public QStyledItemDelegate {
+ public:
+  OwnerDrawnEntries(HWND hwnd, QObject* parent) : QStyledItemDelegate(parent), hwnd_(hwnd) {}
+
+  int ItemHeight() const {
+    if (height_ < 0) {
+      MEASUREITEMSTRUCT mis{};
+      mis.CtlType = ODT_COMBOBOX;
+      mis.CtlID = static_cast<UINT>(hwnd_->id);
+      mis.itemHeight = static_cast<UINT>(QFontMetrics(hwnd_->frame ? hwnd_->frame->font() : QFont()).height());
+      HandlerGuard guard;
+      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_MEASUREITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(&mis));
+      height_ = std::clamp<int>(static_cast<int>(mis.itemHeight), 1, 255);
+    }
+    return height_;
+  }
+  void SetItemHeight(int height) { height_ = std::clamp(height, 1, 255); }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(std::max(option.rect.width(), 1), ItemHeight());
+  }
+
+  // The entry as the parent draws it, at its size and in its state.
+  QImage Render(int index, const QSize& size, bool selected, bool focused) const {
+    QImage result;
+    if (!IsLive(hwnd_) || size.isEmpty()) return result;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width(), size.height());
+    if (dc == nullptr || bitmap == nullptr) {
+      if (dc != nullptr) DeleteDC(dc);
+      return result;
+    }
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, hwnd_->font != nullptr ? hwnd_->font : GetStockObject(DEFAULT_GUI_FONT));
+    if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(GetSysColor(COLOR_WINDOW)));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.CtlID = static_cast<UINT>(hwnd_->id);
+    dis.itemID = static_cast<UINT>(index);
+    dis.itemAction = ODA_DRAWENTIRE;
+    if (selected) dis.itemState |= ODS_SELECTED;
+    if (focused) dis.itemState |= ODS_FOCUS;
+    dis.hwndItem = hwnd_;
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, 0, size.width(), size.height()};
+    if (auto* cb = qobject_cast<QComboBox*>(hwnd_->frame.data()); cb != nullptr && index >= 0 && index < cb->count())
+      dis.itemData = static_cast<UINT_PTR>(cb->itemData(index).toLongLong());
+    {
+      HandlerGuard guard;
+      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_DRAWITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(&dis));
+    }
+    if (QImage* image = ImageOfDC(dc)) result = image->copy();
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return result;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QImage image = Render(index.row(), option.rect.size(), (option.state & QStyle::State_Selected) != 0,
+                                (option.state & QStyle::State_HasFocus) != 0);
+    if (!image.isNull()) painter->drawImage(option.rect.topLeft(), image);
+  }
+
+ private:
+  HWND hwnd_;
+  mutable int height_ = -1;
+};
+
 // A combo box that tells its parent when its list drops down and closes.
 class ComboWidget : public QComboBox {
  public:
@@ -326,6 +404,7 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
       DWORD t = h->style & 0x03;
       cb->setEditable(t == CBS_SIMPLE || t == CBS_DROPDOWN);
       cb->setInsertPolicy(QComboBox::NoInsert);
+      if (h->style & CBS_OWNERDRAWFIXED) cb->setItemDelegate(new OwnerDrawnEntries(h, cb));
       QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [h]() {
         if (!IsLive(h) || h->suppressNotify) return;
         HandlerGuard guard;
@@ -741,6 +820,18 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (w) cb->showPopup(); else cb->hidePopup();
           return TRUE;
         case CB_GETDROPPEDSTATE: return cb->view() && cb->view()->isVisible() ? TRUE : FALSE;
+        case CB_GETITEMHEIGHT:
+          if (auto* entries = dynamic_cast<OwnerDrawnEntries*>(cb->itemDelegate())) return entries->ItemHeight();
+          return QFontMetrics(cb->font()).height();
+        case CB_SETITEMHEIGHT:
+          // Only the list's entries have a height of their own here; the selection field keeps its style's.
+          if (static_cast<int>(w) == -1) return 0;
+          if (auto* entries = dynamic_cast<OwnerDrawnEntries*>(cb->itemDelegate())) {
+            if (l <= 0 || l > 255) return CB_ERR;
+            entries->SetItemHeight(static_cast<int>(l));
+            return 0;
+          }
+          return CB_ERR;
         default: break;
       }
       break;
@@ -830,3 +921,31 @@ UINT GetDlgItemTextW(HWND dialog, int id, std::uint16_t* buffer, int size) {
   buffer[n] = 0;
   return static_cast<UINT>(n);
 }
+
+namespace plat::testkit {
+
+bool DrawComboEntries(HWND combo, int selected, int width, std::vector<ComboEntryImage>* entries) {
+  using namespace plat::gui;
+  if (!IsLive(combo) || combo->kind != Kind::ComboBox || entries == nullptr || width <= 0) return false;
+  auto* cb = qobject_cast<QComboBox*>(combo->frame.data());
+  if (cb == nullptr) return false;
+  entries->clear();
+  auto* owner = dynamic_cast<OwnerDrawnEntries*>(cb->itemDelegate());
+  if (owner == nullptr) return false;
+  const QSize size(width, owner->ItemHeight());
+  for (int i = 0; i < cb->count(); ++i) {
+    const QImage image = owner->Render(i, size, i == selected, false).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    ComboEntryImage entry;
+    entry.width = image.width();
+    entry.height = image.height();
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) entry.pixels.push_back(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+    }
+    entries->push_back(std::move(entry));
+  }
+  return true;
+}
+
+}  // namespace plat::testkit

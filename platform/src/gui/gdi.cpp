@@ -811,6 +811,8 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   return old;
 }
 
+COLORREF GetBkColor(HDC dc) { return dc == nullptr || DCs().count(dc) == 0 ? CLR_INVALID : dc->bkColor; }
+
 int SetBkMode(HDC dc, int mode) {
   if (dc == nullptr || DCs().count(dc) == 0 || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   int old = dc->bkMode;

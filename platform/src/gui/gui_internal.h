@@ -129,6 +129,8 @@ struct Menu {
     UINT state = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED
     bool separator = false;
     bool radio = false;
+    bool ownerDraw = false;  // MF_OWNERDRAW: measured and drawn by the owner window
+    UINT_PTR data = 0;       // the owner's item data of an owner-drawn item
     HMENU sub = nullptr;
   };
   bool isBar = false;

@@ -4,7 +4,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
+#include <QWidgetAction>
 #include <algorithm>
 #include <map>
 #include <unordered_set>
@@ -50,6 +52,126 @@ Menu::Item* FindByCommand(HMENU menu, UINT id, HMENU* owner, int depth) {
 
 void Populate(QMenu* qmenu, HMENU menu, HWND owner);
 
+// An owner-drawn item: its size is asked of the owner with WM_MEASUREITEM, and each time it shows,
+// the owner draws it with WM_DRAWITEM into a device context on an image of the item's rectangle
+// (the menu's font and colours selected), which is then put on the screen. The menu keeps the
+// mouse and the keys: the item is the menu's active one while the pointer is over it.
+class OwnerDrawnItem : public QWidget {
+ public:
+  OwnerDrawnItem(QMenu* menu, QAction* action, HMENU hmenu, const Menu::Item& item, HWND owner)
+      : QWidget(menu), menu_(menu), action_(action), hmenu_(hmenu), id_(item.id), data_(item.data), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    QObject::connect(menu, &QMenu::hovered, this, [this](QAction*) { update(); });
+  }
+
+  QSize sizeHint() const override {
+    if (!measured_) {
+      measured_ = true;
+      MEASUREITEMSTRUCT mis{};
+      mis.CtlType = ODT_MENU;
+      mis.itemID = id_;
+      mis.itemData = data_;
+      HandlerGuard guard;
+      if (IsLive(owner_)) SendMessage(owner_, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+      // A size the owner left out still gives an item that can be pointed at.
+      size_ = QSize(std::clamp<int>(static_cast<int>(mis.itemWidth), 1, 4096), std::clamp<int>(static_cast<int>(mis.itemHeight), 1, 1024));
+    }
+    return size_;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+  // The item as the owner draws it at this size and state.
+  QImage Render() const {
+    const int w = std::max(width(), 1), h = std::max(height(), 1);
+    QImage result;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    if (dc == nullptr || bitmap == nullptr) {
+      if (dc != nullptr) DeleteDC(dc);
+      return result;
+    }
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(GetSysColor(COLOR_MENU)));
+    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_MENU));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.itemID = id_;
+    dis.itemAction = ODA_DRAWENTIRE;
+    const bool enabled = action_->isEnabled();
+    if (enabled && menu_->activeAction() == action_) dis.itemState |= ODS_SELECTED;
+    if (!enabled) dis.itemState |= ODS_GRAYED | ODS_DISABLED;
+    if (action_->isChecked()) dis.itemState |= ODS_CHECKED;
+    dis.hwndItem = reinterpret_cast<HWND>(hmenu_);
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, 0, w, h};
+    dis.itemData = data_;
+    {
+      HandlerGuard guard;
+      if (IsLive(owner_) && ValidMenu(hmenu_)) SendMessage(owner_, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    }
+    if (QImage* image = ImageOfDC(dc)) result = image->copy();
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return result;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QImage image = Render();
+    QPainter painter(this);
+    if (!image.isNull()) painter.drawImage(0, 0, image);
+  }
+
+ private:
+  QMenu* menu_;
+  QAction* action_;
+  HMENU hmenu_;
+  UINT id_;
+  UINT_PTR data_;
+  HWND owner_;
+  mutable bool measured_ = false;
+  mutable QSize size_;
+};
+
+class OwnerDrawnAction : public QWidgetAction {
+ public:
+  OwnerDrawnAction(QMenu* menu, HMENU hmenu, const Menu::Item& item, HWND owner)
+      : QWidgetAction(menu), hmenu_(hmenu), item_(item), owner_(owner) {}
+
+ protected:
+  QWidget* createWidget(QWidget* parent) override {
+    auto* menu = qobject_cast<QMenu*>(parent);
+    if (menu == nullptr) return nullptr;
+    return new OwnerDrawnItem(menu, this, hmenu_, item_, owner_);
+  }
+
+ private:
+  HMENU hmenu_;
+  Menu::Item item_;
+  HWND owner_;
+};
+
+// Adds a command item to a Qt menu: an owner-drawn item as the owner draws it, any other as its text.
+QAction* AddCommandItem(QMenu* qmenu, HMENU menu, const Menu::Item& item, HWND owner) {
+  QAction* a = nullptr;
+  if (item.ownerDraw) {
+    a = new OwnerDrawnAction(qmenu, menu, item, owner);
+    qmenu->addAction(a);
+  } else {
+    a = qmenu->addAction(ToQ(item.text));
+  }
+  a->setData(item.id);
+  a->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
+  a->setCheckable((item.state & MF_CHECKED) != 0);
+  a->setChecked((item.state & MF_CHECKED) != 0);
+  return a;
+}
+
 // Each action of the bar remembers the item it shows (its popup, or its command id), so that a
 // later change of texts or states can be shown on the same actions.
 constexpr const char* kItemProperty = "orvantisItem";
@@ -86,7 +208,7 @@ void AddItems(QMenu* qmenu, QMenuBar* bar, HMENU menu, HWND owner) {
       });
       continue;
     }
-    QAction* a = qmenu ? qmenu->addAction(text) : bar->addAction(text);
+    QAction* a = qmenu ? AddCommandItem(qmenu, menu, item, owner) : bar->addAction(text);
     a->setEnabled(enabled);
     a->setProperty(kItemProperty, ItemKey(item));
     if (item.state & MF_CHECKED) {
@@ -181,6 +303,7 @@ HMENU BuildFromDef(const plat::res::MenuDef* def) {
 UINT StateOf(const Menu::Item& item) {
   if (item.separator) return MF_SEPARATOR;
   UINT s = item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  if (item.ownerDraw) s |= MF_OWNERDRAW;
   if (item.sub != nullptr) s |= MF_POPUP | (static_cast<UINT>(ValidMenu(item.sub) ? item.sub->items.size() : 0) << 8);
   return s;
 }
@@ -193,7 +316,13 @@ Menu::Item MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
   }
   if (flags & MF_POPUP) item.sub = reinterpret_cast<HMENU>(id);
   else item.id = static_cast<UINT>(id);
-  item.text = text ? text : "";
+  if ((flags & MF_OWNERDRAW) && !(flags & MF_POPUP)) {
+    // The text argument of an owner-drawn item is the owner's item data, not a text.
+    item.ownerDraw = true;
+    item.data = reinterpret_cast<UINT_PTR>(text);
+  } else {
+    item.text = text ? text : "";
+  }
   item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
   return item;
 }
@@ -444,6 +573,33 @@ BOOL DrawMenuBar(HWND hwnd) {
   return TRUE;
 }
 
+namespace plat::gui {
+// The Qt menu of a popup as TrackPopupMenu shows it: its items, and its popups filled as they open.
+void FillTrackedPopup(QMenu* popup, HMENU menu, HWND owner) {
+  for (const auto& item : menu->items) {
+    if (item.separator) {
+      popup->addSeparator();
+      continue;
+    }
+    if (item.sub != nullptr) {
+      QMenu* sub = popup->addMenu(ToQ(item.text));
+      HMENU subMenu = item.sub;
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, owner]() {
+        if (!IsLive(owner) || !ValidMenu(subMenu)) return;
+        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(subMenu), 0);
+        sub->clear();
+        for (const auto& s : subMenu->items) {
+          if (s.separator) { sub->addSeparator(); continue; }
+          if (s.sub == nullptr) AddCommandItem(sub, subMenu, s, owner);
+        }
+      });
+      continue;
+    }
+    AddCommandItem(popup, menu, item, owner);
+  }
+}
+}  // namespace plat::gui
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!ValidMenu(menu) || !IsLive(owner)) return FALSE;
   SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
@@ -451,35 +607,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   // Scripted runs never wait on a popup: it is dismissed without a choice.
   if (plat::testkit::IsScripted() || !IsLive(owner)) return FALSE;
   QMenu popup;
-  for (const auto& item : menu->items) {
-    if (item.separator) {
-      popup.addSeparator();
-      continue;
-    }
-    if (item.sub != nullptr) {
-      QMenu* sub = popup.addMenu(ToQ(item.text));
-      HMENU subMenu = item.sub;
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subMenu, owner]() {
-        if (!IsLive(owner)) return;
-        SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(subMenu), 0);
-        sub->clear();
-        for (const auto& s : subMenu->items) {
-          if (s.separator) { sub->addSeparator(); continue; }
-          QAction* a = sub->addAction(ToQ(s.text));
-          a->setData(s.id);
-          a->setEnabled(!(s.state & (MF_GRAYED | MF_DISABLED)));
-          a->setCheckable((s.state & MF_CHECKED) != 0);
-          a->setChecked((s.state & MF_CHECKED) != 0);
-        }
-      });
-      continue;
-    }
-    QAction* a = popup.addAction(ToQ(item.text));
-    a->setData(item.id);
-    a->setEnabled(!(item.state & (MF_GRAYED | MF_DISABLED)));
-    a->setCheckable((item.state & MF_CHECKED) != 0);
-    a->setChecked((item.state & MF_CHECKED) != 0);
-  }
+  FillTrackedPopup(&popup, menu, owner);
   QAction* chosen = nullptr;
   {
     ForeignLoopPump pump;
@@ -581,6 +709,38 @@ bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items
   open->hide();
   QCoreApplication::processEvents();
   return openAt == position;
+}
+
+bool GrabPopupMenu(HMENU menu, HWND owner, int activePosition, int* width, int* height, std::vector<COLORREF>* pixels,
+                   std::vector<RECT>* items) {
+  if (!ValidMenu(menu) || !IsLive(owner) || width == nullptr || height == nullptr || pixels == nullptr) return false;
+  SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+  if (!ValidMenu(menu) || !IsLive(owner)) return false;
+  QMenu popup;
+  FillTrackedPopup(&popup, menu, owner);
+  popup.ensurePolished();
+  popup.resize(popup.sizeHint());
+  const QList<QAction*> actions = popup.actions();
+  if (activePosition >= 0 && activePosition < actions.size()) popup.setActiveAction(actions[activePosition]);
+  const QImage image = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  *width = image.width();
+  *height = image.height();
+  pixels->clear();
+  pixels->reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) pixels->push_back(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+  }
+  if (items != nullptr) {
+    items->clear();
+    for (QAction* a : actions) {
+      const QRect r = popup.actionGeometry(a);
+      items->push_back(RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+  }
+  return true;
 }
 
 }  // namespace plat::testkit
