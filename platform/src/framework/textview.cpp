@@ -518,13 +518,13 @@ class Lexer : public QsciLexerCustom {
     };
     DWORD cookie = first > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
     long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
-    startStyling(static_cast<int>(pos));
+    StartStyling(pos);
     long uncoloured = 0;  // characters of undrawn lines not yet given their style
     for (long line = first; line < lineCount; ++line) {
       const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
       DWORD result;
       if (isShown(line)) {
-        if (uncoloured > 0) setStyling(static_cast<int>(uncoloured), kUncoloured);
+        if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
         uncoloured = 0;
         result = StyleLine(line, pos, next, cookie);
       } else {
@@ -539,7 +539,7 @@ class Lexer : public QsciLexerCustom {
       pos = next;
       if (line >= last && old == static_cast<long>(result)) break;
     }
-    if (uncoloured > 0) setStyling(static_cast<int>(uncoloured), kUncoloured);
+    if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
   }
 
   // Colours the lines from first to last that were passed by without being drawn (before they
@@ -559,7 +559,7 @@ class Lexer : public QsciLexerCustom {
       if (Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)) != kUncoloured) continue;
       const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
       const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
-      startStyling(static_cast<int>(pos));
+      StartStyling(pos);
       const DWORD result = StyleLine(line, pos, next, cookie);
       restyled = true;
       const long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
@@ -573,6 +573,13 @@ class Lexer : public QsciLexerCustom {
   }
 
  private:
+  // Styling with every bit of a style byte (the lexer's own helpers keep five bits, colour
+  // indexes 0..31, and the mark of an uncoloured line lies above them).
+  void StartStyling(long pos) { Sci(editor(), QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0xff); }
+  void SetStyling(long length, int style) {
+    Sci(editor(), QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length), style);
+  }
+
   // The lines each view of the text shows (first and last).
   std::vector<std::pair<long, long>> ShownLines() const {
     std::vector<std::pair<long, long>> shown;
@@ -605,10 +612,10 @@ class Lexer : public QsciLexerCustom {
       int from = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nCharPos, at, length);
       int to = i == count ? length : std::clamp(blocks_[static_cast<size_t>(i)].m_nCharPos, from, length);
       int style = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
-      if (to > at) setStyling(to - at, style);
+      if (to > at) SetStyling(to - at, style);
       at = std::max(at, to);
     }
-    if (next > lineEnd) setStyling(static_cast<int>(next - lineEnd), 0);
+    if (next > lineEnd) SetStyling(next - lineEnd, 0);
     return result;
   }
 
@@ -958,6 +965,8 @@ std::string CTextView::GetSelectedText() const {
 
 void CTextView::ReplaceSelection(const std::string& text) {
   QsciScintilla* e = m_impl->editor;
+  // Typing into a text still coming in reads the rest first (as the editor's own keys do).
+  if (m_impl->buffer != nullptr && m_impl->buffer->IsLoading() && !m_impl->buffer->GetReadOnly()) m_impl->buffer->FinishLoading();
   if (e == nullptr || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return;
   Sci(e, QsciScintillaBase::SCI_REPLACESEL, 0, reinterpret_cast<long>(text.c_str()));
 }
