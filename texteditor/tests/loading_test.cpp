@@ -220,6 +220,11 @@ TEST_F(LoadingTest, LineEndsAndBinaryBytesFoundLateAreTreatedAsInASmallFile) {
   // A DOS file with one UNIX line end far down: every line end becomes CR LF, as in a small file.
   std::string mixed = BigNetlist(3u << 20, "\r\n") + "R_UNIX 1 0 1k\n" + BigNetlist(1u << 20, "\r\n").substr(13);
   WriteFile(root_ + "/mixed.cir", mixed);
+  // Old Macintosh line ends only, and a UNIX file with one CR LF far down.
+  std::string mac = BigNetlist(3u << 20, "\r");
+  WriteFile(root_ + "/mac.cir", mac);
+  std::string unix = BigNetlist(3u << 20) + "R_DOS 1 0 1k\r\n" + BigNetlist(1u << 20).substr(12);
+  WriteFile(root_ + "/unix.cir", unix);
   // A NUL byte far down: the document becomes read-only and keeps every byte.
   std::string binary = BigNetlist(3u << 20) + std::string("bin\0ary\r\n", 9) + "after\n";
   WriteFile(root_ + "/binary.cir", binary);
@@ -242,6 +247,17 @@ TEST_F(LoadingTest, LineEndsAndBinaryBytesFoundLateAreTreatedAsInASmallFile) {
   EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), converted));
   EXPECT_FALSE(doc->IsModified());
   EXPECT_FALSE(doc->m_xTextBuffer.CanUndo());
+
+  doc = Open(root_ + "/mac.cir");
+  WaitUntilRead(doc->m_xTextBuffer);
+  EXPECT_EQ(doc->m_xTextBuffer.GetCRLFMode(), CRLF_STYLE_MAC);
+  EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), mac));
+  doc = Open(root_ + "/unix.cir");
+  WaitUntilRead(doc->m_xTextBuffer);
+  EXPECT_EQ(doc->m_xTextBuffer.GetCRLFMode(), CRLF_STYLE_UNIX);
+  std::string unixConverted = unix;
+  unixConverted.erase(unixConverted.find("R_DOS 1 0 1k\r\n") + 12, 1);
+  EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), unixConverted));
 
   doc = Open(root_ + "/binary.cir");
   ASSERT_TRUE(doc->m_xTextBuffer.IsLoading());

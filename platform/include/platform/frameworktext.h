@@ -102,8 +102,7 @@ class CTextBuffer {
   std::unique_ptr<Impl> m_impl;
   BOOL BeginLoading(const char* path, int crlfStyle, std::string* error);
   bool ReadPieces(long long budgetMs, std::string* error);
-  bool FindLineEndStyle(bool final);
-  void EndLoading(bool complete, bool notify);
+  void EndLoading(bool complete, bool notify, const std::string& why = std::string());
   void StopLoading();
   void SilenceChanges(bool silent);
   void ApplyReadOnly();

@@ -56,43 +56,58 @@ int SciEol(int crlf) { return crlf == CRLF_STYLE_UNIX ? QsciScintilla::EolUnix :
 
 namespace {
 
-// A big file is read a piece at a time: the first pieces at once, so the first screen shows, and
-// the rest between messages, a few pieces per timer tick.
+// A big file is read a piece at a time: the first piece at once, so the first screen shows, and
+// the rest between messages, as many pieces as fit in a timer tick's time.
 constexpr size_t kLoadPiece = 1 << 20;
-constexpr size_t kFirstLoad = 1 << 20;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
-// Whether the line ends of a text read in pieces are all of one style, followed piece by piece (a
-// CR LF pair may be split between two pieces).
+// The line ends of a text read in pieces (a CR LF pair may be split between two): the style of
+// the first one, and which kinds occur.
 struct LineEndCheck {
-  int style = CRLF_STYLE_DOS;
-  bool mixed = false;
-  bool pendingCR = false;  // the last piece ended in '\r'
-  char last = 0;
+  int first = CRLF_STYLE_AUTOMATIC;  // not known yet
+  bool crlf = false, loneCR = false, loneLF = false;
+  bool pendingCR = false;  // the text so far ends in '\r'
   void Feed(const char* p, size_t n) {
-    if (mixed || n == 0) return;
+    if (n == 0) return;
     const char* end = p + n;
-    if (style == CRLF_STYLE_UNIX) {
-      mixed = std::memchr(p, '\r', n) != nullptr;
-    } else if (style == CRLF_STYLE_MAC) {
-      mixed = std::memchr(p, '\n', n) != nullptr;
-    } else {
-      // DOS: each '\r' is followed by '\n' and each '\n' follows a '\r'.
-      if (pendingCR && p[0] != '\n') mixed = true;
-      for (const char* q = p; !mixed && (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));) {
-        if ((q == p ? last : q[-1]) != '\r') mixed = true;
-        ++q;
-      }
-      for (const char* q = p; !mixed && (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(end - q))));) {
-        if (q + 1 < end && q[1] != '\n') mixed = true;
-        ++q;
-      }
-      pendingCR = end[-1] == '\r';
+    if (pendingCR) {
+      if (first == CRLF_STYLE_AUTOMATIC) first = p[0] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      if (p[0] != '\n') loneCR = true;
     }
-    last = end[-1];
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+    if (first == CRLF_STYLE_AUTOMATIC) {
+      if (cr != nullptr && (lf == nullptr || cr < lf)) {
+        if (cr + 1 < end) first = cr[1] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      } else if (lf != nullptr) {
+        first = CRLF_STYLE_UNIX;
+      }
+    }
+    for (const char* q = lf; q != nullptr && !(crlf && loneLF);
+         q = q + 1 < end ? static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(end - q - 1))) : nullptr) {
+      if (q == p ? pendingCR : q[-1] == '\r') crlf = true;
+      else loneLF = true;
+    }
+    for (const char* q = cr; q != nullptr && !loneCR && q + 1 < end;
+         q = static_cast<const char*>(std::memchr(q + 1, '\r', static_cast<size_t>(end - q - 1)))) {
+      if (q[1] != '\n') loneCR = true;
+    }
+    pendingCR = end[-1] == '\r';
   }
-  bool Mixed() const { return mixed || pendingCR; }
+  // The end of the text: a last '\r' stands alone; a text without line ends takes DOS ones.
+  void Finish() {
+    if (pendingCR) {
+      loneCR = true;
+      if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_MAC;
+    }
+    pendingCR = false;
+    if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_DOS;
+  }
+  // Whether a line end of another style than this one occurs.
+  bool Mixed(int style) const {
+    return style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
+  }
 };
 
 }  // namespace
@@ -105,6 +120,7 @@ struct CTextBuffer::Impl {
   std::string path;
   UINT_PTR timer = 0;
   bool appending = false;  // the buffer's own insertions, not a user's edit
+  long changeMask = 0;     // the editors' change notices (all made alike)
   bool incomplete = false;  // reading the file failed part way: the text is not the whole file
   LineEndCheck lineEnds;
   std::vector<char> piece;
@@ -137,6 +153,7 @@ void LoadingTick(HWND, UINT, UINT_PTR id, DWORD) {
 
 CTextBuffer::CTextBuffer() : m_impl(std::make_unique<Impl>()) {
   m_impl->editor = NewEditor(nullptr);
+  m_impl->changeMask = Sci(m_impl->editor, QsciScintillaBase::SCI_GETMODEVENTMASK);
   QObject::connect(m_impl->editor, &QsciScintilla::modificationChanged, [this](bool m) { SetModified(m ? TRUE : FALSE); });
   // A user's edit of a text still being read reads the rest first, then goes ahead: the document
   // is read-only only while the buffer itself is filling it.
@@ -176,7 +193,7 @@ void CTextBuffer::FreeAll() {
 
 void CTextBuffer::SilenceChanges(bool silent) {
   // Change notices carry the text changed; the editors' own bookkeeping goes on without them.
-  const long mask = silent ? 0 : QsciScintillaBase::SC_MODEVENTMASKALL;
+  const long mask = silent ? 0 : m_impl->changeMask;
   Sci(m_impl->editor, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
   for (CTextView* v : m_impl->views)
     if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
@@ -204,13 +221,9 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
 
 BOOL CTextBuffer::LoadFromFileInBackground(const char* path, int crlfStyle, std::string* error) {
   if (!BeginLoading(path, crlfStyle, error)) return FALSE;
-  // The first piece at once, and on until the style of the line ends is known.
+  // The first piece at once; the rest behind it.
   std::string why;
-  bool more = true;
-  do {
-    more = ReadPieces(0, &why);
-  } while (more && (static_cast<size_t>(Sci(m_impl->editor, QsciScintillaBase::SCI_GETLENGTH)) < kFirstLoad || !FindLineEndStyle(false)));
-  if (!more) {
+  if (!ReadPieces(0, &why)) {
     bool complete = why.empty();
     EndLoading(complete, false);
     if (!complete) {
@@ -221,6 +234,17 @@ BOOL CTextBuffer::LoadFromFileInBackground(const char* path, int crlfStyle, std:
     return TRUE;
   }
   m_impl->timer = SetTimer(nullptr, 0, kLoadTickMs, &LoadingTick);
+  if (m_impl->timer == 0) {
+    // No timer to read on behind the first screen: the rest is read now.
+    ReadPieces(-1, &why);
+    EndLoading(why.empty(), false);
+    if (!why.empty()) {
+      FreeAll();
+      if (error) *error = why;
+      return FALSE;
+    }
+    return TRUE;
+  }
   LoadingBuffers().push_back({m_impl->timer, this});
   return TRUE;
 }
@@ -240,38 +264,12 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   d.lineEnds = LineEndCheck{};
   m_crlf = crlfStyle < 0 ? CRLF_STYLE_AUTOMATIC : crlfStyle;
   QsciScintilla* e = d.editor;
-  if (m_crlf != CRLF_STYLE_AUTOMATIC) {
-    d.lineEnds.style = m_crlf;
-    Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
-  }
+  if (m_crlf != CRLF_STYLE_AUTOMATIC) Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
   // The text comes in without an undo record (the undo list starts empty), into room made once.
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(st.st_size) + 1);
   ApplyReadOnly();
   return TRUE;
-}
-
-// The line-end style of the file from its first line end; false while the text read so far
-// cannot tell (no line end yet, or only a '\r' that may be the first half of a pair). At the end
-// of the file (final) a text without line ends takes DOS ones.
-bool CTextBuffer::FindLineEndStyle(bool final) {
-  if (m_crlf != CRLF_STYLE_AUTOMATIC) return true;
-  QsciScintilla* e = m_impl->editor;
-  const long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
-  const char* text = reinterpret_cast<const char*>(Sci(e, QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-  const size_t n = static_cast<size_t>(length);
-  const char* lf = n ? static_cast<const char*>(std::memchr(text, '\n', n)) : nullptr;
-  const char* cr = n ? static_cast<const char*>(std::memchr(text, '\r', lf ? static_cast<size_t>(lf - text) : n)) : nullptr;
-  if (lf == nullptr && (cr == nullptr || cr + 1 == text + n) && !final) return false;
-  if (lf == nullptr && cr == nullptr) m_crlf = CRLF_STYLE_DOS;
-  else if (lf != nullptr && lf > text && lf[-1] == '\r') m_crlf = CRLF_STYLE_DOS;
-  else if (cr != nullptr) m_crlf = CRLF_STYLE_MAC;
-  else m_crlf = CRLF_STYLE_UNIX;
-  m_impl->lineEnds.style = m_crlf;
-  // The pieces read before the style was known are checked now.
-  m_impl->lineEnds.Feed(text, n);
-  Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
-  return true;
 }
 
 // Reads pieces of the file onto the end of the text: one piece when budgetMs is 0, all of it when
@@ -291,7 +289,7 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
     size_t n = std::fread(d.piece.data(), 1, d.piece.size(), d.file);
     if (n > 0) {
       if (!m_binary && std::memchr(d.piece.data(), '\0', n) != nullptr) m_binary = true;
-      if (m_crlf != CRLF_STYLE_AUTOMATIC) d.lineEnds.Feed(d.piece.data(), n);
+      d.lineEnds.Feed(d.piece.data(), n);
       e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(n), d.piece.data());
     }
     if (n < d.piece.size()) {
@@ -303,12 +301,17 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   d.appending = false;
   SilenceChanges(false);
   ApplyReadOnly();
+  // The style of the file's line ends is that of its first one, as soon as it is known.
+  if (m_crlf == CRLF_STYLE_AUTOMATIC && d.lineEnds.first != CRLF_STYLE_AUTOMATIC) {
+    m_crlf = d.lineEnds.first;
+    Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  }
   return more;
 }
 
 // The file is closed; when the whole of it was read, the text gets one line-end style (unless it is
 // binary: then every byte stays) and becomes the saved, unmodified state with nothing to undo.
-void CTextBuffer::EndLoading(bool complete, bool notify) {
+void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why) {
   Impl& d = *m_impl;
   if (d.timer != 0) {
     KillTimer(nullptr, d.timer);
@@ -319,8 +322,12 @@ void CTextBuffer::EndLoading(bool complete, bool notify) {
   if (d.file != nullptr) std::fclose(d.file);
   d.file = nullptr;
   QsciScintilla* e = d.editor;
-  FindLineEndStyle(true);
-  if (complete && !m_binary && d.lineEnds.Mixed()) {
+  d.lineEnds.Finish();
+  if (m_crlf == CRLF_STYLE_AUTOMATIC) {
+    m_crlf = d.lineEnds.first;
+    Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  }
+  if (complete && !m_binary && d.lineEnds.Mixed(m_crlf)) {
     SilenceChanges(true);
     Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
     Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
@@ -331,7 +338,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify) {
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
   ApplyReadOnly();
-  if (notify) OnLoadingEnded(d.path.c_str(), complete ? TRUE : FALSE, complete ? std::string() : std::string("The file cannot be read."));
+  if (notify) OnLoadingEnded(d.path.c_str(), complete ? TRUE : FALSE, why);
 }
 
 BOOL CTextBuffer::IsLoading() const { return m_impl->file != nullptr ? TRUE : FALSE; }
@@ -339,7 +346,7 @@ BOOL CTextBuffer::IsLoading() const { return m_impl->file != nullptr ? TRUE : FA
 void CTextBuffer::ContinueLoading(long long budgetMs) {
   if (!IsLoading()) return;
   std::string why;
-  if (!ReadPieces(budgetMs, &why)) EndLoading(why.empty(), true);
+  if (!ReadPieces(budgetMs, &why)) EndLoading(why.empty(), true, why);
 }
 
 void CTextBuffer::FinishLoading() { ContinueLoading(-1); }
