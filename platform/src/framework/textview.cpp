@@ -124,6 +124,8 @@ struct CTextBuffer::Impl {
   bool incomplete = false;  // reading the file failed part way: the text is not the whole file
   LineEndCheck lineEnds;
   std::vector<char> piece;
+  size_t fileSize = 0;
+  bool allocated = false;  // room made for the whole file
 };
 
 struct CTextView::Impl {
@@ -265,9 +267,10 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   m_crlf = crlfStyle < 0 ? CRLF_STYLE_AUTOMATIC : crlfStyle;
   QsciScintilla* e = d.editor;
   if (m_crlf != CRLF_STYLE_AUTOMATIC) Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
-  // The text comes in without an undo record (the undo list starts empty), into room made once.
+  // The text comes in without an undo record (the undo list starts empty).
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-  Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(st.st_size) + 1);
+  d.fileSize = static_cast<size_t>(st.st_size);
+  d.allocated = false;
   ApplyReadOnly();
   return TRUE;
 }
@@ -281,6 +284,12 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   QsciScintilla* e = d.editor;
   d.piece.resize(kLoadPiece);
   const auto start = std::chrono::steady_clock::now();
+  // Room for the whole file is made once, before more than the first piece comes in (making it
+  // takes time in proportion to the file's size, so not before the first screen).
+  if (!d.allocated && budgetMs != 0) {
+    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize) + 1);
+    d.allocated = true;
+  }
   bool more = true;
   SilenceChanges(true);
   d.appending = true;
