@@ -343,6 +343,8 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
     SilenceChanges(false);
   }
   d.incomplete = !complete;
+  // A text that is only part of its file is shown read-only (and never saved).
+  if (!complete && notify) m_readOnly = TRUE;
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
