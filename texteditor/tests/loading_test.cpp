@@ -178,6 +178,34 @@ TEST_F(LoadingTest, EditingSavingFindingAndSelectingAllReadTheRestFirst) {
   EXPECT_TRUE(requests_.empty());
 }
 
+TEST_F(LoadingTest, RunAndPrintingReadTheRestFirst) {
+  const std::string text = BigNetlist(4u << 20) + "R_LAST 9 0 1k\n";
+  std::string log = root_ + "/sim.log";
+  WriteFakeProgram(program_ + "/vezezu", log);
+  WriteFile(root_ + "/run.cir", text);
+  WriteFile(root_ + "/print.cir", text);
+  Start("-qvs");
+  Command(ID_FILE_CLOSE);
+  // The simulator is started on a circuit whose file the editor has finished reading.
+  ved::CSampleDoc* doc = Open(root_ + "/run.cir");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->m_xTextBuffer.IsLoading());
+  ASSERT_TRUE(Enabled(32809));
+  Command(32809);
+  EXPECT_FALSE(doc->m_xTextBuffer.IsLoading());
+  EXPECT_EQ(WaitForLog(log, 3), (std::vector<std::string>{root_ + "/run.cir", "-QVS", root_}));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_TRUE(SameText(ReadFile(root_ + "/run.cir"), text));
+  // The printed pages hold the whole file.
+  doc = Open(root_ + "/print.cir");
+  ASSERT_TRUE(doc->m_xTextBuffer.IsLoading());
+  const int pages = View()->LayOutPrintPages(150, 1240, 1754);
+  EXPECT_FALSE(doc->m_xTextBuffer.IsLoading());
+  EXPECT_EQ(pages, View()->LayOutPrintPages(150, 1240, 1754));
+  EXPECT_GT(pages, doc->m_xTextBuffer.GetLineCount() / 100);
+  EXPECT_TRUE(requests_.empty());
+}
+
 TEST_F(LoadingTest, ClosingAndOpeningOtherFilesWhileOneComesInIsSafe) {
   const std::string first = BigNetlist(5u << 20) + "R_FIRST 9 0 1k\n";
   const std::string second = BigNetlist(5u << 20, "\r\n") + "R_SECOND 9 0 1k\r\n";
