@@ -275,6 +275,15 @@ TEST_F(LoadingTest, LineEndsAndBinaryBytesFoundLateAreTreatedAsInASmallFile) {
   EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), converted));
   EXPECT_FALSE(doc->IsModified());
   EXPECT_FALSE(doc->m_xTextBuffer.CanUndo());
+  // Read whole at once, the file gives the same text.
+  {
+    CTextBuffer whole;
+    ASSERT_TRUE(whole.LoadFromFile((root_ + "/mixed.cir").c_str()));
+    EXPECT_FALSE(whole.IsLoading());
+    EXPECT_EQ(whole.GetCRLFMode(), CRLF_STYLE_DOS);
+    EXPECT_TRUE(SameText(whole.GetText(), converted));
+    EXPECT_FALSE(whole.IsModified());
+  }
 
   doc = Open(root_ + "/mac.cir");
   WaitUntilRead(doc->m_xTextBuffer);

@@ -211,7 +211,8 @@ void CTextBuffer::ApplyReadOnly() {
 BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* error) {
   if (!BeginLoading(path, crlfStyle, error)) return FALSE;
   std::string why;
-  bool complete = ReadPieces(-1, &why);
+  ReadPieces(-1, &why);
+  const bool complete = why.empty();
   EndLoading(complete, false);
   if (!complete) {
     FreeAll();
@@ -587,7 +588,7 @@ class Lexer : public QsciLexerCustom {
       }
     }
     // Styling had reached further down: the cookies below stand, so it still does.
-    if (restyled) Sci(e, QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(endStyled), 0);
+    if (restyled) StartStyling(endStyled);
   }
 
  private:
