@@ -948,8 +948,11 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         e->removeEventFilter(m_impl->filter);
         QObject::disconnect(e, nullptr, nullptr, nullptr);
         // The lexer stays set but styles nothing more (unsetting it would clear the styles of the
-        // text every other view still shows).
+        // text every other view still shows). Until the editor is gone it still sees the text's
+        // changes: without their notices, which carry the text changed (the whole of it when the
+        // document is emptied).
         static_cast<ViewEditor*>(e)->lexer = nullptr;
+        Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
         m_impl->lexer = nullptr;
         e->hide();
       }
