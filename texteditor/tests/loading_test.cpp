@@ -307,6 +307,21 @@ TEST_F(LoadingTest, LineEndsAndBinaryBytesFoundLateAreTreatedAsInASmallFile) {
   EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), binary));
   Type("typed");
   EXPECT_FALSE(doc->IsModified());
+
+  // A line break typed while such a file comes in reads the rest, finds the NUL byte and is
+  // refused; the message comes after the editor's own key handling.
+  WriteFile(root_ + "/late.cir", binary);
+  requests_.clear();
+  doc = Open(root_ + "/late.cir");
+  ASSERT_TRUE(doc->m_xTextBuffer.IsLoading());
+  View()->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(doc->m_xTextBuffer.IsLoading());
+  EXPECT_TRUE(doc->m_xTextBuffer.GetReadOnly());
+  EXPECT_FALSE(Saw("binary data"));
+  Pump();
+  EXPECT_TRUE(Saw("The file holds binary data and is opened read-only:\n" + root_ + "/late.cir"));
+  EXPECT_TRUE(SameText(doc->m_xTextBuffer.GetText(), binary));
+  EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(LoadingTest, LinesPassedByAreColouredWhenShownWithTheCookiesOfTheLinesAbove) {

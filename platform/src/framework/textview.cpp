@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -119,7 +120,8 @@ struct CTextBuffer::Impl {
   std::FILE* file = nullptr;
   std::string path;
   UINT_PTR timer = 0;
-  bool appending = false;  // the buffer's own insertions, not a user's edit
+  bool appending = false;    // the buffer's own insertions, not a user's edit
+  bool editAttempt = false;  // the rest is being read for an edit the editor is making
   long changeMask = 0;     // the editors' change notices (all made alike)
   bool incomplete = false;  // reading the file failed part way: the text is not the whole file
   LineEndCheck lineEnds;
@@ -160,7 +162,10 @@ CTextBuffer::CTextBuffer() : m_impl(std::make_unique<Impl>()) {
   // A user's edit of a text still being read reads the rest first, then goes ahead: the document
   // is read-only only while the buffer itself is filling it.
   QObject::connect(m_impl->editor, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, [this] {
-    if (IsLoading() && !m_impl->appending && !m_readOnly) FinishLoading();
+    if (!IsLoading() || m_impl->appending || m_readOnly) return;
+    m_impl->editAttempt = true;
+    FinishLoading();
+    m_impl->editAttempt = false;
   });
 }
 
@@ -344,13 +349,22 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
     SilenceChanges(false);
   }
   d.incomplete = !complete;
-  // A text that is only part of its file is shown read-only (and never saved).
-  if (!complete && notify) m_readOnly = TRUE;
+  // A text that is only part of its file is shown read-only (and never saved); so is a binary
+  // one, whose bytes are kept as they are.
+  if ((!complete && notify) || (complete && m_binary)) m_readOnly = TRUE;
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
   ApplyReadOnly();
-  if (notify) OnLoadingEnded(d.path.c_str(), complete ? TRUE : FALSE, why);
+  if (!notify) return;
+  if (d.editAttempt) {
+    // The rest was read for an edit the editor is making: what the program says about the file
+    // comes once that edit is done with, not from inside it.
+    std::string path = d.path;
+    QTimer::singleShot(0, d.editor, [this, path, complete, why] { OnLoadingEnded(path.c_str(), complete ? TRUE : FALSE, why); });
+    return;
+  }
+  OnLoadingEnded(d.path.c_str(), complete ? TRUE : FALSE, why);
 }
 
 BOOL CTextBuffer::IsLoading() const { return m_impl->file != nullptr ? TRUE : FALSE; }
