@@ -1,9 +1,11 @@
 // A big netlist shows its first screen at once and is read on behind it: while it comes in the
-// document stays unmodified with nothing to undo, an edit, a save, a search or Select All reads
-// the rest first, and closing or opening other files meanwhile is safe; once in, the text is the
-// file's bytes, line ends and binary bytes found late are handled as in a small file, and the
-// colours are those the parser gives each line with the cookies of the lines above it.
+// document stays unmodified with nothing to undo; an edit, a save, a search, Select All, Run and
+// printing read the rest first; closing or opening other files meanwhile is safe. Once in, the
+// text is the file's bytes, line ends and binary bytes found late are handled as in a small file,
+// and the colours are those the parser gives each line with the cookies of the lines above it.
 #include "testsupport.h"
+
+#include <algorithm>
 
 #include "texteditor/syntax.h"
 
