@@ -1,7 +1,9 @@
 // The circuit text editor opening a big netlist (100 MiB unless a size in MiB is given): the time
 // from starting the editor with the file until the lines of its first screen are coloured,
-// against reading the file into memory. Both times (the best of the runs) are printed; the last
-// line is "netlist_first_screen_vs_read <ratio>".
+// against reading the file into memory. Both times (the best of the runs) are printed, with the
+// time until the rest of the file has been read behind the first screen (messages dispatched as
+// the program's loop would) and the time the last line then takes to be coloured; the last line
+// is "netlist_first_screen_vs_read <ratio>".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   const fs::path file = folder / "big.cir";
   WriteNetlist(file, mib << 20);
 
-  double bestRead = 1e300, bestScreen = 1e300;
+  double bestRead = 1e300, bestScreen = 1e300, bestWhole = 1e300, bestEnd = 1e300;
   for (int run = 0; run < 3; ++run) {
     auto t0 = std::chrono::steady_clock::now();
     std::string bytes;
@@ -99,6 +101,24 @@ int main(int argc, char** argv) {
       return 1;
     }
     bestScreen = std::min(bestScreen, Seconds(t0, t1));
+    // The rest comes in behind the first screen while messages are dispatched.
+    CTextBuffer& buffer = view->GetDocument()->m_xTextBuffer;
+    while (buffer.IsLoading()) {
+      MSG m;
+      if (GetMessage(&m, nullptr, 0, 0) <= 0) break;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    bestWhole = std::min(bestWhole, Seconds(t0, t2));
+    // The last line, as going to the end of the text colours it.
+    int last = view->GetColorIndexAt(buffer.GetLineCount() - 2, 0);
+    auto t3 = std::chrono::steady_clock::now();
+    if (last < 0) {
+      std::printf("the last line was not coloured\n");
+      return 1;
+    }
+    bestEnd = std::min(bestEnd, Seconds(t2, t3));
     app->m_pMainWnd->SendMessage(WM_CLOSE);
     Pump();
     if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
@@ -108,6 +128,8 @@ int main(int argc, char** argv) {
   plat::testkit::SetHook({});
   std::error_code ec;
   fs::remove_all(folder, ec);
+  std::printf("netlist of %lld MiB: whole file read behind the first screen after %.3f s, last line coloured in %.3f s\n", mib,
+              bestWhole, bestEnd);
   std::printf("netlist of %lld MiB: read %.3f s, first screen %.3f s\n", mib, bestRead, bestScreen);
   std::printf("netlist_first_screen_vs_read %.3f\n", bestScreen / bestRead);
   return 0;

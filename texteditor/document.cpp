@@ -12,6 +12,10 @@ void CSampleTextBuffer::SetModified(BOOL modified) {
   if (m_pOwnerDoc != nullptr) m_pOwnerDoc->SetModifiedFlag(modified);
 }
 
+void CSampleTextBuffer::OnLoadingEnded(const char* path, BOOL complete, const std::string& error) {
+  if (m_pOwnerDoc != nullptr) m_pOwnerDoc->OnFileRead(path, complete, error);
+}
+
 CSampleDoc::CSampleDoc() : m_xTextBuffer(this), m_lf(EditorFont(gFontFace, gFontSize)) {
   AddCommand(32795, [this] {
     BOOL readOnly = !m_xTextBuffer.GetReadOnly();
@@ -38,17 +42,27 @@ BOOL CSampleDoc::OnNewDocument() {
 BOOL CSampleDoc::OnOpenDocument(const char* path) {
   if (!CDocument::OnOpenDocument(path)) return FALSE;
   std::string why;
-  if (!m_xTextBuffer.LoadFromFile(path, CRLF_STYLE_AUTOMATIC, &why)) {
+  // A big file shows its first lines at once; the rest is read behind them.
+  if (!m_xTextBuffer.LoadFromFileInBackground(path, CRLF_STYLE_AUTOMATIC, &why)) {
     ShowEditorError(0, "Cannot open file:\n%s\n\n%s", path, why.c_str());
     return FALSE;
+  }
+  if (!m_xTextBuffer.IsLoading()) OnFileRead(path, TRUE, std::string());
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+void CSampleDoc::OnFileRead(const char* path, BOOL complete, const std::string& error) {
+  if (!complete) {
+    // What was read stays on show, read-only; it is never saved over the file.
+    ShowEditorError(0, "Cannot open file:\n%s\n\n%s", path, error.c_str());
+    return;
   }
   if (m_xTextBuffer.IsBinary()) {
     // Every byte is kept as it was read; the text is only shown, never changed by mistake.
     m_xTextBuffer.SetReadOnly(TRUE);
     ShowEditorInfo("The file holds binary data and is opened read-only:\n%s", path);
   }
-  SetModifiedFlag(FALSE);
-  return TRUE;
 }
 
 BOOL CSampleDoc::OnSaveDocument(const char* path) {

@@ -83,6 +83,7 @@ class CSampleTextBuffer : public CTextBuffer {
  public:
   explicit CSampleTextBuffer(CSampleDoc* doc) : m_pOwnerDoc(doc) {}
   void SetModified(BOOL modified = TRUE) override;
+  void OnLoadingEnded(const char* path, BOOL complete, const std::string& error) override;
 
  private:
   CSampleDoc* m_pOwnerDoc;
@@ -96,6 +97,8 @@ class CSampleDoc : public CDocument {
   BOOL OnOpenDocument(const char* path) override;
   BOOL OnSaveDocument(const char* path) override;
   void OnCloseDocument() override;
+  // The whole file is in the buffer (or reading it failed part way).
+  void OnFileRead(const char* path, BOOL complete, const std::string& error);
   CSampleTextBuffer m_xTextBuffer;
   LOGFONT m_lf{};
 };

@@ -123,6 +123,8 @@ void RunSimulation() {
   s.firstRun = 0;
   std::string circuit = gCircuitPath;
   CDocument* doc = TheApp() ? TheApp()->OpenDocumentFile(circuit.c_str()) : nullptr;
+  // The circuit is read whole before the simulator may touch its file.
+  if (auto* circuitDoc = dynamic_cast<CSampleDoc*>(doc)) circuitDoc->m_xTextBuffer.FinishLoading();
   // A circuit that could not be saved is not simulated: the simulator would read an old text.
   if (doc != nullptr && doc->IsModified() && !doc->OnSaveDocument(circuit.c_str())) return;
   PostMessage(HWND_BROADCAST, gSimulationMessage, 1, 0);

@@ -154,8 +154,9 @@ CTextBuffer* CSampleView::LocateTextBuffer() { return GetDocument() ? &GetDocume
 
 DWORD CSampleView::ParseLine(DWORD cookie, int lineIndex, TEXTBLOCK* blocks, int& count) {
   CTextBuffer* buffer = LocateTextBuffer();
-  std::string line = buffer ? buffer->GetLineText(lineIndex) : std::string();
-  return ParseSpiceLine(cookie, lineIndex, line.data(), static_cast<int>(line.size()), blocks, count);
+  int length = 0;
+  const char* line = buffer ? buffer->GetLineChars(lineIndex, &length) : "";
+  return ParseSpiceLine(cookie, lineIndex, line, length, blocks, count);
 }
 
 COLORREF CSampleView::GetColor(int colorIndex) { return SpiceColor(colorIndex); }

@@ -55,6 +55,21 @@ class CTextBuffer {
   BOOL InitNew(int crlfStyle = CRLF_STYLE_DOS);
   // Loads the file (line ends found from the first one); FALSE with the reason in error.
   BOOL LoadFromFile(const char* path, int crlfStyle = CRLF_STYLE_AUTOMATIC, std::string* error = nullptr);
+  // The same, but a big file shows at once: its first part is read now and the rest a piece at a
+  // time between messages. Until the whole file is in, the text is read-only (a user's edit reads
+  // the rest first), collects no undo and stays unmodified; whatever needs the whole text (saving,
+  // GetText, finding, printing) reads the rest first. OnLoadingEnded tells when the rest is in.
+  BOOL LoadFromFileInBackground(const char* path, int crlfStyle = CRLF_STYLE_AUTOMATIC, std::string* error = nullptr);
+  BOOL IsLoading() const;
+  // Reads what is still unread now; then the text is the whole file.
+  void FinishLoading();
+  // Reads on for about that many milliseconds (the background reading's steps).
+  void ContinueLoading(long long budgetMs);
+  // Called when background reading has ended: complete, or with the reason the rest could not be
+  // read (then the text stays read-only and is never saved).
+  virtual void OnLoadingEnded(const char* path, BOOL complete, const std::string& error);
+  // Reading the file failed part way: the text is not the whole file.
+  BOOL IsIncomplete() const;
   // Writes the text into a new file beside the target, then puts it in the target's place, so an
   // unfinished save never destroys the previous file; FALSE with the reason in error.
   BOOL SaveToFile(const char* path, int crlfStyle = CRLF_STYLE_AUTOMATIC, BOOL clearModified = TRUE,
@@ -64,6 +79,9 @@ class CTextBuffer {
   virtual void SetModified(BOOL modified = TRUE);
   int GetLineCount() const;
   std::string GetLineText(int line) const;  // without its line end
+  // The characters of a line (without its line end) where the buffer keeps them, valid until the
+  // text changes; length gets their count.
+  const char* GetLineChars(int line, int* length) const;
   std::string GetText() const;              // the bytes as they would be saved
   void SetText(const std::string& text);    // replaces everything (an undoable edit)
   BOOL GetReadOnly() const { return m_readOnly; }
@@ -82,6 +100,12 @@ class CTextBuffer {
 
  private:
   std::unique_ptr<Impl> m_impl;
+  BOOL BeginLoading(const char* path, int crlfStyle, std::string* error);
+  bool ReadPieces(long long budgetMs, std::string* error);
+  void EndLoading(bool complete, bool notify, const std::string& why = std::string());
+  void StopLoading();
+  void SilenceChanges(bool silent);
+  void ApplyReadOnly();
   BOOL m_readOnly = FALSE;
   int m_crlf = CRLF_STYLE_DOS;
   bool m_binary = false;
@@ -145,6 +169,7 @@ class CTextView : public CView {
  protected:
   std::unique_ptr<Impl> m_impl;
   void AddSearchCommands();
+  void ApplyStyles();
   LOGFONT m_font{};
   struct PrintLayout {
     int dpi = 0;

@@ -50,8 +50,10 @@ int CTextView::LayOutPrintPages(int dpi, int paperWidth, int paperHeight) {
   p.lineHeight = std::max<int>(1, cell.cy);
   p.charsPerLine = std::max(1, static_cast<int>(p.body.right - p.body.left) / p.charWidth);
   p.linesPerPage = std::max(1, static_cast<int>(p.body.bottom - p.body.top) / p.lineHeight);
-  // Each printed row is a piece of a text line; pages start every linesPerPage rows.
+  // Each printed row is a piece of a text line; pages start every linesPerPage rows. The pages hold
+  // the whole file: what is unread is read first.
   CTextBuffer* buffer = LocateTextBuffer();
+  if (buffer != nullptr) buffer->FinishLoading();
   int lines = buffer ? buffer->GetLineCount() : 0;
   int rows = 0;
   p.pageStarts.push_back({0, 0});

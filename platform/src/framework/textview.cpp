@@ -11,7 +11,9 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,9 +32,10 @@ long Sci(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { 
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-QsciScintilla* NewEditor(QWidget* parent) {
+template <class Editor = QsciScintilla>
+Editor* NewEditor(QWidget* parent) {
   plat::gui::EnsureApplication();
-  auto* e = new QsciScintilla(parent);
+  auto* e = new Editor(parent);
   e->setUtf8(false);
   Sci(e, QsciScintillaBase::SCI_SETCODEPAGE, 0);
   e->setMarginWidth(1, 14);  // the bookmarks' margin
@@ -52,9 +55,79 @@ int SciEol(int crlf) { return crlf == CRLF_STYLE_UNIX ? QsciScintilla::EolUnix :
 
 // ---- Buffer -------------------------------------------------------------------------------------
 
+namespace {
+
+// A big file is read a piece at a time: the first piece at once, so the first screen shows, and
+// the rest between messages, as many pieces as fit in a timer tick's time.
+constexpr size_t kLoadPiece = 1 << 20;
+constexpr UINT kLoadTickMs = 10;
+constexpr long long kLoadTickBudgetMs = 20;
+
+// The line ends of a text read in pieces (a CR LF pair may be split between two): the style of
+// the first one, and which kinds occur.
+struct LineEndCheck {
+  int first = CRLF_STYLE_AUTOMATIC;  // not known yet
+  bool crlf = false, loneCR = false, loneLF = false;
+  bool pendingCR = false;  // the text so far ends in '\r'
+  void Feed(const char* p, size_t n) {
+    if (n == 0) return;
+    const char* end = p + n;
+    if (pendingCR) {
+      if (first == CRLF_STYLE_AUTOMATIC) first = p[0] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      if (p[0] != '\n') loneCR = true;
+    }
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+    if (first == CRLF_STYLE_AUTOMATIC) {
+      if (cr != nullptr && (lf == nullptr || cr < lf)) {
+        if (cr + 1 < end) first = cr[1] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      } else if (lf != nullptr) {
+        first = CRLF_STYLE_UNIX;
+      }
+    }
+    for (const char* q = lf; q != nullptr && !(crlf && loneLF);
+         q = q + 1 < end ? static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(end - q - 1))) : nullptr) {
+      if (q == p ? pendingCR : q[-1] == '\r') crlf = true;
+      else loneLF = true;
+    }
+    for (const char* q = cr; q != nullptr && !loneCR && q + 1 < end;
+         q = static_cast<const char*>(std::memchr(q + 1, '\r', static_cast<size_t>(end - q - 1)))) {
+      if (q[1] != '\n') loneCR = true;
+    }
+    pendingCR = end[-1] == '\r';
+  }
+  // The end of the text: a last '\r' stands alone; a text without line ends takes DOS ones.
+  void Finish() {
+    if (pendingCR) {
+      loneCR = true;
+      if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_MAC;
+    }
+    pendingCR = false;
+    if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_DOS;
+  }
+  // Whether a line end of another style than this one occurs.
+  bool Mixed(int style) const {
+    return style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
+  }
+};
+
+}  // namespace
+
 struct CTextBuffer::Impl {
   QsciScintilla* editor = nullptr;  // hidden: holds the document when no view shows it
   std::vector<CTextView*> views;
+  // A file being read behind the first screen.
+  std::FILE* file = nullptr;
+  std::string path;
+  UINT_PTR timer = 0;
+  bool appending = false;    // the buffer's own insertions, not a user's edit
+  bool editAttempt = false;  // the rest is being read for an edit the editor is making
+  long changeMask = 0;     // the editors' change notices (all made alike)
+  bool incomplete = false;  // reading the file failed part way: the text is not the whole file
+  LineEndCheck lineEnds;
+  std::vector<char> piece;
+  size_t fileSize = 0;
+  bool allocated = false;  // room made for the whole file
 };
 
 struct CTextView::Impl {
@@ -64,12 +137,40 @@ struct CTextView::Impl {
   CTextBuffer* buffer = nullptr;
 };
 
+namespace {
+
+// The buffers reading in the background, by the id of their timer.
+std::vector<std::pair<UINT_PTR, CTextBuffer*>>& LoadingBuffers() {
+  static auto& buffers = *new std::vector<std::pair<UINT_PTR, CTextBuffer*>>;
+  return buffers;
+}
+
+void LoadingTick(HWND, UINT, UINT_PTR id, DWORD) {
+  for (auto& [timer, buffer] : LoadingBuffers())
+    if (timer == id) {
+      buffer->ContinueLoading(kLoadTickBudgetMs);
+      return;
+    }
+}
+
+}  // namespace
+
 CTextBuffer::CTextBuffer() : m_impl(std::make_unique<Impl>()) {
   m_impl->editor = NewEditor(nullptr);
+  m_impl->changeMask = Sci(m_impl->editor, QsciScintillaBase::SCI_GETMODEVENTMASK);
   QObject::connect(m_impl->editor, &QsciScintilla::modificationChanged, [this](bool m) { SetModified(m ? TRUE : FALSE); });
+  // A user's edit of a text still being read reads the rest first, then goes ahead: the document
+  // is read-only only while the buffer itself is filling it.
+  QObject::connect(m_impl->editor, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, [this] {
+    if (!IsLoading() || m_impl->appending || m_readOnly) return;
+    m_impl->editAttempt = true;
+    FinishLoading();
+    m_impl->editAttempt = false;
+  });
 }
 
 CTextBuffer::~CTextBuffer() {
+  StopLoading();
   QsciScintilla* e = m_impl->editor;
   m_impl->editor = nullptr;
   QObject::disconnect(e, nullptr, nullptr, nullptr);
@@ -84,37 +185,79 @@ BOOL CTextBuffer::InitNew(int crlfStyle) {
 }
 
 void CTextBuffer::FreeAll() {
+  StopLoading();
   QsciScintilla* e = m_impl->editor;
   SetReadOnly(FALSE);
+  // Emptying the text tells no one what it held: nothing needs the old text handed round.
+  SilenceChanges(true);
   Sci(e, QsciScintillaBase::SCI_CLEARALL);
+  SilenceChanges(false);
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
   m_binary = false;
+  m_impl->incomplete = false;
 }
 
-namespace {
-
-// True when every line end of the text is of that style already (nothing to convert).
-bool HasOnlyLineEnds(const std::string& text, int style) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  if (style == CRLF_STYLE_UNIX) return std::memchr(p, '\r', text.size()) == nullptr;
-  if (style == CRLF_STYLE_MAC) return std::memchr(p, '\n', text.size()) == nullptr;
-  // DOS: each '\r' is followed by '\n' and each '\n' follows a '\r'.
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));) {
-    if (q == p || q[-1] != '\r') return false;
-    ++q;
-  }
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q))));) {
-    if (q + 1 == end || q[1] != '\n') return false;
-    ++q;
-  }
-  return true;
+void CTextBuffer::SilenceChanges(bool silent) {
+  // Change notices carry the text changed; the editors' own bookkeeping goes on without them.
+  const long mask = silent ? 0 : m_impl->changeMask;
+  Sci(m_impl->editor, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+  for (CTextView* v : m_impl->views)
+    if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
 
-}  // namespace
+void CTextBuffer::ApplyReadOnly() {
+  const int on = m_readOnly || IsLoading() ? 1 : 0;
+  Sci(m_impl->editor, QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(on));
+  for (CTextView* v : m_impl->views)
+    if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(on));
+}
 
 BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* error) {
+  if (!BeginLoading(path, crlfStyle, error)) return FALSE;
+  std::string why;
+  ReadPieces(-1, &why);
+  const bool complete = why.empty();
+  EndLoading(complete, false);
+  if (!complete) {
+    FreeAll();
+    if (error) *error = why;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CTextBuffer::LoadFromFileInBackground(const char* path, int crlfStyle, std::string* error) {
+  if (!BeginLoading(path, crlfStyle, error)) return FALSE;
+  // The first piece at once; the rest behind it.
+  std::string why;
+  if (!ReadPieces(0, &why)) {
+    bool complete = why.empty();
+    EndLoading(complete, false);
+    if (!complete) {
+      FreeAll();
+      if (error) *error = why;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  m_impl->timer = SetTimer(nullptr, 0, kLoadTickMs, &LoadingTick);
+  if (m_impl->timer == 0) {
+    // No timer to read on behind the first screen: the rest is read now.
+    ReadPieces(-1, &why);
+    EndLoading(why.empty(), false);
+    if (!why.empty()) {
+      FreeAll();
+      if (error) *error = why;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  LoadingBuffers().push_back({m_impl->timer, this});
+  return TRUE;
+}
+
+BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* error) {
   std::FILE* f = std::fopen(path, "rb");
   struct stat st;
   if (f == nullptr || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -122,49 +265,136 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
     if (f) std::fclose(f);
     return FALSE;
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));  // one buffer, not one copy per doubling
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    if (error) *error = "The file cannot be read.";
-    return FALSE;
-  }
   FreeAll();
-  m_binary = bytes.find('\0') != std::string::npos;
-  if (crlfStyle < 0) {
-    size_t lf = bytes.find('\n');
-    size_t cr = bytes.find('\r');
-    if (lf == std::string::npos && cr == std::string::npos) m_crlf = CRLF_STYLE_DOS;
-    else if (lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r') m_crlf = CRLF_STYLE_DOS;
-    else if (lf == std::string::npos || (cr != std::string::npos && cr < lf)) m_crlf = CRLF_STYLE_MAC;
-    else m_crlf = CRLF_STYLE_UNIX;
-  } else {
-    m_crlf = crlfStyle;
-  }
-  QsciScintilla* e = m_impl->editor;
-  Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
-  // The text goes in whole: room made once, and no undo record of it (the undo list starts empty).
-  // Nor a change notice that hands the whole text around: nothing shows this editor's text yet.
-  long mask = Sci(e, QsciScintillaBase::SCI_GETMODEVENTMASK);
-  Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+  Impl& d = *m_impl;
+  d.file = f;
+  d.path = path;
+  d.lineEnds = LineEndCheck{};
+  m_crlf = crlfStyle < 0 ? CRLF_STYLE_AUTOMATIC : crlfStyle;
+  QsciScintilla* e = d.editor;
+  if (m_crlf != CRLF_STYLE_AUTOMATIC) Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  // The text comes in without an undo record (the undo list starts empty).
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-  Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
-  e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
-  // One line-end style for the whole text, unless the file is binary: then every byte stays.
-  if (!m_binary && !HasOnlyLineEnds(bytes, m_crlf))
-    Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
-  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
-  Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
-  Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-  Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
+  d.fileSize = static_cast<size_t>(st.st_size);
+  d.allocated = false;
+  ApplyReadOnly();
   return TRUE;
 }
 
+// Reads pieces of the file onto the end of the text: one piece when budgetMs is 0, all of it when
+// it is negative, else pieces until that many milliseconds have passed. True while the file has
+// more; on a failed read, false with the reason in error.
+bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
+  Impl& d = *m_impl;
+  if (d.file == nullptr) return false;
+  QsciScintilla* e = d.editor;
+  d.piece.resize(kLoadPiece);
+  const auto start = std::chrono::steady_clock::now();
+  // Room for the whole file is made once, before more than the first piece comes in (making it
+  // takes time in proportion to the file's size, so not before the first screen).
+  if (!d.allocated && budgetMs != 0) {
+    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize) + 1);
+    d.allocated = true;
+  }
+  bool more = true;
+  SilenceChanges(true);
+  d.appending = true;
+  Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
+  do {
+    size_t n = std::fread(d.piece.data(), 1, d.piece.size(), d.file);
+    if (n > 0) {
+      if (!m_binary && std::memchr(d.piece.data(), '\0', n) != nullptr) m_binary = true;
+      d.lineEnds.Feed(d.piece.data(), n);
+      e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(n), d.piece.data());
+    }
+    if (n < d.piece.size()) {
+      if (std::ferror(d.file) != 0 && error) *error = "The file cannot be read.";
+      more = false;
+    }
+  } while (more && budgetMs != 0 &&
+           (budgetMs < 0 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(budgetMs)));
+  d.appending = false;
+  SilenceChanges(false);
+  ApplyReadOnly();
+  // The style of the file's line ends is that of its first one, as soon as it is known.
+  if (m_crlf == CRLF_STYLE_AUTOMATIC && d.lineEnds.first != CRLF_STYLE_AUTOMATIC) {
+    m_crlf = d.lineEnds.first;
+    Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  }
+  return more;
+}
+
+// The file is closed; when the whole of it was read, the text gets one line-end style (unless it is
+// binary: then every byte stays) and becomes the saved, unmodified state with nothing to undo.
+void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why) {
+  Impl& d = *m_impl;
+  if (d.timer != 0) {
+    KillTimer(nullptr, d.timer);
+    auto& list = LoadingBuffers();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.second == this; }), list.end());
+    d.timer = 0;
+  }
+  if (d.file != nullptr) std::fclose(d.file);
+  d.file = nullptr;
+  QsciScintilla* e = d.editor;
+  d.lineEnds.Finish();
+  if (m_crlf == CRLF_STYLE_AUTOMATIC) {
+    m_crlf = d.lineEnds.first;
+    Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf)));
+  }
+  if (complete && !m_binary && d.lineEnds.Mixed(m_crlf)) {
+    SilenceChanges(true);
+    Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
+    Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
+    SilenceChanges(false);
+  }
+  d.incomplete = !complete;
+  // A text that is only part of its file is shown read-only (and never saved); so is a binary
+  // one, whose bytes are kept as they are.
+  if ((!complete && notify) || (complete && m_binary)) m_readOnly = TRUE;
+  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+  Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
+  ApplyReadOnly();
+  if (!notify) return;
+  if (d.editAttempt) {
+    // The rest was read for an edit the editor is making: what the program says about the file
+    // comes once that edit is done with, not from inside it.
+    std::string path = d.path;
+    QTimer::singleShot(0, d.editor, [this, path, complete, why] { OnLoadingEnded(path.c_str(), complete ? TRUE : FALSE, why); });
+    return;
+  }
+  OnLoadingEnded(d.path.c_str(), complete ? TRUE : FALSE, why);
+}
+
+BOOL CTextBuffer::IsLoading() const { return m_impl->file != nullptr ? TRUE : FALSE; }
+
+void CTextBuffer::ContinueLoading(long long budgetMs) {
+  if (!IsLoading()) return;
+  std::string why;
+  if (!ReadPieces(budgetMs, &why)) EndLoading(why.empty(), true, why);
+}
+
+void CTextBuffer::FinishLoading() { ContinueLoading(-1); }
+
+void CTextBuffer::StopLoading() {
+  if (!IsLoading()) return;
+  EndLoading(false, false);
+  m_impl->incomplete = false;
+}
+
+void CTextBuffer::OnLoadingEnded(const char*, BOOL, const std::string&) {}
+
+BOOL CTextBuffer::IsIncomplete() const { return m_impl->incomplete ? TRUE : FALSE; }
+
 BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified, std::string* error) {
+  // What is saved is the whole file, never the part read so far; a text whose file could not be
+  // read to its end is never saved, since that would lose the rest of the file.
+  FinishLoading();
+  if (m_impl->incomplete) {
+    if (error) *error = "The file was not read to its end; saving the text would lose the rest of it.";
+    return FALSE;
+  }
   std::string text = GetText();
   if (crlfStyle >= 0 && crlfStyle != m_crlf && !m_binary) {
     std::string converted;
@@ -239,12 +469,28 @@ std::string CTextBuffer::GetLineText(int line) const {
   return Bytes(e, start, end);
 }
 
+const char* CTextBuffer::GetLineChars(int line, int* length) const {
+  QsciScintilla* e = m_impl->editor;
+  *length = 0;
+  if (line < 0 || line >= GetLineCount()) return "";
+  long start = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  long end = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  if (end <= start) return "";
+  auto* p = reinterpret_cast<const char*>(Sci(e, QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+  if (p == nullptr) return "";
+  *length = static_cast<int>(end - start);
+  return p;
+}
+
 std::string CTextBuffer::GetText() const {
+  // The whole text: what is still unread is read first.
+  const_cast<CTextBuffer*>(this)->FinishLoading();
   QsciScintilla* e = m_impl->editor;
   return Bytes(e, 0, Sci(e, QsciScintillaBase::SCI_GETLENGTH));
 }
 
 void CTextBuffer::SetText(const std::string& text) {
+  StopLoading();
   QsciScintilla* e = m_impl->editor;
   bool ro = m_readOnly;
   if (ro) Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
@@ -255,9 +501,7 @@ void CTextBuffer::SetText(const std::string& text) {
 
 void CTextBuffer::SetReadOnly(BOOL readOnly) {
   m_readOnly = readOnly;
-  Sci(m_impl->editor, QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
-  for (CTextView* v : m_impl->views)
-    if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
+  ApplyReadOnly();
 }
 
 BOOL CTextBuffer::CanUndo() const { return Sci(m_impl->editor, QsciScintillaBase::SCI_CANUNDO) != 0; }
@@ -273,52 +517,144 @@ void CTextBuffer::DetachView(CTextView* view) {
 
 // ---- Colouring --------------------------------------------------------------------------------
 
+// A line whose cookie is known but which was never drawn has this style (the parser's colour
+// indexes are 0..31): it is coloured when it comes into view.
+constexpr int kUncoloured = 40;
+
 class Lexer : public QsciLexerCustom {
  public:
   Lexer(QObject* parent, CTextView* view) : QsciLexerCustom(parent), view_(view) {}
   const char* language() const override { return "Text"; }
-  QString description(int style) const override { return style >= 0 && style < 32 ? QString::number(style) : QString(); }
+  QString description(int style) const override {
+    return (style >= 0 && style < 32) || style == kUncoloured ? QString::number(style) : QString();
+  }
   void Detach() { view_ = nullptr; }
-  // While set, nothing is styled: the editor colours the whole text whenever a lexer is set,
-  // which for a big file takes minutes; the lines are styled when drawn instead.
+  // While set, nothing is styled: the editor colours the whole text whenever a lexer is set.
   void Suspend(bool on) { suspended_ = on; }
+
+  // The editor asks for the text from where styling stopped down to `end`. Every line on the way
+  // gets its cookie, but only the lines some view of the text shows are parsed for their colours
+  // (token lookups included); the others are marked uncoloured and coloured when they are shown.
+  // A line past `end` is done too while its cookie differs from the one it had.
   void styleText(int start, int end) override {
     QsciScintilla* e = editor();
     if (e == nullptr || view_ == nullptr || suspended_) return;
-    long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
-    long first = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    long last = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(start, end - 1)));
-    long docLength = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
-    std::vector<TEXTBLOCK> blocks;
+    const long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+    const long docLength = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    const long first = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long last = Sci(e, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(start, end - 1)));
+    std::vector<std::pair<long, long>> shown = ShownLines();
+    auto isShown = [&](long line) {
+      for (const auto& [top, bottom] : shown)
+        if (line >= top && line <= bottom) return true;
+      return false;
+    };
+    DWORD cookie = first > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
+    long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
+    StartStyling(pos);
+    long uncoloured = 0;  // characters of undrawn lines not yet given their style
     for (long line = first; line < lineCount; ++line) {
-      DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
-      long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-      long lineEnd = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-      long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
-      int length = static_cast<int>(lineEnd - pos);
-      blocks.assign(static_cast<size_t>(length) * 2 + 16, TEXTBLOCK{0, 0});
-      int count = 0;
-      DWORD result = view_->ParseLine(cookie, static_cast<int>(line), blocks.data(), count);
-      count = std::clamp(count, 0, static_cast<int>(blocks.size()));
-      startStyling(static_cast<int>(pos));
-      int at = 0;
-      for (int i = 0; i <= count; ++i) {
-        int from = i == 0 ? 0 : std::clamp(blocks[static_cast<size_t>(i - 1)].m_nCharPos, at, length);
-        int to = i == count ? length : std::clamp(blocks[static_cast<size_t>(i)].m_nCharPos, from, length);
-        int style = i == 0 ? 0 : std::clamp(blocks[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
-        if (to > at) setStyling(to - at, style);
-        at = std::max(at, to);
+      const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
+      DWORD result;
+      if (isShown(line)) {
+        if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
+        uncoloured = 0;
+        result = StyleLine(line, pos, next, cookie);
+      } else {
+        int count = 0;
+        result = view_->ParseLine(cookie, static_cast<int>(line), nullptr, count);
+        uncoloured += next - pos;
       }
-      if (next > lineEnd) setStyling(static_cast<int>(next - lineEnd), 0);
-      long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
-      Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
+      const long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+      if (old != static_cast<long>(result))
+        Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
+      cookie = result;
+      pos = next;
       if (line >= last && old == static_cast<long>(result)) break;
     }
+    if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
+  }
+
+  // Colours the lines from first to last that were passed by without being drawn (before they
+  // are painted, or when a colour is asked for). Where a line's cookie comes out as it was, the
+  // lines after it keep theirs; where it changed, styling stops after it and goes on from there
+  // when the lines below are wanted.
+  void ColourLines(long first, long last) {
+    QsciScintilla* e = editor();
+    if (e == nullptr || view_ == nullptr || suspended_) return;
+    const long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
+    const long docLength = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+    const long endStyled = Sci(e, QsciScintillaBase::SCI_GETENDSTYLED);
+    bool restyled = false;
+    for (long line = std::max(0L, first); line <= last && line < lineCount; ++line) {
+      const long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+      if (pos >= endStyled || pos >= docLength) break;
+      if (Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)) != kUncoloured) continue;
+      const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
+      const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+      StartStyling(pos);
+      const DWORD result = StyleLine(line, pos, next, cookie);
+      restyled = true;
+      const long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+      if (old != static_cast<long>(result)) {
+        Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
+        return;  // styling now ends after this line
+      }
+    }
+    // Styling had reached further down: the cookies below stand, so it still does.
+    if (restyled) StartStyling(endStyled);
   }
 
  private:
+  // Styling with every bit of a style byte (the lexer's own helpers keep five bits, colour
+  // indexes 0..31, and the mark of an uncoloured line lies above them).
+  void StartStyling(long pos) { Sci(editor(), QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0xff); }
+  void SetStyling(long length, int style) {
+    Sci(editor(), QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length), style);
+  }
+
+  // The lines each view of the text shows (first and last).
+  std::vector<std::pair<long, long>> ShownLines() const {
+    std::vector<std::pair<long, long>> shown;
+    CTextBuffer* buffer = view_->impl()->buffer;
+    auto add = [&](QsciScintilla* v) {
+      if (v == nullptr) return;
+      long top = Sci(v, QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(Sci(v, QsciScintillaBase::SCI_GETFIRSTVISIBLELINE)));
+      long rows = Sci(v, QsciScintillaBase::SCI_LINESONSCREEN);
+      shown.push_back({top, top + std::max(1L, rows)});
+    };
+    if (buffer != nullptr) {
+      for (CTextView* v : buffer->impl()->views) add(v->impl()->editor);
+    } else {
+      add(editor());
+    }
+    return shown;
+  }
+
+  // Parses one line with its colour blocks and styles it from pos (where styling stands) to next.
+  DWORD StyleLine(long line, long pos, long next, DWORD cookie) {
+    QsciScintilla* e = editor();
+    const long lineEnd = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const int length = static_cast<int>(lineEnd - pos);
+    blocks_.assign(static_cast<size_t>(length) * 2 + 16, TEXTBLOCK{0, 0});
+    int count = 0;
+    DWORD result = view_->ParseLine(cookie, static_cast<int>(line), blocks_.data(), count);
+    count = std::clamp(count, 0, static_cast<int>(blocks_.size()));
+    int at = 0;
+    for (int i = 0; i <= count; ++i) {
+      int from = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nCharPos, at, length);
+      int to = i == count ? length : std::clamp(blocks_[static_cast<size_t>(i)].m_nCharPos, from, length);
+      int style = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
+      if (to > at) SetStyling(to - at, style);
+      at = std::max(at, to);
+    }
+    if (next > lineEnd) SetStyling(next - lineEnd, 0);
+    return result;
+  }
+
   CTextView* view_;
   bool suspended_ = false;
+  std::vector<TEXTBLOCK> blocks_;
 };
 
 // Sets the lexer without the whole-text colouring that comes with it.
@@ -328,13 +664,33 @@ void SetLexerLazily(QsciScintilla* e, Lexer* lexer) {
   lexer->Suspend(false);
 }
 
+// The editor of a view: before it paints, the lines it is about to show that were passed by
+// uncoloured get their colours.
+class ViewEditor : public QsciScintilla {
+ public:
+  explicit ViewEditor(QWidget* parent) : QsciScintilla(parent) {}
+  QPointer<Lexer> lexer;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (lexer) {
+      long top = Sci(this, SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(Sci(this, SCI_GETFIRSTVISIBLELINE)));
+      lexer->ColourLines(top, top + Sci(this, SCI_LINESONSCREEN) + 1);
+    }
+    QsciScintilla::paintEvent(event);
+  }
+};
+
 // Keys meant for the frame's accelerators reach it before the editor sees them.
 class KeyFilter : public QObject {
  public:
-  explicit KeyFilter(HWND view) : view_(view) {}
+  KeyFilter(HWND view, CTextView* textView) : view_(view), textView_(textView) {}
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(object, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Going to the end of the text goes to the end of the file: what is unread is read first.
+    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier) != 0)
+      if (CTextBuffer* buffer = textView_->impl()->buffer) buffer->FinishLoading();
     auto* frame = dynamic_cast<CFrameWnd*>(TheMainWindow());
     if (frame == nullptr || frame->m_hWnd == nullptr) return false;
     CFrameWnd* active = frame->GetActiveFrame();
@@ -368,6 +724,7 @@ class KeyFilter : public QObject {
 
  private:
   HWND view_;
+  CTextView* textView_;
 };
 
 // ---- View ------------------------------------------------------------------------------------------
@@ -381,7 +738,10 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
   AddCommand(ID_EDIT_CUT, [this] { if (m_impl->editor) m_impl->editor->cut(); });
   AddCommand(ID_EDIT_COPY, [this] { if (m_impl->editor) m_impl->editor->copy(); });
   AddCommand(ID_EDIT_PASTE, [this] { if (m_impl->editor) m_impl->editor->paste(); });
-  AddCommand(ID_EDIT_SELECT_ALL, [this] { if (m_impl->editor) m_impl->editor->selectAll(true); });
+  AddCommand(ID_EDIT_SELECT_ALL, [this] {
+    if (m_impl->buffer) m_impl->buffer->FinishLoading();
+    if (m_impl->editor) m_impl->editor->selectAll(true);
+  });
   AddCommand(ID_EDIT_DELETE, [this] { if (m_impl->editor) Sci(m_impl->editor, QsciScintillaBase::SCI_CLEAR); });
   AddCommand(ID_EDIT_REPEAT, [this] { if (!m_lastFind.empty()) FindText(m_lastFind, m_lastMatchCase, TRUE); });
   AddCommand(ID_EDIT_FIND_PREVIOUS, [this] { if (!m_lastFind.empty()) FindText(m_lastFind, m_lastMatchCase, FALSE); });
@@ -453,15 +813,21 @@ COLORREF CTextView::GetColor(int index) {
 BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   if (!CView::Create(parent, id, document)) return FALSE;
   HWND hwnd = m_hWnd;
-  auto* e = NewEditor(hwnd->client);
+  auto* e = NewEditor<ViewEditor>(hwnd->client);
   m_impl->editor = e;
+  // The lexer is set while the editor still shows its own empty text: setting a lexer clears the
+  // styles of the whole text shown, which for a big file is a pass over all of it.
+  m_impl->lexer = new Lexer(e, this);
+  e->lexer = m_impl->lexer;
+  ApplyStyles();
+  SetLexerLazily(e, m_impl->lexer);
   m_impl->buffer = LocateTextBuffer();
   if (m_impl->buffer != nullptr) {
     e->setDocument(m_impl->buffer->impl()->editor->document());
     m_impl->buffer->AttachView(this);
-    Sci(e, QsciScintillaBase::SCI_SETREADONLY, m_impl->buffer->GetReadOnly() ? 1 : 0);
+    Sci(e, QsciScintillaBase::SCI_SETREADONLY, m_impl->buffer->GetReadOnly() || m_impl->buffer->IsLoading() ? 1 : 0);
   }
-  m_impl->filter = new KeyFilter(hwnd);
+  m_impl->filter = new KeyFilter(hwnd, this);
   m_impl->filter->setParent(e);
   e->installEventFilter(m_impl->filter);
   e->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -478,11 +844,7 @@ BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
 }
 
 void CTextView::OnInitialUpdate() {
-  QsciScintilla* e = m_impl->editor;
-  if (e == nullptr) return;
-  // SetFont gives the new lexer its fonts and colours, then sets it (once: each setting costs
-  // a pass over the whole text).
-  if (m_impl->lexer == nullptr) m_impl->lexer = new Lexer(e, this);
+  if (m_impl->editor == nullptr) return;
   SetFont(m_font);
 }
 
@@ -492,12 +854,20 @@ void CTextView::OnUpdate(CView*, LPARAM) {
 
 void CTextView::SetFont(const LOGFONT& font) {
   m_font = font;
+  if (m_impl->editor == nullptr) return;
+  // Fonts and colours change how the lines look, not how they are parsed: nothing is coloured
+  // again, the view is only drawn again.
+  ApplyStyles();
+  m_impl->editor->viewport()->update();
+}
+
+// The view's font and the colours of its parser's colour indexes, given to the editor's styles.
+void CTextView::ApplyStyles() {
   QsciScintilla* e = m_impl->editor;
-  if (e == nullptr) return;
-  QFont q = plat::gui::LogFontStyle(font);
+  QFont q = plat::gui::LogFontStyle(m_font);
   q.setStyleHint(QFont::TypeWriter);
   q.setFixedPitch(true);
-  if (font.lfHeight != 0) q.setPixelSize(std::max(1, std::abs(static_cast<int>(font.lfHeight))));
+  if (m_font.lfHeight != 0) q.setPixelSize(std::max(1, std::abs(static_cast<int>(m_font.lfHeight))));
   else q.setPointSize(10);
   e->setFont(q);
   if (Lexer* lexer = m_impl->lexer) {
@@ -509,11 +879,11 @@ void CTextView::SetFont(const LOGFONT& font) {
       lexer->setPaper(paper, style);
       lexer->setColor(ToQColor(GetColor(style == 0 ? 2 : style)), style);
     }
-    SetLexerLazily(e, lexer);
+    lexer->setPaper(paper, kUncoloured);
+    lexer->setColor(ToQColor(GetColor(2)), kUncoloured);
   }
   e->setSelectionBackgroundColor(ToQColor(GetColor(4)));
   e->setSelectionForegroundColor(ToQColor(GetColor(5)));
-  RecolorAll();
 }
 
 void CTextView::GetFont(LOGFONT* font) const { *font = m_font; }
@@ -591,7 +961,12 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (e != nullptr) {
         e->removeEventFilter(m_impl->filter);
         QObject::disconnect(e, nullptr, nullptr, nullptr);
-        e->setLexer(nullptr);
+        // The lexer stays set but styles nothing more (unsetting it would clear the styles of the
+        // text every other view still shows). Until the editor is gone it still sees the text's
+        // changes: without their notices, which carry the text changed (the whole of it when the
+        // document is emptied).
+        static_cast<ViewEditor*>(e)->lexer = nullptr;
+        Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
         m_impl->lexer = nullptr;
         e->hide();
       }
@@ -626,6 +1001,8 @@ std::string CTextView::GetSelectedText() const {
 
 void CTextView::ReplaceSelection(const std::string& text) {
   QsciScintilla* e = m_impl->editor;
+  // Typing into a text still coming in reads the rest first (as the editor's own keys do).
+  if (m_impl->buffer != nullptr && m_impl->buffer->IsLoading() && !m_impl->buffer->GetReadOnly()) m_impl->buffer->FinishLoading();
   if (e == nullptr || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return;
   Sci(e, QsciScintillaBase::SCI_REPLACESEL, 0, reinterpret_cast<long>(text.c_str()));
 }
@@ -637,7 +1014,12 @@ int CTextView::GetColorIndexAt(int line, int column) {
   long lineCount = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT);
   long end = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
                                   : Sci(e, QsciScintillaBase::SCI_GETLENGTH);
-  Sci(e, QsciScintillaBase::SCI_COLOURISE, 0, end);
+  // Styled from where styling stands (colourising from 0 would start again at the top), as
+  // drawing the line would.
+  long styled = Sci(e, QsciScintillaBase::SCI_GETENDSTYLED);
+  if (end > styled) Sci(e, QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styled), end);
+  // A line passed by undrawn is coloured as it would be when shown.
+  if (m_impl->lexer != nullptr) m_impl->lexer->ColourLines(line, line);
   long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
   return static_cast<int>(Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
 }
@@ -645,6 +1027,8 @@ int CTextView::GetColorIndexAt(int line, int column) {
 BOOL CTextView::FindText(const std::string& what, BOOL matchCase, BOOL forward) {
   QsciScintilla* e = m_impl->editor;
   if (e == nullptr || what.empty()) return FALSE;
+  // A search covers the whole file: what is unread is read first.
+  if (m_impl->buffer) m_impl->buffer->FinishLoading();
   m_lastFind = what;
   m_lastMatchCase = matchCase;
   long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
@@ -717,6 +1101,7 @@ void CTextView::ClearPlainBookmarks() {
 
 int CTextView::ReplaceAll(const std::string& what, const std::string& with, BOOL matchCase) {
   QsciScintilla* e = m_impl->editor;
+  if (e != nullptr && m_impl->buffer) m_impl->buffer->FinishLoading();
   if (e == nullptr || what.empty() || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return 0;
   Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
   Sci(e, QsciScintillaBase::SCI_BEGINUNDOACTION);
