@@ -646,6 +646,14 @@ int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64
   return ReadAll(c.file, data, bytes, position) ? 1 : 0;
 }
 
+void NoteClassFileWrite() { ++gStoreGeneration; }
+
+int WriteClassFileData(int dataClass, std::int64_t position, const void* data, std::int64_t bytes) {
+  if (!ValidClass(dataClass) || position < 0) return 0;
+  const DataClass& c = gDataClasses[dataClass];
+  return c.file >= 0 && WriteAll(c.file, data, bytes, position) ? 1 : 0;
+}
+
 std::int64_t DataClassFileSize(int dataClass) {
   if (!ValidClass(dataClass)) return -1;
   DataClass& c = gDataClasses[dataClass];
