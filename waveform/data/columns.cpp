@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #include "data/store.h"
 #include "viewer/text.h"
@@ -25,12 +26,26 @@ constexpr std::int64_t kWriterFrom = 64LL << 20;
 
 std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
 
+bool WriteAllAt(int fd, const double* data, std::int64_t bytes, std::int64_t position) {
+  const char* p = reinterpret_cast<const char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
+    if (n <= 0) return false;
+    p += n;
+    bytes -= n;
+    position += n;
+  }
+  return true;
+}
+
 }  // namespace
 
-// Writes one full buffer at a time while the caller fills the other. The class file's descriptor
-// is the only shared thing it touches (through pwrite, at places no one else uses until the load
-// is done); it never shows anything, and the sink waits for it before the last Put returns.
+// Writes one full buffer at a time while the caller fills the other. It writes through a
+// descriptor of its own to the class file (at places no one else uses until the load is done) and
+// touches nothing else shared; it never shows anything, and the sink waits for it before the last
+// Put returns.
 struct ColumnSink::Writer {
+  int fd = -1;
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable idle;
@@ -51,7 +66,7 @@ struct ColumnSink::Writer {
       const double* d = data;
       std::int64_t first = firstRow, n = rows;
       lock.unlock();
-      bool ok = sink->WriteColumns(d, first, n);
+      bool ok = sink->WriteColumns(d, first, n, fd);
       lock.lock();
       if (!ok) failed = true;
       busy = false;
@@ -71,6 +86,8 @@ struct ColumnSink::Writer {
     }
     wake.notify_all();
     if (thread.joinable()) thread.join();
+    if (fd >= 0) close(fd);
+    fd = -1;
   }
 };
 
@@ -123,10 +140,14 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   if (total >= kWriterFrom) {
     // Without a thread the buffers are simply written in turn.
     auto writer = std::make_unique<Writer>();
-    try {
-      writer->thread = std::thread([w = writer.get(), this] { w->Run(this); });
-      writer_ = std::move(writer);
-    } catch (const std::system_error&) {
+    writer->fd = DuplicateClassFile(dataClass);
+    if (writer->fd >= 0) {
+      try {
+        writer->thread = std::thread([w = writer.get(), this] { w->Run(this); });
+        writer_ = std::move(writer);
+      } catch (const std::system_error&) {
+        writer->Stop();
+      }
     }
   }
   return true;
@@ -143,20 +164,22 @@ std::int64_t ColumnSink::RowsPerBlock(std::size_t rowBytes, std::size_t budget) 
   return power;
 }
 
-bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows) {
+bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd) {
   for (std::size_t k = 0; k < specs_.size(); ++k) {
     std::int64_t width = specs_[k].width;
-    if (!WriteClassFileData(dataClass_, positions_[k] + firstRow * width * 8, data + bufferAt_[k], rows * width * 8))
-      return false;
+    std::int64_t position = positions_[k] + firstRow * width * 8;
+    const double* from = data + bufferAt_[k];
+    bool ok = fd >= 0 ? WriteAllAt(fd, from, rows * width * 8, position)
+                      : WriteClassFileAt(dataClass_, position, from, rows * width * 8) != 0;
+    if (!ok) return false;
   }
   return true;
 }
 
 bool ColumnSink::Flush() {
   if (filled_ == 0) return true;
-  NoteClassFileWrite();
   if (!writer_) {
-    if (!WriteColumns(buffer_.data(), done_, filled_)) return false;
+    if (!WriteColumns(buffer_.data(), done_, filled_, -1)) return false;
     done_ += filled_;
     filled_ = 0;
     return true;
@@ -164,6 +187,7 @@ bool ColumnSink::Flush() {
   // The helper takes this buffer once it is done with the previous one, and the buffer it wrote
   // is filled next.
   if (!writer_->Wait()) return false;
+  NoteClassFileWrite();
   {
     std::lock_guard<std::mutex> lock(writer_->mutex);
     writer_->spare.swap(buffer_);

@@ -46,7 +46,8 @@ class ColumnSink {
   std::unique_ptr<Writer> writer_;
 
   bool Flush();
-  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows);
+  // Through fd when it is one (the helper's), else through the store.
+  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd);
 };
 
 // Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the

@@ -648,10 +648,10 @@ int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64
 
 void NoteClassFileWrite() { ++gStoreGeneration; }
 
-int WriteClassFileData(int dataClass, std::int64_t position, const void* data, std::int64_t bytes) {
-  if (!ValidClass(dataClass) || position < 0) return 0;
+int DuplicateClassFile(int dataClass) {
+  if (!ValidClass(dataClass)) return -1;
   const DataClass& c = gDataClasses[dataClass];
-  return c.file >= 0 && WriteAll(c.file, data, bytes, position) ? 1 : 0;
+  return c.file >= 0 ? fcntl(c.file, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 std::int64_t DataClassFileSize(int dataClass) {

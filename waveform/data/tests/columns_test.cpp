@@ -1,7 +1,9 @@
 // Rows put into a ColumnSink in pieces of any size come out as whole columns at the positions it
 // gives, for small loads (written as they fill) and for large ones (aligned columns written by
 // the helper while the next buffer fills).
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 #include "data/columns.h"
 #include "test_support.h"
@@ -60,6 +62,31 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
     }
   }
+}
+
+// A write that fails, on the helper's side of a large load as in a small one, fails the Put that
+// hands over (or waits for) the buffer: the load is never reported as done.
+TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
+  const std::vector<ColumnSpec> specs = {{0, 1}, {1, 1}};
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  for (std::int64_t points : {std::int64_t{100'000}, std::int64_t{6'000'000}}) {
+    SCOPED_TRACE(points);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    struct rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(points * 16 / 2);  // room for about half the values
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    ColumnSink sink;
+    ASSERT_TRUE(sink.Begin(0, specs, points));
+    std::vector<double> rows(2 * 65536, 1.0);
+    bool all = true;
+    for (std::int64_t r = 0; r < points && all; r += 65536)
+      all = sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), 16, std::min<std::int64_t>(65536, points - r));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(all);
+  }
+  std::signal(SIGXFSZ, oldSignal);
 }
 
 }  // namespace
