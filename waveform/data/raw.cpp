@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -218,7 +219,6 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
   const bool mapped = map.Map(fd, offset, total);
   std::vector<unsigned char> buffer;
   if (!mapped) buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
-  const long page = sysconf(_SC_PAGESIZE);
   for (std::int64_t r = 0; r < plot.nPoints; r += block) {
     std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
     std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
@@ -228,8 +228,10 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
       rows = map.data + at;
 #ifdef MADV_POPULATE_READ
       // The block's pages are brought in at once, and a file cut short since it was opened shows
-      // here as an error instead of a fault on the first value beyond its new end.
-      auto start = reinterpret_cast<std::uintptr_t>(rows) / static_cast<std::uintptr_t>(page) * static_cast<std::uintptr_t>(page);
+      // here as an error instead of a fault on the first value beyond its new end (kernels
+      // without this read the view as it is, as the text reader does).
+      const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+      auto start = reinterpret_cast<std::uintptr_t>(rows) / page * page;
       std::size_t span = reinterpret_cast<std::uintptr_t>(rows) + bytes - start;
       if (madvise(reinterpret_cast<void*>(start), span, MADV_POPULATE_READ) != 0 && errno != EINVAL)
         return ValuesResult::ReadError;
