@@ -1,69 +1,239 @@
 #include "data/columns.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 #include "data/store.h"
 #include "viewer/text.h"
 
+namespace {
+
+// Columns of at least kAlignFrom bytes start on kAlign boundaries of the class file and are
+// written in power-of-two runs of rows, so that every write covers whole, aligned pages: the
+// kernel then takes large pages for them and never reads a page back to fill it.
+constexpr std::int64_t kAlign = 64 << 10;
+constexpr std::int64_t kAlignFrom = 1 << 20;
+// About this much transposed data is gathered before it is written out.
+constexpr std::size_t kFlushBudget = 16u << 20;
+
+// Loads of at least this many bytes write through the helper thread.
+constexpr std::int64_t kWriterFrom = 64LL << 20;
+
+std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
+
+bool WriteAllAt(int fd, const double* data, std::int64_t bytes, std::int64_t position) {
+  const char* p = reinterpret_cast<const char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
+    if (n <= 0) return false;
+    p += n;
+    bytes -= n;
+    position += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Writes one full buffer at a time while the caller fills the other. It writes through a
+// descriptor of its own to the class file (at places no one else uses until the load is done) and
+// touches nothing else shared; it never shows anything, and the sink waits for it before the last
+// Put returns.
+struct ColumnSink::Writer {
+  int fd = -1;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  const double* data = nullptr;
+  std::int64_t firstRow = 0;
+  std::int64_t rows = 0;
+  bool busy = false;
+  bool failed = false;
+  bool quit = false;
+  std::vector<double> spare;
+  std::thread thread;
+
+  void Run(ColumnSink* sink) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return busy || quit; });
+      if (!busy) return;
+      const double* d = data;
+      std::int64_t first = firstRow, n = rows;
+      lock.unlock();
+      bool ok = sink->WriteColumns(d, first, n, fd);
+      lock.lock();
+      if (!ok) failed = true;
+      busy = false;
+      idle.notify_all();
+    }
+  }
+  // Waits until the last buffer handed over is written; false when any write failed.
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [&] { return !busy; });
+    return !failed;
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+ColumnSink::ColumnSink() = default;
+
+ColumnSink::~ColumnSink() {
+  if (writer_) writer_->Stop();
+}
+
 bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points) {
+  if (writer_) {
+    writer_->Stop();
+    writer_.reset();
+  }
   dataClass_ = dataClass;
   specs_ = std::move(specs);
   points_ = points;
   done_ = 0;
+  filled_ = 0;
   positions_.assign(specs_.size(), -1);
+  std::vector<std::int64_t> relative(specs_.size());
   std::int64_t total = 0;
-  for (const ColumnSpec& s : specs_) total += points * s.width * 8;
-  std::int64_t base = ReserveClassFileSpace(dataClass, total);
-  if (base < 0) return false;
+  bool aligned = false;
+  totalWidth_ = 0;
   for (std::size_t k = 0; k < specs_.size(); ++k) {
-    positions_[k] = base;
-    base += points * specs_[k].width * 8;
+    std::int64_t bytes = points * specs_[k].width * 8;
+    if (bytes >= kAlignFrom) {
+      total = RoundUp(total, kAlign);
+      aligned = true;
+    }
+    relative[k] = total;
+    total += bytes;
+    totalWidth_ += static_cast<std::size_t>(specs_[k].width);
+  }
+  std::int64_t base = ReserveClassFileSpace(dataClass, total + (aligned ? kAlign : 0));
+  if (base < 0) return false;
+  if (aligned) base = RoundUp(base, kAlign);
+  for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = base + relative[k];
+  // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
+  // power-of-two run do not all fall on the same cache sets while they are filled.
+  flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, kFlushBudget)));
+  bufferAt_.assign(specs_.size(), 0);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    bufferAt_[k] = at;
+    at += static_cast<std::size_t>(flushRows_) * static_cast<std::size_t>(specs_[k].width) + 8;
+  }
+  bufferSize_ = at;
+  buffer_.clear();
+  if (total >= kWriterFrom) {
+    // Without a thread the buffers are simply written in turn.
+    auto writer = std::make_unique<Writer>();
+    writer->fd = DuplicateClassFile(dataClass);
+    if (writer->fd >= 0) {
+      try {
+        writer->thread = std::thread([w = writer.get(), this] { w->Run(this); });
+        writer_ = std::move(writer);
+      } catch (const std::system_error&) {
+        writer->Stop();
+      }
+    }
   }
   return true;
 }
 
 std::int64_t ColumnSink::RowsPerBlock(std::size_t rowBytes, std::size_t budget) {
   if (rowBytes == 0) return 1;
-  return std::max<std::int64_t>(1, static_cast<std::int64_t>(budget / rowBytes));
+  std::int64_t rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(budget / rowBytes));
+  // Whole 4 KiB pages of every column when the budget allows (512 doubles); a power of two keeps
+  // the writes of later blocks aligned too.
+  if (rows < 512) return rows;
+  std::int64_t power = 512;
+  while (power * 2 <= rows) power *= 2;
+  return power;
+}
+
+bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd) {
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    std::int64_t width = specs_[k].width;
+    std::int64_t position = positions_[k] + firstRow * width * 8;
+    const double* from = data + bufferAt_[k];
+    bool ok = fd >= 0 ? WriteAllAt(fd, from, rows * width * 8, position)
+                      : WriteClassFileAt(dataClass_, position, from, rows * width * 8) != 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ColumnSink::Flush() {
+  if (filled_ == 0) return true;
+  if (!writer_) {
+    if (!WriteColumns(buffer_.data(), done_, filled_, -1)) return false;
+    done_ += filled_;
+    filled_ = 0;
+    return true;
+  }
+  // The helper takes this buffer once it is done with the previous one, and the buffer it wrote
+  // is filled next.
+  if (!writer_->Wait()) return false;
+  NoteClassFileWrite();
+  {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    writer_->spare.swap(buffer_);
+    writer_->data = writer_->spare.data();
+    writer_->firstRow = done_;
+    writer_->rows = filled_;
+    writer_->busy = true;
+  }
+  writer_->wake.notify_all();
+  done_ += filled_;
+  filled_ = 0;
+  if (done_ == points_) return writer_->Wait();
+  return true;
 }
 
 bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows) {
   if (nRows <= 0) return true;
-  if (done_ + nRows > points_) return false;
-  std::size_t totalWidth = 0;
-  for (const ColumnSpec& s : specs_) totalWidth += static_cast<std::size_t>(s.width);
-  buffer_.resize(totalWidth * static_cast<std::size_t>(nRows));
-  // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
-  // tiles small enough to stay in the cache while each column's share of the tile is copied,
-  // so reads stay near and every column is written in order.
-  std::vector<double*> outs(specs_.size());
-  double* p = buffer_.data();
-  for (std::size_t k = 0; k < specs_.size(); ++k) {
-    outs[k] = p;
-    p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
-  }
-  constexpr std::int64_t kTile = 64;
-  for (std::int64_t r0 = 0; r0 < nRows; r0 += kTile) {
-    std::int64_t r1 = std::min(nRows, r0 + kTile);
-    for (std::size_t k = 0; k < specs_.size(); ++k) {
-      const ColumnSpec& s = specs_[k];
-      const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
-      double* to = outs[k] + r0 * s.width;
-      if (s.width == 1) {
-        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
-      } else {
-        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
+  if (done_ + filled_ + nRows > points_) return false;
+  while (nRows > 0) {
+    // (The buffer handed to the helper is replaced by the one it wrote before, empty at first.)
+    if (buffer_.size() != bufferSize_) buffer_.resize(bufferSize_);
+    std::int64_t take = std::min(nRows, flushRows_ - filled_);
+    // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
+    // tiles small enough to stay in the cache while each column's share of the tile is copied,
+    // so reads stay near and every column is written in order.
+    constexpr std::int64_t kTile = 64;
+    for (std::int64_t r0 = 0; r0 < take; r0 += kTile) {
+      std::int64_t r1 = std::min(take, r0 + kTile);
+      for (std::size_t k = 0; k < specs_.size(); ++k) {
+        const ColumnSpec& s = specs_[k];
+        const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
+        double* to = buffer_.data() + bufferAt_[k] + (filled_ + r0) * s.width;
+        if (s.width == 1) {
+          for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
+        } else {
+          for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
+        }
       }
     }
+    rows += static_cast<std::size_t>(take) * rowBytes;
+    nRows -= take;
+    filled_ += take;
+    // A full buffer is written out, and so are the last rows: every caller puts all the points
+    // it began with, so nothing is left waiting once Put has taken the last of them.
+    if ((filled_ == flushRows_ || done_ + filled_ == points_) && !Flush()) return false;
   }
-  p = buffer_.data();
-  for (std::size_t k = 0; k < specs_.size(); ++k) {
-    std::int64_t bytes = nRows * specs_[k].width * 8;
-    if (!WriteClassFileAt(dataClass_, positions_[k] + done_ * specs_[k].width * 8, p, bytes)) return false;
-    p += static_cast<std::size_t>(specs_[k].width) * static_cast<std::size_t>(nRows);
-  }
-  done_ += nRows;
   return true;
 }
 

@@ -1,10 +1,11 @@
 // Turns rows of doubles (one row per point, as simulators write them) into the per-vector
-// columns of a data class file in one pass: each block of rows is transposed in memory and each
-// column's share is written at its place, so no value is sought or read on its own and the file
-// is never passed over once per variable.
+// columns of a data class file in one pass: rows are transposed in memory as they come, and once
+// a few megabytes are gathered each column's share is written at its place, so no value is sought
+// or read on its own and the file is never passed over once per variable.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 struct ColumnSpec {
@@ -14,12 +15,17 @@ struct ColumnSpec {
 
 class ColumnSink {
  public:
+  ColumnSink();
+  ~ColumnSink();
+  ColumnSink(const ColumnSink&) = delete;
+  ColumnSink& operator=(const ColumnSink&) = delete;
   // Reserves room in the class file for every column of `points` points.
   bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points);
-  // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec.
+  // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec. The
+  // rows may come in pieces of any size; all of them are in the class file once the last of the
+  // points is put.
   bool Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows);
   std::int64_t Position(int column) const { return positions_[static_cast<std::size_t>(column)]; }
-  std::int64_t RowsDone() const { return done_; }
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
   static std::int64_t RowsPerBlock(std::size_t rowBytes, std::size_t budget = 16u << 20);
 
@@ -28,8 +34,20 @@ class ColumnSink {
   std::vector<ColumnSpec> specs_;
   std::vector<std::int64_t> positions_;
   std::int64_t points_ = 0;
-  std::int64_t done_ = 0;
+  std::int64_t done_ = 0;    // rows in the class file
+  std::int64_t filled_ = 0;  // rows waiting in the buffer
+  std::int64_t flushRows_ = 1;
+  std::size_t totalWidth_ = 0;
+  std::vector<std::size_t> bufferAt_;  // where each column's stretch of the buffer starts
+  std::size_t bufferSize_ = 0;
   std::vector<double> buffer_;
+  // Large loads hand each full buffer to a helper that writes it while the next one is filled.
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
+
+  bool Flush();
+  // Through fd when it is one (the helper's), else through the store.
+  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd);
 };
 
 // Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -206,21 +208,44 @@ std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
 }
 
 ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink, Progress& progress) {
-  // Blocks of whole rows are read into one buffer and turned into columns: the file is read
-  // once, in large pieces.
+  // The rows are taken in blocks small enough to stay in the processor's cache and turned into
+  // columns: the file is read once, in order. The values are read through a view of the file
+  // where one can be made (the page cache's pages are used as they are, with no copy), else into
+  // a buffer.
   std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
-  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 4u << 20);
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
+  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 512u << 10);
+  Mapping map;
+  const std::int64_t total = plot.nPoints * static_cast<std::int64_t>(rowBytes);
+  const bool mapped = map.Map(fd, offset, total);
+  std::vector<unsigned char> buffer;
+  if (!mapped) buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
   for (std::int64_t r = 0; r < plot.nPoints; r += block) {
     std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
     std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
-    std::size_t got = 0;
-    while (got < bytes) {
-      ssize_t k = pread(fd, buffer.data() + got, bytes - got, offset + r * static_cast<std::int64_t>(rowBytes) + static_cast<std::int64_t>(got));
-      if (k <= 0) return ValuesResult::ReadError;
-      got += static_cast<std::size_t>(k);
+    const std::int64_t at = r * static_cast<std::int64_t>(rowBytes);
+    const unsigned char* rows;
+    if (mapped) {
+      rows = map.data + at;
+#ifdef MADV_POPULATE_READ
+      // The block's pages are brought in at once, and a file cut short since it was opened shows
+      // here as an error instead of a fault on the first value beyond its new end (kernels
+      // without this read the view as it is, as the text reader does).
+      const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+      auto start = reinterpret_cast<std::uintptr_t>(rows) / page * page;
+      std::size_t span = reinterpret_cast<std::uintptr_t>(rows) + bytes - start;
+      if (madvise(reinterpret_cast<void*>(start), span, MADV_POPULATE_READ) != 0 && errno != EINVAL)
+        return ValuesResult::ReadError;
+#endif
+    } else {
+      std::size_t got = 0;
+      while (got < bytes) {
+        ssize_t k = pread(fd, buffer.data() + got, bytes - got, offset + at + static_cast<std::int64_t>(got));
+        if (k <= 0) return ValuesResult::ReadError;
+        got += static_cast<std::size_t>(k);
+      }
+      rows = buffer.data();
     }
-    if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
+    if (!sink.Put(rows, rowBytes, n)) return ValuesResult::WriteError;
     if (!progress.Update(r + n)) return ValuesResult::Cancelled;
   }
   return ValuesResult::Done;

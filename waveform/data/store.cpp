@@ -646,6 +646,14 @@ int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64
   return ReadAll(c.file, data, bytes, position) ? 1 : 0;
 }
 
+void NoteClassFileWrite() { ++gStoreGeneration; }
+
+int DuplicateClassFile(int dataClass) {
+  if (!ValidClass(dataClass)) return -1;
+  const DataClass& c = gDataClasses[dataClass];
+  return c.file >= 0 ? fcntl(c.file, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 std::int64_t DataClassFileSize(int dataClass) {
   if (!ValidClass(dataClass)) return -1;
   DataClass& c = gDataClasses[dataClass];

@@ -107,6 +107,12 @@ int AppendVectorData(const double* values, int count, int dataClass, DataVector*
 // them there, and register a vector whose values already lie in the class file.
 std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes);
 int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes);
+// For a bulk writer that writes from a helper thread: a descriptor of its own to the open class
+// file (the caller closes it; -1 when the file is not open), so that nothing the class does
+// meanwhile can pull the file from under it; and the note of a change of stored values, made on
+// the caller's own thread, that WriteClassFileAt makes for its writes.
+int DuplicateClassFile(int dataClass);
+void NoteClassFileWrite();
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes);
 DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
                                 int analysisType, int subKind, int complex, DataVector* xVector);

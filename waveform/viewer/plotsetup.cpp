@@ -17,6 +17,7 @@
 #include "viewer/messages.h"
 #include "viewer/objectcommands.h"
 #include "viewer/plotselect.h"
+#include "viewer/quietrun.h"
 #include "viewer/render.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -69,6 +70,30 @@ bool OverAnotherSweep(const TraceItem* t, const TraceItem* first) {
   return strcasecmp(SweepName(first), SweepName(t)) != 0;
 }
 
+// The extents of the points from `from` up to `to`, one by one: a sample that is not a number is
+// a gap in the trace, not an out-of-range value; values beyond OUT_OF_RANGE count only in the raw
+// extents.
+void WalkExtents(const double* xs, const double* ys, int from, int to, bool otherSweep, Extents* x, Extents& ye,
+                 Extents* rawX, Extents* raw, bool* outOfRange) {
+  for (int k = from; k < to; ++k) {
+    double xv = xs[k], yv = ys[k];
+    if (std::isnan(xv) || std::isnan(yv)) continue;
+    if (!otherSweep) rawX->Take(xv);
+    raw->Take(yv);
+    if (std::fabs(xv) > OUT_OF_RANGE) {
+      *outOfRange = true;
+      continue;
+    }
+    if (!otherSweep) x->Take(xv);
+    if (std::fabs(yv) > OUT_OF_RANGE) {
+      *outOfRange = true;
+      continue;
+    }
+    ye.Take(yv);
+    ++gExpectedPoints;
+  }
+}
+
 // Loads every shown trace of the plot and finds the extents; right-axis traces go to `right`
 // when it is given.
 int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, bool reportOutOfRange) {
@@ -96,28 +121,45 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
       continue;
     }
     ++loaded;
-    const TraceDataCache& c = gTraceDataCache;
+    TraceDataCache& c = gTraceDataCache;
     bool toRight = right && t->axis == 1;
     Extents& ye = toRight ? *right : *y;
     Extents& raw = toRight ? rawRight : rawY;
-    for (int k = 0; k < c.count; ++k) {
-      double xv = c.x[k], yv = c.y[k];
-      // A sample that is not a number is a gap in the trace, not an out-of-range value.
-      if (std::isnan(xv) || std::isnan(yv)) continue;
-      if (!otherSweep) rawX.Take(xv);
-      raw.Take(yv);
-      if (std::fabs(xv) > OUT_OF_RANGE) {
-        outOfRange = true;
-        continue;
+    // A big trace gets the block extremes its drawing skips by here, in the pass over its values
+    // the set-up makes anyway: a block without NaN and without out-of-range values gives its
+    // extremes to the extents at once (the values between them change neither), and only the
+    // other blocks and the last few points are walked one by one.
+    if (c.count >= kQuietSummaryPoints && gSkipQuietRuns && !c.quiet && gPlotTable[plot].kind != PLOT_KIND_DIGITAL)
+      c.quiet = BuildQuietSummary(c.x, c.y, c.count);
+    const auto* summary = static_cast<const QuietSummary*>(c.quiet);
+    if (summary && (summary->xs != c.x || summary->ys != c.y || summary->n != c.count)) summary = nullptr;
+    int k = 0;
+    if (summary) {
+      const int blocks = c.count / kQuietBlock;
+      for (int b = 0; b < blocks; ++b) {
+        const double xl = summary->xLow[b], xh = summary->xHigh[b], yl = summary->yLow[b], yh = summary->yHigh[b];
+        // (NaN bounds fail these, and such a block is walked below.)
+        const bool clean = std::fabs(xl) <= OUT_OF_RANGE && std::fabs(xh) <= OUT_OF_RANGE &&
+                           std::fabs(yl) <= OUT_OF_RANGE && std::fabs(yh) <= OUT_OF_RANGE;
+        if (!clean) {
+          WalkExtents(c.x, c.y, b * kQuietBlock, (b + 1) * kQuietBlock, otherSweep, x, ye, &rawX, &raw, &outOfRange);
+          continue;
+        }
+        if (!otherSweep) {
+          rawX.Take(xl);
+          rawX.Take(xh);
+          x->Take(xl);
+          x->Take(xh);
+        }
+        raw.Take(yl);
+        raw.Take(yh);
+        ye.Take(yl);
+        ye.Take(yh);
+        gExpectedPoints += kQuietBlock;
       }
-      if (!otherSweep) x->Take(xv);
-      if (std::fabs(yv) > OUT_OF_RANGE) {
-        outOfRange = true;
-        continue;
-      }
-      ye.Take(yv);
-      ++gExpectedPoints;
+      k = blocks * kQuietBlock;
     }
+    WalkExtents(c.x, c.y, k, c.count, otherSweep, x, ye, &rawX, &raw, &outOfRange);
   }
   if (x->Empty() && !rawX.Empty()) *x = rawX;
   if (y->Empty() && !rawY.Empty()) *y = rawY;

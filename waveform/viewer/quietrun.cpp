@@ -41,26 +41,36 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
   s->ys = ys;
   s->n = n;
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // One pass over the values: the block extremes, and whether X never falls (NaN fails each
+  // comparison, so a NaN anywhere in X makes it not rising).
   bool rising = !std::isnan(xs[0]);
-  for (int i = 1; i < n && rising; ++i) rising = xs[i] >= xs[i - 1];
-  s->xRising = rising;
+  double lastX = xs[0];
   for (std::size_t k = 0; k < blocks; ++k) {
     const double* x = xs + k * kQuietBlock;
     const double* y = ys + k * kQuietBlock;
     double xl = x[0], xh = x[0], yl = y[0], yh = y[0];
     bool nanSeen = false;
+    bool up = true;
     for (int j = 0; j < kQuietBlock; ++j) {
       nanSeen |= std::isnan(x[j]) || std::isnan(y[j]);
+      up &= x[j] >= lastX;
+      lastX = x[j];
       xl = std::min(xl, x[j]);
       xh = std::max(xh, x[j]);
       yl = std::min(yl, y[j]);
       yh = std::max(yh, y[j]);
     }
+    rising = rising && up;
     s->xLow[k] = nanSeen ? nan : xl;
     s->xHigh[k] = nanSeen ? nan : xh;
     s->yLow[k] = nanSeen ? nan : yl;
     s->yHigh[k] = nanSeen ? nan : yh;
   }
+  for (int i = static_cast<int>(blocks * kQuietBlock); i < n; ++i) {
+    rising = rising && xs[i] >= lastX;
+    lastX = xs[i];
+  }
+  s->xRising = rising;
   return s;
 }
 

@@ -24,6 +24,9 @@ struct QuietSummary {
 };
 // Null when there is no room for it (the drawing then walks every point).
 QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);
+// Traces of at least this many points get a summary (the plot set-up makes it, and takes the
+// trace's extents from it; the drawing uses it after).
+constexpr int kQuietSummaryPoints = 1 << 16;
 void FreeQuietSummary(void* summary);
 
 // The first point from `from` up to (not including) `to` that thin drawing would not pass over

@@ -131,7 +131,6 @@ void CountPoint() {
   }
 }
 
-constexpr int kQuietSummaryPoints = 1 << 16;
 
 // CountPoint for a run of k points passed over at once.
 void CountPoints(int k) {

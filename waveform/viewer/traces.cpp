@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include "data/hooks.h"
 #include "data/expressions.h"
 #include "viewer/messages.h"
@@ -26,10 +27,25 @@ void InitTrace(TraceItem* t) {
   t->width = 1;
 }
 
+// A buffer of many megabytes is taken in huge pages where the system gives them: filling it then
+// takes a page fault per 2 MiB instead of one per 4 KiB, which for a trace of millions of points
+// costs more than reading its values.
+void* AllocateValues(std::size_t bytes) {
+  constexpr std::size_t kHuge = 2u << 20;
+  if (bytes >= 2 * kHuge) {
+    std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (void* block = std::aligned_alloc(kHuge, rounded)) {
+      madvise(block, rounded, MADV_HUGEPAGE);  // only a hint: without it the pages are small
+      return block;
+    }
+  }
+  return wv::AllocateMemory(bytes, 0);
+}
+
 bool Grow(double** buffer, int* capacity, int n) {
   if (n <= *capacity && *buffer) return true;
   std::free(*buffer);
-  *buffer = static_cast<double*>(wv::AllocateMemory(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(double), 0));
+  *buffer = static_cast<double*>(AllocateValues(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(double)));
   *capacity = *buffer ? n : 0;
   return *buffer != nullptr;
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -253,3 +254,66 @@ TEST_F(RawFileTest, ReloadingTheSameFileDoesNotGrowTheTemporaryFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A binary plot as simulators write it: the header, then every point's row of doubles (a complex
+// plot writes each value as re, im; its first variable too).
+std::string BinaryPlot(const char* plotName, bool complex, const std::vector<std::string>& variables,
+                       std::int64_t points, double (*value)(std::int64_t point, int j, int part)) {
+  std::string text = std::string("Plotname: ") + plotName + "\nFlags: " + (complex ? "complex" : "real") +
+                     "\nNo. Variables: " + std::to_string(variables.size()) + "\nNo. Points: " +
+                     std::to_string(points) + "\nVariables:\n";
+  for (std::size_t j = 0; j < variables.size(); ++j) text += "\t" + std::to_string(j) + "\t" + variables[j] + "\n";
+  text += "Binary:\n";
+  const int parts = complex ? 2 : 1;
+  std::vector<double> row(variables.size() * parts);
+  std::string values(static_cast<std::size_t>(points) * row.size() * 8, '\0');
+  for (std::int64_t p = 0; p < points; ++p) {
+    for (std::size_t j = 0; j < variables.size(); ++j)
+      for (int e = 0; e < parts; ++e) row[j * parts + e] = value(p, static_cast<int>(j), e);
+    std::memcpy(&values[static_cast<std::size_t>(p) * row.size() * 8], row.data(), row.size() * 8);
+  }
+  return text + values;
+}
+
+}  // namespace
+
+// Plots of many megabytes a vector go through the store's large-load path (aligned columns,
+// written while the next rows are read); every value of both plots comes back where it was.
+TEST_F(RawFileTest, LargeBinaryPlotsKeepEveryValue) {
+  constexpr std::int64_t kTranPoints = 3'000'001, kAcPoints = 700'003;
+  auto tran = [](std::int64_t p, int j, int) { return j == 0 ? static_cast<double>(p) * 1e-9 : p * 0.25 + j; };
+  auto ac = [](std::int64_t p, int j, int e) { return j == 0 ? (e == 0 ? p + 1.0 : 0.0) : (e == 0 ? p * 0.5 : -p - 0.125); };
+  Write("big.raw", "Title: big\nDate: Mon Dec 14 08:00:00  2026\n" +
+                       BinaryPlot("Transient Analysis", false, {"time\ttime", "out\tvoltage", "v1#branch\tcurrent"},
+                                  kTranPoints, tran) +
+                       BinaryPlot("AC Analysis", true, {"frequency\tfrequency", "out\tvoltage"}, kAcPoints, ac));
+  ASSERT_EQ(ReadSpice3RawFile(Path("big.raw").c_str(), 1), 5) << boxes.All();
+  struct Expect {
+    const char* name;
+    int type;
+    int j;
+  };
+  for (const Expect& e : {Expect{"TIME", 2, 0}, Expect{"V(OUT)", 2, 1}, Expect{"I(V1)", 2, 2}}) {
+    SCOPED_TRACE(e.name);
+    DataVector* v = FindDataVector(e.name, 0, e.type, -1, -1, 0);
+    ASSERT_NE(v, nullptr);
+    std::vector<double> got = Values(v);
+    ASSERT_EQ(static_cast<std::int64_t>(got.size()), kTranPoints);
+    std::int64_t wrong = 0;
+    for (std::int64_t p = 0; p < kTranPoints; ++p) wrong += got[static_cast<std::size_t>(p)] != tran(p, e.j, 0);
+    EXPECT_EQ(wrong, 0);
+  }
+  DataVector* f = FindDataVector("FREQUENCY", 0, 3, -1, 0, 0);
+  DataVector* out = FindDataVector("V(OUT)", 0, 3, -1, 1, 0);
+  ASSERT_TRUE(f && out);
+  std::vector<double> freq = Values(f);
+  auto z = ComplexValues(out);
+  ASSERT_EQ(static_cast<std::int64_t>(z.size()), kAcPoints);
+  std::int64_t wrong = 0;
+  for (std::int64_t p = 0; p < kAcPoints; ++p)
+    wrong += freq[static_cast<std::size_t>(p)] != ac(p, 0, 0) || z[static_cast<std::size_t>(p)].first != ac(p, 1, 0) ||
+             z[static_cast<std::size_t>(p)].second != ac(p, 1, 1);
+  EXPECT_EQ(wrong, 0);
+}

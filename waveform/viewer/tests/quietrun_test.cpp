@@ -274,3 +274,77 @@ TEST_F(QuietRunTest, ZoomKeepsTheValuesAndDrawsWhatAFullSetUpDraws) {
   EXPECT_EQ(gPlotTable[0].yAxis.dataMin, -9.0);
   EXPECT_LT(gPlotTable[0].yAxis.dataMax, 7.0);
 }
+
+namespace {
+
+class QuietExtentsTest : public StoreTest {
+ protected:
+  void TearDown() override {
+    gSkipQuietRuns = 1;
+    ClearTraceList();
+    StoreTest::TearDown();
+  }
+};
+
+// The set-up of a big trace takes its extents from the block extremes where a block has neither a
+// NaN nor a value beyond 1E100: the ranges, the axes, the count of points expected and the
+// out-of-range notice are those of walking every point.
+TEST_F(QuietExtentsTest, SetUpFromBlockExtremesFindsThePointByPointRanges) {
+  constexpr int n = 300000 + 37;  // a few points after the last whole block
+  std::vector<double> t(n), a(n), b(n);
+  for (int i = 0; i < n; ++i) {
+    t[i] = 2e-3 + i * 1e-9;
+    a[i] = std::sin(i * 2e-5);
+    b[i] = 0.25 * std::cos(i * 3e-6);
+  }
+  a[n - 5] = 1.75;           // the highest value, in the points after the last whole block
+  a[70001] = std::nan("");  // a gap: its block is walked point by point...
+  a[70002] = -1.5;          // ...and holds the lowest value
+  b[123456] = 3e120;        // out of range: in the raw range only
+  struct Seen {
+    double xMin, xMax, yMin, yMax, dataXMin, dataXMax, dataYMin, dataYMax;
+    long long expected;
+    std::string boxes;
+  };
+  auto setUp = [&](int skip) {
+    ClearTraceList();
+    ClearDataClass(0);
+    ResetPlotLayout();
+    DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    DataVector* va = AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+    DataVector* vb = AddDataVector(b.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+    gAnalysisState[0] = ANALYSIS_TRANSIENT;
+    AddTrace(va, va->name, 0);
+    AddTrace(vb, vb->name, 0);
+    gPlotTable[0].lastColor = 16;
+    InitTraceAttributes(0, 0);
+    InitTraceAttributes(1, 0);
+    boxes.seen.clear();
+    gSkipQuietRuns = skip;
+    gExpectedPoints = 0;
+    SetUpAndRedrawPlot();
+    const AxisRecord& y = gPlotTable[0].yAxis;
+    return Seen{gXAxis.min, gXAxis.max, y.min,   y.max,          gXAxis.dataMin,
+                gXAxis.dataMax, y.dataMin, y.dataMax, gExpectedPoints, boxes.All()};
+  };
+  const Seen walked = setUp(0);
+  const Seen fast = setUp(1);
+  EXPECT_TRUE(gTraceDataCache.quiet != nullptr) << "the set-up made the summary the drawing uses";
+  EXPECT_EQ(fast.dataYMin, walked.dataYMin);
+  EXPECT_EQ(fast.dataYMax, walked.dataYMax);
+  EXPECT_EQ(fast.dataXMin, walked.dataXMin);
+  EXPECT_EQ(fast.dataXMax, walked.dataXMax);
+  EXPECT_EQ(fast.xMin, walked.xMin);
+  EXPECT_EQ(fast.xMax, walked.xMax);
+  EXPECT_EQ(fast.yMin, walked.yMin);
+  EXPECT_EQ(fast.yMax, walked.yMax);
+  EXPECT_EQ(fast.expected, walked.expected);
+  EXPECT_EQ(fast.boxes, walked.boxes);
+  // What the walk finds, so that the comparison is of something.
+  EXPECT_EQ(walked.dataYMin, -1.5);
+  EXPECT_EQ(walked.dataYMax, 1.75);
+  EXPECT_EQ(walked.expected, 2LL * n - 2);
+  EXPECT_NE(walked.boxes.find("out of range"), std::string::npos) << walked.boxes;
+}
+
+}  // namespace
