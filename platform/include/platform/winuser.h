@@ -28,6 +28,7 @@
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
 #define WM_CONTEXTMENU 0x007B
+#define WM_HELP 0x0053
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -243,6 +244,7 @@ struct WINDOWPLACEMENT {
 #define GWLP_HINSTANCE (-6)
 #define GWLP_ID (-12)
 #define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
 #define DWLP_MSGRESULT 0
 
@@ -398,6 +400,14 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 #define IDC_NO MAKEINTRESOURCE(32648)
 #define IDC_HAND MAKEINTRESOURCE(32649)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
+// The message-box icons: stop, question, exclamation and information.
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL DestroyCursor(HCURSOR cursor);
@@ -417,6 +427,11 @@ inline INT_PTR DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DL
   return DialogBoxParam(instance, templateName, owner, proc, 0);
 }
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+namespace plat::res { struct DialogDef; }
+// A modal dialog from a template the program built itself (a scripted run answers it by the
+// template's name); -1 when it cannot be made.
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const plat::res::DialogDef* dialogTemplate, HWND owner, DLGPROC proc,
+                               LPARAM param);
 inline HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc) {
   return CreateDialogParam(instance, templateName, owner, proc, 0);
 }
@@ -590,6 +605,26 @@ int MessageBoxWithButtonTexts(HWND owner, LPCSTR text, LPCSTR caption, UINT type
 // WM_NOTIFY header
 struct NMHDR { HWND hwndFrom; UINT_PTR idFrom; UINT code; };
 
+// WM_HELP (lParam): F1 pressed in a dialog. The control is the one that had the focus (the dialog
+// itself when none of its controls had it); MousePos is the cursor in screen coordinates.
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HWND hItemHandle;  // the control (a window: menus have no help here)
+  UINT_PTR dwContextId;
+  POINT MousePos;
+};
+// The commands of a help call (what a program asks of its help file).
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTENTS 0x0003L
+#define HELP_CONTEXTMENU 0x000AL
+#define HELP_FINDER 0x000BL
+#define HELP_WM_HELP 0x000CL
+
 // ---- Further constants --------------------------------------------------------------
 // Dialog template styles
 #define DS_ABSALIGN 0x0001L
@@ -620,6 +655,7 @@ struct NMHDR { HWND hwndFrom; UINT_PTR idFrom; UINT code; };
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_ACCEPTFILES 0x00000010L
 #define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_CONTEXTHELP 0x00000400L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_STATICEDGE 0x00020000L
 #define WS_TILEDWINDOW WS_OVERLAPPEDWINDOW
@@ -748,6 +784,7 @@ struct NMHDR { HWND hwndFrom; UINT_PTR idFrom; UINT code; };
 #define SBM_SETSCROLLINFO 0x00E9
 #define SBM_GETSCROLLINFO 0x00EA
 #define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
 #define STM_SETIMAGE 0x0172
 
 // Script driving: runs the drive lines of a test script at once (they otherwise run one per idle

@@ -745,6 +745,25 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       break;
     }
+    case Kind::Static:
+      // An icon static shows the icon it is given, at the system's icon size.
+      if (msg == STM_SETICON && (h->style & 0x1F) == SS_ICON) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto icon = reinterpret_cast<HICON>(w);
+        QVariant old = widget->property("orvantisIcon");
+        widget->setProperty("orvantisIcon", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(icon)));
+        if (label != nullptr) {
+          const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+          if (icon != nullptr) label->setPixmap(icon->icon.pixmap(cx, cy));
+          else label->clear();
+        }
+        return old.isValid() ? static_cast<LRESULT>(old.value<quintptr>()) : 0;
+      }
+      if (msg == STM_GETICON) {
+        QVariant v = widget->property("orvantisIcon");
+        return v.isValid() ? static_cast<LRESULT>(v.value<quintptr>()) : 0;
+      }
+      break;
     case Kind::ScrollBar:
     case Kind::UpDown: {
       auto* sb = static_cast<QScrollBar*>(widget);
