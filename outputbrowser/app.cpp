@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 #include "platform/bus.h"
 #include "platform/startlock.h"
 
@@ -66,21 +67,34 @@ bool MetricLocale() {
   return false;
 }
 
-class CNewTypeDialog : public CDialog {
+class CNewTypeDialog : public CHelpDialog {
  public:
-  explicit CNewTypeDialog(CWnd* parent) : CDialog("LISDORN_NEWTYPE_DLG", parent) {}
+  explicit CNewTypeDialog(CWnd* parent) : CHelpDialog("LISDORN_NEWTYPE_DLG", parent) {}
   BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    HWND list = GetDlgItem(1000);
-    for (const char* entry : {"Word 6 Document", "Rich Text Document", "Text Document"})
-      ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    CHelpDialog::OnInitDialog();
+    HWND list = GetDlgItem(kList);
+    for (UINT id : {191u, 190u, 189u}) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
     ::SendMessage(list, LB_SETCURSEL, 0, 0);
     return TRUE;
   }
-  void OnOK() override {
-    m_choice = static_cast<int>(::SendMessage(GetDlgItem(1000), LB_GETCURSEL, 0, 0));
-    CDialog::OnOK();
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    // A double click on a type chooses it.
+    if (msg == WM_COMMAND && LOWORD(wParam) == kList && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      *result = TRUE;
+      return TRUE;
+    }
+    return CHelpDialog::OnMessage(msg, wParam, lParam, result);
   }
+  void OnOK() override {
+    m_choice = static_cast<int>(::SendMessage(GetDlgItem(kList), LB_GETCURSEL, 0, 0));
+    CHelpDialog::OnOK();
+  }
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{kList, 1018}, {0, 0}};
+    return kTable;
+  }
+  static constexpr int kList = 1018;
   int m_choice = 0;
 };
 
@@ -105,28 +119,16 @@ std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments) 
   return text;
 }
 
-void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
-                             std::string* file) {
-  const char* p = commandLine ? commandLine : "";
-  while (*p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) break;
-    std::string token;
-    if (*p == '"') {
-      ++p;
-      while (*p && *p != '"') token += *p++;
-      if (*p == '"') ++p;
-    } else {
-      while (*p && *p != ' ' && *p != '\t') token += *p++;
-    }
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, std::string* file) {
+  for (const std::string& token : SplitCommandLine(commandLine)) {
     // A switch follows '-' or '/'; a token that starts with '/' and holds another is an absolute path.
     bool path = !token.empty() && token[0] == '/' && token.find('/', 1) != std::string::npos;
     if (!token.empty() && (token[0] == '-' || token[0] == '/') && !path) {
       std::string flag = token.substr(1);
       if (flag == "t") *forceText = true;
       else if (strcasecmp(flag.c_str(), "error") == 0) *selectFirstError = true;
-      else if (strcasecmp(flag.c_str(), "SHOWMAX") == 0) *showMax = true;
-      // The other switches (printing, embedding, shell commands) start nothing here.
+      // "-SHOWMAX" belongs to the start-up scan (ParseProgramCommandLine); the other switches
+      // (printing, embedding, shell commands) start nothing here.
     } else if (file->empty()) {
       *file = token;
     }
@@ -270,6 +272,8 @@ bool CMainFrame::ShowsFile(const std::string& fullPath) {
 CBrowserApp::CBrowserApp() : CWinApp("Orvantis File Browser") {
   m_openMessage = RegisterWindowMessage(kOpenMessage);
   m_printerMessage = RegisterWindowMessage("ScribraPrinterChanged");
+  // Help Index and Default Help open the help document's contents, as Help does.
+  for (UINT id : {57666u, 57671u}) AddCommand(id, [] { BrowserHelp(nullptr, HELP_FINDER, 0); });
   AddCommand(ID_APP_ABOUT, [this] {
     MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, LoadText(193).c_str(), LoadText(57344).c_str(),
                MB_OK | MB_ICONINFORMATION);
@@ -404,8 +408,9 @@ BOOL CBrowserApp::OnCmdMsg(UINT id, CCmdUI* ui) {
 }
 
 BOOL CBrowserApp::InitInstance() {
-  bool showMax = false;
-  ParseBrowserCommandLine(m_lpCmdLine.c_str(), &m_forceText, &m_selectFirstError, &showMax, &m_commandFile);
+  ParseProgramCommandLine(nullptr, m_lpCmdLine.c_str());
+  const bool showMax = gShowMaximized != 0;
+  ParseBrowserCommandLine(m_lpCmdLine.c_str(), &m_forceText, &m_selectFirstError, &m_commandFile);
   if (!m_commandFile.empty() && FindWindowWithFile(m_commandFile.c_str())) return FALSE;
 
   SetRegistryKey("Tervik Development");

@@ -199,8 +199,7 @@ std::string LoadText(UINT id);
 // The string resource with its first "%1", "%2" ... replaced by the arguments in turn.
 std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments);
 // Reads the command line as the browser does: switches (after '-' or '/') and the file name.
-void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
-                             std::string* file);
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, std::string* file);
 
 // ---- Format bar ------------------------------------------------------------------------------------
 // Notifications of the format bar to its frame, which passes them to the view: the header, then the
