@@ -325,7 +325,7 @@ BOOL CChoiceDialog::OnInitDialog() {
 }
 
 void CChoiceDialog::Layout() {
-  HDC dc = GetDC(nullptr);
+  HDC dc = GetDC(m_hWnd);
   HGDIOBJ old = SelectObject(dc, m_font);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
@@ -352,7 +352,7 @@ void CChoiceDialog::Layout() {
   DrawText(dc, m_message.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   const int textHeight = static_cast<int>(text.bottom - text.top);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  ReleaseDC(m_hWnd, dc);
 
   ::MoveWindow(m_icon, m, m, iconWidth, iconHeight, TRUE);
   ::MoveWindow(m_textStatic, 2 * m + iconWidth, m, W - 3 * m - iconWidth, textHeight, TRUE);
