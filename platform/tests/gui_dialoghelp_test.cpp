@@ -9,11 +9,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QImage>
 #include <string>
 #include <vector>
 
 #include "platform/resources.h"
 #include "platform/testkit.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -124,6 +127,59 @@ TEST(GuiDialogHelp, F1AndTheRightButtonNameTheControl) {
   EXPECT_EQ(gHelp[1].msg, static_cast<UINT>(WM_CONTEXTMENU));
   EXPECT_EQ(gHelp[1].id, 102);
   EXPECT_EQ(DialogBoxIndirectParam(nullptr, nullptr, nullptr, HelpProc, 0), -1);
+}
+
+// A word-wrapping static shows its text in the lines DrawText measures for it: a dialog sized by
+// that measure shows all of its text.
+TEST(GuiDialogHelp, AWrappingStaticShowsTheLinesDrawTextMeasures) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GUI_STATIC_HOST";
+  RegisterClass(&wc);
+  HWND host = CreateWindowEx(0, "GUI_STATIC_HOST", "host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "Words that wrap across the width of the static control, again and again. ";
+  text += "Last\twords.";
+  LOGFONT lf{};
+  lf.lfHeight = -10;
+  lf.lfWeight = FW_NORMAL;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "MS Sans Serif");
+  HFONT font = CreateFontIndirect(&lf);
+  HDC dc = GetDC(host);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  RECT r{0, 0, 300, 0};
+  DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(host, dc);
+  const int lines = static_cast<int>(r.bottom) / tm.tmHeight;
+  ASSERT_GE(lines, 4);
+  HWND label = CreateWindowEx(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 300, r.bottom,
+                              host, nullptr, nullptr, nullptr);
+  SendMessage(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  QLabel* widget = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && l->text().startsWith("Words that wrap")) widget = l;
+  ASSERT_NE(widget, nullptr);
+  QImage image = widget->grab().toImage();
+  // Bands of rows with dark pixels: one per line, tmHeight apart, the last inside the control.
+  std::vector<int> bandTops;
+  bool inBand = false;
+  int lastDark = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = 0; x < image.width() && !dark; ++x) dark = qGray(image.pixel(x, y)) < 100;
+    if (dark && !inBand) bandTops.push_back(y);
+    if (dark) lastDark = y;
+    inBand = dark;
+  }
+  ASSERT_EQ(static_cast<int>(bandTops.size()), lines);
+  for (size_t i = 1; i < bandTops.size(); ++i) EXPECT_EQ(bandTops[i] - bandTops[i - 1], tm.tmHeight) << i;
+  EXPECT_LT(lastDark, static_cast<int>(r.bottom));
+  DestroyWindow(host);
+  DeleteObject(font);
 }
 
 }  // namespace
