@@ -504,10 +504,11 @@ void CBrowserView::ApplyDefaultFormat(bool text) {
 void CBrowserView::OnFindCommand() {
   // The find dialog stays open: each Find Next searches on from the match it selected, until
   // Cancel closes it. A second Enter is thus a second search, never a key typed into the text.
-  class CFindDialog : public CDialog {
+  // Its help is its own section of the help document (it has no table of topics).
+  class CFindDialog : public CHelpDialog {
    public:
     CFindDialog(CBrowserView* view, std::string what, bool matchCase)
-        : CDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
+        : CHelpDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
     void DoDataExchange(CDataExchange* dx) override {
       DDX_Text(dx, 1152, what_, 255);
       DDX_Check(dx, 1040, match_);

@@ -339,6 +339,7 @@ TEST_F(BrowserDialogs, F1AndWhatsThisInTheDialogsOpenTheTopicOfTheControl) {
   inDialog_["145"] = {inside("Tabs", f1On(1019)), inside("Tabs", rightClickOn(1007))};
   inDialog_["151"] = {inside("Date and Time", f1On(1018))};
   inDialog_["150"] = {inside("Page Setup", f1On(1005))};
+  inDialog_["LISDORN_FIND_DLG"] = {inside("Find", f1On(1152))};
   for (int i = 0; i < 4; ++i) Command(32780);
   Command(32781);
   Command(32781);
@@ -346,9 +347,11 @@ TEST_F(BrowserDialogs, F1AndWhatsThisInTheDialogsOpenTheTopicOfTheControl) {
   app_->m_units = 0;
   RECT margins{1800, 1440, 1800, 1440};
   RunMarginsDialog(app_->m_pMainWnd, &margins);
+  Command(57636);  // Find: a dialog without topics opens its own section
   EXPECT_EQ(opened_, (std::vector<std::string>{Help("paragraph-right"), Help("paragraph-alignment"),
                                                Help("paragraph-alignment"), Help("dialog-143"), Help("tabs-position"),
-                                               Help("tabs-clear-all"), Help("datetime-formats"), Help("margin-bottom")}));
+                                               Help("tabs-clear-all"), Help("datetime-formats"), Help("margin-bottom"),
+                                               Help("dialog-LISDORN_FIND_DLG")}));
   // "What's This?" not chosen: nothing opens.
   opened_.clear();
   whatsThis_ = false;
@@ -459,8 +462,12 @@ TEST_F(BrowserDialogs, TheDesktopsHandlerGetsTheDocumentAndTheTopicsAddress) {
   };
   Command(32818);
   ASSERT_EQ(waitForLines(1), (std::vector<std::string>{(dir_ / "program" / "LISDORN.html").string()}));
+  fs::create_directories(dir_ / "my help");
+  fs::copy_file(ShippedHelp(), dir_ / "my help" / "LISDORN.html");
+  setenv("ORVANTIS_PROGRAM_DIR", (dir_ / "my help").c_str(), 1);
+  ParseProgramCommandLine(nullptr, "");
   BrowserHelp(nullptr, HELP_CONTEXT, 1037);
-  const std::string expected = "file://" + (dir_ / "program").string() + "/LISDORN.html#margin-left";
+  const std::string expected = "file://" + dir_.string() + "/my%20help/LISDORN.html#margin-left";
   EXPECT_EQ(waitForLines(2).back(), expected);
   // No program to hand it to: said so.
   setenv("ORVANTIS_OPEN_COMMAND", (dir_ / "no-such-opener").c_str(), 1);
