@@ -111,6 +111,9 @@ class CChoiceDialog : public CHelpDialog {
   BOOL OnInitDialog() override;
   BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override;
   void OnCancel() override;
+  // Enter reaches the default button; without one it chooses nothing (it would otherwise end the
+  // dialog as IDOK, which is the index of the second button).
+  void OnOK() override {}
   const HelpPair* HelpTable() const override { return m_helpTable; }
   std::string m_message, m_caption;
   std::vector<std::string> m_buttonTexts;

@@ -274,6 +274,13 @@ TEST_F(BrowserDialogs, CancelWithoutACancelIndexAndNoButtonsAtAll) {
                                      }};
   EXPECT_EQ(ShowChoiceDialog("?", "Q", "Yes\nNo\nMaybe\nLater", MB_ICONQUESTION, 0, -1, nullptr, nullptr), 2);
   EXPECT_EQ(ShowChoiceDialog("?", "Q", "Yes\nNo\nMaybe\nLater", MB_ICONQUESTION, 0, 3, nullptr, nullptr), 3);
+  // Without a default button Enter chooses nothing; the dialog ends only by a button or Cancel.
+  inDialog_["LISDORN_CHOICE_DLG"] = {[] {
+    HWND dialog = FindWindow("#32770", "Q");
+    PressKey(dialog, VK_RETURN);  // had it ended the dialog, the answer would be 1
+    return std::optional<std::string>("press 12");
+  }};
+  EXPECT_EQ(ShowChoiceDialog("?", "Q", "Yes\nNo\nMaybe\nLater", MB_ICONQUESTION, -1, 3, nullptr, nullptr), 2);
   // No button text: the cancel index (0 without one) and nothing shown.
   plat::testkit::ClearTranscript();
   EXPECT_EQ(ShowChoiceDialog("?", "Q", "", MB_ICONQUESTION, 0, 1, nullptr, nullptr), 1);
