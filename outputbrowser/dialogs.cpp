@@ -197,13 +197,13 @@ BOOL CHelpDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* res
     const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
     HWND control = info->iContextType == HELPINFO_WINDOW && info->hItemHandle != nullptr ? info->hItemHandle : m_hWnd;
     BrowserHelp(control, HELP_WM_HELP, reinterpret_cast<UINT_PTR>(HelpTable()), HelpSection().c_str());
-    *result = 0;
+    *result = TRUE;  // handled: the window answers 0
     return TRUE;
   }
   if (msg == WM_CONTEXTMENU) {
     HWND control = wParam != 0 ? reinterpret_cast<HWND>(wParam) : m_hWnd;
     BrowserHelp(control, HELP_CONTEXTMENU, reinterpret_cast<UINT_PTR>(HelpTable()), HelpSection().c_str());
-    *result = 0;
+    *result = TRUE;  // handled: the window answers 0
     return TRUE;
   }
   return CDialog::OnMessage(msg, wParam, lParam, result);
@@ -216,7 +216,8 @@ BOOL CHelpPropertySheet::OnInitDialog() {
 
 BOOL CHelpPropertySheet::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
   if ((msg == WM_HELP || msg == WM_CONTEXTMENU) && m_activePage != nullptr && m_activePage->m_hWnd != nullptr) {
-    *result = ::SendMessage(m_activePage->m_hWnd, msg, wParam, lParam);
+    ::SendMessage(m_activePage->m_hWnd, msg, wParam, lParam);
+    *result = TRUE;
     return TRUE;
   }
   return CHelpDialog::OnMessage(msg, wParam, lParam, result);
