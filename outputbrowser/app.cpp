@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 #include "platform/bus.h"
 #include "platform/startlock.h"
 
@@ -68,21 +69,34 @@ bool MetricLocale() {
   return false;
 }
 
-class CNewTypeDialog : public CDialog {
+class CNewTypeDialog : public CHelpDialog {
  public:
-  explicit CNewTypeDialog(CWnd* parent) : CDialog("LISDORN_NEWTYPE_DLG", parent) {}
+  explicit CNewTypeDialog(CWnd* parent) : CHelpDialog("LISDORN_NEWTYPE_DLG", parent) {}
   BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    HWND list = GetDlgItem(1000);
-    for (const char* entry : {"Word 6 Document", "Rich Text Document", "Text Document"})
-      ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    CHelpDialog::OnInitDialog();
+    HWND list = GetDlgItem(kList);
+    for (UINT id : {191u, 190u, 189u}) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
     ::SendMessage(list, LB_SETCURSEL, 0, 0);
     return TRUE;
   }
-  void OnOK() override {
-    m_choice = static_cast<int>(::SendMessage(GetDlgItem(1000), LB_GETCURSEL, 0, 0));
-    CDialog::OnOK();
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
+    // A double click on a type chooses it.
+    if (msg == WM_COMMAND && LOWORD(wParam) == kList && HIWORD(wParam) == LBN_DBLCLK) {
+      OnOK();
+      *result = TRUE;
+      return TRUE;
+    }
+    return CHelpDialog::OnMessage(msg, wParam, lParam, result);
   }
+  void OnOK() override {
+    m_choice = static_cast<int>(::SendMessage(GetDlgItem(kList), LB_GETCURSEL, 0, 0));
+    CHelpDialog::OnOK();
+  }
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{kList, 1018}, {0, 0}};
+    return kTable;
+  }
+  static constexpr int kList = 1018;
   int m_choice = 0;
 };
 
@@ -107,25 +121,6 @@ std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments) 
   return text;
 }
 
-std::vector<std::string> CommandLineWords(const char* commandLine) {
-  std::vector<std::string> words;
-  const char* p = commandLine ? commandLine : "";
-  while (*p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) break;
-    std::string token;
-    if (*p == '"') {
-      ++p;
-      while (*p && *p != '"') token += *p++;
-      if (*p == '"') ++p;
-    } else {
-      while (*p && *p != ' ' && *p != '\t') token += *p++;
-    }
-    words.push_back(token);
-  }
-  return words;
-}
-
 namespace {
 
 // The switch of a word (after '-' or '/'), or null for a file name or other parameter; a word
@@ -138,14 +133,13 @@ const char* SwitchOf(const std::string& word) {
 
 }  // namespace
 
-void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
-                             std::string* file) {
-  for (const std::string& token : CommandLineWords(commandLine)) {
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, std::string* file) {
+  for (const std::string& token : SplitCommandLine(commandLine)) {
     if (const char* flag = SwitchOf(token)) {
       if (std::strcmp(flag, "t") == 0) *forceText = true;
       else if (strcasecmp(flag, "error") == 0) *selectFirstError = true;
-      else if (strcasecmp(flag, "SHOWMAX") == 0) *showMax = true;
-      // The print switches are read by ParseShellPrint; embedding and shell commands start nothing.
+      // "-SHOWMAX" belongs to the start-up scan (ParseProgramCommandLine), the print switches to
+      // ParseShellPrint; embedding and shell commands start nothing.
     } else if (file->empty()) {
       *file = token;
     }
@@ -157,7 +151,7 @@ void ParseShellPrint(const char* commandLine, ShellPrint* print) {
   // driver and port.
   *print = ShellPrint();
   std::vector<std::string> parameters;
-  for (const std::string& token : CommandLineWords(commandLine)) {
+  for (const std::string& token : SplitCommandLine(commandLine)) {
     if (const char* flag = SwitchOf(token)) {
       if (strcasecmp(flag, "p") == 0) print->command = ShellPrint::kPrint;
       else if (strcasecmp(flag, "pt") == 0) print->command = ShellPrint::kPrintTo;
@@ -542,6 +536,8 @@ CBrowserApp::CBrowserApp() : CWinApp("Orvantis File Browser") {
   m_openMessage = RegisterWindowMessage(kOpenMessage);
   m_printerMessage = RegisterWindowMessage("ScribraPrinterChanged");
   m_largeIcons = GetDpiForSystem() >= 120;
+  // Help Index and Default Help open the help document's contents, as Help does.
+  for (UINT id : {57666u, 57671u}) AddCommand(id, [] { BrowserHelp(nullptr, HELP_FINDER, 0); });
   AddCommand(ID_APP_ABOUT, [this] {
     MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, LoadText(193).c_str(), LoadText(57344).c_str(),
                MB_OK | MB_ICONINFORMATION);
@@ -711,8 +707,9 @@ BOOL CBrowserApp::OnCmdMsg(UINT id, CCmdUI* ui) {
 }
 
 BOOL CBrowserApp::InitInstance() {
-  bool showMax = false;
-  ParseBrowserCommandLine(m_lpCmdLine.c_str(), &m_forceText, &m_selectFirstError, &showMax, &m_commandFile);
+  ParseProgramCommandLine(nullptr, m_lpCmdLine.c_str());
+  const bool showMax = gShowMaximized != 0;
+  ParseBrowserCommandLine(m_lpCmdLine.c_str(), &m_forceText, &m_selectFirstError, &m_commandFile);
   ParseShellPrint(m_lpCmdLine.c_str(), &m_shellPrint);
   // A print command prints even a file that another browser shows: handing it over would print
   // nothing.

@@ -190,8 +190,6 @@ struct ShellPrint {
   int command = kNone;
   std::string file, printer, driver, port;
 };
-// The words of a command line: blanks separate them, double quotes keep blanks inside one.
-std::vector<std::string> CommandLineWords(const char* commandLine);
 void ParseShellPrint(const char* commandLine, ShellPrint* print);
 // The printer names of a /pt command as one DEVNAMES block: four 16-bit offsets (driver = 8, device,
 // output, default flag 0), then the driver, printer and port names, each ended by NUL. Empty unless
@@ -264,8 +262,7 @@ std::string LoadText(UINT id);
 // The string resource with its first "%1", "%2" ... replaced by the arguments in turn.
 std::string LoadTextWith(UINT id, std::initializer_list<std::string> arguments);
 // Reads the command line as the browser does: switches (after '-' or '/') and the file name.
-void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, bool* showMax,
-                             std::string* file);
+void ParseBrowserCommandLine(const char* commandLine, bool* forceText, bool* selectFirstError, std::string* file);
 
 // ---- Format bar ------------------------------------------------------------------------------------
 // Notifications of the format bar to its frame, which passes them to the view: the header, then the

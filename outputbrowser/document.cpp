@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 #include "platform/process.h"
 #include "platform/richtext.h"
 
@@ -301,9 +302,21 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
   bool prompt = target.empty();
   if (!prompt) {
     int row = FindDocTypeRow(m_docType);
-    if (row < 0 || !gDocTypeTable[row].canWrite) {
-      // A Word 6 document written by Word 6 itself would have its own question; without the
-      // converter such a document never opens here, so only the general question remains.
+    if (m_docType == DOCTYPE_WORD6_EXTERNAL) {
+      // A document that Word 6 itself wrote: keep it a Word file (Save), choose another name or
+      // type (Save As), or Cancel.
+      switch (ShowChoiceDialog(126, 57344, 127, MB_ICONQUESTION, 1, 2, nullptr, TheMainWindow())) {
+        case 0:
+          ChangeType(DOCTYPE_WORD6, true);
+          // Without a Word writer on this system the file is never written in another format
+          // under its Word name: the name and type are asked for instead.
+          row = FindDocTypeRow(m_docType);
+          prompt = row < 0 || !gDocTypeTable[row].canWrite;
+          break;
+        case 1: prompt = true; break;
+        default: return FALSE;
+      }
+    } else if (row < 0 || !gDocTypeTable[row].canWrite) {
       if (AppMessageBox(LoadText(106).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
       prompt = true;
     }

@@ -2,6 +2,7 @@
 // the word wrap and the bars. Each page is a dialog of its own, opened from the sheet's list of
 // pages; the sheet's OK takes what the pages hold, Cancel nothing.
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 
 namespace lsd {
 
@@ -24,9 +25,13 @@ struct SheetState {
 // The bar of each of a page's four boxes (1028 to 1031).
 constexpr UINT kPageBars[4] = {kToolBarId, kFormatBarId, kRulerId, kStatusBarId};
 
-class CUnitsPage : public CDialog {
+class CUnitsPage : public CHelpPropertyPage {
  public:
-  CUnitsPage(CWnd* parent, SheetState* state) : CDialog("158", parent), m_state(state) {}
+  CUnitsPage(CWnd* parent, SheetState* state) : CHelpPropertyPage("158", parent), m_state(state) {}
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{1022, 1026}, {1024, 1027}, {1025, 1028}, {1026, 1029}, {1027, 1030}, {1029, 1019}, {0, 0}};
+    return kTable;
+  }
   void DoDataExchange(CDataExchange* dx) override {
     DDX_Radio(dx, 1024, 1027, m_state->units);
     DDX_Check(dx, 1029, m_state->wordSel);
@@ -36,13 +41,19 @@ class CUnitsPage : public CDialog {
   SheetState* m_state;
 };
 
-class CTypeSettingsPage : public CDialog {
+class CTypeSettingsPage : public CHelpPropertyPage {
  public:
-  CTypeSettingsPage(CWnd* parent, SheetState* state, int page) : CDialog("159", parent), m_state(state), m_page(page) {}
+  CTypeSettingsPage(CWnd* parent, SheetState* state, int page) : CHelpPropertyPage("159", parent), m_state(state), m_page(page) {}
   BOOL OnInitDialog() override {
     SetWindowText(m_hWnd, LoadText(kPageCaptions[m_page]).c_str());
     if (kPageTypes[m_page] == DOCTYPE_EMBEDDED) ShowWindow(GetDlgItem(1031), SW_HIDE);
-    return CDialog::OnInitDialog();
+    return CHelpPropertyPage::OnInitDialog();
+  }
+  const HelpPair* HelpTable() const override {
+    // 1033 frames the bars as 1032 frames the word wrap.
+    static const HelpPair kTable[] = {{1022, 1026}, {1027, 1023}, {1026, 1024}, {1025, 1025}, {1032, 1026}, {1033, 1026},
+                                      {1028, 1031}, {1029, 1032}, {1031, 1033}, {1030, 1034}, {0, 0}};
+    return kTable;
   }
   void DoDataExchange(CDataExchange* dx) override {
     // "No wrap", "Wrap to window" and "Wrap to ruler" are 1027, 1026 and 1025.
@@ -62,9 +73,9 @@ class CTypeSettingsPage : public CDialog {
   int m_page;
 };
 
-class CSettingsSheet : public CDialog {
+class CSettingsSheet : public CHelpPropertySheet {
  public:
-  CSettingsSheet(CWnd* parent, int startPage) : CDialog("LISDORN_OPTIONS_DLG", parent), m_start(startPage) {
+  CSettingsSheet(CWnd* parent, int startPage) : CHelpPropertySheet("LISDORN_OPTIONS_DLG", parent), m_start(startPage) {
     CBrowserApp* app = BrowserApp();
     m_state.units = app->m_units;
     m_state.wordSel = app->m_wordSel;
@@ -86,6 +97,7 @@ class CSettingsSheet : public CDialog {
     }
   }
   BOOL OnInitDialog() override {
+    CHelpPropertySheet::OnInitDialog();
     SetWindowText(m_hWnd, LoadText(186).c_str());
     for (int page = 0; page < kPageCount; ++page) {
       const std::string caption = page == 0 ? std::string("Options") : LoadText(kPageCaptions[page]);
@@ -94,15 +106,14 @@ class CSettingsSheet : public CDialog {
     SendDlgItemMessage(m_hWnd, kPageList, LB_SETCURSEL, static_cast<WPARAM>(m_start), 0);
     return TRUE;
   }
-  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM, INT_PTR* result) override {
-    if (msg != WM_COMMAND) return FALSE;
+  BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
-    if ((id == kOpenPage && code == BN_CLICKED) || (id == kPageList && code == LBN_DBLCLK)) {
+    if (msg == WM_COMMAND && ((id == kOpenPage && code == BN_CLICKED) || (id == kPageList && code == LBN_DBLCLK))) {
       OpenPage(static_cast<int>(SendDlgItemMessage(m_hWnd, kPageList, LB_GETCURSEL, 0, 0)));
       *result = TRUE;
       return TRUE;
     }
-    return FALSE;
+    return CHelpPropertySheet::OnMessage(msg, wParam, lParam, result);
   }
   void OnOK() override {
     CBrowserApp* app = BrowserApp();
@@ -129,18 +140,24 @@ class CSettingsSheet : public CDialog {
     INT_PTR result = IDCANCEL;
     if (page == 0) {
       CUnitsPage dialog(nullptr, &edited);
-      dialog.m_hParent = m_hWnd;
-      result = dialog.DoModal();
+      result = RunPage(&dialog);
     } else {
       CTypeSettingsPage dialog(nullptr, &edited, page);
-      dialog.m_hParent = m_hWnd;
-      result = dialog.DoModal();
+      result = RunPage(&dialog);
     }
     if (result != IDOK) return;
     m_state.units = edited.units;
     m_state.wordSel = edited.wordSel;
     m_state.wrap[page] = edited.wrap[page];
     for (int bar = 0; bar < 4; ++bar) m_state.bars[page][bar] = edited.bars[page][bar];
+  }
+  // A page runs over the sheet, which passes its help requests on to it meanwhile.
+  INT_PTR RunPage(CHelpPropertyPage* page) {
+    page->m_hParent = m_hWnd;
+    m_activePage = page;
+    INT_PTR result = page->DoModal();
+    m_activePage = nullptr;
+    return result;
   }
   SheetState m_state;
   int m_start;

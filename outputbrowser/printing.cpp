@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 #include "platform/wingdi.h"
 #include "platform/winexport.h"
 
@@ -15,10 +16,15 @@ constexpr int kMarginLimit = 31680;  // 22 inches either way
 constexpr int kA4WidthTwips = 11906, kA4HeightTwips = 16838;
 
 // The program's own Page Setup: the four margins in the user's unit.
-class CMarginsDialog : public CDialog {
+class CMarginsDialog : public CHelpDialog {
  public:
-  CMarginsDialog(CWnd* parent, const RECT& margins) : CDialog("150", parent), m_margins(margins) {}
+  CMarginsDialog(CWnd* parent, const RECT& margins) : CHelpDialog("150", parent), m_margins(margins) {}
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{1016, 1035}, {1005, 1036}, {1006, 1037}, {1007, 1038}, {1022, 1026}, {0, 0}};
+    return kTable;
+  }
   BOOL OnInitDialog() override {
+    CHelpDialog::OnInitDialog();
     for (const Field& f : Fields()) SetDlgItemText(m_hWnd, f.id, MeasurementToText(m_margins.*f.side, 2).c_str());
     return TRUE;
   }

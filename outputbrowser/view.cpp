@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/dialogs.h"
 #include "platform/process.h"
 
 namespace lsd {
@@ -25,16 +26,16 @@ plat::rich::CharFormat BaseFormat(const char* face) {
 constexpr int kIndentLimit = 31680;
 
 // The paragraph dialog: the indents in the user's unit and, while the text wraps, the alignment.
-class CParagraphDialog : public CDialog {
+class CParagraphDialog : public CHelpDialog {
  public:
   // The first paragraph's indents; its alignment only when every paragraph shares it.
   CParagraphDialog(CWnd* parent, const std::vector<plat::rich::ParaFormat>& formats, bool alignmentAllowed)
-      : CDialog("143", parent), m_format(formats.empty() ? plat::rich::ParaFormat() : formats.front()), m_alignmentAllowed(alignmentAllowed) {
+      : CHelpDialog("143", parent), m_format(formats.empty() ? plat::rich::ParaFormat() : formats.front()), m_alignmentAllowed(alignmentAllowed) {
     for (const plat::rich::ParaFormat& f : formats)
       if (f.alignment != m_format.alignment) m_sameAlignment = false;
   }
   BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
+    CHelpDialog::OnInitDialog();
     HWND box = GetDlgItem(111);
     for (UINT id : {116u, 118u, 117u}) ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
     const int index = !m_sameAlignment ? -1 : m_format.alignment == plat::rich::kCenter ? 2 : m_format.alignment == plat::rich::kRight ? 1 : 0;
@@ -58,7 +59,7 @@ class CParagraphDialog : public CDialog {
       LRESULT index = ::SendMessage(GetDlgItem(111), CB_GETCURSEL, 0, 0);
       if (index >= 0 && index < 3) m_alignment = kAlignments[index];
     }
-    CDialog::OnOK();
+    CHelpDialog::OnOK();
   }
   // What OK applies to every paragraph: the three indents, and the alignment when one was chosen.
   void ApplyTo(plat::rich::ParaFormat& f) const {
@@ -66,6 +67,10 @@ class CParagraphDialog : public CDialog {
     f.rightIndent = m_format.rightIndent;
     f.firstIndent = m_format.firstIndent;
     if (m_alignment >= 0) f.alignment = m_alignment;
+  }
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{1000, 1020}, {1001, 1021}, {1002, 1022}, {1022, 1026}, {111, 1003}, {1017, 1003}, {0, 0}};
+    return kTable;
   }
   plat::rich::ParaFormat m_format;
   int m_alignment = -1;
@@ -77,9 +82,9 @@ class CParagraphDialog : public CDialog {
 };
 
 // The tabs dialog: the paragraph's tab stops in the user's unit, set and cleared one by one.
-class CTabsDialog : public CDialog {
+class CTabsDialog : public CHelpDialog {
  public:
-  CTabsDialog(CWnd* parent, const plat::rich::ParaFormat& format) : CDialog("145", parent), m_format(format) {
+  CTabsDialog(CWnd* parent, const plat::rich::ParaFormat& format) : CHelpDialog("145", parent), m_format(format) {
     AddCommand(1005, [this] { Set(); });
     AddCommand(1006, [this] { Clear(); });
     AddCommand(1007, [this] {
@@ -88,7 +93,7 @@ class CTabsDialog : public CDialog {
     });
   }
   BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
+    CHelpDialog::OnInitDialog();
     Refill();
     return TRUE;
   }
@@ -101,12 +106,17 @@ class CTabsDialog : public CDialog {
         SetDlgItemText(m_hWnd, 1019, MeasurementToText(m_format.tabs[static_cast<size_t>(index)], 2).c_str());
       UpdateButtons();
     }
-    return CDialog::OnMessage(msg, wParam, lParam, result);
+    return CHelpDialog::OnMessage(msg, wParam, lParam, result);
   }
   void OnOK() override {
     // A position still typed is set first; one that cannot be set keeps the dialog open.
     if (!Typed().empty() && !Set()) return;
-    CDialog::OnOK();
+    CHelpDialog::OnOK();
+  }
+  const HelpPair* HelpTable() const override {
+    // The typed position (1019) and the list of positions under it (1020) are one field.
+    static const HelpPair kTable[] = {{1005, 1004}, {1006, 1005}, {1007, 1006}, {1019, 1007}, {1020, 1007}, {1022, 1026}, {0, 0}};
+    return kTable;
   }
   plat::rich::ParaFormat m_format;
 
@@ -172,11 +182,11 @@ class CTabsDialog : public CDialog {
 };
 
 // The date and time dialog: the present moment in each format, every text once.
-class CDateTimeDialog : public CDialog {
+class CDateTimeDialog : public CHelpDialog {
  public:
-  explicit CDateTimeDialog(CWnd* parent) : CDialog("151", parent) {}
+  explicit CDateTimeDialog(CWnd* parent) : CHelpDialog("151", parent) {}
   BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
+    CHelpDialog::OnInitDialog();
     HWND list = GetDlgItem(1018);
     for (const std::string& text : DateTimeTexts(std::time(nullptr)))
       ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -190,7 +200,7 @@ class CDateTimeDialog : public CDialog {
       *result = 0;
       return TRUE;
     }
-    return CDialog::OnMessage(msg, wParam, lParam, result);
+    return CHelpDialog::OnMessage(msg, wParam, lParam, result);
   }
   void OnOK() override {
     HWND list = GetDlgItem(1018);
@@ -200,7 +210,11 @@ class CDateTimeDialog : public CDialog {
       ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
       m_text = text;
     }
-    CDialog::OnOK();
+    CHelpDialog::OnOK();
+  }
+  const HelpPair* HelpTable() const override {
+    static const HelpPair kTable[] = {{1018, 1001}, {1009, 1001}, {1, 1001}, {2, 1001}, {0, 0}};
+    return kTable;
   }
   std::string m_text;
 };
@@ -301,17 +315,8 @@ CBrowserView::CBrowserView() {
     richOnly(ui);
     ui->SetCheck(GetSelectionParaFormat().bullet ? 1 : 0);
   });
-  // Help: the browser's help file in the program folder, when there is one; else nothing.
-  auto help = [] {
-    char module[512];
-    GetModuleFileName(nullptr, module, sizeof module);
-    std::string path = module;
-    path = path.substr(0, path.find_last_of('/') + 1) + "LISDORN.CHM";
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      std::fclose(f);
-      ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    }
-  };
+  // Help topics and F1: the help document's contents.
+  auto help = [] { BrowserHelp(nullptr, HELP_FINDER, 0); };
   // Formats of rich text: the paragraph dialog, the colours and the date and time.
   AddCommand(32780, [this] {
     CParagraphDialog dialog(GetParentFrame(), GetSelectionParaFormats(), GetWordWrap() != WRAP_NONE);
@@ -516,10 +521,11 @@ void CBrowserView::ApplyDefaultFormat(bool text) {
 void CBrowserView::OnFindCommand() {
   // The find dialog stays open: each Find Next searches on from the match it selected, until
   // Cancel closes it. A second Enter is thus a second search, never a key typed into the text.
-  class CFindDialog : public CDialog {
+  // Its help is its own section of the help document (it has no table of topics).
+  class CFindDialog : public CHelpDialog {
    public:
     CFindDialog(CBrowserView* view, std::string what, bool matchCase)
-        : CDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
+        : CHelpDialog("LISDORN_FIND_DLG", view->GetParentFrame()), view_(view), what_(std::move(what)), match_(matchCase ? 1 : 0) {}
     void DoDataExchange(CDataExchange* dx) override {
       DDX_Text(dx, 1152, what_, 255);
       DDX_Check(dx, 1040, match_);

@@ -125,9 +125,9 @@ TEST(BrowserCommandLine, SwitchesAndTheFile) {
       {"", false, false, ""},
   };
   for (const Case& c : cases) {
-    bool text = false, error = false, showMax = false;
+    bool text = false, error = false;
     std::string file;
-    ParseBrowserCommandLine(c.line, &text, &error, &showMax, &file);
+    ParseBrowserCommandLine(c.line, &text, &error, &file);
     EXPECT_EQ(text, c.text) << c.line;
     EXPECT_EQ(error, c.error) << c.line;
     EXPECT_EQ(file, c.file) << c.line;

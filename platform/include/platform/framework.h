@@ -528,6 +528,8 @@ class CDialog : public CCmdTarget {
   HWND m_hWnd = nullptr;
   std::string m_templateName;
   HWND m_hParent = nullptr;
+  // A template the dialog built in memory; DoModal runs it instead of the named one when set.
+  const plat::res::DialogDef* m_indirectTemplate = nullptr;
 
  private:
   static INT_PTR CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -37,6 +37,7 @@
 #define WM_SETICON 0x0080
 #define ICON_SMALL 0
 #define ICON_BIG 1
+#define WM_HELP 0x0053
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -252,6 +253,7 @@ struct WINDOWPLACEMENT {
 #define GWLP_HINSTANCE (-6)
 #define GWLP_ID (-12)
 #define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
 #define DWLP_MSGRESULT 0
 
@@ -411,6 +413,14 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 #define IDC_NO MAKEINTRESOURCE(32648)
 #define IDC_HAND MAKEINTRESOURCE(32649)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
+// The message-box icons: stop, question, exclamation and information.
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL DestroyCursor(HCURSOR cursor);
@@ -430,6 +440,11 @@ inline INT_PTR DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DL
   return DialogBoxParam(instance, templateName, owner, proc, 0);
 }
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
+namespace plat::res { struct DialogDef; }
+// A modal dialog from a template the program built itself (a scripted run answers it by the
+// template's name); -1 when it cannot be made.
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const plat::res::DialogDef* dialogTemplate, HWND owner, DLGPROC proc,
+                               LPARAM param);
 inline HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc) {
   return CreateDialogParam(instance, templateName, owner, proc, 0);
 }
@@ -642,6 +657,25 @@ struct DRAWITEMSTRUCT {
   RECT rcItem;
   UINT_PTR itemData;
 };
+// WM_HELP (lParam): F1 pressed in a dialog. The control is the one that had the focus (the dialog
+// itself when none of its controls had it); MousePos is the cursor in screen coordinates.
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HWND hItemHandle;  // the control (a window: menus have no help here)
+  UINT_PTR dwContextId;
+  POINT MousePos;
+};
+// The commands of a help call (what a program asks of its help file).
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTENTS 0x0003L
+#define HELP_CONTEXTMENU 0x000AL
+#define HELP_FINDER 0x000BL
+#define HELP_WM_HELP 0x000CL
 
 // ---- Further constants --------------------------------------------------------------
 // Dialog template styles
@@ -673,6 +707,7 @@ struct DRAWITEMSTRUCT {
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_ACCEPTFILES 0x00000010L
 #define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_CONTEXTHELP 0x00000400L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_STATICEDGE 0x00020000L
 #define WS_TILEDWINDOW WS_OVERLAPPEDWINDOW
@@ -802,6 +837,7 @@ struct DRAWITEMSTRUCT {
 #define SBM_SETSCROLLINFO 0x00E9
 #define SBM_GETSCROLLINFO 0x00EA
 #define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
 #define STM_SETIMAGE 0x0172
 
 // Script driving: runs the drive lines of a test script at once (they otherwise run one per idle

@@ -831,7 +831,9 @@ INT_PTR CDialog::CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 INT_PTR CDialog::DoModal() {
-  INT_PTR r = DialogBoxParam(nullptr, m_templateName.c_str(), m_hParent, CALLBACK_Proc, reinterpret_cast<LPARAM>(this));
+  INT_PTR r = m_indirectTemplate != nullptr
+                  ? DialogBoxIndirectParam(nullptr, m_indirectTemplate, m_hParent, CALLBACK_Proc, reinterpret_cast<LPARAM>(this))
+                  : DialogBoxParam(nullptr, m_templateName.c_str(), m_hParent, CALLBACK_Proc, reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;
   return r;
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +45,35 @@ bool IsAuto(HWND h) {
 }
 
 // Mnemonic markers are kept in the window text; labels show them removed ("&&" is one '&').
+// A static control's text. One that wraps its words paints them as the static control of the
+// system does, through DrawText's line breaking and line height, so that a program that measures
+// the text with DrawText gets exactly the lines the control shows.
+class StaticLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!wordWrap() || !pixmap().isNull()) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    QFont f = font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    QImage probe = MetricsProbe();
+    QFontMetrics fm(f, &probe);
+    const QRect box = contentsRect();
+    int y = box.top();
+    for (const QString& line : BreakTextLines(fm, text(), box.width(), DT_WORDBREAK | DT_EXPANDTABS)) {
+      p.drawText(QRect(box.left(), y, box.width(), fm.height()), static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine, line);
+      y += fm.height();
+    }
+  }
+};
+
 QString LabelText(const std::string& text) {
   QString in = ToQ(text), out;
   for (int i = 0; i < in.size(); ++i) {
@@ -185,7 +215,9 @@ void SetWidgetText(HWND h, const std::string& text) {
   } else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(LabelText(text));
   else if (auto* ab = qobject_cast<QAbstractButton*>(w)) ab->setText(ToQ(text));
   else if (auto* lb = qobject_cast<QLabel*>(w)) {
-    if (!(h->style & SS_ICON) || h->kind != Kind::Static) lb->setText(LabelText(text));
+    // SS_NOPREFIX: an ampersand is shown as it is.
+    if (h->kind == Kind::Static && (h->style & 0x1F) != SS_ICON && (h->style & SS_NOPREFIX)) lb->setText(ToQ(text));
+    else if (!(h->style & SS_ICON) || h->kind != Kind::Static) lb->setText(LabelText(text));
   }
   h->suppressNotify = false;
   if (h->kind == Kind::Edit || h->kind == Kind::RichEdit) {
@@ -369,12 +401,12 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
         }
         return f;
       }
-      auto* l = new QLabel(parent);
+      auto* l = new StaticLabel(parent);
       if (t == SS_ICON) {
         HICON icon = LoadIcon(nullptr, h->text.c_str());
         if (icon != nullptr) l->setPixmap(icon->icon.pixmap(32, 32));
       } else {
-        l->setText(LabelText(h->text));
+        l->setText((h->style & SS_NOPREFIX) ? ToQ(h->text) : LabelText(h->text));
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(t != SS_LEFTNOWORDWRAP);
         l->setAlignment((t == SS_CENTER ? Qt::AlignHCenter : t == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
@@ -836,6 +868,25 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       break;
     }
+    case Kind::Static:
+      // An icon static shows the icon it is given, at the system's icon size.
+      if (msg == STM_SETICON && (h->style & 0x1F) == SS_ICON) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto icon = reinterpret_cast<HICON>(w);
+        QVariant old = widget->property("orvantisIcon");
+        widget->setProperty("orvantisIcon", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(icon)));
+        if (label != nullptr) {
+          const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+          if (icon != nullptr) label->setPixmap(icon->icon.pixmap(cx, cy));
+          else label->clear();
+        }
+        return old.isValid() ? static_cast<LRESULT>(old.value<quintptr>()) : 0;
+      }
+      if (msg == STM_GETICON) {
+        QVariant v = widget->property("orvantisIcon");
+        return v.isValid() ? static_cast<LRESULT>(v.value<quintptr>()) : 0;
+      }
+      break;
     case Kind::ScrollBar:
     case Kind::UpDown: {
       auto* sb = static_cast<QScrollBar*>(widget);

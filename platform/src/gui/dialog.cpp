@@ -176,8 +176,13 @@ void RunAction(HWND dlg, const plat::testkit::DialogAction& a) {
 
 using namespace plat::gui;
 
-INT_PTR DialogBoxParam(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
   const plat::res::DialogDef* def = plat::res::FindDialog(templateName);
+  if (def == nullptr) return -1;
+  return DialogBoxIndirectParam(instance, def, owner, proc, param);
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE, const plat::res::DialogDef* def, HWND owner, DLGPROC proc, LPARAM param) {
   if (def == nullptr) return -1;
   std::string name = def->name ? def->name : "";
   HWND dlg = CreateFromTemplate(def, owner, proc, param, true);
@@ -263,6 +268,24 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       case VK_ESCAPE:
         PressEscape(dialog);
         return TRUE;
+      case VK_F1: {
+        // The help key asks the dialog for help on the control that has the focus.
+        if ((GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000)) break;
+        HWND focus = GetFocus();
+        bool ours = false;
+        for (HWND p = focus; IsLive(p) && !ours; p = (p->style & WS_CHILD) ? p->parent : nullptr) ours = p == dialog;
+        if (!ours) focus = dialog;
+        // A control inside a control (the edit of a combo box) answers as its dialog's control.
+        while (IsLive(focus) && focus != dialog && focus->parent != dialog) focus = focus->parent;
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = focus == dialog ? 0 : GetDlgCtrlID(focus);
+        info.hItemHandle = focus;
+        GetCursorPos(&info.MousePos);
+        SendMessage(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        return TRUE;
+      }
       case VK_TAB: {
         HWND next = GetNextDlgTabItem(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
         if (next != nullptr) SetFocus(next);
@@ -406,6 +429,10 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_INITDIALOG:
     case WM_COMMAND:
+    // A right click in a dialog reaches it as WM_CONTEXTMENU naming the control under the mouse
+    // (see the dialog's client widget), not through the button-up of its own client area.
+    case WM_RBUTTONUP:
+    case WM_HELP:
       return 0;
     default:
       return DefWindowProc(dialog, msg, wParam, lParam);

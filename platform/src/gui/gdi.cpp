@@ -1075,22 +1075,8 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
   return TRUE;
 }
 
-namespace {
-int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
-  EnsureApplication();
-  if (!(format & DT_NOPREFIX)) {
-    QString out;
-    for (int i = 0; i < s.size(); ++i) {
-      if (s[i] == QLatin1Char('&') && i + 1 < s.size()) ++i;
-      else if (s[i] == QLatin1Char('&')) continue;
-      out += s[i];
-    }
-    s = out;
-  }
-  QImage probe = MetricsProbe();
-  QFontMetrics fm(DcFont(dc), &probe);
-  QPoint tl = Lp(dc, rect->left, rect->top), br = Lp(dc, rect->right, rect->bottom);
-  QRect box(tl, QSize(br.x() - tl.x(), br.y() - tl.y()));
+// The lines DrawText makes of a text at a width (a word-wrapping static control shows the same).
+QStringList plat::gui::BreakTextLines(const QFontMetrics& fm, const QString& s, int width, UINT format) {
   // Break into lines: at line ends (unless single line), and at blanks when words must wrap.
   QStringList lines;
   QStringList raw = (format & DT_SINGLELINE) ? QStringList{QString(s).replace(QLatin1Char('\n'), QLatin1Char(' '))}
@@ -1112,7 +1098,7 @@ int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
     QString current;
     for (const QString& word : line.split(QLatin1Char(' '))) {
       QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-      if (!current.isEmpty() && fm.horizontalAdvance(candidate) > box.width()) {
+      if (!current.isEmpty() && fm.horizontalAdvance(candidate) > width) {
         lines << current;
         current = word;
       } else {
@@ -1121,6 +1107,26 @@ int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
     }
     lines << current;
   }
+  return lines;
+}
+
+namespace {
+int DrawTextQ(HDC dc, QString s, RECT* rect, UINT format) {
+  EnsureApplication();
+  if (!(format & DT_NOPREFIX)) {
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+      if (s[i] == QLatin1Char('&') && i + 1 < s.size()) ++i;
+      else if (s[i] == QLatin1Char('&')) continue;
+      out += s[i];
+    }
+    s = out;
+  }
+  QImage probe = MetricsProbe();
+  QFontMetrics fm(DcFont(dc), &probe);
+  QPoint tl = Lp(dc, rect->left, rect->top), br = Lp(dc, rect->right, rect->bottom);
+  QRect box(tl, QSize(br.x() - tl.x(), br.y() - tl.y()));
+  QStringList lines = BreakTextLines(fm, s, box.width(), format);
   int lineHeight = fm.height();
   int width = 0;
   for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
+class QFontMetrics;
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -279,6 +281,8 @@ QMimeData* MimeDataOf(const std::vector<ClipboardData>& formats);
 QImage* ImageOfDC(HDC dc);
 // A surface of 96 dots per inch for font metrics, the resolution every layout here assumes.
 QImage MetricsProbe();
+// The lines DrawText breaks a text into at a width (DT_WORDBREAK, DT_SINGLELINE, DT_EXPANDTABS).
+QStringList BreakTextLines(const QFontMetrics& fm, const QString& text, int width, UINT format);
 // The image behind a bitmap handle; null for anything else.
 const QImage* BitmapImage(HBITMAP bitmap);
 HDC CreateRecordingDC(MetafileRecorder* recorder);

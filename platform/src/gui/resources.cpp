@@ -165,7 +165,13 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) {
     }
     icon->icon = QIcon(QPixmap::fromImage(icon->image));
   } else if (IS_INTRESOURCE(name)) {
-    icon->icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    QStyle::StandardPixmap kind = QStyle::SP_ComputerIcon;
+    if (name == IDI_HAND) kind = QStyle::SP_MessageBoxCritical;
+    else if (name == IDI_QUESTION) kind = QStyle::SP_MessageBoxQuestion;
+    else if (name == IDI_EXCLAMATION) kind = QStyle::SP_MessageBoxWarning;
+    else if (name == IDI_ASTERISK) kind = QStyle::SP_MessageBoxInformation;
+    icon->icon = QApplication::style()->standardIcon(kind);
+    if (kind != QStyle::SP_ComputerIcon) icon->image = icon->icon.pixmap(32, 32).toImage();
   } else {
     delete icon;
     return nullptr;

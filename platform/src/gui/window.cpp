@@ -146,7 +146,21 @@ class ClientWidget : public QWidget {
       SetFocusRecord(hwnd);
     }
   }
-  void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    e->accept();
+    // A dialog hears a right click on itself or on one of its controls (one that has no menu of its
+    // own) as WM_CONTEXTMENU with the control under the mouse, as dialogs with context help expect.
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr || hwnd->kind != Kind::Dialog) return;
+    HWND target = hwnd;
+    if (QWidget* child = childAt(e->pos())) {
+      HWND control = WindowOf(child);
+      while (IsLive(control) && control != hwnd && control->parent != hwnd) control = control->parent;
+      if (IsLive(control)) target = control;
+    }
+    QPoint g = e->globalPos();
+    Post(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(g.x(), g.y()));
+  }
 };
 
 class FrameWidget : public QWidget {
@@ -583,8 +597,18 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
+namespace {
+// A dialog's window keeps the size its template gives against the person's resizing; the program
+// itself may still size it.
+void AllowSize(HWND hwnd, int width, int height) {
+  QWidget* f = hwnd->frame;
+  if (f->isWindow() && f->minimumSize() == f->maximumSize()) f->setFixedSize(std::max(width, 0), std::max(height, 0));
+}
+}  // namespace
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   if (!IsLive(hwnd) || hwnd->frame == nullptr) return FALSE;
+  AllowSize(hwnd, width, height);
   hwnd->frame->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
   SyncGeometry(hwnd);
   return TRUE;
@@ -595,7 +619,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   (void)after;
   QRect g = hwnd->frame->geometry();
   if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-  if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+  if (!(flags & SWP_NOSIZE)) {
+    g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+    AllowSize(hwnd, cx, cy);
+  }
   hwnd->frame->setGeometry(g);
   SyncGeometry(hwnd);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
@@ -782,6 +809,7 @@ std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
     case GWLP_WNDPROC: return reinterpret_cast<std::intptr_t>(hwnd->proc);
     case GWLP_ID: return hwnd->id;
     case GWL_STYLE: return static_cast<LONG>(hwnd->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(hwnd->exStyle);
     case GWLP_USERDATA: return hwnd->userData;
     case GWLP_HINSTANCE: return 0;
     case DWLP_MSGRESULT: return hwnd->kind == Kind::Dialog ? hwnd->msgResult : 0;
@@ -797,6 +825,7 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
     case GWLP_WNDPROC: hwnd->proc = reinterpret_cast<WNDPROC>(value); break;
     case GWLP_ID: hwnd->id = static_cast<int>(value); break;
     case GWL_STYLE: hwnd->style = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE: hwnd->exStyle = static_cast<DWORD>(value); break;
     case GWLP_USERDATA: hwnd->userData = value; break;
     case DWLP_MSGRESULT: if (hwnd->kind == Kind::Dialog) hwnd->msgResult = value; break;
     case DWLP_USER: if (hwnd->kind == Kind::Dialog) hwnd->userData = value; break;
