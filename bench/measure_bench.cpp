@@ -121,9 +121,12 @@ double PlainRiseTime(const std::vector<double>& x, const std::vector<double>& y,
   double t[2];
   const double level[2] = {low, high};
   int found = 0;
-  for (std::size_t i = 1; i < y.size() && found < 2; ++i)
-    if (y[i - 1] <= level[found] && level[found] <= y[i])
-      t[found++] = x[i - 1] + (level[found] - y[i - 1]) * (x[i] - x[i - 1]) / (y[i] - y[i - 1]);
+  for (std::size_t i = 1; i < y.size() && found < 2; ++i) {
+    if (y[i - 1] <= level[found] && level[found] <= y[i]) {
+      t[found] = x[i - 1] + (level[found] - y[i - 1]) * (x[i] - x[i - 1]) / (y[i] - y[i - 1]);
+      ++found;
+    }
+  }
   return found == 2 ? t[1] - t[0] : 0;
 }
 

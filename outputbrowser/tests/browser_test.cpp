@@ -1138,9 +1138,13 @@ TEST_F(BrowserDocuments, TheFormatBarShowsItsImagesOnButtonsOfTheBarSize) {
     ASSERT_EQ(rows.size(), 5u);
     for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].second - rows[k].first + 1, k % 2 == 0 ? 13 : 9) << k;
     for (const auto& row : rows) {
-      if (id == 32803) EXPECT_EQ(row.first, rows[0].first);
-      if (id == 32805) EXPECT_EQ(row.second, rows[0].second);
-      if (id == 32804) EXPECT_EQ(row.first + row.second, rows[0].first + rows[0].second);
+      if (id == 32803) {
+        EXPECT_EQ(row.first, rows[0].first);
+      } else if (id == 32805) {
+        EXPECT_EQ(row.second, rows[0].second);
+      } else if (id == 32804) {
+        EXPECT_EQ(row.first + row.second, rows[0].first + rows[0].second);
+      }
     }
   }
   // A checked button looks pressed: the bold title checks Bold and Center, unchecks Left.

@@ -175,8 +175,11 @@ TEST(GdiFonts, EnumerationGivesEachFaceInItsScripts) {
   EXPECT_TRUE(has(every, "Liberation Sans", "Western", ANSI_CHARSET));
   EXPECT_TRUE(has(every, "Liberation Sans", "Greek", GREEK_CHARSET));
   EXPECT_TRUE(has(every, "Liberation Sans", "Cyrillic", RUSSIAN_CHARSET));
-  for (const auto& e : every)
-    if (e.face.rfind("Liberation", 0) == 0) EXPECT_EQ(e.type, static_cast<DWORD>(TRUETYPE_FONTTYPE)) << e.face;
+  for (const auto& e : every) {
+    if (e.face.rfind("Liberation", 0) == 0) {
+      EXPECT_EQ(e.type, static_cast<DWORD>(TRUETYPE_FONTTYPE)) << e.face;
+    }
+  }
   // One script: each face once; one face: only that face.
   const std::vector<Enumerated> western = run(ANSI_CHARSET, "");
   std::set<std::string> faces;
