@@ -443,8 +443,6 @@ int MeasureMargins() {
   if (!s->specName2[0]) std::snprintf(s->specName2, sizeof s->specName2, "PM[%.120s]", s->secondVariable);
   std::vector<double> gains, phases, runNumbers;
   for (int j = 1; j <= runs; ++j) {
-    for (double& r : s->results) r = 0;
-    s->found[0] = s->found[1] = 0;
     DataVector* g = FindDataVector(s->yVariable, gainClass, a, -1, 0, j);
     DataVector* p = FindDataVector(s->secondVariable, phaseClass, a, -1, 0, j);
     if (!g || !p || !g->xVector || !p->xVector) continue;
@@ -452,6 +450,10 @@ int MeasureMargins() {
     int nGain = std::min(ReadRunVector(g, &gain), ReadRunVector(g->xVector, &gainX));
     int nPhase = std::min(ReadRunVector(p, &phase), ReadRunVector(p->xVector, &phaseX));
     if (nGain < 1 || nPhase < 1) continue;
+    // The result dialog shows the last run measured: a run without both variables keeps the one
+    // before it.
+    for (double& r : s->results) r = 0;
+    s->found[0] = s->found[1] = 0;
     double f, v;
     if (FindLevelFrequency(phaseX.data(), phase.data(), nPhase, -180, s->xFrom, s->xTo, s->logInterpolation, &f) &&
         InterpolateAtAbscissa(gainX.data(), gain.data(), nGain, f, &v)) {

@@ -573,6 +573,28 @@ TEST_F(MeasureTest, MarginsAgreeWithNgspice) {
   EXPECT_STREQ(gain, "NOT FOUND");
 }
 
+// A second run of the gain without its phase is no case, and the result dialog keeps the margins
+// of the run that was measured.
+TEST_F(MeasureTest, MarginsKeepTheLastRunThatHadBothVariables) {
+  const std::vector<double> f = {1, 10, 100, 1000}, gain = {20, 10, -10, -30}, phase = {-90, -135, -200, -250};
+  for (int run = 1; run <= 2; ++run) {
+    DataVector* x = AddDataVector(f.data(), 4, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+    AddDataVector(gain.data(), 4, "G", 0, ANALYSIS_AC, 1, 0, x, 0);
+    if (run == 1) AddDataVector(phase.data(), 4, "P", 0, ANALYSIS_AC, 1, 0, x, 0);
+  }
+  gAnalysisState[0] = ANALYSIS_AC;
+  MeasureSetup& s = gMarginsSetup;
+  CopyText(s.yVariable, sizeof s.yVariable, "G");
+  CopyText(s.secondVariable, sizeof s.secondVariable, "P");
+  s.logInterpolation = 0;
+  ASSERT_EQ(MeasureMargins(), 1) << boxes.All();
+  EXPECT_EQ(s.caseCount, 1);
+  ASSERT_EQ(s.found[0], 1);
+  ASSERT_EQ(s.found[1], 1);
+  EXPECT_NEAR(s.results[2], 55, 1e-9);                        // gain 0 dB halfway from 10 to 100
+  EXPECT_NEAR(s.results[3], -135 + (-200 + 135) / 2.0 + 180, 1e-9);  // phase there, plus 180
+}
+
 // Parameter sweep as several runs: ngspice writes one plot per value of R1; each run's result
 // is stored with its run number and equals ngspice's measurement of that run.
 TEST_F(MeasureTest, SweepRunsAgreeWithNgspice) {
