@@ -253,41 +253,21 @@ class OwnerDrawnEntries : public QStyledItemDelegate {
 
   // The entry as the parent draws it, at its size and in its state.
   QImage Render(int index, const QSize& size, bool selected, bool focused) const {
-    QImage result;
-    if (!IsLive(hwnd_) || size.isEmpty()) return result;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width(), size.height());
-    if (dc == nullptr || bitmap == nullptr) {
-      if (dc != nullptr) DeleteDC(dc);
-      return result;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, hwnd_->font != nullptr ? hwnd_->font : GetStockObject(DEFAULT_GUI_FONT));
-    if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(GetSysColor(COLOR_WINDOW)));
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    if (!IsLive(hwnd_)) return QImage();
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_COMBOBOX;
     dis.CtlID = static_cast<UINT>(hwnd_->id);
     dis.itemID = static_cast<UINT>(index);
-    dis.itemAction = ODA_DRAWENTIRE;
     if (selected) dis.itemState |= ODS_SELECTED;
     if (focused) dis.itemState |= ODS_FOCUS;
     dis.hwndItem = hwnd_;
-    dis.hDC = dc;
-    dis.rcItem = RECT{0, 0, size.width(), size.height()};
     if (auto* cb = qobject_cast<QComboBox*>(hwnd_->frame.data()); cb != nullptr && index >= 0 && index < cb->count())
       dis.itemData = static_cast<UINT_PTR>(cb->itemData(index).toLongLong());
-    {
+    HGDIOBJ font = hwnd_->font != nullptr ? hwnd_->font : GetStockObject(DEFAULT_GUI_FONT);
+    return DrawOwnerDrawnItem(dis, size, font, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), [this](DRAWITEMSTRUCT* d) {
       HandlerGuard guard;
-      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_DRAWITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(&dis));
-    }
-    if (QImage* image = ImageOfDC(dc)) result = image->copy();
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return result;
+      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_DRAWITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(d));
+    });
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
