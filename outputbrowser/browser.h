@@ -121,6 +121,8 @@ struct MeasurementUnit {
   bool spaceBefore;                                  // a blank between number and abbreviation
   std::string abbreviation;
 };
+// The width of the page a text wrapped to the ruler is laid out on (8.5 inches), margins included.
+constexpr int kRulerPageTwips = 12240;
 constexpr int kMeasurementUnitCount = 7;
 extern MeasurementUnit gMeasurementUnits[kMeasurementUnitCount];
 void LoadUnitAbbreviations();
