@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -215,9 +214,11 @@ void SetWidgetText(HWND h, const std::string& text) {
   } else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(LabelText(text));
   else if (auto* ab = qobject_cast<QAbstractButton*>(w)) ab->setText(ToQ(text));
   else if (auto* lb = qobject_cast<QLabel*>(w)) {
-    // SS_NOPREFIX: an ampersand is shown as it is.
-    if (h->kind == Kind::Static && (h->style & 0x1F) != SS_ICON && (h->style & SS_NOPREFIX)) lb->setText(ToQ(text));
-    else if (!(h->style & SS_ICON) || h->kind != Kind::Static) lb->setText(LabelText(text));
+    // An icon static's text names its icon and is not shown (the alignments share its bits, so the
+    // type is compared whole); SS_NOPREFIX: an ampersand is shown as it is.
+    const bool isStatic = h->kind == Kind::Static;
+    if (!isStatic || (h->style & 0x1F) != SS_ICON)
+      lb->setText(isStatic && (h->style & SS_NOPREFIX) ? ToQ(text) : LabelText(text));
   }
   h->suppressNotify = false;
   if (h->kind == Kind::Edit || h->kind == Kind::RichEdit) {
