@@ -348,10 +348,6 @@ constexpr UINT kBars[4] = {kToolBarId, kStatusBarId, kFormatBarId, kRulerId};
 
 bool CMainFrame::BarShownById(UINT bar) const { return BarShown(BarWindow(this, bar)); }
 
-void CMainFrame::ShowBarById(UINT bar, bool show) {
-  if (ShowBar(BarWindow(this, bar), show)) RecalcLayout();
-}
-
 void CMainFrame::StoreLayout(BarLayout* layout) const {
   for (UINT bar : kBars)
     if (BarWindow(this, bar) != nullptr) layout->Set(bar, BarShownById(bar));
