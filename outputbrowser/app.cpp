@@ -348,10 +348,6 @@ constexpr UINT kBars[4] = {kToolBarId, kStatusBarId, kFormatBarId, kRulerId};
 
 bool CMainFrame::BarShownById(UINT bar) const { return BarShown(BarWindow(this, bar)); }
 
-void CMainFrame::ShowBarById(UINT bar, bool show) {
-  if (ShowBar(BarWindow(this, bar), show)) RecalcLayout();
-}
-
 void CMainFrame::StoreLayout(BarLayout* layout) const {
   for (UINT bar : kBars)
     if (BarWindow(this, bar) != nullptr) layout->Set(bar, BarShownById(bar));
@@ -480,10 +476,14 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES: {
       // The first dropped file opens; the others are not taken.
       auto drop = reinterpret_cast<HDROP>(wParam);
-      char path[1024] = "";
-      if (DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0) > 0) DragQueryFile(drop, 0, path, sizeof path);
+      // The path whole, however long: a shortened one would name another file or none.
+      std::string path;
+      if (DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0) > 0) {
+        path.resize(DragQueryFile(drop, 0, nullptr, 0) + 1);
+        path.resize(DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size())));
+      }
       DragFinish(drop);
-      if (path[0] != '\0') app->OpenDocumentFile(path);
+      if (!path.empty()) app->OpenDocumentFile(path.c_str());
       return 0;
     }
     case WM_FONTCHANGE:

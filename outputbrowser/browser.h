@@ -121,6 +121,8 @@ struct MeasurementUnit {
   bool spaceBefore;                                  // a blank between number and abbreviation
   std::string abbreviation;
 };
+// The width of the page a text wrapped to the ruler is laid out on (8.5 inches), margins included.
+constexpr int kRulerPageTwips = 12240;
 constexpr int kMeasurementUnitCount = 7;
 extern MeasurementUnit gMeasurementUnits[kMeasurementUnitCount];
 void LoadUnitAbbreviations();
@@ -404,9 +406,8 @@ class CMainFrame : public CFrameWnd {
   void ActivateFrame(int cmdShow = -1) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void RecalcLayout() override;
-  // The bars by their ids (toolbar, status bar, format bar, ruler).
+  // Whether a bar shows, by its id (toolbar, status bar, format bar, ruler).
   bool BarShownById(UINT bar) const;
-  void ShowBarById(UINT bar, bool show);
   // The bars' visibility into a layout, and a layout onto the bars; for a text document a layout
   // without entries leaves the format bar and the ruler hidden.
   void StoreLayout(BarLayout* layout) const;
@@ -499,8 +500,6 @@ class CEmbeddedItem {
   // Renders the range into dc and gives its size (HIMETRIC); FALSE without a view.
   BOOL OnDraw(HDC dc, SIZE* size) const;
   CBrowserView* GetView() const;
-  long Start() const { return m_start; }
-  long End() const { return m_end; }
 
  private:
   BOOL MeasureAndDraw(HDC dc, SIZE* size, bool draw) const;

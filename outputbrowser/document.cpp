@@ -121,7 +121,7 @@ void CBrowserDoc::ApplyTypeLayout(int type) {
     CMainFrame* frame = FrameOf(this);
     if (frame) frame->SetMessageText(LoadText(115).c_str());
     const RECT& m = view->m_margins;
-    view->SetWordWrap(settings.wordWrap, 12240 - m.left - m.right);
+    view->SetWordWrap(settings.wordWrap, kRulerPageTwips - m.left - m.right);
     if (frame) frame->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
   }
 }

@@ -15,8 +15,6 @@ constexpr int kNoWrapTwips = 32767;
 // What an empty range measures: a column of four inches, one line of ten points.
 constexpr int kEmptyWidthTwips = 5760;
 constexpr int kEmptyHeightTwips = 241;
-// The page width the view wraps to at the ruler (the width ApplyTypeLayout gives the view).
-constexpr int kRulerPageTwips = 12240;
 // A copy of a long listing must not stall the program: the picture is made only for up to 64 Ki
 // characters and 16 Mi pixels, the rich text for up to 16 Mi characters; a larger copy offers
 // what stays within the limits (its text always).

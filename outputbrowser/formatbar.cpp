@@ -31,6 +31,22 @@ void ShowInBox(HWND box, const std::string& text) {
   }
 }
 
+// An owner-drawn entry's background in that colour, framed with dots when it has the focus.
+void DrawEntryBackground(const DRAWITEMSTRUCT* dis, COLORREF color) {
+  HDC dc = dis->hDC;
+  const RECT r = dis->rcItem;
+  HBRUSH back = CreateSolidBrush(color);
+  FillRect(dc, &r, back);
+  DeleteObject(back);
+  if (dis->itemState & ODS_FOCUS) {
+    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    DeleteObject(SelectObject(dc, oldPen));
+  }
+}
+
 // The chosen list entry into the edit field (a change of choice comes before the field follows).
 void TakeChosenEntry(HWND box) {
   const LRESULT index = ::SendMessage(box, CB_GETCURSEL, 0, 0);
@@ -130,16 +146,7 @@ void CColorMenu::DrawItem(DRAWITEMSTRUCT* dis) {
   const RECT r = dis->rcItem;
   const UINT command = static_cast<UINT>(dis->itemData);
   const bool selected = (dis->itemState & ODS_SELECTED) != 0;
-  HBRUSH back = CreateSolidBrush(selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
-  FillRect(dc, &r, back);
-  DeleteObject(back);
-  if (dis->itemState & ODS_FOCUS) {
-    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, oldBrush);
-    DeleteObject(SelectObject(dc, oldPen));
-  }
+  DrawEntryBackground(dis, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
   const COLORREF oldText = selected ? SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT)) : CLR_INVALID;
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const std::string name = LoadText(command);
@@ -284,16 +291,7 @@ void CFormatBar::DrawFontEntry(const DRAWITEMSTRUCT* dis) {
   HDC dc = dis->hDC;
   const RECT r = dis->rcItem;
   const bool selected = (dis->itemState & ODS_SELECTED) != 0;
-  HBRUSH back = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  FillRect(dc, &r, back);
-  DeleteObject(back);
-  if (dis->itemState & ODS_FOCUS) {
-    HGDIOBJ oldPen = SelectObject(dc, CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT)));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, oldBrush);
-    DeleteObject(SelectObject(dc, oldPen));
-  }
+  DrawEntryBackground(dis, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   if (static_cast<int>(dis->itemID) < 0) return;
   const FontItem* item = FontEntry(static_cast<int>(dis->itemID));
   if (item != nullptr && (item->flags & (kFontTrueType | kFontDevice)) && m_fontGlyphs != nullptr) {

@@ -40,7 +40,7 @@ int CIndentRuler::TwipsOf(int x) const { return ScaleRounded(x + m_scroll - m_te
 void CIndentRuler::Update(CBrowserView* view) {
   if (view == nullptr || m_hWnd == nullptr || Tracking()) return;
   const RECT& margins = view->m_margins;
-  const int page = 12240;  // the page the view wraps its text to
+  const int page = kRulerPageTwips;  // the page the view wraps its text to
   const int textWidth = std::max(page - margins.left - margins.right, 0);
   const plat::rich::ParaFormat p = view->GetSelectionParaFormat();
   int tabs[kTabCount] = {};

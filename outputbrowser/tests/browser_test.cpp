@@ -1905,6 +1905,17 @@ TEST_F(BrowserDocuments, TheFrameKeepsItsRestoredPlaceAndOpensTheFirstDroppedFil
   EXPECT_EQ(fs::path(Doc()->GetPathName()), first);
   EXPECT_NE(Doc()->GetView()->GetPlainText().find("first listing"), std::string::npos);
   EXPECT_TRUE(Boxes().empty());
+
+  // A file whose path is longer than a thousand characters opens as it is named.
+  fs::path deep = dir_;
+  while (deep.string().size() < 1100) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  const fs::path far = deep / "far.out";
+  WriteFile(far, "far listing\n");
+  frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(plat::testkit::MakeDrop({far.string()})), 0);
+  EXPECT_EQ(fs::path(Doc()->GetPathName()), far);
+  EXPECT_NE(Doc()->GetView()->GetPlainText().find("far listing"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {

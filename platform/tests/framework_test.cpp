@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -198,6 +199,29 @@ TEST_F(FrameworkTest, TheSingleDocumentTemplateReusesItsDocumentAndFrame) {
   EXPECT_EQ(static_cast<TestDoc*>(second)->opened, path);
   EXPECT_EQ(second->GetTitle(), "doc.txt");
   EXPECT_EQ(templ_->GetDocuments().size(), 1u);
+}
+
+// A file whose path is longer than a thousand characters, dropped on the frame, opens under its
+// whole name, and opening it again finds the document that holds it.
+TEST_F(FrameworkTest, ADroppedFileWithALongPathKeepsItsWholeName) {
+  CDocument* doc = templ_->OpenDocumentFile(nullptr);
+  TestFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  app_->m_pMainWnd = frame;
+  fs::path deep = root_;
+  while (deep.string().size() < 1100) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  const std::string path = (deep / "far.txt").string();
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(plat::testkit::MakeDrop({path})), 0);
+  EXPECT_EQ(static_cast<TestDoc*>(doc)->opened, path);
+  EXPECT_EQ(doc->GetPathName(), path);
+  EXPECT_EQ(doc->GetTitle(), "far.txt");
+  static_cast<TestDoc*>(doc)->opened.clear();
+  EXPECT_EQ(app_->OpenDocumentFile(path.c_str()), doc);
+  EXPECT_TRUE(static_cast<TestDoc*>(doc)->opened.empty());  // found open, not read again
 }
 
 TEST_F(FrameworkTest, AControlViewFillsItsWindowWithTheControl) {

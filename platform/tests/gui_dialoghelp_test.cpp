@@ -183,3 +183,35 @@ TEST(GuiDialogHelp, AWrappingStaticShowsTheLinesDrawTextMeasures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A static control shows the text it is given later, whatever its alignment; an ampersand marks a
+// mnemonic unless the control has SS_NOPREFIX.
+TEST(GuiDialogHelp, AStaticShowsTheTextItIsGivenWhateverItsAlignment) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GUI_STATIC_TEXT_HOST";
+  RegisterClass(&wc);
+  HWND host = CreateWindowEx(0, "GUI_STATIC_TEXT_HOST", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  const struct {
+    DWORD style;
+    const char* given;
+    const char* shown;
+  } cases[] = {{SS_LEFT, "Left &text", "Left text"},
+               {SS_CENTER, "Centred &text", "Centred text"},
+               {SS_RIGHT, "Right &text", "Right text"},
+               {SS_CENTER | SS_NOPREFIX, "Centred & kept", "Centred & kept"},
+               {SS_RIGHT | SS_NOPREFIX, "Right & kept", "Right & kept"}};
+  for (const auto& c : cases) {
+    HWND label = CreateWindowEx(0, "STATIC", "before", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 200, 20, host, nullptr, nullptr, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(SetWindowText(label, c.given));
+    EXPECT_NE(WidgetWithText<QLabel>(QString::fromLatin1(c.shown)), nullptr) << c.given;
+    DestroyWindow(label);
+  }
+  DestroyWindow(host);
+}
+
+}  // namespace

@@ -375,9 +375,10 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto drop = reinterpret_cast<HDROP>(wParam);
       UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
       for (UINT i = 0; i < count && TheApp() != nullptr; ++i) {
-        char path[1024] = "";
-        DragQueryFile(drop, i, path, sizeof path);
-        if (path[0] != '\0') TheApp()->OpenDocumentFile(path);
+        // Each path whole, however long: a shortened one would name another file or none.
+        std::string path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+        path.resize(DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size())));
+        if (!path.empty()) TheApp()->OpenDocumentFile(path.c_str());
       }
       DragFinish(drop);
       if (TheMainWindow() != nullptr) SetForegroundWindow(TheMainWindow()->m_hWnd);

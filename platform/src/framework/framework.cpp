@@ -44,14 +44,24 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The full form of a path, however long; empty when it has none.
+std::string FullPathOf(const char* path) {
+  const DWORD needed = GetFullPathName(path, 0, nullptr, nullptr);
+  if (needed == 0) return std::string();
+  std::string full(needed, '\0');
+  const DWORD n = GetFullPathName(path, needed, full.data(), nullptr);
+  if (n == 0 || n >= needed) return std::string();
+  full.resize(n);
+  return full;
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
-  char fa[1024], fb[1024];
-  if (GetFullPathName(a.c_str(), sizeof fa, fa, nullptr) == 0 || GetFullPathName(b.c_str(), sizeof fb, fb, nullptr) == 0)
-    return a == b;
+  const std::string fa = FullPathOf(a.c_str()), fb = FullPathOf(b.c_str());
+  if (fa.empty() || fb.empty()) return a == b;
   struct stat sa, sb;
-  if (::stat(fa, &sa) == 0 && ::stat(fb, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return std::strcmp(fa, fb) == 0;
+  if (::stat(fa.c_str(), &sa) == 0 && ::stat(fb.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return fa == fb;
 }
 
 }  // namespace
@@ -344,9 +354,9 @@ void CDocument::SetTitle(const char* title) {
 }
 
 void CDocument::SetPathName(const char* path, BOOL addToRecent) {
-  char full[1024];
-  if (GetFullPathName(path, sizeof full, full, nullptr) == 0) std::snprintf(full, sizeof full, "%s", path);
-  m_strPathName = full;
+  // The whole path: a shortened one would name another file, which a save would then write.
+  std::string full = path != nullptr ? FullPathOf(path) : std::string();
+  m_strPathName = !full.empty() ? full : path != nullptr ? path : "";
   SetTitle(FileNameOf(m_strPathName).c_str());
   if (addToRecent && TheApp() != nullptr) TheApp()->AddToRecentFileList(m_strPathName.c_str());
 }

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -215,9 +214,11 @@ void SetWidgetText(HWND h, const std::string& text) {
   } else if (auto* gb = qobject_cast<QGroupBox*>(w)) gb->setTitle(LabelText(text));
   else if (auto* ab = qobject_cast<QAbstractButton*>(w)) ab->setText(ToQ(text));
   else if (auto* lb = qobject_cast<QLabel*>(w)) {
-    // SS_NOPREFIX: an ampersand is shown as it is.
-    if (h->kind == Kind::Static && (h->style & 0x1F) != SS_ICON && (h->style & SS_NOPREFIX)) lb->setText(ToQ(text));
-    else if (!(h->style & SS_ICON) || h->kind != Kind::Static) lb->setText(LabelText(text));
+    // An icon static's text names its icon and is not shown (the alignments share its bits, so the
+    // type is compared whole); SS_NOPREFIX: an ampersand is shown as it is.
+    const bool isStatic = h->kind == Kind::Static;
+    if (!isStatic || (h->style & 0x1F) != SS_ICON)
+      lb->setText(isStatic && (h->style & SS_NOPREFIX) ? ToQ(text) : LabelText(text));
   }
   h->suppressNotify = false;
   if (h->kind == Kind::Edit || h->kind == Kind::RichEdit) {
@@ -253,41 +254,21 @@ class OwnerDrawnEntries : public QStyledItemDelegate {
 
   // The entry as the parent draws it, at its size and in its state.
   QImage Render(int index, const QSize& size, bool selected, bool focused) const {
-    QImage result;
-    if (!IsLive(hwnd_) || size.isEmpty()) return result;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width(), size.height());
-    if (dc == nullptr || bitmap == nullptr) {
-      if (dc != nullptr) DeleteDC(dc);
-      return result;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, hwnd_->font != nullptr ? hwnd_->font : GetStockObject(DEFAULT_GUI_FONT));
-    if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(GetSysColor(COLOR_WINDOW)));
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    if (!IsLive(hwnd_)) return QImage();
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_COMBOBOX;
     dis.CtlID = static_cast<UINT>(hwnd_->id);
     dis.itemID = static_cast<UINT>(index);
-    dis.itemAction = ODA_DRAWENTIRE;
     if (selected) dis.itemState |= ODS_SELECTED;
     if (focused) dis.itemState |= ODS_FOCUS;
     dis.hwndItem = hwnd_;
-    dis.hDC = dc;
-    dis.rcItem = RECT{0, 0, size.width(), size.height()};
     if (auto* cb = qobject_cast<QComboBox*>(hwnd_->frame.data()); cb != nullptr && index >= 0 && index < cb->count())
       dis.itemData = static_cast<UINT_PTR>(cb->itemData(index).toLongLong());
-    {
+    HGDIOBJ font = hwnd_->font != nullptr ? hwnd_->font : GetStockObject(DEFAULT_GUI_FONT);
+    return DrawOwnerDrawnItem(dis, size, font, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), [this](DRAWITEMSTRUCT* d) {
       HandlerGuard guard;
-      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_DRAWITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(&dis));
-    }
-    if (QImage* image = ImageOfDC(dc)) result = image->copy();
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return result;
+      if (IsLive(hwnd_->parent)) SendMessage(hwnd_->parent, WM_DRAWITEM, static_cast<WPARAM>(hwnd_->id), reinterpret_cast<LPARAM>(d));
+    });
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -428,6 +428,33 @@ void Invalidate(HWND hwnd, const QRect& rect, bool erase) {
 
 QImage* ImageOfDC(HDC dc) { return Target(dc); }
 
+QImage DrawOwnerDrawnItem(DRAWITEMSTRUCT dis, QSize size, HGDIOBJ font, COLORREF background, COLORREF text,
+                          const std::function<void(DRAWITEMSTRUCT*)>& draw) {
+  QImage result;
+  if (size.isEmpty()) return result;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = dc != nullptr ? CreateCompatibleBitmap(dc, size.width(), size.height()) : nullptr;
+  if (bitmap == nullptr) {
+    if (dc != nullptr) DeleteDC(dc);
+    return result;
+  }
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(background));
+  SetTextColor(dc, text);
+  SetBkColor(dc, background);
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.hDC = dc;
+  dis.rcItem = RECT{0, 0, size.width(), size.height()};
+  draw(&dis);
+  if (QImage* image = ImageOfDC(dc)) result = image->copy();
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return result;
+}
+
 QImage MetricsProbe() {
   QImage probe(1, 1, QImage::Format_RGB32);
   probe.setDotsPerMeterX(3780);

@@ -279,6 +279,11 @@ enum class MfCall {
 QMimeData* MimeDataOf(const std::vector<ClipboardData>& formats);
 // The image a device context draws on (a window's backing or a bitmap); null when it has none.
 QImage* ImageOfDC(HDC dc);
+// An owner-drawn item as its owner draws it, on an image of that size: a memory device context
+// with the font and colours given goes into dis (with the whole item to draw), and draw hands dis to
+// the owner (WM_DRAWITEM). Null when no device context could be made.
+QImage DrawOwnerDrawnItem(DRAWITEMSTRUCT dis, QSize size, HGDIOBJ font, COLORREF background, COLORREF text,
+                          const std::function<void(DRAWITEMSTRUCT*)>& draw);
 // A surface of 96 dots per inch for font metrics, the resolution every layout here assumes.
 QImage MetricsProbe();
 // The lines DrawText breaks a text into at a width (DT_WORDBREAK, DT_SINGLELINE, DT_EXPANDTABS).

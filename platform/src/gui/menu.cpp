@@ -83,41 +83,21 @@ class OwnerDrawnItem : public QWidget {
 
   // The item as the owner draws it at this size and state.
   QImage Render() const {
-    const int w = std::max(width(), 1), h = std::max(height(), 1);
-    QImage result;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-    if (dc == nullptr || bitmap == nullptr) {
-      if (dc != nullptr) DeleteDC(dc);
-      return result;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    if (QImage* image = ImageOfDC(dc)) image->fill(ToColor(GetSysColor(COLOR_MENU)));
-    SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
-    SetBkColor(dc, GetSysColor(COLOR_MENU));
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_MENU;
     dis.itemID = id_;
-    dis.itemAction = ODA_DRAWENTIRE;
     const bool enabled = action_->isEnabled();
     if (enabled && menu_->activeAction() == action_) dis.itemState |= ODS_SELECTED;
     if (!enabled) dis.itemState |= ODS_GRAYED | ODS_DISABLED;
     if (action_->isChecked()) dis.itemState |= ODS_CHECKED;
     dis.hwndItem = reinterpret_cast<HWND>(hmenu_);
-    dis.hDC = dc;
-    dis.rcItem = RECT{0, 0, w, h};
     dis.itemData = data_;
-    {
-      HandlerGuard guard;
-      if (IsLive(owner_) && ValidMenu(hmenu_)) SendMessage(owner_, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
-    }
-    if (QImage* image = ImageOfDC(dc)) result = image->copy();
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return result;
+    const QSize size(std::max(width(), 1), std::max(height(), 1));
+    return DrawOwnerDrawnItem(dis, size, GetStockObject(DEFAULT_GUI_FONT), GetSysColor(COLOR_MENU), GetSysColor(COLOR_MENUTEXT),
+                              [this](DRAWITEMSTRUCT* d) {
+                                HandlerGuard guard;
+                                if (IsLive(owner_) && ValidMenu(hmenu_)) SendMessage(owner_, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(d));
+                              });
   }
 
  protected:

@@ -108,6 +108,14 @@ const char* QtFormatOf(LPCSTR mimeType) {
   return nullptr;
 }
 
+// A picture in a file format, encoded into memory; false when the encoder fails.
+bool EncodeImage(const QImage& image, const char* format, QByteArray* bytes) {
+  QBuffer buffer(bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  return writer.write(image);
+}
+
 }  // namespace
 
 BOOL ReadPictureFileSize(LPCSTR path, int* width, int* height) {
@@ -166,10 +174,7 @@ std::vector<std::uint8_t> EncodeBitmap(HBITMAP bitmap, LPCSTR mimeType) {
   const QImage* source = plat::gui::BitmapImage(bitmap);
   if (source == nullptr || source->isNull()) return {};
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (!writer.write(source->convertToFormat(QImage::Format_RGB32))) return {};
+  if (!EncodeImage(source->convertToFormat(QImage::Format_RGB32), format, &bytes)) return {};
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -193,11 +198,7 @@ BOOL SaveBitmapAsPictureFile(HBITMAP bitmap, LPCSTR path, LPCSTR mimeType) {
     ok = WriteGif(image, fd);
   } else {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    ok = writer.write(image);
-    buffer.close();
+    ok = EncodeImage(image, format, &bytes);
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
       ::close(fd);
