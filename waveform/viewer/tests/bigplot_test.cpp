@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "data/hooks.h"
@@ -200,3 +201,26 @@ TEST_F(BigPlotTest, EscapeWhileABigRawFileIsReadAsksAndYesStopsTheReading) {
 }
 
 }  // namespace
+
+// A file cut short while it is being read (here while the cancel question is on screen, answered
+// No) is a read error, told as such, and adds nothing: the values beyond its new end, in a view of
+// the file made when it was longer, are never touched.
+TEST_F(BigPlotTest, AFileCutShortWhileItIsReadIsAReadError) {
+  const std::string path = Path("big.raw");
+  ShowStatusText("Reading file...");
+  PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  std::vector<std::string> boxes;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind != "box") return std::nullopt;
+    boxes.push_back(r.text);
+    if (r.text != "Cancel plotting in progress?") return std::string("IDOK");
+    EXPECT_EQ(truncate(path.c_str(), 1 << 20), 0);  // about a twentieth of the values stay
+    return std::string("IDNO");
+  });
+  EXPECT_EQ(ReadSpice3RawFile(path.c_str(), 1), 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Cancel plotting in progress?");
+  EXPECT_EQ(boxes[1], "Error reading SPICE3 RAW data file:\n" + path);
+  EXPECT_EQ(FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+  EXPECT_EQ(gDataVectorCount, 0);
+}
