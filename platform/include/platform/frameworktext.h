@@ -103,6 +103,7 @@ class CTextBuffer {
   BOOL BeginLoading(const char* path, int crlfStyle, std::string* error);
   bool ReadPieces(long long budgetMs, std::string* error);
   void EndLoading(bool complete, bool notify, const std::string& why = std::string());
+  BOOL EndLoadingAtOnce(const std::string& why, std::string* error);
   void StopLoading();
   void SilenceChanges(bool silent);
   void ApplyReadOnly();

@@ -217,44 +217,33 @@ BOOL CTextBuffer::LoadFromFile(const char* path, int crlfStyle, std::string* err
   if (!BeginLoading(path, crlfStyle, error)) return FALSE;
   std::string why;
   ReadPieces(-1, &why);
-  const bool complete = why.empty();
-  EndLoading(complete, false);
-  if (!complete) {
-    FreeAll();
-    if (error) *error = why;
-    return FALSE;
-  }
-  return TRUE;
+  return EndLoadingAtOnce(why, error);
 }
 
 BOOL CTextBuffer::LoadFromFileInBackground(const char* path, int crlfStyle, std::string* error) {
   if (!BeginLoading(path, crlfStyle, error)) return FALSE;
   // The first piece at once; the rest behind it.
   std::string why;
-  if (!ReadPieces(0, &why)) {
-    bool complete = why.empty();
-    EndLoading(complete, false);
-    if (!complete) {
-      FreeAll();
-      if (error) *error = why;
-      return FALSE;
-    }
-    return TRUE;
-  }
+  if (!ReadPieces(0, &why)) return EndLoadingAtOnce(why, error);
   m_impl->timer = SetTimer(nullptr, 0, kLoadTickMs, &LoadingTick);
   if (m_impl->timer == 0) {
     // No timer to read on behind the first screen: the rest is read now.
     ReadPieces(-1, &why);
-    EndLoading(why.empty(), false);
-    if (!why.empty()) {
-      FreeAll();
-      if (error) *error = why;
-      return FALSE;
-    }
-    return TRUE;
+    return EndLoadingAtOnce(why, error);
   }
   LoadingBuffers().push_back({m_impl->timer, this});
   return TRUE;
+}
+
+// Ends a load read through before its caller returns (nobody is told of it): a text read whole
+// stays; one whose file could not be read to its end is emptied, FALSE with the reason.
+BOOL CTextBuffer::EndLoadingAtOnce(const std::string& why, std::string* error) {
+  const bool complete = why.empty();
+  EndLoading(complete, false);
+  if (complete) return TRUE;
+  FreeAll();
+  if (error) *error = why;
+  return FALSE;
 }
 
 BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* error) {
