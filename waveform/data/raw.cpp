@@ -248,6 +248,10 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
     if (!sink.Put(rows, rowBytes, n)) return ValuesResult::WriteError;
     if (!progress.Update(r + n)) return ValuesResult::Cancelled;
   }
+  // A file cut short inside the page its values end in shows zeros past its new end, not a fault:
+  // the values read are the file's only if it still holds all of them.
+  struct stat st {};
+  if (mapped && (fstat(fd, &st) != 0 || st.st_size < offset + total)) return ValuesResult::ReadError;
   return ValuesResult::Done;
 }
 

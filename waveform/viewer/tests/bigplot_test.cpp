@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -204,23 +205,46 @@ TEST_F(BigPlotTest, EscapeWhileABigRawFileIsReadAsksAndYesStopsTheReading) {
 
 // A file cut short while it is being read (here while the cancel question is on screen, answered
 // No) is a read error, told as such, and adds nothing: the values beyond its new end, in a view of
-// the file made when it was longer, are never touched.
+// the file made when it was longer, are never taken, neither from pages wholly past the end nor as
+// the zeros the page holding the new end shows past it.
 TEST_F(BigPlotTest, AFileCutShortWhileItIsReadIsAReadError) {
   const std::string path = Path("big.raw");
-  ShowStatusText("Reading file...");
-  PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-  std::vector<std::string> boxes;
-  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
-    if (r.kind != "box") return std::nullopt;
-    boxes.push_back(r.text);
-    if (r.text != "Cancel plotting in progress?") return std::string("IDOK");
-    EXPECT_EQ(truncate(path.c_str(), 1 << 20), 0);  // about a twentieth of the values stay
-    return std::string("IDNO");
-  });
-  EXPECT_EQ(ReadSpice3RawFile(path.c_str(), 1), 0);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "Cancel plotting in progress?");
-  EXPECT_EQ(boxes[1], "Error reading SPICE3 RAW data file:\n" + path);
-  EXPECT_EQ(FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
-  EXPECT_EQ(gDataVectorCount, 0);
+  std::string whole;
+  {
+    std::ifstream in(path, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const off_t size = static_cast<off_t>(whole.size());
+  const long page = sysconf(_SC_PAGESIZE);
+  struct Cut {
+    const char* what;
+    off_t to;
+  };
+  const Cut cuts[] = {{"to its first megabyte", 1 << 20}, {"by its last value", size - 8}};
+  // The last value ends the page the new end falls in (else the case would be the first one's).
+  ASSERT_NE((size - 8) % page, 0);
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << whole;
+    }
+    ShowStatusText("Reading file...");
+    PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    std::vector<std::string> boxes;
+    plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind != "box") return std::nullopt;
+      boxes.push_back(r.text);
+      if (r.text != "Cancel plotting in progress?") return std::string("IDOK");
+      EXPECT_EQ(truncate(path.c_str(), cut.to), 0);
+      return std::string("IDNO");
+    });
+    EXPECT_EQ(ReadSpice3RawFile(path.c_str(), 1), 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Cancel plotting in progress?");
+    EXPECT_EQ(boxes[1], "Error reading SPICE3 RAW data file:\n" + path);
+    EXPECT_EQ(FindDataVector("V(B)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+    EXPECT_EQ(gDataVectorCount, 0);
+    CloseStatusWindow();
+  }
 }
