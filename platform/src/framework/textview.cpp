@@ -374,8 +374,6 @@ void CTextBuffer::StopLoading() {
 
 void CTextBuffer::OnLoadingEnded(const char*, BOOL, const std::string&) {}
 
-BOOL CTextBuffer::IsIncomplete() const { return m_impl->incomplete ? TRUE : FALSE; }
-
 BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified, std::string* error) {
   // What is saved is the whole file, never the part read so far; a text whose file could not be
   // read to its end is never saved, since that would lose the rest of the file.
