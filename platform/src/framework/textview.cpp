@@ -325,6 +325,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
   }
   if (d.file != nullptr) std::fclose(d.file);
   d.file = nullptr;
+  std::vector<char>().swap(d.piece);  // the read's megabyte is not kept for the document's life
   QsciScintilla* e = d.editor;
   d.lineEnds.Finish();
   if (m_crlf == CRLF_STYLE_AUTOMATIC) {
