@@ -21,6 +21,7 @@
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
+#include "bench_support.h"
 #include "raw_bench_file.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -41,9 +42,7 @@ fs::path gFolder;
 fs::path gRawFile;
 HDC gDc = nullptr;
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
+using bench::Seconds;
 
 struct Phases {
   double read = 0, setUp = 0, draw = 0;
@@ -87,17 +86,6 @@ Phases FirstPictureOnce() {
   return p;
 }
 
-double CopyOnce() {
-  fs::path copy = gFolder / "copy.raw";
-  std::string command = "cp '" + gRawFile.string() + "' '" + copy.string() + "'";
-  auto t0 = std::chrono::steady_clock::now();
-  int status = std::system(command.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  std::error_code ec;
-  fs::remove(copy, ec);
-  return status == 0 ? Seconds(t0, t1) : -1;
-}
-
 }  // namespace
 
 int main() {
@@ -121,7 +109,7 @@ int main() {
   HGDIOBJ old = SelectObject(gDc, bitmap);
 
   // One of each first, so that both start from a file in the page cache and a store file made.
-  bool ok = FirstPictureOnce().Total() > 0 && CopyOnce() > 0;
+  bool ok = FirstPictureOnce().Total() > 0 && CopyOnceWithCp(gRawFile) > 0;
   std::vector<double> ratios;
   Phases best{1e9, 1e9, 1e9};
   double bestTotal = 1e9, bestCopy = 1e9;
@@ -130,11 +118,11 @@ int main() {
     Phases open;
     double copy;
     if (k % 2 == 0) {
-      copy = CopyOnce();
+      copy = CopyOnceWithCp(gRawFile);
       open = FirstPictureOnce();
     } else {
       open = FirstPictureOnce();
-      copy = CopyOnce();
+      copy = CopyOnceWithCp(gRawFile);
     }
     if (open.Total() <= 0 || copy <= 0) {
       ok = false;

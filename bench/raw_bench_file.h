@@ -47,3 +47,16 @@ inline void CopyFileWithCp(benchmark::State& state, const std::filesystem::path&
     state.ResumeTiming();
   }
 }
+
+// The seconds of one copy of the file with cp (the copy, beside it, is removed after); -1 when cp
+// failed.
+inline double CopyOnceWithCp(const std::filesystem::path& file) {
+  std::filesystem::path copy = file.parent_path() / "copy.raw";
+  std::string command = "cp '" + file.string() + "' '" + copy.string() + "'";
+  auto t0 = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  auto t1 = std::chrono::steady_clock::now();
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+  return status == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}

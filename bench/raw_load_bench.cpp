@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "data/raw.h"
+#include "bench_support.h"
 #include "raw_bench_file.h"
 #include "data/store.h"
 #include "platform/testkit.h"
@@ -53,9 +54,7 @@ void SetUp() {
   for (int c : {1, 0, 2, 3}) InitDataClass(c, 0);
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
+using bench::Seconds;
 
 void BM_CopyWithCp(benchmark::State& state) { CopyFileWithCp(state, gRawFile, &gBestCopy); }
 
@@ -71,28 +70,17 @@ double LoadOnce(std::vector<double>& values) {
   return Seconds(t0, t1);
 }
 
-double CopyOnce() {
-  fs::path copy = gFolder / "copy.raw";
-  std::string command = "cp '" + gRawFile.string() + "' '" + copy.string() + "'";
-  auto t0 = std::chrono::steady_clock::now();
-  int status = std::system(command.c_str());
-  auto t1 = std::chrono::steady_clock::now();
-  std::error_code ec;
-  fs::remove(copy, ec);
-  return status == 0 ? Seconds(t0, t1) : -1;
-}
-
 // The median of the load-over-copy ratios of interleaved pairs; -1 when a run failed.
 double MedianPairRatio(int pairs) {
   std::vector<double> values(static_cast<std::size_t>(kPoints)), ratios;
   for (int k = 0; k < pairs; ++k) {
     double load, copy;
     if (k % 2 == 0) {
-      copy = CopyOnce();
+      copy = CopyOnceWithCp(gRawFile);
       load = LoadOnce(values);
     } else {
       load = LoadOnce(values);
-      copy = CopyOnce();
+      copy = CopyOnceWithCp(gRawFile);
     }
     if (load < 0 || copy <= 0) return -1;
     std::printf("pair %d: load %.3f s, cp %.3f s, ratio %.3f\n", k + 1, load, copy, load / copy);

@@ -26,18 +26,6 @@ constexpr std::int64_t kWriterFrom = 64LL << 20;
 
 std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
 
-bool WriteAllAt(int fd, const double* data, std::int64_t bytes, std::int64_t position) {
-  const char* p = reinterpret_cast<const char*>(data);
-  while (bytes > 0) {
-    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
-    if (n <= 0) return false;
-    p += n;
-    bytes -= n;
-    position += n;
-  }
-  return true;
-}
-
 }  // namespace
 
 // Writes one full buffer at a time while the caller fills the other. It writes through a

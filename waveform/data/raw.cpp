@@ -134,17 +134,62 @@ struct Mapping {
   ~Mapping() {
     if (base != MAP_FAILED) munmap(base, length);
   }
+  // Brings the view's pages of that stretch in at once; false when the file no longer holds them
+  // (cut short since the view was made: touching them would be a bus error). Kernels that cannot
+  // do this leave the view to be read as it is.
+  static bool BringIn(const void* from, std::size_t bytes) {
+#ifdef MADV_POPULATE_READ
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t start = at / page * page;
+    if (madvise(reinterpret_cast<void*>(start), at + bytes - start, MADV_POPULATE_READ) != 0 && errno != EINVAL)
+      return false;
+#else
+    (void)from;
+    (void)bytes;
+#endif
+    return true;
+  }
+  // A file cut short inside the page its view ends in shows zeros past its new end, not a fault:
+  // what was read is the file's only if it still holds the first `bytes` bytes from `offset` on.
+  static bool StillHolds(int fd, std::int64_t offset, std::int64_t bytes) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_size >= offset + bytes;
+  }
 };
 
+// The words of a view of a text file. The view's pages are brought in a stretch at a time ahead
+// of the words, so that a file cut short while it is read ends the words instead of faulting on
+// the first page past its new end.
 struct Tokenizer {
   const char* p;
   const char* end;
+  const char* ready = p;  // the pages before this are in
   bool Next(const char** start, std::size_t* len) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    if (p >= end) return false;
+    for (;;) {
+      while (p < ready && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+      if (p < ready) break;
+      if (!BringInMore()) return false;
+    }
     *start = p;
-    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    for (;;) {
+      while (p < ready && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+      if (p < ready || ready == end) break;
+      if (!BringInMore()) return false;
+    }
     *len = static_cast<std::size_t>(p - *start);
+    return true;
+  }
+
+ private:
+  bool BringInMore() {
+    if (ready == end) return false;
+    const char* to = end - ready > (1 << 20) ? ready + (1 << 20) : end;
+    if (!Mapping::BringIn(ready, static_cast<std::size_t>(to - ready))) {
+      end = ready;  // no word past what is in
+      return false;
+    }
+    ready = to;
     return true;
   }
 };
@@ -226,16 +271,9 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
     const unsigned char* rows;
     if (mapped) {
       rows = map.data + at;
-#ifdef MADV_POPULATE_READ
       // The block's pages are brought in at once, and a file cut short since it was opened shows
-      // here as an error instead of a fault on the first value beyond its new end (kernels
-      // without this read the view as it is, as the text reader does).
-      const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-      auto start = reinterpret_cast<std::uintptr_t>(rows) / page * page;
-      std::size_t span = reinterpret_cast<std::uintptr_t>(rows) + bytes - start;
-      if (madvise(reinterpret_cast<void*>(start), span, MADV_POPULATE_READ) != 0 && errno != EINVAL)
-        return ValuesResult::ReadError;
-#endif
+      // here as an error instead of a fault on the first value beyond its new end.
+      if (!Mapping::BringIn(rows, bytes)) return ValuesResult::ReadError;
     } else {
       std::size_t got = 0;
       while (got < bytes) {
@@ -248,6 +286,7 @@ ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot
     if (!sink.Put(rows, rowBytes, n)) return ValuesResult::WriteError;
     if (!progress.Update(r + n)) return ValuesResult::Cancelled;
   }
+  if (mapped && !Mapping::StillHolds(fd, offset, total)) return ValuesResult::ReadError;
   return ValuesResult::Done;
 }
 
@@ -312,6 +351,7 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
     }
   }
   *endOffset = offset + (tok.p - reinterpret_cast<const char*>(map.data));
+  if (!Mapping::StillHolds(fd, offset, *endOffset - offset)) return ValuesResult::ReadError;
   return ValuesResult::Done;
 }
 

@@ -117,18 +117,6 @@ bool InList(const DataClass& c, const DataVector* v) {
   return std::find(it->second.begin(), it->second.end(), v) != it->second.end();
 }
 
-bool WriteAll(int fd, const void* data, std::int64_t bytes, std::int64_t position) {
-  const char* p = static_cast<const char*>(data);
-  while (bytes > 0) {
-    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
-    if (n <= 0) return false;
-    p += n;
-    bytes -= n;
-    position += n;
-  }
-  return true;
-}
-
 bool ReadAll(int fd, void* data, std::int64_t bytes, std::int64_t position) {
   char* p = static_cast<char*>(data);
   while (bytes > 0) {
@@ -616,7 +604,7 @@ int AppendVectorData(const double* values, int count, int dataClass, DataVector*
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
   std::int64_t pos = c.fileEnd;
-  if (!WriteAll(c.file, values, static_cast<std::int64_t>(count) * 8, pos)) return 0;
+  if (!WriteAllAt(c.file, values, static_cast<std::int64_t>(count) * 8, pos)) return 0;
   c.fileEnd = pos + static_cast<std::int64_t>(count) * 8;
   if (vector) vector->filePos = pos;
   return count;
@@ -636,7 +624,7 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
   ++gStoreGeneration;
-  return WriteAll(c.file, data, bytes, position) ? 1 : 0;
+  return WriteAllAt(c.file, data, bytes, position) ? 1 : 0;
 }
 
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes) {
@@ -644,6 +632,18 @@ int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
   return ReadAll(c.file, data, bytes, position) ? 1 : 0;
+}
+
+bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t position) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::int64_t>(bytes, 1 << 30)), position);
+    if (n <= 0) return false;
+    p += n;
+    bytes -= n;
+    position += n;
+  }
+  return true;
 }
 
 void NoteClassFileWrite() { ++gStoreGeneration; }

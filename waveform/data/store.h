@@ -113,6 +113,8 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
 // the caller's own thread, that WriteClassFileAt makes for its writes.
 int DuplicateClassFile(int dataClass);
 void NoteClassFileWrite();
+// Writes all the bytes at that place of the file (in pieces where the system takes less at once).
+bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t position);
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes);
 DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
                                 int analysisType, int subKind, int complex, DataVector* xVector);

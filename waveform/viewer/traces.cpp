@@ -263,7 +263,7 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   if (c.index == index && c.xVector == t->xVector && c.count > 0 && c.xLog == xLog && yLogMode == 0) return 1;
   if (yLogMode == 0 && !t->paramVector && TakeSavedTrace(index, t, xLog)) return 1;
   if (yLogMode == 0 && !t->paramVector) SaveCurrentTrace();
-  // The values change: their block extremes are made again when drawn.
+  // The values change: their block extremes are made again (by the set-up or when drawn).
   FreeQuietSummary(c.quiet);
   c.quiet = nullptr;
   DataVector* xv = t->xVector;

@@ -39,7 +39,7 @@ struct TraceDataCache {
   DataVector* paramVector;
   int xCapacity, yCapacity, paramCapacity;
   int xLog;  // the X buffer holds log10 values
-  void* quiet = nullptr;  // the block extremes thin drawing skips by (viewer/quietrun.h), made when first drawn
+  void* quiet = nullptr;  // the block extremes thin drawing skips by (viewer/quietrun.h), made by the plot set-up or when first drawn
 };
 
 constexpr int TRACE_LIMIT = 100000;

@@ -68,8 +68,6 @@ class CTextBuffer {
   // Called when background reading has ended: complete, or with the reason the rest could not be
   // read (then the text stays read-only and is never saved).
   virtual void OnLoadingEnded(const char* path, BOOL complete, const std::string& error);
-  // Reading the file failed part way: the text is not the whole file.
-  BOOL IsIncomplete() const;
   // Writes the text into a new file beside the target, then puts it in the target's place, so an
   // unfinished save never destroys the previous file; FALSE with the reason in error.
   BOOL SaveToFile(const char* path, int crlfStyle = CRLF_STYLE_AUTOMATIC, BOOL clearModified = TRUE,

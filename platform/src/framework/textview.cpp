@@ -325,6 +325,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
   }
   if (d.file != nullptr) std::fclose(d.file);
   d.file = nullptr;
+  std::vector<char>().swap(d.piece);  // the read's megabyte is not kept for the document's life
   QsciScintilla* e = d.editor;
   d.lineEnds.Finish();
   if (m_crlf == CRLF_STYLE_AUTOMATIC) {
@@ -373,8 +374,6 @@ void CTextBuffer::StopLoading() {
 }
 
 void CTextBuffer::OnLoadingEnded(const char*, BOOL, const std::string&) {}
-
-BOOL CTextBuffer::IsIncomplete() const { return m_impl->incomplete ? TRUE : FALSE; }
 
 BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified, std::string* error) {
   // What is saved is the whole file, never the part read so far; a text whose file could not be

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "data/hooks.h"
@@ -200,3 +202,72 @@ TEST_F(BigPlotTest, EscapeWhileABigRawFileIsReadAsksAndYesStopsTheReading) {
 }
 
 }  // namespace
+
+// A file cut short while it is being read (here while the cancel question is on screen, answered
+// No) is a read error, told as such, and adds nothing: the values beyond its new end, in a view of
+// the file made when it was longer, are never taken, neither from pages wholly past the end nor as
+// the zeros the page holding the new end shows past it. So for binary values and for text ones.
+TEST_F(BigPlotTest, AFileCutShortWhileItIsReadIsAReadError) {
+  // A text plot of many variables, so that its values are put (and the question asked) a few
+  // times: 3 blocks of 1024 points, each point's values one to a line as ngspice writes them.
+  {
+    std::ofstream out(Path("wide.raw"), std::ios::binary);
+    out << "Title: wide\nDate: Mon Dec 14 12:00:00 2026\nPlotname: Transient Analysis\nFlags: real\n"
+           "No. Variables: 2000\nNo. Points: 3072\nVariables:\n\t0\ttime\ttime\n";
+    for (int j = 1; j < 2000; ++j) out << "\t" << j << "\tv(n" << j << ")\tvoltage\n";
+    out << "Values:\n";
+    std::string point;
+    for (int j = 1; j < 2000; ++j) point += "\t1\n";
+    for (int p = 0; p < 3072; ++p) out << p << "\t" << p << "\n" << point;
+  }
+  struct Cut {
+    const char* file;
+    const char* what;
+    off_t by;  // bytes cut off the end; 0: cut to the first 8 MiB
+  };
+  const Cut cuts[] = {{"big.raw", "binary, to its first 8 MiB", 0},
+                      {"big.raw", "binary, by its last value", 8},
+                      {"wide.raw", "text, to its first 8 MiB", 0},
+                      {"wide.raw", "text, by its last value", 2}};
+  const long page = sysconf(_SC_PAGESIZE);
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    const std::string path = Path(cut.file);
+    // Each case reads a fresh copy of the whole file.
+    std::string whole;
+    {
+      std::ifstream in(path, std::ios::binary);
+      whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const off_t size = static_cast<off_t>(whole.size());
+    const off_t to = cut.by == 0 ? off_t{8} << 20 : size - cut.by;
+    ASSERT_LT(to, size);
+    // A cut by the last value leaves its page in the view (else the case would be the first kind).
+    if (cut.by != 0) {
+      ASSERT_NE(to % page, 0);
+    }
+    const std::string target = path + ".cut";
+    {
+      std::ofstream out(target, std::ios::binary | std::ios::trunc);
+      out << whole;
+    }
+    ShowStatusText("Reading file...");
+    PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    std::vector<std::string> boxes;
+    plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind != "box") return std::nullopt;
+      boxes.push_back(r.text);
+      if (r.text != "Cancel plotting in progress?") return std::string("IDOK");
+      EXPECT_EQ(truncate(target.c_str(), to), 0);
+      return std::string("IDNO");
+    });
+    EXPECT_EQ(ReadSpice3RawFile(target.c_str(), 1), 0);
+    // (A text plot may also tell of the bytes past the new end it took for numbers.)
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Cancel plotting in progress?");
+    EXPECT_EQ(boxes[1], "Error reading SPICE3 RAW data file:\n" + target);
+    EXPECT_EQ(FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
+    EXPECT_EQ(gDataVectorCount, 0);
+    CloseStatusWindow();
+  }
+}

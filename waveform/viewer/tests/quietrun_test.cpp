@@ -21,6 +21,20 @@ constexpr int kPoints = 400000;
 constexpr int kSpike = 123457;
 constexpr int kWidth = 800, kHeight = 600;
 
+// V(A) and V(B) over TIME, of these values, become the two traces of the first plot.
+void PlotTwoTraces(const std::vector<double>& t, const std::vector<double>& a, const std::vector<double>& b) {
+  const int n = static_cast<int>(t.size());
+  DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+  DataVector* va = AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+  DataVector* vb = AddDataVector(b.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+  gAnalysisState[0] = ANALYSIS_TRANSIENT;
+  AddTrace(va, va->name, 0);
+  AddTrace(vb, vb->name, 0);
+  gPlotTable[0].lastColor = 16;
+  InitTraceAttributes(0, 0);
+  InitTraceAttributes(1, 0);
+}
+
 class QuietRunTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -35,15 +49,7 @@ class QuietRunTest : public StoreTest {
     }
     a[kSpike] = 3;  // one sample wide
     b[kPoints / 2] = std::nan("");
-    DataVector* x = AddDataVector(t.data(), kPoints, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
-    DataVector* va = AddDataVector(a.data(), kPoints, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
-    DataVector* vb = AddDataVector(b.data(), kPoints, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
-    gAnalysisState[0] = ANALYSIS_TRANSIENT;
-    AddTrace(va, va->name, 0);
-    AddTrace(vb, vb->name, 0);
-    gPlotTable[0].lastColor = 16;
-    InitTraceAttributes(0, 0);
-    InitTraceAttributes(1, 0);
+    PlotTwoTraces(t, a, b);
     SetUpAndRedrawPlot();
     dc = CreateCompatibleDC(nullptr);
     bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
@@ -310,15 +316,7 @@ TEST_F(QuietExtentsTest, SetUpFromBlockExtremesFindsThePointByPointRanges) {
     ClearTraceList();
     ClearDataClass(0);
     ResetPlotLayout();
-    DataVector* x = AddDataVector(t.data(), n, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
-    DataVector* va = AddDataVector(a.data(), n, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
-    DataVector* vb = AddDataVector(b.data(), n, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
-    gAnalysisState[0] = ANALYSIS_TRANSIENT;
-    AddTrace(va, va->name, 0);
-    AddTrace(vb, vb->name, 0);
-    gPlotTable[0].lastColor = 16;
-    InitTraceAttributes(0, 0);
-    InitTraceAttributes(1, 0);
+    PlotTwoTraces(t, a, b);
     boxes.seen.clear();
     gSkipQuietRuns = skip;
     gExpectedPoints = 0;
