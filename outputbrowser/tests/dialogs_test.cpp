@@ -324,8 +324,8 @@ TEST_F(BrowserDialogs, F1AndWhatsThisInTheDialogsOpenTheTopicOfTheControl) {
   fs::path rtf = dir_ / "doc.rtf";
   std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 text\\par}";
   ASSERT_NE(app_->OpenDocumentFile(rtf.c_str()), nullptr);
-  auto inside = [this](const char* caption, std::function<void(HWND)> act) {
-    return [this, caption, act]() -> std::optional<std::string> {
+  auto inside = [](const char* caption, std::function<void(HWND)> act) {
+    return [caption, act]() -> std::optional<std::string> {
       act(FindWindow("#32770", caption));
       return std::string("press 2");
     };
