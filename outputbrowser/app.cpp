@@ -212,43 +212,56 @@ void BarLayout::Set(UINT bar, bool visible) {
   entries.push_back(Entry{bar, visible});
 }
 
-std::string BarLayoutToText(const BarLayout& layout) {
-  std::string text;
-  char byte[4];
-  for (const BarLayout::Entry& e : layout.entries) {
-    for (int i = 0; i < 4; ++i) {
-      std::snprintf(byte, sizeof byte, "%02X", (e.bar >> (8 * i)) & 0xFFu);
-      text += byte;
-    }
-    text += e.visible ? "01" : "00";
-  }
-  return text;
+void ByteArchive::WriteUInt32(uint32_t value) {
+  for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
 }
 
-bool BarLayoutFromText(const std::string& text, BarLayout* layout) {
-  constexpr size_t kEntryDigits = 10;
-  if (text.empty() || text.size() % kEntryDigits != 0 || text.size() > 4 * kEntryDigits) return false;
-  auto byteAt = [&](size_t at, unsigned* value) {
-    if (!std::isxdigit(static_cast<unsigned char>(text[at])) || !std::isxdigit(static_cast<unsigned char>(text[at + 1])))
-      return false;
-    *value = static_cast<unsigned>(std::stoul(text.substr(at, 2), nullptr, 16));
-    return true;
-  };
-  BarLayout read;
-  for (size_t at = 0; at < text.size(); at += kEntryDigits) {
-    unsigned bar = 0, byte = 0, visible = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      if (!byteAt(at + 2 * i, &byte)) return false;
-      bar |= byte << (8 * i);
-    }
-    if (!byteAt(at + 8, &visible) || visible > 1) return false;
-    if (bar != kToolBarId && bar != kStatusBarId && bar != kFormatBarId && bar != kRulerId) return false;
-    for (const BarLayout::Entry& e : read.entries)
-      if (e.bar == bar) return false;
-    read.entries.push_back(BarLayout::Entry{bar, visible == 1});
+bool ByteArchive::ReadByte(unsigned char* value) {
+  if (m_storing || m_failed || m_at >= m_bytes.size()) {
+    m_failed = true;
+    return false;
   }
-  *layout = read;
+  *value = m_bytes[m_at++];
   return true;
+}
+
+bool ByteArchive::ReadUInt32(uint32_t* value) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned char byte = 0;
+    if (!ReadByte(&byte)) return false;
+    v |= static_cast<uint32_t>(byte) << (8 * i);
+  }
+  *value = v;
+  return true;
+}
+
+void BarLayout::Serialize(ByteArchive& ar) {
+  if (ar.IsStoring()) {
+    for (const Entry& e : entries) {
+      ar.WriteUInt32(e.bar);
+      ar.WriteByte(e.visible ? 1 : 0);
+    }
+    return;
+  }
+  BarLayout read;
+  while (!ar.AtEnd()) {
+    uint32_t bar = 0;
+    unsigned char visible = 0;
+    if (!ar.ReadUInt32(&bar) || !ar.ReadByte(&visible)) return;
+    bool known = (bar == kToolBarId || bar == kStatusBarId || bar == kFormatBarId || bar == kRulerId) && visible <= 1;
+    for (const Entry& e : read.entries) known = known && e.bar != bar;
+    if (!known || read.entries.size() == 4) {
+      ar.Fail();
+      return;
+    }
+    read.entries.push_back(Entry{bar, visible == 1});
+  }
+  if (read.entries.empty()) {
+    ar.Fail();
+    return;
+  }
+  entries = read.entries;
 }
 
 // ---- Frame -------------------------------------------------------------------------------------------
@@ -578,8 +591,8 @@ void CBrowserApp::LoadSettings() {
     // A value that is not a layout leaves the type's bars as if never stored.
     s.primary = BarLayout();
     s.auxiliary = BarLayout();
-    BarLayoutFromText(GetProfileString(s.section, "Layout2"), &s.primary);
-    BarLayoutFromText(GetProfileString(s.section, "LayoutAux2"), &s.auxiliary);
+    ReadObjectFromProfile(s.primary, s.section, "Layout2");
+    ReadObjectFromProfile(s.auxiliary, s.section, "LayoutAux2");
   }
   m_settingsLoaded = true;
 }
@@ -593,8 +606,8 @@ void CBrowserApp::SaveSettings() {
   for (DocTypeSettings& s : m_settings) {
     if (s.section == nullptr) continue;
     WriteProfileInt(s.section, "Wrap", s.wordWrap);
-    if (!s.primary.Empty()) WriteProfileString(s.section, "Layout2", BarLayoutToText(s.primary).c_str());
-    if (!s.auxiliary.Empty()) WriteProfileString(s.section, "LayoutAux2", BarLayoutToText(s.auxiliary).c_str());
+    if (!s.primary.Empty()) WriteObjectToProfile(s.primary, s.section, "Layout2");
+    if (!s.auxiliary.Empty()) WriteObjectToProfile(s.auxiliary, s.section, "LayoutAux2");
   }
 }
 
@@ -777,6 +790,10 @@ BOOL CBrowserApp::PrintFromShell() {
   // Printed: the program ends through its message loop, which reports success.
   m_pMainWnd->DestroyWindow();
   return TRUE;
+}
+
+void CBrowserApp::WinHelp(UINT_PTR data, UINT command) {
+  BrowserHelp(m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr, command == HELP_CONTENTS ? HELP_FINDER : command, data);
 }
 
 int CBrowserApp::ExitInstance() {

@@ -3,6 +3,7 @@
 // page setup and preview, the Options sheet, and the application, its frame, document and view
 // with the listing navigation.
 #pragma once
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <initializer_list>
@@ -159,9 +160,39 @@ constexpr UINT kStatusBarId = 59393;
 constexpr UINT kFormatBarId = 59396;
 constexpr UINT kRulerId = 59397;
 
+// The bytes of a serialisable object. A storing archive collects what the object writes; a loading
+// one hands out the bytes it was given, in order, and fails when the object asks for more than is
+// left or finds them not to be its own (the object then stays as it was).
+class ByteArchive {
+ public:
+  ByteArchive() = default;  // storing
+  explicit ByteArchive(std::vector<unsigned char> bytes) : m_bytes(std::move(bytes)), m_storing(false) {}
+  bool IsStoring() const { return m_storing; }
+  void WriteByte(unsigned char value) { m_bytes.push_back(value); }
+  void WriteUInt32(uint32_t value);  // little-endian
+  bool ReadByte(unsigned char* value);
+  bool ReadUInt32(uint32_t* value);
+  bool AtEnd() const { return m_at >= m_bytes.size(); }
+  void Fail() { m_failed = true; }
+  bool Failed() const { return m_failed; }
+  const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<unsigned char> m_bytes;
+  size_t m_at = 0;
+  bool m_storing = true;
+  bool m_failed = false;
+};
+
+class CSerializable {
+ public:
+  virtual ~CSerializable() = default;
+  virtual void Serialize(ByteArchive& ar) = 0;
+};
+
 // Which of the frame's bars show: one entry per bar. A layout without entries was never stored,
 // and every bar counts as shown.
-struct BarLayout {
+struct BarLayout : CSerializable {
   struct Entry {
     UINT bar;
     bool visible;
@@ -171,12 +202,10 @@ struct BarLayout {
   // The visibility of a bar: its entry's, shown when it has none.
   bool Shows(UINT bar) const;
   void Set(UINT bar, bool visible);
+  // Five bytes per bar: its id as a 32-bit little-endian number, then 1 shown or 0 hidden. Loading
+  // takes only a layout of the frame's four bars, each at most once.
+  void Serialize(ByteArchive& ar) override;
 };
-// A layout as the settings keep it: hexadecimal digits, five bytes per bar (its id as a 32-bit
-// little-endian number, then 1 shown or 0 hidden).
-std::string BarLayoutToText(const BarLayout& layout);
-// False (layout untouched) for a text that is not such a layout of the frame's four bars.
-bool BarLayoutFromText(const std::string& text, BarLayout* layout);
 
 struct DocTypeSettings {
   const char* section;  // null: never stored
@@ -212,6 +241,9 @@ class CBrowserApp : public CWinApp {
   CBrowserApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // The help call of the frame's help mode: a contents request shows the contents as the Help
+  // commands do (HELP_FINDER); anything else goes to the browser's help call as it is.
+  void WinHelp(UINT_PTR data, UINT command) override;
   void LoadSettings();
   void SaveSettings();
   DocTypeSettings& SettingsForType(int type);

@@ -54,6 +54,26 @@ void ParseProgramCommandLine(HINSTANCE instance, const char* commandLine) {
   }
 }
 
+// ---- Objects in the profile ------------------------------------------------------------------------
+
+BOOL WriteObjectToProfile(CSerializable& object, const char* section, const char* entry) {
+  CWinApp* app = TheApp();
+  if (app == nullptr) return FALSE;
+  ByteArchive ar;
+  object.Serialize(ar);
+  const std::vector<unsigned char>& bytes = ar.Bytes();
+  return app->WriteProfileBinary(section, entry, bytes.data(), bytes.size());
+}
+
+BOOL ReadObjectFromProfile(CSerializable& object, const char* section, const char* entry) {
+  CWinApp* app = TheApp();
+  std::vector<unsigned char> bytes;
+  if (app == nullptr || !app->GetProfileBinary(section, entry, &bytes)) return FALSE;
+  ByteArchive ar(std::move(bytes));
+  object.Serialize(ar);
+  return ar.Failed() ? FALSE : TRUE;
+}
+
 // ---- Help ----------------------------------------------------------------------------------------
 
 namespace {
@@ -74,6 +94,74 @@ constexpr TopicAnchor kTopics[] = {
     {1030, "units-picas"},      {1031, "bars-toolbar"},        {1032, "bars-format-bar"},
     {1033, "bars-status-bar"},  {1034, "bars-ruler"},          {1035, "margin-top"},
     {1036, "margin-bottom"},    {1037, "margin-left"},         {1038, "margin-right"},
+};
+
+// What the frame's help mode asks for: each command of the menus, the toolbar and the format bar
+// (HID_BASE_COMMAND + its id) and each of the frame's windows (HID_BASE_RESOURCE + its id), and its
+// place in the help document. A range stands for commands of one kind (recent files, colours,
+// keystrokes).
+struct HelpIdAnchor {
+  DWORD first, last;
+  const char* anchor;
+};
+constexpr DWORD Cmd(UINT id) { return static_cast<DWORD>(HID_BASE_COMMAND + id); }
+constexpr DWORD Win(UINT id) { return static_cast<DWORD>(HID_BASE_RESOURCE + id); }
+constexpr HelpIdAnchor kHelpIds[] = {
+    {Cmd(ID_FILE_NEW), Cmd(ID_FILE_NEW), "cmd-new"},
+    {Cmd(ID_FILE_OPEN), Cmd(ID_FILE_OPEN), "cmd-open"},
+    {Cmd(ID_FILE_SAVE), Cmd(ID_FILE_SAVE), "cmd-save"},
+    {Cmd(ID_FILE_SAVE_AS), Cmd(ID_FILE_SAVE_AS), "cmd-save-as"},
+    {Cmd(32815), Cmd(32815), "cmd-save-copy-as"},
+    {Cmd(ID_FILE_PRINT), Cmd(ID_FILE_PRINT_DIRECT), "cmd-print"},
+    {Cmd(ID_FILE_PRINT_PREVIEW), Cmd(ID_FILE_PRINT_PREVIEW), "cmd-print-preview"},
+    {Cmd(32771), Cmd(32771), "cmd-page-setup"},
+    {Cmd(57612), Cmd(57612), "cmd-send"},
+    {Cmd(ID_FILE_MRU_FILE1), Cmd(ID_FILE_MRU_LAST), "cmd-recent-file"},
+    {Cmd(ID_APP_EXIT), Cmd(ID_APP_EXIT), "cmd-exit"},
+    {Cmd(ID_EDIT_UNDO), Cmd(ID_EDIT_UNDO), "cmd-undo"},
+    {Cmd(ID_EDIT_CUT), Cmd(ID_EDIT_CUT), "cmd-cut"},
+    {Cmd(ID_EDIT_COPY), Cmd(ID_EDIT_COPY), "cmd-copy"},
+    {Cmd(ID_EDIT_PASTE), Cmd(ID_EDIT_PASTE), "cmd-paste"},
+    {Cmd(ID_EDIT_SELECT_ALL), Cmd(ID_EDIT_SELECT_ALL), "cmd-select-all"},
+    {Cmd(ID_EDIT_FIND), Cmd(ID_EDIT_FIND), "cmd-find"},
+    {Cmd(ID_EDIT_REPEAT), Cmd(ID_EDIT_REPEAT), "cmd-find-next"},
+    {Cmd(32816), Cmd(32816), "find-error"},
+    {Cmd(32817), Cmd(32817), "find-warning"},
+    {Cmd(32820), Cmd(32820), "cmd-top-of-file"},
+    {Cmd(32819), Cmd(32819), "cmd-end-of-file"},
+    {Cmd(kToolBarId), Cmd(kToolBarId), "cmd-toolbar"},
+    {Cmd(kFormatBarId), Cmd(kFormatBarId), "cmd-format-bar"},
+    {Cmd(kRulerId), Cmd(kRulerId), "cmd-ruler"},
+    {Cmd(kStatusBarId), Cmd(kStatusBarId), "cmd-status-bar"},
+    {Cmd(32776), Cmd(32776), "cmd-options"},
+    {Cmd(32799), Cmd(32799), "cmd-bold"},
+    {Cmd(32800), Cmd(32800), "cmd-italic"},
+    {Cmd(32802), Cmd(32802), "cmd-underline"},
+    {Cmd(32803), Cmd(32803), "cmd-align-left"},
+    {Cmd(32804), Cmd(32804), "cmd-align-center"},
+    {Cmd(32805), Cmd(32805), "cmd-align-right"},
+    {Cmd(32777), Cmd(32777), "cmd-bullet-style"},
+    {Cmd(32780), Cmd(32780), "cmd-paragraph"},
+    {Cmd(32781), Cmd(32781), "cmd-tabs"},
+    {Cmd(32801), Cmd(32801), "cmd-color"},
+    {Cmd(32782), Cmd(32798), "cmd-color"},
+    {Cmd(32778), Cmd(32778), "cmd-date-time"},
+    {Cmd(32818), Cmd(32818), "cmd-help-topics"},
+    {Cmd(57670), Cmd(57670), "cmd-help-topics"},
+    {Cmd(57666), Cmd(57666), "cmd-help-topics"},
+    {Cmd(57671), Cmd(57671), "cmd-help-topics"},
+    {Cmd(ID_CONTEXT_HELP), Cmd(ID_CONTEXT_HELP), "help"},
+    {Cmd(ID_APP_ABOUT), Cmd(ID_APP_ABOUT), "cmd-about"},
+    {Cmd(32813), Cmd(32813), "cmd-edit-text"},
+    {Cmd(32807), Cmd(32810), "cmd-insert-keystrokes"},
+    {Cmd(32814), Cmd(32814), "cmd-insert-keystrokes"},
+    {Win(kToolBarId), Win(kToolBarId), "window-toolbar"},
+    {Win(kFormatBarId), Win(kFormatBarId), "window-format-bar"},
+    {Win(kFontBoxId), Win(kFontBoxId), "window-font-box"},
+    {Win(kSizeBoxId), Win(kSizeBoxId), "window-size-box"},
+    {Win(kRulerId), Win(kRulerId), "window-ruler"},
+    {Win(kStatusBarId), Win(kStatusBarId), "window-status-bar"},
+    {Win(ID_PANE_FIRST), Win(ID_PANE_FIRST), "window-view"},
 };
 
 HelpOpener& Opener() {
@@ -153,6 +241,8 @@ std::string HelpFilePath() {
 const char* HelpTopicAnchor(DWORD topicId) {
   for (const TopicAnchor& t : kTopics)
     if (t.topic == topicId) return t.anchor;
+  for (const HelpIdAnchor& h : kHelpIds)
+    if (topicId >= h.first && topicId <= h.last) return h.anchor;
   return "";
 }
 

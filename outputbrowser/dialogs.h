@@ -23,6 +23,14 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // token; every other token is left to the browser's own command-line reading.
 void ParseProgramCommandLine(HINSTANCE instance, const char* commandLine);
 
+// ---- Objects in the profile ------------------------------------------------------------------------
+// Stores an object's bytes as a binary value of the application's profile (hexadecimal digits, two
+// per byte); FALSE when the profile cannot be written.
+BOOL WriteObjectToProfile(CSerializable& object, const char* section, const char* entry);
+// The loading side: the object reads the value's bytes. FALSE, and the object as it was, for a
+// value that is missing, not such digits, or not the object's bytes.
+BOOL ReadObjectFromProfile(CSerializable& object, const char* section, const char* entry);
+
 // ---- Help ----------------------------------------------------------------------------------------
 // One pair of a help table: a control and its help topic; a table ends with a pair of zeros.
 struct HelpPair {
@@ -38,7 +46,9 @@ constexpr UINT IDS_HELP_MISSING = 210;    // the document is not there (%1 its p
 constexpr UINT IDS_HELP_NO_VIEWER = 211;  // the desktop has no program for it (%1 its path)
 constexpr UINT IDS_WHATS_THIS = 212;      // the one entry of the context-help popup
 std::string HelpFilePath();
-// The anchor of a help topic in the help document; empty for a topic it does not know.
+// The anchor of a help topic in the help document: a topic of the dialogs' help tables, or a help
+// id of the frame's help mode (HID_BASE_COMMAND + a command, HID_BASE_RESOURCE + a window of the
+// frame); empty for a topic it does not know.
 const char* HelpTopicAnchor(DWORD topicId);
 
 // The browser's help call. HELP_FINDER and HELP_CONTENTS open the contents; HELP_CONTEXT the topic

@@ -413,6 +413,17 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_DESTROY && app != nullptr) app->RemoveNoticeWindow(m_hWnd);
+  if (msg == WM_HELPHITTEST) {
+    // The two boxes by their ids (the buttons answer for themselves); 0 elsewhere on the bar.
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ::ClientToScreen(m_hWnd, &at);
+    for (HWND box : {FontBox(), SizeBox()}) {
+      RECT r;
+      if (box != nullptr && ::GetWindowRect(box, &r) && at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom)
+        return static_cast<LRESULT>(HID_BASE_RESOURCE + static_cast<UINT>(::GetDlgCtrlID(box)));
+    }
+    return 0;
+  }
   if (msg == WM_COMMAND) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     HWND from = reinterpret_cast<HWND>(lParam);

@@ -1754,33 +1754,6 @@ TEST(BrowserFrame, PrintSwitchesAndThePrinterNamesBlock) {
   EXPECT_EQ(DevNamesPrinter({8, 0, 40, 0, 0, 0, 0, 0, 'x', 0}), "");  // an offset beyond the block
 }
 
-TEST(BrowserFrame, BarLayoutsAsTheSettingsKeepThem) {
-  // Toolbar (59392 = E800) hidden, status bar (E801), format bar (E804) and ruler (E805) shown.
-  const std::string stored = "00E800000001E800000104E800000105E8000001";
-  BarLayout layout;
-  ASSERT_TRUE(BarLayoutFromText(stored, &layout));
-  ASSERT_EQ(layout.entries.size(), 4u);
-  EXPECT_FALSE(layout.Shows(kToolBarId));
-  EXPECT_TRUE(layout.Shows(kStatusBarId));
-  EXPECT_TRUE(layout.Shows(kFormatBarId));
-  EXPECT_TRUE(layout.Shows(kRulerId));
-  EXPECT_EQ(BarLayoutToText(layout), stored);
-  // A layout of one bar leaves the others shown; no layout shows all.
-  ASSERT_TRUE(BarLayoutFromText("05e8000000", &layout));
-  EXPECT_FALSE(layout.Shows(kRulerId));
-  EXPECT_TRUE(layout.Shows(kToolBarId));
-  EXPECT_TRUE(BarLayout().Shows(kFormatBarId));
-  // What is not such a layout is refused and changes nothing.
-  for (const char* bad : {"", "00E80000", "00E8000002", "06E8000001", "00E800000000E8000001", "00E80000zz",
-                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001"}) {
-    BarLayout kept;
-    kept.Set(kRulerId, false);
-    EXPECT_FALSE(BarLayoutFromText(bad, &kept)) << bad;
-    ASSERT_EQ(kept.entries.size(), 1u) << bad;
-    EXPECT_FALSE(kept.Shows(kRulerId)) << bad;
-  }
-}
-
 }  // namespace
 
 TEST_F(BrowserDocuments, TheFrameHasItsToolbarStatusPanesAndBarToggles) {

@@ -16,6 +16,7 @@
 
 #include "outputbrowser/browser.h"
 #include "outputbrowser/dialogs.h"
+#include "platform/resources.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 
@@ -419,6 +420,238 @@ TEST_F(BrowserDialogs, EveryTopicOfTheDialogsHasItsPlaceInTheShippedHelp) {
     const size_t start = at + 7, end = html.find('"', start);
     const std::string target = html.substr(start, end - start);
     EXPECT_NE(html.find("id=\"" + target + "\""), std::string::npos) << target;
+  }
+}
+
+// ---- The frame's help mode --------------------------------------------------------------------------
+
+class BrowserHelpMode : public BrowserDialogs {
+ protected:
+  CMainFrame* Frame() { return static_cast<CMainFrame*>(app_->m_pMainWnd); }
+  // Runs what is queued the way the program's message loop does.
+  void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (app_->PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
+  // A key as a person presses it on the frame (the modifiers held while the loop translates it).
+  void Key(const char* key) {
+    ASSERT_TRUE(plat::gui::RunDriveLine((std::string("key ScribraClass ") + key).c_str()));
+    Pump();
+    plat::gui::RunDriveLine("idle");  // the modifiers are let go
+  }
+  void EnterHelpMode() {
+    Key("shift+F1");
+    ASSERT_TRUE(Frame()->m_bHelpMode);
+    ASSERT_TRUE(plat::testkit::HelpCursorShown());
+  }
+  void ExpectModeOver() {
+    EXPECT_FALSE(Frame()->m_bHelpMode);
+    EXPECT_FALSE(plat::testkit::HelpCursorShown());
+  }
+  // The middle of a toolbar button, in the toolbar's client coordinates.
+  POINT ButtonCentre(HWND toolbar, UINT command) {
+    RECT r{};
+    EXPECT_TRUE(::SendMessage(toolbar, TB_GETRECT, command, reinterpret_cast<LPARAM>(&r)));
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  POINT Centre(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+};
+
+TEST_F(BrowserHelpMode, ShiftF1ThenAButtonOrAMenuItemShowsItsHelpInsteadOfRunningIt) {
+  Start();
+  fs::path listing = dir_ / "run.out";
+  std::ofstream(listing) << "Circuit: rc\n*ERROR*: unknown model\nend\n";
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  ASSERT_NE(view, nullptr);
+  view->SetSel(0, 0);
+
+  // The toolbar's Find Next Error button: its help, and no search.
+  EnterHelpMode();
+  HWND toolbar = Frame()->m_wndToolBar.m_hWnd;
+  ASSERT_TRUE(plat::testkit::PointerClick(toolbar, ButtonCentre(toolbar, 32816)));
+  EXPECT_EQ(opened_, std::vector<std::string>{Help("find-error")});
+  ExpectModeOver();
+  long start = -1, end = -1;
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 0);
+  // Out of help mode the same click searches.
+  ASSERT_TRUE(plat::testkit::PointerClick(toolbar, ButtonCentre(toolbar, 32816)));
+  Pump();
+  view->GetSel(&start, &end);
+  EXPECT_GT(end, start);
+  EXPECT_EQ(opened_.size(), 1u);
+
+  // A menu item: the menu bar still opens its menus, and the item chosen (Search > End of file, as
+  // the menu sends it) shows its help; the caret stays.
+  view->SetSel(0, 0);
+  opened_.clear();
+  EnterHelpMode();
+  std::vector<std::string> items;
+  ASSERT_TRUE(plat::testkit::ClickMenuBarItem(Frame()->m_hWnd, 2, &items));
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0], "Find Next &Error Message\tF9");
+  EXPECT_TRUE(Frame()->m_bHelpMode);
+  PostMessage(Frame()->m_hWnd, WM_COMMAND, MAKEWPARAM(32819, 0), 0);
+  Pump();
+  EXPECT_EQ(opened_, std::vector<std::string>{Help("cmd-end-of-file")});
+  ExpectModeOver();
+  view->GetSel(&start, &end);
+  EXPECT_EQ(end, 0);
+
+  // An accelerator in help mode (Ctrl+F, Find) is a command too: its help, no dialog.
+  opened_.clear();
+  EnterHelpMode();
+  Key("ctrl+F");
+  EXPECT_EQ(opened_, std::vector<std::string>{Help("cmd-find")});
+  ExpectModeOver();
+}
+
+TEST_F(BrowserHelpMode, EachBarAndTheTextHaveTheirOwnTopicAndEscapeLeavesTheMode) {
+  Start();
+  fs::path rtf = dir_ / "doc.rtf";
+  std::ofstream(rtf) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 text\\par}";
+  ASSERT_NE(app_->OpenDocumentFile(rtf.c_str()), nullptr);
+  CMainFrame* frame = Frame();
+  ASSERT_TRUE(frame->FormatBarShown());
+  ASSERT_TRUE(frame->RulerShown());
+  HWND buttons = frame->m_wndFormatBar.Buttons();
+  const struct {
+    HWND window;
+    POINT at;
+    const char* anchor;
+  } places[] = {
+      {buttons, ButtonCentre(buttons, 32799), "cmd-bold"},
+      {buttons, ButtonCentre(buttons, 32801), "cmd-color"},
+      {frame->m_wndFormatBar.FontBox(), Centre(frame->m_wndFormatBar.FontBox()), "window-font-box"},
+      {frame->m_wndFormatBar.SizeBox(), Centre(frame->m_wndFormatBar.SizeBox()), "window-size-box"},
+      {frame->m_wndRuler.m_hWnd, Centre(frame->m_wndRuler.m_hWnd), "window-ruler"},
+      {frame->m_wndStatusBar.m_hWnd, Centre(frame->m_wndStatusBar.m_hWnd), "window-status-bar"},
+      {Doc()->GetView()->m_hWnd, Centre(Doc()->GetView()->m_hWnd), "window-view"},
+      // Between the toolbar's buttons: the toolbar as a whole.
+      {frame->m_wndToolBar.m_hWnd, POINT{1, 1}, "window-toolbar"},
+  };
+  for (const auto& place : places) {
+    opened_.clear();
+    EnterHelpMode();
+    ASSERT_TRUE(plat::testkit::PointerClick(place.window, place.at)) << place.anchor;
+    EXPECT_EQ(opened_, std::vector<std::string>{Help(place.anchor)}) << place.anchor;
+    ExpectModeOver();
+  }
+  // Bold was not set by the click on its button.
+  EXPECT_EQ(::SendMessage(buttons, TB_ISBUTTONCHECKED, 32799, 0), FALSE);
+
+  // Escape, from the keyboard focus or as a key the loop gets, and the right button end the mode
+  // without help; the next click works as usual.
+  opened_.clear();
+  for (int way = 0; way < 3; ++way) {
+    EnterHelpMode();
+    if (way == 0) ASSERT_TRUE(plat::testkit::PointerKey(Doc()->GetView()->m_hWnd, VK_ESCAPE));
+    if (way == 1) Key("Escape");
+    if (way == 2) ASSERT_TRUE(plat::testkit::PointerClick(frame->m_wndRuler.m_hWnd, Centre(frame->m_wndRuler.m_hWnd), true));
+    ExpectModeOver();
+  }
+  EXPECT_TRUE(opened_.empty());
+  ASSERT_TRUE(plat::testkit::PointerClick(buttons, ButtonCentre(buttons, 32799)));
+  Pump();
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(::SendMessage(buttons, TB_ISBUTTONCHECKED, 32799, 0), TRUE);
+
+  // A place of the frame that names nothing (the frame itself) gives the contents.
+  EnterHelpMode();
+  frame->OnHelpModeClick(frame->m_hWnd, POINT{0, 0});
+  EXPECT_EQ(opened_, std::vector<std::string>{Help("")});
+  ExpectModeOver();
+}
+
+TEST_F(BrowserHelpMode, EveryCommandOfTheMenusAndBarsHasItsPlaceInTheShippedHelp) {
+  Start();
+  const std::string html = ReadFile(ShippedHelp());
+  std::vector<UINT> commands;
+  std::function<void(HMENU)> collect = [&](HMENU menu) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      if (HMENU sub = GetSubMenu(menu, i)) collect(sub);
+      else if (UINT id = GetMenuItemID(menu, i); id != 0 && id != static_cast<UINT>(-1)) commands.push_back(id);
+    }
+  };
+  for (int menuId : {128, 152}) {
+    HMENU menu = LoadMenu(nullptr, MAKEINTRESOURCE(menuId));
+    ASSERT_NE(menu, nullptr) << menuId;
+    collect(menu);
+    DestroyMenu(menu);
+  }
+  ASSERT_GT(commands.size(), 50u);
+  for (UINT id : Frame()->m_wndToolBar.m_buttons)
+    if (id != 0) commands.push_back(id);
+  // The format bar's buttons, the help keys and the recent files beyond the first.
+  for (UINT id : std::initializer_list<UINT>{32799, 32800, 32802, 32801, 32803, 32804, 32805, 32777, 57670, ID_CONTEXT_HELP,
+                  static_cast<UINT>(ID_FILE_MRU_FILE1 + 3)})
+    commands.push_back(id);
+  std::vector<DWORD> ids;
+  for (UINT id : commands) ids.push_back(HID_BASE_COMMAND + id);
+  for (UINT window : std::initializer_list<UINT>{kToolBarId, kFormatBarId, kFontBoxId, kSizeBoxId, kRulerId, kStatusBarId,
+                      static_cast<UINT>(ID_PANE_FIRST)})
+    ids.push_back(HID_BASE_RESOURCE + window);
+  for (DWORD id : ids) {
+    const std::string anchor = HelpTopicAnchor(id);
+    ASSERT_FALSE(anchor.empty()) << std::hex << id;
+    EXPECT_NE(html.find("id=\"" + anchor + "\""), std::string::npos) << anchor;
+  }
+  EXPECT_STREQ(HelpTopicAnchor(HID_BASE_COMMAND + 40000), "");
+}
+
+// ---- Objects in the profile ------------------------------------------------------------------------
+
+TEST_F(BrowserDialogs, ABarLayoutGoesToTheProfileAsItsBytesInHexadecimal) {
+  Start();
+  // Toolbar (59392 = E800) hidden, status bar (E801), format bar (E804) and ruler (E805) shown, as
+  // the settings have always kept them.
+  const std::string stored = "00E800000001E800000104E800000105E8000001";
+  ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", stored.c_str()));
+  BarLayout layout;
+  ASSERT_TRUE(ReadObjectFromProfile(layout, "RTF", "Layout2"));
+  ASSERT_EQ(layout.entries.size(), 4u);
+  EXPECT_FALSE(layout.Shows(kToolBarId));
+  EXPECT_TRUE(layout.Shows(kStatusBarId));
+  EXPECT_TRUE(layout.Shows(kFormatBarId));
+  EXPECT_TRUE(layout.Shows(kRulerId));
+  ASSERT_TRUE(WriteObjectToProfile(layout, "Write", "LayoutAux2"));
+  EXPECT_EQ(app_->GetProfileString("Write", "LayoutAux2"), stored);
+  // The settings read and write the layouts this way.
+  app_->LoadSettings();
+  EXPECT_FALSE(app_->SettingsForType(DOCTYPE_WRITE).auxiliary.Shows(kToolBarId));
+  EXPECT_TRUE(app_->SettingsForType(DOCTYPE_WRITE).primary.Empty());
+  app_->SettingsForType(DOCTYPE_TEXT).primary.Set(kRulerId, false);
+  app_->SaveSettings();
+  EXPECT_EQ(app_->GetProfileString("Text", "Layout2"), "05E8000000");
+  EXPECT_EQ(app_->GetProfileString("Write", "Layout2"), "");  // never laid out: not stored
+
+  // Lower-case digits are read too; a layout of one bar leaves the others shown.
+  ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", "05e8000000"));
+  ASSERT_TRUE(ReadObjectFromProfile(layout, "RTF", "Layout2"));
+  EXPECT_FALSE(layout.Shows(kRulerId));
+  EXPECT_TRUE(layout.Shows(kToolBarId));
+  EXPECT_TRUE(BarLayout().Shows(kFormatBarId));
+  // What is not such a layout is refused and changes nothing: missing, empty, cut short, an
+  // unknown bar or visibility, a bar twice, five entries, not hexadecimal.
+  EXPECT_FALSE(ReadObjectFromProfile(layout, "RTF", "NoSuchEntry"));
+  for (const char* bad : {"", "00E80000", "00E8000002", "06E8000001", "00E800000000E8000001", "00E80000zz",
+                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001", "00E800000"}) {
+    ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", bad));
+    BarLayout kept;
+    kept.Set(kRulerId, false);
+    EXPECT_FALSE(ReadObjectFromProfile(kept, "RTF", "Layout2")) << bad;
+    ASSERT_EQ(kept.entries.size(), 1u) << bad;
+    EXPECT_FALSE(kept.Shows(kRulerId)) << bad;
   }
 }
 

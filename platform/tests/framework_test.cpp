@@ -257,4 +257,26 @@ TEST_F(FrameworkTest, TheProfileAndTheRecentFiles) {
   EXPECT_EQ(FilterFromPipes("Text (*.txt)|*.txt||"), std::string("Text (*.txt)\0*.txt\0\0", 20));
 }
 
+TEST_F(FrameworkTest, BinaryProfileValuesAreTheirBytesInHexadecimal) {
+  app_->SetRegistryKey("Test Maker");
+  const unsigned char bytes[] = {0x00, 0xE8, 0x7F, 0x80, 0xFF, 0x0A};
+  ASSERT_TRUE(app_->WriteProfileBinary("Bin", "Value", bytes, sizeof bytes));
+  EXPECT_EQ(app_->GetProfileString("Bin", "Value"), "00E87F80FF0A");
+  std::vector<unsigned char> read;
+  ASSERT_TRUE(app_->GetProfileBinary("bin", "value", &read));
+  EXPECT_EQ(read, std::vector<unsigned char>(bytes, bytes + sizeof bytes));
+  app_->WriteProfileString("Bin", "Lower", "0aff");
+  ASSERT_TRUE(app_->GetProfileBinary("Bin", "Lower", &read));
+  EXPECT_EQ(read, (std::vector<unsigned char>{0x0A, 0xFF}));
+  // Missing, empty, an odd count of digits or a non-digit: refused, the data as it was.
+  app_->WriteProfileString("Bin", "Empty", "");
+  app_->WriteProfileString("Bin", "Odd", "0AF");
+  app_->WriteProfileString("Bin", "Letters", "0G");
+  for (const char* entry : {"Missing", "Empty", "Odd", "Letters"}) {
+    read = {1, 2};
+    EXPECT_FALSE(app_->GetProfileBinary("Bin", entry, &read)) << entry;
+    EXPECT_EQ(read, (std::vector<unsigned char>{1, 2})) << entry;
+  }
+}
+
 }  // namespace

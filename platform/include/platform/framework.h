@@ -45,6 +45,7 @@
 #define ID_WINDOW_SPLIT 57653
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
+#define ID_CONTEXT_HELP 57669  // Shift+F1: the frame's help mode
 #define ID_NEXT_PANE 57680
 #define ID_PREV_PANE 57681
 #define ID_VIEW_TOOLBAR 59392
@@ -323,6 +324,23 @@ class CFrameWnd : public CWnd {
   virtual void OnClose();
   virtual void OnUpdateFrameTitle();
 
+  // Help mode (ID_CONTEXT_HELP): the pointer becomes the help cursor over the whole program until the
+  // next click. A command chosen meanwhile (menu item, accelerator) is not carried out: the
+  // application's help is asked for it (HID_BASE_COMMAND + its id). A click on one of the frame's
+  // windows asks the application's help for that place: the windows from the one under the pointer
+  // up to the frame are asked in turn with WM_HELPHITTEST, and when none answers, the help id of the
+  // frame's child window there is HID_BASE_RESOURCE + its id; a place without any (the frame itself)
+  // gives the help contents. Escape, a right click or a click on another top-level window only end
+  // the mode.
+  virtual void OnContextHelp();
+  void ExitHelpMode();
+  // The help id of the frame's window under a point (screen coordinates) of one of its windows; 0
+  // for none.
+  DWORD HelpIdFromPoint(HWND window, POINT screen);
+  // A left click in help mode on a window (the one under the pointer) at a screen point.
+  void OnHelpModeClick(HWND window, POINT screen);
+  bool m_bHelpMode = false;
+
   UINT m_nIDResource = 0;
   HACCEL m_hAccelTable = nullptr;
   HMENU m_hMenuDefault = nullptr;
@@ -465,6 +483,11 @@ class CWinApp : public CCmdTarget {
   std::string GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
   BOOL WriteProfileInt(const char* section, const char* entry, int value);
   BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+  // A binary value of the profile, kept as its bytes in hexadecimal digits (two per byte, upper
+  // case); reading accepts either letter case and fails (data untouched) for a value that is
+  // missing, empty or not such digits.
+  BOOL WriteProfileBinary(const char* section, const char* entry, const unsigned char* data, size_t size);
+  BOOL GetProfileBinary(const char* section, const char* entry, std::vector<unsigned char>* data);
   void LoadStdProfileSettings(UINT maxMRU = 4);
   void SaveStdProfileSettings();
   virtual void AddToRecentFileList(const char* path);
@@ -478,6 +501,13 @@ class CWinApp : public CCmdTarget {
   void CloseAllDocuments(BOOL endSession);
   BOOL SaveAllModified();
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+  // What the message loop does with a message before it is dispatched: the main frame's help mode
+  // takes the clicks and Escape, then the accelerators of the active frame; TRUE when the message
+  // was used up.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  // The program's help call (HELP_CONTEXT with a help id, HELP_CONTENTS, ...); programs with a
+  // help document override it. The framework's help mode calls it.
+  virtual void WinHelp(UINT_PTR data, UINT command);
 
   std::string m_pszAppName;
   std::string m_pszRegistryKey;

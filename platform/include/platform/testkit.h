@@ -90,6 +90,15 @@ std::optional<int> AnswerFromName(const std::string& name);
 // text) go to items. The popup is closed before the return, without a choice.
 bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items);
 
+// A person's click (left, or right) at a point of a window's client area, given as the pointer's
+// press and release to the widget under it (a control's part, a toolbar's button) so that the
+// program's own watch of the pointer sees it; the events that follow run before the return.
+bool PointerClick(HWND window, POINT client, bool right = false);
+// A key (VK_ESCAPE, VK_RETURN) pressed and released where a window's keyboard focus is.
+bool PointerKey(HWND window, UINT virtualKey);
+// Whether the pointer shows the help cursor over the whole program (a frame's help mode).
+bool HelpCursorShown();
+
 // A popup menu as TrackPopupMenu shows it for owner (after WM_INITMENU and WM_INITMENUPOPUP), drawn
 // without waiting for a choice, the item at activePosition (-1: none) under the pointer: its pixels
 // (as below) and each item's rectangle in them, by position.

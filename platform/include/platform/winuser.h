@@ -676,6 +676,12 @@ struct HELPINFO {
 #define HELP_CONTEXTMENU 0x000AL
 #define HELP_FINDER 0x000BL
 #define HELP_WM_HELP 0x000CL
+// A frame's help mode asks a window what a point (lParam: client coordinates, MAKELPARAM) of it is:
+// the answer is a help id, 0 for none. Help ids are HID_BASE_COMMAND + a command id (a menu item,
+// a toolbar button) or HID_BASE_RESOURCE + a window's id.
+#define WM_HELPHITTEST 0x0366
+#define HID_BASE_COMMAND 0x00010000UL
+#define HID_BASE_RESOURCE 0x00020000UL
 
 // ---- Further constants --------------------------------------------------------------
 // Dialog template styles

@@ -7,6 +7,8 @@
 
 #include "platform/framework.h"
 
+#include "gui/helpmode.h"
+
 namespace {
 
 std::string LoadText(UINT id) {
@@ -128,6 +130,7 @@ CFrameWnd::CFrameWnd() {
     ::ShowWindow(bar, BarShown(bar) ? SW_HIDE : SW_SHOW);
     RecalcLayout();
   };
+  AddCommand(ID_CONTEXT_HELP, [this] { OnContextHelp(); });
   AddCommand(ID_VIEW_TOOLBAR, [this, toggle] { toggle(m_wndToolBar.m_hWnd); });
   AddCommand(ID_VIEW_STATUS_BAR, [this, toggle] { toggle(m_wndStatusBar.m_hWnd); });
   AddUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) {
@@ -277,6 +280,9 @@ void CFrameWnd::UpdateMenu(HMENU menu) {
     }
     CCmdUI ui(id);
     OnCmdMsg(id, &ui);
+    // In help mode every item can be chosen: choosing one shows its help, also for one that is grey
+    // now.
+    if (m_bHelpMode) ui.Enable(TRUE);
     if (!ui.m_handled) {
       if (m_bAutoMenuEnable && id < ID_FIRST_CHILD_WINDOW) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
       continue;
@@ -331,8 +337,56 @@ void CFrameWnd::OnClose() {
   if (IsWindow(self)) ::DestroyWindow(self);
 }
 
+void CFrameWnd::OnContextHelp() {
+  if (m_hWnd == nullptr || m_bHelpMode) return;
+  m_bHelpMode = true;
+  plat::gui::BeginHelpMode([this](HWND window, POINT screen) { OnHelpModeClick(window, screen); },
+                           [this] { ExitHelpMode(); });
+}
+
+void CFrameWnd::ExitHelpMode() {
+  if (!m_bHelpMode) return;
+  m_bHelpMode = false;
+  plat::gui::EndHelpMode();
+}
+
+DWORD CFrameWnd::HelpIdFromPoint(HWND window, POINT screen) {
+  // Each window from the one under the pointer up to the frame may name the place.
+  for (HWND w = window; w != nullptr && w != m_hWnd; w = ::GetParent(w)) {
+    POINT at = screen;
+    ::ScreenToClient(w, &at);
+    const LRESULT id = ::SendMessage(w, WM_HELPHITTEST, 0, MAKELPARAM(at.x, at.y));
+    if (id != 0) return static_cast<DWORD>(id);
+  }
+  // Otherwise the frame's child window there (a bar, the view) by its id.
+  for (HWND w = window; w != nullptr && w != m_hWnd; w = ::GetParent(w)) {
+    if (::GetParent(w) != m_hWnd) continue;
+    const int id = ::GetDlgCtrlID(w);
+    return id > 0 ? static_cast<DWORD>(HID_BASE_RESOURCE + static_cast<DWORD>(id)) : 0;
+  }
+  return 0;
+}
+
+void CFrameWnd::OnHelpModeClick(HWND window, POINT screen) {
+  ExitHelpMode();
+  // A click on another top-level window (a dialog, another program window) only ends the mode.
+  HWND top = window;
+  while (top != nullptr && (GetWindowLong(top, GWL_STYLE) & WS_CHILD) && ::GetParent(top) != nullptr) top = ::GetParent(top);
+  if (top == nullptr || top != m_hWnd) return;
+  const DWORD id = HelpIdFromPoint(window, screen);
+  if (CWinApp* app = TheApp()) app->WinHelp(id, id != 0 ? HELP_CONTEXT : HELP_CONTENTS);
+}
+
 LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_COMMAND:
+      // In help mode a chosen menu item or accelerator is not carried out: its help is shown.
+      if (m_bHelpMode && lParam == 0 && LOWORD(wParam) != 0) {
+        ExitHelpMode();
+        if (CWinApp* app = TheApp()) app->WinHelp(HID_BASE_COMMAND + LOWORD(wParam), HELP_CONTEXT);
+        return 0;
+      }
+      break;
     case WM_CREATE:
       if (!OnCreateClient(gFrameContext)) return -1;
       return 0;
@@ -400,6 +454,7 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_DESTROY: {
+      ExitHelpMode();
       CWinApp* app = TheApp();
       if (app != nullptr && app->m_pMainWnd == this) PostQuitMessage(0);
       break;

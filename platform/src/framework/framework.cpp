@@ -649,6 +649,39 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
   return WritePrivateProfileString(section, entry, value, ProfilePath().c_str());
 }
 
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const unsigned char* data, size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 0x0F];
+  }
+  return WriteProfileString(section, entry, text.c_str());
+}
+
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<unsigned char>* data) {
+  // Read with room to spare, so that a value too long for the buffer is seen as cut short.
+  std::vector<char> buffer(16384);
+  const DWORD n = GetPrivateProfileString(section, entry, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          ProfilePath().c_str());
+  if (n == 0 || n % 2 != 0 || n >= buffer.size() - 2) return FALSE;
+  auto nibble = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::vector<unsigned char> bytes(n / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int high = nibble(buffer[2 * i]), low = nibble(buffer[2 * i + 1]);
+    if (high < 0 || low < 0) return FALSE;
+    bytes[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  if (data != nullptr) *data = std::move(bytes);
+  return TRUE;
+}
+
 void CWinApp::LoadStdProfileSettings(UINT maxMRU) {
   m_maxMRU = std::min<UINT>(maxMRU, ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1);
   m_recent.clear();
@@ -722,6 +755,45 @@ void CWinApp::CloseAllDocuments(BOOL) {
 
 BOOL CWinApp::OnCmdMsg(UINT id, CCmdUI* ui) { return DispatchOwn(id, ui); }
 
+void CWinApp::WinHelp(UINT_PTR, UINT) {}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+  auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+  if (frame == nullptr || frame->m_hWnd == nullptr) return FALSE;
+  if (frame->m_bHelpMode) {
+    // Input that a person's pointer and keys give as messages (the drawn windows post them): a left
+    // click asks for help on its place, Escape and the right button end the mode.
+    switch (msg->message) {
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: {
+        POINT at{static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))};
+        ::ClientToScreen(msg->hwnd, &at);
+        frame->OnHelpModeClick(msg->hwnd, at);
+        return TRUE;
+      }
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        frame->ExitHelpMode();
+        return TRUE;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        return TRUE;
+      case WM_KEYDOWN:
+        if (msg->wParam == VK_ESCAPE) {
+          frame->ExitHelpMode();
+          return TRUE;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  CFrameWnd* active = frame->GetActiveFrame();
+  HACCEL accel = active && active->m_hAccelTable ? active->m_hAccelTable : frame->m_hAccelTable;
+  return accel != nullptr && TranslateAccelerator(frame->m_hWnd, accel, msg) ? TRUE : FALSE;
+}
+
 int CWinApp::ExitInstance() {
   SaveStdProfileSettings();
   return 0;
@@ -742,14 +814,7 @@ int CWinApp::Run() {
     }
     if (!GetMessage(&msg, nullptr, 0, 0)) break;
     idle = 0;
-    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
-    HACCEL accel = nullptr;
-    if (frame != nullptr) {
-      CFrameWnd* active = frame->GetActiveFrame();
-      accel = active && active->m_hAccelTable ? active->m_hAccelTable : frame->m_hAccelTable;
-    }
-    if (frame != nullptr && accel != nullptr && frame->m_hWnd != nullptr && TranslateAccelerator(frame->m_hWnd, accel, &msg))
-      continue;
+    if (PreTranslateMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

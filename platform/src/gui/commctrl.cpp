@@ -349,6 +349,14 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       const QSize size = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
       return MAKELONG(size.width(), size.height());
     }
+    case WM_HELPHITTEST: {
+      // A button's command; 0 between the buttons.
+      const QPoint at(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+      for (const auto& b : Toolbar(h)->buttons)
+        if (b.button != nullptr && b.button->isVisible() && b.button->geometry().contains(at))
+          return static_cast<LRESULT>(HID_BASE_COMMAND + static_cast<UINT>(b.id));
+      return 0;
+    }
     case TB_GETRECT: {
       ToolButton* b = FindButton(h, static_cast<int>(w));
       auto* rect = reinterpret_cast<RECT*>(l);
