@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <exception>
+#include <thread>
+#include <vector>
 
 int gSkipQuietRuns = 1;
 const QuietSummary* gQuietSummary = nullptr;
@@ -23,29 +26,18 @@ inline bool Quiet(double x, double y, const QuietBounds& b, double lastDrawnY, d
 
 }  // namespace
 
-QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
-  if (!xs || !ys || n < kQuietBlock) return nullptr;
-  auto* s = new (std::nothrow) QuietSummary;
-  if (!s) return nullptr;
-  const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
-  try {
-    s->xLow.resize(blocks);
-    s->xHigh.resize(blocks);
-    s->yLow.resize(blocks);
-    s->yHigh.resize(blocks);
-  } catch (const std::bad_alloc&) {
-    delete s;
-    return nullptr;
-  }
-  s->xs = xs;
-  s->ys = ys;
-  s->n = n;
+namespace {
+
+// The extremes of blocks [first, last) of the summary's arrays; whether X never falls from the
+// value before block `first` (or from the first value) to the end of block last - 1.
+bool SummariseBlocks(QuietSummary* s, std::size_t first, std::size_t last) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // One pass over the values: the block extremes, and whether X never falls (NaN fails each
-  // comparison, so a NaN anywhere in X makes it not rising).
-  bool rising = !std::isnan(xs[0]);
-  double lastX = xs[0];
-  for (std::size_t k = 0; k < blocks; ++k) {
+  const double* xs = s->xs;
+  const double* ys = s->ys;
+  // NaN fails each comparison, so a NaN anywhere in X makes it not rising.
+  bool rising = first > 0 || !std::isnan(xs[0]);
+  double lastX = first > 0 ? xs[first * kQuietBlock - 1] : xs[0];
+  for (std::size_t k = first; k < last; ++k) {
     const double* x = xs + k * kQuietBlock;
     const double* y = ys + k * kQuietBlock;
     double xl = x[0], xh = x[0], yl = y[0], yh = y[0];
@@ -66,6 +58,65 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
     s->yLow[k] = nanSeen ? nan : yl;
     s->yHigh[k] = nanSeen ? nan : yh;
   }
+  return rising;
+}
+
+// Summaries of at least this many blocks are made by a few threads at once, each over its own
+// stretch of blocks (the values of a big trace are read from memory faster by several cores than
+// by one; the extremes are the same whoever finds them).
+constexpr std::size_t kThreadedBlocks = std::size_t{1} << 14;
+constexpr unsigned kSummaryThreads = 4;
+
+}  // namespace
+
+QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
+  if (!xs || !ys || n < kQuietBlock) return nullptr;
+  auto* s = new (std::nothrow) QuietSummary;
+  if (!s) return nullptr;
+  const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
+  try {
+    s->xLow.resize(blocks);
+    s->xHigh.resize(blocks);
+    s->yLow.resize(blocks);
+    s->yHigh.resize(blocks);
+  } catch (const std::bad_alloc&) {
+    delete s;
+    return nullptr;
+  }
+  s->xs = xs;
+  s->ys = ys;
+  s->n = n;
+  bool rising = true;
+  unsigned parts = 1;
+  if (blocks >= kThreadedBlocks) parts = std::max(1u, std::min(kSummaryThreads, std::thread::hardware_concurrency()));
+  if (parts > 1) {
+    // Stretches of whole blocks; the caller's thread takes the first, helpers the others (one that
+    // cannot be started is done here after the first).
+    const std::size_t per = (blocks + parts - 1) / parts;
+    bool partRising[kSummaryThreads] = {};
+    std::vector<std::thread> helpers;
+    unsigned leftOver[kSummaryThreads];
+    unsigned leftOverCount = 0;
+    for (unsigned p = 1; p < parts; ++p) {
+      const std::size_t first = std::min(blocks, p * per), last = std::min(blocks, first + per);
+      try {
+        helpers.emplace_back([s, first, last, &partRising, p] { partRising[p] = SummariseBlocks(s, first, last); });
+      } catch (const std::exception&) {  // no thread (or no room for it)
+        leftOver[leftOverCount++] = p;
+      }
+    }
+    partRising[0] = SummariseBlocks(s, 0, std::min(blocks, per));
+    for (unsigned k = 0; k < leftOverCount; ++k) {
+      const unsigned p = leftOver[k];
+      const std::size_t first = std::min(blocks, p * per);
+      partRising[p] = SummariseBlocks(s, first, std::min(blocks, first + per));
+    }
+    for (std::thread& t : helpers) t.join();
+    for (unsigned p = 0; p < parts; ++p) rising = rising && partRising[p];
+  } else {
+    rising = SummariseBlocks(s, 0, blocks);
+  }
+  double lastX = xs[blocks * kQuietBlock - 1];
   for (int i = static_cast<int>(blocks * kQuietBlock); i < n; ++i) {
     rising = rising && xs[i] >= lastX;
     lastX = xs[i];
