@@ -67,6 +67,16 @@ bool SummariseBlocks(QuietSummary* s, std::size_t first, std::size_t last) {
 constexpr std::size_t kThreadedBlocks = std::size_t{1} << 14;
 constexpr unsigned kSummaryThreads = 4;
 
+// Passed over by the block extremes, most of a big trace's values are never read while drawn:
+// those of a block that is walked point by point are far from the cache, so all of its lines are
+// asked for at once instead of missing one after the other as the walk reaches them.
+inline void AskForPoints(const double* xs, const double* ys, int from, int to) {
+  for (int j = from; j < to; j += 8) {
+    __builtin_prefetch(xs + j);
+    __builtin_prefetch(ys + j);
+  }
+}
+
 }  // namespace
 
 QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
@@ -143,6 +153,7 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
         i += kQuietBlock;
         continue;
       }
+      AskForPoints(xs, ys, i, i + kQuietBlock);
     }
     if (!Quiet(xs[i], ys[i], b, lastDrawnY, pixelY)) break;
     ++i;
