@@ -1,6 +1,7 @@
 // Drawing results of the device context: text alignment and the current position, fonts from a
 // font description, mapping modes, clipping, hatched brushes and arc directions.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -280,6 +281,55 @@ TEST(GdiShapes, HatchedBrushesAndArcDirections) {
   EXPECT_LE(ink.bottom, 31);
   EXPECT_GE(ink.right, 48);
   EXPECT_LE(ink.top, 11);
+}
+
+}  // namespace
+
+namespace {
+
+// A solid thin line in the pen colour sets its pixels without a painter; one drawn with XOR goes
+// through the painter. On black, XOR of the pen colour is the pen colour: the two must set the
+// same pixels, for every slope and direction, lines running off the bitmap and clip rectangles
+// (the last pixel of each line left out either way).
+TEST(GdiLines, SolidThinLinesSetThePixelsThePainterSets) {
+  constexpr int n = 48;
+  struct Clip {
+    const char* name;
+    RECT r;  // an empty one is none
+  } clips[] = {{"none", {0, 0, 0, 0}}, {"inner", {9, 5, 37, 30}}, {"nothing", {60, 60, 70, 70}}};
+  int drawn = 0;
+  for (const Clip& clip : clips)
+    for (int from : {0, 1})
+      for (int k = 0; k < 40; ++k) {
+        // Ends round a circle (through every octant, steep and shallow), beyond the bitmap's
+        // edge for some, from the middle or from a corner.
+        const double angle = k * 2 * 3.14159265358979 / 40;
+        const int x0 = from ? 2 : 23, y0 = from ? 45 : 21;
+        const int x1 = x0 + static_cast<int>(std::lround(std::cos(angle) * (k % 3 == 0 ? 40 : 17)));
+        const int y1 = y0 + static_cast<int>(std::lround(std::sin(angle) * (k % 3 == 0 ? 40 : 17)));
+        std::vector<COLORREF> pictures[2];
+        for (int rop : {R2_COPYPEN, R2_XORPEN}) {
+          Canvas cv(n, n);
+          RECT all{0, 0, n, n};
+          FillRect(cv.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+          if (clip.r.right > clip.r.left) IntersectClipRect(cv.dc, clip.r.left, clip.r.top, clip.r.right, clip.r.bottom);
+          HPEN pen = CreatePen(PS_SOLID, 1, RGB(30, 200, 90));
+          HGDIOBJ old = SelectObject(cv.dc, pen);
+          SetROP2(cv.dc, rop);
+          MoveToEx(cv.dc, x0, y0, nullptr);
+          LineTo(cv.dc, x1, y1);
+          SelectObject(cv.dc, old);
+          DeleteObject(pen);
+          for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) pictures[rop == R2_XORPEN].push_back(GetPixel(cv.dc, x, y));
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << clip.name << " from " << x0 << "," << y0 << " to " << x1 << "," << y1;
+        for (COLORREF c : pictures[0]) drawn += c != RGB(0, 0, 0);
+        // The end pixel is left out.
+        if (x1 >= 0 && x1 < n && y1 >= 0 && y1 < n)
+          EXPECT_EQ(pictures[0][static_cast<std::size_t>(y1 * n + x1)], RGB(0, 0, 0)) << x1 << "," << y1;
+      }
+  EXPECT_GT(drawn, 1000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -222,13 +223,22 @@ struct Progress {
   const PlotState& plot;
   int lastPercent = -1;
   bool cancelled = false;
+  std::chrono::steady_clock::time_point lastShown{};
+  bool shown = false;
   // Shows the percentage read; false when the user pressed Esc (or the right button) and chose to
-  // cancel.
+  // cancel. The keys are looked at on every percent, but the text is painted at the start, at
+  // most ten times a second and at the end: painted on every percent, it took a sixth of the
+  // time a fast load of a big file takes.
   bool Update(long long done) {
     int percent = plot.nPoints > 0 ? static_cast<int>(done * 100 / plot.nPoints) : 100;
     if (percent > lastPercent) {
       lastPercent = percent;
-      UpdateStatusText(tx.load, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints), percent);
+      const auto now = std::chrono::steady_clock::now();
+      if (!shown || percent >= 100 || now - lastShown >= std::chrono::milliseconds(100)) {
+        UpdateStatusText(tx.load, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints), percent);
+        shown = true;
+        lastShown = now;
+      }
       if (CancelKeyConfirmed()) cancelled = true;
     }
     return !cancelled;

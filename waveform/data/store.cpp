@@ -13,6 +13,7 @@
 
 #include "data/hooks.h"
 #include "data/probe.h"
+#include "data/storeview.h"
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
@@ -310,12 +311,14 @@ int ClearDataClass(int dataClass) {
   if (c.file < 0 && !OpenDataClassFile(dataClass, 1)) return 0;
   // The values of the old vectors are dead. Their space is written over by the next load (so
   // loading a file again and again never makes the file grow), and whatever lies beyond what the
-  // data just cleared needed is given back now (so the file shrinks after a smaller load).
+  // data just cleared needed is given back now (so the file shrinks after a smaller load). Values
+  // someone still sees through a mapping (a trace on screen) keep their place until it is let
+  // go: the next values go after them.
   off_t size = lseek(c.file, 0, SEEK_END);
   if (size > c.fileEnd && ftruncate(c.file, c.fileEnd) != 0) {
     // The file keeps its length; its space is still reused from the start.
   }
-  c.fileEnd = 0;
+  c.fileEnd = MappedValuesEnd(c.file);
   FreeSourceNames(c);
   SetUpSourceTable(c);
   return 1;

@@ -14,6 +14,11 @@ struct Mapping {
   void* base = nullptr;
   std::size_t bytes = 0;
   double* values = nullptr;
+  // The file and the end of the mapped stretch in it: its class keeps this much of the file
+  // while the mapping lives.
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t fileEnd = 0;
 };
 
 // Maps the vector's pointCount values when it is big, already in its class file and wholly
@@ -27,7 +32,7 @@ Mapping MapVector(const DataVector* v, bool writable) {
   if (c.file < 0) return m;
   struct stat st {};
   const std::int64_t bytes = static_cast<std::int64_t>(v->pointCount) * 8;
-  if (fstat(c.file, &st) != 0 || v->filePos + bytes > st.st_size) return m;
+  if (!gMapStoredValues || fstat(c.file, &st) != 0 || v->filePos + bytes > st.st_size) return m;
   static const std::int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
   const std::int64_t start = v->filePos / page * page;
   const std::size_t length = static_cast<std::size_t>(v->filePos + bytes - start);
@@ -38,13 +43,46 @@ Mapping MapVector(const DataVector* v, bool writable) {
   m.base = base;
   m.bytes = length;
   m.values = reinterpret_cast<double*>(static_cast<char*>(base) + (v->filePos - start));
+  m.device = st.st_dev;
+  m.inode = st.st_ino;
+  m.fileEnd = v->filePos + bytes;
   return m;
 }
 
 std::mutex gMappingsLock;
-std::vector<Mapping> gMappings;  // what MapVectorValues handed out
+std::vector<Mapping> gMappings;  // every mapping alive, whoever holds it
+
+void Register(const Mapping& m) {
+  std::lock_guard<std::mutex> lock(gMappingsLock);
+  gMappings.push_back(m);
+}
+
+// Unmaps the mapping of these values, if it is one; true then.
+bool Unregister(const void* values) {
+  std::lock_guard<std::mutex> lock(gMappingsLock);
+  for (std::size_t i = 0; i < gMappings.size(); ++i) {
+    if (gMappings[i].values != values) continue;
+    munmap(gMappings[i].base, gMappings[i].bytes);
+    gMappings[i] = gMappings.back();
+    gMappings.pop_back();
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
+
+int gMapStoredValues = 1;
+
+std::int64_t MappedValuesEnd(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return 0;
+  std::lock_guard<std::mutex> lock(gMappingsLock);
+  std::int64_t end = 0;
+  for (const Mapping& m : gMappings)
+    if (m.device == st.st_dev && m.inode == st.st_ino && m.fileEnd > end) end = m.fileEnd;
+  return end;
+}
 
 StoredValues::StoredValues(StoredValues&& other) noexcept { *this = std::move(other); }
 
@@ -60,7 +98,7 @@ StoredValues& StoredValues::operator=(StoredValues&& other) noexcept {
 }
 
 void StoredValues::Release() {
-  if (mapping_) munmap(mapping_, mappingBytes_);
+  if (mapping_) Unregister(values_);
   else std::free(values_);
   values_ = nullptr;
   count_ = 0;
@@ -73,6 +111,7 @@ int StoredValues::Load(DataVector* vector) {
   if (!vector || vector->pointCount < 1) return 0;
   Mapping m = MapVector(vector, true);
   if (m.base) {
+    Register(m);
     mapping_ = m.base;
     mappingBytes_ = m.bytes;
     values_ = m.values;
@@ -94,20 +133,8 @@ int StoredValues::Load(DataVector* vector) {
 const double* MapVectorValues(const DataVector* vector) {
   Mapping m = MapVector(vector, false);
   if (!m.base) return nullptr;
-  std::lock_guard<std::mutex> lock(gMappingsLock);
-  gMappings.push_back(m);
+  Register(m);
   return m.values;
 }
 
-int ReleaseMappedVector(const void* values) {
-  if (!values) return 0;
-  std::lock_guard<std::mutex> lock(gMappingsLock);
-  for (std::size_t i = 0; i < gMappings.size(); ++i) {
-    if (gMappings[i].values != values) continue;
-    munmap(gMappings[i].base, gMappings[i].bytes);
-    gMappings[i] = gMappings.back();
-    gMappings.pop_back();
-    return 1;
-  }
-  return 0;
-}
+int ReleaseMappedVector(const void* values) { return values && Unregister(values) ? 1 : 0; }

@@ -44,3 +44,12 @@ class StoredValues {
 // pointer is given back with ReleaseMappedVector; any other pointer is left alone there (0).
 const double* MapVectorValues(const DataVector* vector);
 int ReleaseMappedVector(const void* values);
+
+// A mapping shows the file as it is now, and faults when the file is cut short under it: so the
+// store never writes over nor cuts off the stretch of a class file a live mapping shows. This is
+// the end of the farthest stretch any mapping of that open file shows (0 when none does); a
+// class cleared keeps its file up to there and writes its next values after it.
+std::int64_t MappedValuesEnd(int fd);
+
+// Tests turn mapping off (0) to see the copying path every caller falls back to.
+extern int gMapStoredValues;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <exception>
+#include <thread>
+#include <vector>
 
 int gSkipQuietRuns = 1;
 const QuietSummary* gQuietSummary = nullptr;
@@ -19,6 +22,59 @@ namespace {
 inline bool Quiet(double x, double y, const QuietBounds& b, double lastDrawnY, double pixelY) {
   return x >= b.axisXMin && x <= b.axisXMax && y >= b.axisYMin && y <= b.axisYMax && x >= b.clipXMin &&
          x <= b.clipXMax && y >= b.clipYMin && y <= b.clipYMax && std::fabs(y - lastDrawnY) <= pixelY;
+}
+
+}  // namespace
+
+namespace {
+
+// The extremes of blocks [first, last) of the summary's arrays; whether X never falls from the
+// value before block `first` (or from the first value) to the end of block last - 1.
+bool SummariseBlocks(QuietSummary* s, std::size_t first, std::size_t last) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double* xs = s->xs;
+  const double* ys = s->ys;
+  // NaN fails each comparison, so a NaN anywhere in X makes it not rising.
+  bool rising = first > 0 || !std::isnan(xs[0]);
+  double lastX = first > 0 ? xs[first * kQuietBlock - 1] : xs[0];
+  for (std::size_t k = first; k < last; ++k) {
+    const double* x = xs + k * kQuietBlock;
+    const double* y = ys + k * kQuietBlock;
+    double xl = x[0], xh = x[0], yl = y[0], yh = y[0];
+    bool nanSeen = false;
+    bool up = true;
+    for (int j = 0; j < kQuietBlock; ++j) {
+      nanSeen |= std::isnan(x[j]) || std::isnan(y[j]);
+      up &= x[j] >= lastX;
+      lastX = x[j];
+      xl = std::min(xl, x[j]);
+      xh = std::max(xh, x[j]);
+      yl = std::min(yl, y[j]);
+      yh = std::max(yh, y[j]);
+    }
+    rising = rising && up;
+    s->xLow[k] = nanSeen ? nan : xl;
+    s->xHigh[k] = nanSeen ? nan : xh;
+    s->yLow[k] = nanSeen ? nan : yl;
+    s->yHigh[k] = nanSeen ? nan : yh;
+  }
+  return rising;
+}
+
+// Summaries of at least this many blocks are made by a few threads at once, each over its own
+// stretch of blocks (the values of a big trace are read from memory faster by several cores than
+// by one; the extremes are the same whoever finds them).
+constexpr std::size_t kThreadedBlocks = std::size_t{1} << 14;
+constexpr unsigned kSummaryThreads = 4;
+
+// Passed over by the block extremes, most of a big trace's values are never read while drawn:
+// those of a block that is walked point by point are far from the cache, so all of its lines are
+// asked for at once instead of missing one after the other as the walk reaches them.
+inline void AskForPoints(const double* xs, const double* ys, int from, int to) {
+  for (int j = from; j < to; j += 8) {
+    __builtin_prefetch(xs + j);
+    __builtin_prefetch(ys + j);
+  }
 }
 
 }  // namespace
@@ -40,32 +96,37 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
   s->xs = xs;
   s->ys = ys;
   s->n = n;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  // One pass over the values: the block extremes, and whether X never falls (NaN fails each
-  // comparison, so a NaN anywhere in X makes it not rising).
-  bool rising = !std::isnan(xs[0]);
-  double lastX = xs[0];
-  for (std::size_t k = 0; k < blocks; ++k) {
-    const double* x = xs + k * kQuietBlock;
-    const double* y = ys + k * kQuietBlock;
-    double xl = x[0], xh = x[0], yl = y[0], yh = y[0];
-    bool nanSeen = false;
-    bool up = true;
-    for (int j = 0; j < kQuietBlock; ++j) {
-      nanSeen |= std::isnan(x[j]) || std::isnan(y[j]);
-      up &= x[j] >= lastX;
-      lastX = x[j];
-      xl = std::min(xl, x[j]);
-      xh = std::max(xh, x[j]);
-      yl = std::min(yl, y[j]);
-      yh = std::max(yh, y[j]);
+  bool rising = true;
+  unsigned parts = 1;
+  if (blocks >= kThreadedBlocks) parts = std::max(1u, std::min(kSummaryThreads, std::thread::hardware_concurrency()));
+  if (parts > 1) {
+    // Stretches of whole blocks; the caller's thread takes the first, helpers the others (one that
+    // cannot be started is done here after the first).
+    const std::size_t per = (blocks + parts - 1) / parts;
+    bool partRising[kSummaryThreads] = {};
+    std::vector<std::thread> helpers;
+    unsigned leftOver[kSummaryThreads];
+    unsigned leftOverCount = 0;
+    for (unsigned p = 1; p < parts; ++p) {
+      const std::size_t first = std::min(blocks, p * per), last = std::min(blocks, first + per);
+      try {
+        helpers.emplace_back([s, first, last, &partRising, p] { partRising[p] = SummariseBlocks(s, first, last); });
+      } catch (const std::exception&) {  // no thread (or no room for it)
+        leftOver[leftOverCount++] = p;
+      }
     }
-    rising = rising && up;
-    s->xLow[k] = nanSeen ? nan : xl;
-    s->xHigh[k] = nanSeen ? nan : xh;
-    s->yLow[k] = nanSeen ? nan : yl;
-    s->yHigh[k] = nanSeen ? nan : yh;
+    partRising[0] = SummariseBlocks(s, 0, std::min(blocks, per));
+    for (unsigned k = 0; k < leftOverCount; ++k) {
+      const unsigned p = leftOver[k];
+      const std::size_t first = std::min(blocks, p * per);
+      partRising[p] = SummariseBlocks(s, first, std::min(blocks, first + per));
+    }
+    for (std::thread& t : helpers) t.join();
+    for (unsigned p = 0; p < parts; ++p) rising = rising && partRising[p];
+  } else {
+    rising = SummariseBlocks(s, 0, blocks);
   }
+  double lastX = xs[blocks * kQuietBlock - 1];
   for (int i = static_cast<int>(blocks * kQuietBlock); i < n; ++i) {
     rising = rising && xs[i] >= lastX;
     lastX = xs[i];
@@ -92,6 +153,7 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
         i += kQuietBlock;
         continue;
       }
+      AskForPoints(xs, ys, i, i + kQuietBlock);
     }
     if (!Quiet(xs[i], ys[i], b, lastDrawnY, pixelY)) break;
     ++i;

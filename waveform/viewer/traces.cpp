@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include "data/hooks.h"
 #include "data/expressions.h"
+#include "data/storeview.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -42,7 +43,17 @@ void* AllocateValues(std::size_t bytes) {
   return wv::AllocateMemory(bytes, 0);
 }
 
-bool Grow(double** buffer, int* capacity, int n) {
+// Lets a buffer go: a view of the store's values is given back, a buffer of the cache's own freed.
+void FreeValues(double** buffer, int* capacity, bool* mapped) {
+  if (*mapped) ReleaseMappedVector(*buffer);
+  else std::free(*buffer);
+  *buffer = nullptr;
+  *capacity = 0;
+  *mapped = false;
+}
+
+bool Grow(double** buffer, int* capacity, bool* mapped, int n) {
+  if (*mapped) FreeValues(buffer, capacity, mapped);  // (never written through)
   if (n <= *capacity && *buffer) return true;
   std::free(*buffer);
   *buffer = static_cast<double*>(AllocateValues(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(double)));
@@ -51,9 +62,9 @@ bool Grow(double** buffer, int* capacity, int n) {
 }
 
 // Reads a vector into a buffer of at least its point count; complex vectors give their magnitude.
-int ReadValues(DataVector* v, double** buffer, int* capacity) {
+int ReadValues(DataVector* v, double** buffer, int* capacity, bool* mapped) {
   if (!v || v->pointCount <= 0) return 0;
-  if (!Grow(buffer, capacity, v->pointCount)) return 0;
+  if (!Grow(buffer, capacity, mapped, v->pointCount)) return 0;
   if (!v->complex) return ReadVectorData(v, *buffer);
   double* im = static_cast<double*>(wv::AllocateMemory(static_cast<std::size_t>(v->pointCount) * sizeof(double), 0));
   if (!im) return 0;
@@ -63,12 +74,33 @@ int ReadValues(DataVector* v, double** buffer, int* capacity) {
   return n;
 }
 
+// Points the buffer at a big real vector's values where the store keeps them, so that nothing is
+// copied nor zero-filled before they are used (the store keeps them in place while they are
+// seen); the point count, or 0 when the vector is to be read as before.
+int MapValues(DataVector* v, double** buffer, int* capacity, bool* mapped) {
+  if (!v || v->complex || v->pointCount <= 0) return 0;
+  const double* values = MapVectorValues(v);
+  if (!values) return 0;
+  FreeValues(buffer, capacity, mapped);
+  *buffer = const_cast<double*>(values);
+  *capacity = v->pointCount;
+  *mapped = true;
+  return v->pointCount;
+}
+
+// Gives back the views of the store the cache holds (its own buffers stay for the next values).
+void ReleaseViews(TraceDataCache& c) {
+  if (c.xMapped) FreeValues(&c.x, &c.xCapacity, &c.xMapped);
+  if (c.yMapped) FreeValues(&c.y, &c.yCapacity, &c.yMapped);
+}
+
 // The Y vector whose values the cache holds.
 DataVector* gCachedY = nullptr;
 
 void EmptyCache() {
   FreeQuietSummary(gTraceDataCache.quiet);
   gTraceDataCache.quiet = nullptr;
+  ReleaseViews(gTraceDataCache);
   gTraceDataCache.index = -1;
   gTraceDataCache.count = 0;
   gTraceDataCache.xVector = nullptr;
@@ -87,14 +119,15 @@ constexpr long long kSavedValueLimit = 48LL << 20;  // values kept aside at most
 SavedTrace gSaved[kSavedTraces];
 int gSavedCount = 0;
 
+// Values held in memory of the cache's own (views of the store take none).
 long long CacheValues(const TraceDataCache& c) {
-  return static_cast<long long>(c.xCapacity) + c.yCapacity + c.paramCapacity;
+  return static_cast<long long>(c.xMapped ? 0 : c.xCapacity) + (c.yMapped ? 0 : c.yCapacity) + c.paramCapacity;
 }
 
 void FreeCacheBuffers(TraceDataCache& c) {
   FreeQuietSummary(c.quiet);
-  std::free(c.x);
-  std::free(c.y);
+  FreeValues(&c.x, &c.xCapacity, &c.xMapped);
+  FreeValues(&c.y, &c.yCapacity, &c.yMapped);
   std::free(c.param);
   c = {-1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0};
 }
@@ -270,11 +303,17 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   int yPoints = t->yVector ? t->yVector->pointCount : 0;
   int xPoints = xv ? xv->pointCount : 0;
   int needed = yPoints > xPoints ? yPoints : xPoints;
-  if (!Grow(&c.y, &c.yCapacity, needed)) {
-    EmptyCache();
-    return 0;
+  // Values compacted for a log axis are written over, so they are read into the cache's own
+  // buffers; otherwise big vectors are used where the store keeps them.
+  const bool view = xLog == 0 && yLogMode == 0;
+  int read = view && xv ? MapValues(t->yVector, &c.y, &c.yCapacity, &c.yMapped) : 0;
+  if (read == 0) {
+    if (!Grow(&c.y, &c.yCapacity, &c.yMapped, needed)) {
+      EmptyCache();
+      return 0;
+    }
+    read = ReadValues(t->yVector, &c.y, &c.yCapacity, &c.yMapped);
   }
-  int read = ReadValues(t->yVector, &c.y, &c.yCapacity);
   if (read <= 0 || !xv) {
     EmptyCache();
     return 0;
@@ -283,8 +322,11 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   if (usable > xPoints) usable = xPoints;
   // The X buffer already holds this X vector's values as read (no log compaction) when the
   // previous trace shared it: traces of one plot are drawn in turn, and X is read once for all.
-  const bool sameX = c.xVector == xv && c.xLog == 0 && xLog == 0 && c.x && c.xCapacity >= xPoints;
-  int xRead = sameX ? xPoints : ReadValues(xv, &c.x, &c.xCapacity);
+  // (A view of the store is shared only with a trace that does not compact its values.)
+  const bool sameX =
+      c.xVector == xv && c.xLog == 0 && xLog == 0 && c.x && c.xCapacity >= xPoints && (view || !c.xMapped);
+  int xRead = sameX ? xPoints : view ? MapValues(xv, &c.x, &c.xCapacity, &c.xMapped) : 0;
+  if (xRead == 0) xRead = ReadValues(xv, &c.x, &c.xCapacity, &c.xMapped);
   if (xRead <= 0) {
     EmptyCache();
     return 0;
@@ -301,7 +343,8 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   }
   c.xVector = xv;
   if (t->paramVector) {
-    int p = ReadValues(t->paramVector, &c.param, &c.paramCapacity);
+    bool own = false;  // (parameter values are always read)
+    int p = ReadValues(t->paramVector, &c.param, &c.paramCapacity, &own);
     if (p < usable) usable = p;
     c.paramVector = t->paramVector;
   }

@@ -32,6 +32,8 @@ static_assert(sizeof(TraceItem) == 192, "trace records are stored whole in forma
 struct TraceDataCache {
   int index;
   int count;
+  // A big real vector's values are seen where the store keeps them (xMapped, yMapped: read-only,
+  // never written through); others are read into buffers of the cache's own.
   double* x;
   double* y;
   double* param;
@@ -40,6 +42,7 @@ struct TraceDataCache {
   int xCapacity, yCapacity, paramCapacity;
   int xLog;  // the X buffer holds log10 values
   void* quiet = nullptr;  // the block extremes thin drawing skips by (viewer/quietrun.h), made by the plot set-up or when first drawn
+  bool xMapped = false, yMapped = false;
 };
 
 constexpr int TRACE_LIMIT = 100000;

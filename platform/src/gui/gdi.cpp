@@ -218,9 +218,48 @@ void LinePixels(int x0, int y0, int x1, int y1, int style, std::vector<QPoint>& 
   }
 }
 
+// A solid thin line whose pixels simply take the pen colour (no raster operation) on a 32-bit
+// image is set pixel by pixel here: the pixels are those LinePixels gives and the painter would
+// set, but a painter begun, clipped and ended for each of the many short segments of a long trace
+// costs far more than the few pixels each one sets. False when the line is not such a one.
+bool PutSolidLine(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
+  if (pen->penStyle != PS_SOLID || ModeFor(dc->rop2) != QPainter::CompositionMode_SourceOver) return false;
+  QImage* img = Target(dc);
+  if (img == nullptr || img->isNull()) return false;
+  const QImage::Format format = img->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QRgb colour = PenColor(dc, pen->color).rgba();  // opaque: the same in every one of them
+  QRect limit = img->rect();
+  const QRegion* region = nullptr;
+  if (dc->hasClip) {
+    if (dc->clip.rectCount() <= 1) limit &= dc->clip.boundingRect();
+    else region = &dc->clip;
+  }
+  uchar* bits = img->bits();
+  const qsizetype stride = img->bytesPerLine();
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  while (!(x0 == x1 && y0 == y1)) {
+    if (limit.contains(x0, y0) && (region == nullptr || region->contains(QPoint(x0, y0))))
+      reinterpret_cast<QRgb*>(bits + y0 * stride)[x0] = colour;
+    int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x0 += sx; }
+    if (e2 <= dx) { err += dx; y0 += sy; }
+  }
+  return true;
+}
+
 void DrawThinLine(HDC dc, int x0, int y0, int x1, int y1) {
   HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
   if (pen->penStyle == PS_NULL) return;
+  if (x0 == x1 && y0 == y1) return;
+  if (PutSolidLine(dc, pen, x0, y0, x1, y1)) {
+    Shown(dc, QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))));
+    return;
+  }
   std::vector<QPoint> pts;
   LinePixels(x0, y0, x1, y1, pen->penStyle, pts);
   if (pts.empty()) return;

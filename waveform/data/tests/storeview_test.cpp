@@ -97,6 +97,62 @@ TEST_F(StoreViewTest, StoredValuesAreAPrivateCopyAndMissingValuesAreReported) {
   EXPECT_EQ(ReleaseMappedVector(again.data()), 0);  // not a mapping: left alone
 }
 
+// A mapping shows the class file as it is: a class cleared and loaded again while a mapping of it
+// lives must neither write over nor cut off what it shows (that would change the values under
+// their holder, or fault on their next use). The next values go after them; once the mapping is
+// given back, the class reuses its file from the start again.
+TEST_F(StoreViewTest, AClassClearedUnderALiveMappingKeepsWhatItShows) {
+  AddSet(kBig, "");
+  DataVector* a = FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, 0, 0);
+  ASSERT_NE(a, nullptr);
+  const std::int64_t firstEnd = gDataClasses[0].fileEnd;
+  const double* seen = MapVectorValues(a);
+  ASSERT_NE(seen, nullptr);
+  StoredValues held;
+  ASSERT_EQ(held.Load(FindDataVector("V(B)", 0, ANALYSIS_TRANSIENT, -1, 0, 0)), kBig);
+  ASSERT_TRUE(held.mapped());
+  const std::vector<double> oldA = as[0], oldB = bs[0];
+
+  // Cleared and loaded again with other values, twice (the second clear cuts the file back to
+  // what the first load after it used).
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ClearDataClass(0), 1);
+    EXPECT_GE(gDataClasses[0].fileEnd, firstEnd) << round;
+    std::vector<double> other(kBig, -7.0 - round);
+    DataVector* x = AddDataVector(other.data(), kBig, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    DataVector* v = AddDataVector(other.data(), kBig, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(Values(v)[kBig / 2], -7.0 - round);
+    for (int i = 0; i < kBig; i += 997) {
+      ASSERT_TRUE(Same(seen[i], oldA[i])) << round << " #" << i;
+      ASSERT_TRUE(Same(held[i], oldB[i])) << round << " #" << i;
+    }
+    ASSERT_TRUE(Same(seen[kBig - 1], oldA[kBig - 1]));
+    ASSERT_TRUE(Same(held[kBig - 1], oldB[kBig - 1]));
+  }
+  // A new file for the class (the old one closed and removed): the mappings still show their
+  // values, and the new file owes them nothing.
+  ASSERT_EQ(InitDataClass(0, 0), 1);
+  EXPECT_EQ(gDataClasses[0].fileEnd, 0);
+  EXPECT_TRUE(Same(seen[kBig / 3], oldA[kBig / 3]));
+  EXPECT_TRUE(Same(held[kBig / 3], oldB[kBig / 3]));
+  EXPECT_EQ(ReleaseMappedVector(seen), 1);
+  AddSet(kBig, "");
+  const std::int64_t fresh = gDataClasses[0].fileEnd;
+  seen = MapVectorValues(FindDataVector("V(A)", 0, ANALYSIS_TRANSIENT, -1, 0, 0));
+  ASSERT_NE(seen, nullptr);
+  ASSERT_EQ(ClearDataClass(0), 1);
+  EXPECT_GT(gDataClasses[0].fileEnd, 0);
+  // Given back: the space is free again.
+  EXPECT_EQ(ReleaseMappedVector(seen), 1);
+  held.Release();
+  ASSERT_EQ(ClearDataClass(0), 1);
+  EXPECT_EQ(gDataClasses[0].fileEnd, 0);
+  AddSet(kBig, "");
+  EXPECT_EQ(gDataClasses[0].fileEnd, fresh);
+  EXPECT_FALSE(boxes.Saw("Cannot")) << boxes.All();
+}
+
 TEST_F(StoreViewTest, AnEvaluationCutShortGivesItsRoomInTheClassFileBack) {
   AddSet(kBig, "");
   const std::int64_t before = gDataClasses[0].fileEnd;

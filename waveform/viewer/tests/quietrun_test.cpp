@@ -226,6 +226,74 @@ TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
   FreeQuietSummary(s);
 }
 
+// A big trace's summary is made by several threads, each over a stretch of blocks: its
+// extremes and whether X never falls are those of one walk over all the values, with a NaN and a
+// fall of X on every boundary a split into two, three or four stretches can have.
+TEST(QuietRuns, SummariesMadeInStretchesEqualOneWalkOverTheValues) {
+  constexpr int blocks = 20011;
+  constexpr int n = blocks * kQuietBlock + 5;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = i * 0.5;
+    ys[i] = std::sin(i * 1e-4) + 0.1 * std::cos(i * 0.37);
+  }
+  std::vector<int> bounds;
+  for (int parts = 2; parts <= 4; ++parts)
+    for (int k = 1; k < parts; ++k) bounds.push_back((blocks + parts - 1) / parts * k * kQuietBlock);
+  // The reference: block by block in one walk, X rising while no value is below the one before.
+  auto expect = [&](const QuietSummary* s, bool rising, const char* what) {
+    ASSERT_NE(s, nullptr) << what;
+    EXPECT_EQ(s->xRising, rising) << what;
+    for (int k = 0; k < blocks; ++k) {
+      double xl = xs[k * kQuietBlock], xh = xl, yl = ys[k * kQuietBlock], yh = yl;
+      bool nan = false;
+      for (int j = k * kQuietBlock; j < (k + 1) * kQuietBlock; ++j) {
+        nan = nan || std::isnan(xs[j]) || std::isnan(ys[j]);
+        if (xs[j] < xl) xl = xs[j];
+        if (xs[j] > xh) xh = xs[j];
+        if (ys[j] < yl) yl = ys[j];
+        if (ys[j] > yh) yh = ys[j];
+      }
+      if (nan) {
+        ASSERT_TRUE(std::isnan(s->xLow[k]) && std::isnan(s->yHigh[k])) << what << " block " << k;
+        continue;
+      }
+      // Bit for bit, the sign of a zero included.
+      ASSERT_EQ(std::signbit(s->yLow[k]), std::signbit(yl)) << what << " block " << k;
+      ASSERT_TRUE(s->xLow[k] == xl && s->xHigh[k] == xh && s->yLow[k] == yl && s->yHigh[k] == yh)
+          << what << " block " << k;
+    }
+  };
+  QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+  expect(s, true, "plain");
+  FreeQuietSummary(s);
+  for (int at : bounds) {
+    // X falls just at the boundary, then just after it.
+    for (int fall : {at, at + 1}) {
+      const double kept = xs[fall];
+      xs[fall] = xs[fall - 1] - 0.25;
+      s = BuildQuietSummary(xs.data(), ys.data(), n);
+      expect(s, false, "fall");
+      FreeQuietSummary(s);
+      xs[fall] = kept;
+    }
+    // A NaN in Y just before the boundary, then in X just after it.
+    for (double* value : {&ys[at - 1], &xs[at]}) {
+      const double kept = *value;
+      *value = std::nan("");
+      s = BuildQuietSummary(xs.data(), ys.data(), n);
+      expect(s, value == &ys[at - 1], "NaN");
+      FreeQuietSummary(s);
+      *value = kept;
+    }
+  }
+  // A fall among the last few points, after every block.
+  xs[n - 2] = xs[n - 3] - 1;
+  s = BuildQuietSummary(xs.data(), ys.data(), n);
+  expect(s, false, "fall in the tail");
+  FreeQuietSummary(s);
+}
+
 }  // namespace
 
 // A zoom sets the plot up again without reading the traces again: the values, their block
