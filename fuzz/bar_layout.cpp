@@ -1,8 +1,6 @@
-// The output browser's bar layouts as its settings keep them ("Layout2", "LayoutAux2"): a value read
-// is either refused, leaving the layout as it was, or a layout of the frame's four bars that is
-// written back as the same text (in upper case).
-#include <cctype>
-
+// The output browser's bar layouts as its settings keep them ("Layout2", "LayoutAux2"), after the
+// profile's hexadecimal digits are turned into bytes: a value read is either refused, leaving the
+// layout as it was, or a layout of the frame's four bars that is stored again as the same bytes.
 #include "fuzz_support.h"
 #include "outputbrowser/browser.h"
 
@@ -12,16 +10,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::vector<unsigned char> bytes(data, data + size);
   BarLayout layout;
   layout.Set(kRulerId, false);
-  if (!BarLayoutFromText(text, &layout)) {
+  ByteArchive loading(bytes);
+  layout.Serialize(loading);
+  if (loading.Failed()) {
     if (layout.entries.size() != 1 || layout.Shows(kRulerId)) __builtin_trap();
     return 0;
   }
   if (layout.entries.empty() || layout.entries.size() > 4) __builtin_trap();
-  std::string upper = text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (BarLayoutToText(layout) != upper) __builtin_trap();
+  ByteArchive storing;
+  layout.Serialize(storing);
+  if (storing.Bytes() != bytes) __builtin_trap();
   return 0;
 }
