@@ -555,9 +555,13 @@ TEST_F(BrowserHelpMode, EachBarAndTheTextHaveTheirOwnTopicAndEscapeLeavesTheMode
   opened_.clear();
   for (int way = 0; way < 3; ++way) {
     EnterHelpMode();
-    if (way == 0) ASSERT_TRUE(plat::testkit::PointerKey(Doc()->GetView()->m_hWnd, VK_ESCAPE));
-    if (way == 1) Key("Escape");
-    if (way == 2) ASSERT_TRUE(plat::testkit::PointerClick(frame->m_wndRuler.m_hWnd, Centre(frame->m_wndRuler.m_hWnd), true));
+    if (way == 0) {
+      ASSERT_TRUE(plat::testkit::PointerKey(Doc()->GetView()->m_hWnd, VK_ESCAPE));
+    } else if (way == 1) {
+      Key("Escape");
+    } else {
+      ASSERT_TRUE(plat::testkit::PointerClick(frame->m_wndRuler.m_hWnd, Centre(frame->m_wndRuler.m_hWnd), true));
+    }
     ExpectModeOver();
   }
   EXPECT_TRUE(opened_.empty());

@@ -326,8 +326,9 @@ TEST(GdiLines, SolidThinLinesSetThePixelsThePainterSets) {
         EXPECT_EQ(pictures[0], pictures[1]) << clip.name << " from " << x0 << "," << y0 << " to " << x1 << "," << y1;
         for (COLORREF c : pictures[0]) drawn += c != RGB(0, 0, 0);
         // The end pixel is left out.
-        if (x1 >= 0 && x1 < n && y1 >= 0 && y1 < n)
+        if (x1 >= 0 && x1 < n && y1 >= 0 && y1 < n) {
           EXPECT_EQ(pictures[0][static_cast<std::size_t>(y1 * n + x1)], RGB(0, 0, 0)) << x1 << "," << y1;
+        }
       }
   EXPECT_GT(drawn, 1000);
 }
