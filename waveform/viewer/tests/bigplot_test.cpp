@@ -19,6 +19,7 @@
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
+#include "viewer/tests/render_support.h"
 #include "viewer/status.h"
 #include "viewer/traces.h"
 
@@ -93,13 +94,7 @@ class BigPlotTest : public StoreTest {
     PostMessage(gStatusWindow, WM_KEYDOWN, VK_ESCAPE, 0);
   }
   std::vector<COLORREF> Render() {
-    RECT r{0, 0, kWidth, kHeight};
-    RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
-    EndPlotDrawing();
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-    return pixels;
+    return RenderPlotPixels(dc, kWidth, kHeight);
   }
   std::vector<std::string> asked, statusWhenAsked, answers;
   HDC dc = nullptr;

@@ -13,6 +13,7 @@
 #include "viewer/plotsetup.h"
 #include "viewer/quietrun.h"
 #include "viewer/render.h"
+#include "viewer/tests/render_support.h"
 #include "viewer/traces.h"
 
 namespace {
@@ -67,13 +68,7 @@ class QuietRunTest : public StoreTest {
   }
   std::vector<COLORREF> Render(int skip) {
     gSkipQuietRuns = skip;
-    RECT r{0, 0, kWidth, kHeight};
-    RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
-    EndPlotDrawing();
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-    return pixels;
+    return RenderPlotPixels(dc, kWidth, kHeight);
   }
   void Zoom(double x1, double x2, double y1, double y2) {
     gXAxis.min = x1;

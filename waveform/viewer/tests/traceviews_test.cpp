@@ -14,6 +14,7 @@
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
+#include "viewer/tests/render_support.h"
 #include "viewer/traces.h"
 
 namespace {
@@ -64,13 +65,7 @@ class TraceViewTest : public StoreTest {
     StoreTest::TearDown();
   }
   std::vector<COLORREF> Render() {
-    RECT r{0, 0, kWidth, kHeight};
-    RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
-    EndPlotDrawing();
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-    return pixels;
+    return RenderPlotPixels(dc, kWidth, kHeight);
   }
   // The plot set up from scratch (every trace read again) with mapping on or off, drawn twice
   // (the second time from the traces kept aside); the second picture, which must equal the first.

@@ -1,0 +1,22 @@
+// Shared by the viewer's tests that draw the plots into a memory device context and compare
+// pictures pixel by pixel.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/testkit.h"
+#include "platform/wingdi.h"
+#include "viewer/plots.h"
+#include "viewer/render.h"
+
+// The plots drawn as the screen shows them into dc (width x height), read back.
+inline std::vector<COLORREF> RenderPlotPixels(HDC dc, int width, int height) {
+  RECT r{0, 0, width, height};
+  RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
+  EndPlotDrawing();
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
+  return pixels;
+}
