@@ -30,36 +30,26 @@ std::string FullPath(const std::string& name) {
   return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + name : name;
 }
 
-std::string RectToHex(const RECT& r) {
-  const LONG values[4] = {r.left, r.top, r.right, r.bottom};
-  std::string hex;
-  char byte[4];
-  for (LONG v : values) {
-    auto u = static_cast<unsigned long>(static_cast<uint32_t>(v));
-    for (int i = 0; i < 4; ++i) {
-      std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>((u >> (8 * i)) & 0xFF));
-      hex += byte;
+// A rectangle as the profile keeps it: 16 bytes, four 32-bit little-endian values (left, top,
+// right, bottom); a value of any other length is not one and leaves the rectangle as it was.
+struct ProfileRect : CSerializable {
+  RECT r{0, 0, 0, 0};
+  void Serialize(ByteArchive& ar) override {
+    LONG* sides[4] = {&r.left, &r.top, &r.right, &r.bottom};
+    if (ar.IsStoring()) {
+      for (LONG* side : sides) ar.WriteUInt32(static_cast<uint32_t>(*side));
+      return;
     }
-  }
-  return hex;
-}
-
-// 16 bytes as 32 hexadecimal digits, four 32-bit little-endian values; anything else is ignored.
-bool HexToRect(const std::string& hex, RECT* r) {
-  if (hex.size() != 32) return false;
-  LONG values[4];
-  for (int v = 0; v < 4; ++v) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned byte = 0;
-      if (std::sscanf(hex.c_str() + v * 8 + i * 2, "%2x", &byte) != 1) return false;
-      u |= static_cast<uint32_t>(byte) << (8 * i);
+    uint32_t values[4];
+    bool read = true;
+    for (uint32_t& v : values) read = read && ar.ReadUInt32(&v);
+    if (!read || !ar.AtEnd()) {
+      ar.Fail();
+      return;
     }
-    values[v] = static_cast<LONG>(static_cast<int32_t>(u));
+    for (int i = 0; i < 4; ++i) *sides[i] = static_cast<LONG>(static_cast<int32_t>(values[i]));
   }
-  *r = RECT{values[0], values[1], values[2], values[3]};
-  return true;
-}
+};
 
 bool MetricLocale() {
   for (const char* name : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
@@ -575,15 +565,16 @@ void CBrowserApp::LoadSettings() {
   m_units = static_cast<int>(GetProfileInt("Options", "Units", MetricLocale() ? 1 : 0));
   if (m_units < 0 || m_units > 3) m_units = 0;
   m_maximized = static_cast<int>(GetProfileInt("Options", "Maximized", 0));
-  RECT r;
-  if (HexToRect(GetProfileString("Options", "FrameRect"), &r)) {
+  ProfileRect stored;
+  if (ReadObjectFromProfile(stored, "Options", "FrameRect")) {
+    const RECT& r = stored.r;
     // A window that would lie (almost) off the screen is placed afresh.
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     long w = std::min<long>(r.right, cx) - std::max<long>(r.left, 0);
     long h = std::min<long>(r.bottom, cy) - std::max<long>(r.top, 0);
     m_frameRect = (w < 10 || h < 10) ? RECT{0, 0, 0, 0} : r;
   }
-  if (HexToRect(GetProfileString("Options", "PageMargin"), &r)) m_pageMargin = r;
+  if (ReadObjectFromProfile(stored, "Options", "PageMargin")) m_pageMargin = stored.r;
   for (DocTypeSettings& s : m_settings) {
     if (s.section == nullptr) continue;
     s.wordWrap = static_cast<int>(GetProfileInt(s.section, "Wrap", s.defaultWordWrap));
@@ -601,8 +592,11 @@ void CBrowserApp::SaveSettings() {
   WriteProfileInt("Options", "WordSel", m_wordSel);
   WriteProfileInt("Options", "Units", m_units);
   WriteProfileInt("Options", "Maximized", m_maximized);
-  WriteProfileString("Options", "FrameRect", RectToHex(m_frameRect).c_str());
-  WriteProfileString("Options", "PageMargin", RectToHex(m_pageMargin).c_str());
+  ProfileRect frame, margins;
+  frame.r = m_frameRect;
+  margins.r = m_pageMargin;
+  WriteObjectToProfile(frame, "Options", "FrameRect");
+  WriteObjectToProfile(margins, "Options", "PageMargin");
   for (DocTypeSettings& s : m_settings) {
     if (s.section == nullptr) continue;
     WriteProfileInt(s.section, "Wrap", s.wordWrap);
