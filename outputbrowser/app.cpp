@@ -13,6 +13,7 @@
 #include "outputbrowser/dialogs.h"
 #include "platform/bus.h"
 #include "platform/startlock.h"
+#include "platform/winexport.h"
 
 namespace lsd {
 
@@ -726,6 +727,8 @@ BOOL CBrowserApp::InitInstance() {
   SetRegistryKey("Tervik Development");
   LoadSettings();
   LoadUnitAbbreviations();
+  // The views and the format bar follow the printers the desktop offers.
+  WatchPrinterChanges();
   int show = m_nCmdShow;
   if ((show == SW_SHOWNORMAL || show == SW_SHOWMAXIMIZED || show == SW_SHOWNOACTIVATE || show == SW_SHOW ||
        show == 8 /* SW_SHOWNA */ || show == SW_RESTORE || show == 10 /* SW_SHOWDEFAULT */) &&

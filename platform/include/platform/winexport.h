@@ -53,6 +53,10 @@ struct PRINTDLG {
 #define PD_RETURNDEFAULT 0x00000400
 #define PD_USEDEVMODECOPIES 0x00040000
 BOOL PrintDlg(PRINTDLG* pd);
+// From now on the program's top-level windows hear WM_DEVMODECHANGE when the printers or the default
+// printer have changed, checked each time the program becomes the active one. Only a program that
+// keeps printer state asks for it: the check asks the print system.
+void WatchPrinterChanges();
 struct DOCINFO {
   int cbSize;
   LPCSTR lpszDocName;

@@ -172,7 +172,6 @@ void EnsureApplication() {
     for (HWND top : TopLevelWindows())
       if (IsLive(top)) SendMessage(top, WM_FONTCHANGE, 0, 0);
   });
-  WatchPrinterChanges();
   if (!plat::bus::StartListening(OnBusMessage) && !plat::bus::BusFolderRefusal().empty()) {
     // A program with windows says it where the user looks, once, when its message loop first runs.
     QTimer::singleShot(0, [] { MessageBox(nullptr, plat::bus::BusFolderRefusal().c_str(), "Orvantis", MB_OK | MB_ICONWARNING); });

@@ -162,9 +162,6 @@ namespace plat::gui {
 bool IsLive(HWND hwnd);
 const ClassInfo* FindClass(const std::string& name);
 std::vector<HWND> TopLevelWindows();
-// Tells the top-level windows (WM_DEVMODECHANGE) when the printers or the default printer have
-// changed, checked each time the program becomes the active one.
-void WatchPrinterChanges();
 std::vector<HWND> AllWindows();
 void NoteWindowCreated(HWND hwnd);
 void NoteWindowGone(HWND hwnd);

@@ -130,15 +130,20 @@ void CheckPrinterChange() {
 }
 }  // namespace
 
+
+}  // namespace plat::gui
+
 void WatchPrinterChanges() {
+  plat::gui::EnsureApplication();
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
   // Printers are set up in the desktop's own settings, away from this program: when the program
   // becomes active again a changed list or default printer is told as a printer-settings change.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) CheckPrinterChange();
+    if (state == Qt::ApplicationActive) plat::gui::CheckPrinterChange();
   });
 }
-
-}  // namespace plat::gui
 
 namespace plat::testkit {
 // A printer that fails on the page after the given count of pages (-1: never).
