@@ -3,6 +3,7 @@
 // that document, so edits, undo and the modified state are shared. Colouring asks the view's
 // parser line by line and keeps each line's cookie as Scintilla's line state.
 #include "platform/frameworktext.h"
+#include "framework/lineends.h"
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
@@ -63,55 +64,9 @@ constexpr size_t kLoadPiece = 1 << 20;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
-// The line ends of a text read in pieces (a CR LF pair may be split between two): the style of
-// the first one, and which kinds occur.
-struct LineEndCheck {
-  int first = CRLF_STYLE_AUTOMATIC;  // not known yet
-  bool crlf = false, loneCR = false, loneLF = false;
-  bool pendingCR = false;  // the text so far ends in '\r'
-  void Feed(const char* p, size_t n) {
-    if (n == 0) return;
-    const char* end = p + n;
-    if (pendingCR) {
-      if (first == CRLF_STYLE_AUTOMATIC) first = p[0] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
-      if (p[0] != '\n') loneCR = true;
-    }
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
-    if (first == CRLF_STYLE_AUTOMATIC) {
-      if (cr != nullptr && (lf == nullptr || cr < lf)) {
-        if (cr + 1 < end) first = cr[1] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
-      } else if (lf != nullptr) {
-        first = CRLF_STYLE_UNIX;
-      }
-    }
-    for (const char* q = lf; q != nullptr && !(crlf && loneLF);
-         q = q + 1 < end ? static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(end - q - 1))) : nullptr) {
-      if (q == p ? pendingCR : q[-1] == '\r') crlf = true;
-      else loneLF = true;
-    }
-    for (const char* q = cr; q != nullptr && !loneCR && q + 1 < end;
-         q = static_cast<const char*>(std::memchr(q + 1, '\r', static_cast<size_t>(end - q - 1)))) {
-      if (q[1] != '\n') loneCR = true;
-    }
-    pendingCR = end[-1] == '\r';
-  }
-  // The end of the text: a last '\r' stands alone; a text without line ends takes DOS ones.
-  void Finish() {
-    if (pendingCR) {
-      loneCR = true;
-      if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_MAC;
-    }
-    pendingCR = false;
-    if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_DOS;
-  }
-  // Whether a line end of another style than this one occurs.
-  bool Mixed(int style) const {
-    return style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
-  }
-};
-
 }  // namespace
+
+using plat::framework::LineEndCheck;
 
 struct CTextBuffer::Impl {
   QsciScintilla* editor = nullptr;  // hidden: holds the document when no view shows it
@@ -768,7 +723,7 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
   AddCommand(ID_FILE_PRINT, [this] { Print(false); });
   AddCommand(ID_FILE_PRINT_DIRECT, [this] { Print(true); });
   AddCommand(ID_FILE_PRINT_PREVIEW, [this] { PrintPreview(); });
-  AddCommand(ID_FILE_PRINT_SETUP, [this] {
+  AddCommand(ID_FILE_PRINT_SETUP, [] {
     PRINTDLG pd{};
     pd.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
     pd.Flags = PD_PRINTSETUP;

@@ -1,0 +1,59 @@
+// The line ends of a text read in pieces, as the text buffer tells the file's style and whether
+// its line ends are mixed.
+#pragma once
+#include <cstddef>
+#include <cstring>
+
+#include "platform/frameworktext.h"
+
+namespace plat::framework {
+
+// The line ends of a text read in pieces (a CR LF pair may be split between two): the style of
+// the first one, and which kinds occur.
+struct LineEndCheck {
+  int first = CRLF_STYLE_AUTOMATIC;  // not known yet
+  bool crlf = false, loneCR = false, loneLF = false;
+  bool pendingCR = false;  // the text so far ends in '\r'
+  void Feed(const char* p, size_t n) {
+    if (n == 0) return;
+    const char* end = p + n;
+    if (pendingCR) {
+      if (first == CRLF_STYLE_AUTOMATIC) first = p[0] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      if (p[0] != '\n') loneCR = true;
+    }
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', n));
+    if (first == CRLF_STYLE_AUTOMATIC) {
+      if (cr != nullptr && (lf == nullptr || cr < lf)) {
+        if (cr + 1 < end) first = cr[1] == '\n' ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
+      } else if (lf != nullptr) {
+        first = CRLF_STYLE_UNIX;
+      }
+    }
+    for (const char* q = lf; q != nullptr && !(crlf && loneLF);
+         q = q + 1 < end ? static_cast<const char*>(std::memchr(q + 1, '\n', static_cast<size_t>(end - q - 1))) : nullptr) {
+      if (q == p ? pendingCR : q[-1] == '\r') crlf = true;
+      else loneLF = true;
+    }
+    for (const char* q = cr; q != nullptr && !loneCR && q + 1 < end;
+         q = static_cast<const char*>(std::memchr(q + 1, '\r', static_cast<size_t>(end - q - 1)))) {
+      if (q[1] != '\n') loneCR = true;
+    }
+    pendingCR = end[-1] == '\r';
+  }
+  // The end of the text: a last '\r' stands alone; a text without line ends takes DOS ones.
+  void Finish() {
+    if (pendingCR) {
+      loneCR = true;
+      if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_MAC;
+    }
+    pendingCR = false;
+    if (first == CRLF_STYLE_AUTOMATIC) first = CRLF_STYLE_DOS;
+  }
+  // Whether a line end of another style than this one occurs.
+  bool Mixed(int style) const {
+    return style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
+  }
+};
+
+}  // namespace plat::framework
