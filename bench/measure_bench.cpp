@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     times[c.name] = best;
     slowest = std::max(slowest, best);
   }
+  double worstRatio = 0;
   {
     std::vector<double> x(kPoints), a(kPoints), r(kPoints);
     ReadVectorData(FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, 0, 0), x.data());
@@ -177,10 +178,13 @@ int main(int argc, char** argv) {
     std::printf("plain loops: RMS %.1f ms, rise time %.1f ms\n", rmsLoop, riseLoop);
     std::printf("measure_rms_10M_vs_plain_loop %.3f\n", times["RMS"] / rmsLoop);
     std::printf("measure_rise_10M_vs_plain_loop %.3f\n", times["RISE"] / riseLoop);
+    worstRatio = std::max(times["RMS"] / rmsLoop, times["RISE"] / riseLoop);
   }
   DestroyAllWaveformData();
   std::error_code ec;
   fs::remove_all(gFolder, ec);
   std::printf("measure_10M_max_ms %.1f\n", slowest);
+  // The headline: the measurement furthest from its plain loop.
+  std::printf("measure_10M_vs_plain_loop %.3f\n", worstRatio);
   return 0;
 }
