@@ -28,6 +28,17 @@ constexpr int ID_TYPED = 150, ID_COMMON = 100, ID_IN_USE = 101, ID_PREVIEW = 102
 
 void Copy(char* target, const char* source, size_t size) { std::snprintf(target, size, "%s", source ? source : ""); }
 
+// True while the dialog itself writes the name field: the list is searched for what the user
+// types, never for a name the list put there (several lines may show the same name, and the
+// search would move the highlight off the line that was clicked).
+bool gSettingTypedName = false;
+
+void SetTypedName(HWND dialog, const char* text) {
+  gSettingTypedName = true;
+  SetDlgItemText(dialog, ID_TYPED, text);
+  gSettingTypedName = false;
+}
+
 void ClearWorkingTexts() {
   PartSelection& w = gInsertPart.working;
   w.name[0] = w.symbolName[0] = w.modelLink[0] = w.info[0] = w.source[0] = '\0';
@@ -84,7 +95,11 @@ void ShowSelection(HWND dialog) {
   InsertPartState& s = gInsertPart;
   if (s.state == 0) return;
   if (s.chosen != nullptr) {
-    if (s.chosen != &s.record) CopySymbolRecord(s.chosen, &s.record);
+    if (s.chosen != &s.record) {
+      // Shown again (after a "Get" chooser was cancelled): the copy made before is replaced.
+      ClearSymbolRecord(&s.record);
+      CopySymbolRecord(s.chosen, &s.record);
+    }
     SetSymbolPreview(&s.record);
   } else if (s.state == 1) {
     SetSymbolPreviewFromDescription(s.working.name, -1, s.tableIndex);
@@ -127,14 +142,14 @@ int SelectCommonEntry(HWND dialog, int n) {
   Copy(s.working.info, symbol->description, sizeof s.working.info);
   Copy(s.working.modelLink, symbol->linkFile, sizeof s.working.modelLink);
   Copy(s.working.source, "Common part symbol", sizeof s.working.source);
-  SetDlgItemText(dialog, ID_TYPED, s.working.name);
+  SetTypedName(dialog, s.working.name);
   return 1;
 }
 
 void SelectInUseLine(HWND dialog, int line) {
   InsertPartState& s = gInsertPart;
   SendMessage(GetDlgItem(dialog, ID_COMMON), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  SetDlgItemText(dialog, ID_TYPED, "");
+  SetTypedName(dialog, "");
   ClearWorkingTexts();
   const int index = InUseEntryOfLine(line);
   if (index < 0) return;
@@ -232,6 +247,7 @@ void GetFromSource(HWND dialog, int id) {
 }
 
 void TypedNameChanged(HWND dialog) {
+  if (gSettingTypedName) return;
   char text[80] = "";
   GetDlgItemText(dialog, ID_TYPED, text, 32);
   text[31] = '\0';

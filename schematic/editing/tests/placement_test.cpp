@@ -222,6 +222,38 @@ TEST_F(PlacementTest, InsertPartBadInputsAreReportedAndPlaceNothing) {
   EXPECT_STREQ(gPartList.head->reference, "C1");
 }
 
+// Two common part lines show the same name ("1U ;Capacitor" and "1U ;Capacitor, vertical"): the
+// one clicked stays highlighted (a highlight moved back to the first would make Down go round the
+// same two lines), and it is the one placed.
+TEST_F(PlacementTest, TheClickedCommonPartLineStaysHighlighted) {
+  const int vertical = LineOf("CV"), plain = LineOf("C");
+  ASSERT_GE(plain, 0);
+  ASSERT_GT(vertical, plain);
+  long highlighted = -2;
+  std::string shownName;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind != "dialog") return std::nullopt;
+    if (r.caption == "INSERT_PART_DLG") return "select 100 " + std::to_string(vertical) + "; press 104; press IDOK";
+    if (r.caption == "SELECT_SYMBOL_DLG") {
+      // Read while Insert Part is still open under the symbol chooser, which is then cancelled.
+      HWND insert = FindWindow(nullptr, "Insert Part");
+      highlighted = insert ? static_cast<long>(SendDlgItemMessage(insert, 100, LB_GETCURSEL, 0, 0)) : -3;
+      char text[80] = "";
+      if (insert) GetDlgItemText(insert, 150, text, sizeof text);
+      shownName = text;
+      return "press IDCANCEL";
+    }
+    return std::nullopt;
+  });
+  Command(149);
+  Click(0, 0);
+  RightClick(0, 0);
+  EXPECT_EQ(highlighted, vertical);
+  EXPECT_EQ(shownName, "1U");
+  ASSERT_EQ(gPartList.count, 1);
+  EXPECT_STREQ(gPartList.head->symbol->name, "CV");
+}
+
 TEST_F(PlacementTest, AUserPartIsPlacedWithItsFileAsTheModelLink) {
   // A user part file holding its own netlist and naming no model file is the part's include file.
   const fs::path part = fs::path(gProgramFolder) / "divider.qvp";
