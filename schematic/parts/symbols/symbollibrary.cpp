@@ -66,6 +66,15 @@ void DeriveIndexPath() {
 
 bool EntryInRange(int n) { return n >= 0 && n < gSymbolLibrary.symbolCount && gSymbolLibrary.entries; }
 
+// Whether the set-aside descriptor is the library d: the same index in memory, or, for a library
+// without symbols (which holds no index), the same file. A new library is empty until its first
+// symbol is saved, and it must come back after a dialog set it aside as any other does.
+bool IsSavedLibrary(const SymbolLibrary& d) {
+  if (d.entries) return gSavedSymbolLibrary.entries == d.entries;
+  return gSavedSymbolLibrary.state == LIBRARY_STATE_USER && !gSavedSymbolLibrary.entries && d.filePath[0] &&
+         std::strcmp(gSavedSymbolLibrary.filePath, d.filePath) == 0;
+}
+
 }  // namespace
 
 void ResetSymbolLibraryState() {
@@ -139,8 +148,7 @@ void FreeCachedLibrarySymbols() {
 
 void CloseSymbolLibrary() {
   if (gSymbolLibrary.state == LIBRARY_STATE_USER) {
-    if (gSymbolLibrary.entries && gSavedSymbolLibrary.entries == gSymbolLibrary.entries)
-      EmptyDescriptor(&gSavedSymbolLibrary);
+    if (IsSavedLibrary(gSymbolLibrary)) EmptyDescriptor(&gSavedSymbolLibrary);
     FreeCachedLibrarySymbols();
     FreeIfNotNull(gSymbolLibrary.entries);
     FreeIfNotNull(gSymbolLibrary.modelLibraryPath);
@@ -187,7 +195,8 @@ int SetAsideSymbolLibrary() {
 }
 
 int RestoreSavedSymbolLibrary() {
-  if (!gSavedSymbolLibrary.entries) return 0;
+  const bool emptyLibrary = gSavedSymbolLibrary.state == LIBRARY_STATE_USER && gSavedSymbolLibrary.filePath[0];
+  if (!gSavedSymbolLibrary.entries && !emptyLibrary) return 0;
   gSymbolLibrary = gSavedSymbolLibrary;
   DeriveIndexPath();
   return 1;

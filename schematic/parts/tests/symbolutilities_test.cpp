@@ -123,7 +123,7 @@ TEST_F(SymbolUtilities, NewRunsTheNewSymbolDialog) {
 TEST_F(SymbolUtilities, AnEmptyFileStartsALibraryThatTakesANewSymbolWithItsPinNames) {
   const std::string path = dir / "mine.sym";
   WriteFile(path, "");
-  std::string label;
+  std::string label, labelAfterNew;
   int librarySymbols = -1;
   plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
     if (r.kind == "file") return path;
@@ -152,11 +152,19 @@ TEST_F(SymbolUtilities, AnEmptyFileStartsALibraryThatTakesANewSymbolWithItsPinNa
       SendMessage(pins, WM_CLOSE, 0, 0);
       return std::string("");
     }
-    if (r.caption == "SYMBOL_SAVE_DLG") return "set 1002 " + path + "; press IDOK";
+    if (r.caption == "SYMBOL_SAVE_DLG") {
+      // After New the utilities still show the new library, not the default one.
+      char text[256] = "";
+      GetDlgItemText(FindWindow(nullptr, "Symbol Utility Functions"), 105, text, sizeof text);
+      labelAfterNew = text;
+      return "set 1002 " + path + "; press IDOK";
+    }
     return std::nullopt;
   });
   ShowSymbolUtilities(nullptr);
   EXPECT_EQ(label, "mine.sym");
+  EXPECT_EQ(labelAfterNew, "mine.sym");
+  EXPECT_EQ(std::string(gSymbolLibrary.filePath), path);
   EXPECT_EQ(librarySymbols, 0);
   EXPECT_FALSE(Saw("No symbols found")) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(Saw("Symbol MYSYM saved to file:\n" + path)) << ::testing::PrintToString(boxes);
