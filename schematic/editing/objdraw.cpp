@@ -233,6 +233,9 @@ void DrawHighlightArea(const GraphicShape* shape) {
 void DrawBlockArea(const CircuitBlock* block, int color) {
   if (block == nullptr || !block->border) return;
   const int* a = block->area;
+  // A block without an area yet (a new, empty subcircuit) has nothing to frame: its name and
+  // description would land on each other at the sheet's corner, over the zone letters.
+  if (a[0] >= a[2] || a[1] >= a[3]) return;
   if (a[2] < gViewOrigin[0] || a[0] > gViewExtent.right || a[3] < gViewOrigin[1] || a[1] > gViewExtent.bottom) return;
   SetPenAttributes(1, OutputPenWidth(1), color);
   POINT p = WorldToDevice(a[0], a[1]), q = WorldToDevice(a[2], a[3]);

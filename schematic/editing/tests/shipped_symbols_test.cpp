@@ -359,6 +359,21 @@ TEST(BlockAreaTextTest, NameAndDescriptionStayOutOfTheRulerMargins) {
         if ((c.y1 < H / 2 ? y < inner : y > inner) && with[static_cast<size_t>(y) * canvas.width_ + x] != kWhite) inMargin++;
     EXPECT_EQ(inMargin, 0);
   }
+  // A new subcircuit holds nothing yet: its area is empty and nothing is drawn for it, neither
+  // the frame nor its name and description at the corner of the sheet.
+  gViewOrigin[0] = gViewOrigin[1] = 0;
+  RECT r{0, 0, 600, 400};
+  SetupDrawContext(r, OUTPUT_SCREEN);
+  ApplyZoom();
+  for (const std::vector<int>& empty : {std::vector<int>{0, 0, 0, 0}, std::vector<int>{96, 120, 96, 200}, std::vector<int>{96, 120, 296, 120}}) {
+    for (int i = 0; i < 4; ++i) block.area[i] = empty[static_cast<size_t>(i)];
+    block.description = const_cast<char*>("first-order low-pass");
+    canvas.Clear();
+    const std::vector<COLORREF> blank = canvas.Pixels();
+    DrawBlockArea(&block, 0);
+    block.description = nullptr;
+    EXPECT_EQ(canvas.Pixels(), blank) << empty[0] << "," << empty[1] << "," << empty[2] << "," << empty[3];
+  }
   plat::testkit::SetHook(nullptr);
 }
 
