@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -670,6 +671,160 @@ TEST_F(BrowserDocuments, PrintingToAFileGivesOnePagePerLaidOutPage) {
   EXPECT_LE(y1, 841 - 71);
   EXPECT_GT(y1, 841 - 130);  // a full page of lines
   EXPECT_TRUE(Boxes().empty());
+}
+
+// Printing writes text as text, as it is laid out on the page: the PDF's text reads back as the
+// listing, every long paragraph broken between words into lines no wider than the page, in the
+// listing's font, with no page pictures. Rich text is printed as text too.
+TEST_F(BrowserDocuments, PrintingWritesTextAsTextWithLinesBrokenBetweenWords) {
+  for (const char* tool : {"pdftotext", "pdffonts", "pdfimages"})
+    if (Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  static const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
+                                       "india", "juliett", "kilo", "lima", "mike", "november", "oscar", "papa"};
+  std::string listing;
+  std::vector<std::string> words;
+  for (int row = 0; row < 30; ++row) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%02d", row);
+    words.push_back(std::string("row") + tag);
+    listing += words.back();
+    // Long paragraphs of words of different lengths, one of them with a tab, some short ones.
+    const int count = row % 3 == 2 ? 3 : 40;
+    for (int w = 0; w < count; ++w) {
+      words.push_back(kWords[(row + w * 5) % 16] + std::string(tag));
+      listing += (w == 7 ? "\t" : " ") + words.back();
+    }
+    listing += "\n";
+  }
+  fs::path source = dir_ / "words.out";
+  WriteFile(source, listing);
+  ASSERT_NE(app_->OpenDocumentFile(source.c_str()), nullptr);
+  Doc()->GetView()->m_margins = RECT{1800, 1440, 1800, 1440};
+  dialogs_["Print"] = {"set 5 " + (dir_ / "words.pdf").string() + "; press 1",
+                       "set 5 " + (dir_ / "rich.pdf").string() + "; press 1"};
+  Command(ID_FILE_PRINT);
+  ASSERT_TRUE(fs::exists(dir_ / "words.pdf"));
+  EXPECT_TRUE(Boxes().empty());
+
+  const std::string text = Shell("pdftotext -enc Latin1 '" + (dir_ / "words.pdf").string() + "' -");
+  std::vector<std::string> read;
+  size_t longest = 0, lines = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find_first_not_of(" \f") == std::string::npos) continue;
+    ++lines;
+    longest = std::max(longest, line.size());
+    std::istringstream tokens(line);
+    for (std::string token; tokens >> token;) read.push_back(token);
+  }
+  // Every word whole and in its place: a line cut inside a word would give two pieces.
+  EXPECT_EQ(read, words);
+  // The page is 6 inches wide inside the margins: about 72 characters of the listing's 10-point
+  // fixed-pitch font. Lines were broken (more lines than paragraphs), none past the page's width.
+  EXPECT_GT(lines, 60u);
+  EXPECT_LE(longest, 72u);
+  EXPECT_GE(longest, 60u);  // broken at the last word that fits, not early
+  const std::string fonts = Shell("pdffonts '" + (dir_ / "words.pdf").string() + "'");
+  EXPECT_NE(fonts.find("Mono"), std::string::npos) << fonts;
+  const std::string images = Shell("pdfimages -list '" + (dir_ / "words.pdf").string() + "'");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;  // the heading lines only
+
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("formats.rtf").c_str()), nullptr);
+  Command(ID_FILE_PRINT);
+  const std::string rich = Shell("pdftotext -enc Latin1 '" + (dir_ / "rich.pdf").string() + "' -");
+  for (const char* shown : {"Title", "Plain", "italic", "under", "navy", "end", "caf\xe9"})
+    EXPECT_NE(rich.find(shown), std::string::npos) << shown << " in:\n" << rich;
+  const std::string richImages = Shell("pdfimages -list '" + (dir_ / "rich.pdf").string() + "'");
+  EXPECT_EQ(std::count(richImages.begin(), richImages.end(), '\n'), 2) << richImages;
+}
+
+// A bulleted paragraph shows its bullet on the page also without a left indent: the text moves
+// right to make room and the bullet stands before it, inside the page.
+TEST_F(BrowserDocuments, ABulletWithoutALeftIndentIsShownAndPrinted) {
+  CBrowserView* view = Doc()->GetView();
+  view->m_margins = RECT{1440, 1440, 1440, 1440};
+  auto render = [&](int first, bool bullet) {
+    rich::Document doc;
+    rich::Paragraph p;
+    p.format.firstIndent = first;
+    p.format.bullet = bullet;
+    p.Append("Item with a bullet", rich::CharFormat{});
+    doc.paragraphs.push_back(p);
+    view->SetRichText(doc);
+    std::vector<COLORREF> pixels;
+    int w = 0, h = 0;
+    HBITMAP page = RenderPreviewPage(view, 0, 96, nullptr);
+    if (page == nullptr) return pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, page);
+    plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(page);
+    // Only the text's first rows below the top margin matter (the guides are the same in both).
+    std::vector<COLORREF> band;
+    for (int y = 97; y < 130 && y < h; ++y)
+      for (int x = 0; x < w; ++x) band.push_back(pixels[static_cast<size_t>(y) * w + x] == RGB(255, 255, 255) ? 0 : 1);
+    return band;
+  };
+  // The bulleted paragraph is the paragraph indented by the bullet's room, plus the bullet.
+  const std::vector<COLORREF> bulleted = render(0, true), indented = render(360, false);
+  ASSERT_FALSE(bulleted.empty());
+  ASSERT_EQ(bulleted.size(), indented.size());
+  const int width = static_cast<int>(bulleted.size() / 33);
+  int bulletInk = 0, elsewhere = 0;
+  for (size_t i = 0; i < bulleted.size(); ++i) {
+    if (bulleted[i] == indented[i]) continue;
+    const int x = static_cast<int>(i) % width;
+    // Between the left margin (96) and where the text starts (96 + 24).
+    (x > 96 && x < 96 + 24 && bulleted[i] != 0 ? bulletInk : elsewhere)++;
+  }
+  EXPECT_GT(bulletInk, 4);
+  EXPECT_EQ(elsewhere, 0);
+  // What is read back is the paragraph as it was given.
+  const rich::Document back = view->GetRichText();
+  ASSERT_EQ(back.paragraphs.size(), 1u);
+  EXPECT_EQ(back.paragraphs[0].format.firstIndent, 360);  // the last one set
+  view->SetRichText([] {
+    rich::Document doc;
+    rich::Paragraph p;
+    p.format.bullet = true;
+    p.Append("x", rich::CharFormat{});
+    doc.paragraphs.push_back(p);
+    return doc;
+  }());
+  EXPECT_EQ(view->GetRichText().paragraphs[0].format.firstIndent, 0);
+  EXPECT_EQ(view->GetRichText().paragraphs[0].format.leftIndent, 0);
+  EXPECT_TRUE(view->GetRichText().paragraphs[0].format.bullet);
+}
+
+// File > New > Rich Text Document in a window that shows a listing gives a rich-text document:
+// the format commands take effect on what is typed.
+TEST_F(BrowserDocuments, ANewRichTextDocumentAfterAListingTakesFormats) {
+  fs::path listing = dir_ / "run.out";
+  WriteFile(listing, NumberedLines(5));
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  app_->m_promptForType = true;
+  dialogs_["LISDORN_NEWTYPE_DLG"] = {"select 1018 1; press 1"};
+  Command(ID_FILE_NEW);
+  ASSERT_TRUE(dialogs_["LISDORN_NEWTYPE_DLG"].empty());
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetTextLength(), 0);
+  view->ReplaceSel("Bold words");
+  view->SetSel(0, 4);
+  rich::CharFormat bold = view->GetSelectionCharFormat();
+  bold.bold = true;
+  view->SetSelectionCharFormat(bold);
+  rich::ParaFormat centred = view->GetSelectionParaFormat();
+  centred.alignment = rich::kCenter;
+  view->SetSelectionParaFormat(centred);
+  const rich::Document doc = view->GetRichText();
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  EXPECT_EQ(doc.paragraphs[0].format.alignment, rich::kCenter);
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 2u);
+  EXPECT_TRUE(doc.paragraphs[0].runs[0].format.bold);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].text, "Bold");
+  EXPECT_FALSE(doc.paragraphs[0].runs[1].format.bold);
 }
 
 TEST_F(BrowserDocuments, TheOptionsSheetSetsUnitsWordSelectionAndWrapPerType) {

@@ -18,11 +18,14 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTextList>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "framework/plaintextpane.h"
 #include "framework/tabs.h"
@@ -123,11 +126,33 @@ rich::ParaFormat FromQt(const QTextBlock& block) {
   return f;
 }
 
+// The room a bullet takes before the text of its paragraph's first line.
+constexpr int kBulletRoomTwips = 360;
+
+// Where the first line of a paragraph starts relative to its left indent, in pixels: its own
+// first-line indent, or, for a bulleted paragraph, far enough right of where the bullet stands
+// (the first-line indent) that the bullet, drawn just before the text, lies on the page. Without
+// this a paragraph with no left indent would draw its bullet left of the text area, unseen.
+double ShownFirstIndent(const QTextBlockFormat& f, bool bullet) {
+  const int first = f.hasProperty(kFirstProperty) ? f.intProperty(kFirstProperty)
+                                                  : static_cast<int>(std::lround(f.textIndent() * kTwipsPerPixel));
+  return (bullet ? std::max(0, first + kBulletRoomTwips) : first) / static_cast<double>(kTwipsPerPixel);
+}
+
+void ShowFirstIndent(QTextBlock b, bool bullet) {
+  QTextBlockFormat f = b.blockFormat();
+  const double shown = ShownFirstIndent(f, bullet);
+  if (f.textIndent() == shown) return;
+  f.setTextIndent(shown);
+  QTextCursor(b).setBlockFormat(f);
+}
+
 // Shows a bullet before each bulleted paragraph: consecutive ones share one list.
 void ApplyBullets(QTextDocument* doc) {
   QTextList* list = nullptr;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
     bool bullet = b.blockFormat().boolProperty(kBulletProperty);
+    ShowFirstIndent(b, bullet);
     if (!bullet) {
       if (b.textList()) b.textList()->remove(b);
       list = nullptr;
@@ -314,17 +339,32 @@ struct CRichTextView::Impl {
   // The text laid out on pages (in pixels of 96 per inch) for printing.
   std::unique_ptr<QTextDocument> pages;
   QRectF pageBody;  // the text's place on the paper
-  // Plain text is paged by lines of the fixed-pitch text format, however long it is: each page
-  // starts at a paragraph (its byte offset) and a wrapped line within it.
+  // Plain text is paged by lines of the text format, however long it is: each page starts at a
+  // paragraph (its byte offset) and a wrapped line within it. Lines break at word boundaries of
+  // the paragraph with its tabs set out, measured with each byte's advance in the text's font.
   struct PlainPageStart {
     size_t paragraph;
     size_t line;
   };
   std::vector<PlainPageStart> plainPages;
   QFont plainFont;
-  double lineHeight = 0, ascent = 0;
+  double lineHeight = 0;
+  double lineWidth = 1;
+  double advance[256] = {};
   int linesPerPage = 1;
-  int charsPerLine = 1;
+  // The lines of the paragraph [at, end) of the plain text, as printed: each [start, end) of the
+  // paragraph with its tabs set out, which goes into *expanded.
+  std::vector<std::pair<size_t, size_t>> PrintedLines(size_t at, size_t end, std::string* expanded) const {
+    *expanded = plat::framework::ExpandTabs(plain->Text(), at, end);
+    std::vector<std::pair<size_t, size_t>> lines;
+    for (size_t start = 0;;) {
+      const size_t stop = plat::framework::WrappedLineEnd(*expanded, start, advance, lineWidth);
+      lines.emplace_back(start, stop);
+      if (stop >= expanded->size()) break;
+      start = stop;
+    }
+    return lines;
+  }
 };
 
 CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
@@ -509,6 +549,9 @@ void CRichTextView::ClearContents() {
   m_impl->quiet = true;
   e->document()->clear();
   if (m_impl->plain) m_impl->plain->Clear();
+  // An empty view is a rich-text one: only BeginPlainText makes it hold plain text again, so that
+  // a new rich-text document made in a window that showed a listing takes formats.
+  m_impl->ShowPlain(false);
   m_impl->quiet = false;
 }
 
@@ -1029,19 +1072,21 @@ int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const 
     QImage probe = plat::gui::MetricsProbe();  // metrics at 96 dots per inch, as the layout is
     const QFontMetricsF metrics(d.plainFont, &probe);
     d.lineHeight = std::max(1.0, metrics.lineSpacing());
-    d.ascent = metrics.ascent();
     d.linesPerPage = std::max(1, static_cast<int>(height / d.lineHeight));
-    d.charsPerLine = std::max(1, static_cast<int>(width / std::max(1.0, metrics.horizontalAdvance(QLatin1Char('M')))));
+    d.lineWidth = width;
+    for (int b = 0; b < 256; ++b) {
+      const QString character = ToQ(std::string(1, static_cast<char>(b == 0 ? ' ' : b)));
+      d.advance[b] = character.isEmpty() ? 0 : metrics.horizontalAdvance(character);
+    }
     const std::string empty;
     const std::string& text = d.plain ? d.plain->Text() : empty;
     d.plainPages.push_back({0, 0});
     int used = 0;
+    std::string expanded;
     for (size_t at = 0; at <= text.size();) {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
-      size_t columns = 0;
-      for (size_t i = at; i < end; ++i) columns = text[i] == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
-      const size_t lines = std::max<size_t>(1, (columns + d.charsPerLine - 1) / d.charsPerLine);
+      const size_t lines = d.plain ? d.PrintedLines(at, end, &expanded).size() : 1;
       for (size_t line = 0; line < lines; ++line) {
         if (used == d.linesPerPage) {
           d.plainPages.push_back({at, line});
@@ -1066,34 +1111,49 @@ int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const 
 
 void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offsetX, int offsetY) {
   Impl& d = *m_impl;
-  QImage* image = plat::gui::ImageOfDC(dc);
-  if (image == nullptr || image->isNull() || page < 0 || dotsPerInch <= 0) return;
+  if (page < 0 || dotsPerInch <= 0) return;
   if (d.pages == nullptr && static_cast<size_t>(page) >= d.plainPages.size()) return;
-  QPainter painter(image);
-  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  // A printer's page takes the text as text; any other device context gets its pixels.
+  QPainter* printer = plat::gui::PrinterPainterOf(dc);
+  QImage* image = printer != nullptr ? nullptr : plat::gui::ImageOfDC(dc);
+  if (printer == nullptr && (image == nullptr || image->isNull())) return;
+  std::optional<QPainter> onImage;
+  if (printer == nullptr) {
+    onImage.emplace(image);
+    onImage->setRenderHint(QPainter::TextAntialiasing, false);
+  }
+  QPainter& painter = printer != nullptr ? *printer : *onImage;
+  painter.save();
   painter.translate(-offsetX, -offsetY);
   painter.scale(dotsPerInch / 96.0, dotsPerInch / 96.0);
   painter.translate(d.pageBody.topLeft());
   painter.setClipRect(QRectF(QPointF(0, 0), d.pageBody.size()));
   if (d.pages == nullptr) {
-    painter.setFont(d.plainFont);
     painter.setPen(Qt::black);
     const std::string empty;
     const std::string& text = d.plain ? d.plain->Text() : empty;
+    // Each line is laid out for 96 dots per inch, as it was measured, whatever the device's own
+    // resolution: the scale above takes it to the device.
+    QImage probe = plat::gui::MetricsProbe();
     size_t at = d.plainPages[static_cast<size_t>(page)].paragraph, line = d.plainPages[static_cast<size_t>(page)].line;
-    for (int row = 0; row < d.linesPerPage && at <= text.size();) {
+    std::string paragraph;
+    for (int row = 0; row < d.linesPerPage && at <= text.size() && d.plain;) {
       size_t end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
-      const std::string paragraph = plat::framework::ExpandTabs(text, at, end);
-      const size_t cpl = static_cast<size_t>(d.charsPerLine);
-      for (; row < d.linesPerPage && (line == 0 || line * cpl < paragraph.size()); ++line, ++row) {
-        const std::string piece = line * cpl < paragraph.size() ? paragraph.substr(line * cpl, cpl) : std::string();
-        painter.drawText(QPointF(0, row * d.lineHeight + d.ascent), ToQ(piece));
+      const std::vector<std::pair<size_t, size_t>> lines = d.PrintedLines(at, end, &paragraph);
+      for (; row < d.linesPerPage && line < lines.size(); ++line, ++row) {
+        QTextLayout layout(ToQ(paragraph.substr(lines[line].first, lines[line].second - lines[line].first)), d.plainFont, &probe);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        if (laid.isValid()) laid.setLineWidth(1e9);
+        layout.endLayout();
+        layout.draw(&painter, QPointF(0, row * d.lineHeight));
       }
       if (end >= text.size() || end + 1 == text.size()) break;
       at = end + 1;
       line = 0;
     }
+    painter.restore();
     return;
   }
   painter.translate(0, -page * d.pageBody.height());
@@ -1101,6 +1161,7 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
   context.palette.setColor(QPalette::Text, Qt::black);
   context.clip = QRectF(0, page * d.pageBody.height(), d.pageBody.width(), d.pageBody.height());
   d.pages->documentLayout()->draw(&painter, context);
+  painter.restore();
 }
 
 std::vector<std::string> AvailableFontFaces() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 class QFontMetrics;
+class QPainter;
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -285,6 +286,11 @@ QImage DrawOwnerDrawnItem(DRAWITEMSTRUCT dis, QSize size, HGDIOBJ font, COLORREF
 QImage MetricsProbe();
 // The lines DrawText breaks a text into at a width (DT_WORDBREAK, DT_SINGLELINE, DT_EXPANDTABS).
 QStringList BreakTextLines(const QFontMetrics& fm, const QString& text, int width, UINT format);
+// The painter on the open page of a printer's device context (in the device context's pixels:
+// the printer's resolution, the origin at the corner of its printable area), for drawing text as
+// text; null for any other device context or outside a page. The device context's own page
+// picture is printed only when something was drawn on it.
+QPainter* PrinterPainterOf(HDC dc);
 // The image behind a bitmap handle; null for anything else.
 const QImage* BitmapImage(HBITMAP bitmap);
 HDC CreateRecordingDC(MetafileRecorder* recorder);

@@ -1,7 +1,9 @@
 // The printer device. A printer device context is a memory device context holding one page at
-// the printer's resolution; each finished page is handed to Qt's printer. Where no printer is
-// installed, the job is written as a PDF file, which appears under its name only once the job
-// has ended well.
+// the printer's resolution; each finished page is handed to Qt's printer. A view that lays out
+// text draws it straight on the printer's page instead (PrinterPainterOf), so that it is printed
+// as text: a page picture would make a PDF of a long listing gigabytes big and unreadable to any
+// text tool. Where no printer is installed, the job is written as a PDF file, which appears under
+// its name only once the job has ended well.
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -44,6 +46,17 @@ std::map<HDC, PrintJob>& Jobs() {
 }
 
 int gFailAfterPages = -1;
+
+// Whether nothing was drawn on the page picture: then there is nothing to hand to the printer.
+bool IsBlankPage(const QImage& image) {
+  const QRgb white = qRgb(255, 255, 255);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((row[x] | 0xFF000000u) != white) return false;
+  }
+  return true;
+}
 
 void ClearPage(HDC dc) {
   RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
@@ -143,6 +156,12 @@ void WatchPrinterChanges() {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) plat::gui::CheckPrinterChange();
   });
+}
+
+QPainter* plat::gui::PrinterPainterOf(HDC dc) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end() || !it->second.pageOpen || !it->second.painter || !it->second.painter->isActive()) return nullptr;
+  return it->second.painter.get();
 }
 
 namespace plat::testkit {
@@ -278,7 +297,7 @@ int EndPage(HDC dc) {
   if (gFailAfterPages >= 0 && job.pagesDone >= gFailAfterPages) return -1;
   const QImage* image = plat::gui::BitmapImage(job.page);
   if (image == nullptr) return -1;
-  job.painter->drawImage(QRect(QPoint(0, 0), image->size()), *image);
+  if (!IsBlankPage(image->convertToFormat(QImage::Format_RGB32))) job.painter->drawImage(QRect(QPoint(0, 0), image->size()), *image);
   ++job.pagesDone;
   return 1;
 }
