@@ -102,6 +102,8 @@ INT_PTR SymbolDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         SetSymbolPreview(generated);
         FreeSymbolRecord(generated);
       }
+      // The preview is drawn by the dialog's paint: the whole dialog is to be painted once it shows.
+      InvalidateRect(dialog, nullptr, TRUE);
       SetFocus(GetDlgItem(dialog, ID_NAME));
       return FALSE;
     }
