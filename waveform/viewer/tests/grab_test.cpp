@@ -16,6 +16,7 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/complexcharts.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
@@ -127,6 +128,23 @@ class Grab : public StoreTest {
     SetPlotTitlesFromSource();
     ArrangePlotLayout();
     SetUpAndRedrawPlot();
+  }
+  // A complex vector of the AC analysis (the points given as real and imaginary parts over a
+  // frequency sweep), plotted.
+  TraceItem* PlotComplex(const char* name, const std::vector<double>& re, const std::vector<double>& im) {
+    const int n = static_cast<int>(re.size());
+    std::vector<double> f, c;
+    for (int k = 0; k < n; ++k) {
+      f.push_back(1e3 * (k + 1));
+      c.push_back(re[static_cast<std::size_t>(k)]);
+      c.push_back(im[static_cast<std::size_t>(k)]);
+    }
+    DataVector* x = AddDataVector(f.data(), n, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+    DataVector* v = AddDataVector(c.data(), n, name, 0, ANALYSIS_AC, 1, 1, x, 0);
+    EXPECT_NE(v, nullptr);
+    gAnalysisState[0] = ANALYSIS_AC;
+    gDataSourceClass[0] = 0;
+    return AddTrace(v, v->name, -1);
   }
   HWND window = nullptr;
   int lastW = 0, lastH = 0;
@@ -439,6 +457,33 @@ TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
   boxes.seen.clear();
   SendMessage(window, WM_COMMAND, 4141, 0);
   EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+}
+
+// A paint that comes while a chart is being set up (reading its traces lets messages through)
+// neither draws the half-made plot nor complains about its axis limits; the chart is painted
+// afterwards.
+TEST_F(Grab, APaintDuringAChartSetUpWaitsForTheChart) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 20; ++k) {
+    re.push_back(0.5 * std::cos(k * 0.1));
+    im.push_back(-0.5 * std::sin(k * 0.1));
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  gRenderMode = 0;
+  for (void (*build)(int) : {BuildPolarChart, BuildNyquistChart, BuildSmithChart}) {
+    ClearPlot();
+    ResetPlotWindowState(window);
+    ASSERT_NE(PlotComplex("V(OUT)", re, im), nullptr);
+    boxes.seen.clear();
+    InvalidateRect(window, nullptr, FALSE);  // a paint is waiting when the set-up reads the traces
+    build(0);
+    EXPECT_GT(gChartKind, 0);
+    EXPECT_FALSE(boxes.Saw("axis limits")) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("AXIS")) << boxes.All();
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    ValidateRect(window, nullptr);
+  }
 }
 
 }  // namespace
