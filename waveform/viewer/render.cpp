@@ -499,8 +499,17 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   }
   thin = thin && gPlotOptions.direction == 0;
   if (state->lineStyle > 0) {
-    if (start > 0 && before >= 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1])) {
-      DataMoveTo(xs[start - 1], ys[start - 1]);
+    // The segment into the first point inside the view is drawn whether its other end lies left
+    // of the view or above or below it: a steep edge that enters through the bottom or top
+    // border shows from that border on.
+    const bool joinsBefore = start > 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1]) &&
+                             !(gPlotOptions.direction == 1 && xs[start] < xs[start - 1]) &&
+                             !(gPlotOptions.direction == 2 && xs[start] > xs[start - 1]) &&
+                             !(a.xClip && (xs[start - 1] < cxMin || xs[start - 1] > cxMax));
+    if (joinsBefore) {
+      // Beyond the clip limits the trace runs along them, as it does further on.
+      const double py = ys[start - 1];
+      DataMoveTo(xs[start - 1], a.yClip && (py > cyMax || py < cyMin) ? (py > cyMax ? cyMax : cyMin) : py);
       DataLineTo(xs[start], ys[start]);
     } else {
       DataMoveTo(xs[start], ys[start]);

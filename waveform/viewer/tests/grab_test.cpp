@@ -459,6 +459,43 @@ TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
   EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
 }
 
+// A steep edge whose first point lies below or above a zoomed Y range enters the plot through
+// that border: it is drawn from the border on, as the edge leaving the range is.
+TEST_F(Grab, SteepEdgesEnterAZoomedPlotThroughItsBorders) {
+  struct Case {
+    const char* name;
+    double low, high;  // the levels before and after the edge at t = 1
+  } cases[] = {{"from below", 0, 2}, {"from above", 4, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPlot();
+    std::vector<double> t = {0, 1, 1.0001, 3, 3.0001, 4};
+    std::vector<double> y = {c.low, c.low, c.high, c.high, c.low, c.low};
+    TraceItem* trace = Plot(Time(t), "V(A)", y);
+    Show();
+    AxisRecord& a = gPlotTable[0].yAxis;
+    a.fixedLimits = 1;
+    a.min = 1;
+    a.max = 3;
+    a.tick = 0.5;
+    a.tickCount = 4;
+    Image with = Render(900, 700);
+    trace->display = -1;
+    Image without = Render(900, 700);
+    trace->display = 0;
+    with.Keep(std::string("edge-") + c.name);
+    const double border = c.low < 1 ? 1 : 3;
+    // Every row between the border and the level 2 has trace ink beside both edges.
+    for (double edge : {1.00005, 3.00005}) {
+      const POINT from = At(0, edge, border), to = At(0, edge, 2);
+      int missing = 0;
+      for (int row = std::min(from.y, to.y) + 2; row <= std::max(from.y, to.y) - 2; ++row)
+        missing += with.DiffIn(without, from.x - 2, row, from.x + 2, row) == 0;
+      EXPECT_EQ(missing, 0) << "edge at " << edge;
+    }
+  }
+}
+
 // A paint that comes while a chart is being set up (reading its traces lets messages through)
 // neither draws the half-made plot nor complains about its axis limits; the chart is painted
 // afterwards.
