@@ -230,27 +230,30 @@ void SetPlotAreaLayout() {
   bool screen = gOutputDevice == OUTPUT_SCREEN;
   double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1, sy = gDeviceMapping.scaleY > 0 ? gDeviceMapping.scaleY : 1;
   int t = screen ? static_cast<int>(gToolbarHeight / sy) : 0;
-  bool squared = false;
+  const bool chart = gChartKind >= 1 && gChartKind <= 3;
   if (gChartKind == 1) {
     a = screen ? PlotAreaRect{8960, 2140, 11030, 12860 + t} : PlotAreaRect{7960, 2140, 12860, 12860};
-    squared = screen;
   } else if (gPlotOptions.areaShape == 1) {
     if (screen) a = PlotAreaRect{4680, 1900, 17300, 12860 + t};
     else if (gCursorReadoutActive) a = PlotAreaRect{3680, 2400, 18300, 12360};
     else a = PlotAreaRect{3680, 1900, 18300, 12860};
-    squared = screen && (gChartKind == 2 || gChartKind == 3);
   } else if (screen) {
     a = PlotAreaRect{9360, 2140, 11700, 13100 + t};
-    if (11700 * sx < a.height * sy) {
+    if (!chart && 11700 * sx < a.height * sy) {
       a.width = static_cast<int>(a.height * sy / sx);
       a.left = 21060 - a.width;
     }
-    squared = gChartKind == 2 || gChartKind == 3;
   } else {
     a = PlotAreaRect{8160, 2140, 13100, 13100};
   }
-  if (squared && gDeviceMapping.deviceWidth > gDeviceMapping.deviceHeight)
-    a.width = static_cast<int>(a.height * sy / sx);
+  if (chart) {
+    // The Smith, polar and Nyquist charts are drawn in a square of device pixels, as large as
+    // their room allows in either direction: their circles stay round and whole, with the ring
+    // and axis texts around them, in a window of any shape. The square keeps the room's top left.
+    const double side = std::min(a.width * sx, a.height * sy);
+    a.width = static_cast<int>(side / sx);
+    a.height = static_cast<int>(side / sy);
+  }
   if (gPlotOptions.areaShape != 1 && gChartKind == 0 && gLegendMarginShift > 0) {
     a.left += gLegendMarginShift;
     a.width -= gLegendMarginShift;

@@ -496,6 +496,49 @@ TEST_F(Grab, SteepEdgesEnterAZoomedPlotThroughItsBorders) {
   }
 }
 
+// The Smith, polar and Nyquist charts in windows of many shapes: the circle is round (its
+// horizontal and vertical radii agree to a pixel), it lies wholly in the window, its rim is
+// drawn, and no ink touches the window's edges.
+TEST_F(Grab, ChartsAreRoundAndWholeInEveryWindowShape) {
+  struct ChartKind {
+    const char* name;
+    void (*build)(int);
+    double radius;  // of the outer circle, in data units
+  };
+  std::vector<double> re, im;
+  for (int k = 0; k <= 40; ++k) {
+    const double a = k * M_PI / 40;
+    re.push_back(0.4 + 0.5 * std::cos(a));
+    im.push_back(-0.5 * std::sin(a));
+  }
+  for (const ChartKind& kind : {ChartKind{"smith", BuildSmithChart, 1.0}, ChartKind{"polar", BuildPolarChart, 0},
+                                ChartKind{"nyquist", BuildNyquistChart, 0}}) {
+    ClearPlot();
+    ASSERT_NE(PlotComplex("V(G100)", re, im), nullptr);
+    kind.build(0);
+    ASSERT_GT(gChartKind, 0) << kind.name << boxes.All();
+    // The polar chart's outer ring is its axis limit; the Nyquist plot's frame is square.
+    const double r = kind.radius > 0 ? kind.radius : gXAxis.max;
+    for (auto [w, h] : {std::pair{796, 778}, {700, 900}, {820, 860}, {1200, 700}, {640, 480}}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+      Image image = Render(w, h);
+      image.Keep(std::string("chart-") + kind.name + "-" + std::to_string(w) + "x" + std::to_string(h));
+      const POINT c = At(0, 0, 0), right = At(0, r, 0), left = At(0, -r, 0), top = At(0, 0, r), bottom = At(0, 0, -r);
+      EXPECT_NEAR(right.x - c.x, c.y - top.y, 1);
+      EXPECT_NEAR(c.x - left.x, bottom.y - c.y, 1);
+      EXPECT_GT(right.x - left.x, 150);
+      EXPECT_GE(left.x, 0);
+      EXPECT_GE(top.y, 0);
+      EXPECT_LT(right.x, w);
+      EXPECT_LT(bottom.y, h);
+      EXPECT_GT(image.InkIn(right.x - 1, right.y - 1, right.x + 1, right.y + 1), 0);
+      EXPECT_GT(image.InkIn(top.x - 1, top.y - 1, top.x + 1, top.y + 1), 0);
+      EXPECT_EQ(image.InkIn(0, 0, w - 1, 0) + image.InkIn(0, h - 1, w - 1, h - 1), 0);
+      EXPECT_EQ(image.InkIn(0, 0, 0, h - 1) + image.InkIn(w - 1, 0, w - 1, h - 1), 0);
+    }
+  }
+}
+
 // A paint that comes while a chart is being set up (reading its traces lets messages through)
 // neither draws the half-made plot nor complains about its axis limits; the chart is painted
 // afterwards.
