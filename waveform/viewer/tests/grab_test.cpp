@@ -17,6 +17,7 @@
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
 #include "viewer/complexcharts.h"
+#include "viewer/histogram.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
@@ -563,6 +564,49 @@ TEST_F(Grab, APaintDuringAChartSetUpWaitsForTheChart) {
     MSG msg;
     EXPECT_TRUE(PeekMessage(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
     ValidateRect(window, nullptr);
+  }
+}
+
+// Histogram > Options with a smaller bin size: the count axis is scaled to the new counts, so
+// the tallest bar reaches into the upper part of the frame as it did before.
+TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
+  std::vector<double> values, index;
+  unsigned long long state = 7;
+  for (int k = 0; k < 400; ++k) {
+    double sum = 0;  // about normal: a sum of twelve uniform values
+    for (int j = 0; j < 12; ++j) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      sum += static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+    values.push_back(10 + sum - 6);
+    index.push_back(k);
+  }
+  DataVector* x = AddDataVector(index.data(), 400, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 400, "RISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  gPlotLoaded = 1;
+  const double firstBin = gHistogram.binSize;
+  for (double bin : {firstBin / 4, firstBin * 2}) {
+    SCOPED_TRACE("bin " + std::to_string(bin));
+    boxes.dialogAnswers = {"set 4404 " + std::to_string(bin) + "; press IDOK"};
+    ASSERT_EQ(EditHistogramOptions(window), 1) << boxes.All();
+    ASSERT_NEAR(gHistogram.binSize, bin, 1e-9);
+    double tallest = 0;
+    for (double c : Values(gTraceItems[0]->yVector)) tallest = std::max(tallest, c);
+    const AxisRecord& y = gPlotTable[0].yAxis;
+    EXPECT_GE(y.max, tallest);
+    EXPECT_LE(y.max, tallest + 2 * y.tick);
+    Image image = Render(900, 700);
+    image.Keep("histogram-" + std::to_string(bin));
+    // The tallest bar's top (the highest ink inside the frame) lies in the upper third of it.
+    const POINT top = At(0, gXAxis.min, y.max), bottom = At(0, gXAxis.max, y.min);
+    int highest = bottom.y;
+    for (int row = bottom.y - 3; row > top.y + 2; --row)
+      if (image.InkIn(top.x + 3, row, bottom.x - 3, row) > 0) highest = row;
+    EXPECT_LT(highest - top.y, (bottom.y - top.y) / 3);
   }
 }
 
