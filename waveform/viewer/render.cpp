@@ -613,6 +613,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   if (!gCancelPlotting && gPlotTable[gCurrentPlot].markersOn && symbol != 0) {
     int colour = TraceColour(state->colourSlot);
     double barWidth = n > 1 ? std::fabs(xs[1] - xs[0]) : (m.xMax - m.xMin) / 50;
+    // Stems and bars rise from 0 when the axis goes below it; on a logarithmic axis the values
+    // are logarithms, and 0 (a value of 1) may lie anywhere: there they rise from the bottom.
+    const int fromZero = a.yLogMode == 0 ? 1 : 0;
     for (int i = start; i < n && !gCancelPlotting; ++i) {
       CountPoint();
       double x = xs[i], y = ys[i];
@@ -624,9 +627,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         y = m.yMax < cyMax ? m.yMax : cyMax;
       }
       switch (symbol) {
-        case 8: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 1); break;
+        case 8: DrawHatchedBar(x, y, barWidth, m.yMin, colour, fromZero); break;
         case 10: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 0); break;
-        case 9: DrawTraceStem(x, y, m.yMin, colour, 1); break;
+        case 9: DrawTraceStem(x, y, m.yMin, colour, fromZero); break;
         case 11: DrawTraceStem(x, y, m.yMin, colour, 0); break;
         default: {
           int dx, dy;

@@ -610,4 +610,37 @@ TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
   }
 }
 
+// Stems on a logarithmic Y axis (an FFT magnitude) rise from the bottom of the axis to their
+// value; above the value the column is empty.
+TEST_F(Grab, StemsOnALogAxisRiseFromTheBottom) {
+  std::vector<double> f, m;
+  for (int k = 0; k < 20; ++k) {
+    f.push_back(k + 1);
+    m.push_back(std::pow(10.0, -4 + 3.0 * k / 19));
+  }
+  TraceItem* trace = Plot(Time(f), "V(A)", m);
+  Show();
+  trace->lineType = 0;
+  trace->symbol = 9;
+  gPlotTable[0].markersOn = 1;
+  gPlotTable[0].yAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  ASSERT_NE(gPlotTable[0].yAxis.logMode, 0);
+  Image with = Render(900, 700);
+  with.Keep("log-stems");
+  trace->display = -1;
+  Image without = Render(900, 700);
+  trace->display = 0;
+  const AxisRecord& y = gPlotTable[0].yAxis;
+  for (int k : {6, 10, 14}) {
+    SCOPED_TRACE(k);
+    const double value = std::log10(m[static_cast<std::size_t>(k)]);
+    const POINT top = At(0, f[static_cast<std::size_t>(k)], y.max), bottom = At(0, f[static_cast<std::size_t>(k)], y.min);
+    const POINT tip = At(0, f[static_cast<std::size_t>(k)], value);
+    ASSERT_GT(tip.y - top.y, 20);
+    EXPECT_EQ(with.DiffIn(without, top.x - 1, top.y + 3, top.x + 1, tip.y - 6), 0);    // nothing above
+    EXPECT_GT(with.DiffIn(without, top.x - 1, tip.y + 3, top.x + 1, bottom.y - 3), 0);  // the stem below
+  }
+}
+
 }  // namespace
