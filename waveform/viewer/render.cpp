@@ -12,6 +12,7 @@
 #include "data/hooks.h"
 #include "viewer/axes.h"
 #include "viewer/charts.h"
+#include "viewer/commands.h"
 #include "viewer/fonts.h"
 #include "viewer/objectcommands.h"
 #include "viewer/legend.h"
@@ -431,15 +432,20 @@ void DrawPlotTraces(int rightAxis) {
       gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
       RestoreClipRegion();
-      if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
+      if (plot.traceCount > 1 && TraceLabelDrawn(t)) {
+        if (gFormatMode == 2) state.placement = 1;
+        DrawTraceLabel(xs, ys, n, &state, 0);
+      }
       gQuietSummary = nullptr;
     }
     ++drawn;
+    if (!TraceHasLegendEntry(t)) continue;
     // Right-axis traces come after the left ones of the same plot in the legend.
     int before = 0;
     for (int j = 0; j < i; ++j) {
       const TraceItem* o = gTraceItems[j];
-      if (o->plot == gCurrentPlot && o->display != -1 && (o->lineType || o->symbol)) ++before;
+      if (o->plot == gCurrentPlot && o->display != -1 && (o->lineType || o->symbol) && TraceHasLegendEntry(o))
+        ++before;
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
   }

@@ -16,6 +16,8 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/chartcommands.h"
+#include "viewer/commands.h"
 #include "viewer/complexcharts.h"
 #include "viewer/histogram.h"
 #include "viewer/axes.h"
@@ -641,6 +643,69 @@ TEST_F(Grab, StemsOnALogAxisRiseFromTheBottom) {
     EXPECT_EQ(with.DiffIn(without, top.x - 1, top.y + 3, top.x + 1, tip.y - 6), 0);    // nothing above
     EXPECT_GT(with.DiffIn(without, top.x - 1, tip.y + 3, top.x + 1, bottom.y - 3), 0);  // the stem below
   }
+}
+
+// The Monte Carlo format lists a variable once in the legend (its first run), whatever the
+// number of runs; the I-V curves format lists none. Outside the plot frame the pictures equal
+// those of the plots whose later runs are hidden, and of the plot without a legend.
+TEST_F(Grab, RunFormatsDrawTheirLegendEntriesOnly) {
+  std::vector<double> t(60), v(60);
+  for (int k = 0; k < 60; ++k) t[static_cast<std::size_t>(k)] = k * 1e-6;
+  std::vector<TraceItem*> traces;
+  for (const char* name : {"V(1)", "V(2)"})
+    for (int run = 1; run <= 5; ++run) {
+      DataVector* x = Time(t);
+      for (int k = 0; k < 60; ++k) v[static_cast<std::size_t>(k)] = run * 0.3 + (name[2] == '1' ? 1 : -1) * k * 0.01;
+      traces.push_back(Plot(x, name, v, 0));
+    }
+  Show();
+  OnChartCommand(window, 4191);
+  ASSERT_EQ(gFormatMode, 1);
+  AxisRecord& y = gPlotTable[0].yAxis;
+  y.fixedLimits = 1;  // the same axis with and without the later runs
+  auto outsideFrame = [&](const Image& a, const Image& b) {
+    const POINT tl = At(0, gXAxis.min, y.max), br = At(0, gXAxis.max, y.min);
+    return a.DiffIn(b, 0, 0, a.w - 1, tl.y - 3) + a.DiffIn(b, 0, br.y + 3, a.w - 1, a.h - 1) +
+           a.DiffIn(b, 0, 0, tl.x - 3, a.h - 1) + a.DiffIn(b, br.x + 3, 0, a.w - 1, a.h - 1);
+  };
+  for (auto [w, h] : {std::pair{900, 700}, {796, 778}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Image all = Render(w, h);
+    all.Keep("montecarlo-" + std::to_string(w));
+    for (TraceItem* tr : traces)
+      if (tr->yVector->run >= 2) tr->display = -1;
+    Image firsts = Render(w, h);
+    for (TraceItem* tr : traces) tr->display = 0;
+    EXPECT_EQ(outsideFrame(all, firsts), 0);
+  }
+  OnChartCommand(window, 4191);
+  ASSERT_EQ(gFormatMode, 0);
+  ClearPlot();
+
+  // I-V curves of a nested sweep: no legend at all.
+  std::vector<double> vce, ic;
+  for (int step = 1; step <= 3; ++step)
+    for (int k = 0; k <= 20; ++k) {
+      vce.push_back(k * 0.5);
+      ic.push_back(step * 1e-3 * (1 - std::exp(-k * 0.5)));
+    }
+  const int n = static_cast<int>(vce.size());
+  DataVector* x = AddDataVector(vce.data(), n, "V(C)", 0, ANALYSIS_DC_SWEEP, 0, 0, nullptr, 0);
+  DataVector* i = AddDataVector(ic.data(), n, "I(VCE)", 0, ANALYSIS_DC_SWEEP, 3, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_DC_SWEEP;
+  ASSERT_NE(AddTrace(i, i->name, -1), nullptr);
+  Show();
+  gPlotLoaded = 1;
+  OnChartCommand(window, 4195);
+  ASSERT_EQ(gFormatMode, 2);
+  ASSERT_EQ(gTraceCount, 3);
+  gPlotTable[0].yAxis.fixedLimits = 1;
+  Image curves = Render(900, 700);
+  curves.Keep("ivcurves");
+  gPlotOptions.traceInfo = 0;
+  Image bare = Render(900, 700);
+  gPlotOptions.traceInfo = 1;
+  EXPECT_EQ(outsideFrame(curves, bare), 0);
 }
 
 }  // namespace
