@@ -169,6 +169,14 @@ int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, 
   return gDeviceMapping.scaleX > 0 ? static_cast<int>(width / gDeviceMapping.scaleX) : width;
 }
 
+int MeasureTickLabel(double value, int kind, int digits) {
+  const bool saved = gMeasureOnly;
+  gMeasureOnly = true;
+  const int width = DrawTickLabel(0, 0, value, kind, digits, 0, 1);
+  gMeasureOnly = saved;
+  return width;
+}
+
 int DecimalsNeeded(double v, double step) {
   double s = std::fabs(step);
   if (!(s >= 0.1 && s < 10000)) return 0;

@@ -15,6 +15,8 @@ struct TickLabelFormat {
 int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t size, char* exponent,
                     std::size_t exponentSize);
 int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, int vAlign);
+// The width (page units) the label of a value would take, without drawing it.
+int MeasureTickLabel(double value, int kind, int digits);
 TickLabelFormat ChooseTickLabelFormat(int log, double min, double max, double step);
 int DecimalsNeeded(double v, double step);
 void DrawXTickLabels(AxisRecord* axis);

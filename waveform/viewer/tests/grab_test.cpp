@@ -708,4 +708,52 @@ TEST_F(Grab, RunFormatsDrawTheirLegendEntriesOnly) {
   EXPECT_EQ(outsideFrame(curves, bare), 0);
 }
 
+// The polar chart's ring labels under the real axis never run into each other: on the screen's
+// black background the text is white, and every run of text columns in the band under the axis
+// holds the centre of one ring at most, at every window size.
+TEST_F(Grab, PolarRingLabelsStayApart) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 20; ++k) {
+    re.push_back(0.9 * std::cos(k * 0.15));
+    im.push_back(-0.9 * std::sin(k * 0.15));
+  }
+  ASSERT_NE(PlotComplex("V(G100)", re, im), nullptr);
+  BuildPolarChart(0);
+  ASSERT_EQ(gChartKind, 2) << boxes.All();
+  gSavedDisplayMode = gDisplayMode = 0;
+  const double step = gXAxis.tick;
+  const int rings = gXAxis.tickCount;
+  ASSERT_GE(rings, 4);
+  auto white = [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) > 150 && GetBValue(c) > 150; };
+  for (auto [w, h] : {std::pair{700, 900}, {796, 778}, {820, 860}, {640, 480}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("polar-labels-" + std::to_string(w) + "x" + std::to_string(h));
+    const POINT c = At(0, 0, 0);
+    const int ch = static_cast<int>(gBaseTextMetrics.v[4] * gDeviceMapping.scaleY + 0.5);
+    std::vector<int> centres;
+    for (int k = -rings; k <= rings; ++k)
+      if (k != 0) centres.push_back(At(0, k * step, 0).x);
+    // A label's characters lie a pixel or two apart; labels at least a few pixels.
+    const int apart = std::max(3, ch / 4);
+    int runStart = -1, lastText = -1, labels = 0;
+    for (int x = 0; x <= w; ++x) {
+      bool text = false;
+      for (int y = c.y + 2; y <= c.y + ch + ch / 2 && y < h && x < w && !text; ++y) text = white(image.At(x, y));
+      if (text) {
+        if (runStart < 0) runStart = x;
+        lastText = x;
+      }
+      if (runStart >= 0 && (x == w || x - lastText >= apart)) {
+        const int inside = static_cast<int>(std::count_if(centres.begin(), centres.end(),
+                                                          [&](int cx) { return cx >= runStart && cx <= lastText; }));
+        EXPECT_LE(inside, 1) << "labels run together from x=" << runStart << " to " << lastText;
+        labels += inside;
+        runStart = -1;
+      }
+    }
+    EXPECT_GE(labels, 2);  // the outer rings are labelled on both sides
+  }
+}
+
 }  // namespace
