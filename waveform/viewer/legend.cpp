@@ -174,6 +174,19 @@ int LegendColumnRight() {
   return c.x + c.sampleLength + cw + widest;
 }
 
+int RunInfoColumnRight() {
+  if (!gPlotOptions.runInfo || !Square()) return 0;
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  int widest = 0;
+  for (const PlotTextRecord& line : gRunInfoLines) {
+    if (!line.text[0]) continue;
+    int w = 0, h = 0;
+    MeasureText(line.text, &w, &h);
+    widest = std::max(widest, static_cast<int>(w / sx));
+  }
+  return widest > 0 ? static_cast<int>(Cw() * 0.5) + widest : 0;
+}
+
 void DrawLegendEntry(int continued, const LegendEntry* entry) {
   LegendCursor& c = gLegendCursor;
   if (c.full || !gPlotOptions.traceInfo) return;

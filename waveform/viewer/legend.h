@@ -33,6 +33,8 @@ void DrawPlotHeader();
 void LayOutLegend();
 // The page x where the legend column's widest entry ends (square layout).
 int LegendColumnRight();
+// The page x where the widest run information line ends (square layout), 0 without them.
+int RunInfoColumnRight();
 // What the formats for runs leave out: the Monte Carlo format gives a variable's later runs
 // neither a legend entry nor a label (its first run stands for all of them); the I-V curves
 // format labels every curve and lists none in the legend.

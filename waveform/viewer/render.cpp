@@ -190,23 +190,29 @@ void SetUpDeviceScaling(int width, int height, int device) {
 namespace {
 
 int gLegendMarginShift = 0;  // page units the stacked plots start further right for the legend
+int gRightMarginShift = 0;   // page units the plots end further left for the right axis texts
 
-// In the square layout the legend column, the rotated Y captions and the Y labels share the
-// left margin. When they do not fit beside each other, the plots start further right (their
-// width shrinks to no less than half); what still does not fit shortens the legend's names.
+// In the square layout the legend column (or the run information lines), the rotated Y captions
+// and the Y labels share the left margin. When they do not fit beside each other, the plots start
+// further right (their width shrinks, see `kept` below); what still does not fit shortens the
+// legend's names. Likewise the labels and caption of a right axis must fit between the plots and
+// the page's right edge: otherwise the plots end further left.
 bool FitPlotsBesideLegend() {
-  const int old = gLegendMarginShift;
+  const int old = gLegendMarginShift, oldRight = gRightMarginShift;
   LegendCursor& c = gLegendCursor;
-  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || !gPlotOptions.traceInfo || gPlotCount <= 0) {
-    gLegendMarginShift = 0;
-    return old != 0;
+  const int legendRight = gPlotOptions.traceInfo ? LegendColumnRight() : 0;
+  const int columnRight = std::max(legendRight, RunInfoColumnRight());
+  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || columnRight <= 0 || gPlotCount <= 0) {
+    gLegendMarginShift = gRightMarginShift = 0;
+    return old != 0 || oldRight != 0;
   }
   const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
   const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 1;
-  const int legendRight = LegendColumnRight();
   // The axis texts left of a plot: the labels end cw/2 left of the axis, the caption's glyphs
-  // lie one character height left of its baseline, 3 cw left of the widest label.
-  int texts = 0;
+  // lie one character height left of its baseline, 3 cw left of the widest label. Right of it:
+  // the labels start a character right of the axis, the caption's baseline 5 cw right of the
+  // widest label.
+  int texts = 0, rightTexts = 0;
   const int savedPlot = gCurrentPlot;
   for (int i = 0; i < gPlotCount; ++i) {
     PlotRecord& p = gPlotTable[i];
@@ -214,14 +220,22 @@ bool FitPlotsBesideLegend() {
     gCurrentPlot = i;
     if (!SelectAxisTransform(0, 0)) continue;
     texts = std::max(texts, cw / 2 + MeasureLeftYTickLabels(&p.yAxis) + 3 * cw + ch + cw);
+    if (RightAxisInUse(p) && SelectAxisTransform(0, 1))
+      rightTexts = std::max(rightTexts, MeasureRightYTickLabels(&p.rightAxis) + 5 * cw + ch);
   }
   gCurrentPlot = savedPlot;
   const int baseLeft = gPlotArea.left - gLegendMarginShift;
-  const int baseWidth = gPlotArea.width + gLegendMarginShift;
-  const int wanted = std::max(0, legendRight + cw + texts - baseLeft);
-  gLegendMarginShift = std::min(wanted, baseWidth / 2);
+  const int baseWidth = gPlotArea.width + gLegendMarginShift + gRightMarginShift;
+  // The plots keep half their width, or a fifth of the page when that is less (a narrow window
+  // whose plots were widened to the left). The right axis texts come first: the legend's names
+  // can be shortened, they cannot.
+  const int kept = std::min(baseWidth / 2, PAGE_WIDTH / 5);
+  const int rightWanted = std::max(0, baseLeft + baseWidth + rightTexts - PAGE_WIDTH);
+  gRightMarginShift = std::min(rightWanted, baseWidth - kept);
+  const int wanted = std::max(0, columnRight + cw + texts - baseLeft);
+  gLegendMarginShift = std::max(0, std::min(wanted, baseWidth - kept - gRightMarginShift));
   c.rightLimit = baseLeft + gLegendMarginShift - texts - cw;
-  return gLegendMarginShift != old;
+  return gLegendMarginShift != old || gRightMarginShift != oldRight;
 }
 
 }  // namespace
@@ -255,9 +269,9 @@ void SetPlotAreaLayout() {
     a.width = static_cast<int>(side / sx);
     a.height = static_cast<int>(side / sy);
   }
-  if (gPlotOptions.areaShape != 1 && gChartKind == 0 && gLegendMarginShift > 0) {
+  if (gPlotOptions.areaShape != 1 && gChartKind == 0) {
     a.left += gLegendMarginShift;
-    a.width -= gLegendMarginShift;
+    a.width -= gLegendMarginShift + gRightMarginShift;
   }
 }
 

@@ -390,6 +390,19 @@ int MeasureLeftYTickLabels(AxisRecord* axis) {
   return widest > 0 ? widest : 0;
 }
 
+int MeasureRightYTickLabels(AxisRecord* axis) {
+  const AxisMapping saved = gAxisMapping;
+  const int captionX = axis->captionX;
+  gMeasureOnly = true;
+  DrawYTickLabels(axis, true);
+  gMeasureOnly = false;
+  // The caption x is the plot's right edge plus five characters and the widest label.
+  const int widest = axis->captionX - (saved.xOrigin + saved.plotWidth + 5 * CharWidth());
+  axis->captionX = captionX;
+  gAxisMapping = saved;
+  return widest > 0 ? widest : 0;
+}
+
 void DrawLeftYTickLabels(AxisRecord* axis) { DrawYTickLabels(axis, false); }
 void DrawRightYTickLabels(AxisRecord* axis) { DrawYTickLabels(axis, true); }
 

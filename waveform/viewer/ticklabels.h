@@ -26,6 +26,8 @@ void DrawLeftYTickLabels(AxisRecord* axis);
 // The width (page units) of the widest left Y label the axis will get, without drawing.
 int MeasureLeftYTickLabels(AxisRecord* axis);
 void DrawRightYTickLabels(AxisRecord* axis);
+// The width (page units) of the widest right Y label the axis will get, without drawing.
+int MeasureRightYTickLabels(AxisRecord* axis);
 void DrawPlotYLabels();
 // The caption with its unit part as it is drawn.
 void ComposeCaption(const AxisRecord* axis, bool yCaption, char* out, std::size_t size);

@@ -16,6 +16,9 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/bode.h"
+#include "viewer/measure.h"
+#include "viewer/plots.h"
 #include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include "viewer/complexcharts.h"
@@ -753,6 +756,78 @@ TEST_F(Grab, PolarRingLabelsStayApart) {
       }
     }
     EXPECT_GE(labels, 2);  // the outer rings are labelled on both sides
+  }
+}
+
+// A Bode plot (run information lines of the margins, gain left, phase right) and a histogram
+// (its statistics lines) in windows down to 640x480, portrait ones too: the top left label keeps
+// clear of the texts left of it and inside the window, and the right axis caption is inside the
+// window.
+TEST_F(Grab, BodeAndHistogramTextsFitBesideTheirPlots) {
+  std::vector<double> f, g, ph;
+  for (int k = 0; k <= 60; ++k) {
+    double fr = std::pow(10.0, 1 + k * 0.1);
+    f.push_back(fr);
+    g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
+    ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
+  }
+  DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
+  DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
+  ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
+  gXAxis.logMode = 1;
+  ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+  gBodePlotShown = 1;
+  SetUpAndRedrawPlot();
+  const std::vector<std::pair<int, int>> sizes = {{700, 900}, {796, 778}, {820, 860}, {640, 480}, {1200, 800}};
+  // The ink run of the top left label, walking left from the frame: it must end inside the window
+  // with a few blank columns left of it.
+  auto topLabelKeepsClear = [&](const Image& image) {
+    const POINT top = At(0, gXAxis.min, gPlotTable[0].yAxis.max);
+    const int ch = static_cast<int>(gBaseTextMetrics.v[4] * gDeviceMapping.scaleY + 0.5);
+    const int apart = std::max(3, ch / 4);
+    auto column = [&](int x) { return x >= 0 && image.InkIn(x, top.y - ch, x, top.y + ch / 2) > 0; };
+    int x = top.x - 3;
+    while (x >= 0 && !column(x)) --x;  // the gap between the frame and the label
+    int blank = 0;
+    for (; x >= 0 && blank < apart; --x) blank = column(x) ? 0 : blank + 1;
+    EXPECT_GE(blank, apart) << "the top label touches the text left of it or leaves the window";
+  };
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE("bode " + std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("bode-" + std::to_string(w) + "x" + std::to_string(h));
+    topLabelKeepsClear(image);
+    int cx, cy;
+    PageToDevice(gPlotTable[0].rightAxis.captionX, 0, &cx, &cy);
+    // (The rotated caption's glyphs lie left of its baseline.)
+    EXPECT_LT(cx, w) << "the PHASE caption";
+    EXPECT_GT(image.InkIn(cx - 4, 0, cx, h - 1), 0);
+    EXPECT_EQ(image.InkIn(w - 1, 0, w - 1, h - 1), 0);
+  }
+  ClearPlot();
+  std::vector<double> values, index;
+  for (int k = 0; k < 300; ++k) {
+    values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
+    index.push_back(k);
+  }
+  DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1);
+  ComputeHistogramYield();
+  gYieldShown = 1;
+  SetHistogramInfoLines();
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE("histogram " + std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("hist-" + std::to_string(w) + "x" + std::to_string(h));
+    topLabelKeepsClear(image);
+    EXPECT_EQ(image.InkIn(0, 0, 0, h - 1), 0);
   }
 }
 
