@@ -45,10 +45,6 @@ void RestoreDefaultAttributes() {
   }
 }
 
-// A DC sweep whose X turns back holds the inner sweeps of a nested sweep one after the other
-// (the simulator writes them as one block). Each inner sweep becomes a trace of its own, named
-// like the variable and labelled as a further run of it, so that the family reads as one curve
-// per stepped value.
 // Where the inner sweeps start: at 0 and wherever X turns back (an inner sweep has at least two
 // points).
 std::vector<std::size_t> InnerSweepStarts(const std::vector<double>& xs) {
@@ -70,6 +66,10 @@ bool MayHoldNestedSweep(const TraceItem* t) {
          y->pointCount >= 4;
 }
 
+// A DC sweep whose X turns back holds the inner sweeps of a nested sweep one after the other
+// (the simulator writes them as one block). Each inner sweep becomes a trace of its own, named
+// like the variable and labelled as a further run of it, so that the family reads as one curve
+// per stepped value.
 void SplitNestedSweepTraces() {
   std::vector<TraceItem*> list;
   bool split = false;
