@@ -2,6 +2,7 @@
 // axes, spokes and labels, and the Smith chart's constant-resistance circles, constant-reactance
 // arcs, labels and scale bar.
 #include "viewer/charts.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -90,13 +91,24 @@ void DrawPolarGrid() {
   Label(0, m.yMax, "90", 1, 0);
   Label(0, m.yMin, "-90", 1, 2);
   TickLabelFormat f = ChooseTickLabelFormat(0, m.xMin, m.xMax, step);
-  for (int k = 1; k <= n; ++k)
+  // The ring labels sit centred under the rings: where the rings lie closer than the widest label
+  // and a character (a small chart, a large font), only every few rings counted from the outside
+  // are labelled, so that no two labels run into each other.
+  int widest = 0;
+  for (int k = 1; k <= n; ++k) widest = std::max(widest, MeasureTickLabel(-k * step, f.kind, f.digits));
+  const int spacing = DataXToPage(step) - DataXToPage(0);
+  const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
+  int every = 1;
+  while (every < n && every * spacing < widest + cw) ++every;
+  for (int k = 1; k <= n; ++k) {
+    if ((n - k) % every != 0) continue;
     for (int sign : {1, -1}) {
       int px, py;
       DataToPage(sign * k * step, 0, &px, &py);
       SetTextColorIndex(gColorRoles.text);
       DrawTickLabel(px, py + Ch(), sign * k * step, f.kind, f.digits, 1, 1);
     }
+  }
 }
 
 void DrawSmithGrid() {

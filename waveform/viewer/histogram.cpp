@@ -173,6 +173,9 @@ int ScaleHistogramAxes() {
   HistogramRecord& h = gHistogram;
   AxisRecord& y = gPlotTable[0].yAxis;
   gXAxis.fixedLimits = y.fixedLimits = 0;
+  // The ranges are the counts' and bins' of this build: the marks the last build left must not
+  // keep its ranges (a new bin size changes every count).
+  gXAxis.userDataRange = y.userDataRange = 0;
   ComputePlotDataRanges();
   y.dataMin = 0;
   gXAxis.dataMin = h.minimum - h.binSize;

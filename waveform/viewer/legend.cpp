@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "data/hooks.h"
+#include "viewer/commands.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/text.h"
@@ -144,6 +145,14 @@ void LayOutLegend() {
   RestoreFont();
 }
 
+namespace {
+bool LaterMonteCarloRun(const TraceItem* t) { return gFormatMode == 1 && t->yVector && t->yVector->run >= 2; }
+}  // namespace
+
+bool TraceHasLegendEntry(const TraceItem* t) { return gFormatMode != 2 && !LaterMonteCarloRun(t); }
+
+bool TraceLabelDrawn(const TraceItem* t) { return !LaterMonteCarloRun(t); }
+
 int LegendColumnRight() {
   int cw = Cw();
   LegendFont();
@@ -157,12 +166,25 @@ int LegendColumnRight() {
   int widest = gPlotCount > 1 ? width("Plot 8:") : 0;
   for (int i = 0; i < gTraceCount; ++i) {
     const TraceItem* t = gTraceItems[i];
-    if (t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
+    if (t->display == -1 || (t->lineType == 0 && t->symbol == 0) || !TraceHasLegendEntry(t)) continue;
     widest = std::max(widest, width(t->label));
   }
   RestoreFont();
   const LegendCursor& c = gLegendCursor;
   return c.x + c.sampleLength + cw + widest;
+}
+
+int RunInfoColumnRight() {
+  if (!gPlotOptions.runInfo || !Square()) return 0;
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  int widest = 0;
+  for (const PlotTextRecord& line : gRunInfoLines) {
+    if (!line.text[0]) continue;
+    int w = 0, h = 0;
+    MeasureText(line.text, &w, &h);
+    widest = std::max(widest, static_cast<int>(w / sx));
+  }
+  return widest > 0 ? static_cast<int>(Cw() * 0.5) + widest : 0;
 }
 
 void DrawLegendEntry(int continued, const LegendEntry* entry) {

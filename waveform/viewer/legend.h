@@ -33,6 +33,14 @@ void DrawPlotHeader();
 void LayOutLegend();
 // The page x where the legend column's widest entry ends (square layout).
 int LegendColumnRight();
+// The page x where the widest run information line ends (square layout), 0 without them.
+int RunInfoColumnRight();
+// What the formats for runs leave out: the Monte Carlo format gives a variable's later runs
+// neither a legend entry nor a label (its first run stands for all of them); the I-V curves
+// format labels every curve and lists none in the legend.
+struct TraceItem;
+bool TraceHasLegendEntry(const TraceItem* t);
+bool TraceLabelDrawn(const TraceItem* t);
 void DrawLegendEntry(int continued, const LegendEntry* entry);
 void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart);
 TextItem* NewTraceLabelItem();

@@ -11,6 +11,7 @@
 #include "viewer/fonts.h"
 #include "viewer/graphics.h"
 #include "viewer/plots.h"
+#include "viewer/runformats.h"
 #include "viewer/plotselect.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
@@ -58,7 +59,9 @@ void UpdateMenuState(HMENU menu) {
   const int c = gDataSourceClass[0], a = gAnalysisState[0];
   const bool runs = gPlotLoaded && c >= 0 && a >= 0 && c < gDataClassCount && a < ANALYSIS_SLOTS &&
                     gDataClasses[c].maxRun[a] >= 2;
-  Grey(menu, {4191, 4195}, !runs);
+  Grey(menu, {4191}, !runs);
+  // The I-V curves format also splits a nested DC sweep of one run into its inner sweeps.
+  Grey(menu, {4195}, !runs && gFormatMode != 2 && !(gPlotLoaded && NestedSweepPlotted()));
   UpdateTransformMenuItems(menu);
   UpdateCursorMenuItems(menu);
   Grey(menu, {4314, 4315}, gGraphicsObjectCount == 0);

@@ -230,10 +230,30 @@ int RangePlotDataWithRightAxis(int plot, double* xMin, double* xMax, double* yMi
   return RangeWithLogDecision(plot, xMin, xMax, yMin, yMax, rMin, rMax);
 }
 
+namespace {
+// Reading the traces pumps messages (and may ask a question), while the plots are laid out but
+// their axes not yet scaled: a paint that comes then would draw the half-made plot and complain
+// about its empty axis limits. It is put off; the window is painted again afterwards.
+class PaintsPutOff {
+ public:
+  PaintsPutOff() : saved_(gPlotSetupPending) { gPlotSetupPending = 1; }
+  ~PaintsPutOff() {
+    gPlotSetupPending = saved_;
+    if (!saved_ && gPlotWindow) InvalidateRect(gPlotWindow, nullptr, FALSE);
+  }
+  PaintsPutOff(const PaintsPutOff&) = delete;
+  PaintsPutOff& operator=(const PaintsPutOff&) = delete;
+
+ private:
+  int saved_;
+};
+}  // namespace
+
 void ComputePlotDataRanges() {
   gExpectedPoints = 0;
   gLoadFailureReported = 0;
   if (gPlotCount <= 0) return;
+  PaintsPutOff putOff;
   bool rightForm = false, xSet = false;
   for (int i = 0; i < gPlotCount && !gPlotSetupCancelled; ++i) {
     PlotRecord& p = gPlotTable[i];

@@ -12,6 +12,7 @@
 #include "data/hooks.h"
 #include "viewer/axes.h"
 #include "viewer/charts.h"
+#include "viewer/commands.h"
 #include "viewer/fonts.h"
 #include "viewer/objectcommands.h"
 #include "viewer/legend.h"
@@ -189,23 +190,29 @@ void SetUpDeviceScaling(int width, int height, int device) {
 namespace {
 
 int gLegendMarginShift = 0;  // page units the stacked plots start further right for the legend
+int gRightMarginShift = 0;   // page units the plots end further left for the right axis texts
 
-// In the square layout the legend column, the rotated Y captions and the Y labels share the
-// left margin. When they do not fit beside each other, the plots start further right (their
-// width shrinks to no less than half); what still does not fit shortens the legend's names.
+// In the square layout the legend column (or the run information lines), the rotated Y captions
+// and the Y labels share the left margin. When they do not fit beside each other, the plots start
+// further right (their width shrinks, see `kept` below); what still does not fit shortens the
+// legend's names. Likewise the labels and caption of a right axis must fit between the plots and
+// the page's right edge: otherwise the plots end further left.
 bool FitPlotsBesideLegend() {
-  const int old = gLegendMarginShift;
+  const int old = gLegendMarginShift, oldRight = gRightMarginShift;
   LegendCursor& c = gLegendCursor;
-  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || !gPlotOptions.traceInfo || gPlotCount <= 0) {
-    gLegendMarginShift = 0;
-    return old != 0;
+  const int legendRight = gPlotOptions.traceInfo ? LegendColumnRight() : 0;
+  const int columnRight = std::max(legendRight, RunInfoColumnRight());
+  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || columnRight <= 0 || gPlotCount <= 0) {
+    gLegendMarginShift = gRightMarginShift = 0;
+    return old != 0 || oldRight != 0;
   }
   const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
   const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 1;
-  const int legendRight = LegendColumnRight();
   // The axis texts left of a plot: the labels end cw/2 left of the axis, the caption's glyphs
-  // lie one character height left of its baseline, 3 cw left of the widest label.
-  int texts = 0;
+  // lie one character height left of its baseline, 3 cw left of the widest label. Right of it:
+  // the labels start a character right of the axis, the caption's baseline 5 cw right of the
+  // widest label.
+  int texts = 0, rightTexts = 0;
   const int savedPlot = gCurrentPlot;
   for (int i = 0; i < gPlotCount; ++i) {
     PlotRecord& p = gPlotTable[i];
@@ -213,14 +220,22 @@ bool FitPlotsBesideLegend() {
     gCurrentPlot = i;
     if (!SelectAxisTransform(0, 0)) continue;
     texts = std::max(texts, cw / 2 + MeasureLeftYTickLabels(&p.yAxis) + 3 * cw + ch + cw);
+    if (RightAxisInUse(p) && SelectAxisTransform(0, 1))
+      rightTexts = std::max(rightTexts, MeasureRightYTickLabels(&p.rightAxis) + 5 * cw + ch);
   }
   gCurrentPlot = savedPlot;
   const int baseLeft = gPlotArea.left - gLegendMarginShift;
-  const int baseWidth = gPlotArea.width + gLegendMarginShift;
-  const int wanted = std::max(0, legendRight + cw + texts - baseLeft);
-  gLegendMarginShift = std::min(wanted, baseWidth / 2);
+  const int baseWidth = gPlotArea.width + gLegendMarginShift + gRightMarginShift;
+  // The plots keep half their width, or a fifth of the page when that is less (a narrow window
+  // whose plots were widened to the left). The right axis texts come first: the legend's names
+  // can be shortened, they cannot.
+  const int kept = std::min(baseWidth / 2, PAGE_WIDTH / 5);
+  const int rightWanted = std::max(0, baseLeft + baseWidth + rightTexts - PAGE_WIDTH);
+  gRightMarginShift = std::min(rightWanted, baseWidth - kept);
+  const int wanted = std::max(0, columnRight + cw + texts - baseLeft);
+  gLegendMarginShift = std::max(0, std::min(wanted, baseWidth - kept - gRightMarginShift));
   c.rightLimit = baseLeft + gLegendMarginShift - texts - cw;
-  return gLegendMarginShift != old;
+  return gLegendMarginShift != old || gRightMarginShift != oldRight;
 }
 
 }  // namespace
@@ -230,30 +245,33 @@ void SetPlotAreaLayout() {
   bool screen = gOutputDevice == OUTPUT_SCREEN;
   double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1, sy = gDeviceMapping.scaleY > 0 ? gDeviceMapping.scaleY : 1;
   int t = screen ? static_cast<int>(gToolbarHeight / sy) : 0;
-  bool squared = false;
+  const bool chart = gChartKind >= 1 && gChartKind <= 3;
   if (gChartKind == 1) {
     a = screen ? PlotAreaRect{8960, 2140, 11030, 12860 + t} : PlotAreaRect{7960, 2140, 12860, 12860};
-    squared = screen;
   } else if (gPlotOptions.areaShape == 1) {
     if (screen) a = PlotAreaRect{4680, 1900, 17300, 12860 + t};
     else if (gCursorReadoutActive) a = PlotAreaRect{3680, 2400, 18300, 12360};
     else a = PlotAreaRect{3680, 1900, 18300, 12860};
-    squared = screen && (gChartKind == 2 || gChartKind == 3);
   } else if (screen) {
     a = PlotAreaRect{9360, 2140, 11700, 13100 + t};
-    if (11700 * sx < a.height * sy) {
+    if (!chart && 11700 * sx < a.height * sy) {
       a.width = static_cast<int>(a.height * sy / sx);
       a.left = 21060 - a.width;
     }
-    squared = gChartKind == 2 || gChartKind == 3;
   } else {
     a = PlotAreaRect{8160, 2140, 13100, 13100};
   }
-  if (squared && gDeviceMapping.deviceWidth > gDeviceMapping.deviceHeight)
-    a.width = static_cast<int>(a.height * sy / sx);
-  if (gPlotOptions.areaShape != 1 && gChartKind == 0 && gLegendMarginShift > 0) {
+  if (chart) {
+    // The Smith, polar and Nyquist charts are drawn in a square of device pixels, as large as
+    // their room allows in either direction: their circles stay round and whole, with the ring
+    // and axis texts around them, in a window of any shape. The square keeps the room's top left.
+    const double side = std::min(a.width * sx, a.height * sy);
+    a.width = static_cast<int>(side / sx);
+    a.height = static_cast<int>(side / sy);
+  }
+  if (gPlotOptions.areaShape != 1 && gChartKind == 0) {
     a.left += gLegendMarginShift;
-    a.width -= gLegendMarginShift;
+    a.width -= gLegendMarginShift + gRightMarginShift;
   }
 }
 
@@ -428,15 +446,20 @@ void DrawPlotTraces(int rightAxis) {
       gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
       RestoreClipRegion();
-      if (plot.traceCount > 1) DrawTraceLabel(xs, ys, n, &state, 0);
+      if (plot.traceCount > 1 && TraceLabelDrawn(t)) {
+        if (gFormatMode == 2) state.placement = 1;
+        DrawTraceLabel(xs, ys, n, &state, 0);
+      }
       gQuietSummary = nullptr;
     }
     ++drawn;
+    if (!TraceHasLegendEntry(t)) continue;
     // Right-axis traces come after the left ones of the same plot in the legend.
     int before = 0;
     for (int j = 0; j < i; ++j) {
       const TraceItem* o = gTraceItems[j];
-      if (o->plot == gCurrentPlot && o->display != -1 && (o->lineType || o->symbol)) ++before;
+      if (o->plot == gCurrentPlot && o->display != -1 && (o->lineType || o->symbol) && TraceHasLegendEntry(o))
+        ++before;
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
   }
@@ -499,8 +522,17 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   }
   thin = thin && gPlotOptions.direction == 0;
   if (state->lineStyle > 0) {
-    if (start > 0 && before >= 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1])) {
-      DataMoveTo(xs[start - 1], ys[start - 1]);
+    // The segment into the first point inside the view is drawn whether its other end lies left
+    // of the view or above or below it: a steep edge that enters through the bottom or top
+    // border shows from that border on.
+    const bool joinsBefore = start > 0 && !std::isnan(xs[start - 1]) && !std::isnan(ys[start - 1]) &&
+                             !(gPlotOptions.direction == 1 && xs[start] < xs[start - 1]) &&
+                             !(gPlotOptions.direction == 2 && xs[start] > xs[start - 1]) &&
+                             !(a.xClip && (xs[start - 1] < cxMin || xs[start - 1] > cxMax));
+    if (joinsBefore) {
+      // Beyond the clip limits the trace runs along them, as it does further on.
+      const double py = ys[start - 1];
+      DataMoveTo(xs[start - 1], a.yClip && (py > cyMax || py < cyMin) ? (py > cyMax ? cyMax : cyMin) : py);
       DataLineTo(xs[start], ys[start]);
     } else {
       DataMoveTo(xs[start], ys[start]);
@@ -601,6 +633,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   if (!gCancelPlotting && gPlotTable[gCurrentPlot].markersOn && symbol != 0) {
     int colour = TraceColour(state->colourSlot);
     double barWidth = n > 1 ? std::fabs(xs[1] - xs[0]) : (m.xMax - m.xMin) / 50;
+    // Stems and bars rise from 0 when the axis goes below it; on a logarithmic axis the values
+    // are logarithms, and 0 (a value of 1) may lie anywhere: there they rise from the bottom.
+    const int fromZero = a.yLogMode == 0 ? 1 : 0;
     for (int i = start; i < n && !gCancelPlotting; ++i) {
       CountPoint();
       double x = xs[i], y = ys[i];
@@ -612,9 +647,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         y = m.yMax < cyMax ? m.yMax : cyMax;
       }
       switch (symbol) {
-        case 8: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 1); break;
+        case 8: DrawHatchedBar(x, y, barWidth, m.yMin, colour, fromZero); break;
         case 10: DrawHatchedBar(x, y, barWidth, m.yMin, colour, 0); break;
-        case 9: DrawTraceStem(x, y, m.yMin, colour, 1); break;
+        case 9: DrawTraceStem(x, y, m.yMin, colour, fromZero); break;
         case 11: DrawTraceStem(x, y, m.yMin, colour, 0); break;
         default: {
           int dx, dy;

@@ -45,6 +45,27 @@ void RestoreDefaultAttributes() {
   }
 }
 
+// Where the inner sweeps start: at 0 and wherever X turns back (an inner sweep has at least two
+// points).
+std::vector<std::size_t> InnerSweepStarts(const std::vector<double>& xs) {
+  double direction = 0;
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t k = 1; k < xs.size(); ++k) {
+    double step = xs[k] - xs[k - 1];
+    if (direction == 0) direction = step;
+    else if (step * direction < 0 && k - starts.back() >= 2) starts.push_back(k);
+  }
+  return starts;
+}
+
+// A trace that may hold a nested sweep: a real DC sweep with an X value for every point.
+bool MayHoldNestedSweep(const TraceItem* t) {
+  const DataVector* y = t->yVector;
+  const DataVector* x = t->xVector;
+  return y && x && !y->complex && y->analysisType == ANALYSIS_DC_SWEEP && x->pointCount == y->pointCount &&
+         y->pointCount >= 4;
+}
+
 // A DC sweep whose X turns back holds the inner sweeps of a nested sweep one after the other
 // (the simulator writes them as one block). Each inner sweep becomes a trace of its own, named
 // like the variable and labelled as a further run of it, so that the family reads as one curve
@@ -57,18 +78,10 @@ void SplitNestedSweepTraces() {
     list.push_back(t);
     DataVector* y = t->yVector;
     DataVector* x = t->xVector;
-    if (!y || !x || y->complex || y->analysisType != ANALYSIS_DC_SWEEP || x->pointCount != y->pointCount ||
-        y->pointCount < 4)
-      continue;
+    if (!MayHoldNestedSweep(t)) continue;
     std::vector<double> xs(static_cast<std::size_t>(x->pointCount)), ys(xs.size());
     if (ReadVectorData(x, xs.data()) != x->pointCount || ReadVectorData(y, ys.data()) != y->pointCount) continue;
-    double direction = 0;
-    std::vector<std::size_t> starts = {0};
-    for (std::size_t k = 1; k < xs.size(); ++k) {
-      double step = xs[k] - xs[k - 1];
-      if (direction == 0) direction = step;
-      else if (step * direction < 0 && k - starts.back() >= 2) starts.push_back(k);
-    }
+    std::vector<std::size_t> starts = InnerSweepStarts(xs);
     if (starts.size() < 2) continue;
     starts.push_back(xs.size());
     std::string label = t->label;
@@ -158,6 +171,17 @@ void ApplyIvCurveFormat() {
   }
   gTraceLabelsOn = 1;
   gPlotOptions.labelTraces = 1;
+}
+
+bool NestedSweepPlotted() {
+  for (int i = 0; i < gTraceCount; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    if (t->display == -1 || !MayHoldNestedSweep(t)) continue;
+    std::vector<double> xs(static_cast<std::size_t>(t->xVector->pointCount));
+    if (ReadVectorData(t->xVector, xs.data()) == t->xVector->pointCount && InnerSweepStarts(xs).size() >= 2)
+      return true;
+  }
+  return false;
 }
 
 void EndIvCurveFormat() { EndFormatMode(2); }

@@ -4,6 +4,9 @@
 
 void ToggleIvCurveFormat();
 void ApplyIvCurveFormat();
+// Whether a plotted trace holds the inner sweeps of a nested DC sweep one after the other: the
+// I-V curves format can split it.
+bool NestedSweepPlotted();
 void EndIvCurveFormat();
 void ToggleMonteCarloFormat();
 void StartMonteCarloFormat();

@@ -169,6 +169,14 @@ int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, 
   return gDeviceMapping.scaleX > 0 ? static_cast<int>(width / gDeviceMapping.scaleX) : width;
 }
 
+int MeasureTickLabel(double value, int kind, int digits) {
+  const bool saved = gMeasureOnly;
+  gMeasureOnly = true;
+  const int width = DrawTickLabel(0, 0, value, kind, digits, 0, 1);
+  gMeasureOnly = saved;
+  return width;
+}
+
 int DecimalsNeeded(double v, double step) {
   double s = std::fabs(step);
   if (!(s >= 0.1 && s < 10000)) return 0;
@@ -377,6 +385,19 @@ int MeasureLeftYTickLabels(AxisRecord* axis) {
   // The caption x is the label x less three characters and the widest label.
   const int cw = CharWidth();
   const int widest = (x - cw / 2 - 3 * cw) - axis->captionX;
+  axis->captionX = captionX;
+  gAxisMapping = saved;
+  return widest > 0 ? widest : 0;
+}
+
+int MeasureRightYTickLabels(AxisRecord* axis) {
+  const AxisMapping saved = gAxisMapping;
+  const int captionX = axis->captionX;
+  gMeasureOnly = true;
+  DrawYTickLabels(axis, true);
+  gMeasureOnly = false;
+  // The caption x is the plot's right edge plus five characters and the widest label.
+  const int widest = axis->captionX - (saved.xOrigin + saved.plotWidth + 5 * CharWidth());
   axis->captionX = captionX;
   gAxisMapping = saved;
   return widest > 0 ? widest : 0;

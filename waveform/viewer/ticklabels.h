@@ -15,6 +15,8 @@ struct TickLabelFormat {
 int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t size, char* exponent,
                     std::size_t exponentSize);
 int DrawTickLabel(int x, int y, double value, int kind, int digits, int hAlign, int vAlign);
+// The width (page units) the label of a value would take, without drawing it.
+int MeasureTickLabel(double value, int kind, int digits);
 TickLabelFormat ChooseTickLabelFormat(int log, double min, double max, double step);
 int DecimalsNeeded(double v, double step);
 void DrawXTickLabels(AxisRecord* axis);
@@ -24,6 +26,8 @@ void DrawLeftYTickLabels(AxisRecord* axis);
 // The width (page units) of the widest left Y label the axis will get, without drawing.
 int MeasureLeftYTickLabels(AxisRecord* axis);
 void DrawRightYTickLabels(AxisRecord* axis);
+// The width (page units) of the widest right Y label the axis will get, without drawing.
+int MeasureRightYTickLabels(AxisRecord* axis);
 void DrawPlotYLabels();
 // The caption with its unit part as it is drawn.
 void ComposeCaption(const AxisRecord* axis, bool yCaption, char* out, std::size_t size);

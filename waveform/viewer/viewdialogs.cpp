@@ -16,11 +16,10 @@
 #include "viewer/fields.h"
 #include "viewer/fonts.h"
 #include "viewer/messages.h"
+#include "viewer/outputs.h"
 #include "viewer/render.h"
 #include "viewer/text.h"
 #include "viewer/traces.h"
-
-int gPageMarginsChanged = 0;
 
 namespace {
 
@@ -61,7 +60,8 @@ bool ReadPageSetupDialog(HWND dialog) {
     changed = changed || margins[k] != gPageMargins[k];
     gPageMargins[k] = margins[k];
   }
-  if (changed) gPageMarginsChanged = 1;
+  // Printing keeps margins the user typed (until the paper is turned).
+  if (changed) wv::gPageMarginsUserSet = 1;
   gPrintMonochrome = IsDlgButtonChecked(dialog, 107) == BST_CHECKED;
   gDoublePrintPen = IsDlgButtonChecked(dialog, 108) == BST_CHECKED;
   return true;

@@ -3,8 +3,6 @@
 #pragma once
 #include "platform/wintypes.h"
 
-extern int gPageMarginsChanged;  // the user set the printing margins; printing keeps them
-
 int ShowPageSetupDialog(HWND window);
 int OpenViewStatusDialog(HWND window);
 // Starts program with up to two arguments, never through a shell; a start that fails is reported.

@@ -1113,11 +1113,22 @@ TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
   gDataSourceClass[0] = 0;
   ResetPlotWindowState(nullptr);
   ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
-  // The simulator hands the nested sweep over as one sweep of 5 x 101 points.
+  // The simulator hands the nested sweep over as one sweep of 5 x 101 points: one run, yet the
+  // menu offers the format that splits it, and it is chosen through the menu.
   ASSERT_EQ(gTraceCount, 1);
   ASSERT_EQ(gTraceItems[0]->yVector->pointCount, 505);
-  OnChartCommand(nullptr, 4195);
+  gPlotLoaded = 1;
+  HMENU menu = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(menu, nullptr);
+  auto grey = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  UpdateMenuState(menu);
+  EXPECT_FALSE(grey(4195));
+  EXPECT_TRUE(grey(4191));  // one run: nothing for the Monte Carlo format
+  if (!grey(4195)) OnChartCommand(nullptr, 4195);
   EXPECT_EQ(gFormatMode, 2);
+  UpdateMenuState(menu);
+  EXPECT_FALSE(grey(4195));  // and it can be turned off again
+  EXPECT_NE(GetMenuState(menu, 4195, MF_BYCOMMAND) & MF_CHECKED, 0u);
   EXPECT_EQ(gTraceLabelsOn, 1);
   // One trace per stepped base current, one colour for the variable, each labelled with its
   // step (the text after "@"); the first keeps the variable's name.
@@ -1139,6 +1150,17 @@ TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
   EXPECT_EQ(gFormatMode, 0);
   EXPECT_EQ(gTraceItems[0]->label, std::string("I(VCE)"));
   EXPECT_NE(gTraceItems[1]->colour, gTraceItems[0]->colour);
+  // A plain sweep of one run has nothing to split: the menu item is grey.
+  ClearPlot();
+  std::vector<double> ramp = {0, 1, 2, 3, 4}, current = {0, 1, 2, 3, 4};
+  DataVector* x = AddDataVector(ramp.data(), 5, "V(A)", 1, ANALYSIS_DC_SWEEP, 0, 0, nullptr, 0);
+  DataVector* y = AddDataVector(current.data(), 5, "I(VA)", 1, ANALYSIS_DC_SWEEP, 3, 0, x, 0);
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(y, nullptr, -1), nullptr);
+  gPlotLoaded = 1;
+  UpdateMenuState(menu);
+  EXPECT_TRUE(grey(4195));
+  DestroyMenu(menu);
 }
 
 TEST_F(Charts, MonteCarloFormatAndMergingOfSameNameTraces) {

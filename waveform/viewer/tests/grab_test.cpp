@@ -16,6 +16,13 @@
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
+#include "viewer/bode.h"
+#include "viewer/measure.h"
+#include "viewer/plots.h"
+#include "viewer/chartcommands.h"
+#include "viewer/commands.h"
+#include "viewer/complexcharts.h"
+#include "viewer/histogram.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
@@ -127,6 +134,23 @@ class Grab : public StoreTest {
     SetPlotTitlesFromSource();
     ArrangePlotLayout();
     SetUpAndRedrawPlot();
+  }
+  // A complex vector of the AC analysis (the points given as real and imaginary parts over a
+  // frequency sweep), plotted.
+  TraceItem* PlotComplex(const char* name, const std::vector<double>& re, const std::vector<double>& im) {
+    const int n = static_cast<int>(re.size());
+    std::vector<double> f, c;
+    for (int k = 0; k < n; ++k) {
+      f.push_back(1e3 * (k + 1));
+      c.push_back(re[static_cast<std::size_t>(k)]);
+      c.push_back(im[static_cast<std::size_t>(k)]);
+    }
+    DataVector* x = AddDataVector(f.data(), n, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+    DataVector* v = AddDataVector(c.data(), n, name, 0, ANALYSIS_AC, 1, 1, x, 0);
+    EXPECT_NE(v, nullptr);
+    gAnalysisState[0] = ANALYSIS_AC;
+    gDataSourceClass[0] = 0;
+    return AddTrace(v, v->name, -1);
   }
   HWND window = nullptr;
   int lastW = 0, lastH = 0;
@@ -439,6 +463,372 @@ TEST_F(Grab, TheTitleFollowsOpenAndAnOperatingPointIsExplained) {
   boxes.seen.clear();
   SendMessage(window, WM_COMMAND, 4141, 0);
   EXPECT_TRUE(boxes.Saw("only a DC operating point")) << boxes.All();
+}
+
+// A steep edge whose first point lies below or above a zoomed Y range enters the plot through
+// that border: it is drawn from the border on, as the edge leaving the range is.
+TEST_F(Grab, SteepEdgesEnterAZoomedPlotThroughItsBorders) {
+  struct Case {
+    const char* name;
+    double low, high;  // the levels before and after the edge at t = 1
+  } cases[] = {{"from below", 0, 2}, {"from above", 4, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPlot();
+    std::vector<double> t = {0, 1, 1.0001, 3, 3.0001, 4};
+    std::vector<double> y = {c.low, c.low, c.high, c.high, c.low, c.low};
+    TraceItem* trace = Plot(Time(t), "V(A)", y);
+    Show();
+    AxisRecord& a = gPlotTable[0].yAxis;
+    a.fixedLimits = 1;
+    a.min = 1;
+    a.max = 3;
+    a.tick = 0.5;
+    a.tickCount = 4;
+    Image with = Render(900, 700);
+    trace->display = -1;
+    Image without = Render(900, 700);
+    trace->display = 0;
+    with.Keep(std::string("edge-") + c.name);
+    const double border = c.low < 1 ? 1 : 3;
+    // Every row between the border and the level 2 has trace ink beside both edges.
+    for (double edge : {1.00005, 3.00005}) {
+      const POINT from = At(0, edge, border), to = At(0, edge, 2);
+      int missing = 0;
+      for (int row = std::min(from.y, to.y) + 2; row <= std::max(from.y, to.y) - 2; ++row)
+        missing += with.DiffIn(without, from.x - 2, row, from.x + 2, row) == 0;
+      EXPECT_EQ(missing, 0) << "edge at " << edge;
+    }
+  }
+}
+
+// The Smith, polar and Nyquist charts in windows of many shapes: the circle is round (its
+// horizontal and vertical radii agree to a pixel), it lies wholly in the window, its rim is
+// drawn, and no ink touches the window's edges.
+TEST_F(Grab, ChartsAreRoundAndWholeInEveryWindowShape) {
+  struct ChartKind {
+    const char* name;
+    void (*build)(int);
+    double radius;  // of the outer circle, in data units
+  };
+  std::vector<double> re, im;
+  for (int k = 0; k <= 40; ++k) {
+    const double a = k * M_PI / 40;
+    re.push_back(0.4 + 0.5 * std::cos(a));
+    im.push_back(-0.5 * std::sin(a));
+  }
+  for (const ChartKind& kind : {ChartKind{"smith", BuildSmithChart, 1.0}, ChartKind{"polar", BuildPolarChart, 0},
+                                ChartKind{"nyquist", BuildNyquistChart, 0}}) {
+    ClearPlot();
+    ASSERT_NE(PlotComplex("V(G100)", re, im), nullptr);
+    kind.build(0);
+    ASSERT_GT(gChartKind, 0) << kind.name << boxes.All();
+    // The polar chart's outer ring is its axis limit; the Nyquist plot's frame is square.
+    const double r = kind.radius > 0 ? kind.radius : gXAxis.max;
+    for (auto [w, h] : {std::pair{796, 778}, {700, 900}, {820, 860}, {1200, 700}, {640, 480}}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+      Image image = Render(w, h);
+      image.Keep(std::string("chart-") + kind.name + "-" + std::to_string(w) + "x" + std::to_string(h));
+      const POINT c = At(0, 0, 0), right = At(0, r, 0), left = At(0, -r, 0), top = At(0, 0, r), bottom = At(0, 0, -r);
+      EXPECT_NEAR(right.x - c.x, c.y - top.y, 1);
+      EXPECT_NEAR(c.x - left.x, bottom.y - c.y, 1);
+      EXPECT_GT(right.x - left.x, 150);
+      EXPECT_GE(left.x, 0);
+      EXPECT_GE(top.y, 0);
+      EXPECT_LT(right.x, w);
+      EXPECT_LT(bottom.y, h);
+      EXPECT_GT(image.InkIn(right.x - 1, right.y - 1, right.x + 1, right.y + 1), 0);
+      EXPECT_GT(image.InkIn(top.x - 1, top.y - 1, top.x + 1, top.y + 1), 0);
+      EXPECT_EQ(image.InkIn(0, 0, w - 1, 0) + image.InkIn(0, h - 1, w - 1, h - 1), 0);
+      EXPECT_EQ(image.InkIn(0, 0, 0, h - 1) + image.InkIn(w - 1, 0, w - 1, h - 1), 0);
+    }
+  }
+}
+
+// A paint that comes while a chart is being set up (reading its traces lets messages through)
+// neither draws the half-made plot nor complains about its axis limits; the chart is painted
+// afterwards.
+TEST_F(Grab, APaintDuringAChartSetUpWaitsForTheChart) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 20; ++k) {
+    re.push_back(0.5 * std::cos(k * 0.1));
+    im.push_back(-0.5 * std::sin(k * 0.1));
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  gRenderMode = 0;
+  for (void (*build)(int) : {BuildPolarChart, BuildNyquistChart, BuildSmithChart}) {
+    ClearPlot();
+    ResetPlotWindowState(window);
+    ASSERT_NE(PlotComplex("V(OUT)", re, im), nullptr);
+    boxes.seen.clear();
+    InvalidateRect(window, nullptr, FALSE);  // a paint is waiting when the set-up reads the traces
+    build(0);
+    EXPECT_GT(gChartKind, 0);
+    EXPECT_FALSE(boxes.Saw("axis limits")) << boxes.All();
+    EXPECT_FALSE(boxes.Saw("AXIS")) << boxes.All();
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, window, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    ValidateRect(window, nullptr);
+  }
+}
+
+// Histogram > Options with a smaller bin size: the count axis is scaled to the new counts, so
+// the tallest bar reaches into the upper part of the frame as it did before.
+TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
+  std::vector<double> values, index;
+  unsigned long long state = 7;
+  for (int k = 0; k < 400; ++k) {
+    double sum = 0;  // about normal: a sum of twelve uniform values
+    for (int j = 0; j < 12; ++j) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      sum += static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+    values.push_back(10 + sum - 6);
+    index.push_back(k);
+  }
+  DataVector* x = AddDataVector(index.data(), 400, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 400, "RISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  gPlotLoaded = 1;
+  const double firstBin = gHistogram.binSize;
+  for (double bin : {firstBin / 4, firstBin * 2}) {
+    SCOPED_TRACE("bin " + std::to_string(bin));
+    boxes.dialogAnswers = {"set 4404 " + std::to_string(bin) + "; press IDOK"};
+    ASSERT_EQ(EditHistogramOptions(window), 1) << boxes.All();
+    ASSERT_NEAR(gHistogram.binSize, bin, 1e-9);
+    double tallest = 0;
+    for (double c : Values(gTraceItems[0]->yVector)) tallest = std::max(tallest, c);
+    const AxisRecord& y = gPlotTable[0].yAxis;
+    EXPECT_GE(y.max, tallest);
+    EXPECT_LE(y.max, tallest + 2 * y.tick);
+    Image image = Render(900, 700);
+    image.Keep("histogram-" + std::to_string(bin));
+    // The tallest bar's top (the highest ink inside the frame) lies in the upper third of it.
+    const POINT top = At(0, gXAxis.min, y.max), bottom = At(0, gXAxis.max, y.min);
+    int highest = bottom.y;
+    for (int row = bottom.y - 3; row > top.y + 2; --row)
+      if (image.InkIn(top.x + 3, row, bottom.x - 3, row) > 0) highest = row;
+    EXPECT_LT(highest - top.y, (bottom.y - top.y) / 3);
+  }
+}
+
+// Stems on a logarithmic Y axis (an FFT magnitude) rise from the bottom of the axis to their
+// value; above the value the column is empty.
+TEST_F(Grab, StemsOnALogAxisRiseFromTheBottom) {
+  std::vector<double> f, m;
+  for (int k = 0; k < 20; ++k) {
+    f.push_back(k + 1);
+    m.push_back(std::pow(10.0, -4 + 3.0 * k / 19));
+  }
+  TraceItem* trace = Plot(Time(f), "V(A)", m);
+  Show();
+  trace->lineType = 0;
+  trace->symbol = 9;
+  gPlotTable[0].markersOn = 1;
+  gPlotTable[0].yAxis.logMode = 1;
+  SetUpAndRedrawPlot();
+  ASSERT_NE(gPlotTable[0].yAxis.logMode, 0);
+  Image with = Render(900, 700);
+  with.Keep("log-stems");
+  trace->display = -1;
+  Image without = Render(900, 700);
+  trace->display = 0;
+  const AxisRecord& y = gPlotTable[0].yAxis;
+  for (int k : {6, 10, 14}) {
+    SCOPED_TRACE(k);
+    const double value = std::log10(m[static_cast<std::size_t>(k)]);
+    const POINT top = At(0, f[static_cast<std::size_t>(k)], y.max), bottom = At(0, f[static_cast<std::size_t>(k)], y.min);
+    const POINT tip = At(0, f[static_cast<std::size_t>(k)], value);
+    ASSERT_GT(tip.y - top.y, 20);
+    EXPECT_EQ(with.DiffIn(without, top.x - 1, top.y + 3, top.x + 1, tip.y - 6), 0);    // nothing above
+    EXPECT_GT(with.DiffIn(without, top.x - 1, tip.y + 3, top.x + 1, bottom.y - 3), 0);  // the stem below
+  }
+}
+
+// The Monte Carlo format lists a variable once in the legend (its first run), whatever the
+// number of runs; the I-V curves format lists none. Outside the plot frame the pictures equal
+// those of the plots whose later runs are hidden, and of the plot without a legend.
+TEST_F(Grab, RunFormatsDrawTheirLegendEntriesOnly) {
+  std::vector<double> t(60), v(60);
+  for (int k = 0; k < 60; ++k) t[static_cast<std::size_t>(k)] = k * 1e-6;
+  std::vector<TraceItem*> traces;
+  for (const char* name : {"V(1)", "V(2)"})
+    for (int run = 1; run <= 5; ++run) {
+      DataVector* x = Time(t);
+      for (int k = 0; k < 60; ++k) v[static_cast<std::size_t>(k)] = run * 0.3 + (name[2] == '1' ? 1 : -1) * k * 0.01;
+      traces.push_back(Plot(x, name, v, 0));
+    }
+  Show();
+  OnChartCommand(window, 4191);
+  ASSERT_EQ(gFormatMode, 1);
+  AxisRecord& y = gPlotTable[0].yAxis;
+  y.fixedLimits = 1;  // the same axis with and without the later runs
+  auto outsideFrame = [&](const Image& a, const Image& b) {
+    const POINT tl = At(0, gXAxis.min, y.max), br = At(0, gXAxis.max, y.min);
+    return a.DiffIn(b, 0, 0, a.w - 1, tl.y - 3) + a.DiffIn(b, 0, br.y + 3, a.w - 1, a.h - 1) +
+           a.DiffIn(b, 0, 0, tl.x - 3, a.h - 1) + a.DiffIn(b, br.x + 3, 0, a.w - 1, a.h - 1);
+  };
+  for (auto [w, h] : {std::pair{900, 700}, {796, 778}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Image all = Render(w, h);
+    all.Keep("montecarlo-" + std::to_string(w));
+    for (TraceItem* tr : traces)
+      if (tr->yVector->run >= 2) tr->display = -1;
+    Image firsts = Render(w, h);
+    for (TraceItem* tr : traces) tr->display = 0;
+    EXPECT_EQ(outsideFrame(all, firsts), 0);
+  }
+  OnChartCommand(window, 4191);
+  ASSERT_EQ(gFormatMode, 0);
+  ClearPlot();
+
+  // I-V curves of a nested sweep: no legend at all.
+  std::vector<double> vce, ic;
+  for (int step = 1; step <= 3; ++step)
+    for (int k = 0; k <= 20; ++k) {
+      vce.push_back(k * 0.5);
+      ic.push_back(step * 1e-3 * (1 - std::exp(-k * 0.5)));
+    }
+  const int n = static_cast<int>(vce.size());
+  DataVector* x = AddDataVector(vce.data(), n, "V(C)", 0, ANALYSIS_DC_SWEEP, 0, 0, nullptr, 0);
+  DataVector* i = AddDataVector(ic.data(), n, "I(VCE)", 0, ANALYSIS_DC_SWEEP, 3, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_DC_SWEEP;
+  ASSERT_NE(AddTrace(i, i->name, -1), nullptr);
+  Show();
+  gPlotLoaded = 1;
+  OnChartCommand(window, 4195);
+  ASSERT_EQ(gFormatMode, 2);
+  ASSERT_EQ(gTraceCount, 3);
+  gPlotTable[0].yAxis.fixedLimits = 1;
+  Image curves = Render(900, 700);
+  curves.Keep("ivcurves");
+  gPlotOptions.traceInfo = 0;
+  Image bare = Render(900, 700);
+  gPlotOptions.traceInfo = 1;
+  EXPECT_EQ(outsideFrame(curves, bare), 0);
+}
+
+// The polar chart's ring labels under the real axis never run into each other: on the screen's
+// black background the text is white, and every run of text columns in the band under the axis
+// holds the centre of one ring at most, at every window size.
+TEST_F(Grab, PolarRingLabelsStayApart) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 20; ++k) {
+    re.push_back(0.9 * std::cos(k * 0.15));
+    im.push_back(-0.9 * std::sin(k * 0.15));
+  }
+  ASSERT_NE(PlotComplex("V(G100)", re, im), nullptr);
+  BuildPolarChart(0);
+  ASSERT_EQ(gChartKind, 2) << boxes.All();
+  gSavedDisplayMode = gDisplayMode = 0;
+  const double step = gXAxis.tick;
+  const int rings = gXAxis.tickCount;
+  ASSERT_GE(rings, 4);
+  auto white = [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) > 150 && GetBValue(c) > 150; };
+  for (auto [w, h] : {std::pair{700, 900}, {796, 778}, {820, 860}, {640, 480}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("polar-labels-" + std::to_string(w) + "x" + std::to_string(h));
+    const POINT c = At(0, 0, 0);
+    const int ch = static_cast<int>(gBaseTextMetrics.v[4] * gDeviceMapping.scaleY + 0.5);
+    std::vector<int> centres;
+    for (int k = -rings; k <= rings; ++k)
+      if (k != 0) centres.push_back(At(0, k * step, 0).x);
+    // A label's characters lie a pixel or two apart; labels at least a few pixels.
+    const int apart = std::max(3, ch / 4);
+    int runStart = -1, lastText = -1, labels = 0;
+    for (int x = 0; x <= w; ++x) {
+      bool text = false;
+      for (int y = c.y + 2; y <= c.y + ch + ch / 2 && y < h && x < w && !text; ++y) text = white(image.At(x, y));
+      if (text) {
+        if (runStart < 0) runStart = x;
+        lastText = x;
+      }
+      if (runStart >= 0 && (x == w || x - lastText >= apart)) {
+        const int inside = static_cast<int>(std::count_if(centres.begin(), centres.end(),
+                                                          [&](int cx) { return cx >= runStart && cx <= lastText; }));
+        EXPECT_LE(inside, 1) << "labels run together from x=" << runStart << " to " << lastText;
+        labels += inside;
+        runStart = -1;
+      }
+    }
+    EXPECT_GE(labels, 2);  // the outer rings are labelled on both sides
+  }
+}
+
+// A Bode plot (run information lines of the margins, gain left, phase right) and a histogram
+// (its statistics lines) in windows down to 640x480, portrait ones too: the top left label keeps
+// clear of the texts left of it and inside the window, and the right axis caption is inside the
+// window.
+TEST_F(Grab, BodeAndHistogramTextsFitBesideTheirPlots) {
+  std::vector<double> f, g, ph;
+  for (int k = 0; k <= 60; ++k) {
+    double fr = std::pow(10.0, 1 + k * 0.1);
+    f.push_back(fr);
+    g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
+    ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
+  }
+  DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+  DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
+  DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_AC;
+  ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
+  ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
+  gXAxis.logMode = 1;
+  ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+  gBodePlotShown = 1;
+  SetUpAndRedrawPlot();
+  const std::vector<std::pair<int, int>> sizes = {{700, 900}, {796, 778}, {820, 860}, {640, 480}, {1200, 800}};
+  // The ink run of the top left label, walking left from the frame: it must end inside the window
+  // with a few blank columns left of it.
+  auto topLabelKeepsClear = [&](const Image& image) {
+    const POINT top = At(0, gXAxis.min, gPlotTable[0].yAxis.max);
+    const int ch = static_cast<int>(gBaseTextMetrics.v[4] * gDeviceMapping.scaleY + 0.5);
+    const int apart = std::max(3, ch / 4);
+    auto column = [&](int x) { return x >= 0 && image.InkIn(x, top.y - ch, x, top.y + ch / 2) > 0; };
+    int x = top.x - 3;
+    while (x >= 0 && !column(x)) --x;  // the gap between the frame and the label
+    int blank = 0;
+    for (; x >= 0 && blank < apart; --x) blank = column(x) ? 0 : blank + 1;
+    EXPECT_GE(blank, apart) << "the top label touches the text left of it or leaves the window";
+  };
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE("bode " + std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("bode-" + std::to_string(w) + "x" + std::to_string(h));
+    topLabelKeepsClear(image);
+    int cx, cy;
+    PageToDevice(gPlotTable[0].rightAxis.captionX, 0, &cx, &cy);
+    // (The rotated caption's glyphs lie left of its baseline.)
+    EXPECT_LT(cx, w) << "the PHASE caption";
+    EXPECT_GT(image.InkIn(cx - 4, 0, cx, h - 1), 0);
+    EXPECT_EQ(image.InkIn(w - 1, 0, w - 1, h - 1), 0);
+  }
+  ClearPlot();
+  std::vector<double> values, index;
+  for (int k = 0; k < 300; ++k) {
+    values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
+    index.push_back(k);
+  }
+  DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1);
+  ComputeHistogramYield();
+  gYieldShown = 1;
+  SetHistogramInfoLines();
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE("histogram " + std::to_string(w) + "x" + std::to_string(h));
+    Image image = Render(w, h);
+    image.Keep("hist-" + std::to_string(w) + "x" + std::to_string(h));
+    topLabelKeepsClear(image);
+    EXPECT_EQ(image.InkIn(0, 0, 0, h - 1), 0);
+  }
 }
 
 }  // namespace

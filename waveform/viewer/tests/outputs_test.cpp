@@ -451,9 +451,11 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   EXPECT_LT(b[4], 1.0);
   EXPECT_LE(b[3], 0.585);
   EXPECT_GT(b[3], 0.45);
-  // Margins the user set are kept as they are, also on a portrait page with few plots.
-  gPageMargins[0] = 0.2, gPageMargins[1] = 0.2, gPageMargins[2] = 0.3, gPageMargins[3] = 0.1;
-  wv::gPageMarginsUserSet = 1;
+  // Margins the user set in Page Setup are kept as they are, also on a portrait page with few
+  // plots.
+  dialogs["KV_IDD_PAGESETUP"] = {"set 103 20; set 104 20; set 105 30; set 106 10; press IDOK"};
+  Command(4108);
+  EXPECT_DOUBLE_EQ(gPageMargins[2], 0.3);
   dialogs["Print"] = {"set 5 " + Path("user.pdf") + "; press IDOK"};
   Command(4105);
   b = box(Path("user.pdf"));
@@ -462,6 +464,7 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   EXPECT_GE(b[1], 0.295);
   EXPECT_LE(b[3], 0.905);
   EXPECT_GT(b[3], 0.8);
+  EXPECT_DOUBLE_EQ(gPageMargins[2], 0.3);  // and stay for the next print
   // Turning the paper in the print set-up resets the user's margins.
   dialogs["Print Setup"] = {"set 4 2; press IDOK"};
   Command(4106);
