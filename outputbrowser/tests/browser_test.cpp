@@ -734,6 +734,41 @@ TEST_F(BrowserDocuments, TypingInAListingIsUndone) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A click in plain text, from the pointer or as the view's messages, places the caret and is over:
+// nothing of it is left in the queue (the release handed on to the text must not come back).
+TEST_F(BrowserDocuments, AClickInPlainTextEndsWithItsRelease) {
+  fs::path listing = dir_ / "click.out";
+  WriteFile(listing, "first line\nsecond line\n");
+  for (int document = 0; document < 2; ++document) {
+    if (document == 1) ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    CBrowserView* view = Doc()->GetView();
+    view->SendMessage(WM_CHAR, 'x');  // the start document gets a line of its own to click
+    Doc()->SetModifiedFlag(FALSE);
+    view->SetModify(FALSE);
+    for (int way = 0; way < 2; ++way) {
+      view->SetSel(1, 1);
+      if (way == 0) {
+        ASSERT_TRUE(plat::testkit::PointerClick(view->m_hWnd, POINT{2, 2}));
+      } else {
+        PostMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessage(view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      }
+      MSG m;
+      int handled = 0;
+      while (handled < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ++handled;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) << document << way << " message " << m.message;
+      long start = -1, end = -1;
+      view->GetSel(&start, &end);
+      EXPECT_EQ(start, 0) << document << way;
+      EXPECT_EQ(end, 0) << document << way;
+    }
+  }
+}
+
 TEST_F(BrowserDocuments, TheFindDialogStaysOpenAndEachFindNextGoesOn) {
   fs::path listing = dir_ / "find.out";
   WriteFile(listing, "alpha beta\ngamma beta\ndelta BETA\n");

@@ -438,7 +438,7 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       Qt::MouseButton button = msg == WM_MOUSEMOVE ? Qt::NoButton : Qt::LeftButton;
       Qt::KeyboardModifiers mods = (wParam & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier;
       QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, mods);
-      QCoreApplication::sendEvent(target, &event);
+      plat::gui::SendMouseToChild(m_hWnd, target, &event);
       return 0;
     }
     case WM_CHAR:

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 class QFontMetrics;
+class QMouseEvent;
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -202,6 +203,10 @@ void SyncGeometry(HWND hwnd);
 void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel);
 HWND NewWindow();
 void SetFocusRecord(HWND hwnd);
+// Hands a mouse event that `from` got as a message to one of the widgets inside it. An event the
+// widget leaves unaccepted climbs back to the window's own client and is not posted to it again:
+// each round would post the next message, without end.
+void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event);
 // Keeps GetFocus and WM_SETFOCUS/WM_KILLFOCUS in step with Qt's keyboard focus.
 void InstallFocusTracking();
 // A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.

@@ -34,6 +34,7 @@ std::map<std::string, ClassInfo>& Classes() {
 HWND gFocus = nullptr;
 HWND gCapture = nullptr;
 HWND gCursorWindow = nullptr;
+HWND gForwardingFrom = nullptr;  // the window whose mouse message is being handed to a child widget
 const char* kHwndProperty = "orvantisWindow";
 
 DWORD MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -81,6 +82,7 @@ class ClientWidget : public QWidget {
   void MouseMessage(QMouseEvent* e, UINT msg) {
     HWND hwnd = WindowOf(this);
     if (hwnd == nullptr) return;
+    if (hwnd == gForwardingFrom) return;  // the window's own message, handed on and left unaccepted
     HandlerGuard guard;
     NoteModifiers(e->modifiers());
     QPoint p = e->position().toPoint();
@@ -271,6 +273,14 @@ HWND WindowOf(const QWidget* widget) {
 
 void Attach(QWidget* widget, HWND hwnd) {
   widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(hwnd)));
+}
+
+void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event) {
+  if (target == nullptr || event == nullptr) return;
+  HWND outer = gForwardingFrom;
+  gForwardingFrom = from;
+  QCoreApplication::sendEvent(target, event);
+  gForwardingFrom = outer;
 }
 
 void SetFocusRecord(HWND hwnd) {
