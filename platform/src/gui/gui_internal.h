@@ -85,6 +85,9 @@ struct Window {
   HBRUSH background = nullptr;
   HCURSOR classCursor = nullptr;
   HMENU menu = nullptr;
+  // The table TranslateAccelerator last used for this window: its keys win over the menu bar's
+  // mnemonics (Alt+O is Format > Options where the table says so, not the menu with O marked).
+  HACCEL accelerators = nullptr;
   HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small and big
   bool destroyed = false;  // DestroyWindow has begun
   bool createDone = false;
