@@ -293,6 +293,17 @@ TEST_F(GuiResourceTest, AnAcceleratorWinsOverTheMenuBarsMnemonic) {
   DestroyWindow(frame);
 }
 
+// Print Setup prints nothing: its button is OK, while the print dialog's button is Print.
+TEST_F(GuiResourceTest, PrintSetupsButtonIsOk) {
+  const std::vector<std::string> setup = plat::testkit::PrintDialogButtons(true);
+  const std::vector<std::string> print = plat::testkit::PrintDialogButtons(false);
+  auto has = [](const std::vector<std::string>& texts, const char* text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  EXPECT_TRUE(has(setup, "OK"));
+  EXPECT_FALSE(has(setup, "Print"));
+  EXPECT_TRUE(has(print, "Print"));
+  EXPECT_TRUE(has(setup, "Cancel") && has(print, "Cancel"));
+}
+
 TEST_F(GuiResourceTest, DriverCommandsClicksGrabsAndMissingWindows) {
   plat::testkit::SetHook([](const plat::testkit::Request&) { return std::optional<std::string>(); });
   HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);

@@ -682,6 +682,11 @@ TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Run the simulation of the current circuit");
   Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(57600, MF_GRAYED), reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Create a new document");
+  // The printing commands each have theirs.
+  for (UINT id : {57605u, 57606u, 57607u, 57609u}) {
+    Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(bar));
+    EXPECT_NE(Frame()->m_wndStatusBar.GetPaneText(0), "") << id;
+  }
   // A popup item has no prompt; a closed menu brings "Ready" back.
   Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "");
