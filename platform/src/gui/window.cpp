@@ -756,8 +756,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND SetFocus(HWND hwnd) {
   HWND old = gFocus;
   if (hwnd != nullptr && !IsLive(hwnd)) return nullptr;
-  SetFocusRecord(hwnd);
+  // Qt's focus first: the window's WM_SETFOCUS may then hand it on to a widget inside it (a view's
+  // text), which would not keep it if the window's own surface took it afterwards.
   if (hwnd != nullptr && hwnd->client != nullptr) hwnd->client->setFocus(Qt::OtherFocusReason);
+  if (IsLive(hwnd) || hwnd == nullptr) SetFocusRecord(hwnd);
   return old;
 }
 
