@@ -171,6 +171,8 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
     if (CBrowserView* view = GetView()) view->SelectFirstError();
     app->m_selectFirstError = false;
   }
+  // The keyboard goes to the text just opened (Page Down, Shift+Home work at once).
+  if (CBrowserView* view = GetView()) view->SetFocus();
   return TRUE;
 }
 

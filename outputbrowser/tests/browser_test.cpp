@@ -16,6 +16,7 @@
 #include "outputbrowser/browser.h"
 #include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
+#include "platform/testinput.h"
 #include "platform/testkit.h"
 #include "platform/winexport.h"
 #include "platform/wingdi.h"
@@ -887,6 +888,123 @@ TEST_F(BrowserDocuments, TypingInAListingIsUndone) {
   view->SendMessage(WM_CHAR, 'x');
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   EXPECT_TRUE(Boxes().empty());
+}
+
+// A click in plain text, from the pointer or as the view's messages, places the caret and is over:
+// nothing of it is left in the queue (the release handed on to the text must not come back).
+TEST_F(BrowserDocuments, AClickInPlainTextEndsWithItsRelease) {
+  fs::path listing = dir_ / "click.out";
+  WriteFile(listing, "first line\nsecond line\n");
+  for (int document = 0; document < 2; ++document) {
+    if (document == 1) ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    CBrowserView* view = Doc()->GetView();
+    view->SendMessage(WM_CHAR, 'x');  // the start document gets a line of its own to click
+    Doc()->SetModifiedFlag(FALSE);
+    view->SetModify(FALSE);
+    for (int way = 0; way < 2; ++way) {
+      view->SetSel(1, 1);
+      if (way == 0) {
+        ASSERT_TRUE(plat::testkit::PointerClick(view->m_hWnd, POINT{2, 2}));
+      } else {
+        PostMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessage(view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      }
+      MSG m;
+      int handled = 0;
+      while (handled < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        ++handled;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) << document << way << " message " << m.message;
+      long start = -1, end = -1;
+      view->GetSel(&start, &end);
+      EXPECT_EQ(start, 0) << document << way;
+      EXPECT_EQ(end, 0) << document << way;
+    }
+  }
+}
+
+// The keyboard is in the text: after a file opens (wherever it was before), after a click on a
+// format-bar button, and Ctrl+F opens Find while a long listing is still being read. Keys that
+// reach the view as messages move and select as typed keys do, in plain and in rich text.
+TEST_F(BrowserDocuments, TheKeyboardIsInTheTextAndFindWorksWhileAListingLoads) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  HWND top = frame->m_hWnd;
+  HWND strip = frame->m_wndFormatBar.Buttons();
+  fs::path listing = dir_ / "keys.out";
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteFile(listing, text);
+  // A key from the keyboard, and what it left in the queue run as the program's loop runs it.
+  auto typed = [this, top](const char* key) {
+    ASSERT_TRUE(plat::testkit::KeyboardKey(top, key)) << key;
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (app_->PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    plat::gui::RunDriveLine("idle");  // the modifiers are let go
+  };
+  fs::path rich = dir_ / "keys.rtf";
+  fs::copy_file(fs::path(OUTPUTBROWSER_FIXTURES) / "formats.rtf", rich);
+  for (const fs::path& file : {listing, rich, listing}) {
+    ::SetFocus(frame->m_wndFormatBar.FontBox());
+    ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+    CBrowserView* view = Doc()->GetView();
+    // Shift+End from the keyboard selects to the end of the first line, at once and after a
+    // click on Bold.
+    for (int click = 0; click < 2; ++click) {
+      if (click == 1) {
+        RECT r{};
+        ASSERT_TRUE(::SendMessage(strip, TB_GETRECT, 32799, reinterpret_cast<LPARAM>(&r)));
+        ASSERT_TRUE(plat::testkit::PointerClick(strip, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+      }
+      view->SetSel(0, 0);
+      typed("shift+End");
+      long start = -1, end = -1;
+      view->GetSel(&start, &end);
+      EXPECT_EQ(start, 0) << file << click;
+      EXPECT_GT(end, 0) << file << click;
+    }
+    long start = -1, end = -1;
+    // The same keys as messages to the view: Page Down moves on, Shift+Home selects back.
+    char cls[64] = {};
+    ASSERT_GT(GetClassName(view->m_hWnd, cls, sizeof cls), 0);
+    view->SetSel(0, 0);
+    if (file == listing) {
+      ASSERT_TRUE(plat::gui::RunDriveLine((std::string("key ") + cls + " PageDown").c_str()));
+      MSG m;
+      for (int i = 0; i < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&m);
+      view->GetSel(&start, &end);
+      EXPECT_GT(start, 0) << "Page Down";
+    }
+    view->SetSel(3, 3);
+    ASSERT_TRUE(plat::gui::RunDriveLine((std::string("key ") + cls + " shift+Home").c_str()));
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&m);
+    plat::gui::RunDriveLine("idle");
+    view->GetSel(&start, &end);
+    EXPECT_EQ(start, 0) << file;
+    EXPECT_EQ(end, 3) << file;
+    if (file == listing) EXPECT_EQ(view->GetPlainText("\n"), text) << "no key went in as text";
+    Doc()->SetModifiedFlag(FALSE);  // Bold given to the text
+    view->SetModify(FALSE);
+  }
+  // A listing longer than what is shown at once: Ctrl+F while the rest is read opens Find.
+  std::string big;
+  while (big.size() < (3u << 20)) big += "  .tran data row 1.000e-03 2.000e-03 3.000e-03\n";
+  fs::path bigListing = dir_ / "keysbig.out";
+  WriteFile(bigListing, big);
+  ASSERT_NE(app_->OpenDocumentFile(bigListing.c_str()), nullptr);
+  ASSERT_TRUE(Doc()->IsLoading());
+  plat::testkit::ClearTranscript();
+  typed("ctrl+f");
+  bool found = false;
+  for (const std::string& line : plat::testkit::Transcript()) found = found || line.rfind("dialog|LISDORN_FIND_DLG", 0) == 0;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n").substr(0, 8), "  .tran ");
 }
 
 TEST_F(BrowserDocuments, TheFindDialogStaysOpenAndEachFindNextGoesOn) {

@@ -1,7 +1,8 @@
 // Help requests in dialogs as a person makes them: F1 pressed in a control reaches the dialog as
 // WM_HELP naming that control, and a right click on a control (one without a menu of its own)
 // reaches it as WM_CONTEXTMENU naming the control; a dialog made from a template built in memory;
-// a program may size its own dialog; icon statics show the message-box icons.
+// a program may size its own dialog; icon statics show the message-box icons; the dialog's own
+// moves of the focus select an edit's whole text.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -212,6 +213,66 @@ TEST(GuiDialogHelp, AStaticShowsTheTextItIsGivenWhateverItsAlignment) {
     DestroyWindow(label);
   }
   DestroyWindow(host);
+}
+
+// The dialog's own moves of the focus select the whole text of the edit they reach, so that typing
+// replaces it: its first focus (given by the dialog manager or set by the dialog procedure), Tab
+// and WM_NEXTDLGCTL. A focus set later by the program leaves the selection alone.
+int gFirstFocusWay = 0;
+INT_PTR SelectTestProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  SetDlgItemText(dialog, 101, "start");
+  if (gFirstFocusWay == 0) return TRUE;  // the first tab stop, the edit
+  SetFocus(GetDlgItem(dialog, gFirstFocusWay == 1 ? 101 : 102));
+  return FALSE;
+}
+
+TEST(GuiDialogHelp, TheDialogsOwnFocusSelectsAnEditsWholeText) {
+  plat::res::DialogDef def{};
+  def.name = "SELECT_TEST_DLG";
+  def.cx = 160;
+  def.cy = 60;
+  def.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  def.caption = "Select test";
+  def.controls = kControls;
+  def.count = 4;
+  struct Case {
+    int firstFocus;  // 0 the dialog manager's, 1 the procedure's on the edit, 2 on the button
+    const char* then;  // "", "tab" from OK, "next" WM_NEXTDLGCTL to the edit, "set" SetFocus
+    bool selectsAll;   // the whole text selected at the end, or an empty selection
+  };
+  const Case cases[] = {
+      {0, "", true}, {1, "", true}, {2, "", false}, {2, "tab", true}, {2, "next", true}, {2, "set", false},
+  };
+  for (const Case& c : cases) {
+    gFirstFocusWay = c.firstFocus;
+    DWORD seen = 0xFFFFFFFFu;
+    plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+      if (r.kind != "dialog" || r.caption != "SELECT_TEST_DLG") return std::nullopt;
+      HWND dialog = FindWindow("#32770", "Select test");
+      HWND edit = GetDlgItem(dialog, 101);
+      if (std::string(c.then) != "") {
+        SendMessage(edit, EM_SETSEL, 0, 0);
+        SetFocus(GetDlgItem(dialog, IDOK));
+      }
+      if (std::string(c.then) == "tab") {
+        // Tab from OK, the last stop, comes round to the edit.
+        MSG key{GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+        EXPECT_TRUE(IsDialogMessage(dialog, &key));
+      } else if (std::string(c.then) == "next") {
+        SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+      } else if (std::string(c.then) == "set") {
+        SetFocus(edit);
+      }
+      EXPECT_EQ(GetFocus(), c.firstFocus == 2 && std::string(c.then).empty() ? GetDlgItem(dialog, 102) : edit);
+      seen = static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0));
+      return std::string("press 1");
+    });
+    DialogBoxIndirectParam(nullptr, &def, nullptr, SelectTestProc, 0);
+    if (c.selectsAll) EXPECT_EQ(seen, static_cast<DWORD>(MAKELONG(0, 5))) << c.firstFocus << " " << c.then;
+    else EXPECT_EQ(LOWORD(seen), HIWORD(seen)) << c.firstFocus << " " << c.then;
+  }
+  plat::testkit::SetHook(nullptr);
 }
 
 }  // namespace

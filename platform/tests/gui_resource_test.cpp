@@ -23,6 +23,7 @@
 #include <vector>
 #include "platform/commctrl.h"
 #include "platform/commdlg.h"
+#include "platform/testinput.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -256,6 +257,51 @@ TEST_F(GuiResourceTest, AcceleratorsTranslateKeysAndCharacters) {
   for (const auto& m : gSeen) keyReached = keyReached || (m.message == WM_KEYDOWN && m.wParam == VK_F9);
   EXPECT_TRUE(keyReached);
   DestroyWindow(frame);
+}
+
+// Keys from the keyboard: an Alt+letter that the window's accelerator table binds is its command,
+// even where a menu of the bar has that letter as its mnemonic; the other mnemonics open their menus.
+TEST_F(GuiResourceTest, AnAcceleratorWinsOverTheMenuBarsMnemonic) {
+  HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "alt", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  ShowWindow(frame, SW_SHOW);
+  SetFocus(frame);
+  HACCEL accel = LoadAccelerators(nullptr, "ALTKEYS");
+  ASSERT_NE(accel, nullptr);
+  Drain(frame, accel);
+  auto openPopup = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible()) return m;
+    return static_cast<QMenu*>(nullptr);
+  };
+  struct Case {
+    const char* key;
+    std::vector<UINT> commands;
+    bool menuOpens;
+  };
+  const Case cases[] = {{"alt+v", {176}, false}, {"alt+x", {109}, false}, {"alt+f", {}, true}};
+  for (const Case& c : cases) {
+    gSeen.clear();
+    ASSERT_TRUE(plat::testkit::KeyboardKey(frame, c.key)) << c.key;
+    Drain(frame, accel);
+    EXPECT_EQ(Commands(), c.commands) << c.key;
+    QMenu* open = openPopup();
+    EXPECT_EQ(open != nullptr, c.menuOpens) << c.key;
+    if (open != nullptr) open->hide();
+    QCoreApplication::processEvents();
+  }
+  DestroyWindow(frame);
+}
+
+// Print Setup prints nothing: its button is OK, while the print dialog's button is Print.
+TEST_F(GuiResourceTest, PrintSetupsButtonIsOk) {
+  const std::vector<std::string> setup = plat::testkit::PrintDialogButtons(true);
+  const std::vector<std::string> print = plat::testkit::PrintDialogButtons(false);
+  auto has = [](const std::vector<std::string>& texts, const char* text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  EXPECT_TRUE(has(setup, "OK"));
+  EXPECT_FALSE(has(setup, "Print"));
+  EXPECT_TRUE(has(print, "Print"));
+  EXPECT_TRUE(has(setup, "Cancel") && has(print, "Cancel"));
 }
 
 TEST_F(GuiResourceTest, DriverCommandsClicksGrabsAndMissingWindows) {

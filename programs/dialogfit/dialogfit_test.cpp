@@ -1,7 +1,7 @@
 // Every dialog template of one program's resource scripts is opened offscreen, and every control
 // that shows a text (static texts, push buttons, check boxes, radio buttons, group boxes) is
 // measured in the dialog's own font against its rectangle: a text that does not fit is clipped
-// for the user. The program is named at build time; its scripts give the template names.
+// for the user. Such a control also keeps some room to the dialog's border. The program is named at build time; its scripts give the template names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,6 +77,9 @@ constexpr int kIndicator = 20;
 // A push button's frame and padding, and a group box's inset on each side of its title.
 constexpr int kButtonPadding = 6;
 constexpr int kGroupInset = 8;
+// The least room, in dialog units, between a control that shows a text and the dialog's edges: a
+// text closer than that seems to touch the window's border.
+constexpr int kEdgeRoom = 4;
 
 TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
   plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
@@ -120,6 +123,12 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
       for (const char* p = c.className; *p; ++p) cls += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
       const std::string text = Shown(c.text);
       if (text.empty()) continue;
+      if (c.x < kEdgeRoom || c.y < kEdgeRoom || c.x + c.cx > def->cx - kEdgeRoom || c.y + c.cy > def->cy - kEdgeRoom) {
+        std::ostringstream s;
+        s << name << " control " << c.id << " \"" << c.text << "\": at " << c.x << "," << c.y << " size " << c.cx << "x" << c.cy
+          << " comes closer than " << kEdgeRoom << " dialog units to the border of " << def->cx << "x" << def->cy;
+        clipped.push_back(s.str());
+      }
       RECT r{c.x, c.y, c.x + c.cx, c.y + c.cy};
       MapDialogRect(dialog, &r);
       const int width = r.right - r.left, height = r.bottom - r.top;

@@ -643,6 +643,37 @@ TEST_F(EditorTest, FilesDroppedOnTheFrameOpenAsDocuments) {
 
 namespace edtest {
 
+// Keys that reach the view as key messages (before the text was ever clicked) keep their Ctrl and
+// Shift: Ctrl+Home and Ctrl+End go to the ends of the text, Shift extends the selection.
+TEST_F(EditorTest, KeysSentToTheViewKeepTheirCtrlAndShift) {
+  WriteFile(root_ + "/a.cir", "first line\nsecond line\nthird\n");
+  Start("-qvs " + root_ + "/a.cir");
+  char cls[64] = {};
+  ASSERT_GT(GetClassName(View()->m_hWnd, cls, sizeof cls), 0);
+  struct Case {
+    const char* key;
+    int line, column;
+    const char* selected;
+  };
+  const Case cases[] = {
+      {"ctrl+End", 3, 0, ""},          {"ctrl+Home", 0, 0, ""},         {"shift+End", 1, 11, "cond line"},
+      {"shift+Home", 1, 0, "se"},      {"shift+Right", 1, 3, "c"},
+      {"ctrl+Right", 1, 7, ""},        {"ctrl+shift+End", 3, 0, "cond line\nthird\n"},
+      {"ctrl+shift+Home", 0, 0, "first line\nse"}, {"Right", 1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    View()->SetCursorPos(1, 2);
+    ASSERT_TRUE(plat::gui::RunDriveLine((std::string("key ") + cls + " " + c.key).c_str())) << c.key;
+    Pump();
+    plat::gui::RunDriveLine("idle");
+    int line = -1, column = -1;
+    View()->GetCursorPos(&line, &column);
+    EXPECT_EQ(line, c.line) << c.key;
+    EXPECT_EQ(column, c.column) << c.key;
+    EXPECT_EQ(View()->GetSelectedText(), c.selected) << c.key;
+  }
+}
+
 TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
   WriteFile(root_ + "/a.cir", "a\n");
   Start("-qvs " + root_ + "/a.cir");
@@ -651,6 +682,11 @@ TEST_F(EditorTest, TheStatusBarShowsThePromptOfTheMenuItemUnderTheMouse) {
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Run the simulation of the current circuit");
   Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(57600, MF_GRAYED), reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "Create a new document");
+  // The printing commands each have theirs.
+  for (UINT id : {57605u, 57606u, 57607u, 57609u}) {
+    Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(bar));
+    EXPECT_NE(Frame()->m_wndStatusBar.GetPaneText(0), "") << id;
+  }
   // A popup item has no prompt; a closed menu brings "Ready" back.
   Frame()->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), reinterpret_cast<LPARAM>(bar));
   EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), "");

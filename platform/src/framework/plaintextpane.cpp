@@ -309,6 +309,12 @@ void PlainTextPane::mouseMoveEvent(QMouseEvent* event) {
   SetSel(range.anchor, range.caret);
 }
 
+// The release ends the pane's own press, as the rich-text editor's does: it is not handed on.
+void PlainTextPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+  event->accept();
+}
+
 WordSelection ExtendToWords(const std::function<char(long)>& at, long length, long anchor, long caret) {
   auto word = [&](long i) { return i >= 0 && i < length && WordChar(at(i)); };
   long low = std::min(anchor, caret), high = std::max(anchor, caret);

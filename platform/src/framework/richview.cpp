@@ -326,9 +326,15 @@ struct CRichTextView::Impl {
   bool plainMode = false;
   rich::CharFormat plainFormat;
   void ShowPlain(bool on) {
+    // The keyboard stays in the text: hiding the editor that has the focus would hand it on to
+    // the next widget of the window (a bar's box or button).
+    QWidget* hidden = on ? static_cast<QWidget*>(editor.data()) : plain.data();
+    QWidget* shown = on ? static_cast<QWidget*>(plain.data()) : editor.data();
+    const bool hadFocus = hidden != nullptr && hidden->window()->focusWidget() == hidden;
     plainMode = on;
-    if (editor) editor->setVisible(!on);
-    if (plain) plain->setVisible(on);
+    if (shown) shown->setVisible(true);
+    if (hadFocus && shown) shown->setFocus(Qt::OtherFocusReason);
+    if (hidden) hidden->setVisible(false);
   }
   bool pendingCR = false;
   bool quiet = false;  // no change notices while the program fills the view
@@ -478,7 +484,7 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       Qt::MouseButton button = msg == WM_MOUSEMOVE ? Qt::NoButton : Qt::LeftButton;
       Qt::KeyboardModifiers mods = (wParam & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier;
       QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, mods);
-      QCoreApplication::sendEvent(target, &event);
+      plat::gui::SendMouseToChild(m_hWnd, target, &event);
       return 0;
     }
     case WM_CHAR:
@@ -498,44 +504,26 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_KEYDOWN:
-      if (m_impl->plainMode && m_impl->plain) {
-        // The keys as the pane takes them from the keyboard.
-        static const struct { WPARAM vk; Qt::Key key; } kKeys[] = {
-            {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End}, {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
-            {VK_UP, Qt::Key_Up}, {VK_DOWN, Qt::Key_Down}, {VK_DELETE, Qt::Key_Delete}, {VK_RETURN, Qt::Key_Return}};
-        for (const auto& k : kKeys) {
-          if (k.vk != wParam) continue;
-          Qt::KeyboardModifiers mods;
-          if (GetKeyState(VK_CONTROL) < 0) mods |= Qt::ControlModifier;
-          if (GetKeyState(VK_SHIFT) < 0) mods |= Qt::ShiftModifier;
-          QKeyEvent event(QEvent::KeyPress, k.key, mods);
-          QCoreApplication::sendEvent(m_impl->plain, &event);
-          return 0;
-        }
-        break;
-      }
-      if (e) {
-        QTextCursor c = e->textCursor();
-        bool ctrl = GetKeyState(VK_CONTROL) < 0;
-        bool moved = true;
-        switch (wParam) {
-          case VK_HOME: c.movePosition(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); break;
-          case VK_END: c.movePosition(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); break;
-          case VK_LEFT: c.movePosition(QTextCursor::Left); break;
-          case VK_RIGHT: c.movePosition(QTextCursor::Right); break;
-          case VK_UP: c.movePosition(QTextCursor::Up); break;
-          case VK_DOWN: c.movePosition(QTextCursor::Down); break;
-          case VK_DELETE: c.deleteChar(); break;
-          case VK_RETURN: c.insertBlock(); break;
-          default: moved = false; break;
-        }
-        if (moved) {
-          e->setTextCursor(c);
-          return 0;
-        }
+    case WM_KEYDOWN: {
+      // Keys sent to the view reach the shown editor as the keys it takes from the keyboard, with
+      // the Ctrl and Shift held: Shift extends the selection, Ctrl moves to the text's ends.
+      static const struct { WPARAM vk; Qt::Key key; } kKeys[] = {
+          {VK_HOME, Qt::Key_Home}, {VK_END, Qt::Key_End}, {VK_LEFT, Qt::Key_Left}, {VK_RIGHT, Qt::Key_Right},
+          {VK_UP, Qt::Key_Up}, {VK_DOWN, Qt::Key_Down}, {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown},
+          {VK_DELETE, Qt::Key_Delete}, {VK_RETURN, Qt::Key_Return}};
+      QWidget* shown = m_impl->plainMode ? static_cast<QWidget*>(m_impl->plain.data()) : e;
+      if (shown == nullptr) break;
+      for (const auto& k : kKeys) {
+        if (k.vk != wParam) continue;
+        Qt::KeyboardModifiers mods;
+        if (GetKeyState(VK_CONTROL) < 0) mods |= Qt::ControlModifier;
+        if (GetKeyState(VK_SHIFT) < 0) mods |= Qt::ShiftModifier;
+        QKeyEvent event(QEvent::KeyPress, k.key, mods);
+        QCoreApplication::sendEvent(shown, &event);
+        return 0;
       }
       break;
+    }
     default: break;
   }
   return CView::WindowProc(msg, wParam, lParam);

@@ -873,22 +873,31 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (msg == WM_SYSKEYDOWN) break;
       if (e != nullptr) {
+        // The keys as the editor takes them from the keyboard, with their Ctrl and Shift forms:
+        // Ctrl moves by words or to the ends of the text, Shift extends the selection.
+        using S = QsciScintillaBase;
+        struct Keys {
+          WPARAM vk;
+          unsigned int plain, shift, ctrl, ctrlShift;
+        };
+        static const Keys kKeys[] = {
+            {VK_RETURN, S::SCI_NEWLINE, S::SCI_NEWLINE, S::SCI_NEWLINE, S::SCI_NEWLINE},
+            {VK_BACK, S::SCI_DELETEBACK, S::SCI_DELETEBACK, S::SCI_DELWORDLEFT, S::SCI_DELWORDLEFT},
+            {VK_DELETE, S::SCI_CLEAR, S::SCI_CLEAR, S::SCI_DELWORDRIGHT, S::SCI_DELWORDRIGHT},
+            {VK_LEFT, S::SCI_CHARLEFT, S::SCI_CHARLEFTEXTEND, S::SCI_WORDLEFT, S::SCI_WORDLEFTEXTEND},
+            {VK_RIGHT, S::SCI_CHARRIGHT, S::SCI_CHARRIGHTEXTEND, S::SCI_WORDRIGHT, S::SCI_WORDRIGHTEXTEND},
+            {VK_UP, S::SCI_LINEUP, S::SCI_LINEUPEXTEND, S::SCI_LINESCROLLUP, S::SCI_LINEUPEXTEND},
+            {VK_DOWN, S::SCI_LINEDOWN, S::SCI_LINEDOWNEXTEND, S::SCI_LINESCROLLDOWN, S::SCI_LINEDOWNEXTEND},
+            {VK_HOME, S::SCI_VCHOME, S::SCI_VCHOMEEXTEND, S::SCI_DOCUMENTSTART, S::SCI_DOCUMENTSTARTEXTEND},
+            {VK_END, S::SCI_LINEEND, S::SCI_LINEENDEXTEND, S::SCI_DOCUMENTEND, S::SCI_DOCUMENTENDEXTEND},
+            {VK_PRIOR, S::SCI_PAGEUP, S::SCI_PAGEUPEXTEND, S::SCI_PAGEUP, S::SCI_PAGEUPEXTEND},
+            {VK_NEXT, S::SCI_PAGEDOWN, S::SCI_PAGEDOWNEXTEND, S::SCI_PAGEDOWN, S::SCI_PAGEDOWNEXTEND},
+            {VK_INSERT, S::SCI_EDITTOGGLEOVERTYPE, 0, 0, 0},
+        };
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
         unsigned int command = 0;
-        switch (wParam) {
-          case VK_RETURN: command = QsciScintillaBase::SCI_NEWLINE; break;
-          case VK_BACK: command = QsciScintillaBase::SCI_DELETEBACK; break;
-          case VK_DELETE: command = QsciScintillaBase::SCI_CLEAR; break;
-          case VK_LEFT: command = QsciScintillaBase::SCI_CHARLEFT; break;
-          case VK_RIGHT: command = QsciScintillaBase::SCI_CHARRIGHT; break;
-          case VK_UP: command = QsciScintillaBase::SCI_LINEUP; break;
-          case VK_DOWN: command = QsciScintillaBase::SCI_LINEDOWN; break;
-          case VK_HOME: command = QsciScintillaBase::SCI_VCHOME; break;
-          case VK_END: command = QsciScintillaBase::SCI_LINEEND; break;
-          case VK_PRIOR: command = QsciScintillaBase::SCI_PAGEUP; break;
-          case VK_NEXT: command = QsciScintillaBase::SCI_PAGEDOWN; break;
-          case VK_INSERT: command = QsciScintillaBase::SCI_EDITTOGGLEOVERTYPE; break;
-          default: break;
-        }
+        for (const Keys& k : kKeys)
+          if (k.vk == wParam) command = ctrl ? (shift ? k.ctrlShift : k.ctrl) : (shift ? k.shift : k.plain);
         if (command != 0) {
           Sci(e, command);
           return 0;

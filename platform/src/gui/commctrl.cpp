@@ -171,6 +171,7 @@ void AddButtons(HWND h, const TBBUTTON* buttons, int count) {
     if (!(b.style & TBSTYLE_SEP)) {
       auto* qb = new QToolButton(h->frame);
       qb->setAutoRaise(true);
+      qb->setFocusPolicy(Qt::NoFocus);  // a bar's button leaves the keyboard where it was
       qb->setCheckable((b.style & TBSTYLE_CHECK) != 0);
       QRect cell(b.image * st->imageWidth, 0, st->imageWidth, st->imageHeight);
       if (!st->strip.isNull() && b.image >= 0 && st->strip.rect().contains(cell)) qb->setIcon(QIcon(QPixmap::fromImage(st->strip.copy(cell))));

@@ -45,6 +45,17 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 HWND ItemHandle(HWND dlg, int id) { return GetDlgItem(dlg, id); }
 
+// An edit control that the dialog itself gives the focus (its first focus, Tab, WM_NEXTDLGCTL)
+// shows its whole text selected, so that typing replaces the text it starts with.
+void SelectWholeEditText(HWND control) {
+  if (IsLive(control) && control->kind == Kind::Edit) SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+void FocusDialogControl(HWND control) {
+  SetFocus(control);
+  SelectWholeEditText(control);
+}
+
 HWND FirstTabStop(HWND dlg) {
   for (HWND w : AllWindows())
     if (w->parent == dlg && (w->style & WS_CHILD) && (w->style & WS_TABSTOP) && !(w->style & WS_DISABLED)) return w;
@@ -121,6 +132,9 @@ HWND CreateFromTemplate(const plat::res::DialogDef* def, HWND owner, DLGPROC pro
   HWND first = FirstTabStop(dlg);
   if (dlg->dlgProc != nullptr && SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsLive(dlg) && IsLive(first))
     SetFocus(first);
+  // The first focus, whether the dialog set it or left it to us, selects an edit's whole text.
+  HWND focus = GetFocus();
+  if (IsLive(dlg) && IsLive(focus) && focus->parent == dlg) SelectWholeEditText(focus);
   return IsLive(dlg) ? dlg : nullptr;
 }
 
@@ -288,7 +302,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       }
       case VK_TAB: {
         HWND next = GetNextDlgTabItem(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-        if (next != nullptr) SetFocus(next);
+        if (next != nullptr) FocusDialogControl(next);
         return TRUE;
       }
       default:
@@ -418,7 +432,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NEXTDLGCTL: {
       // lParam's low word set: wParam is the control to focus; else 0 the next, 1 the previous.
       HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-      if (IsLive(target)) SetFocus(target);
+      if (IsLive(target)) FocusDialogControl(target);
       return 0;
     }
     case DM_GETDEFID:

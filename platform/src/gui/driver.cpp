@@ -1,12 +1,16 @@
 // Script driver: after start-up, each time the queue runs empty, the next drive line of the test
 // script acts on a window found by class name, as a person at the keyboard and mouse would.
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include "gui/gui_internal.h"
 #include "platform/testkit.h"
+#include "platform/testinput.h"
 
 namespace plat::gui {
 
@@ -247,3 +251,50 @@ bool RunDriveLine(const char* text) {
 }
 
 }  // namespace plat::gui
+
+// Qt's own route of a key through the shortcuts, as its test library takes it: true when a shortcut
+// took the key.
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                  bool autorep, ushort count);
+
+namespace plat::testkit {
+
+bool KeyboardKey(HWND window, const std::string& key) {
+  using namespace plat::gui;
+  KeyStroke k;
+  if (!IsLive(window) || window->frame == nullptr || !ParseKey(key, &k)) return false;
+  int qtKey = 0;
+  for (int candidate : {Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space, Qt::Key_PageUp,
+                        Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down,
+                        Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Period, Qt::Key_Comma})
+    if (VirtualKeyFromQt(candidate, Qt::NoModifier) == k.vk) qtKey = candidate;
+  if ((k.vk >= 'A' && k.vk <= 'Z') || (k.vk >= '0' && k.vk <= '9')) qtKey = static_cast<int>(k.vk);
+  if (k.vk >= VK_F1 && k.vk <= VK_F12) qtKey = Qt::Key_F1 + static_cast<int>(k.vk - VK_F1);
+  if (qtKey == 0) return false;
+  Qt::KeyboardModifiers mods;
+  if (k.ctrl) mods |= Qt::ControlModifier;
+  if (k.shift) mods |= Qt::ShiftModifier;
+  if (k.alt) mods |= Qt::AltModifier;
+  QWidget* top = window->frame->window();
+  // The key goes to the window in front, as the window system's keys do.
+  if (QApplication::activeWindow() != top) {
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    QCoreApplication::processEvents();
+  }
+  QPointer<QWidget> target = top->focusWidget() != nullptr ? top->focusWidget() : top;
+  if (!qt_sendShortcutOverrideEvent(target, 0, qtKey, mods, k.text, false, 1)) {
+    if (target != nullptr) {
+      QKeyEvent press(QEvent::KeyPress, qtKey, mods, k.text);
+      QApplication::sendEvent(target, &press);
+    }
+    if (target != nullptr) {
+      QKeyEvent release(QEvent::KeyRelease, qtKey, mods, k.text);
+      QApplication::sendEvent(target, &release);
+    }
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+}  // namespace plat::testkit

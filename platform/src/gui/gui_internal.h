@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 class QFontMetrics;
+class QMouseEvent;
 class QPainter;
 #include <QWidget>
 #include <deque>
@@ -85,6 +86,9 @@ struct Window {
   HBRUSH background = nullptr;
   HCURSOR classCursor = nullptr;
   HMENU menu = nullptr;
+  // The table TranslateAccelerator last used for this window: its keys win over the menu bar's
+  // mnemonics (Alt+O is Format > Options where the table says so, not the menu with O marked).
+  HACCEL accelerators = nullptr;
   HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small and big
   bool destroyed = false;  // DestroyWindow has begun
   bool createDone = false;
@@ -203,6 +207,10 @@ void SyncGeometry(HWND hwnd);
 void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel);
 HWND NewWindow();
 void SetFocusRecord(HWND hwnd);
+// Hands a mouse event that `from` got as a message to one of the widgets inside it. An event the
+// widget leaves unaccepted climbs back to the window's own client and is not posted to it again:
+// each round would post the next message, without end.
+void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event);
 // Keeps GetFocus and WM_SETFOCUS/WM_KILLFOCUS in step with Qt's keyboard focus.
 void InstallFocusTracking();
 // A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.

@@ -1,6 +1,7 @@
 // Menus (a model of items shown through Qt's menu bar and popup menus) and accelerator tables.
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
@@ -625,8 +626,55 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
   return table != nullptr && Tables().count(table) ? TRUE : FALSE;
 }
 
+namespace plat::gui {
+namespace {
+
+// A key entry (FVIRTKEY) of a table and a key with the modifiers held.
+bool AcceleratorMatches(const res::AccelDef& e, UINT vk, bool ctrl, bool shift, bool alt) {
+  return (e.flags & FVIRTKEY) && vk == e.key && ctrl == ((e.flags & FCONTROL) != 0) && shift == ((e.flags & FSHIFT) != 0) &&
+         alt == ((e.flags & FALT) != 0);
+}
+
+// Before Qt runs a shortcut (the menu bar's Alt+letter mnemonics), a key that the accelerator table
+// of the window, or of a window around it, binds is claimed for that table: it then arrives as a
+// key message, which the message loop translates into the table's command.
+class AcceleratorOverride : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !object->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    const UINT vk = VirtualKeyFromQt(key->key(), mods);
+    if (vk == 0 || vk == VK_MENU || vk == VK_CONTROL || vk == VK_SHIFT) return false;
+    const bool ctrl = (mods & Qt::ControlModifier) != 0, shift = (mods & Qt::ShiftModifier) != 0, alt = (mods & Qt::AltModifier) != 0;
+    for (HWND w = WindowOf(static_cast<QWidget*>(object)); IsLive(w); w = IsLive(w->parent) ? w->parent : nullptr) {
+      if (w->accelerators == nullptr || Tables().count(w->accelerators) == 0) continue;
+      for (const auto& e : w->accelerators->entries) {
+        if (!AcceleratorMatches(e, vk, ctrl, shift, alt)) continue;
+        event->accept();
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+}  // namespace plat::gui
+
 int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
   if (!IsLive(hwnd) || table == nullptr || Tables().count(table) == 0 || msg == nullptr) return 0;
+  if (hwnd->accelerators != table) {
+    static bool watching = false;
+    if (!watching && qApp != nullptr) {
+      qApp->installEventFilter(new AcceleratorOverride(qApp));
+      watching = true;
+    }
+    hwnd->accelerators = table;
+  }
   UINT m = msg->message;
   if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_CHAR && m != WM_SYSCHAR) return 0;
   bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
@@ -636,8 +684,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
   for (const auto& e : table->entries) {
     bool hit;
     if (e.flags & FVIRTKEY) {
-      hit = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && msg->wParam == e.key && ctrl == ((e.flags & FCONTROL) != 0) &&
-            shift == ((e.flags & FSHIFT) != 0) && alt == ((e.flags & FALT) != 0);
+      hit = (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && AcceleratorMatches(e, static_cast<UINT>(msg->wParam), ctrl, shift, alt);
     } else {
       hit = (m == WM_CHAR || m == WM_SYSCHAR) && msg->wParam == e.key && ((e.flags & FALT) != 0) == (m == WM_SYSCHAR);
     }

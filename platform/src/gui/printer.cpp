@@ -5,6 +5,8 @@
 // text tool. Where no printer is installed, the job is written as a PDF file, which appears under
 // its name only once the job has ended well.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -21,6 +23,7 @@
 #include "gui/gui_internal.h"
 
 #include "platform/testkit.h"
+#include "platform/testinput.h"
 #include "platform/winexport.h"
 
 namespace {
@@ -176,6 +179,46 @@ void SetPrinterListForTests(const char* list) {
 void CheckPrintersNow() { plat::gui::CheckPrinterChange(); }
 }  // namespace plat::testkit
 
+namespace {
+
+// Print Setup chooses the printer and its settings and prints nothing: its button says OK, not
+// Print. Qt names the button again while the dialog opens, so it is named once more when shown.
+class SetupButtonName : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      for (auto* box : object->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    return QObject::eventFilter(object, event);
+  }
+};
+
+void ShapePrintDialog(QPrintDialog& dialog, bool setup) {
+  dialog.setWindowTitle(setup ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
+  if (setup) dialog.installEventFilter(new SetupButtonName(&dialog));
+}
+
+}  // namespace
+
+namespace plat::testkit {
+std::vector<std::string> PrintDialogButtons(bool setup) {
+  plat::gui::EnsureApplication();
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer);
+  ShapePrintDialog(dialog, setup);
+  dialog.show();
+  QCoreApplication::processEvents();
+  std::vector<std::string> texts;
+  for (auto* box : dialog.findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().remove(QLatin1Char('&')).toStdString());
+  dialog.hide();
+  return texts;
+}
+}  // namespace plat::testkit
+
 BOOL PrintDlg(PRINTDLG* pd) {
   if (pd == nullptr) return FALSE;
   plat::gui::EnsureApplication();
@@ -211,7 +254,7 @@ BOOL PrintDlg(PRINTDLG* pd) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(pd->orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
     QPrintDialog dialog(&printer);
-    dialog.setWindowTitle(QString::fromStdString(title));
+    ShapePrintDialog(dialog, (pd->Flags & PD_PRINTSETUP) != 0);
     if (!(pd->Flags & PD_NOPAGENUMS)) {
       dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
       printer.setFromTo(pd->nFromPage, pd->nToPage);

@@ -34,6 +34,7 @@ std::map<std::string, ClassInfo>& Classes() {
 HWND gFocus = nullptr;
 HWND gCapture = nullptr;
 HWND gCursorWindow = nullptr;
+HWND gForwardingFrom = nullptr;  // the window whose mouse message is being handed to a child widget
 const char* kHwndProperty = "orvantisWindow";
 
 DWORD MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -81,6 +82,7 @@ class ClientWidget : public QWidget {
   void MouseMessage(QMouseEvent* e, UINT msg) {
     HWND hwnd = WindowOf(this);
     if (hwnd == nullptr) return;
+    if (hwnd == gForwardingFrom) return;  // the window's own message, handed on and left unaccepted
     HandlerGuard guard;
     NoteModifiers(e->modifiers());
     QPoint p = e->position().toPoint();
@@ -271,6 +273,14 @@ HWND WindowOf(const QWidget* widget) {
 
 void Attach(QWidget* widget, HWND hwnd) {
   widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(hwnd)));
+}
+
+void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event) {
+  if (target == nullptr || event == nullptr) return;
+  HWND outer = gForwardingFrom;
+  gForwardingFrom = from;
+  QCoreApplication::sendEvent(target, event);
+  gForwardingFrom = outer;
 }
 
 void SetFocusRecord(HWND hwnd) {
@@ -746,8 +756,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND SetFocus(HWND hwnd) {
   HWND old = gFocus;
   if (hwnd != nullptr && !IsLive(hwnd)) return nullptr;
-  SetFocusRecord(hwnd);
+  // Qt's focus first: the window's WM_SETFOCUS may then hand it on to a widget inside it (a view's
+  // text), which would not keep it if the window's own surface took it afterwards.
   if (hwnd != nullptr && hwnd->client != nullptr) hwnd->client->setFocus(Qt::OtherFocusReason);
+  if (IsLive(hwnd) || hwnd == nullptr) SetFocusRecord(hwnd);
   return old;
 }
 
