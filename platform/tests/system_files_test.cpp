@@ -350,6 +350,11 @@ TEST_F(FilesTest, ReplacementsNeverWriteThroughOrCopyFromAPlantedLink) {
   EXPECT_EQ(OpenReplacement((dir_ + "/missing/x.CIR").c_str(), nullptr, scratch, sizeof scratch), nullptr);
   EXPECT_TRUE(WriteReplacement((dir_ + "/whole.txt").c_str(), "abc", 3));
   EXPECT_EQ(Slurp(dir_ + "/whole.txt"), "abc");
+  // The LZ copy's target: a link under its name is refused, not written through.
+  fs::create_symlink(victim, dir_ + "/copy-target.lib");
+  OFSTRUCT info;
+  EXPECT_LT(LZOpenFile((dir_ + "/copy-target.lib").c_str(), &info, OF_CREATE), 0);
+  EXPECT_EQ(Slurp(victim), "precious");
 
   // An empty companion file is made new: a dangling link under its name does not create the link's
   // target, and an existing file is not touched.

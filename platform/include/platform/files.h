@@ -35,7 +35,8 @@ std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
 // whatever entry had that name, a link included, without following it.
 // startWith names a file whose content the new file begins with (target itself for an append, the
 // old file for a backup); it is read only when it is a regular file and no link, else the new file
-// begins empty. The stream for binary writing, or null (nothing made); scratch gets its name.
+// begins empty. The stream for binary writing, or null (nothing made; also when target is a
+// folder); scratch gets its name.
 std::FILE* OpenReplacement(LPCSTR target, LPCSTR startWith, LPSTR scratch, DWORD size);
 // Closes stream and renames scratch over target when every write succeeded. TRUE when target now
 // holds the new content; FALSE with scratch removed and target unchanged otherwise.

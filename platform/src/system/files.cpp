@@ -372,6 +372,12 @@ std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
 }
 
 std::FILE* OpenReplacement(LPCSTR target, LPCSTR startWith, LPSTR scratch, DWORD size) {
+  // A folder under the target's name cannot be replaced by a file: refused before anything is made.
+  struct stat existing;
+  if (target && ::lstat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
   const int fd = CreateScratchBeside(target, scratch, size);
   if (fd < 0) return nullptr;
   // A file of the user's own keeps its permissions; anything else at target gives them no say.
@@ -619,7 +625,9 @@ int LZOpenFile(LPCSTR path, OFSTRUCT* info, WORD style) {
   int fd = -1;
   struct stat st;
   if (style & OF_CREATE) {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // O_NOFOLLOW: a link under the target's name (someone else's, in a shared folder) is refused,
+    // never written through.
+    fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
       ::close(fd);
       fd = -1;

@@ -492,6 +492,13 @@ TEST_F(NetlistTest, PartListOfThreeSheets) {
   hook_.fileAnswers = {Path("list.txt")};
   WritePartListFile(nullptr);
   EXPECT_EQ(ReadFile(Path("list.txt")), ReadFile(NetlistFixture("rails.parts")));
+
+  // A link planted under the list's name is replaced by the list, never written through.
+  WriteFile(Path("victim.txt"), "precious\n");
+  fs::create_symlink(Path("victim.txt"), Path("linked.txt"));
+  EXPECT_EQ(WritePartListToPath(Path("linked.txt").c_str()), 5);
+  EXPECT_EQ(ReadFile(Path("victim.txt")), "precious\n");
+  EXPECT_EQ(ReadFile(Path("linked.txt")), ReadFile(NetlistFixture("rails.parts")));
 }
 
 TEST_F(NetlistTest, APartListOfSourcesOnlyHasNoParts) {
