@@ -113,6 +113,7 @@ int ShowFolderSettings(HWND owner) {
     ShowLauncherDialogFailure();
     return 0;
   }
+  ProfileChangeSet changes(gIniPath);
   if (gChanged[kProject]) WriteGroup("Orvantis", "ProjectFolderOption", "ProjectFolder", gFolders[kProject]);
   if (gChanged[kParts]) WriteGroup("Schematic", "PartsFolderOption", "PartsFolder", gFolders[kParts]);
   if (gChanged[kLibrary]) WriteGroup("Orvantis", "LibraryFolderOption", "LibraryFolder", gFolders[kLibrary]);

@@ -129,6 +129,7 @@ int ShowLaunchDialog() {
     ShowLauncherDialogFailure();
     return -1;
   }
+  ProfileChangeSet changes(gIniPath);
   WriteWorkType();
   for (int n = 0; n < kRecentCount; ++n) {
     if (gRecent[n].file.empty()) continue;

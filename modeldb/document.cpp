@@ -297,7 +297,10 @@ void CRozadAibDoc::MakeDefaultSaveFileName() {
 bool CRozadAibDoc::OnSaveModel() {
   CRozadAibApp* app = TheDatabaseApp();
   const bool append = app && app->m_appendMode;
-  FILE* file = std::fopen(m_saveFile.c_str(), append ? "ab" : "wb");
+  // A new file (beginning with the file there when appending) renamed into place: a link under
+  // the file's name is replaced, never written through.
+  char scratch[MAX_PATH];
+  FILE* file = OpenReplacement(m_saveFile.c_str(), append ? m_saveFile.c_str() : nullptr, scratch, sizeof scratch);
   if (!file) {
     ShowDatabaseError(0, "Cannot open file:\n%s", m_saveFile.c_str());
     return false;
@@ -322,7 +325,8 @@ bool CRozadAibDoc::OnSaveModel() {
     if (piece.size() == 511) flush(false);
   }
   if (!piece.empty()) flush(true);
-  if (std::fclose(file) != 0) ok = false;
+  if (ok) ok = CommitReplacement(file, scratch, m_saveFile.c_str()) != FALSE;
+  else DiscardReplacement(file, scratch);
   if (!ok) {
     // A full disk must not pass for a saved model.
     ShowDatabaseError(0, "Cannot write file:\n%s", m_saveFile.c_str());

@@ -8,6 +8,7 @@
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 
 namespace qvx {
 
@@ -78,12 +79,7 @@ bool ChooseUserPartFile(HWND owner, std::string* path) {
   return false;
 }
 
-bool WriteUserPartHeader(const UserPartKeys& keys, const SymbolRecord& symbol, const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    ShowDatabaseError(0, "Cannot open part file:\n%s", path.c_str());
-    return false;
-  }
+void WriteUserPartHeader(const UserPartKeys& keys, const SymbolRecord& symbol, FILE* file) {
   std::fprintf(file, "* %s\n", FormatExportBanner().c_str());
   std::fprintf(file, "*$VERSION=%d\n", 1);
   const std::pair<const char*, const std::string*> fields[] = {
@@ -96,7 +92,6 @@ bool WriteUserPartHeader(const UserPartKeys& keys, const SymbolRecord& symbol, c
   WriteSymbolText(file, &symbol, "", 1);
   SetSymbolWriterBanner("");
   std::fprintf(file, "*/\n*$ENDSYMBOL\n");
-  return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -121,14 +116,17 @@ void CRozadAibDoc::OnExportAsUserPart() {
     return;
   }
   UserPartKeys keys{data.modelName, data.description, data.deviceType, data.symbol, data.modelName, data.deviceLetter};
-  bool written = WriteUserPartHeader(keys, symbol, path);
-  ClearSymbolRecord(&symbol);
-  if (!written) return;
-  FILE* file = std::fopen(path.c_str(), "a");
+  // The part file is written whole as a new file and renamed into place, never through a link
+  // under its name.
+  char scratch[MAX_PATH];
+  FILE* file = OpenReplacement(path.c_str(), nullptr, scratch, sizeof scratch);
   if (!file) {
-    ShowDatabaseInfo("Cannot open part file:\n%s\to save model netlist", path.c_str());
+    ClearSymbolRecord(&symbol);
+    ShowDatabaseError(0, "Cannot open part file:\n%s", path.c_str());
     return;
   }
+  WriteUserPartHeader(keys, symbol, file);
+  ClearSymbolRecord(&symbol);
   if (CMainFrame* frame = TheDatabaseFrame(); frame && frame->m_editView) frame->m_editView->TakeEditedModelText();
   std::fprintf(file, "\n*$STARTNETLIST\n");
   std::string piece;
@@ -142,7 +140,7 @@ void CRozadAibDoc::OnExportAsUserPart() {
   }
   if (!piece.empty()) std::fprintf(file, "%s\n", piece.c_str());
   std::fprintf(file, "*$ENDNETLIST\n\n");
-  if (std::fclose(file) != 0) {
+  if (!CommitReplacement(file, scratch, path.c_str())) {
     ShowDatabaseError(0, "Cannot write file:\n%s", path.c_str());
     return;
   }

@@ -229,13 +229,13 @@ BOOL CSampleApp::InitInstance() {
       else file = gCircuitPath;
     }
     if (!file.empty()) {
+      // A missing file is made new and empty, never through a (dangling) link under its name.
       std::FILE* f = std::fopen(file.c_str(), "rb");
-      if (f == nullptr) f = std::fopen(file.c_str(), "wb");
-      if (f == nullptr) {
+      if (f != nullptr) {
+        std::fclose(f);
+      } else if (!CreateEmptyFile(file.c_str())) {
         ShowEditorInfo("Cannot open file:\n%s\n\nInvalid file path.", file.c_str());
         file.clear();
-      } else {
-        std::fclose(f);
       }
     }
   }

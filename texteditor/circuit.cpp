@@ -66,6 +66,7 @@ int MakeBackupCopy(char* backupPath) {
 }
 
 void WriteJobStatus(const char* path, const char* title) {
+  ProfileChangeSet changes(gIniPath);
   std::string folder, name, extension;
   SplitEditorPath(path, &folder, &name, &extension);
   if (EqualNoCase(extension, ".cir")) {

@@ -157,12 +157,11 @@ void OpenCompanionFile(const char* extension, bool mustExist) {
       ShowEditorInfo("%s not found.\n\nSpecify Setup menu options first.", path.c_str());
       return;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    // Made new and empty: a dangling link under the companion's name does not create its target.
+    if (!CreateEmptyFile(path.c_str())) {
       ShowEditorInfo("Cannot open file:\n%s\n\nInvalid file path.", path.c_str());
       return;
     }
-    std::fclose(f);
   }
   if (TheApp()) TheApp()->OpenDocumentFile(path.c_str());
 }

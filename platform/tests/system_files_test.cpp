@@ -291,4 +291,109 @@ TEST_F(FilesTest, LzCopyIsAPlainCopyOfRegularFiles) {
   LZClose(reopened);
 }
 
+// A file written beside a user's work replaces whatever has its name, a link another user planted
+// there included, without writing through it; an append starts from the file there only when it
+// is a plain file (a link's target, which the user may read and others not, is never copied in).
+TEST_F(FilesTest, ReplacementsNeverWriteThroughOrCopyFromAPlantedLink) {
+  const std::string victim = Put("victim.txt", "precious");
+  struct Case {
+    const char* name;
+    bool link;         // a link to the victim planted under the name, else a plain file "old\n"
+    bool append;       // the new file starts with what the name holds
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"net.CIR", true, false, "new\n"},
+      {"net.RUNS", true, true, "new\n"},
+      {"plain.RUNS", false, true, "old\nnew\n"},
+      {"plain.MAP", false, false, "new\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir_ + "/" + c.name;
+    if (c.link) {
+      fs::create_symlink(victim, target);
+      // Planted by another user where the test may say so.
+      if (geteuid() == 0) {
+        EXPECT_EQ(lchown(target.c_str(), 65534, 65534), 0);
+      }
+    } else {
+      Put(c.name, "old\n");
+    }
+    char scratch[MAX_PATH];
+    std::FILE* f = OpenReplacement(target.c_str(), c.append ? target.c_str() : nullptr, scratch, sizeof scratch);
+    ASSERT_NE(f, nullptr) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scratch))) << c.name;
+    std::fputs("new\n", f);
+    EXPECT_TRUE(CommitReplacement(f, scratch, target.c_str())) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch))) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << c.name;
+    EXPECT_EQ(Slurp(target), c.expected) << c.name;
+    EXPECT_EQ(Slurp(victim), "precious") << c.name;
+  }
+  // A backup copied from a netlist that is a link is not a copy of the link's target.
+  fs::create_symlink(victim, dir_ + "/linked.CIR");
+  char scratch[MAX_PATH];
+  std::FILE* f = OpenReplacement((dir_ + "/linked.CIR.bak").c_str(), (dir_ + "/linked.CIR").c_str(), scratch,
+                                 sizeof scratch);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(CommitReplacement(f, scratch, (dir_ + "/linked.CIR.bak").c_str()));
+  EXPECT_EQ(Slurp(dir_ + "/linked.CIR.bak"), "");
+  // A discarded replacement leaves the old file and no scratch.
+  const std::string kept = Put("kept.TXT", "kept");
+  f = OpenReplacement(kept.c_str(), nullptr, scratch, sizeof scratch);
+  ASSERT_NE(f, nullptr);
+  std::fputs("half", f);
+  DiscardReplacement(f, scratch);
+  EXPECT_EQ(Slurp(kept), "kept");
+  EXPECT_FALSE(fs::exists(scratch));
+  // A folder that cannot be written: nothing, and the caller hears of it.
+  EXPECT_EQ(OpenReplacement((dir_ + "/missing/x.CIR").c_str(), nullptr, scratch, sizeof scratch), nullptr);
+  EXPECT_TRUE(WriteReplacement((dir_ + "/whole.txt").c_str(), "abc", 3));
+  EXPECT_EQ(Slurp(dir_ + "/whole.txt"), "abc");
+  // The LZ copy's target: a link under its name is refused, not written through.
+  fs::create_symlink(victim, dir_ + "/copy-target.lib");
+  OFSTRUCT info;
+  EXPECT_LT(LZOpenFile((dir_ + "/copy-target.lib").c_str(), &info, OF_CREATE), 0);
+  EXPECT_EQ(Slurp(victim), "precious");
+
+  // An empty companion file is made new: a dangling link under its name does not create the link's
+  // target, and an existing file is not touched.
+  const std::string away = dir_ + "/elsewhere.txt";
+  fs::create_symlink(away, dir_ + "/dangling.CMD");
+  EXPECT_FALSE(CreateEmptyFile((dir_ + "/dangling.CMD").c_str()));
+  EXPECT_FALSE(fs::exists(away));
+  EXPECT_FALSE(CreateEmptyFile(victim.c_str()));
+  EXPECT_EQ(Slurp(victim), "precious");
+  EXPECT_TRUE(CreateEmptyFile((dir_ + "/fresh.CMD").c_str()));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ + "/fresh.CMD")));
+}
+
+// The program's own temporary folder: made once, open to nobody else, its files unique.
+TEST_F(FilesTest, ThePrivateTemporaryFolderIsTheProgramsAlone) {
+  char folder[MAX_PATH];
+  const DWORD n = GetPrivateTempPath(sizeof folder, folder);
+  ASSERT_GT(n, 0u);
+  ASSERT_EQ(folder[n - 1], '/');
+  struct stat st;
+  ASSERT_EQ(lstat(folder, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  char again[MAX_PATH];
+  GetPrivateTempPath(sizeof again, again);
+  EXPECT_STREQ(again, folder);
+  char first[MAX_PATH], second[MAX_PATH];
+  const int a = CreatePrivateTempFile("/some/where/plot.bmp", first, sizeof first);
+  const int b = CreatePrivateTempFile("plot.bmp", second, sizeof second);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(std::string(first), std::string(second));
+  for (const char* name : {first, second}) {
+    EXPECT_EQ(std::string(name).rfind(folder, 0), 0u) << name;
+    EXPECT_EQ(fs::path(name).extension(), ".bmp") << name;
+  }
+  close(a);
+  close(b);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Profile files: lookups, integers, lists, and writes that keep the rest of the file as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,7 +33,12 @@ class ProfileTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
+  // What another program reads: the file on disk, after this one has written its changes.
   static std::string Slurp(const std::string& path) {
+    FlushProfileWrites();
+    return OnDisk(path);
+  }
+  static std::string OnDisk(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
@@ -138,6 +144,7 @@ TEST_F(ProfileTest, FirstWriteCreatesTheFileWithLfLines) {
   std::string other = dir_ + "/other.ini";
   EXPECT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, other.c_str()));
   EXPECT_TRUE(WritePrivateProfileString("A", "k", nullptr, other.c_str()));
+  FlushProfileWrites();
   EXPECT_FALSE(fs::exists(other));
 }
 
@@ -181,6 +188,7 @@ TEST_F(ProfileTest, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   struct stat before;
   ASSERT_EQ(stat(ini.c_str(), &before), 0);
   ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", ini.c_str()));
+  FlushProfileWrites();
   struct stat after;
   ASSERT_EQ(stat(ini.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
@@ -208,10 +216,77 @@ TEST_F(ProfileTest, BareNamesLiveInTheConfigFolderAndNamesMatchWithoutCase) {
   std::string lower = Put("orvantis.ini", "[Orvantis]\nk=1\n");
   std::string upper = dir_ + "/ORVANTIS.INI";
   ASSERT_TRUE(WritePrivateProfileString("Orvantis", "k", "2", upper.c_str()));
+  FlushProfileWrites();
   EXPECT_FALSE(fs::exists(upper));
   EXPECT_EQ(Slurp(lower), "[Orvantis]\nk=2\n");
   std::string windowsStyle = dir_ + "\\ORVANTIS.ini";
   EXPECT_EQ(GetPrivateProfileInt("orvantis", "K", 0, windowsStyle.c_str()), 2u);
+}
+
+// A program writes its settings many keys at a time (the schematic editor nineteen on close): the
+// file on disk is rewritten once for the whole set, while the program itself reads every value
+// back at once.
+TEST_F(ProfileTest, ChangesReachTheDiskOnceAtTheFlushAndAreReadBackAtOnce) {
+  std::string ini = Put("set.ini", "; kept\n[Orvantis]\nOther=1\n");
+  struct stat before;
+  ASSERT_EQ(stat(ini.c_str(), &before), 0);
+  for (int i = 0; i < 19; ++i) {
+    const std::string key = "Key" + std::to_string(i % 7), value = std::to_string(i);
+    ASSERT_TRUE(WritePrivateProfileString("Schematic", key.c_str(), value.c_str(), ini.c_str()));
+    char read[16] = "";
+    GetPrivateProfileString("schematic", key.c_str(), "", read, sizeof read, ini.c_str());
+    EXPECT_EQ(read, value);
+  }
+  ASSERT_TRUE(WritePrivateProfileString("Orvantis", "Other", nullptr, ini.c_str()));
+  EXPECT_EQ(GetPrivateProfileInt("Orvantis", "Other", -1, ini.c_str()), static_cast<UINT>(-1));
+  char sections[64];
+  GetPrivateProfileString(nullptr, nullptr, "", sections, sizeof sections, ini.c_str());
+  EXPECT_EQ(std::string(sections, 8), std::string("Orvantis"));
+  EXPECT_STREQ(sections + 9, "Schematic");
+  // Nothing on disk has moved yet.
+  struct stat during;
+  ASSERT_EQ(stat(ini.c_str(), &during), 0);
+  EXPECT_EQ(during.st_ino, before.st_ino);
+  EXPECT_EQ(OnDisk(ini), "; kept\n[Orvantis]\nOther=1\n");
+  // Another program changed the file meanwhile: its key stays beside this program's.
+  {
+    std::ofstream(ini, std::ios::binary | std::ios::app) << "[Viewer]\nZoom=2\n";
+  }
+  // The explicit flush of the one file (all three names null) writes the whole set once.
+  ASSERT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, ini.c_str()));
+  const std::string written = OnDisk(ini);
+  EXPECT_EQ(written,
+            "; kept\n[Orvantis]\n[Viewer]\nZoom=2\n\n[Schematic]\nKey0=14\nKey1=15\nKey2=16\nKey3=17\nKey4=18\n"
+            "Key5=12\nKey6=13\n");
+  struct stat after;
+  ASSERT_EQ(stat(ini.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  // Writing the values the file already holds, and flushing again, leaves the file alone.
+  ASSERT_TRUE(WritePrivateProfileString("Schematic", "Key3", "17", ini.c_str()));
+  FlushProfileWrites();
+  struct stat again;
+  ASSERT_EQ(stat(ini.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, after.st_ino);
+  EXPECT_EQ(OnDisk(ini), written);
+  // A write into a folder that cannot be written is refused at once, not lost at the flush.
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "1", (dir_ + "/missing/x.ini").c_str()));
+}
+
+// A program that ends without an explicit flush still leaves its settings on disk for the others.
+TEST_F(ProfileTest, AProgramThatEndsLeavesItsChangesOnDisk) {
+  std::string ini = dir_ + "/exit.ini";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool ok = WritePrivateProfileString("Orvantis", "SimulatorOption", "3", ini.c_str()) &&
+                    WritePrivateProfileString("Orvantis", "NgspiceTimeLimit", "60", ini.c_str());
+    std::exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(OnDisk(ini), "[Orvantis]\nSimulatorOption=3\nNgspiceTimeLimit=60\n");
 }
 
 }  // namespace

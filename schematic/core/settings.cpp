@@ -86,6 +86,7 @@ bool FileReadable(const char* path) {
 }
 
 void SavePlacement(HWND window, const char* modeKey, const char* positionKey) {
+  ProfileChangeSet changes(gIniPath);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (window == nullptr || !GetWindowPlacement(window, &placement)) {
@@ -264,7 +265,8 @@ int WriteEditorSettings() {
     std::snprintf(key, sizeof key, "RecentFile%d", i + 1);
     result = WritePrivateProfileString(kSchematic, key, gRecentDocuments[i], gIniPath);
   }
-  return result;
+  // The settings reach the file together, once.
+  return WritePrivateProfileString(nullptr, nullptr, nullptr, gIniPath) && result;
 }
 
 void SaveMainWindowPlacement(HWND window) { SavePlacement(window, "WindowShowMode", "WindowShowPos"); }

@@ -15,6 +15,7 @@
 #include "netlist/blocks.h"
 #include "parts/partrecords.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -159,7 +160,9 @@ void ExportBillOfMaterials(HWND window) {
     if (code != 0) ShowErrorMessage(0, "GetSaveFileName error 0x%lx", static_cast<unsigned long>(code));
     return;
   }
-  std::FILE* file = std::fopen(path, "wb");
+  // A new file renamed into place, never written through a link under the chosen name.
+  char scratch[MAX_PATH];
+  std::FILE* file = OpenReplacement(path, nullptr, scratch, sizeof scratch);
   if (file == nullptr) {
     ShowErrorMessage(0, "Cannot open BOM file %s", path);
     return;
@@ -199,7 +202,8 @@ void ExportBillOfMaterials(HWND window) {
   char last[64];
   std::snprintf(last, sizeof last, "\nNUMBER OF PARTS: %d\n", total);
   Line(file, "%s", last);
-  bool closed = std::fclose(file) == 0;
+  bool closed = !failed && CommitReplacement(file, scratch, path);
+  if (failed) DiscardReplacement(file, scratch);
   if (gCurrentPage != startPage) {
     SavePageLists(gCurrentPage);
     ResetLivePageState(startPage);

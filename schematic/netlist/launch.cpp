@@ -302,12 +302,14 @@ void RunNextParallelSimulation() {
   std::snprintf(extension, sizeof extension, ".%d.CIR", run + 1);
   CopyText(gCompanionNames.netlist, NetlistSibling(extension).c_str(), sizeof gCompanionNames.netlist);
   MakeDocumentFolderCurrent();
-  FILE* runs = std::fopen(gCompanionNames.runList, "a");
-  if (runs == nullptr) {
+  // The list grows by a line: written as a new file beginning with the list there and renamed
+  // into place, so a link under the list's name is replaced, never appended to.
+  char scratch[MAX_PATH];
+  FILE* runs = OpenReplacement(gCompanionNames.runList, gCompanionNames.runList, scratch, sizeof scratch);
+  if (runs != nullptr) std::fprintf(runs, "%s\n", listing.c_str());
+  if (runs == nullptr || !CommitReplacement(runs, scratch, gCompanionNames.runList)) {
     ShowErrorMessage(0, "Cannot open multiple/parallel runs info file:\n%s", gCompanionNames.runList);
   } else {
-    std::fprintf(runs, "%s\n", listing.c_str());
-    std::fclose(runs);
     RunSimulation(1);
   }
   CopyText(gCompanionNames.netlist, saved, sizeof gCompanionNames.netlist);

@@ -15,8 +15,14 @@
 #include "netlist/blocks.h"
 #include "netlist/nodes.h"
 #include "parts/partrecords.h"
+#include "platform/files.h"
 
 
+
+namespace {
+char gMapScratch[MAX_PATH] = "";  // the map being written, under its new name
+char gMapTarget[MAX_PATH] = "";   // and the name it takes when done
+}  // namespace
 
 ModelMapFileCleanup::ModelMapFileCleanup(const char* modelPath) {
   CopyText(path_, modelPath ? modelPath : "", sizeof path_);
@@ -34,7 +40,8 @@ int OpenNetlistMapFile(const char* netlistPath) {
   char path[MAX_PATH];
   CopyText(path, netlistPath ? netlistPath : "", sizeof path);
   ReplaceFileExtension(path, ".MAP", sizeof path);
-  gMapFile = fopen(path, "w");
+  // A new file renamed into place when the netlist is done, never written through a link.
+  gMapFile = OpenReplacement(path, nullptr, gMapScratch, sizeof gMapScratch);
   if (!gMapFile) {
     ShowErrorMessage(0, "Cannot open netlist map file %s", path);
     return 0;
@@ -42,11 +49,12 @@ int OpenNetlistMapFile(const char* netlistPath) {
   char version[16];
   GetProgramVersionNumber(version, sizeof version);
   fprintf(gMapFile, "ORVANTIS SCHEMATIC EDITOR %s  NETLIST CROSS REFERENCE MAP\n\n", version);
+  CopyText(gMapTarget, path, sizeof gMapTarget);
   return 1;
 }
 
 void CloseNetlistMapFile() {
-  if (gMapFile) fclose(gMapFile);
+  if (gMapFile) CommitReplacement(gMapFile, gMapScratch, gMapTarget);
   gMapFile = nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "parts/symbols/symboltable.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 
 FILE* gNetlistStream = nullptr;
@@ -202,13 +202,66 @@ int WriteHierarchyFiles() {
 
 }  // namespace
 
+namespace {
+
+char gNetlistScratch[MAX_PATH] = "";  // the new netlist's name until it takes the netlist's place
+FILE* gNetlistFile = nullptr;         // the new netlist itself, under gNetlistStream
+
+// Every card goes through here on its way to the file. Text from a document's fields (a variable
+// list, a value, a text line) may hold control characters; a carriage return or form feed would
+// end a card where the editor did not, and the simulator would read a card nobody wrote. Each
+// becomes a blank; line feeds and tabs are the netlist's own.
+ssize_t WriteNetlistBytes(void* cookie, const char* data, size_t size) {
+  FILE* file = static_cast<FILE*>(cookie);
+  char chunk[4096];
+  size_t done = 0;
+  while (done < size) {
+    const size_t n = size - done < sizeof chunk ? size - done : sizeof chunk;
+    for (size_t i = 0; i < n; i++) {
+      const unsigned char c = static_cast<unsigned char>(data[done + i]);
+      chunk[i] = c < 0x20 && c != '\n' && c != '\t' ? ' ' : static_cast<char>(c);
+    }
+    if (fwrite(chunk, 1, n, file) != n) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    done += n;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
 int OpenNetlistFile(int mode) {
-  gNetlistStream = fopen(gCompanionNames.netlist, mode == 3 ? "a" : "w");
+  // Written whole under a new name and renamed into place, never through a link or a file that
+  // someone else put under the netlist's name; an append (mode 3) starts from the netlist there.
+  gNetlistFile = OpenReplacement(gCompanionNames.netlist, mode == 3 ? gCompanionNames.netlist : nullptr,
+                                 gNetlistScratch, sizeof gNetlistScratch);
+  gNetlistStream = nullptr;
+  if (gNetlistFile) {
+    cookie_io_functions_t io = {};
+    io.write = WriteNetlistBytes;
+    gNetlistStream = fopencookie(gNetlistFile, "w", io);
+    if (!gNetlistStream) {
+      DiscardReplacement(gNetlistFile, gNetlistScratch);
+      gNetlistFile = nullptr;
+    }
+  }
   if (!gNetlistStream) {
     ShowErrorMessage(0, "Cannot open spice netlist file %s", gCompanionNames.netlist);
     return 0;
   }
   return 1;
+}
+
+int CloseNetlistFile() {
+  // The cards still buffered reach the file first; a failed write anywhere keeps the old netlist.
+  const bool passed = gNetlistStream != nullptr && fflush(gNetlistStream) == 0 && ferror(gNetlistStream) == 0;
+  if (gNetlistStream) fclose(gNetlistStream);
+  BOOL written = FALSE;
+  if (passed) written = CommitReplacement(gNetlistFile, gNetlistScratch, gCompanionNames.netlist);
+  else DiscardReplacement(gNetlistFile, gNetlistScratch);
+  gNetlistFile = nullptr;
+  gNetlistStream = nullptr;
+  gNetlistScratch[0] = '\0';
+  return written ? 1 : 0;
 }
 
 int RegisterPowerRail(const PartRecord* part) {
@@ -373,10 +426,12 @@ int CompileNetlist(int mode) {
   if (gPageCount > 1) SavePageLists(gCurrentPage);
   if (CheckPowerRailVoltages()) return -1;
   if (mode <= 1 && FileExists(gCompanionNames.netlist)) {
-    std::error_code ignored;
+    // The backup is a new file too: a link under its name is replaced, not written through, and
+    // a link under the netlist's name is not copied from.
     const std::string backup = std::string(gCompanionNames.netlist) + ".bak";
-    std::filesystem::copy_file(gCompanionNames.netlist, backup, std::filesystem::copy_options::overwrite_existing,
-                               ignored);
+    char scratch[MAX_PATH];
+    if (std::FILE* copy = OpenReplacement(backup.c_str(), gCompanionNames.netlist, scratch, sizeof scratch))
+      CommitReplacement(copy, scratch, backup.c_str());
   }
   HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   int result = 0;
@@ -408,12 +463,10 @@ int CompileNetlist(int mode) {
       fprintf(gNetlistStream, "\n.END\n");
     }
     CloseNetlistMapFile();
-    const bool writeFailed = ferror(gNetlistStream) != 0;
-    if (fclose(gNetlistStream) != 0 || writeFailed) {
+    if (!CloseNetlistFile()) {
       ShowErrorMessage(0, "Cannot write to SPICE file");
       result = -1;
     }
-    gNetlistStream = nullptr;
     if (gNetlistStatementCount == 0 && result > 0) ShowInfoMessage("Circuit has no parts - netlist empty");
   }
   if (mode == 0 && !gNetlistCommandsFlag && result > 0) {
@@ -454,8 +507,11 @@ int CompileSubcircuitNetlist(int openMode, int includeModelLinks) {
     WriteEndsLine();
   }
   CloseNetlistMapFile();
-  fclose(gNetlistStream);
-  gNetlistStream = nullptr;
+  if (!CloseNetlistFile()) {
+    ShowErrorMessage(0, "Cannot write to SPICE file");
+    SetCursor(previousCursor);
+    return -1;
+  }
   if (gNetlistStatementCount == 0 && result > 0) ShowInfoMessage("Subircuit has no parts -  model netlist empty");
   RefreshStatusPanes();
   SetCursor(previousCursor);

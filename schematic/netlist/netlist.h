@@ -31,5 +31,7 @@ int CheckPowerRailVoltages();
 int CompileSubcircuitNetlist(int openMode, int includeModelLinks);
 int WriteSubcircuitBody(int includeModelLinks);
 int OpenNetlistFile(int mode);
+// Puts the netlist written since OpenNetlistFile in its place; 0 when it could not be written.
+int CloseNetlistFile();
 
 

@@ -180,6 +180,17 @@ bool ValidAlphabet(const char* a) {
   return true;
 }
 
+// An output file is written under a new name beside its target and takes the target's place only
+// when everything went well (a link under the target's name is replaced, never written through);
+// otherwise the target stays as it was. True when the output is in place.
+bool FinishOutput(std::FILE* out, const char* scratch, const char* target, bool ok) {
+  if (!ok) {
+    DiscardReplacement(out, scratch);
+    return false;
+  }
+  return CommitReplacement(out, scratch, target) != FALSE;
+}
+
 }  // namespace
 
 // ---- Parameters -------------------------------------------------------------------------------
@@ -340,7 +351,8 @@ int MakeModelKeyFile(const char* folder, int verbose) {
   VerboseMessage("INFILE %s", dataPath.c_str());
   int ok = 0;
   std::FILE* in = std::fopen(dataPath.c_str(), "rb");
-  std::FILE* out = in ? std::fopen(keyPath.c_str(), "wb") : nullptr;
+  char scratch[MAX_PATH];
+  std::FILE* out = in ? OpenReplacement(keyPath.c_str(), nullptr, scratch, sizeof scratch) : nullptr;
   if (in == nullptr || out == nullptr) {
     VerboseMessage("ERROR: cannot open file: %s", in == nullptr ? dataPath.c_str() : keyPath.c_str());
   } else {
@@ -365,7 +377,7 @@ int MakeModelKeyFile(const char* folder, int verbose) {
     ok = !failed && copied > p.keyBlockLength;
   }
   if (in) std::fclose(in);
-  if (out && std::fclose(out) != 0) ok = 0;
+  if (out) ok = FinishOutput(out, scratch, keyPath.c_str(), ok != 0) ? ok : 0;
   gCipher.verbose = saved;
   return ok;
 }
@@ -489,6 +501,7 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
   }
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
+  char scratch[MAX_PATH];
   bool ok = false;
   int count = 0;
   // Writing over the source would truncate it before it is read.
@@ -500,7 +513,7 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
   in = std::fopen(sourcePath, "rb");
   if (in == nullptr) {
     VerboseMessage("ERROR: cannot open model file:\n%s", sourcePath);
-  } else if ((out = std::fopen(outputPath, "wb")) == nullptr) {
+  } else if ((out = OpenReplacement(outputPath, nullptr, scratch, sizeof scratch)) == nullptr) {
     VerboseMessage("ERROR: cannot open encrypted model output file:\n%s", outputPath);
   } else {
     SeedOnce();
@@ -543,7 +556,7 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
     }
   }
   if (in) std::fclose(in);
-  if (out && std::fclose(out) != 0) ok = false;
+  if (out) ok = FinishOutput(out, scratch, outputPath, ok);
   CloseKey();
   if (ok) {
     VerboseMessage("Encrypted model [%d lines] written to:\n%s", count, outputPath);
@@ -638,13 +651,14 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   }
   std::FILE* in = std::fopen(encryptedPath, "rb");
   std::FILE* out = nullptr;
+  char scratch[MAX_PATH];
   bool ok = false;
   bool notEncrypted = false;
   char line[4100];
   if (in == nullptr) {
     VerboseMessage("ERROR: cannot open encrypted model file:\n%s", encryptedPath);
   } else if (mode == 0 && (outputPath == nullptr || IsSameFilePath(encryptedPath, outputPath) ||
-                           (out = std::fopen(outputPath, "wb")) == nullptr)) {
+                           (out = OpenReplacement(outputPath, nullptr, scratch, sizeof scratch)) == nullptr)) {
     VerboseMessage("ERROR: cannot open decrypted model output file:\n%s", outputPath ? outputPath : "");
   } else {
     if (mode != 0) ClearCipherOutputLines();
@@ -699,7 +713,7 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   }
   if (in) std::fclose(in);
   if (ok && mode != 0 && !AddCipherOutputLine(".ENDENCRYPTED")) ok = false;
-  if (out && std::fclose(out) != 0) ok = false;
+  if (out) ok = FinishOutput(out, scratch, outputPath, ok);
   CloseKey();
   std::memset(gCipher.line, 0, sizeof gCipher.line);
   std::memset(line, 0, sizeof line);

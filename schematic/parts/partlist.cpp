@@ -14,6 +14,7 @@
 #include "netlist/nodes.h"
 #include "parts/partrecords.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 
 namespace {
@@ -78,7 +79,8 @@ void WritePartListConnections() {
 }
 
 int WritePartListToPath(const char* path) {
-  FILE* f = fopen(path, "w");
+  char scratch[MAX_PATH];
+  FILE* f = OpenReplacement(path, nullptr, scratch, sizeof scratch);
   if (!f) {
     ShowErrorMessage(0, "Cannot open part list file %s", path);
     return -1;
@@ -114,10 +116,14 @@ int WritePartListToPath(const char* path) {
   }
   fprintf(f, "\n*END NET\n");
   gPartListStream = nullptr;
-  fclose(f);
+  const bool written = CommitReplacement(f, scratch, path) != FALSE;
   if (gCurrentPage != startPage) ShowPage(startPage);
   RefreshStatusPanes();
   SetCursor(previous);
+  if (!written) {
+    ShowErrorMessage(0, "Cannot open part list file %s", path);
+    return -1;
+  }
   if (failed) ShowInfoMessage("Error writing part list net");
   if (gPartListCount > 0)
     ShowInfoMessage("Part list (%d parts) saved to %s", gPartListCount, path);

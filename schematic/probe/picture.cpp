@@ -1,11 +1,11 @@
 // Pictures as PDF or JPEG files: the drawing (or the waveform window's plot), or a screen capture,
-// is written as a temporary bitmap beside the chosen file and handed to the outside converter.
-#include <strings.h>
-
+// is written as a bitmap in the program's own temporary folder and handed to the outside converter.
+#include "core/messages.h"
 #include "core/strings.h"
 #include "editing/pictures.h"
 #include "netlist/commands.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "probe/embedded.h"
 #include "probe/probe.h"
 #include "probe/support.h"
@@ -21,11 +21,13 @@ int SavePictureThroughConverter(HWND window, int capture, int pdf) {
                                         "JPEG files (*.jpg)\0*.jpg\0Other files (*.*)\0*.*\0", "JPG",
                                         "Picture file GetSaveFileName error 0x%lx", chosen, sizeof chosen);
   if (!asked) return 0;
-  char bitmap[520];
-  CopyText(bitmap, chosen, sizeof bitmap);
-  ReplaceFileExtension(bitmap, ".bmp", sizeof bitmap);
-  // A target that is itself a .bmp file must not be read, overwritten and deleted as the bitmap.
-  if (strcasecmp(bitmap, chosen) == 0) FormatText(bitmap, sizeof bitmap, "%s.bmp", chosen);
+  // The bitmap is the program's own temporary file, never a file beside the chosen one: a NAME.bmp
+  // of the user's there is neither overwritten nor deleted.
+  char bitmap[600];
+  if (!MakePrivateBitmapPath(chosen, bitmap, sizeof bitmap)) {
+    ShowErrorMessage(0, pdf ? "Error creating PDF file:\n%s" : "Error creating JPEG file:\n%s", chosen);
+    return 0;
+  }
   int written;
   if (embedded)
     written = capture ? WriteEmbeddedCaptureBitmap(window, bitmap) : WriteEmbeddedPlotBitmap(window, bitmap);

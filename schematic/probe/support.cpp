@@ -39,11 +39,17 @@ int ConvertSavedBitmap(const char* bitmapPath, const char* chosenPath, int pdf) 
   // Long enough for a large drawing on a slow machine; a converter stuck beyond it is stopped.
   constexpr int kConverterTimeoutMs = 60000;
   int exitCode = -1;
-  const int result = RunPictureConverter(gPictureConverterCommand, bitmapPath, chosenPath, kConverterTimeoutMs, &exitCode);
+  // The converter's picture replaces the chosen file whole, never through a link under its name.
+  const int result = ConvertPictureInto(gPictureConverterCommand, bitmapPath, chosenPath, kConverterTimeoutMs, &exitCode);
   if (result == 1) {
     ShowInfoMessage(pdf ? "%s\nPDF file saved" : "%s\nJPEG file saved", chosenPath);
     DeleteFile(bitmapPath);
     return 1;
+  }
+  if (result == -2) {
+    DeleteFile(bitmapPath);
+    ShowErrorMessage(0, pdf ? "Error creating PDF file:\n%s" : "Error creating JPEG file:\n%s", chosenPath);
+    return 0;
   }
   char commandLine[1024];
   FormatText(commandLine, sizeof commandLine, "%s \"%s\" \"%s\"", gPictureConverterCommand, bitmapPath, chosenPath);

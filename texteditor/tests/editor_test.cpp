@@ -226,6 +226,29 @@ TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
   unsetenv("ORVANTIS_OPEN_COMMAND");
 }
 
+// An empty companion file, or the new circuit the launcher names, is made as a new file: a
+// dangling link another user put under its name does not make the editor create the link's
+// target, and the failure is told.
+TEST_F(EditorTest, EmptyFilesAreNeverMadeThroughADanglingLink) {
+  auto plant = [&](const std::string& name, const std::string& target) {
+    fs::create_symlink(target, name);
+    if (geteuid() == 0) {
+      EXPECT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+    }
+  };
+  plant(root_ + "/new.CIR", root_ + "/made-by-circuit");
+  Start("-qvs " + root_ + "/new.");
+  EXPECT_FALSE(fs::exists(root_ + "/made-by-circuit"));
+  EXPECT_TRUE(Saw("Cannot open file:\n" + root_ + "/new.CIR\n\nInvalid file path."));
+  Stop();
+  WriteFile(root_ + "/t.cir", "title\n");
+  plant(root_ + "/t.mis", root_ + "/made-by-companion");
+  Start("-qvs " + root_ + "/t.cir");
+  Command(32801);
+  EXPECT_FALSE(fs::exists(root_ + "/made-by-companion"));
+  EXPECT_TRUE(Saw("Cannot open file:\n" + root_ + "/t.mis\n\nInvalid file path."));
+}
+
 TEST_F(EditorTest, EnginesWithoutTheirCommandFallBackToTheSuiteSimulator) {
   WriteFile(config_ + "/ORVANTIS.INI", "[Orvantis]\nSimulatorOption=2\nSimulationCommand=other.exe\n");
   Start("-qvs");

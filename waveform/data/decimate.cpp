@@ -1,5 +1,6 @@
 #include "data/decimate.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "data/openfile.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/fields.h"
@@ -22,12 +24,15 @@ DecimateSetup gDecimateSetup;
 
 namespace {
 
+// The data file read and the decimated file written: a new file beside its target, renamed into
+// place only when complete (never written through a link under the target's name).
 struct Files {
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
+  char scratch[PATH_MAX] = "";
   ~Files() {
     if (in) std::fclose(in);
-    if (out) std::fclose(out);
+    if (out) DiscardReplacement(out, scratch);
   }
 };
 
@@ -108,7 +113,7 @@ int DecimateProbeFileWithIncrement(const char* fileName, const char* decimatedNa
   Files f;
   f.in = std::fopen(fileName, "rb");
   if (!f.in) return -1;
-  f.out = std::fopen(decimatedName, "wb");
+  f.out = OpenReplacement(decimatedName, nullptr, f.scratch, sizeof f.scratch);
   if (!f.out) {
     ShowViewerInfo("Error opening file to save decimated data:\n%s", decimatedName);
     return -1;
@@ -199,8 +204,9 @@ int DecimateProbeFileWithIncrement(const char* fileName, const char* decimatedNa
     *kept = keptHere;
   }
   if (blockNumber > 0) EndStatusText();
-  bool written = std::fflush(f.out) == 0 && !std::ferror(f.out);
-  std::fclose(f.out);
+  bool written = false;
+  if (errorCode == 0) written = CommitReplacement(f.out, f.scratch, decimatedName) != FALSE;
+  else DiscardReplacement(f.out, f.scratch);
   f.out = nullptr;
   if (errorCode != 0) {
     ShowViewerError(0, "Error code: %d - decimating data file:\n%s", errorCode, fileName);

@@ -58,14 +58,11 @@ constexpr const char* kVersionText = "10.24a Win64";
 void OpenDebugLog() {
   if (!gDebugLogOption) return;
   std::snprintf(gDebugLogPath, sizeof gDebugLogPath, "%sKelvaneDebug.log", gViewerFolder);
-  std::FILE* f = std::fopen(gDebugLogPath, "w");
-  if (!f) {
-    gDebugLogOption = 0;
-    return;
-  }
-  std::fprintf(f, "Kelvane %s\n", kVersionText);
-  std::fprintf(f, "DEBUG LOG OPTION=%d\n", gDebugLogOption);
-  std::fclose(f);
+  // A new file renamed into place, never written through a link under the log's name.
+  char text[128];
+  const int length = std::snprintf(text, sizeof text, "Kelvane %s\nDEBUG LOG OPTION=%d\n", kVersionText, gDebugLogOption);
+  if (length < 0 || length >= static_cast<int>(sizeof text) ||
+      !WriteReplacement(gDebugLogPath, text, static_cast<DWORD>(length))) gDebugLogOption = 0;
 }
 
 INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {

@@ -164,6 +164,7 @@ int ReadViewerSettings() {
 }
 
 void WriteViewerSettings() {
+  ProfileChangeSet changes(gIniFilePath);
   const PlotOptions& o = gSavedPlotOptions;
   WriteInt("PlotArea", o.areaShape);
   WriteInt("LabelTraceMode", o.labelTraces);
@@ -227,6 +228,7 @@ void RestoreWindowPlacement(HWND window) {
 }
 
 void SaveWindowPlacement(HWND window) {
+  ProfileChangeSet changes(gIniFilePath);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (!GetWindowPlacement(window, &placement)) {

@@ -29,6 +29,36 @@ int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size
 // The same as a stdio stream opened for binary writing, or null.
 std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
 
+// A file written beside a user's work (a netlist, a listing, a library, a backup): the new content
+// goes to a new file under a unique name beside target (O_EXCL, so no link or file that someone
+// else put there is written through) and takes target's name only when it is complete, replacing
+// whatever entry had that name, a link included, without following it.
+// startWith names a file whose content the new file begins with (target itself for an append, the
+// old file for a backup); it is read only when it is a regular file and no link, else the new file
+// begins empty. The stream for binary writing, or null (nothing made; also when target is a
+// folder); scratch gets its name.
+std::FILE* OpenReplacement(LPCSTR target, LPCSTR startWith, LPSTR scratch, DWORD size);
+// Closes stream and renames scratch over target when every write succeeded. TRUE when target now
+// holds the new content; FALSE with scratch removed and target unchanged otherwise.
+BOOL CommitReplacement(std::FILE* stream, LPCSTR scratch, LPCSTR target);
+// Closes stream and removes scratch: target stays as it was.
+void DiscardReplacement(std::FILE* stream, LPCSTR scratch);
+// Writes size bytes to target as a replacement; TRUE when target holds them.
+BOOL WriteReplacement(LPCSTR target, const void* data, DWORD size);
+
+// Makes path a new empty file (O_EXCL: never through a link, a dangling one included). FALSE when
+// anything has that name already or the file cannot be made.
+BOOL CreateEmptyFile(LPCSTR path);
+
+// The program's own temporary folder (mode 0700, made on first use in the temporary path, removed
+// with what it holds when the program ends), with a trailing separator: files in it cannot be
+// swapped or linked by anybody else, so they may be written and read again by name. The length,
+// or 0 when it cannot be had.
+DWORD GetPrivateTempPath(DWORD size, LPSTR buffer);
+// A new file under a unique name in the private temporary folder, keeping the extension of name
+// ("plot.bmp" gives ".../plot.XXXXXX.bmp"). The descriptor (close-on-exec), or -1; out gets the path.
+int CreatePrivateTempFile(LPCSTR name, LPSTR out, DWORD size);
+
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart);
 BOOL DeleteFile(LPCSTR path);
 BOOL CopyFile(LPCSTR source, LPCSTR target, BOOL failIfExists);

@@ -22,6 +22,17 @@ DWORD GetModuleFileName(HINSTANCE module, LPSTR buffer, DWORD size);
 int RunPictureConverter(const char* command, const char* bitmapPath, const char* targetPath, int timeoutMs,
                         int* exitCode);
 
+// The converter run on bitmapPath to make the picture file targetPath: it writes into the
+// program's private temporary folder (a name with target's extension, by which it knows the kind),
+// and the picture then replaces targetPath as a new file (never written through a link, never a
+// part of a picture). The results of RunPictureConverter, and -2 when the picture could not be put
+// in place.
+int ConvertPictureInto(const char* command, const char* bitmapPath, const char* targetPath, int timeoutMs,
+                       int* exitCode);
+// A bitmap's path for such a conversion: a new file in the private temporary folder named after
+// target with ".bmp", so that no file beside target is used. 1, or 0 when none could be made.
+int MakePrivateBitmapPath(const char* targetPath, char* out, unsigned size);
+
 namespace plat {
 // Splits a command line as Windows does: the program name ends at a blank or its closing quote;
 // in arguments quotes group blanks, backslashes before a quote escape it, "" inside quotes is one

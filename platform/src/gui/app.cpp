@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include "gui/gui_internal.h"
+#include "platform/profile.h"
 #include "platform/bus.h"
 #include "platform/testkit.h"
 
@@ -279,6 +280,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     PumpOnce(false);
     if (TakeMessage(msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     if (plat::testkit::IsScripted() && RunNextDriveLine()) continue;
+    // Idle: the settings this program changed since it was last idle reach the disk together.
+    FlushProfileWrites();
     PumpOnce(true);
   }
 }
@@ -292,7 +295,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 BOOL WaitMessage() {
   EnsureApplication();
   MSG m;
-  while (!TakeMessage(&m, nullptr, 0, 0, false)) PumpOnce(true);
+  while (!TakeMessage(&m, nullptr, 0, 0, false)) {
+    FlushProfileWrites();
+    PumpOnce(true);
+  }
   return TRUE;
 }
 

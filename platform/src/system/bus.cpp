@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/profile.h"
 #include "system/pathutil.h"
 
 namespace plat::bus {
@@ -272,6 +273,8 @@ std::string BusFolder() {
 }
 
 int Broadcast(const std::string& name, WPARAM wParam, LPARAM lParam) {
+  // A program that hears this may read the settings this one changed.
+  FlushProfileWrites();
   if (!ValidName(name)) return 0;
   std::string folder = BusFolder();
   if (folder.empty()) return 0;

@@ -4,14 +4,18 @@
 // file is deleted only after it has finished.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -46,4 +50,38 @@ int RunPictureConverter(const char* command, const char* bitmapPath, const char*
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 0;
   if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
+}
+
+int ConvertPictureInto(const char* command, const char* bitmapPath, const char* targetPath, int timeoutMs,
+                       int* exitCode) {
+  if (exitCode != nullptr) *exitCode = -1;
+  if (targetPath == nullptr || *targetPath == '\0') return -2;
+  char made[PATH_MAX];
+  const int fd = CreatePrivateTempFile(targetPath, made, sizeof made);
+  if (fd < 0) return -2;
+  ::close(fd);
+  int result = RunPictureConverter(command, bitmapPath, made, timeoutMs, exitCode);
+  // A converter that said it succeeded but left no picture has failed.
+  struct stat picture {};
+  if (result == 1 && (::lstat(made, &picture) != 0 || !S_ISREG(picture.st_mode) || picture.st_size == 0)) result = -1;
+  if (result == 1) {
+    char scratch[PATH_MAX];
+    std::FILE* copy = OpenReplacement(targetPath, made, scratch, sizeof scratch);
+    if (copy == nullptr || !CommitReplacement(copy, scratch, targetPath)) result = -2;
+  }
+  ::unlink(made);
+  return result;
+}
+
+int MakePrivateBitmapPath(const char* targetPath, char* out, unsigned size) {
+  if (targetPath == nullptr || out == nullptr || size == 0) return 0;
+  std::string name = targetPath;
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  const int fd = CreatePrivateTempFile((name.empty() ? std::string("picture.bmp") : name + ".bmp").c_str(), out, size);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
 }

@@ -371,6 +371,123 @@ std::FILE* OpenScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
   return f;
 }
 
+std::FILE* OpenReplacement(LPCSTR target, LPCSTR startWith, LPSTR scratch, DWORD size) {
+  // A folder under the target's name cannot be replaced by a file: refused before anything is made.
+  struct stat existing;
+  if (target && ::lstat(target, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  const int fd = CreateScratchBeside(target, scratch, size);
+  if (fd < 0) return nullptr;
+  // A file of the user's own keeps its permissions; anything else at target gives them no say.
+  struct stat old;
+  if (::lstat(target, &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid()) ::fchmod(fd, old.st_mode & 0777);
+  bool ok = true;
+  if (startWith && *startWith) {
+    // O_NOFOLLOW: a link under that name is not read (its target may be a file the user can read
+    // and others cannot), nor is a FIFO or device that would block.
+    const int in = ::open(startWith, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in >= 0) {
+      struct stat st;
+      if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) ok = CopyFd(in, fd) >= 0;
+      ::close(in);
+    }
+  }
+  std::FILE* f = ok ? ::fdopen(fd, "wb") : nullptr;  // "wb" on a descriptor truncates nothing
+  if (!f) {
+    ::close(fd);
+    ::unlink(scratch);
+  }
+  return f;
+}
+
+BOOL CommitReplacement(std::FILE* stream, LPCSTR scratch, LPCSTR target) {
+  if (!stream || !scratch || !target) return FALSE;
+  bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  ok = std::fclose(stream) == 0 && ok;
+  if (ok && ::rename(scratch, target) == 0) return TRUE;
+  ::unlink(scratch);
+  return FALSE;
+}
+
+void DiscardReplacement(std::FILE* stream, LPCSTR scratch) {
+  if (stream) std::fclose(stream);
+  if (scratch && *scratch) ::unlink(scratch);
+}
+
+BOOL WriteReplacement(LPCSTR target, const void* data, DWORD size) {
+  char scratch[PATH_MAX];
+  std::FILE* f = OpenReplacement(target, nullptr, scratch, sizeof scratch);
+  if (!f) return FALSE;
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) {
+    DiscardReplacement(f, scratch);
+    return FALSE;
+  }
+  return CommitReplacement(f, scratch, target);
+}
+
+BOOL CreateEmptyFile(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return FALSE;
+  return ::close(fd) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+std::mutex gPrivateTempMutex;
+std::string gPrivateTempFolder;  // with its trailing separator once made
+
+// The folder's files go with it; it holds nothing else, and nobody else can put anything in it.
+void RemovePrivateTempFolder() {
+  std::lock_guard lock(gPrivateTempMutex);
+  if (gPrivateTempFolder.empty()) return;
+  if (DIR* dir = ::opendir(gPrivateTempFolder.c_str())) {
+    while (struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") ::unlink((gPrivateTempFolder + name).c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(gPrivateTempFolder.c_str());
+  gPrivateTempFolder.clear();
+}
+
+std::string PrivateTempFolder() {
+  std::lock_guard lock(gPrivateTempMutex);
+  if (gPrivateTempFolder.empty()) {
+    char base[PATH_MAX];
+    if (GetTempPath(sizeof base, base) >= sizeof base) return std::string();
+    std::string pattern = std::string(base) + "orvantis-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) return std::string();  // mode 0700
+    static bool registered = false;
+    if (!registered) registered = std::atexit(RemovePrivateTempFolder) == 0;
+    gPrivateTempFolder = std::string(name.data()) + "/";
+  }
+  return gPrivateTempFolder;
+}
+
+}  // namespace
+
+DWORD GetPrivateTempPath(DWORD size, LPSTR buffer) {
+  const std::string folder = PrivateTempFolder();
+  if (folder.empty()) return 0;
+  return ReturnText(folder, buffer, size);
+}
+
+int CreatePrivateTempFile(LPCSTR name, LPSTR out, DWORD size) {
+  const std::string folder = PrivateTempFolder();
+  if (folder.empty() || !out || size == 0) return -1;
+  std::string base = name && *name ? NormalizeSeparators(name) : std::string("temp");
+  const size_t slash = base.rfind('/');
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  if (base.empty()) base = "temp";
+  return CreateScratchBesideKeepingExtension((folder + base).c_str(), out, size);
+}
+
 DWORD GetFullPathName(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
   if (filePart) *filePart = nullptr;
   if (!path || !*path) return 0;
@@ -508,7 +625,9 @@ int LZOpenFile(LPCSTR path, OFSTRUCT* info, WORD style) {
   int fd = -1;
   struct stat st;
   if (style & OF_CREATE) {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // O_NOFOLLOW: a link under the target's name (someone else's, in a shared folder) is refused,
+    // never written through.
+    fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
       ::close(fd);
       fd = -1;

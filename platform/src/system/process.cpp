@@ -1,6 +1,7 @@
 // Starting programs and documents. Programs are started detached (their parent is gone before
 // they run), without a shell, with the arguments split as Windows splits a command line.
 #include "platform/process.h"
+#include "platform/profile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -122,6 +123,8 @@ UINT FindProgram(const std::string& name, std::string* found) {
 // Starts program with args (args[0] included) in a grandchild that no one waits for. 0 when it
 // runs, else the errno of the failed start.
 int SpawnDetached(const std::string& program, const std::vector<std::string>& args) {
+  // The program started may read the settings this one changed.
+  FlushProfileWrites();
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

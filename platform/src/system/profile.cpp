@@ -1,7 +1,12 @@
-// Profile (INI) files. The file is read for every call and rewritten whole for every write (through
-// a temporary file renamed over the old one), so programs sharing a file see each other's changes
-// and a failed write never leaves a damaged file. Lines keep their order, comments and blank lines.
-// A new file gets LF line ends; an existing file keeps the line end its first line has.
+// Profile (INI) files. Reads see the file as it is on disk with this program's own unwritten
+// changes on top, so a value written is read back at once. The file itself is written once per
+// change set: the changes are kept and written together when the program is idle, before it starts
+// another program or tells the others something, at an explicit flush (all three names null, as on
+// Windows) and when it ends; the file is then read again, the changes applied and the whole text
+// written through a temporary file renamed over the old one, so programs sharing a file keep each
+// other's keys and a failed write never leaves a damaged file. A flush that would not change the
+// file writes nothing. Lines keep their order, comments and blank lines. A new file gets LF line
+// ends; an existing file keeps the line end its first line has.
 #include "platform/profile.h"
 
 #include <fcntl.h>
@@ -9,9 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,18 +162,6 @@ DWORD WriteList(const std::vector<std::string>& names, char* buffer, DWORD size)
   return size - 2;
 }
 
-// The value of the key, or false when the file, section or key is missing.
-bool Lookup(const std::string& path, const char* section, const char* key, std::string* value) {
-  Profile profile = Read(path);
-  size_t end = 0;
-  long header = FindSection(profile, section, &end);
-  if (header < 0) return false;
-  long at = FindKey(profile, static_cast<size_t>(header) + 1, end, key);
-  if (at < 0) return false;
-  *value = Classify(profile.lines[static_cast<size_t>(at)]).value;
-  return true;
-}
-
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 // Writers of one folder take turns, so that two programs closing at once do not lose each
@@ -187,6 +184,100 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// One write the program made: a key's new value, a key removed (no value) or a section removed
+// (no key).
+struct Change {
+  std::string section;
+  bool hasKey = false;
+  std::string key;
+  bool hasValue = false;
+  std::string value;
+};
+
+void Apply(Profile& profile, const Change& change) {
+  size_t end = 0;
+  long header = FindSection(profile, change.section, &end);
+  std::vector<std::string>& lines = profile.lines;
+  if (!change.hasKey) {
+    if (header < 0) return;
+    lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(end));
+  } else if (!change.hasValue) {
+    long at = header < 0 ? -1 : FindKey(profile, static_cast<size_t>(header) + 1, end, change.key);
+    if (at < 0) return;
+    lines.erase(lines.begin() + at);
+  } else if (header < 0) {
+    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + change.section + "]");
+    lines.push_back(change.key + "=" + change.value);
+  } else {
+    long at = FindKey(profile, static_cast<size_t>(header) + 1, end, change.key);
+    if (at >= 0) {
+      // The key keeps the spelling it has in the file.
+      lines[static_cast<size_t>(at)] = Classify(lines[static_cast<size_t>(at)]).name + "=" + change.value;
+    } else {
+      size_t insert = end;
+      while (insert > static_cast<size_t>(header) + 1 && Trim(lines[insert - 1]).empty()) --insert;
+      lines.insert(lines.begin() + static_cast<long>(insert), change.key + "=" + change.value);
+    }
+  }
+}
+
+std::string Text(const Profile& profile) {
+  std::string text;
+  const char* eol = profile.crlf ? "\r\n" : "\n";
+  for (const std::string& line : profile.lines) {
+    text += line;
+    text += eol;
+  }
+  return text;
+}
+
+std::mutex gPendingMutex;
+std::map<std::string, std::vector<Change>> gPending;  // by resolved path, in the order made
+
+// The file as this program sees it: what is on disk and its own changes not yet written.
+Profile ReadCurrent(const std::string& path) {
+  Profile profile = Read(path);
+  std::lock_guard guard(gPendingMutex);
+  auto it = gPending.find(path);
+  if (it != gPending.end())
+    for (const Change& change : it->second) Apply(profile, change);
+  return profile;
+}
+
+// Writes the changes into the file as it is now; nothing when they change nothing in it. False
+// when the file could not be written.
+bool WritePending(const std::string& path, const std::vector<Change>& changes) {
+  FolderLock lock(path);
+  Profile profile = Read(path);
+  const std::string before = Text(profile);
+  for (const Change& change : changes) Apply(profile, change);
+  const std::string after = Text(profile);
+  if (after == before && (profile.exists || profile.lines.empty())) return true;
+  return plat::sys::ReplaceFileAtomically(path, after, 0666);
+}
+
+void FlushPendingAtExit() { FlushProfileWrites(); }
+
+// The value of the key, or false when the file, section or key is missing.
+bool Lookup(const std::string& path, const char* section, const char* key, std::string* value) {
+  Profile profile = ReadCurrent(path);
+  size_t end = 0;
+  long header = FindSection(profile, section, &end);
+  if (header < 0) return false;
+  long at = FindKey(profile, static_cast<size_t>(header) + 1, end, key);
+  if (at < 0) return false;
+  *value = Classify(profile.lines[static_cast<size_t>(at)]).value;
+  return true;
+}
+
+// A write that could never reach the disk is refused at once, not at the flush.
+bool FolderWritable(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
@@ -194,7 +285,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
   if (!buffer || size == 0) return 0;
   std::string path = ResolvePath(fileName);
   if (!section || !key) {
-    Profile profile = path.empty() ? Profile() : Read(path);
+    Profile profile = path.empty() ? Profile() : ReadCurrent(path);
     std::vector<std::string> names;
     if (!section) {
       for (const std::string& raw : profile.lines) {
@@ -243,6 +334,16 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  if (!section && !key && !value) {
+    // All three null: the file's changes are written now, as Windows flushes its cache.
+    const std::string path = ResolvePath(fileName);
+    std::lock_guard guard(gPendingMutex);
+    auto it = gPending.find(path);
+    if (it == gPending.end()) return TRUE;
+    const bool written = WritePending(it->first, it->second);
+    gPending.erase(it);
+    return written ? TRUE : FALSE;
+  }
   if (!section) return FALSE;
   // A line break in any part would add lines of its own to the file (and the settings file holds
   // commands the programs run), so such a write is refused.
@@ -254,39 +355,34 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     return FALSE;
   }
   std::string path = ResolvePath(fileName);
-  if (path.empty()) return FALSE;
-  FolderLock lock(path);
-  Profile profile = Read(path);
-  size_t end = 0;
-  long header = FindSection(profile, section, &end);
-  std::vector<std::string>& lines = profile.lines;
-  if (!key) {
-    if (header < 0) return TRUE;
-    lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(end));
-  } else if (!value) {
-    long at = header < 0 ? -1 : FindKey(profile, static_cast<size_t>(header) + 1, end, key);
-    if (at < 0) return TRUE;
-    lines.erase(lines.begin() + at);
-  } else if (header < 0) {
-    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + Trim(section) + "]");
-    lines.push_back(Trim(key) + "=" + value);
+  if (path.empty() || !FolderWritable(path)) return FALSE;
+  std::lock_guard guard(gPendingMutex);
+  std::vector<Change>& changes = gPending[path];
+  Change change{Trim(section), key != nullptr, key ? Trim(key) : std::string(), value != nullptr,
+                value ? value : ""};
+  // Only the last change of a key counts, and removing a section drops every earlier change in it,
+  // so the list never grows beyond the keys the program touches. A new value of a key that was set
+  // before takes that place, so that new keys reach the file in the order they were first written.
+  auto same = [&](const Change& earlier) {
+    return EqualNoCase(earlier.section, change.section) &&
+           (!change.hasKey || (earlier.hasKey && EqualNoCase(earlier.key, change.key)));
+  };
+  auto earlier = std::find_if(changes.begin(), changes.end(), same);
+  if (change.hasKey && change.hasValue && earlier != changes.end() && earlier->hasValue) {
+    *earlier = std::move(change);
   } else {
-    long at = FindKey(profile, static_cast<size_t>(header) + 1, end, key);
-    if (at >= 0) {
-      // The key keeps the spelling it has in the file.
-      lines[static_cast<size_t>(at)] = Classify(lines[static_cast<size_t>(at)]).name + "=" + value;
-    } else {
-      size_t insert = end;
-      while (insert > static_cast<size_t>(header) + 1 && Trim(lines[insert - 1]).empty()) --insert;
-      lines.insert(lines.begin() + static_cast<long>(insert), Trim(key) + "=" + value);
-    }
+    std::erase_if(changes, same);
+    changes.push_back(std::move(change));
   }
-  std::string text;
-  const char* eol = profile.crlf ? "\r\n" : "\n";
-  for (const std::string& line : lines) {
-    text += line;
-    text += eol;
+  static const bool atExit = std::atexit(FlushPendingAtExit) == 0;
+  (void)atExit;
+  return TRUE;
+}
+
+void FlushProfileWrites() {
+  std::lock_guard guard(gPendingMutex);
+  for (auto it = gPending.begin(); it != gPending.end();) {
+    WritePending(it->first, it->second);
+    it = gPending.erase(it);
   }
-  return plat::sys::ReplaceFileAtomically(path, text, 0666) ? TRUE : FALSE;
 }

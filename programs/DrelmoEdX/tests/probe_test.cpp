@@ -302,6 +302,8 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   // A link planted under the name of the PDF file in the making leads nowhere.
   programrun::WriteFile(dir_ / "victim.txt", "precious");
   fs::create_symlink(dir_ / "victim.txt", dir_ / "plot.pdf.partial");
+  // A bitmap of the user's under the PDF's name with ".bmp" is not the converter's bitmap.
+  programrun::WriteFile(dir_ / "plot.bmp", "the user's own bitmap");
   StartEditor("answer dialog PROBE_WFM_DLG press IDOK\nanswer dialog PROBE_WFM_OPT_DLG press IDOK\n"
               "answer file " + d + "/out.txt\nanswer file " + d + "/ic.txt\nanswer file " + d + "/pair.txt\n"
               "answer file " + d + "/plot.pdf\nanswer box PDF file saved IDOK\n"
@@ -318,6 +320,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
             "file|Save As Data File|" + d + "/ic.txt\nfile|Save As Data File|" + d + "/pair.txt\n"
             "file|Save As PDF File|" + d + "/plot.pdf\nbox|Orvantis Schematic|" + d + "/plot.pdf\\nPDF file saved|IDOK\n")
       << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "plot.bmp"), "the user's own bitmap");
 
   const std::map<std::string, double> op = NgspiceOperatingPoint();
   ASSERT_TRUE(op.count("out") && op.count("v(2)") && op.count("@q1[ic]")) << ReadFile(dir_ / "op.txt");

@@ -42,6 +42,20 @@ TEST_F(BomTest, PagesFixtureListsEveryPageInOrder) {
   EXPECT_EQ(gCurrentPage, pageBefore_);  // the page current before is current again
 }
 
+// A link another user planted under the chosen name is replaced by the bill of materials, and
+// the file it pointed to keeps its text.
+TEST_F(BomTest, APlantedLinkUnderTheChosenNameIsReplacedNotWrittenThrough) {
+  WriteFile(Path("victim.txt"), "precious\n");
+  fs::create_symlink(Path("victim.txt"), Path("out.BOM.TXT"));
+  if (geteuid() == 0) {
+    EXPECT_EQ(lchown(Path("out.BOM.TXT").c_str(), 65534, 65534), 0);
+  }
+  const std::string text = Export("pages.qvc");
+  EXPECT_NE(text.find("NUMBER OF PARTS: 3"), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(Path("victim.txt")), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Path("out.BOM.TXT"))));
+}
+
 TEST_F(BomTest, SubcircuitRowsComeBetweenTheirLines) {
   std::string text = Export("subcircuits.qvc");
   EXPECT_NE(text.find("1   \tR1      \t4k7         \tresistor  \t \t \t \t\r\n"

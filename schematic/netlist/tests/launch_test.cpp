@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -265,6 +266,57 @@ TEST_F(LaunchTest, ANetlistThatCannotBeWrittenIsNotSimulated) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(In("log.txt")));
   EXPECT_FALSE(hook_.Boxes().empty());
+}
+
+// Another user who can write into the project folder plants links under the names of the files
+// that a run writes beside the schematic: the netlist, its cross-reference map, the netlist's
+// backup and the list of parallel runs. Each is written as a new file that replaces the link; the
+// files the links point to stay as they were, and none of their text reaches the simulator.
+TEST_F(LaunchTest, LinksPlantedUnderTheRunsFilesAreReplacedNeverWrittenThrough) {
+  Fake("vezeZu");
+  auto plant = [&](const std::string& name, const std::string& victim) {
+    WriteFile(In(victim), "precious " + victim + "\n");
+    fs::remove(In(name));
+    fs::create_symlink(In(victim), In(name));
+    if (geteuid() == 0) {
+      EXPECT_EQ(lchown(In(name).c_str(), 65534, 65534), 0);
+    }
+  };
+  auto untouched = [&](const std::string& victim) { return ReadFile(In(victim)) == "precious " + victim + "\n"; };
+  auto plainFile = [&](const std::string& name) { return fs::is_regular_file(fs::symlink_status(In(name))); };
+
+  plant("rc.CIR", "netlist-victim");
+  plant("rc.MAP", "map-victim");
+  plant("rc.CIR.bak", "backup-victim");
+  RunSimulation(0);
+  ASSERT_EQ(Log(1).size(), 1u);
+  for (const char* v : {"netlist-victim", "map-victim", "backup-victim"}) EXPECT_TRUE(untouched(v)) << v;
+  for (const char* n : {"rc.CIR", "rc.MAP"}) EXPECT_TRUE(plainFile(n)) << n;
+  const std::string netlist = ReadFile(In("rc.CIR"));
+  EXPECT_NE(netlist.find(".TRAN 1E-05 0.005 0 1E-06"), std::string::npos);
+  EXPECT_EQ(netlist.find("precious"), std::string::npos);
+  EXPECT_NE(ReadFile(In("rc.MAP")).find("NETLIST CROSS REFERENCE MAP"), std::string::npos);
+  // The netlist there was a link: its target is not copied into the backup.
+  EXPECT_EQ(ReadFile(In("rc.CIR.bak")).find("precious"), std::string::npos);
+
+  // The next run backs up the netlist the editor wrote, through no link either.
+  plant("rc.CIR.bak", "backup-victim");
+  RunSimulation(0);
+  ASSERT_EQ(Log(2).size(), 2u);
+  EXPECT_TRUE(untouched("backup-victim"));
+  EXPECT_TRUE(plainFile("rc.CIR.bak"));
+  EXPECT_EQ(ReadFile(In("rc.CIR.bak")), netlist);
+
+  // The list of parallel runs grows by a line at each run; a link under its name is replaced.
+  plant("rc.RUNS", "runs-victim");
+  RunNextParallelSimulation();
+  ASSERT_EQ(Log(3).size(), 3u);
+  EXPECT_TRUE(untouched("runs-victim"));
+  EXPECT_TRUE(plainFile("rc.RUNS"));
+  EXPECT_EQ(ReadFile(In("rc.RUNS")), In("rc.2.OUT") + "\n");
+  RunNextParallelSimulation();
+  EXPECT_EQ(ReadFile(In("rc.RUNS")), In("rc.2.OUT") + "\n" + In("rc.3.OUT") + "\n");
+  EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
 }
 
 TEST_F(LaunchTest, DeletingOutputFilesByGroup) {

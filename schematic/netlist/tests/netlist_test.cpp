@@ -11,6 +11,7 @@
 #include "core/tests/schfile_support.h"
 #include "core/help.h"
 #include "netlist/netlist.h"
+#include "netlist/setup.h"
 #include "netlist/nodes.h"
 #include "parts/modelcipher.h"
 #include "parts/partlist.h"
@@ -119,6 +120,26 @@ TEST_F(NetlistTest, RcCircuitWithPulseSourceAndLabel) {
     checked++;
   }
   EXPECT_GT(checked, 50);
+}
+
+// Text from a document's fields ends up inside cards: a carriage return, form feed or other
+// control character in it would split a card, and the simulator would read lines the editor never
+// wrote (a ".control" block here). Each such character becomes a blank; the card stays one line.
+TEST_F(NetlistTest, ControlCharactersInFieldTextNeverSplitACard) {
+  Open("rc.qvc");
+  gFourSetup.STATUS = 1;
+  gFourSetup.FREQ = 1000;
+  AppendSetupVar(&gFourSetup.FOURVARLIST, "V(OUT)\r.control\rshell touch pwned\f.endc");
+  gOpSetup.STATUS = 1;
+  gOpSetup.TF = 1;
+  CopyText(gOpSetup.TFOUTVAR, "V(OUT)\v\r.end", sizeof gOpSetup.TFOUTVAR);
+  CopyText(gOpSetup.TFINVAR, "V1", sizeof gOpSetup.TFINVAR);
+  EXPECT_GT(CompileNetlist(1), 0);
+  const std::string netlist = Netlist();
+  for (char c : netlist) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_NE(netlist.find("\n.FOUR 1000 V(OUT) .control shell touch pwned .endc\n"), std::string::npos) << netlist;
+  EXPECT_NE(netlist.find("\n.TF V(OUT)  .end V1\n"), std::string::npos) << netlist;
+  EXPECT_NE(netlist.find("\n.TRAN 1E-05 0.005 0 1E-06"), std::string::npos) << netlist;
 }
 
 TEST_F(NetlistTest, DividerDiodeAndAmmeterWithAModelLink) {
@@ -471,6 +492,13 @@ TEST_F(NetlistTest, PartListOfThreeSheets) {
   hook_.fileAnswers = {Path("list.txt")};
   WritePartListFile(nullptr);
   EXPECT_EQ(ReadFile(Path("list.txt")), ReadFile(NetlistFixture("rails.parts")));
+
+  // A link planted under the list's name is replaced by the list, never written through.
+  WriteFile(Path("victim.txt"), "precious\n");
+  fs::create_symlink(Path("victim.txt"), Path("linked.txt"));
+  EXPECT_EQ(WritePartListToPath(Path("linked.txt").c_str()), 5);
+  EXPECT_EQ(ReadFile(Path("victim.txt")), "precious\n");
+  EXPECT_EQ(ReadFile(Path("linked.txt")), ReadFile(NetlistFixture("rails.parts")));
 }
 
 TEST_F(NetlistTest, APartListOfSourcesOnlyHasNoParts) {

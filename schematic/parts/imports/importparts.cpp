@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/userparts/userpartedit.h"
+#include "platform/files.h"
 
 int LoadModelDatabaseSymbol(const char* name, SymbolRecord* symbol, bool toDefault) {
   SetAsideSymbolLibrary();
@@ -100,14 +101,15 @@ int SaveImportedSubcircuitPart(HWND owner, UserPart* part, const char* name, con
 }
 
 int AppendImportedNetlist(const char* path, const std::string& netlist, bool blankLineAfter) {
-  std::FILE* file = std::fopen(path, "a");
+  // The part file with the netlist added replaces it: a link under its name is never appended to.
+  char scratch[MAX_PATH];
+  std::FILE* file = OpenReplacement(path, path, scratch, sizeof scratch);
   if (file == nullptr) return 0;
   std::fputs("\n*$STARTNETLIST\n", file);
   std::fputs(netlist.c_str(), file);
   std::fputs("*$ENDNETLIST\n", file);
   if (blankLineAfter) std::fputs("\n", file);
-  const bool written = std::ferror(file) == 0;
-  return std::fclose(file) == 0 && written ? 1 : 0;
+  return CommitReplacement(file, scratch, path) ? 1 : 0;
 }
 
 std::string WrittenText(int (*write)(std::FILE* out, const char* name), const char* name, int* result) {

@@ -351,17 +351,26 @@ int AssignDefaultImportSymbol() {
 
 namespace {
 
-constexpr const char* kTemporaryCopy = "QVIMPORTPART.TMP";
+// The model file's copy that the import reads: a file without a name (gone when closed), so that
+// nothing beside the model can be planted under its name or swapped between writing and reading.
+std::FILE* gTemporaryCopy = nullptr;
+
+void DropTemporaryCopy() {
+  if (gTemporaryCopy) std::fclose(gTemporaryCopy);
+  gTemporaryCopy = nullptr;
+  gImportModelTable.file = nullptr;
+}
 
 // Copies the model file line by line into the temporary copy and opens the copy for reading.
 int MakeTemporaryCopy() {
   ImportModelTable& t = gImportModelTable;
+  DropTemporaryCopy();
   std::FILE* source = std::fopen(t.path, "r");
   if (source == nullptr) {
     ShowInfoMessage("Cannot open model file:\n%s", t.path);
     return 0;
   }
-  std::FILE* copy = std::fopen(kTemporaryCopy, "w");
+  std::FILE* copy = std::tmpfile();
   if (copy == nullptr) {
     std::fclose(source);
     ShowInfoMessage("Cannot open temporary file to import model file:\n%s", t.path);
@@ -372,20 +381,20 @@ int MakeTemporaryCopy() {
   while (ReadTextLine(source, line, sizeof line) >= 0) std::fprintf(copy, "%s\n", line);
   std::fputs("\n", copy);
   std::fclose(source);
-  const bool written = std::fclose(copy) == 0;
-  t.file = written ? std::fopen(kTemporaryCopy, "r") : nullptr;
-  if (t.file == nullptr) {
+  const bool written = std::fflush(copy) == 0 && std::ferror(copy) == 0 && std::fseek(copy, 0, SEEK_SET) == 0;
+  if (!written) {
+    std::fclose(copy);
     ShowInfoMessage("Cannot open/read temporary file to import model file:\n%s", t.path);
     ShowInfoMessage("Cannot open model file:\n%s", t.path);
     return 0;
   }
+  gTemporaryCopy = copy;
+  t.file = copy;
   return 1;
 }
 
-void CloseTemporaryCopy() {
-  if (gImportModelTable.file) std::fclose(gImportModelTable.file);
-  gImportModelTable.file = nullptr;
-}
+// The scan is over; the copy stays open for the part that is built from it.
+void CloseTemporaryCopy() { gImportModelTable.file = nullptr; }
 
 }  // namespace
 
@@ -414,8 +423,8 @@ int BuildImportedUserPart(UserPart* part) {
   if (!CopySymbolRecord(&t.symbol, &part->symbol)) return 0;
   part->symbolEmbedded = part->symbol.name[0] != '\0';
   if (t.linkToFile) return 1;
-  std::FILE* copy = std::fopen(kTemporaryCopy, "r");
-  if (copy == nullptr) {
+  std::FILE* copy = gTemporaryCopy;
+  if (copy == nullptr || std::fseek(copy, 0, SEEK_SET) != 0) {
     ShowInfoMessage("Cannot open/read temporary file to import model file:\n%s", t.path);
     return 0;
   }
@@ -424,13 +433,11 @@ int BuildImportedUserPart(UserPart* part) {
     loaded = LoadModelTextPreview(copy, 0, nullptr);
   } else {
     if (std::fseek(copy, e.linePosition, SEEK_SET) != 0) {
-      std::fclose(copy);
       ShowInfoMessage("Error locating model %s in file:\n%s", e.name, t.path);
       return 0;
     }
     loaded = LoadModelTextPreview(copy, e.typeNumber == 0 ? 2 : 1, e.name);
   }
-  std::fclose(copy);
   if (loaded == 0) {
     ShowInfoMessage("Error copying model netlist.\nLink to model file option enabled");
     linkToFile();
@@ -461,10 +468,7 @@ void ImportModelAsUserPart(HWND owner) {
     ShowInfoMessage("Error loading model definitions file QVPMODEL.DEF");
     return;
   }
-  if (!MakeTemporaryCopy()) {
-    std::remove(kTemporaryCopy);
-    return;
-  }
+  if (!MakeTemporaryCopy()) return;
   const int found = ScanModelFile();
   if (found == 0) ShowInfoMessage("No models found in file:\n%s", t.path);
   const int chosen = found > 0 ? RunPartImportDialog(owner) : 0;
@@ -474,7 +478,7 @@ void ImportModelAsUserPart(HWND owner) {
   // The user saves the prepared part in the edit dialog.
   if (chosen == 1 && (!t.assignDefaultSymbol || AssignDefaultImportSymbol()) && BuildImportedUserPart(&part))
     EditUserPart(owner, &part, &t.symbol);
-  std::remove(kTemporaryCopy);
+  DropTemporaryCopy();
   FreeImportedModels();
   FreeUserPart(&part);
   ClearSymbolRecord(&t.symbol);

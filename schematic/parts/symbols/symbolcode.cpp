@@ -16,6 +16,7 @@
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/winuser.h"
 
@@ -172,7 +173,15 @@ INT_PTR SaveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 void SymbolCodeTempPath(char* out, size_t size) {
-  FormatText(out, size, "%stemp$ed$qvnet32.sym", gDocumentFolder[0] ? gDocumentFolder : gProgramFolder);
+  // The program's own temporary folder: the file is written, edited and read again by name, so
+  // nobody else may be able to put a link or another file there in between.
+  char folder[MAX_PATH];
+  const DWORD length = GetPrivateTempPath(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) {
+    if (size > 0) out[0] = '\0';
+    return;
+  }
+  FormatText(out, size, "%stemp$ed$qvnet32.sym", folder);
 }
 
 int EditSymbolCode(HWND owner, SymbolRecord* symbol) {

@@ -9,7 +9,7 @@
 // edited and could be read), 0 after Cancel or when the edited text cannot be read (the symbol is
 // then unchanged and "Reading edited symbol code file" said so).
 int EditSymbolCode(HWND owner, SymbolRecord* symbol);
-// "temp$ed$qvnet32.sym" in the document's folder, or in the program folder without one.
+// "temp$ed$qvnet32.sym" in the program's private temporary folder (empty when there is none).
 void SymbolCodeTempPath(char* out, size_t size);
 
 // The "Save Symbol" dialog, then the symbol saved into the chosen library (and the library's model

@@ -16,6 +16,7 @@
 #include "editing/sheetwindow.h"
 #include "parts/symbols/drawcommands.h"
 #include "parts/symbols/symbollibrary.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -509,13 +510,16 @@ int SaveSymbolToLibraryFile(const char* path, SymbolRecord* record, const char* 
       return 0;
     }
   } else {
-    FILE* output = std::fopen(path, "ab");
+    // The library and the new entry go to a new file that replaces it: a link under the
+    // library's name is never appended to.
+    char temp[600];
+    FILE* output = OpenReplacement(path, path, temp, sizeof(temp));
     if (!output) {
       ShowErrorMessage(0, "Cannot open symbol save file:\n%s", path);
       return 0;
     }
     WriteSymbolText(output, record, description, 0);
-    if (!CloseWritten(output)) {
+    if (!CommitReplacement(output, temp, path)) {
       ShowErrorMessage(0, "Cannot open symbol save file:\n%s", path);
       return 0;
     }
@@ -536,13 +540,14 @@ int SaveSymbolCodeToTempFile(const char* path, const SymbolRecord* record) {
     ShowErrorMessage(0, "Invalid symbol code save temporary filename %s", path ? path : "");
     return 0;
   }
-  FILE* file = std::fopen(path, "wb");
+  char temp[600];
+  FILE* file = OpenReplacement(path, nullptr, temp, sizeof(temp));
   if (!file) {
     ShowErrorMessage(0, "Cannot open symbol code save temporary file");
     return 0;
   }
   WriteSymbolText(file, record, nullptr, 0);
-  return CloseWritten(file) ? 1 : 0;
+  return CommitReplacement(file, temp, path) ? 1 : 0;
 }
 
 namespace {
@@ -643,13 +648,14 @@ int SetSymbolLibraryModelLink(const char* path, const char* modelLibrary) {
     }
   }
   if (!modelLibrary || !modelLibrary[0]) return 0;
-  FILE* file = std::fopen(path, "ab");
+  char temp[600];
+  FILE* file = OpenReplacement(path, path, temp, sizeof(temp));
   if (!file) {
     ShowErrorMessage(0, "Cannot open symbol file:\n%s", path);
     return 0;
   }
   std::fprintf(file, "\n.LIB \"%s\"\n\n", modelLibrary);
-  return CloseWritten(file) ? 1 : 0;
+  return CommitReplacement(file, temp, path) ? 1 : 0;
 }
 
 int ReadSymbolLibraryText(const char* path, SymbolLibraryText* library) {

@@ -14,6 +14,7 @@
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symboltable.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/winuser.h"
 
@@ -393,8 +394,8 @@ int ChooseLibrary(HWND owner, bool mayStart) {
   if (mayStart && ::stat(path, &info) != 0) {
     if (AskQuestion(0, "Symbol library file %s does not exist.\nDo you want to start a new library?", path) != 1)
       return 0;
-    FILE* made = std::fopen(path, "wb");
-    if (!made || std::fclose(made) != 0) {
+    // A new empty file, never one made through a (dangling) link under the chosen name.
+    if (!CreateEmptyFile(path)) {
       ShowErrorMessage(0, "Cannot create symbol library file:\n%s", path);
       return 0;
     }
@@ -431,7 +432,9 @@ int ListSymbolLibraryIndex(HWND owner) {
   if (!ChooseSymbolLibrary(owner)) return 0;
   char listing[300];
   std::snprintf(listing, sizeof(listing), "%s.TXT", gSymbolLibrary.filePath);
-  FILE* file = std::fopen(listing, "wb");
+  // Written beside the library as a new file and renamed into place, never through a link.
+  char scratch[MAX_PATH];
+  FILE* file = OpenReplacement(listing, nullptr, scratch, sizeof scratch);
   if (!file) {
     ShowErrorMessage(0, "Cannot open index write file:\n%s", listing);
     return 0;
@@ -445,6 +448,9 @@ int ListSymbolLibraryIndex(HWND owner) {
       std::fprintf(file, "%4d %s\n", i, entry.name);
   }
   std::fprintf(file, "\nNUMBER OF SYMBOLS IN LIBRARY=%d\n\n", gSymbolLibrary.symbolCount);
-  std::fclose(file);
+  if (!CommitReplacement(file, scratch, listing)) {
+    ShowErrorMessage(0, "Cannot open index write file:\n%s", listing);
+    return 0;
+  }
   return StartWithQuotedPath(gBrowseFileCommand, listing);
 }

@@ -249,6 +249,30 @@ TEST_F(ImportCommands, EveryStatementOfALibraryImportsAndSimulates) {
   EXPECT_NE(linked.find("*$SYMBOL=D\n"), std::string::npos);
 }
 
+// The copy of the model file that Import Model reads has no name: a link planted under the old
+// fixed name (in the current folder or the model's) is neither written through nor read from, and
+// the part holds the model that was chosen.
+TEST_F(ImportCommands, TheModelCopyCannotBePlantedOrSwapped) {
+  const std::string library = dir / "diodes.lib";
+  WriteFile(library, "* diodes\n.MODEL DFAST D(IS=2.5E-15 RS=0.3)\n");
+  WriteFile(dir / "victim.txt", "precious\n");
+  for (const fs::path& folder : {dir.path, dir.path / "work"}) {
+    fs::create_symlink(dir / "victim.txt", folder / "QVIMPORTPART.TMP");
+    if (geteuid() == 0) {
+      EXPECT_EQ(lchown((folder / "QVIMPORTPART.TMP").c_str(), 65534, 65534), 0);
+    }
+  }
+  files = {library, dir / "dfast.qvp"};
+  script = "select 159 0; press IDOK";
+  ImportModelAsUserPart(nullptr);
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious\n");
+  for (const fs::path& folder : {dir.path, dir.path / "work"})
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "QVIMPORTPART.TMP"))) << folder;
+  const std::string netlist = Netlist(dir / "dfast.qvp");
+  EXPECT_NE(netlist.find("DFAST D(IS=2.5E-15 RS=0.3)"), std::string::npos) << netlist;
+  EXPECT_EQ(netlist.find("precious"), std::string::npos);
+}
+
 TEST_F(ImportCommands, UnbalancedSubcircuitsAndEmptyFiles) {
   WriteFile(dir / "open.lib", ".SUBCKT OPEN 1 2\nR1 1 2 1\n");
   files = {dir / "open.lib"};

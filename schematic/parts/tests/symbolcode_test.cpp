@@ -3,6 +3,9 @@
 // symbol; a name already in the library is replaced only when asked.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <deque>
 
 #include "core/documents.h"
@@ -109,6 +112,30 @@ TEST_F(SymbolCode, CodeThatCannotBeReadKeepsTheOldSymbol) {
   dialogs.push_back("press IDOK");
   EXPECT_EQ(EditSymbolCode(nullptr, &symbol), 1);
   EXPECT_STREQ(symbol.name, "AMP2");
+}
+
+// The code is edited through a file of the program's own temporary folder: a link planted under
+// the file's old name in the document's folder is not written through, and the text read back is
+// the text edited.
+TEST_F(SymbolCode, TheEditedCodeGoesThroughAPrivateFileOnly) {
+  WriteFile(dir / "victim.txt", "precious\n");
+  const std::string planted = dir / "temp$ed$qvnet32.sym";
+  fs::create_symlink(dir / "victim.txt", planted);
+  if (geteuid() == 0) {
+    EXPECT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+  }
+  const std::string temp = TempPath();
+  ASSERT_FALSE(temp.empty());
+  struct stat folder;
+  ASSERT_EQ(stat(fs::path(temp).parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_NE(fs::path(temp).parent_path(), dir.path);
+  dialogs.push_back(std::string("set 101 ") + kCode + "; press IDOK");
+  ASSERT_EQ(EditSymbolCode(nullptr, &symbol), 1);
+  EXPECT_STREQ(symbol.name, "AMP2");
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(SymbolCode, ANameAlreadyInTheLibraryIsReplacedOnlyWhenAsked) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 
 #include "core/help.h"
+#include "core/settings.h"
+#include "core/strings.h"
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
 #include "parts/symbols/symboltable.h"
@@ -240,6 +243,57 @@ TEST_F(LibraryFixture, SetAsideAndRestore) {
   EXPECT_EQ(gSymbolLibrary.symbolCount, 3);
   CloseSymbolLibrary();  // frees the array and forgets the saved copy that shared it
   EXPECT_EQ(RestoreSavedSymbolLibrary(), 0);
+}
+
+// Files the library commands write beside a library that another user can reach: the index
+// listing, a new library and a symbol added to a library. A link planted under any of those names
+// is replaced by the new file, never written through, and a dangling one does not make its target.
+TEST_F(LibraryFixture, LinksPlantedBesideALibraryAreNeverWrittenThrough) {
+  WriteFile(dir / "victim.txt", "precious\n");
+  auto plant = [&](const std::string& name, const std::string& to) {
+    fs::create_symlink(to, name);
+    if (geteuid() == 0) {
+      EXPECT_EQ(lchown(name.c_str(), 65534, 65534), 0);
+    }
+  };
+  char savedBrowse[sizeof gBrowseFileCommand];
+  CopyText(savedBrowse, gBrowseFileCommand, sizeof savedBrowse);
+  CopyText(gBrowseFileCommand, "true", sizeof gBrowseFileCommand);
+  {
+    Boxes boxes;
+    const std::string listing = library + ".TXT";
+    plant(listing, dir / "victim.txt");
+    boxes.answers = {library};
+    EXPECT_EQ(ListSymbolLibraryIndex(nullptr), 1);
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(listing)));
+    EXPECT_NE(ReadFile(listing).find("NUMBER OF SYMBOLS IN LIBRARY=3"), std::string::npos);
+
+    // A new library under a name where a dangling link lies: refused, and nothing made.
+    const std::string fresh = dir / "fresh.sym";
+    plant(fresh, dir / "made-by-link.sym");
+    boxes.answers = {fresh, "IDYES"};
+    ChooseOrStartSymbolLibrary(nullptr);
+    EXPECT_TRUE(boxes.Saw("Cannot create symbol library file"));
+    EXPECT_FALSE(fs::exists(dir / "made-by-link.sym"));
+  }
+  CopyText(gBrowseFileCommand, savedBrowse, sizeof gBrowseFileCommand);
+
+  // A symbol added to a library that is a planted link: the link is replaced by a library that
+  // holds the new symbol, and the link's target keeps its text.
+  Boxes boxes;
+  const std::string linked = dir / "linked.sym";
+  plant(linked, dir / "victim.txt");
+  SymbolRecord symbol;
+  InitSymbolRecord(&symbol);
+  CopyText(symbol.name, "NEWPART", sizeof symbol.name);
+  symbol.kind = SYMBOL_KIND_PART;
+  EXPECT_GE(SaveSymbolToLibraryFile(linked.c_str(), &symbol, nullptr), 1);
+  ClearSymbolRecord(&symbol);
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious\n");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(linked)));
+  EXPECT_NE(ReadFile(linked).find("[NEWPART"), std::string::npos);
+  EXPECT_EQ(ReadFile(linked).find("precious"), std::string::npos);
 }
 
 TEST(SymbolLibraryPaths, SymbolsFolderPrefix) {

@@ -93,6 +93,19 @@ TEST_F(UserPartFile, WritesTheLayoutAndReadsItBackUnchanged) {
   ASSERT_EQ(WriteUserPartFile(&again, second.c_str()), 1);
   ASSERT_EQ(AppendNetlistFromBuffer(second.c_str()), 1);
   EXPECT_EQ(AfterBanner(ReadFile(second)), expected);
+
+  // Under a name where another user planted a link: the part file and the netlist added to it
+  // replace the link; the file it pointed to keeps its text.
+  WriteFile(dir / "victim.txt", "precious\n");
+  const std::string linked = dir / "linked.qvp";
+  fs::create_symlink(dir / "victim.txt", linked);
+  ASSERT_EQ(WriteUserPartFile(&again, linked.c_str()), 1);
+  fs::remove(linked);
+  fs::create_symlink(dir / "victim.txt", linked);
+  EXPECT_EQ(AppendNetlistFromBuffer(linked.c_str()), 1);
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(linked)));
+  EXPECT_NE(ReadFile(linked).find("*$STARTNETLIST"), std::string::npos);
   FreeUserPart(&again);
 }
 

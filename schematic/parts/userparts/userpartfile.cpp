@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "parts/symbols/symbolfile.h"
 #include "parts/symbols/symbollibrary.h"
+#include "platform/files.h"
 
 UserPart gUserPartReader = {};
 char gLastPartFolder[512] = "";
@@ -385,7 +386,9 @@ int WriteUserPartFile(UserPart* part, const char* path) {
   if (!part) return 0;
   if (path && path[0]) CopyText(part->filePath, path, sizeof part->filePath);
   if (!part->filePath[0]) return 0;
-  FILE* file = std::fopen(part->filePath, "wb");
+  // A new file renamed into place, never written through a link under the part file's name.
+  char scratch[MAX_PATH];
+  FILE* file = OpenReplacement(part->filePath, nullptr, scratch, sizeof scratch);
   if (!file) {
     ShowInfoMessage("Cannot open part file:\n%s", part->filePath);
     return 0;
@@ -415,8 +418,7 @@ int WriteUserPartFile(UserPart* part, const char* path) {
     WriteSymbolText(file, &part->symbol, nullptr, 1);
     std::fputs("*/\n*$ENDSYMBOL\n", file);
   }
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) {
+  if (!CommitReplacement(file, scratch, part->filePath)) {
     ShowInfoMessage("Cannot open part file:\n%s", part->filePath);
     return 0;
   }

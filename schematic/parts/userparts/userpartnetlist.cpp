@@ -15,6 +15,7 @@
 #include "core/strings.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 
 char* gModelNetlistBuffer = nullptr;
@@ -27,8 +28,10 @@ constexpr const char* kTooLargeNotice =
     "This model netlist is too large to display.\r\n\r\nTo view or edit the model netlist, please use a text editor "
     "to open\r\nthe QVP user part file.";
 
-FILE* OpenForAppend(const char* path) {
-  FILE* file = path && path[0] ? std::fopen(path, "ab") : nullptr;
+// The part file and what is added to it go to a new file that replaces it (never written through
+// a link under its name); CommitReplacement puts it in place.
+FILE* OpenForAppend(const char* path, char* scratch, size_t size) {
+  FILE* file = path && path[0] ? OpenReplacement(path, path, scratch, static_cast<DWORD>(size)) : nullptr;
   if (!file) ShowInfoMessage("Cannot open part file:\n%s\tto save model netlist", path ? path : "");
   return file;
 }
@@ -114,23 +117,26 @@ int AppendNetlistFromEdit(HWND dialog, const char* path, int control) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   bool any = false;
   for (const auto& line : lines) any = any || !line.empty();
-  FILE* file = OpenForAppend(path);
+  char scratch[MAX_PATH];
+  FILE* file = OpenForAppend(path, scratch, sizeof scratch);
   if (!file) return 0;
-  if (any) {
-    std::fputs("\n*$STARTNETLIST\n", file);
-    for (const auto& line : lines) std::fprintf(file, "%s\n", line.c_str());
-    std::fputs("*$ENDNETLIST\n\n", file);
+  if (!any) {
+    DiscardReplacement(file, scratch);
+    return 0;
   }
-  std::fclose(file);
-  return any ? 1 : 0;
+  std::fputs("\n*$STARTNETLIST\n", file);
+  for (const auto& line : lines) std::fprintf(file, "%s\n", line.c_str());
+  std::fputs("*$ENDNETLIST\n\n", file);
+  return CommitReplacement(file, scratch, path) ? 1 : 0;
 }
 
 int AppendNetlistFromBuffer(const char* path) {
-  FILE* file = OpenForAppend(path);
+  char scratch[MAX_PATH];
+  FILE* file = OpenForAppend(path, scratch, sizeof scratch);
   if (!file) return 0;
   const int length = gModelNetlistBuffer ? static_cast<int>(std::strlen(gModelNetlistBuffer)) : 0;
   if (length == 0) {
-    std::fclose(file);
+    DiscardReplacement(file, scratch);
     ShowInfoMessage("No model netlist available for part ILEN=%d BUF=%lu", length,
                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(gModelNetlistBuffer)));
     return 0;
@@ -146,8 +152,7 @@ int AppendNetlistFromBuffer(const char* path) {
   std::fputs("\n*$STARTNETLIST\n", file);
   std::fputs(text.c_str(), file);
   std::fputs("\n*$ENDNETLIST\n\n", file);
-  std::fclose(file);
-  return 1;
+  return CommitReplacement(file, scratch, path) ? 1 : 0;
 }
 
 bool IsUserPartPath(const char* path) {

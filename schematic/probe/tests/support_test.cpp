@@ -2,6 +2,7 @@
 #include "probe/support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -76,6 +77,20 @@ TEST_F(ConverterTest, TheDefaultConverterMakesPdfAndJpegAndTheBitmapGoesAfterwar
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], pdf + "\nPDF file saved");
   EXPECT_NE(access(bitmap_.c_str(), F_OK), 0);
+}
+
+// The converter's picture replaces a link planted under the chosen name; the file the link points
+// to keeps its text.
+TEST_F(ConverterTest, APlantedLinkUnderTheChosenNameIsReplaced) {
+  const std::string pdf = folder_ + "/x.pdf", victim = folder_ + "/out.jpg";
+  std::ofstream(victim, std::ios::binary) << "precious";
+  ASSERT_EQ(symlink(victim.c_str(), pdf.c_str()), 0);
+  ASSERT_EQ(ConvertSavedBitmap(bitmap_.c_str(), pdf.c_str(), 1), 1);
+  EXPECT_EQ(Head(victim, 8), "precious");
+  EXPECT_EQ(Head(pdf, 5), "%PDF-");
+  struct stat st;
+  ASSERT_EQ(lstat(pdf.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(ConverterTest, JpegOutput) {

@@ -289,12 +289,15 @@ TEST_F(OutputsTest, PdfPicturesThroughTheConverter) {
   if (!Have("gm") || !Have("pdftoppm")) GTEST_SKIP() << "GraphicsMagick or poppler-utils is not installed";
   Plot();
   gIniFilePath[0] = '\0';  // the default converter
+  // A bitmap of the user's own under the PDF's name with ".bmp" is neither overwritten nor deleted.
+  Write("plot.bmp", "the user's own bitmap");
   files = {Path("plot.pdf")};
   dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"set 4114 320; set 4115 240; press 4102; press 4110; press IDOK"};
   Command(4121);
   ASSERT_TRUE(fs::exists(Path("plot.pdf"))) << Seen();
   EXPECT_EQ(Boxes(Path("plot.pdf") + "\nPDF file saved"), 1) << Seen();
-  EXPECT_FALSE(fs::exists(Path("plot.bmp")));
+  const std::vector<std::uint8_t> kept = ReadFileBytes(Path("plot.bmp"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own bitmap");
   EXPECT_FALSE(ScratchLeftBeside(Path("plot.pdf")));
   Shell("pdftoppm -r 72 -png '" + Path("plot.pdf") + "' '" + Path("pdfpage") + "'");
   std::string page;
@@ -303,10 +306,13 @@ TEST_F(OutputsTest, PdfPicturesThroughTheConverter) {
   EXPECT_GT(CountPixels(page, 0), 50);  // blue
   EXPECT_GT(CountPixels(page, 2), 50);  // red
   // The screen capture asks for the capture options.
+  Write("capture.bmp", "another bitmap of the user's");
   files = {Path("capture.pdf")};
   dialogs["KV_IDD_DIB_OPTIONS"] = {"press 4112; press 4102; press 4110; press IDOK"};
   Command(4282);
   EXPECT_TRUE(fs::exists(Path("capture.pdf"))) << Seen();
+  const std::vector<std::uint8_t> other = ReadFileBytes(Path("capture.bmp"));
+  EXPECT_EQ(std::string(other.begin(), other.end()), "another bitmap of the user's");
   // A converter that fails: both messages, no file, no bitmap.
   Write("ORVANTIS.INI", "[Orvantis]\nPictureConverterCommand=false\n");
   CopyText(gIniFilePath, sizeof gIniFilePath, Path("ORVANTIS.INI").c_str());

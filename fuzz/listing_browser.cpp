@@ -1,0 +1,96 @@
+// The output browser on a crafted listing: the file is opened as a document (a long one is shown
+// after its first piece and read on behind it, a piece at a time) and its error and warning
+// markers are walked as F9 and F10 do. Reading in pieces gives the text that reading it whole
+// gives, and each walk from the top selects exactly the marker, once for each one in the text,
+// before it says there are no more. The first byte of the input makes the file long (the rest
+// repeated past the first piece) and picks the walk.
+#include <string>
+
+#include "fuzz_support.h"
+#include "outputbrowser/browser.h"
+
+namespace {
+
+CBrowserApp* gApp = nullptr;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "listing_browser: %s\n", what);
+  std::abort();
+}
+
+CBrowserDoc* Document() {
+  auto& documents = gApp->Templates().front()->GetDocuments();
+  return documents.empty() ? nullptr : static_cast<CBrowserDoc*>(documents.front());
+}
+
+size_t Count(const std::string& text, const std::string& marker) {
+  size_t n = 0;
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) ++n;
+  return n;
+}
+
+// Walks one kind of marker from the top until the browser says there are no more.
+void Walk(CBrowserView* view, bool errors, const std::string& text) {
+  const std::string marker = errors ? "*ERROR*: " : "WARNING: ";
+  const size_t expected = Count(text, marker);
+  view->m_errorSearchActive = view->m_warningSearchActive = false;
+  plat::testkit::ClearTranscript();
+  size_t found = 0;
+  for (size_t step = 0; step <= expected + 1; ++step) {
+    const size_t boxes = plat::testkit::Transcript().size();
+    if (errors) view->FindNextErrorMessage();
+    else view->FindNextWarningMessage();
+    if (plat::testkit::Transcript().size() != boxes) break;  // "No more ... found"
+    long start = 0, end = 0;
+    view->GetSel(&start, &end);
+    Check(start >= 0 && end - start == static_cast<long>(marker.size()), "the selection is not a marker's length");
+    Check(view->GetSelText() == marker, "the selection is not the marker");
+    ++found;
+  }
+  Check(found == expected, "the walk does not meet every marker once");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  gApp = new CBrowserApp();
+  if (!gApp->InitInstance()) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fuzz::BeginInput(data, size);
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string file = rest;
+  // A long file: the rest again and again until past the first piece the browser reads.
+  if ((data[0] & 1) != 0 && !rest.empty())
+    while (file.size() <= (1u << 20)) file += rest;
+  const std::string path = fuzz::WriteInput("input.out", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  if (gApp->OpenDocumentFile(path.c_str()) != nullptr) {
+    CBrowserDoc* doc = Document();
+    if (doc != nullptr && doc->GetView() != nullptr) {
+      CBrowserView* view = doc->GetView();
+      // Behind the first screen: a piece at a time, as the timer reads.
+      while (doc->IsLoading()) doc->ContinueLoading(1 + (data[0] >> 1) * 4096u);
+      const std::string inPieces = view->GetPlainText("\n");
+      if (file.find('\0') == std::string::npos && file.find('\r') == std::string::npos && !doc->m_richText) {
+        // Whole: the same file read at once.
+        const std::string again =
+            fuzz::WriteInput("whole.out", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        Check(gApp->OpenDocumentFile(again.c_str()) != nullptr, "the second read failed");
+        doc = Document();
+        Check(doc != nullptr && doc->GetView() != nullptr, "no view after the second read");
+        view = doc->GetView();
+        doc->FinishLoading();
+        Check(view->GetPlainText("\n") == inPieces, "reading in pieces gives another text");
+      }
+      Walk(view, (data[0] & 2) != 0, inPieces);
+      Walk(view, (data[0] & 2) == 0, inPieces);
+    }
+  }
+  fuzz::EndInput();
+  return 0;
+}
