@@ -100,7 +100,6 @@ int SetDocumentName(const char* path) {
     }
     EnsureTrailingSeparator(gDocumentFolder, sizeof gDocumentFolder);
     FormCompanionNames(parts);
-    DeleteModelSelectionFile(gDocumentFolder);  // a stale model hand-over file of that folder
     if (gStartOptions & START_SECOND_INSTANCE)
       FormatText(title, sizeof title, "%s - %s%s", parts.name, gProgramTitle, parts.extension);
     else if (std::strlen(gDocumentPath) < 96)

@@ -197,7 +197,13 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   InstallMeasureHooks();
   ParseViewerCommandLine(commandLine);
   gPlotOptions = gSavedPlotOptions;
-  if (!gDataFileName[0]) SetCurrentDirectory(gViewerFolder);
+  // Without a data file the viewer starts in the user's start folder, never in its program folder
+  // (which may be read-only): its dialogs open there and a bare name is saved there.
+  if (!gDataFileName[0]) {
+    char folder[512];
+    const DWORD length = GetUserStartFolder(sizeof folder, folder);
+    if (length > 0 && length < sizeof folder) SetCurrentDirectory(folder);
+  }
   OpenDebugLog();
   RestoreWindowPlacement(mainWindow);
   RestorePlotFont();

@@ -11,6 +11,13 @@ BOOL SetCurrentDirectory(LPCSTR path);
 // when missing; no trailing separator. 0 when it cannot be had.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 DWORD GetTempPath(DWORD size, LPSTR buffer);  // with a trailing separator
+// TRUE when path is the program's own folder (the same directory, however it is spelled). The
+// program folder may be read-only and is no place for documents.
+BOOL IsProgramFolder(LPCSTR path);
+// The folder in which a program starts the user's work when nothing names one: the current folder
+// unless that is the program folder, else the user's home folder. No trailing separator; 0 when
+// there is none.
+DWORD GetUserStartFolder(DWORD size, LPSTR buffer);
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 // GetTempFileName's file kept open: created with O_EXCL|O_NOFOLLOW (mode 0600) and returned open
 // for reading and writing, so that nobody can put another file under its name before it is used.
