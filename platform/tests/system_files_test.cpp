@@ -320,4 +320,16 @@ TEST_F(FilesTest, TheStartFolderIsNeverTheProgramFolder) {
   if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
 
+// Only a file that is there counts: not a folder, a missing name or a link to nothing.
+TEST_F(FilesTest, FileIsThereOnlyForAFile) {
+  Put("saved.qvc", "x");
+  fs::create_directories(dir_ + "/folder.qvc");
+  fs::create_symlink(dir_ + "/gone.qvc", dir_ + "/dangling.qvc");
+  const std::pair<std::string, BOOL> cases[] = {{dir_ + "/saved.qvc", TRUE}, {"saved.qvc", TRUE},
+                                                {dir_ + "/folder.qvc", FALSE}, {dir_ + "/never-saved.qvc", FALSE},
+                                                {dir_ + "/dangling.qvc", FALSE}, {"", FALSE}};
+  for (const auto& [path, there] : cases) EXPECT_EQ(FileIsThere(path.c_str()), there) << path;
+  EXPECT_EQ(FileIsThere(nullptr), FALSE);
+}
+
 }  // namespace

@@ -45,6 +45,8 @@ BOOL MoveFile(LPCSTR source, LPCSTR target);
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
 #define FILE_ATTRIBUTE_NORMAL 0x80
 DWORD GetFileAttributes(LPCSTR path);
+// TRUE when path names a file that is there (not a folder).
+BOOL FileIsThere(LPCSTR path);
 
 // Finds an existing file whose name matches without regard to case when the exact name does not
 // exist (files copied from other systems rarely match the case). Writes the found path into out

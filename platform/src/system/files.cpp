@@ -477,6 +477,11 @@ BOOL MoveFile(LPCSTR source, LPCSTR target) {
   return TRUE;
 }
 
+BOOL FileIsThere(LPCSTR path) {
+  const DWORD attributes = path && *path ? GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
+}
+
 DWORD GetFileAttributes(LPCSTR path) {
   if (!path) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
