@@ -319,6 +319,8 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
   UpdateWindow(main);
   CreateViewerToolbars(main);
   ClearStatusBar();
+  // A logout or a closed terminal ends the viewer as a quit does, so its scratch files go with it.
+  QuitOnTerminationSignals();
   int rc = InitViewer(commandLine, main);
   ShowDataFileInTitle();
   if (rc < 0) PostMessage(main, WM_CLOSE, 0, 0);
@@ -332,10 +334,9 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  if (rc >= 0) {
-    WriteViewerSettings();
-    ShutDownViewerData();
-  }
+  if (rc >= 0) WriteViewerSettings();
+  // Also after a batch run or a failed start: the data read so far has scratch files.
+  ShutDownViewerData();
   PostMessage(HWND_BROADCAST, gTaskDoneMessage, 300, 0);
   if (gRectCursor) DestroyCursor(gRectCursor);
   DeletePlotScreenBitmap();
