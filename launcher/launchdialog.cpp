@@ -28,6 +28,7 @@ void RecordChosenFile(const std::string& path) {
 
 std::string Quoted(const std::string& path) { return plat::QuoteArgument(path); }
 
+
 int StartSchematicEditor(const std::string& file) {
   return LaunchProgram(gSchematicCommand, "-qvs", file.empty() ? file : Quoted(file),
                        gStartMaximizedSchematic ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -147,12 +148,18 @@ void RefreshLaunchDialog(HWND dialog) {
   gLastPath = ReadJob("LastPath", gLastPath);
   gLastFile = ReadJob("LastFile", gLastFile);
   gLastTitle = ReadJob("LastTitle", gLastTitle);
+  // Only a job whose file is there is offered: one never saved, or gone since, cannot be opened.
+  if (!FileIsThere(gLastFile.c_str())) {
+    gLastFile.clear();
+    gLastTitle.clear();
+  }
   for (int n = 0; n < kRecentCount; ++n) {
     std::string file = ReadJob(("LastFile" + std::to_string(n + 1)).c_str(), "");
-    if (file.empty()) continue;
+    if (!FileIsThere(file.c_str())) continue;
     gRecent[n].file = file;
     gRecent[n].title = ReadJob(("LastTitle" + std::to_string(n + 1)).c_str(), "");
   }
+  CompactRecentList();  // the list shows up to its first empty entry
   AddLastFileToRecent();
   CheckRadioButton(dialog, 102, 103, 102 + gWorkType);
   EnableWindow(GetDlgItem(dialog, 105), gLastFile.empty() ? FALSE : TRUE);

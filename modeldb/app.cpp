@@ -227,8 +227,7 @@ BOOL CRozadAibApp::InitInstance() {
   LoadStdProfileSettings(4);
   ResetModelDatabaseReader();
   SetSkipProtectedModelText(1);
-  if (gSaveFolder[0] == '\0') Copy(gSaveFolder, sizeof gSaveFolder, gProgramFolder);
-  DeleteModelSelectionFile(gSaveFolder);
+  UseUserModelSelectionFile();
   AddDocTemplate(new CSingleDocTemplate(
       kResourceMainFrame, [] { return new CRozadAibDoc; }, [] { return new CMainFrame; }, [] { return nullptr; }));
   OnFileNew();

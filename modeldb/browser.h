@@ -27,7 +27,7 @@ constexpr LPARAM HINT_FIND_ALL = 4;
 // Start-up values of the process.
 extern char gProgramFolder[512];
 extern char gDocumentFile[512];
-extern char gSaveFolder[512];
+extern char gSaveFolder[512];  // given with -savepath; the model hand-over file stays in the configuration folder
 extern int gNoAppend;
 extern int gShowMaximized;
 

@@ -795,6 +795,7 @@ void CBrowserApp::WinHelp(UINT_PTR data, UINT command) {
 
 int CBrowserApp::ExitInstance() {
   plat::bus::SetAnswerer(nullptr);
+  RemoveSentCopies();
   // A start that handed its file over read no settings and must not overwrite them.
   if (!m_settingsLoaded) return 0;
   SaveSettings();

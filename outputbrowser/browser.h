@@ -236,6 +236,9 @@ class CBrowserView;
 class CBrowserDoc;
 class CEmbeddedItem;
 
+// Removes the copies this browser handed to the mail program (Send), with their folders.
+void RemoveSentCopies();
+
 class CBrowserApp : public CWinApp {
  public:
   CBrowserApp();

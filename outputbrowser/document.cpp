@@ -1,16 +1,21 @@
 // The browser's document: opening with type detection and the jump to the first error line,
 // saving by type with the format questions, the messages of file failures and the type switch.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "outputbrowser/browser.h"
 #include "outputbrowser/dialogs.h"
 #include "platform/process.h"
 #include "platform/richtext.h"
+#include "platform/scratch.h"
 
 namespace lsd {
 
@@ -41,6 +46,37 @@ CBrowserDoc::CBrowserDoc() {
   AddCommand(57612, [this] { Send(); });
 }
 
+namespace {
+
+constexpr char kSendPrefix[] = "orvantis-send-";
+
+// The folders of the copies sent by this browser, each held open and locked so that a later
+// browser does not take it for one left by a browser that died; the mail program may read the copy
+// while this browser runs, and the folders go when it ends.
+struct SentCopy {
+  std::string folder;
+  int handle;
+};
+std::vector<SentCopy>& SentCopies() {
+  static std::vector<SentCopy> copies;
+  return copies;
+}
+
+void RemoveSentCopy(const SentCopy& copy) {
+  if (copy.handle >= 0) ::close(copy.handle);
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(copy.folder, ignored))
+    if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove(entry.path(), ignored);
+  ::rmdir(copy.folder.c_str());
+}
+
+}  // namespace
+
+void RemoveSentCopies() {
+  for (const SentCopy& copy : SentCopies()) RemoveSentCopy(copy);
+  SentCopies().clear();
+}
+
 void CBrowserDoc::Send() {
   // The document goes as an attachment of a new message of the desktop's mail program: a copy in
   // its own type is written into a folder of the user's own, named by the title (with the type's
@@ -51,22 +87,34 @@ void CBrowserDoc::Send() {
   for (char& c : name)
     if (c == '/') c = '_';
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvantis-send-XXXXXX";
+  const std::string root = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // Folders that browsers which are gone left behind.
+  plat::scratch::SweepDead(root.c_str(), kSendPrefix, "");
+  std::string pattern = root + "/" + kSendPrefix + "XXXXXX";
   std::vector<char> folder(pattern.begin(), pattern.end());
   folder.push_back('\0');
   if (::mkdtemp(folder.data()) == nullptr) {
     AppMessageBox("The document could not be prepared for sending.", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  const std::string path = std::string(folder.data()) + "/" + name;
+  const SentCopy copy{folder.data(), ::open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  plat::scratch::Hold(copy.handle);
+  const std::string path = copy.folder + "/" + name;
   const BOOL wasModified = IsModified();
   const BOOL written = OnSaveDocument(path.c_str());
   CDocument::SetModifiedFlag(wasModified);
   if (CBrowserView* view = GetView()) view->SetModify(wasModified);
-  if (!written) return;
+  if (!written) {
+    RemoveSentCopy(copy);
+    return;
+  }
   const std::string command = "xdg-email --attach " + plat::QuoteArgument(path);
-  if (WinExec(command.c_str(), SW_SHOWNORMAL) < 32)
+  if (WinExec(command.c_str(), SW_SHOWNORMAL) < 32) {
+    RemoveSentCopy(copy);
     AppMessageBox("The document could not be handed to the mail program (xdg-email).", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  SentCopies().push_back(copy);
 }
 
 CBrowserView* CBrowserDoc::GetView() const {

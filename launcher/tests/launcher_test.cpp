@@ -172,6 +172,8 @@ TEST_F(LauncherTest, TheRecentListKeepsTenProjectsNewestFirst) {
 TEST_F(LauncherTest, TheLaunchDialogOpensTheLastProjectAndWritesTheRecentList) {
   WriteFile(Ini(), "[JobStatus]\nWorkType=1\nLastPath=" + root_ + "/\nLastFile=" + root_ + "/amp.qvc\nLastTitle=Amp\n"
                    "LastFile1=" + root_ + "/old.cir\nLastTitle1=Old\n");
+  WriteFile(root_ + "/amp.qvc", "");
+  WriteFile(root_ + "/old.cir", "");
   answers_ = {"press 105"};
   EXPECT_EQ(LauncherMain(""), 0);
   // Work type 1 opens the netlist beside the schematic in the text editor.
@@ -181,6 +183,21 @@ TEST_F(LauncherTest, TheLaunchDialogOpensTheLastProjectAndWritesTheRecentList) {
   EXPECT_EQ(IniValue("JobStatus", "LastFile2"), root_ + "/old.cir");
   EXPECT_EQ(IniValue("JobStatus", "LastFile3"), "<none>");
   EXPECT_EQ(IniValue("JobStatus", "WorkType"), "1");
+}
+
+// A last job or recent project whose file is not there (a document never saved, or one deleted
+// since) is not offered: Open Last Project stays greyed and the list holds only files there are.
+TEST_F(LauncherTest, OnlyProjectsWhoseFilesAreThereAreOffered) {
+  WriteFile(root_ + "/kept.qvc", "");
+  WriteFile(Ini(), "[JobStatus]\nWorkType=0\nLastPath=" + root_ + "/\nLastFile=" + root_ + "/Circuit1.sch\n"
+                   "LastTitle=Unsaved\nLastFile1=" + root_ + "/gone.qvc\nLastFile2=" + root_ + "/kept.qvc\n"
+                   "LastTitle2=Kept\n");
+  answers_ = {"press 105; press IDCANCEL"};
+  EXPECT_EQ(LauncherMain(""), 0);
+  EXPECT_FALSE(fs::exists(Log("DrelmoEdX")));
+  EXPECT_TRUE(gLastFile.empty());
+  EXPECT_EQ(gRecent[0].file, root_ + "/kept.qvc");
+  EXPECT_TRUE(gRecent[1].file.empty());
 }
 
 TEST_F(LauncherTest, NewAndSavedProjectsStartTheirEditors) {

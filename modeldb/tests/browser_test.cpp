@@ -226,7 +226,9 @@ TEST_F(BrowserTest, TreeListAndTextPaneShowTheChosenModel) {
   EXPECT_NE(text.find(".MODEL KQN103 NPN (\n+   IS="), std::string::npos);
   EXPECT_EQ(Doc()->GetTitle(), "KQN103.TXT");
   EXPECT_FALSE(Doc()->IsModified());
-  EXPECT_EQ(ReadFile(root_ + "/KRBSELMODEL.INF").size(), 264u);
+  // The hand-over file is the user's: in the configuration folder, not the -savepath folder.
+  EXPECT_EQ(ReadFile(root_ + "/config/KRBSELMODEL.INF").size(), 264u);
+  EXPECT_FALSE(fs::exists(root_ + "/KRBSELMODEL.INF"));
 
   // Five parameters to a line: ten give two lines and no empty third one.
   ShowLibrary("MOSN");
@@ -425,7 +427,13 @@ TEST_F(BrowserTest, PrintAsksForThePrinterAndWritesNothing) {
 }
 
 TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
-  Start("-savepath " + root_ + "/");
+  // The editor starts first (a stale hand-over file goes), then the browser shows two models; it
+  // was started on another folder, which holds no hand-over file afterwards.
+  std::ofstream(root_ + "/config/KRBSELMODEL.INF") << "stale";
+  UseUserModelSelectionFile();
+  ASSERT_FALSE(fs::exists(root_ + "/config/KRBSELMODEL.INF"));
+  fs::create_directories(root_ + "/docs");
+  Start("-savepath " + root_ + "/docs/");
   ShowLibrary("BJTPNP");
   Frame()->m_listView->ClickRow(4);
   Pump();
@@ -434,21 +442,13 @@ TEST_F(BrowserTest, TheEditorReadsTheHandOverOfTheLastShownModel) {
   Pump();
   std::string shown = Doc()->m_modelName;
   Stop();
-  // The schematic editor's reading, with its own loaded indexes.
+  EXPECT_FALSE(fs::exists(root_ + "/docs/KRBSELMODEL.INF"));
+  EXPECT_FALSE(fs::exists(std::string(std::getenv("ORVANTIS_BIN_DIR")) + "/KRBSELMODEL.INF"));
+  // The schematic editor's reading, with its own loaded indexes, from the same place.
   ResetModelDatabaseReader();
   ASSERT_EQ(LoadMainIndex(Bin().c_str()), 1);
   ASSERT_GT(LoadIndexAll(Bin().c_str()), 0);
-  DeleteModelSelectionFile(root_.c_str());
-  ASSERT_FALSE(fs::exists(root_ + "/KRBSELMODEL.INF"));
-  Start("-savepath " + root_);  // a folder without its separator still receives the file
-  ShowLibrary("JFETN");
-  Frame()->m_listView->ClickRow(2);
-  Pump();
-  Stop();
-  ResetModelDatabaseReader();
-  ASSERT_EQ(LoadMainIndex(Bin().c_str()), 1);
-  ASSERT_GT(LoadIndexAll(Bin().c_str()), 0);
-  std::snprintf(gModelSelectionPath, sizeof gModelSelectionPath, "%s/KRBSELMODEL.INF", root_.c_str());
+  EXPECT_EQ(std::string(gModelSelectionPath), root_ + "/config/KRBSELMODEL.INF");
   int position = ReadModelSelectionFile();
   ASSERT_GE(position, 0);
   EXPECT_EQ(std::string(gIndexAll.entries[position].modelName), shown);

@@ -2,6 +2,8 @@
 // and damaged ones; and documents opened and saved in-process through the real frame, document and
 // view: the bytes written as text, MS-DOS text and rich text, and the messages of bad input.
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1284,6 +1286,59 @@ TEST_F(BrowserDocuments, SendHandsACopyToTheDesktopsMailProgram) {
   EXPECT_TRUE(Doc()->IsModified()) << "sending does not save the document";
   EXPECT_EQ(ReadFile(listing), "listing text\n");
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The folder of a sent copy stays while the browser runs (the mail program reads it) and goes when
+// the browser ends; one whose mail program could not be started goes at once; folders that a
+// browser which died left behind go with the next Send, those of a running browser stay.
+TEST_F(BrowserDocuments, SentCopiesAreRemovedAndLeftOnesSwept) {
+  auto sendFolders = [this] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind("orvantis-send-", 0) == 0) names.insert(entry.path().filename().string());
+    return names;
+  };
+  fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  WriteFile(bin / "xdg-email", "#!/bin/sh\nexit 0\n");
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  fs::path empty = dir_ / "nothing";
+  fs::create_directories(empty);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("TMPDIR", dir_.c_str(), 1);
+  // Left by a browser that died a while ago.
+  fs::create_directories(dir_ / "orvantis-send-dead01");
+  WriteFile(dir_ / "orvantis-send-dead01" / "run.out", "old copy");
+  const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  fs::last_write_time(dir_ / "orvantis-send-dead01", past);
+  fs::path listing = dir_ / "run";
+  WriteFile(listing, "listing text\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+
+  setenv("PATH", empty.c_str(), 1);  // no mail program
+  Command(57612);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(sendFolders().empty()) << *sendFolders().begin();
+
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  Command(57612);
+  Command(57612);
+  setenv("PATH", path.c_str(), 1);
+  const std::set<std::string> sent = sendFolders();
+  EXPECT_EQ(sent.size(), 2u);
+  for (const std::string& folder : sent) {
+    fs::last_write_time(dir_ / folder, past);
+    EXPECT_TRUE(fs::exists(dir_ / folder / "run.out")) << folder;
+  }
+  // A third Send sweeps nothing of this running browser's.
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  Command(57612);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(sendFolders().size(), 3u);
+  app_->ExitInstance();
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(sendFolders().empty()) << *sendFolders().begin();
+  EXPECT_TRUE(fs::exists(listing));
 }
 
 }  // namespace

@@ -396,4 +396,45 @@ TEST_F(FilesTest, ThePrivateTemporaryFolderIsTheProgramsAlone) {
   close(b);
 }
 
+// The start folder: the current folder, unless that is the program folder; then the home folder.
+TEST_F(FilesTest, TheStartFolderIsNeverTheProgramFolder) {
+  const fs::path previous = fs::current_path();
+  fs::create_directories(dir_ + "/bin");
+  fs::create_directories(dir_ + "/home");
+  fs::create_directories(dir_ + "/work");
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("ORVANTIS_PROGRAM_DIR", (dir_ + "/bin").c_str(), 1);
+  setenv("HOME", (dir_ + "/home").c_str(), 1);
+  struct Case {
+    std::string current;
+    std::string expected;
+  };
+  const Case cases[] = {{dir_ + "/work", dir_ + "/work"}, {dir_ + "/bin", dir_ + "/home"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    fs::current_path(c.current);
+    char folder[512] = "";
+    EXPECT_GT(GetUserStartFolder(sizeof folder, folder), 0u);
+    EXPECT_EQ(std::string(folder), c.expected);
+  }
+  EXPECT_TRUE(IsProgramFolder((dir_ + "/bin/../bin").c_str()));
+  EXPECT_FALSE(IsProgramFolder((dir_ + "/work").c_str()));
+  fs::current_path(previous);
+  unsetenv("ORVANTIS_PROGRAM_DIR");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Only a file that is there counts: not a folder, a missing name or a link to nothing.
+TEST_F(FilesTest, FileIsThereOnlyForAFile) {
+  Put("saved.qvc", "x");
+  fs::create_directories(dir_ + "/folder.qvc");
+  fs::create_symlink(dir_ + "/gone.qvc", dir_ + "/dangling.qvc");
+  const std::pair<std::string, BOOL> cases[] = {{dir_ + "/saved.qvc", TRUE}, {"saved.qvc", TRUE},
+                                                {dir_ + "/folder.qvc", FALSE}, {dir_ + "/never-saved.qvc", FALSE},
+                                                {dir_ + "/dangling.qvc", FALSE}, {"", FALSE}};
+  for (const auto& [path, there] : cases) EXPECT_EQ(FileIsThere(path.c_str()), there) << path;
+  EXPECT_EQ(FileIsThere(nullptr), FALSE);
+}
+
 }  // namespace

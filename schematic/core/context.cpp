@@ -11,6 +11,9 @@
 #include "core/messages.h"
 #include "core/pages.h"
 #include "core/strings.h"
+#include "editing/objects.h"
+#include "netlist/blocks.h"
+#include "parts/partrecords.h"
 #include "parts/symbols/symboltable.h"
 
 int gBlockFileDocument = 0;
@@ -47,9 +50,45 @@ void SwapWithLive(DocumentContext& context) {
 
 DocumentContext gLevelCache = {};  // one lower hierarchy level, kept so that returning needs no read
 
+// The live page's object lists and circuit blocks. Freeing a kept context makes each of its pages'
+// lists live in turn and forgets them afterwards; the shown document's own lists are set aside
+// meanwhile, or its parts would be left without their block and dropped as invalid at the next save.
+struct LiveLists {
+  decltype(gPartList) parts;
+  decltype(gWireList) wires;
+  decltype(gJunctionList) junctions;
+  decltype(gLabelList) labels;
+  decltype(gTextList) texts;
+  decltype(gGraphicsList) graphics;
+  decltype(gPictureList) pictures;
+  CircuitBlock* blocks;
+  CircuitBlock* blocksTail;
+  int blockCount;
+  CircuitBlock* current;
+
+  LiveLists()
+      : parts(gPartList), wires(gWireList), junctions(gJunctionList), labels(gLabelList), texts(gTextList),
+        graphics(gGraphicsList), pictures(gPictureList), blocks(gBlockList), blocksTail(gBlockListTail),
+        blockCount(gBlockCount), current(gCurrentBlock) {}
+  void PutBack() const {
+    gPartList = parts;
+    gWireList = wires;
+    gJunctionList = junctions;
+    gLabelList = labels;
+    gTextList = texts;
+    gGraphicsList = graphics;
+    gPictureList = pictures;
+    gBlockList = blocks;
+    gBlockListTail = blocksTail;
+    gBlockCount = blockCount;
+    gCurrentBlock = current;
+  }
+};
+
 // Frees what a context holds (brought live for a moment, freed, and the live one put back).
 void FreeContextContents(DocumentContext& context) {
   if (!context.kept) return;
+  const LiveLists shown;
   SwapWithLive(context);
   for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreePageObjects(page);
   FreeFileLinks();
@@ -58,6 +97,7 @@ void FreeContextContents(DocumentContext& context) {
   gSymbolTable = SymbolTable{};
   for (int page = 0; page < gPageCount && page < MAX_PAGES; page++) FreeIfNotNull(gPageInfo[page].description);
   SwapWithLive(context);
+  shown.PutBack();
   context.kept = 0;
   context.path[0] = '\0';
   context.links = {};

@@ -100,7 +100,6 @@ int SetDocumentName(const char* path) {
     }
     EnsureTrailingSeparator(gDocumentFolder, sizeof gDocumentFolder);
     FormCompanionNames(parts);
-    DeleteModelSelectionFile(gDocumentFolder);  // a stale model hand-over file of that folder
     if (gStartOptions & START_SECOND_INSTANCE)
       FormatText(title, sizeof title, "%s - %s%s", parts.name, gProgramTitle, parts.extension);
     else if (std::strlen(gDocumentPath) < 96)
@@ -178,7 +177,7 @@ void CompactRecentDocuments() {
 }
 
 void AddRecentDocument() {
-  if (gDocumentPath[0] == '\0' || std::strcmp(gDocumentPath, "untitled.sch") == 0) return;
+  if (!FileIsThere(gDocumentPath)) return;
   char full[512];
   GetFullPath(gDocumentPath, full, sizeof full);
   if (SameDocument(gRecentDocuments[0], full) || SameDocument(gRecentDocuments[0], gDocumentPath)) return;
@@ -232,7 +231,7 @@ void UpdateRecentDocumentsMenu(HMENU menu) {
   DropOpenDocumentFromRecent();
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) DeleteMenu(file, RECENT_DOCUMENT_FIRST_ID + i, MF_BYCOMMAND);
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i)
-    if (gRecentDocuments[i][0] != '\0')
+    if (FileIsThere(gRecentDocuments[i]))
       AppendMenu(file, MF_STRING, static_cast<UINT_PTR>(RECENT_DOCUMENT_FIRST_ID + i), gRecentDocuments[i]);
 }
 

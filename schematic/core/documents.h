@@ -43,7 +43,8 @@ void GetPathInDocumentFolder(const char* path, char* out, size_t size = 512);
 // 1 with the full path in out (up to 512 characters), or 0 with path copied unchanged.
 int GetFullPath(const char* path, char* out, size_t size = 512);
 
-// Recent documents: slot 0 is the most recent; the open document is never in the list.
+// Recent documents: slot 0 is the most recent; the open document is never in the list, nor is a
+// document that has no file (never saved, or gone since): the list offers only what can be opened.
 void SetRecentDocumentEntry(const char* text, int slot);
 void GetRecentDocumentEntry(char* out, int slot, size_t size = 256);
 void UpdateRecentDocumentsMenu(HMENU menu);

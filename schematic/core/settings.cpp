@@ -236,9 +236,9 @@ int ReadEditorSettings() {
 }
 
 int WriteEditorSettings() {
-  // A never-saved untitled document does not belong in the recent list, also after its name
-  // has been made full below.
-  bool untitled = std::strcmp(gDocumentPath, "untitled.sch") == 0;
+  // A document never saved has no file: it is neither a recent document nor the last job, which
+  // the launcher would offer to open.
+  const bool saved = FileIsThere(gDocumentPath) != FALSE;
   char full[512];
   if (GetFullPath(gDocumentPath, full, sizeof full)) {
     PathParts parts;
@@ -247,9 +247,11 @@ int WriteEditorSettings() {
     CopyText(gDocumentPath, full, sizeof gDocumentPath);
   }
   WritePrivateProfileString(kJobStatus, "WorkType", "0", gIniPath);
-  WritePrivateProfileString(kJobStatus, "LastPath", gDocumentFolder, gIniPath);
-  WritePrivateProfileString(kJobStatus, "LastFile", gDocumentPath, gIniPath);
-  WritePrivateProfileString(kJobStatus, "LastTitle", gTitleBlock.title, gIniPath);
+  if (saved) {
+    WritePrivateProfileString(kJobStatus, "LastPath", gDocumentFolder, gIniPath);
+    WritePrivateProfileString(kJobStatus, "LastFile", gDocumentPath, gIniPath);
+    WritePrivateProfileString(kJobStatus, "LastTitle", gTitleBlock.title, gIniPath);
+  }
   WriteInt(kSuite, "SimulatorOption", gSimulatorEngine);
   WriteInt(kSchematic, "AutoJunctionMode", gAutoJunctionMode);
   WriteInt(kSchematic, "RubberBandMode", gRubberBandMode);
@@ -258,7 +260,7 @@ int WriteEditorSettings() {
   WriteInt(kSchematic, "AutoSaveMode", gAutoSaveMode);
   WriteInt(kSchematic, "AutoSaveTimer", gAutoSaveInterval);
   WriteInt(kSchematic, "AutoSaveRun", gAutoSaveBeforeRun);
-  if (!untitled) AddRecentDocument();
+  AddRecentDocument();
   BOOL result = TRUE;
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) {
     char key[16];

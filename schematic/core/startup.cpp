@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/pages.h"
 #include "core/settings.h"
+#include "core/strings.h"
 #include "core/titleblock.h"
 #include "editing/commands.h"
 #include "editing/editstate.h"
@@ -132,6 +133,17 @@ int SplitCommandLine(const char* commandLine, char (*tokens)[TOKEN_SIZE], int ma
   return count;
 }
 
+namespace {
+
+// A folder that exists and is not the program folder.
+bool IsWorkFolder(const char* folder) {
+  if (folder == nullptr || folder[0] == '\0') return false;
+  const DWORD attributes = GetFileAttributes(folder);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsProgramFolder(folder);
+}
+
+}  // namespace
+
 void InitPathsAndCommandLine(const char* commandLine) {
   InitProgramFolders();
   ResetSymbolLibraryState();
@@ -189,12 +201,17 @@ int InitApplication(const char* commandLine, HWND mainWindow) {
 
   InitPathsAndCommandLine(commandLine);
   SelectSimulatorProgram();
-  if (gProjectFolder[0] == '\0') {
-    const char* start = gDocumentFolder[0] != '\0' ? gDocumentFolder : gProgramFolder;
-    std::snprintf(gProjectFolder, sizeof gProjectFolder, "%s", start);
+  // The folder the first document's dialogs open in and a bare name is saved in: the project
+  // folder, else the folder of the last document, else the user's start folder; never the
+  // program folder, which may be read-only and is nobody's place for documents.
+  if (!IsWorkFolder(gProjectFolder)) {
+    if (IsWorkFolder(gDocumentFolder))
+      CopyText(gProjectFolder, gDocumentFolder, sizeof gProjectFolder);
+    else if (GetUserStartFolder(sizeof gProjectFolder, gProjectFolder) >= sizeof gProjectFolder)
+      gProjectFolder[0] = '\0';
   }
   ResetModelDatabaseReader();
-  DeleteModelSelectionFile(gDocumentFolder);
+  UseUserModelSelectionFile();
   RegisterSchematicClipboardFormat();
   RestoreMainWindowPlacement(mainWindow);
   return 1;

@@ -6,7 +6,10 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/documents.h"
@@ -16,7 +19,6 @@
 #include "editing/commands.h"
 #include "netlist/blocks.h"
 #include "netlist/commands.h"
-#include "netlist/mapfile.h"
 #include "netlist/netlist.h"
 #include "parts/imports/importparts.h"
 #include "parts/partrecords.h"
@@ -25,6 +27,7 @@
 #include "parts/userparts/userpartedit.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 
 UserPart gUserPartWork = {};
 SymbolRecord gUserPartSymbol = {};
@@ -69,6 +72,99 @@ void RemoveTemporaryNetlist() {
   std::remove(map);
 }
 
+// A compile whose result may still be thrown away goes into a folder of its own (mode 0700, in the
+// system's temporary folder): nothing beside the user's files changes until the result is complete,
+// and its cross-reference file stays out of the user's folder too.
+class PrivateCompileFolder {
+ public:
+  PrivateCompileFolder() {
+    char temp[512];
+    if (GetTempPath(sizeof temp, temp) == 0) CopyText(temp, "/tmp/", sizeof temp);
+    FormatText(folder_, sizeof folder_, "%sorvantis-model-XXXXXX", temp);
+    if (!::mkdtemp(folder_)) folder_[0] = '\0';
+    if (folder_[0]) FormatText(netlist_, sizeof netlist_, "%s/model.lib", folder_);
+  }
+  ~PrivateCompileFolder() {
+    std::error_code ignored;
+    if (folder_[0]) std::filesystem::remove_all(folder_, ignored);  // the netlist and its .MAP
+  }
+  PrivateCompileFolder(const PrivateCompileFolder&) = delete;
+  PrivateCompileFolder& operator=(const PrivateCompileFolder&) = delete;
+  const char* Netlist() const { return folder_[0] ? netlist_ : nullptr; }
+
+ private:
+  char folder_[512] = "";
+  char netlist_[600] = "";
+};
+
+// Copies every byte of input to output; false when reading or writing failed.
+bool CopyStream(FILE* input, FILE* output) {
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0)
+    if (std::fwrite(buffer, 1, n, output) != n) return false;
+  return !std::ferror(input);
+}
+
+// Copies a library's lines, leaving out each .SUBCKT of name up to its .ENDS together with the source
+// comment the editor wrote before it. The number of entries left out, or -1 when writing failed.
+int CopyLibraryWithout(FILE* input, FILE* output, const char* name) {
+  // One line is held back so that the source comment before a .SUBCKT can still be dropped.
+  std::string held;
+  bool haveHeld = false;
+  bool skipping = false;
+  int removed = 0;
+  bool failed = false;
+  char line[512];
+  while (std::fgets(line, sizeof line, input)) {
+    if (skipping) {
+      if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) skipping = false;
+      continue;
+    }
+    if (IsSubcktLineOf(line, name)) {
+      if (haveHeld && held.rfind("*Source: Orvantis ", 0) != 0 && std::fputs(held.c_str(), output) < 0) failed = true;
+      haveHeld = false;
+      skipping = true;
+      removed++;
+      continue;
+    }
+    if (haveHeld && std::fputs(held.c_str(), output) < 0) failed = true;
+    held = line;
+    haveHeld = true;
+  }
+  if (haveHeld && !skipping && std::fputs(held.c_str(), output) < 0) failed = true;
+  return failed || std::ferror(input) ? -1 : removed;
+}
+
+// The model file written whole under a new name and renamed over path: the old library's text
+// (without the entry of dropName, when one is given) followed by the compiled model; only the
+// compiled model when keepOld is false. 1 when written, else 0 (reported) with path as it was.
+int WriteModelFile(const char* path, const char* compiled, bool keepOld, const char* dropName) {
+  char temporary[600];
+  FILE* output = OpenSiblingTemp(path, temporary, sizeof temporary);
+  if (!output) {
+    ShowErrorMessage(0, "Cannot open temporary save file");
+    return 0;
+  }
+  bool failed = false;
+  if (keepOld) {
+    if (FILE* old = std::fopen(path, "rb")) {
+      failed = (dropName ? CopyLibraryWithout(old, output, dropName) < 0 : !CopyStream(old, output));
+      std::fclose(old);
+    }
+  }
+  FILE* model = std::fopen(compiled, "rb");
+  if (!model || !CopyStream(model, output)) failed = true;
+  if (model) std::fclose(model);
+  if (std::fclose(output) != 0) failed = true;
+  if (failed || !ReplaceFileAtomically(temporary, path)) {
+    std::remove(temporary);
+    ShowErrorMessage(0, "Cannot write model file:\n%s", path);
+    return 0;
+  }
+  return 1;
+}
+
 void FinishUserPartCommand() {
   FreeUserPart(&gUserPartWork);
   ClearSymbolRecord(&gUserPartSymbol);
@@ -103,30 +199,9 @@ int DeleteSubcircuitFromLibrary(const char* path, const char* name) {
     ShowErrorMessage(0, "Cannot open temporary save file");
     return 0;
   }
-  // One line is held back so that the source comment before a .SUBCKT can still be dropped.
-  std::string held;
-  bool haveHeld = false;
-  bool skipping = false;
-  int removed = 0;
-  bool failed = false;
-  char line[512];
-  while (std::fgets(line, sizeof line, input)) {
-    if (skipping) {
-      if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) skipping = false;
-      continue;
-    }
-    if (IsSubcktLineOf(line, name)) {
-      if (haveHeld && held.rfind("*Source: Orvantis ", 0) != 0 && std::fputs(held.c_str(), output) < 0) failed = true;
-      haveHeld = false;
-      skipping = true;
-      removed++;
-      continue;
-    }
-    if (haveHeld && std::fputs(held.c_str(), output) < 0) failed = true;
-    held = line;
-    haveHeld = true;
-  }
-  if (haveHeld && !skipping && std::fputs(held.c_str(), output) < 0) failed = true;
+  const int copied = CopyLibraryWithout(input, output, name);
+  const int removed = copied < 0 ? 0 : copied;
+  bool failed = copied < 0;
   std::fclose(input);
   if (std::fclose(output) != 0) failed = true;
   if (removed == 0 && !failed) {
@@ -166,30 +241,38 @@ void SaveSubcircuitAsModel(HWND window) {
     return;
   }
   if (!path[0]) return;
-  int mode = 0;
-  if (ofn.nFilterIndex == 1) {
-    mode = 3;
+  const bool library = ofn.nFilterIndex == 1;
+  bool replaceOld = false;
+  if (library) {
     if (FindSubcircuitInLibrary(path, block->name) > 0) {
       const int answer =
           AskQuestion(2, "Subcircuit %s is already in model library file.\nDo you want to replace it?", block->name);
       if (answer < 0) return;
-      if (answer == 1)
-        DeleteSubcircuitFromLibrary(path, block->name);
-      else
-        ShowWarningMessage("Duplicate subcircuit %s will be saved to:\n%s", block->name, path);
+      replaceOld = answer == 1;
+      if (!replaceOld) ShowWarningMessage("Duplicate subcircuit %s will be saved to:\n%s", block->name, path);
     }
   } else if (FILE* existing = std::fopen(path, "rb")) {
     std::fclose(existing);
     if (AskQuestion(1, "The model file %s already exists.\nDo you want to replace the existing file?", path) != 1) return;
   }
+  // The model is compiled apart first: a compile stopped by the user or failed leaves the file as
+  // it was, and the old entry goes only together with the new one's arrival.
+  PrivateCompileFolder scratch;
+  if (!scratch.Netlist()) {
+    ShowErrorMessage(0, "Cannot open temporary save file");
+    return;
+  }
   int result;
   {
-    NetlistPathOverride target(path);
-    ModelMapFileCleanup noMap(path);
-    result = CompileSubcircuitNetlist(mode, 0);
+    NetlistPathOverride target(scratch.Netlist());
+    result = CompileSubcircuitNetlist(0, 0);
   }
-  if (result > 0) ShowInfoMessage("Subckt %s saved to model file:\n%s", block->name, path);
-  if (result > 0 && block->blockSymbol) {
+  if (result <= 0) return;
+  // A compile that wrote no .SUBCKT (an empty block, told already) replaces nothing.
+  if (FindSubcircuitInLibrary(scratch.Netlist(), block->name) <= 0) return;
+  if (!WriteModelFile(path, scratch.Netlist(), library, replaceOld ? block->name : nullptr)) return;
+  ShowInfoMessage("Subckt %s saved to model file:\n%s", block->name, path);
+  if (block->blockSymbol) {
     char library[600];
     CopyText(library, path, sizeof library);
     ReplaceFileExtension(library, "SYM", sizeof library);

@@ -197,7 +197,6 @@ int InitEmbeddedViewer(const char* listingPath, HWND window) {
   ReadProbeViewSettings();
   gPlotOptions = gSavedPlotOptions;
   SetOutputFileNames(listingPath, -1);
-  if (!gDataFileName[0]) SetCurrentDirectory(gProgramFolder);
   RestorePlotFont();
   for (int c : {1, 0, 2, 3})
     if (!InitDataClass(c, 0)) return -1;

@@ -286,6 +286,7 @@ int InitDataClass(int dataClass, int vectorLimit) {
       fd = open(last.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0 && errno != EEXIST) break;
     }
+    if (fd >= 0) HoldScratchFile(fd);
     if (fd < 0) {
       ShowViewerError(0, "Cannot open temporary data file:\n%s", last.c_str());
       c.tempFileName[0] = '\0';

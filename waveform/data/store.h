@@ -131,5 +131,11 @@ void DeleteProbeTempCopies();
 int GetSystemTempFolder(char* out, int size);  // with a trailing separator; 0 when none
 int GetUserConfigFolder(char* out, int size);
 // A new KVW*.TMP file in folder, open for reading and writing (its name in out): the descriptor,
-// or -1. Data files are used through this descriptor only, never opened again by name.
+// or -1. Data files are used through this descriptor only, never opened again by name. The first
+// file made in a folder sweeps it of the KVW*.TMP files that dead viewers left there.
 int CreateTempFileHandleIn(const char* folder, char* out, int size);
+// Scratch files are locked while this viewer holds them open, which marks them as a living
+// viewer's; 1 when locked.
+int HoldScratchFile(int fd);
+// Removes the KVW*.TMP files of viewers that are gone from folder (once per folder and process).
+void SweepDeadScratchFiles(const char* folder);

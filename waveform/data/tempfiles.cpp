@@ -1,10 +1,13 @@
 #include <cstring>
+#include <set>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/store.h"
 #include "platform/files.h"
+#include "platform/scratch.h"
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
@@ -28,8 +31,17 @@ int GetUserConfigFolder(char* out, int size) {
   return CopyText(out, static_cast<std::size_t>(size), folder) > 0 ? 1 : 0;
 }
 
+void SweepDeadScratchFiles(const char* folder) {
+  static std::set<std::string> swept;
+  if (!folder || !*folder || !swept.insert(folder).second) return;
+  plat::scratch::SweepDead(folder, "KVW", ".TMP");
+}
+
+int HoldScratchFile(int fd) { return plat::scratch::Hold(fd) ? 1 : 0; }
+
 int CreateTempFileHandleIn(const char* folder, char* out, int size) {
   if (!folder || !*folder || size < 260) return -1;
+  SweepDeadScratchFiles(folder);
   char path[260] = "";
   // Made with O_EXCL and kept open: the file is never looked up by its name again, so nobody can
   // slip another file (or a link) under that name in between.
@@ -38,6 +50,7 @@ int CreateTempFileHandleIn(const char* folder, char* out, int size) {
     if (fd >= 0) close(fd);
     return -1;
   }
+  HoldScratchFile(fd);
   CopyText(out, static_cast<std::size_t>(size), path);
   return fd;
 }

@@ -194,7 +194,13 @@ int InitViewer(const char* commandLine, HWND mainWindow) {
   InstallMeasureHooks();
   ParseViewerCommandLine(commandLine);
   gPlotOptions = gSavedPlotOptions;
-  if (!gDataFileName[0]) SetCurrentDirectory(gViewerFolder);
+  // Without a data file the viewer starts in the user's start folder, never in its program folder
+  // (which may be read-only): its dialogs open there and a bare name is saved there.
+  if (!gDataFileName[0]) {
+    char folder[512];
+    const DWORD length = GetUserStartFolder(sizeof folder, folder);
+    if (length > 0 && length < sizeof folder) SetCurrentDirectory(folder);
+  }
   OpenDebugLog();
   RestoreWindowPlacement(mainWindow);
   RestorePlotFont();
@@ -310,6 +316,8 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
   UpdateWindow(main);
   CreateViewerToolbars(main);
   ClearStatusBar();
+  // A logout or a closed terminal ends the viewer as a quit does, so its scratch files go with it.
+  QuitOnTerminationSignals();
   int rc = InitViewer(commandLine, main);
   ShowDataFileInTitle();
   if (rc < 0) PostMessage(main, WM_CLOSE, 0, 0);
@@ -323,10 +331,9 @@ int ViewerMain(HINSTANCE instance, HINSTANCE previousInstance, const char* comma
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  if (rc >= 0) {
-    WriteViewerSettings();
-    ShutDownViewerData();
-  }
+  if (rc >= 0) WriteViewerSettings();
+  // Also after a batch run or a failed start: the data read so far has scratch files.
+  ShutDownViewerData();
   PostMessage(HWND_BROADCAST, gTaskDoneMessage, 300, 0);
   if (gRectCursor) DestroyCursor(gRectCursor);
   DeletePlotScreenBitmap();

@@ -210,6 +210,11 @@ void PumpMessages(int mode) {
   if (gPrintJobInProgress) return;
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A quit (the end of the session) is for the main loop: it is put back and the pumping stops.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
     if (mode == 1 && ((msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) || msg.message == WM_RBUTTONDOWN))
       ConfirmCancelPlotting();
     TranslateMessage(&msg);

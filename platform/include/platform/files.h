@@ -11,6 +11,13 @@ BOOL SetCurrentDirectory(LPCSTR path);
 // when missing; no trailing separator. 0 when it cannot be had.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 DWORD GetTempPath(DWORD size, LPSTR buffer);  // with a trailing separator
+// TRUE when path is the program's own folder (the same directory, however it is spelled). The
+// program folder may be read-only and is no place for documents.
+BOOL IsProgramFolder(LPCSTR path);
+// The folder in which a program starts the user's work when nothing names one: the current folder
+// unless that is the program folder, else the user's home folder. No trailing separator; 0 when
+// there is none.
+DWORD GetUserStartFolder(DWORD size, LPSTR buffer);
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 // GetTempFileName's file kept open: created with O_EXCL|O_NOFOLLOW (mode 0600) and returned open
 // for reading and writing, so that nobody can put another file under its name before it is used.
@@ -68,6 +75,8 @@ BOOL MoveFile(LPCSTR source, LPCSTR target);
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
 #define FILE_ATTRIBUTE_NORMAL 0x80
 DWORD GetFileAttributes(LPCSTR path);
+// TRUE when path names a file that is there (not a folder).
+BOOL FileIsThere(LPCSTR path);
 
 // Finds an existing file whose name matches without regard to case when the exact name does not
 // exist (files copied from other systems rarely match the case). Writes the found path into out

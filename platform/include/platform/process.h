@@ -15,6 +15,11 @@ HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, 
 // The program file's path (ORVANTIS_PROGRAM_DIR replaces its folder in tests).
 DWORD GetModuleFileName(HINSTANCE module, LPSTR buffer, DWORD size);
 
+// From now on SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) end the program's
+// message loop as WM_QUIT does (exit code 128 + the signal's number), with a Qt dialog open at that
+// moment cancelled, so that the program ends by its usual path and removes its temporary files.
+void QuitOnTerminationSignals();
+
 // Runs the converter command (a program and its first arguments, split as a command line, started
 // without a shell) with the input and the target path as its last two arguments, and waits for it
 // at most timeoutMs. 1 when it ran and exited with 0; 0 when it could not be started; -1 when it

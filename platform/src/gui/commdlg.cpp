@@ -213,7 +213,10 @@ bool Run(OPENFILENAME* ofn, bool save) {
       QString folder = ofn->lpstrInitialDir ? ToQ(ofn->lpstrInitialDir) : QString();
       QFileInfo init(ToQ(initial));
       if (!initial.empty() && init.isAbsolute()) folder = init.absolutePath();
-      if (!folder.isEmpty()) dialog.setDirectory(folder);
+      // Otherwise the current folder, where a bare name is saved; never the folder some earlier
+      // dialog of the process was left in.
+      if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::currentPath();
+      dialog.setDirectory(folder);
       if (!initial.empty()) dialog.selectFile(init.fileName());
       // The list's size, type and date columns take the room their texts need; the name column
       // has the rest, in a dialog wide enough for all four.

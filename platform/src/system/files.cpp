@@ -256,6 +256,22 @@ BOOL SetCurrentDirectory(LPCSTR path) {
   return ::chdir(path) == 0 ? TRUE : FALSE;
 }
 
+BOOL IsProgramFolder(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  struct stat given, program;
+  if (::stat(path, &given) != 0 || ::stat(ProgramFolderOfProcess().c_str(), &program) != 0) return FALSE;
+  return given.st_dev == program.st_dev && given.st_ino == program.st_ino ? TRUE : FALSE;
+}
+
+DWORD GetUserStartFolder(DWORD size, LPSTR buffer) {
+  char current[PATH_MAX + 1];
+  if (::getcwd(current, sizeof current) && !IsProgramFolder(current)) return ReturnText(current, buffer, size);
+  const std::string home = HomeFolder();
+  struct stat info;
+  if (home.empty() || ::stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  return ReturnText(home, buffer, size);
+}
+
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
   std::string folder = ConfigFolder();
   if (folder.empty()) return 0;
@@ -576,6 +592,11 @@ BOOL MoveFile(LPCSTR source, LPCSTR target) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL FileIsThere(LPCSTR path) {
+  const DWORD attributes = path && *path ? GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
 }
 
 DWORD GetFileAttributes(LPCSTR path) {

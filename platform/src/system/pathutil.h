@@ -13,6 +13,9 @@ std::string NormalizeSeparators(const std::string& path);
 // case; false when there is none.
 bool FindNoCase(const std::string& path, std::string* found);
 
+// The folder of the running program (ORVANTIS_PROGRAM_DIR when set), without a trailing separator.
+std::string ProgramFolderOfProcess();
+
 // The user's configuration folder, created when missing; empty when it cannot be had.
 std::string ConfigFolder();
 

@@ -204,6 +204,10 @@ HINSTANCE AsInstance(int code) { return reinterpret_cast<HINSTANCE>(static_cast<
 
 }  // namespace
 
+namespace plat::sys {
+std::string ProgramFolderOfProcess() { return ProgramFolder(); }
+}  // namespace plat::sys
+
 namespace plat {
 
 std::string QuoteArgument(const std::string& argument) {

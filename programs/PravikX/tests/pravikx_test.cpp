@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <initializer_list>
+#include <set>
 
 #include "../../../waveform/data/tests/probe_writer.h"
 #include "platform/mmsystem.h"
+#include "platform/scratch.h"
 #include "platform/testkit.h"
 #include "programrun.h"
 
@@ -424,6 +427,54 @@ TEST_F(PravikXTest, HelpAboutLauncherJobsAndANewSimulation) {
   EXPECT_EQ(RunViewer("", {"-qvs"}), 0);
   // A new simulation closes a viewer with its auto-close option set.
   EXPECT_EQ(RunViewer("post KELVANE QVM_SIMULATION 1 0\nidle\n", {}), 0);
+}
+
+// A viewer keeps scratch copies of the data beside it. Ended by a signal of the session (a logout's
+// SIGTERM, a closed terminal's SIGHUP, Ctrl+C) it removes them as a normal end does; copies that a
+// viewer killed outright left behind are swept by the next viewer that works in that folder, while
+// those of a viewer still running are never touched.
+TEST_F(PravikXTest, ScratchFilesGoWithTheViewerAndThoseOfDeadViewersAreSwept) {
+  fs::path raw = Simulate("rc", "rc\nV1 in 0 PULSE(0 1 0 1u 1u 50u 100u)\nR1 in out 1k\nC1 out 0 10n\n"
+                                ".tran 0.5u 300u\n.end\n");
+  const fs::path work = raw.parent_path();
+  auto scratch = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("KVW", 0) == 0) names.insert(name);
+    }
+    return names;
+  };
+  // Aged, so that only the lock tells a living viewer's file from a dead one's.
+  auto age = [&] {
+    for (const std::string& name : scratch())
+      fs::last_write_time(work / name, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  };
+  WriteFile(root_ / "script.txt", "idle\n");  // then the viewer waits, as one on a desktop does
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const pid_t viewer = Start((bin_ / "PravikX").string(), {raw.string()});
+    ASSERT_TRUE(WaitUntil([&] { return !scratch().empty(); }, 60));
+    const std::set<std::string> made = scratch();
+    age();
+    EXPECT_EQ(plat::scratch::SweepDead(work.c_str(), "KVW", ".TMP"), 0);  // the viewer lives
+    EXPECT_EQ(scratch(), made);
+    ASSERT_EQ(kill(viewer, signal), 0);
+    EXPECT_EQ(Wait(viewer, 60), 128 + signal);
+    EXPECT_TRUE(scratch().empty()) << *scratch().begin();
+  }
+
+  // Killed outright: its files stay, until the next viewer on that folder.
+  const pid_t killed = Start((bin_ / "PravikX").string(), {raw.string()});
+  ASSERT_TRUE(WaitUntil([&] { return !scratch().empty(); }, 60));
+  ASSERT_EQ(kill(killed, SIGKILL), 0);
+  Wait(killed, 60);
+  const std::set<std::string> left = scratch();
+  ASSERT_FALSE(left.empty());
+  age();
+  WriteFile(root_ / "script.txt", "idle\nclose KELVANE\n");
+  EXPECT_EQ(Wait(Start((bin_ / "PravikX").string(), {raw.string()}), 60), 0);
+  EXPECT_TRUE(scratch().empty()) << *scratch().begin();
 }
 
 }  // namespace

@@ -177,12 +177,18 @@ TEST_F(DocumentsTest, NameAndPathQueries) {
 }
 
 TEST_F(DocumentsTest, RecentListKeepsLeftDocumentsOnceAndNewestFirst) {
+  // Left after it was saved: its file is there.
   auto leave = [](const std::string& path) {
+    std::ofstream(path) << "saved";
     CopyText(gDocumentPath, path.c_str(), sizeof gDocumentPath);
     AddRecentDocument();
   };
-  leave("untitled.sch");
-  EXPECT_STREQ(gRecentDocuments[0], "");
+  // Never saved: no file, so nothing to offer again.
+  for (const std::string& unsaved : {std::string("untitled.sch"), folder_ + "/Circuit1.sch"}) {
+    CopyText(gDocumentPath, unsaved.c_str(), sizeof gDocumentPath);
+    AddRecentDocument();
+    EXPECT_STREQ(gRecentDocuments[0], "") << unsaved;
+  }
   const std::string a = folder_ + "/a.qvc", b = folder_ + "/b.qvc", c = folder_ + "/c.qvc";
   leave(a);
   leave(b);
@@ -236,8 +242,12 @@ TEST_F(DocumentsTest, FileMenuListsTheRecentDocuments) {
   AppendMenu(file, MF_STRING, 100, "&New");
   AppendMenu(file, MF_STRING, 115, "stale entry");
   AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
-  SetRecentDocumentEntry("/p/first.qvc", 0);
-  SetRecentDocumentEntry("/p/third.qvc", 2);
+  const std::string first = folder_ + "/first.qvc", third = folder_ + "/third.qvc", gone = folder_ + "/gone.qvc";
+  std::ofstream(first) << "saved";
+  std::ofstream(third) << "saved";
+  SetRecentDocumentEntry(first.c_str(), 0);
+  SetRecentDocumentEntry(third.c_str(), 2);
+  SetRecentDocumentEntry(gone.c_str(), 3);  // deleted since: not offered
   UpdateRecentDocumentsMenu(bar);
   ASSERT_EQ(GetMenuItemCount(file), 3);
   EXPECT_EQ(GetMenuItemID(file, 0), 100u);
@@ -245,7 +255,7 @@ TEST_F(DocumentsTest, FileMenuListsTheRecentDocuments) {
   EXPECT_EQ(GetMenuItemID(file, 2), 117u);
   char text[256];
   GetMenuString(file, 117, text, sizeof text, MF_BYCOMMAND);
-  EXPECT_STREQ(text, "/p/third.qvc");
+  EXPECT_EQ(std::string(text), third);
   UpdateRecentDocumentsMenu(bar);  // again: the items are replaced, not added twice
   EXPECT_EQ(GetMenuItemCount(file), 3);
   DestroyMenu(bar);
@@ -260,6 +270,7 @@ TEST_F(DocumentsTest, RecentListNeverShowsTheOpenDocument) {
   AppendMenu(file, MF_STRING, 100, "&New");
   AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
   const std::string a = folder_ + "/a.qvc", b = folder_ + "/b.qvc", c = folder_ + "/c.qvc";
+  for (const std::string& saved : {a, b, c}) std::ofstream(saved) << "saved";
   auto listed = [&]() {
     UpdateRecentDocumentsMenu(bar);
     std::vector<std::string> out;

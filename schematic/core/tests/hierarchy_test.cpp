@@ -260,6 +260,47 @@ TEST_F(HierarchyTest, ListAllShowsTheRegistryAndMenusFollowTheLevel) {
   DestroyMenu(menu);
 }
 
+// After Down and Up on a block part, the next document (new or opened) keeps its own top-level
+// block current: a part placed there belongs to it, is saved, and the subcircuit commands stay on.
+TEST_F(HierarchyTest, NextDocumentAfterDownAndUpKeepsItsPlacedParts) {
+  fs::copy_file(Path("hier.qvc"), Path("other.qvc"));
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "File Open" : "New");
+    hook_.seen.clear();
+    ASSERT_EQ(OpenSchematicFile(Path("hier.qvc").c_str(), 0), 1);
+    gSelectedPart = FindPart("X1");
+    ASSERT_EQ(OpenHierarchyBlockSchematic(), 1);
+    GoUpHierarchy();
+    ASSERT_EQ(gHierarchyLevel, 0);
+    ASSERT_EQ(HierarchyCachedIndex(), 0);  // the level left is kept in the cache
+    gSelectedPart = nullptr;
+    if (open)
+      ASSERT_EQ(OpenSchematicFile(Path("other.qvc").c_str(), 0), 1);
+    else
+      NewSchematic();
+    const int before = gPartList.count;
+    ASSERT_NE(gBlockList, nullptr);
+    EXPECT_EQ(gCurrentBlock, gBlockList);
+    EXPECT_EQ(gBlockCount, 1);
+
+    // Placed as the placement tool places it: owned by the current block.
+    PartRecord* part = AddPart(AddSymbol("RES"), "R7", 640, 480);
+    part->owner = gCurrentBlock;
+    gDocumentModified++;
+    char path[512];
+    CopyText(path, Path(open ? "opened.qvc" : "new.qvc").c_str(), sizeof path);
+    ASSERT_EQ(SaveSchematicFile(path), 1);
+    EXPECT_EQ(hook_.Count("invalid parts"), 0) << ::testing::PrintToString(hook_.Boxes());
+    EXPECT_EQ(gPartList.count, before + 1);
+
+    NewSchematic();
+    ASSERT_EQ(OpenSchematicFile(path, 0), 1);
+    EXPECT_EQ(gPartList.count, before + 1);
+    EXPECT_NE(FindPart("R7"), nullptr);
+    EXPECT_EQ(hook_.Count("invalid parts"), 0);
+  }
+}
+
 }  // namespace
 
 // After one document was saved as a hierarchical block, a new document is a plain schematic: its

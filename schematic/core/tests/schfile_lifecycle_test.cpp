@@ -28,6 +28,7 @@ class LifecycleTest : public DocumentTest {
 TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   WriteFile(Path("Circuit1.sch"), "old binary");
   WriteFile(Path("Circuit2.QVC"), "someone's work");
+  WriteFile(Path("doc.qvc"), "the document being left, saved");
   SetRecentDocumentEntry("left-before.qvc", 0);
   NewSchematic();
   EXPECT_STREQ(gDocumentPath, "Circuit3.sch");

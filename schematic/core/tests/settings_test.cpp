@@ -222,6 +222,7 @@ TEST_F(SettingsTest, WritesBackOnlyTheEditorsKeys) {
   WriteIniText("[Orvantis]\nBrowseFileCommand=keep me\n[Schematic]\nWireColor=255\nRecentFile1=/old/prev.qvc\n");
   ReadEditorSettings();
   ASSERT_EQ(chdir(documents_.c_str()), 0);
+  std::ofstream(documents_ + "/amp.qvc") << "saved";
   CopyText(gDocumentPath, "amp.qvc", sizeof gDocumentPath);
   CopyText(gDocumentFolder, "", sizeof gDocumentFolder);
   CopyText(gTitleBlock.title, "Preamplifier", sizeof gTitleBlock.title);
@@ -263,16 +264,24 @@ TEST_F(SettingsTest, WritesBackOnlyTheEditorsKeys) {
   EXPECT_EQ(ReadIni(gIniPath)["Schematic"]["BackgroundColor"], "4");
 }
 
-TEST_F(SettingsTest, AnUntitledDocumentNeverEntersTheRecentList) {
-  WriteIniText("[Schematic]\nRecentFile1=/old/prev.qvc\n");
-  ReadEditorSettings();
-  ASSERT_EQ(chdir(documents_.c_str()), 0);
-  CopyText(gDocumentPath, "untitled.sch", sizeof gDocumentPath);
-  WriteEditorSettings();
-  IniFile ini = ReadIni(gIniPath);
-  EXPECT_EQ(ini["Schematic"]["RecentFile1"], "/old/prev.qvc");
-  EXPECT_EQ(ini["Schematic"]["RecentFile2"], "");
-  EXPECT_EQ(ini["JobStatus"]["LastFile"], documents_ + "/untitled.sch");
+// A document never saved has no file: it enters neither the recent list nor the launcher's last
+// job, which keeps naming the job before it.
+TEST_F(SettingsTest, ANeverSavedDocumentIsNoRecentDocumentNorTheLastJob) {
+  for (const char* name : {"untitled.sch", "Circuit1.sch"}) {
+    SCOPED_TRACE(name);
+    WriteIniText("[Schematic]\nRecentFile1=/old/prev.qvc\n[JobStatus]\nLastPath=/old/\nLastFile=/old/prev.qvc\n"
+                 "LastTitle=Previous\n");
+    ReadEditorSettings();
+    ASSERT_EQ(chdir(documents_.c_str()), 0);
+    CopyText(gDocumentPath, name, sizeof gDocumentPath);
+    WriteEditorSettings();
+    IniFile ini = ReadIni(gIniPath);
+    EXPECT_EQ(ini["Schematic"]["RecentFile1"], "/old/prev.qvc");
+    EXPECT_EQ(ini["Schematic"]["RecentFile2"], "");
+    EXPECT_EQ(ini["JobStatus"]["LastFile"], "/old/prev.qvc");
+    EXPECT_EQ(ini["JobStatus"]["LastPath"], "/old/");
+    EXPECT_EQ(ini["JobStatus"]["LastTitle"], "Previous");
+  }
 }
 
 TEST_F(SettingsTest, MainWindowPlacementIsSavedAndRestored) {

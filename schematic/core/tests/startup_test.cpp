@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 #include "core/documents.h"
@@ -163,5 +165,79 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   EXPECT_EQ(msg.wParam, 0u);
   EXPECT_TRUE(fs::exists(root_ / "config" / "ORVANTIS.INI"));
 }
+
+// Where the first, untitled document works: its Save and Save As dialogs open in the current folder
+// and a bare name is saved there. That is the project folder, else the folder of the last
+// document, else the folder the editor was started in; never the program folder, which may be
+// read-only (the home folder then).
+struct StartFolderCase {
+  const char* name;
+  const char* current;   // the folder the editor is started in
+  const char* lastPath;  // the last document's folder in the settings ("" none)
+  const char* expected;
+};
+
+void PrintTo(const StartFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class StartFolderTest : public StartupTest, public ::testing::WithParamInterface<StartFolderCase> {};
+
+TEST_P(StartFolderTest, TheFirstDocumentIsSavedOutsideTheProgramFolder) {
+  const StartFolderCase& c = GetParam();
+  for (const char* folder : {"home", "work", "docs"}) fs::create_directories(root_ / folder);
+  // The current folder and HOME come back however the test ends.
+  struct Restore {
+    fs::path folder = fs::current_path();
+    std::optional<std::string> home = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    ~Restore() {
+      std::error_code ignored;
+      fs::current_path(folder, ignored);
+      if (home) setenv("HOME", home->c_str(), 1);
+    }
+  } restore;
+  setenv("HOME", (root_ / "home").c_str(), 1);
+  fs::current_path(root_ / c.current);
+  if (c.lastPath[0]) {
+    std::ofstream(root_ / "config" / "ORVANTIS.INI") << "[JobStatus]\nLastPath=" << (root_ / c.lastPath).string() << "/\n";
+  }
+  gDocumentFolder[0] = '\0';
+  std::vector<std::string> fileAnswers = {"mine"};
+  std::string shownIn;
+  plat::testkit::SetHook([&](const plat::testkit::Request& request) -> std::optional<std::string> {
+    if (request.kind == "box") boxes_.push_back(request.text);
+    if (request.kind != "file" || fileAnswers.empty()) return std::nullopt;
+    shownIn = fs::current_path().string();  // where the dialog opens and a bare name goes
+    std::string answer = fileAnswers.back();
+    fileAnswers.pop_back();
+    return answer;
+  });
+  char commandLine[] = "";
+  HWND main = StartEditor(GetModuleHandle(nullptr), commandLine, SW_SHOWNORMAL, nullptr);
+  ASSERT_NE(main, nullptr);
+  const fs::path expected = root_ / c.expected;
+  EXPECT_EQ(fs::current_path(), expected);
+  EXPECT_EQ(fs::path(gDocumentFolder), expected / "");
+
+  // Ctrl+S on the untitled document, then Save As with a bare name.
+  SendMessage(main, WM_COMMAND, 103, 0);
+  EXPECT_TRUE(fs::exists(expected / "untitled.QVC") || fs::exists(expected / "untitled.qvc"));
+  SendMessage(main, WM_COMMAND, 104, 0);
+  EXPECT_EQ(shownIn, expected.string());
+  EXPECT_TRUE(fs::exists(expected / "mine.QVC") || fs::exists(expected / "mine.qvc"));
+  std::vector<std::string> inProgram;
+  for (const auto& entry : fs::directory_iterator(root_ / "program")) inProgram.push_back(entry.path().filename().string());
+  EXPECT_TRUE(inProgram.empty()) << inProgram.front();
+
+  SendMessage(main, WM_CLOSE, 0, 0);
+  MSG msg{};
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StartFolderTest,
+    ::testing::Values(StartFolderCase{"StartedInTheProgramFolder", "program", "", "home"},
+                      StartFolderCase{"LastDocumentInTheProgramFolder", "program", "program", "home"},
+                      StartFolderCase{"LastDocumentElsewhere", "program", "docs", "docs"},
+                      StartFolderCase{"StartedInAWorkFolder", "work", "", "work"}),
+    [](const ::testing::TestParamInfo<StartFolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "core/folders.h"
@@ -178,6 +179,60 @@ TEST_F(SubcircuitModels, SavedAsAUserPartWithItsNetlistAndADefaultSymbol) {
   const std::vector<double> fromPart = Gains(folder_, deck);
   ASSERT_EQ(fromPart.size(), expected.size());
   for (size_t i = 0; i < expected.size(); i++) EXPECT_NEAR(fromPart[i], expected[i], 1e-9);
+}
+
+// Stop at the open-pins question leaves every file as it was: a library whose old entry was to be
+// replaced, a library that did not exist yet, a model file to be replaced; and no temporary file
+// stays beside them. Go on writes the new entry in place of the old one.
+TEST_F(SubcircuitModels, StopAtTheOpenPinsQuestionLeavesTheFileAsItWas) {
+  // A part whose pins touch nothing makes the numbering ask about open pins.
+  PartRecord* open = AddPart(AddSymbol("LONE"), "R99", 2000, 2000);
+  ASSERT_NE(open, nullptr);
+  const std::string oldLibrary = "* library\n.SUBCKT FILTER A B\nR1 A B 1\n.ENDS FILTER\n";
+  struct Case {
+    const char* name;
+    const char* text;  // nullptr: no such file yet
+    int filter;
+    std::deque<std::string> answers;  // the replace question (if any), then Stop at the open pins
+  };
+  const Case cases[] = {
+      {"old.lib", oldLibrary.c_str(), 1, {"IDYES", "IDCANCEL"}},
+      {"fresh.lib", nullptr, 1, {"IDCANCEL"}},
+      {"model.mod", "* a model file\n", 2, {"IDOK", "IDCANCEL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text) WriteFile(Path(c.name), c.text);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
+    gBlockList->renumber = 1;  // numbered again, so the open pins are counted again
+    OpenFilter();
+    files.push_back(Path(c.name) + " " + std::to_string(c.filter));
+    hook_.boxAnswers = c.answers;
+    hook_.seen.clear();
+    SaveSubcircuitAsModel(nullptr);
+    EXPECT_EQ(hook_.Count("open pins"), 1) << ::testing::PrintToString(hook_.Boxes());
+    EXPECT_EQ(hook_.Count("saved to model file"), 0);
+    if (c.text)
+      EXPECT_EQ(ReadFile(Path(c.name)), c.text);
+    else
+      EXPECT_FALSE(fs::exists(Path(c.name)));
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder_)) after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, names);
+  }
+
+  // Go on: the old entry is replaced by the new one, the rest of the library stays.
+  gBlockList->renumber = 1;
+  OpenFilter();
+  files.push_back(Path("old.lib") + " 1");
+  hook_.boxAnswers = {"IDYES", "IDOK"};
+  SaveSubcircuitAsModel(nullptr);
+  const std::string library = ReadFile(Path("old.lib"));
+  EXPECT_EQ(library.rfind("* library\n", 0), 0u) << library;
+  EXPECT_EQ(library.find("R1 A B 1"), std::string::npos) << library;
+  EXPECT_NE(library.find(".SUBCKT FILTER  IN OUT"), std::string::npos) << library;
+  EXPECT_EQ(library.find(".SUBCKT FILTER"), library.rfind(".SUBCKT FILTER")) << "one entry: " << library;
 }
 
 TEST_F(SubcircuitModels, CommandsNeedASubcircuitAndPins) {

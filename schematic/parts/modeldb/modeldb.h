@@ -191,5 +191,9 @@ int IncludeModelDatabaseLink(FILE* stream, const char* linkText, const char* let
 
 // ---- Hand-over file ----
 void DeleteModelSelectionFile(const char* folder);
+// The hand-over file of the user: KRBSELMODEL.INF in the user's configuration folder, where the
+// model browser writes it and the schematic editor reads it, whatever folder either was started in;
+// a stale one is deleted. Without a configuration folder there is no hand-over file.
+void UseUserModelSelectionFile();
 int WriteModelSelectionFile(int library, int model, const char* modelName, const char* libraryFile);
 int ReadModelSelectionFile();

@@ -18,7 +18,17 @@ void DeleteModelSelectionFile(const char* folder) {
   if (GetFileAttributes(found) != INVALID_FILE_ATTRIBUTES) DeleteFile(found);
 }
 
+void UseUserModelSelectionFile() {
+  char folder[512];
+  if (GetWindowsDirectory(folder, sizeof folder) == 0) {
+    gModelSelectionPath[0] = '\0';
+    return;
+  }
+  DeleteModelSelectionFile(folder);
+}
+
 int WriteModelSelectionFile(int library, int model, const char* modelName, const char* libraryFile) {
+  if (gModelSelectionPath[0] == '\0') return 1;
   FILE* file = std::fopen(gModelSelectionPath, "wb");
   if (!file) return 1;
   unsigned char raw[MODEL_SELECTION_SIZE] = {};
@@ -38,6 +48,7 @@ int WriteModelSelectionFile(int library, int model, const char* modelName, const
 }
 
 int ReadModelSelectionFile() {
+  if (gModelSelectionPath[0] == '\0') return -1;
   char found[sizeof gModelSelectionPath + 32];
   FindFileNoCase(gModelSelectionPath, found, sizeof found);
   FILE* file = std::fopen(found, "rb");

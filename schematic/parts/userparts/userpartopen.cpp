@@ -15,6 +15,7 @@
 #include "parts/preview.h"
 #include "parts/symbols/symbolfile.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/winuser.h"
 
 char gLastOpenPartFolder[512] = "";
@@ -202,7 +203,12 @@ int OpenUserPartDialog(HWND owner, UserPart* part, SymbolRecord* symbol, int mod
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = path;
   ofn.nMaxFile = sizeof path;
-  ofn.lpstrInitialDir = gLastOpenPartFolder[0] ? gLastOpenPartFolder : gPartsFolder;
+  // The folder last opened from, else the user parts folder when there is one, else the current
+  // folder (the document's).
+  const DWORD partsAttributes = GetFileAttributes(gPartsFolder);
+  const bool partsFolder =
+      gPartsFolder[0] && partsAttributes != INVALID_FILE_ATTRIBUTES && (partsAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  ofn.lpstrInitialDir = gLastOpenPartFolder[0] ? gLastOpenPartFolder : partsFolder ? gPartsFolder : nullptr;
   ofn.lpstrTitle = "Open User Part File";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
   ofn.lpTemplateName = "USERPART_OPEN_COMDLG";
