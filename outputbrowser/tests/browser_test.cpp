@@ -44,8 +44,15 @@ class BrowserFiles : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // No office converter here: the Word and Write types are withdrawn, as on a system without it.
+    setenv("ORVANTIS_OFFICE_COMMAND", (dir_ / "no-office").c_str(), 1);
+    ResetDocTypeTable();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    unsetenv("ORVANTIS_OFFICE_COMMAND");
+    ResetDocTypeTable();
+    fs::remove_all(dir_);
+  }
   fs::path dir_;
 };
 
@@ -83,6 +90,7 @@ TEST_F(BrowserFiles, DetectionByNameAndSignature) {
 }
 
 TEST(BrowserTypes, FiltersWithoutConverters) {
+  setenv("ORVANTIS_OFFICE_COMMAND", "/no/such/office", 1);
   ResetDocTypeTable();
   auto names = [](const std::string& filter) {
     std::vector<std::string> out;
@@ -111,6 +119,24 @@ TEST(BrowserTypes, FiltersWithoutConverters) {
   EXPECT_EQ(gDocTypeTable[FilterIndexToRow(5, false)].type, DOCTYPE_OEMTEXT);
   EXPECT_EQ(FilterIndexToRow(6, false), -1);
   EXPECT_EQ(FindDocTypeRow(DOCTYPE_EXE), -1);
+
+  // With the converter the Word and Write types are read, and Word documents written.
+  const fs::path office = fs::temp_directory_path() / ("lisdorn-office-" + std::to_string(::getpid()));
+  WriteFile(office, "#!/bin/sh\n");
+  fs::permissions(office, fs::perms::owner_all);
+  setenv("ORVANTIS_OFFICE_COMMAND", office.c_str(), 1);
+  ResetDocTypeTable();
+  EXPECT_EQ(names(BuildFileFilter(true)),
+            (std::vector<std::string>{"Rich Text Format (*.rtf)", "Word for Windows 6.0 (*.doc)", "Windows Write (*.wri)",
+                                      "SPICE Output Files (*.out)", "SPICE Library Files (*.lib)", "SPICE Circuit Files (*.cir)",
+                                      "Text Files (*.txt)", "Text Documents - MS-DOS Format (*.txt)", "All Documents (*.*)"}));
+  EXPECT_EQ(names(BuildFileFilter(false)),
+            (std::vector<std::string>{"Rich Text Format (RTF)", "Word for Windows 6.0", "Text Document", "Text Document",
+                                      "Text Document", "Text Document", "Text Document - MS-DOS Format"}));
+  EXPECT_EQ(gDocTypeTable[FilterIndexToRow(1, false)].type, DOCTYPE_WORD6);
+  unsetenv("ORVANTIS_OFFICE_COMMAND");
+  fs::remove(office);
+  ResetDocTypeTable();
 }
 
 TEST(BrowserCommandLine, SwitchesAndTheFile) {
