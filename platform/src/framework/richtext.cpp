@@ -51,6 +51,29 @@ enum { kNone = 0, kFontTable, kColorTable, kBulletDef };
 
 constexpr long kMaxParam = 1000000000L;
 
+// The parameter of a control word, read from `at` (just after the word's letters): an optional
+// minus sign and digits, then the blank that may end the word. `at` moves past all of it.
+struct Param {
+  bool given = false;
+  long value = 0;
+};
+Param ReadParam(const std::string& in, size_t* at) {
+  Param p;
+  bool negative = false;
+  if (*at < in.size() && in[*at] == '-') {
+    negative = true;
+    ++*at;
+  }
+  while (*at < in.size() && std::isdigit(static_cast<unsigned char>(in[*at]))) {
+    p.given = true;
+    if (p.value < kMaxParam) p.value = p.value * 10 + (in[*at] - '0');
+    ++*at;
+  }
+  if (negative) p.value = -p.value;
+  if (*at < in.size() && in[*at] == ' ') ++*at;
+  return p;
+}
+
 struct Reader {
   const std::string& in;
   size_t pos = 0;
@@ -274,19 +297,8 @@ struct Reader {
       size_t w = p;
       while (p < in.size() && std::isalpha(static_cast<unsigned char>(in[p]))) ++p;
       bool bin = p - w == 3 && in.compare(w, 3, "bin") == 0;
-      bool hasParam = false, negative = false;
-      long param = 0;
-      if (p < in.size() && in[p] == '-') {
-        negative = true;
-        ++p;
-      }
-      while (p < in.size() && std::isdigit(static_cast<unsigned char>(in[p]))) {
-        hasParam = true;
-        if (param < kMaxParam) param = param * 10 + (in[p] - '0');
-        ++p;
-      }
-      if (p < in.size() && in[p] == ' ') ++p;
-      if (bin && hasParam && !negative && param > 0) p += std::min(static_cast<size_t>(param), in.size() - p);
+      const Param param = ReadParam(in, &p);
+      if (bin && param.given && param.value > 0) p += std::min(static_cast<size_t>(param.value), in.size() - p);
     }
     return ReadStatus::kTruncated;
   }
@@ -398,19 +410,9 @@ struct Reader {
       while (pos < in.size() && pos - start < 32 && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;
       std::string word = in.substr(start, pos - start);
       while (pos < in.size() && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;  // an overlong word
-      bool hasParam = false, negative = false;
-      long param = 0;
-      if (pos < in.size() && in[pos] == '-') {
-        negative = true;
-        ++pos;
-      }
-      while (pos < in.size() && std::isdigit(static_cast<unsigned char>(in[pos]))) {
-        hasParam = true;
-        if (param < kMaxParam) param = param * 10 + (in[pos] - '0');
-        ++pos;
-      }
-      if (negative) param = -param;
-      if (pos < in.size() && in[pos] == ' ') ++pos;
+      const Param read = ReadParam(in, &pos);
+      const bool hasParam = read.given;
+      const long param = read.value;
       if (word == "bin") {
         size_t n = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
         pos += std::min(n, in.size() - pos);
@@ -567,24 +569,13 @@ bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
     size_t w = ++at;
     while (at < group.size() && std::isalpha(static_cast<unsigned char>(group[at]))) ++at;
     const std::string word = group.substr(w, at - w);
-    bool negative = false;
-    long param = 0;
-    bool hasParam = false;
-    if (at < group.size() && group[at] == '-') {
-      negative = true;
-      ++at;
-    }
-    while (at < group.size() && std::isdigit(static_cast<unsigned char>(group[at]))) {
-      hasParam = true;
-      if (param < kMaxParam) param = param * 10 + (group[at] - '0');
-      ++at;
-    }
-    if (negative) param = -param;
     if (word.empty()) {
       ++at;  // a control symbol
       continue;
     }
-    if (at < group.size() && group[at] == ' ') ++at;
+    const Param read = ReadParam(group, &at);
+    const bool hasParam = read.given;
+    const long param = read.value;
     if (depth > 0) {
       if (word == "bin" && hasParam && param > 0) at += std::min(static_cast<size_t>(param), group.size() - at);
       continue;
