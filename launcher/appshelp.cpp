@@ -5,6 +5,7 @@
 
 #include "launcher/launcher.h"
 #include "platform/commdlg.h"
+#include "platform/helpdocs.h"
 #include "platform/process.h"
 
 namespace orl {
@@ -64,6 +65,18 @@ INT_PTR AppsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The Help dialog's buttons that open the help documents of the program folder, and the topic of each.
+constexpr plat::HelpTopic kHelpTopics[] = {
+    {1004, "ORVANTIS.html", "support"},   {1012, "ORVANTIS.html", "readme"},
+    {1007, "ORVANTIS.html", "users-guide"}, {1008, "ORVANTIS.html", "simulator-reference"},
+    {1009, "DRELMOEDX.html", "contents"},  {1010, "PRAVIKX.html", "contents"},
+};
+
+void OpenHelpTopic(const plat::HelpTopic& topic) {
+  const std::string problem = plat::OpenHelpDocument(gProgramFolder, topic.file, topic.anchor);
+  if (!problem.empty()) ShowLauncherError(0, "%s", problem.c_str());
+}
+
 INT_PTR HelpProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -76,13 +89,9 @@ INT_PTR HelpProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
       HWND saved = gMessageOwner;
       gMessageOwner = dialog;
       int id = LOWORD(wParam);
+      for (const plat::HelpTopic& topic : kHelpTopics)
+        if (topic.command == id) OpenHelpTopic(topic);
       switch (id) {
-        case 1004: OpenInBrowser(gProgramFolder, "support.htm"); break;
-        case 1012: OpenInBrowser(gProgramFolder, "readme.htm"); break;
-        case 1007: OpenPdfDocument(gProgramFolder, "UsersGuide.pdf"); break;
-        case 1008: OpenPdfDocument(gProgramFolder, "SimulatorReference.pdf"); break;
-        case 1009: OpenPdfDocument(gProgramFolder, "SchematicManual.pdf"); break;
-        case 1010: OpenPdfDocument(gProgramFolder, "KelvaneManual.pdf"); break;
         case 1011: OpenWithShell(gProgramFolder, "examples.txt"); break;
         case 1017:
           if (OpenExampleFile(dialog) == 1) gHelp.result = true, EndDialog(dialog, IDOK);
@@ -126,26 +135,6 @@ int OpenWithShell(const char* prefix, const char* name) {
   std::string path = Join(prefix, name);
   if (ShellOpen(path)) return 1;
   ShowLauncherError(0, "Command failed. Cannot open file:\n\n%s", path.c_str());
-  return -1;
-}
-
-int OpenInBrowser(const char* prefix, const char* name) {
-  std::string path = Join(prefix, name);
-  if (ShellOpen(path)) return 1;
-  ShowLauncherError(0, "Cannot open default system browser for link:\n\n%s", path.c_str());
-  return -1;
-}
-
-int OpenPdfDocument(const char* prefix, const char* name) {
-  std::string path = Join(prefix, name);
-  if (!gPdfViewCommand.empty()) {
-    std::string line = gPdfViewCommand + " " + plat::QuoteArgument(path);
-    if (WinExec(line.c_str(), SW_SHOWNORMAL) >= 32) return 1;
-    ShowLauncherWarning("PDF view command failed:\n%s %s", gPdfViewCommand.c_str(), path.c_str());
-  }
-  if (ShellOpen(path)) return 1;
-  ShowLauncherError(0, "Command failed. Cannot open PDF file:\n%s\n\nAdobe Reader must be installed to access PDF help manuals",
-                    path.c_str());
   return -1;
 }
 

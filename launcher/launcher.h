@@ -82,8 +82,6 @@ int ShowHelpDialog(HWND owner);
 int ShowHelpDialogAlone();
 int OpenExampleFile(HWND owner);
 int OpenWithShell(const char* prefix, const char* name);
-int OpenInBrowser(const char* prefix, const char* name);
-int OpenPdfDocument(const char* prefix, const char* name);
 
 // ---- Folder settings (foldersettings.cpp) ------------------------------------------------------
 int ShowFolderSettings(HWND owner);

@@ -143,12 +143,8 @@ void ParseDatabaseCommandLine(const char* modulePath, const char* commandLine) {
 
 CMainFrame::CMainFrame() {
   m_className = "OrvModelDatabaseFrame";
-  // Print asks for the printer and stops there: the model text is not laid out for paper.
   AddCommand(ID_FILE_PRINT, [this] {
-    PRINTDLG pd{};
-    pd.hwndOwner = m_hWnd;
-    pd.Flags = PD_ALLPAGES | PD_NOSELECTION | PD_USEDEVMODECOPIES;
-    PrintDlg(&pd);
+    if (m_editView != nullptr) m_editView->PrintModelText();
   });
 }
 

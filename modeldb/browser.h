@@ -153,6 +153,11 @@ class CModelTextView : public CCtrlView {
   // The user's edits of the text replace the document's model text.
   void TakeEditedModelText();
   std::string GetText() const;
+  // The fixed-pitch font of the text, on screen and on paper.
+  static LOGFONT TextFont();
+  // Prints the text as it shows (the user's edits too) on the printer the user chooses (a PDF
+  // file where there is none), in the view's font; false when nothing was printed.
+  bool PrintModelText();
 
  private:
   HFONT m_font = nullptr;

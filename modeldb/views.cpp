@@ -1,8 +1,10 @@
 // The browser's three panes: the library tree, the model list and the model text.
 #include <cstdio>
+#include <sstream>
 #include <cstring>
 
 #include "modeldb/browser.h"
+#include "platform/textprint.h"
 
 namespace qvx {
 
@@ -154,11 +156,7 @@ void CModelTextView::OnUpdate(CView* /*sender*/, LPARAM hint) {
   if (!doc || (hint != HINT_MODEL && hint != HINT_FOUND)) return;
   ::SetWindowText(m_hControl, doc->m_modelText.c_str());
   if (!m_font) {
-    LOGFONT lf{};
-    lf.lfHeight = 14;
-    lf.lfWeight = 400;
-    lf.lfPitchAndFamily = 1;  // fixed pitch
-    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+    const LOGFONT lf = TextFont();
     m_font = CreateFontIndirect(&lf);
   }
   ::SendMessage(m_hControl, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
@@ -166,6 +164,27 @@ void CModelTextView::OnUpdate(CView* /*sender*/, LPARAM hint) {
   doc->MakeDefaultSaveFileName();
   if (CRozadAibApp* app = TheDatabaseApp()) doc->SetTitle(app->m_saveFile.c_str());
   doc->SetModifiedFlag(FALSE);
+}
+
+LOGFONT CModelTextView::TextFont() {
+  LOGFONT lf{};
+  lf.lfHeight = 14;
+  lf.lfWeight = 400;
+  lf.lfPitchAndFamily = 1;  // fixed pitch
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+  return lf;
+}
+
+bool CModelTextView::PrintModelText() {
+  std::vector<std::string> lines;
+  std::istringstream text(GetText());
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::string title = GetDocument() ? GetDocument()->m_modelName : std::string();
+  CWnd* frame = GetParentFrame();
+  return PrintTextLines(frame ? frame->m_hWnd : nullptr, title, lines, TextFont(), RECT{1080, 1080, 1080, 1080});
 }
 
 std::string CModelTextView::GetText() const {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/helpdocs.h"
 #include "platform/process.h"
 
 namespace lsd {
@@ -174,23 +175,8 @@ WhatsThisAsker& Asker() {
   return asker;
 }
 
-// A file path as a file URL: bytes other than unreserved ones and '/' written as %XX.
-std::string FileUrl(const std::string& path) {
-  std::string url = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      url += hex;
-    }
-  }
-  return url;
-}
-
 bool DesktopOpen(const std::string& path, const std::string& anchor) {
-  std::string target = anchor.empty() ? path : FileUrl(path) + "#" + anchor;
+  std::string target = anchor.empty() ? path : plat::FileUrl(path) + "#" + anchor;
   HINSTANCE result = ShellExecute(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<std::intptr_t>(result) > 32;
 }

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "outputbrowser/browser.h"
+#include "platform/officeconvert.h"
 
 namespace lsd {
 
@@ -32,8 +36,57 @@ const DocTypeEntry kInitialTable[kDocTypeRows] = {
     gDocTypeTable[0], gDocTypeTable[1], gDocTypeTable[2], gDocTypeTable[3], gDocTypeTable[4],  gDocTypeTable[5],
     gDocTypeTable[6], gDocTypeTable[7], gDocTypeTable[8], gDocTypeTable[9], gDocTypeTable[10], gDocTypeTable[11]};
 
-// The converter files are libraries of another system's word processors; none can be loaded here.
-bool FileExistsOnPath(const char*) { return false; }
+// The Word and Write types are read and written through the office converter (LibreOffice run
+// headless); without it they are withdrawn from the dialogs and such files open as text.
+bool FileExistsOnPath(const char*) { return plat::OfficeConverterAvailable(); }
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The names of the streams and storages of a compound file, from its directory (the directory's
+// sectors found through the allocation table that the header's first 109 entries list); empty
+// when the file is not a compound file that can be walked.
+std::vector<std::string> CompoundEntryNames(std::FILE* f) {
+  std::vector<std::string> names;
+  unsigned char header[512];
+  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, f) != sizeof header) return names;
+  const unsigned shift = static_cast<unsigned>(header[0x1E] | header[0x1F] << 8);
+  if (shift != 9 && shift != 12) return names;
+  const size_t sectorSize = size_t{1} << shift;
+  auto readSector = [&](std::uint32_t sector, std::vector<unsigned char>* out) {
+    out->assign(sectorSize, 0);
+    const long long at = (static_cast<long long>(sector) + 1) * static_cast<long long>(sectorSize);
+    return sector < 0xFFFFFFFAu && fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fread(out->data(), 1, sectorSize, f) == sectorSize;
+  };
+  std::vector<std::uint32_t> fat;
+  std::vector<unsigned char> sector;
+  for (int i = 0; i < 109; ++i) {
+    const std::uint32_t fatSector = Le32(header + 0x4C + 4 * i);
+    if (fatSector >= 0xFFFFFFFAu) break;
+    if (!readSector(fatSector, &sector)) return names;
+    for (size_t at = 0; at + 4 <= sectorSize; at += 4) fat.push_back(Le32(sector.data() + at));
+  }
+  std::uint32_t next = Le32(header + 0x30);
+  // A chain that loops or leaves the table ends the walk.
+  for (size_t steps = 0; next < fat.size() && steps < fat.size(); ++steps, next = fat[next]) {
+    if (!readSector(next, &sector)) break;
+    for (size_t entry = 0; entry + 128 <= sectorSize; entry += 128) {
+      const unsigned char* e = sector.data() + entry;
+      const unsigned length = static_cast<unsigned>(e[0x40] | e[0x41] << 8);
+      std::string name;
+      for (unsigned i = 0; i + 2 < length && i < 64; i += 2) name += static_cast<char>(e[i + 1] == 0 ? e[i] : '?');
+      if (!name.empty()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
+bool HasEntry(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 bool EndsWithNoCase(const std::string& text, const char* tail) {
   size_t n = std::strlen(tail);
@@ -186,7 +239,24 @@ int RowToFilterIndex(int row, bool forOpen) {
   return position;
 }
 
-bool ConverterAcceptsFile(const char* converter, const char*) { return converter != nullptr && FileExistsOnPath(converter); }
+bool ConverterAcceptsFile(const char* converter, const char* path) {
+  if (converter == nullptr || !FileExistsOnPath(converter)) return false;
+  if (std::strcmp(converter, "MSWD6_32.WPC") != 0) return true;  // Write: its signature says enough
+  // Of the compound files the Word converter takes those that hold a Word document.
+  std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  const bool word = HasEntry(CompoundEntryNames(f), "WordDocument");
+  std::fclose(f);
+  return word;
+}
+
+static bool HasSummaryInformation(const char* path) {
+  std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (f == nullptr) return false;
+  const bool has = HasEntry(CompoundEntryNames(f), "\x05SummaryInformation");
+  std::fclose(f);
+  return has;
+}
 
 int DetectDocumentType(const char* path, FileError* error) {
   InitDocTypeTable();
@@ -219,8 +289,11 @@ int DetectDocumentType(const char* path, FileError* error) {
   else if (FileBeginsWith(f, kWrite1, sizeof kWrite1) || FileBeginsWith(f, kWrite2, sizeof kWrite2))
     type = ConverterAcceptsFile("WRITE32.WPC", path) ? DOCTYPE_WRITE : DOCTYPE_TEXT;
   else if (FileBeginsWith(f, kCompound, sizeof kCompound))
-    // Without the Word 6 converter a compound file is refused by it and opens as text.
-    type = ConverterAcceptsFile("MSWD6_32.WPC", path) ? DOCTYPE_WORD6 : DOCTYPE_TEXT;
+    // A compound file that is no Word document, or any without the converter, opens as text; a
+    // Word document with summary information was written by a word processor itself.
+    type = !ConverterAcceptsFile("MSWD6_32.WPC", path) ? DOCTYPE_TEXT
+           : HasSummaryInformation(path)              ? DOCTYPE_WORD6_EXTERNAL
+                                                      : DOCTYPE_WORD6;
   std::fclose(f);
   return type;
 }

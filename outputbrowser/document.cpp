@@ -13,6 +13,7 @@
 
 #include "outputbrowser/browser.h"
 #include "outputbrowser/dialogs.h"
+#include "platform/officeconvert.h"
 #include "platform/process.h"
 #include "platform/richtext.h"
 #include "platform/scratch.h"
@@ -29,6 +30,12 @@ CMainFrame* FrameOf(const CDocument* doc) {
     if (auto* frame = dynamic_cast<CMainFrame*>(view->GetParentFrame())) return frame;
   return dynamic_cast<CMainFrame*>(TheMainWindow());
 }
+
+// A conversion that takes longer than this is stopped: the converter hangs or the file is more than
+// it can take. (A first start with a new profile alone takes LibreOffice many seconds.)
+constexpr int kConversionTimeLimitMs = 300000;
+
+bool ThroughConverter(int type) { return type == DOCTYPE_WORD6 || type == DOCTYPE_WORD6_EXTERNAL || type == DOCTYPE_WRITE; }
 
 // The file object for a type: the MS-DOS code page for type 6, plain progress otherwise.
 std::unique_ptr<CProgressFile> FileFor(int type, CFrameWnd* frame) {
@@ -210,8 +217,9 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
     return FALSE;
   }
   m_incomingType = incoming;
+  m_conversionCancelled = false;
   if (!ReadInto(path, &error)) {
-    ReportSaveLoadException(path, error, false, 61697);
+    if (!m_conversionCancelled) ReportSaveLoadException(path, error, false, 61697);
     return FALSE;
   }
   CDocument::SetModifiedFlag(FALSE);
@@ -248,6 +256,12 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     if (file->Failed()) {
       *error = file->LastError();
       return FALSE;
+    }
+    if (ThroughConverter(m_incomingType)) {
+      std::string rtf;
+      if (!Convert(bytes, m_incomingType == DOCTYPE_WRITE ? "document.wri" : "document.doc", "rtf", ".rtf", &rtf, error))
+        return FALSE;
+      bytes.swap(rtf);
     }
     plat::rich::Document doc;
     if (plat::rich::Read(bytes, &doc) != plat::rich::ReadStatus::kOk) {
@@ -328,14 +342,22 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   FinishLoading();
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
+  m_conversionCancelled = false;
   bool ok = file->Open(path, true, &error) != FALSE;
   if (ok) {
     std::string bytes = m_richText ? plat::rich::Write(view->GetRichText()) : view->GetPlainText("\r\n");
-    ok = file->Write(bytes.data(), bytes.size()) && file->Commit(&error);
+    // A Word document is written by the converter from the rich text; the file is replaced only
+    // when the conversion has succeeded.
+    if (ThroughConverter(m_docType)) {
+      std::string word;
+      ok = Convert(bytes, "document.rtf", "doc:MS Word 97", ".doc", &word, &error);
+      bytes.swap(word);
+    }
+    ok = ok && file->Write(bytes.data(), bytes.size()) && file->Commit(&error);
     if (!ok && error.cause == FileError::none) error = file->LastError();
   }
   if (!ok) {
-    ReportSaveLoadException(path, error, true, 61698);
+    if (!m_conversionCancelled) ReportSaveLoadException(path, error, true, 61698);
     return FALSE;
   }
   CDocument::SetModifiedFlag(FALSE);
@@ -403,6 +425,46 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
     SetModifiedFlag(wasModified);
   }
   return TRUE;
+}
+
+bool CBrowserDoc::Convert(const std::string& input, const char* inputName, const char* format,
+                          const char* outputExtension, std::string* output, FileError* error) {
+  CMainFrame* frame = FrameOf(this);
+  int shownSeconds = -1;
+  // Between looks at the converter: the time so far in the status bar, and Escape taken from the
+  // keys typed meanwhile (the others go back in the order they came, for after the conversion).
+  auto waiting = [&](int elapsedMs) {
+    if (frame != nullptr && elapsedMs / 1000 != shownSeconds) {
+      shownSeconds = elapsedMs / 1000;
+      char text[160];
+      std::snprintf(text, sizeof text, "Converting the document (%d s)... press Esc to cancel", shownSeconds);
+      frame->SetMessageText(text);
+      ::UpdateWindow(frame->m_hWnd);
+    }
+    MSG msg;
+    std::vector<MSG> others;
+    bool escape = false;
+    while (PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+      if (msg.wParam == VK_ESCAPE) escape = true;
+      else others.push_back(msg);
+    }
+    for (const MSG& m : others) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+    return !escape;
+  };
+  const plat::OfficeResult result =
+      plat::ConvertWithOffice(input, inputName, format, outputExtension, kConversionTimeLimitMs, waiting, output);
+  if (frame != nullptr) frame->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
+  switch (result) {
+    case plat::OfficeResult::kDone: return true;
+    case plat::OfficeResult::kCancelled: m_conversionCancelled = true; return false;
+    case plat::OfficeResult::kTimedOut:
+      AppMessageBox("The document converter did not finish in time and was stopped.", MB_OK | MB_ICONEXCLAMATION);
+      m_conversionCancelled = true;  // said already
+      return false;
+    default:
+      error->cause = FileError::invalidFile;
+      return false;
+  }
 }
 
 void CBrowserDoc::OnCloseDocument() {

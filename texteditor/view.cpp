@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/helpdocs.h"
 #include "platform/process.h"
 #include "texteditor/editor.h"
 #include "texteditor/syntax.h"
@@ -16,12 +17,18 @@ namespace ved {
 
 namespace {
 
-void OpenHelpFile(const char* name, bool support) {
-  std::string path = std::string(gProgramFolder) + name;
-  HINSTANCE result = ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<std::intptr_t>(result) >= 32) return;
-  if (support) ShowEditorError(0, "Command failed.\n\nCannot open %s", path.c_str());
-  else ShowEditorError(0, "Command: %s failed.\n\nAdobe Reader must be installed to access online manuals", path.c_str());
+// Where each help command leads: a help document of the program folder and the topic in it (the
+// commands of the F1 key in the circuit and text windows open the same topics as their menus).
+constexpr plat::HelpTopic kHelpTopics[] = {
+    {32818, "VELNOREDX.html", "contents"},          {32830, "VELNOREDX.html", "contents"},
+    {32817, "ORVANTIS.html", "users-guide"},        {32831, "ORVANTIS.html", "users-guide"},
+    {32816, "ORVANTIS.html", "simulator-reference"}, {32832, "ORVANTIS.html", "simulator-reference"},
+    {32838, "PRAVIKX.html", "contents"},            {32833, "ORVANTIS.html", "support"},
+};
+
+void OpenHelpTopic(const plat::HelpTopic& topic) {
+  const std::string problem = plat::OpenHelpDocument(gProgramFolder, topic.file, topic.anchor);
+  if (!problem.empty()) ShowEditorError(0, "%s", problem.c_str());
 }
 
 bool CircuitCommandsEnabled() { return gSuiteMode && gCircuitKnown != 0 && gCircuitPath[0] != '\0'; }
@@ -128,13 +135,7 @@ CSampleView::CSampleView() {
     });
   }
   // Help.
-  struct Help { UINT id; const char* file; };
-  for (Help h : {Help{32818, "FileEditorManual.pdf"}, Help{32830, "FileEditorManual.pdf"}, Help{32817, "UsersGuide.pdf"},
-                 Help{32831, "UsersGuide.pdf"}, Help{32816, "SimulatorReference.pdf"}, Help{32832, "SimulatorReference.pdf"},
-                 Help{32838, "KelvaneManual.pdf"}}) {
-    AddCommand(h.id, [h] { OpenHelpFile(h.file, false); });
-  }
-  AddCommand(32833, [] { OpenHelpFile("support.htm", true); });
+  for (const plat::HelpTopic& topic : kHelpTopics) AddCommand(topic.command, [&topic] { OpenHelpTopic(topic); });
   // Page Setup: the margins every printing and print preview uses.
   m_printMargins = gPageMargins;
   AddCommand(57605, [this] {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/helpdocs.h"
 #include "platform/profile.h"
 #include "platform/testkit.h"
 
@@ -220,7 +221,8 @@ TEST_F(LauncherTest, NewAndSavedProjectsStartTheirEditors) {
 }
 
 TEST_F(LauncherTest, AppsAndHelpStartProgramsAndDocuments) {
-  for (const char* name : {"UsersGuide.pdf", "support.htm", "examples.txt"}) WriteFile(program_ + "/" + name, "x");
+  WriteFile(program_ + "/ORVANTIS.html", "<h2 id=\"users-guide\"><h2 id=\"support\">");
+  WriteFile(program_ + "/examples.txt", "x");
   // The viewer from Apps keeps the launch dialog; an editor ends it.
   WriteFile(program_ + "/PravikX", "#!/bin/sh\necho started >> '" + Log("PravikX") + "'\n");
   answers_ = {"press 110; press 110", "press 1006", "press 1005"};
@@ -229,15 +231,17 @@ TEST_F(LauncherTest, AppsAndHelpStartProgramsAndDocuments) {
   EXPECT_EQ(WaitForLog(Log("VelnorEdX"), 1), (std::vector<std::string>{"-qvs"}));
   EXPECT_EQ(answers_.size(), 0u);
 
-  // Help alone: a PDF viewer that does not exist warns, then the desktop opens the manual.
+  // Help alone: the desktop opens the help documents at their topics (a PDF viewer of the
+  // settings is not given them) and the list of examples; a document missing is reported.
   WriteFile(Ini(), "[Orvantis]\nPDFViewCommand=/no/such/viewer\n");
   requests_.clear();
   answers_ = {"press 1007; press 1004; press 1011; press 1009; press 1"};
   EXPECT_EQ(LauncherMain("-help"), 0);
-  EXPECT_TRUE(Saw("box|Warning Orvantis|PDF view command failed:\n\"/no/such/viewer\" " + program_ + "/UsersGuide.pdf"));
+  const std::string guide = plat::FileUrl(program_ + "/ORVANTIS.html");
   EXPECT_EQ(WaitForLog(Log("opener"), 3),
-            (std::vector<std::string>{program_ + "/UsersGuide.pdf", program_ + "/support.htm", program_ + "/examples.txt"}));
-  EXPECT_TRUE(Saw("Command failed. Cannot open PDF file:\n" + program_ + "/SchematicManual.pdf"));
+            (std::vector<std::string>{guide + "#users-guide", guide + "#support", program_ + "/examples.txt"}));
+  EXPECT_TRUE(Saw("box|Error Orvantis|Cannot find the help file " + program_ + "/DRELMOEDX.html."));
+  EXPECT_FALSE(Saw("PDF view command"));
   EXPECT_FALSE(Saw("dialog|" + LaunchTemplate())) << "shown alone, the Help dialog is the only one";
 
   // An example circuit opens in the text editor.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../../programs/testsupport/pdfpage.h"
 #include "modeldb/browser.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/testkit.h"
@@ -410,19 +411,60 @@ TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
   EXPECT_FALSE(fs::exists(root_ + "/none.qvp"));
 }
 
-TEST_F(BrowserTest, PrintAsksForThePrinterAndWritesNothing) {
+// Print lays the model text, as the view shows it with the user's edits, out for paper as the
+// circuit editor prints: without a printer it goes into the PDF file named in the Print dialog,
+// inside the page margins (0.75 inch), on as many pages as it takes, a long line wrapped.
+TEST_F(BrowserTest, PrintPrintsTheShownModelTextIntoThePdfFile) {
+  if (shellrun::Shell("command -v pdfinfo").empty() || shellrun::Shell("command -v pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils is not installed";
   Start("-savepath " + root_ + "/");
   ShowLibrary("BJTNPN");
   Frame()->m_listView->ClickRow(0);
   Pump();
+  const std::string shown = Frame()->m_editView->GetText();
+  ASSERT_NE(shown.find(".MODEL KQN100 NPN"), std::string::npos) << shown;
+  // The user's own lines round the model: a title line, a page and more of notes, and one longer
+  // than a page is wide.
+  std::string edited = "TITLE OF THE PRINT\r\n" + shown;
+  for (int i = 1; i <= 150; ++i) edited += "\r\n* note " + std::to_string(i);
+  edited += "\r\n* " + std::string(150, 'x') + " end";
+  ::SetWindowText(Frame()->m_editView->GetControl(), edited.c_str());
+  ASSERT_EQ(Frame()->m_editView->GetText(), edited);
+
   requests_.clear();
-  answers_ = {"set 5 " + root_ + "/model.pdf; press 1", "press 1"};
+  const std::string pdf = root_ + "/model.pdf";
+  answers_ = {"set 5 " + pdf + "; press 1"};
   Command(ID_FILE_PRINT);
-  Command(ID_FILE_PRINT_SETUP);
-  ASSERT_EQ(requests_.size(), 2u);
+  ASSERT_EQ(requests_.size(), 1u) << requests_.back();
   EXPECT_EQ(requests_[0], "dialog|Print|");
-  EXPECT_EQ(requests_[1], "dialog|Print Setup|");
-  EXPECT_FALSE(fs::exists(root_ + "/model.pdf"));
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string info = shellrun::Shell("pdfinfo '" + pdf + "'");
+  const int pages = std::atoi(info.c_str() + info.find("Pages:") + 6);
+  EXPECT_GE(pages, 3);
+  pdfpage::Ink ink;
+  ASSERT_TRUE(pdfpage::ReadInk(pdf, 1, root_ + "/page", &ink));
+  ASSERT_GE(ink.right, 0) << "the page is blank";
+  EXPECT_GE(ink.left, 52);
+  EXPECT_LE(ink.left, 58);
+  EXPECT_GE(ink.top, 52);
+  EXPECT_LE(ink.top, 62);
+  EXPECT_LE(ink.bottom, ink.height - 52);
+  EXPECT_GT(ink.bottom, ink.height - 120) << "a full page of lines";
+  ASSERT_TRUE(pdfpage::ReadInk(pdf, pages, root_ + "/last", &ink));
+  EXPECT_GT(ink.right, ink.width - 54 - 30) << "the wrapped line fills the width";
+  EXPECT_LE(ink.right, ink.width - 52);
+
+  // Cancel prints nothing and says nothing.
+  fs::remove(pdf);
+  requests_.clear();
+  answers_ = {"press 2"};
+  Command(ID_FILE_PRINT);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_FALSE(fs::exists(pdf));
+  // Print Setup only asks.
+  answers_ = {"press 1"};
+  Command(ID_FILE_PRINT_SETUP);
+  EXPECT_EQ(requests_.back(), "dialog|Print Setup|");
   EXPECT_FALSE(fs::exists("print.pdf"));
 }
 

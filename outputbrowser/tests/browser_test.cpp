@@ -47,8 +47,15 @@ class BrowserFiles : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // No office converter here: the Word and Write types are withdrawn, as on a system without it.
+    setenv("ORVANTIS_OFFICE_COMMAND", (dir_ / "no-office").c_str(), 1);
+    ResetDocTypeTable();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    unsetenv("ORVANTIS_OFFICE_COMMAND");
+    ResetDocTypeTable();
+    fs::remove_all(dir_);
+  }
   fs::path dir_;
 };
 
@@ -86,6 +93,7 @@ TEST_F(BrowserFiles, DetectionByNameAndSignature) {
 }
 
 TEST(BrowserTypes, FiltersWithoutConverters) {
+  setenv("ORVANTIS_OFFICE_COMMAND", "/no/such/office", 1);
   ResetDocTypeTable();
   auto names = [](const std::string& filter) {
     std::vector<std::string> out;
@@ -114,6 +122,24 @@ TEST(BrowserTypes, FiltersWithoutConverters) {
   EXPECT_EQ(gDocTypeTable[FilterIndexToRow(5, false)].type, DOCTYPE_OEMTEXT);
   EXPECT_EQ(FilterIndexToRow(6, false), -1);
   EXPECT_EQ(FindDocTypeRow(DOCTYPE_EXE), -1);
+
+  // With the converter the Word and Write types are read, and Word documents written.
+  const fs::path office = fs::temp_directory_path() / ("lisdorn-office-" + std::to_string(::getpid()));
+  WriteFile(office, "#!/bin/sh\n");
+  fs::permissions(office, fs::perms::owner_all);
+  setenv("ORVANTIS_OFFICE_COMMAND", office.c_str(), 1);
+  ResetDocTypeTable();
+  EXPECT_EQ(names(BuildFileFilter(true)),
+            (std::vector<std::string>{"Rich Text Format (*.rtf)", "Word for Windows 6.0 (*.doc)", "Windows Write (*.wri)",
+                                      "SPICE Output Files (*.out)", "SPICE Library Files (*.lib)", "SPICE Circuit Files (*.cir)",
+                                      "Text Files (*.txt)", "Text Documents - MS-DOS Format (*.txt)", "All Documents (*.*)"}));
+  EXPECT_EQ(names(BuildFileFilter(false)),
+            (std::vector<std::string>{"Rich Text Format (RTF)", "Word for Windows 6.0", "Text Document", "Text Document",
+                                      "Text Document", "Text Document", "Text Document - MS-DOS Format"}));
+  EXPECT_EQ(gDocTypeTable[FilterIndexToRow(1, false)].type, DOCTYPE_WORD6);
+  unsetenv("ORVANTIS_OFFICE_COMMAND");
+  fs::remove(office);
+  ResetDocTypeTable();
 }
 
 TEST(BrowserCommandLine, SwitchesAndTheFile) {
@@ -2022,6 +2048,69 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
   EXPECT_EQ(written.PlainText("|"), "Before [embedded objeX after|[embedded object]|last");
   EXPECT_EQ(ReadFile(copy).find(kFirstObject), std::string::npos);
+}
+
+// An embedded object shows the picture it keeps for showing (a PNG or a DIB here) at the size its
+// \picw and \pich give, as one character, and is written back byte for byte, also after a format
+// given across it; an object whose picture cannot be shown (a metafile) keeps its placeholder.
+TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
+  const std::string bytes = ReadFile(Fixture("pictures.rtf"));
+  rich::Document read;
+  ASSERT_EQ(rich::Read(bytes, &read), rich::ReadStatus::kOk);
+  std::vector<std::string> groups;
+  for (const rich::Paragraph& p : read.paragraphs)
+    for (const rich::Run& r : p.runs)
+      if (!r.object.empty()) groups.push_back(r.object);
+  ASSERT_EQ(groups.size(), 3u);
+  // Each group's picture as read: a metafile is read too, though it cannot be shown.
+  struct Case { size_t group; rich::ObjectPicture::Kind kind; int width, height; size_t size; } cases[] = {
+      {0, rich::ObjectPicture::kPng, 600, 300, 0},
+      {1, rich::ObjectPicture::kDib, 240, 120, 40 + 16 * 3 * 8},
+      {2, rich::ObjectPicture::kWindowsMetafile, 100 * 1440 / 2540, 50 * 1440 / 2540, 5},
+  };
+  for (const Case& c : cases) {
+    rich::ObjectPicture picture;
+    ASSERT_TRUE(rich::ReadObjectPicture(groups[c.group], &picture)) << c.group;
+    EXPECT_EQ(picture.kind, c.kind) << c.group;
+    EXPECT_EQ(picture.widthTwips, c.width) << c.group;
+    EXPECT_EQ(picture.heightTwips, c.height) << c.group;
+    if (c.size != 0) EXPECT_EQ(picture.bytes.size(), c.size) << c.group;
+  }
+  // The PNG's bytes are the file's, from its signature on, the picture's own id group left out.
+  rich::ObjectPicture png;
+  ASSERT_TRUE(rich::ReadObjectPicture(groups[0], &png));
+  EXPECT_EQ(png.bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  rich::ObjectPicture none;
+  EXPECT_FALSE(rich::ReadObjectPicture(kSecondObject, &none));  // a result of text
+  EXPECT_FALSE(rich::ReadObjectPicture("{\\object{\\result {\\pict\\pngblip\\picw0\\pich5 00}}}", &none));
+
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("pictures.rtf").c_str()), nullptr);
+  CRichTextView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetPlainText("|"),
+            "A red picture [embedded object] here.|A blue one [embedded object]|A metafile [embedded object]");
+  const std::string shownText = "A red picture X here.|A blue one X|A metafile [embedded object]";
+  EXPECT_EQ(view->GetTextLength(), static_cast<long>(shownText.size()));
+  auto count = [](const Shot& shot, COLORREF colour) {
+    return std::count(shot.pixels.begin(), shot.pixels.end(), colour);
+  };
+  Shot shot = ShotOf(app_->m_pMainWnd->m_hWnd);
+  EXPECT_EQ(count(shot, RGB(255, 0, 0)), 40 * 20);
+  EXPECT_EQ(count(shot, RGB(0, 0, 255)), 16 * 8);
+
+  view->SetSel(0, -1);
+  view->ModifySelectionCharFormats([](rich::CharFormat& f) { f.bold = true; });
+  view->SetSel(0, 0);  // a selected picture shows in the selection's colour
+  shot = ShotOf(app_->m_pMainWnd->m_hWnd);
+  EXPECT_EQ(count(shot, RGB(255, 0, 0)), 40 * 20);
+  fs::path copy = dir_ / "pictures copy.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  const std::string saved = ReadFile(copy);
+  for (const std::string& group : groups) EXPECT_NE(saved.find(group), std::string::npos) << group.substr(0, 80);
+  rich::Document written;
+  ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(written.PlainText("|"), read.PlainText("|"));
+  EXPECT_TRUE(written.paragraphs[0].runs[1].format.bold);
 }
 
 // ---- The main frame ----------------------------------------------------------------------------

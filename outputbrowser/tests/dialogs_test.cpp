@@ -60,6 +60,9 @@ class BrowserDialogs : public ::testing::Test {
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "program");
     fs::copy_file(ShippedHelp(), dir_ / "program" / "LISDORN.html");
+    // No office converter: Word documents are not written here.
+    setenv("ORVANTIS_OFFICE_COMMAND", (dir_ / "no-office").c_str(), 1);
+    ResetDocTypeTable();
     setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
     setenv("ORVANTIS_PROGRAM_DIR", (dir_ / "program").c_str(), 1);
     fs::create_directories(dir_ / "bus");
@@ -94,6 +97,8 @@ class BrowserDialogs : public ::testing::Test {
     plat::testkit::SetHook(nullptr);
     unsetenv("ORVANTIS_PROGRAM_DIR");
     unsetenv("ORVANTIS_OPEN_COMMAND");
+    unsetenv("ORVANTIS_OFFICE_COMMAND");
+    ResetDocTypeTable();
     fs::remove_all(dir_);
   }
   void Start(const char* commandLine = "") {

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../../programs/testsupport/shellrun.h"
 #include "outputbrowser/browser.h"
@@ -433,6 +436,128 @@ TEST_F(OfficeExchange, EveryFormatSavedIsShownByLibreOffice) {
 
 // A file LibreOffice wrote (its export of libreoffice-source.rtf, written by hand): lists, styles,
 // alternative font names, Unicode with fallbacks and a mark after the last paragraph.
+// A compound file written by hand: its header, one allocation table sector and one directory
+// sector naming the root and the given streams.
+std::string CompoundFile(const std::vector<std::u16string>& streams) {
+  std::string bytes(512 * 3, '\0');
+  auto put32 = [&bytes](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(bytes.data(), signature, 8);
+  bytes[0x18] = 0x3E, bytes[0x1A] = 3, bytes[0x1C] = '\xFE', bytes[0x1D] = '\xFF', bytes[0x1E] = 9, bytes[0x20] = 6;
+  put32(0x2C, 1);  // one allocation table sector
+  put32(0x30, 1);  // the directory starts at sector 1
+  put32(0x38, 4096);
+  put32(0x3C, 0xFFFFFFFE), put32(0x44, 0xFFFFFFFE);
+  put32(0x4C, 0);  // the table is sector 0
+  for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
+  for (int i = 0; i < 128; ++i) put32(512 + 4 * i, i == 0 ? 0xFFFFFFFD : i == 1 ? 0xFFFFFFFE : 0xFFFFFFFF);
+  std::vector<std::u16string> names = {u"Root Entry"};
+  names.insert(names.end(), streams.begin(), streams.end());
+  for (size_t n = 0; n < names.size() && n < 4; ++n) {
+    const size_t e = 1024 + 128 * n;
+    for (size_t i = 0; i < names[n].size(); ++i) {
+      bytes[e + 2 * i] = static_cast<char>(names[n][i] & 0xFF);
+      bytes[e + 2 * i + 1] = static_cast<char>(names[n][i] >> 8);
+    }
+    bytes[e + 0x40] = static_cast<char>(2 * (names[n].size() + 1));
+    bytes[e + 0x42] = n == 0 ? 5 : 2;
+  }
+  return bytes;
+}
+
+// The office converter decides the Word and Write types: a compound file is a Word document only
+// when it holds a Word document's stream (with summary information: written by a word processor,
+// which the save question tells apart), Write files by their signature; without the converter
+// they all open as text.
+TEST(OfficeFiles, WordAndWriteDocumentsAreFoundForTheConverter) {
+  const fs::path dir = fs::temp_directory_path() / ("lisdorn-types-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path office = dir / "office";
+  std::ofstream(office) << "#!/bin/sh\n";
+  fs::permissions(office, fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int withConverter, without;
+  } cases[] = {
+      {"plain.doc", CompoundFile({u"WordDocument", u"1Table"}), DOCTYPE_WORD6, DOCTYPE_TEXT},
+      {"saved.doc", CompoundFile({u"WordDocument", u"\x05SummaryInformation"}), DOCTYPE_WORD6_EXTERNAL, DOCTYPE_TEXT},
+      {"sheet.xls", CompoundFile({u"Workbook", u"\x05SummaryInformation"}), DOCTYPE_TEXT, DOCTYPE_TEXT},
+      {"cut.doc", CompoundFile({u"WordDocument"}).substr(0, 700), DOCTYPE_TEXT, DOCTYPE_TEXT},
+      {"old.wri", std::string("\x31\xbe\x00\x00", 4), DOCTYPE_WRITE, DOCTYPE_TEXT},
+  };
+  for (bool converter : {true, false}) {
+    setenv("ORVANTIS_OFFICE_COMMAND", converter ? office.c_str() : (dir / "none").c_str(), 1);
+    ResetDocTypeTable();
+    for (const Case& c : cases) {
+      std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+      FileError error;
+      EXPECT_EQ(DetectDocumentType((dir / c.name).c_str(), &error), converter ? c.withConverter : c.without) << c.name;
+    }
+  }
+  unsetenv("ORVANTIS_OFFICE_COMMAND");
+  ResetDocTypeTable();
+  fs::remove_all(dir);
+}
+
+// A Word document that LibreOffice made from hand-written rich text (libreoffice-letter.doc, from
+// "Dear {\b reader},\par Converted words.") opens as rich text through the converter; edited and
+// saved with the save question's Save, it is written as a Word document again.
+TEST_F(OfficeExchange, AWordDocumentOpensAndIsSavedThroughTheConverter) {
+  if (!shellrun::Have("soffice")) GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup-deps.sh installs it";
+  ResetDocTypeTable();
+  const fs::path word = dir_ / "letter.doc";
+  fs::copy_file(Fixture("libreoffice-letter.doc"), word);
+  FileError error;
+  EXPECT_EQ(DetectDocumentType(word.c_str(), &error), DOCTYPE_WORD6_EXTERNAL);
+  ASSERT_NE(app_->OpenDocumentFile(word.c_str()), nullptr) << (Boxes().empty() ? "" : Boxes().front());
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_WORD6_EXTERNAL);
+  const rich::Document shown = View()->GetRichText();
+  EXPECT_NE(shown.PlainText("|").find("Dear reader,|Converted words."), std::string::npos) << shown.PlainText("|");
+  bool boldReader = false;
+  for (const rich::Paragraph& p : shown.paragraphs)
+    for (const rich::Run& r : p.runs) boldReader = boldReader || (r.text.find("reader") != std::string::npos && r.format.bold);
+  EXPECT_TRUE(boldReader);
+  EXPECT_TRUE(Boxes().empty());
+
+  View()->SetSel(-1, -1);
+  View()->ReplaceSel(" Saved again.");
+  dialogs_["LISDORN_CHOICE_DLG"] = {"press 10"};
+  ASSERT_TRUE(Doc()->DoSave(word.c_str(), TRUE));
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_WORD6);
+  // A Word file (a compound file holding the document's stream) that holds the new words, as a
+  // Word document keeps its text: in 8-bit or 16-bit characters.
+  EXPECT_EQ(DetectDocumentType(word.c_str(), &error), DOCTYPE_WORD6_EXTERNAL);
+  const std::string bytes = ReadFile(word);
+  std::string wide;
+  for (char c : std::string("Saved again.")) wide += std::string{c, '\0'};
+  EXPECT_TRUE(bytes.find("Saved again.") != std::string::npos || bytes.find(wide) != std::string::npos);
+  EXPECT_EQ(bytes.find("{\\rtf"), std::string::npos);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Escape pressed while the converter works stops it: nothing opens and nothing is reported.
+TEST_F(OfficeExchange, EscapeStopsTheConversionOfADocument) {
+  const fs::path office = dir_ / "office";
+  std::ofstream(office) << "#!/bin/sh\nsleep 600\n";
+  fs::permissions(office, fs::perms::owner_all);
+  setenv("ORVANTIS_OFFICE_COMMAND", office.c_str(), 1);
+  ResetDocTypeTable();
+  const fs::path file = dir_ / "letter.doc";
+  std::ofstream(file, std::ios::binary) << CompoundFile({u"WordDocument"});
+  PostMessage(app_->m_pMainWnd->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(app_->OpenDocumentFile(file.c_str()), nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  // A conversion that fails is told as a document that cannot be opened.
+  std::ofstream(office) << "#!/bin/sh\nexit 3\n";
+  EXPECT_EQ(app_->OpenDocumentFile(file.c_str()), nullptr);
+  ASSERT_EQ(Boxes().size(), 1u);
+  unsetenv("ORVANTIS_OFFICE_COMMAND");
+  ResetDocTypeTable();
+}
+
 TEST(OfficeFiles, ReadsWhatLibreOfficeWrites) {
   rich::Document doc;
   ASSERT_EQ(rich::Read(ReadFile(Fixture("libreoffice.rtf")), &doc), rich::ReadStatus::kOk);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/helpdocs.h"
 #include "platform/testkit.h"
 
 namespace programrun {
@@ -191,6 +193,36 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::string Transcript() const { return ReadFile(root_ / "transcript.txt"); }
+
+  // The help documents the build installed beside the programs, copied into the test's program
+  // folder; a fake desktop opener that logs each address it is given, one a line.
+  fs::path InstallHelpAndOpener() {
+    for (const auto& entry : fs::directory_iterator(bin_))
+      if (entry.path().extension() == ".html")
+        fs::copy_file(entry.path(), root_ / "program" / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path log = root_ / "opened.txt";
+    WriteFakeProgram(root_ / "opener.sh", log);
+    extraEnv_.push_back("ORVANTIS_OPEN_COMMAND=" + (root_ / "opener.sh").string());
+    return log;
+  }
+  // Each help command asked for a topic of a shipped document: the opener got the file address of
+  // a document of the program folder and an anchor that an element of that document carries, and
+  // the program reported no help document it could not show.
+  void ExpectHelpTopicsOpened(const fs::path& log, const std::vector<std::string>& topics) {
+    std::vector<std::string> opened = WaitForLines(log, topics.size());
+    std::sort(opened.begin(), opened.end());
+    std::vector<std::string> expected;
+    for (const std::string& topic : topics) expected.push_back(plat::FileUrl((root_ / "program").string() + "/") + topic);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(opened, expected);
+    for (const std::string& topic : topics) {
+      const size_t hash = topic.find('#');
+      ASSERT_NE(hash, std::string::npos) << topic;
+      const std::string document = ReadFile(root_ / "program" / topic.substr(0, hash));
+      EXPECT_NE(document.find("id=\"" + topic.substr(hash + 1) + "\""), std::string::npos) << topic;
+    }
+    EXPECT_TRUE(TranscriptLinesWith("help file").empty()) << Transcript();
+  }
 
   fs::path bin_;
   fs::path root_;

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "platform/commdlg.h"
+#include "platform/helpdocs.h"
 #include "platform/process.h"
 #include "platform/winuser.h"
 
@@ -30,23 +31,19 @@ namespace {
 
 bool ShellOpened(HINSTANCE result) { return reinterpret_cast<std::intptr_t>(result) > 32; }
 
-void OpenManual(HWND window, const char* fileName) {
-  char path[700];
-  std::snprintf(path, sizeof path, "%s%s", gProgramFolder, fileName);
-  if (gEditorPdfViewCommand[0] != '\0') {
-    // A path holding a double quote cannot be quoted on the command line: the viewer command is
-    // not tried with it, and the system's default program opens the manual instead.
-    UINT started = 0;
-    if (std::strchr(path, '"') == nullptr) {
-      char command[1300];
-      std::snprintf(command, sizeof command, "%s \"%s\"", gEditorPdfViewCommand, path);
-      started = WinExec(command, SW_SHOWNORMAL);
-    }
-    if (started >= 32) return;
-    ShowWarningMessage("PDF view command failed:\n%s %s", gEditorPdfViewCommand, path);
-  }
-  if (!ShellOpened(ShellExecute(window, "open", path, nullptr, nullptr, SW_SHOWNORMAL)))
-    ShowErrorMessage(0, "Command: %s failed.\n\nPDF Adobe Reader must be installed to access help manuals", path);
+// Where each command of the Help menu leads: a help document of the program folder and the
+// topic in it.
+constexpr plat::HelpTopic kHelpTopics[] = {
+    {IDM_HELP_SCHEMATIC, "DRELMOEDX.html", "contents"},
+    {IDM_HELP_USERS_GUIDE, "ORVANTIS.html", "users-guide"},
+    {IDM_HELP_SIMULATOR_REFERENCE, "ORVANTIS.html", "simulator-reference"},
+    {IDM_HELP_POSTPROCESSOR, "PRAVIKX.html", "contents"},
+    {IDM_HELP_SUPPORT, "ORVANTIS.html", "support"},
+};
+
+void OpenHelpTopic(const plat::HelpTopic& topic) {
+  const std::string problem = plat::OpenHelpDocument(gProgramFolder, topic.file, topic.anchor);
+  if (!problem.empty()) ShowErrorMessage(0, "%s", problem.c_str());
 }
 
 void OpenExample(HWND window) {
@@ -86,27 +83,16 @@ void FormatToday(char* out, size_t size, const char* format) {
 }  // namespace
 
 void HandleHelpCommand(HWND window, int commandId) {
+  for (const plat::HelpTopic& topic : kHelpTopics)
+    if (topic.command == commandId) return OpenHelpTopic(topic);
   switch (commandId) {
-    case IDM_HELP_SCHEMATIC: OpenManual(window, "SchematicManual.pdf"); break;
-    case IDM_HELP_USERS_GUIDE: OpenManual(window, "UsersGuide.pdf"); break;
-    case IDM_HELP_SIMULATOR_REFERENCE: OpenManual(window, "SimulatorReference.pdf"); break;
-    case IDM_HELP_POSTPROCESSOR: OpenManual(window, "KelvaneManual.pdf"); break;
     case IDM_HELP_EXAMPLES: OpenExample(window); break;
-    case IDM_HELP_SUPPORT: OpenLinkInBrowser(window, gProgramFolder, "support.htm"); break;
     case IDM_HELP_ORDERING:
       if (!ShellOpened(ShellExecute(window, "open", ORDERING_PAGE_ADDRESS, nullptr, nullptr, SW_SHOWNORMAL)))
         ShowErrorMessage(0, "Cannot open default system browser for link:\n\n%s", ORDERING_PAGE_ADDRESS);
       break;
     default: break;
   }
-}
-
-int OpenLinkInBrowser(HWND window, const char* prefix, const char* link) {
-  char text[1024];
-  std::snprintf(text, sizeof text, "%s%s", prefix != nullptr ? prefix : "", link != nullptr ? link : "");
-  if (ShellOpened(ShellExecute(window, "open", text, nullptr, nullptr, SW_SHOWNORMAL))) return 1;
-  ShowErrorMessage(0, "Cannot open default system browser for link:\n\n%s", text);
-  return -1;
 }
 
 int GetProgramVersionNumber(char* out, size_t size) {

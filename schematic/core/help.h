@@ -18,9 +18,9 @@ constexpr int IDM_HELP_POSTPROCESSOR = 913;
 extern char gSystemInfoOs[64];   // "Win %s" with the operating system's version text
 extern char gSystemInfoCpu[64];  // the processor brand string
 
+// The help documents open with the desktop's handler; a missing document or a desktop without a
+// program for it is reported.
 void HandleHelpCommand(HWND window, int commandId);
-// Opens prefix + link (prefix may be null) with the shell: 1 opened, -1 failed (reported).
-int OpenLinkInBrowser(HWND window, const char* prefix, const char* link);
 // Writes the version text into out and returns the version number (1020).
 int GetProgramVersionNumber(char* out, size_t size = 16);
 // "Orvantis Schematic Editor <version>  <dd-Mon-yyyy>".

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "../../programs/testsupport/pdfpage.h"
 
+#include "platform/helpdocs.h"
 #include "platform/profile.h"
 #include "texteditor/syntax.h"
 
@@ -196,7 +197,7 @@ TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
   for (const char* name : {"PravikX", "Lisdorn", "QuorvellX"}) WriteFakeProgram(program_ + "/" + name, root_ + "/" + name + ".log");
   WriteFakeProgram(root_ + "/opener.sh", root_ + "/opener.log");
   setenv("ORVANTIS_OPEN_COMMAND", (root_ + "/opener.sh").c_str(), 1);
-  WriteFile(program_ + "/SimulatorReference.pdf", "x");
+  WriteFile(program_ + "/ORVANTIS.html", "<h2 id=\"simulator-reference\">");
   WriteFile(root_ + "/t.cir", "title\n");
   Start("-qvs " + root_ + "/t.cir");
   Command(32810);
@@ -206,13 +207,10 @@ TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
   Command(32828);
   EXPECT_EQ(WaitForLog(root_ + "/QuorvellX.log", 1).size(), 1u);
   Command(32816);  // F1 in both modes
-  EXPECT_EQ(WaitForLog(root_ + "/opener.log", 1).front(), program_ + "/SimulatorReference.pdf");
+  EXPECT_EQ(WaitForLog(root_ + "/opener.log", 1).front(), plat::FileUrl(program_ + "/ORVANTIS.html") + "#simulator-reference");
   EXPECT_TRUE(requests_.empty());
-  Command(32838);
-  EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Command: " + program_ +
-                  "/KelvaneManual.pdf failed.\n\nAdobe Reader must be installed to access online manuals"));
-  Command(32833);
-  EXPECT_TRUE(Saw("Command failed.\n\nCannot open " + program_ + "/support.htm"));
+  Command(32838);  // the viewer's help is not in the program folder
+  EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Cannot find the help file " + program_ + "/PRAVIKX.html."));
   ved::gEditorSettings.calculatorCommand = "no-such-calculator-program";
   Command(32815);
   EXPECT_TRUE(Saw("Command: no-such-calculator-program failed.\nError code 2"));

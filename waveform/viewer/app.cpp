@@ -18,6 +18,7 @@
 #include "data/texttables.h"
 #include "data/wavefile.h"
 #include "platform/files.h"
+#include "platform/helpdocs.h"
 #include "platform/process.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -237,19 +238,12 @@ void ShutDownViewerData() {
   ResetFileNames();
 }
 
-int OpenHelpManual(HWND owner, int commandId) {
-  if (commandId != 4301) return 0;
-  char manual[600];
-  std::snprintf(manual, sizeof manual, "%sKelvaneManual.pdf", gViewerFolder);
-  if (gPdfViewCommand[0]) {
-    char command[1200];
-    std::snprintf(command, sizeof command, "%s \"%s\"", gPdfViewCommand, manual);
-    if (WinExec(command, SW_SHOWNORMAL) >= 32) return 1;
-    ShowViewerWarning("PDF view command failed:\n%s %s", gPdfViewCommand, manual);
-  }
-  HINSTANCE result = ShellExecute(owner, "open", manual, nullptr, nullptr, SW_SHOWNORMAL);
-  if (reinterpret_cast<intptr_t>(result) > 32) return 1;
-  ShowViewerError(0, "Command: %s failed.\n\nPDF Adobe Reader must be installed to access help manuals", manual);
+int OpenHelpManual(HWND /*owner*/, int commandId) {
+  constexpr plat::HelpTopic kHelp{4301, "PRAVIKX.html", "contents"};
+  if (commandId != kHelp.command) return 0;
+  const std::string problem = plat::OpenHelpDocument(gViewerFolder, kHelp.file, kHelp.anchor);
+  if (problem.empty()) return 1;
+  ShowViewerError(0, "%s", problem.c_str());
   return -1;
 }
 

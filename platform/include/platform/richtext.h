@@ -1,8 +1,9 @@
 // Rich text as the rich-text view holds it: paragraphs of runs, each run with its character format,
 // each paragraph with its format; and our reader and writer of the rich text format for exactly
 // that subset (fonts, sizes, bold, italic, underline, colour, alignment, indents, tabs, bullets).
-// An embedded object ({\object ...}) cannot be shown or activated here: it is kept as the bytes
-// of its group, shown as a placeholder, and written back exactly as it was read.
+// An embedded object ({\object ...}) cannot be activated here: it is kept as the bytes of its
+// group, shown as the picture it stores for that (or a placeholder), and written back exactly as
+// it was read.
 // Text is Windows-1252 bytes; a tab is '\t'. Lengths are twips, font sizes half-points.
 #pragma once
 #include <string>
@@ -69,6 +70,20 @@ struct Document {
   std::string PlainText(const char* paragraphEnd = "\r\n") const;
   bool operator==(const Document& o) const { return paragraphs == o.paragraphs; }
 };
+
+// The picture an embedded object's group keeps for showing it (its {\result {\pict ...}}): the
+// kind, the picture's bytes and its size as \picw and \pich give it (pixels of a bitmap, hundredths
+// of a millimetre of a metafile), in twips.
+struct ObjectPicture {
+  enum Kind { kPng, kJpeg, kDib, kWindowsMetafile, kEnhancedMetafile };
+  Kind kind = kPng;
+  std::string bytes;
+  int widthTwips = 0;
+  int heightTwips = 0;
+};
+// The object's stored picture; false when the group keeps none of the kinds above, or one without
+// bytes or size.
+bool ReadObjectPicture(const std::string& group, ObjectPicture* picture);
 
 // Group nesting deeper than this is refused as a damaged file.
 constexpr int kMaxGroupDepth = 200;

@@ -51,6 +51,29 @@ enum { kNone = 0, kFontTable, kColorTable, kBulletDef };
 
 constexpr long kMaxParam = 1000000000L;
 
+// The parameter of a control word, read from `at` (just after the word's letters): an optional
+// minus sign and digits, then the blank that may end the word. `at` moves past all of it.
+struct Param {
+  bool given = false;
+  long value = 0;
+};
+Param ReadParam(const std::string& in, size_t* at) {
+  Param p;
+  bool negative = false;
+  if (*at < in.size() && in[*at] == '-') {
+    negative = true;
+    ++*at;
+  }
+  while (*at < in.size() && std::isdigit(static_cast<unsigned char>(in[*at]))) {
+    p.given = true;
+    if (p.value < kMaxParam) p.value = p.value * 10 + (in[*at] - '0');
+    ++*at;
+  }
+  if (negative) p.value = -p.value;
+  if (*at < in.size() && in[*at] == ' ') ++*at;
+  return p;
+}
+
 struct Reader {
   const std::string& in;
   size_t pos = 0;
@@ -274,19 +297,8 @@ struct Reader {
       size_t w = p;
       while (p < in.size() && std::isalpha(static_cast<unsigned char>(in[p]))) ++p;
       bool bin = p - w == 3 && in.compare(w, 3, "bin") == 0;
-      bool hasParam = false, negative = false;
-      long param = 0;
-      if (p < in.size() && in[p] == '-') {
-        negative = true;
-        ++p;
-      }
-      while (p < in.size() && std::isdigit(static_cast<unsigned char>(in[p]))) {
-        hasParam = true;
-        if (param < kMaxParam) param = param * 10 + (in[p] - '0');
-        ++p;
-      }
-      if (p < in.size() && in[p] == ' ') ++p;
-      if (bin && hasParam && !negative && param > 0) p += std::min(static_cast<size_t>(param), in.size() - p);
+      const Param param = ReadParam(in, &p);
+      if (bin && param.given && param.value > 0) p += std::min(static_cast<size_t>(param.value), in.size() - p);
     }
     return ReadStatus::kTruncated;
   }
@@ -398,19 +410,9 @@ struct Reader {
       while (pos < in.size() && pos - start < 32 && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;
       std::string word = in.substr(start, pos - start);
       while (pos < in.size() && std::isalpha(static_cast<unsigned char>(in[pos]))) ++pos;  // an overlong word
-      bool hasParam = false, negative = false;
-      long param = 0;
-      if (pos < in.size() && in[pos] == '-') {
-        negative = true;
-        ++pos;
-      }
-      while (pos < in.size() && std::isdigit(static_cast<unsigned char>(in[pos]))) {
-        hasParam = true;
-        if (param < kMaxParam) param = param * 10 + (in[pos] - '0');
-        ++pos;
-      }
-      if (negative) param = -param;
-      if (pos < in.size() && in[pos] == ' ') ++pos;
+      const Param read = ReadParam(in, &pos);
+      const bool hasParam = read.given;
+      const long param = read.value;
       if (word == "bin") {
         size_t n = hasParam && param > 0 ? static_cast<size_t>(param) : 0;
         pos += std::min(n, in.size() - pos);
@@ -532,6 +534,79 @@ std::string Write(const Document& doc) {
   out += body;
   out += "}\n";
   return out;
+}
+
+bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
+  // The picture of the result: "{\pict" inside "{\result", at any depth below it.
+  size_t result = group.find("{\\result");
+  if (result == std::string::npos) return false;
+  size_t at = group.find("{\\pict", result);
+  if (at == std::string::npos) return false;
+  at += 6;
+  if (at < group.size() && std::isalpha(static_cast<unsigned char>(group[at]))) return false;  // a longer word
+  ObjectPicture p;
+  bool known = false;
+  long width = 0, height = 0;
+  int depth = 0;  // groups inside the picture's own ({\*\blipuid ...}) hold no picture data
+  std::string hex;
+  while (at < group.size()) {
+    const char c = group[at];
+    if (c == '{') {
+      ++depth;
+      ++at;
+      continue;
+    }
+    if (c == '}') {
+      if (depth-- == 0) break;
+      ++at;
+      continue;
+    }
+    if (c != '\\') {
+      if (depth == 0 && std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+      ++at;
+      continue;
+    }
+    size_t w = ++at;
+    while (at < group.size() && std::isalpha(static_cast<unsigned char>(group[at]))) ++at;
+    const std::string word = group.substr(w, at - w);
+    if (word.empty()) {
+      ++at;  // a control symbol
+      continue;
+    }
+    const Param read = ReadParam(group, &at);
+    const bool hasParam = read.given;
+    const long param = read.value;
+    if (depth > 0) {
+      if (word == "bin" && hasParam && param > 0) at += std::min(static_cast<size_t>(param), group.size() - at);
+      continue;
+    }
+    if (word == "pngblip") p.kind = ObjectPicture::kPng, known = true;
+    else if (word == "jpegblip") p.kind = ObjectPicture::kJpeg, known = true;
+    else if (word == "dibitmap") p.kind = ObjectPicture::kDib, known = true;
+    else if (word == "wmetafile") p.kind = ObjectPicture::kWindowsMetafile, known = true;
+    else if (word == "emfblip") p.kind = ObjectPicture::kEnhancedMetafile, known = true;
+    else if (word == "picw" && hasParam) width = param;
+    else if (word == "pich" && hasParam) height = param;
+    else if (word == "bin" && hasParam && param > 0) {
+      const size_t n = std::min(static_cast<size_t>(param), group.size() - at);
+      p.bytes.append(group, at, n);
+      at += n;
+    }
+  }
+  if (p.bytes.empty()) {
+    if (hex.size() % 2 != 0) hex.pop_back();
+    p.bytes.reserve(hex.size() / 2);
+    auto nibble = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(static_cast<unsigned char>(h)) - 'a' + 10); };
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) p.bytes += static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
+  }
+  if (!known || p.bytes.empty() || width <= 0 || height <= 0) return false;
+  // A bitmap's size is in pixels (96 to the inch); a metafile's in hundredths of a millimetre.
+  const bool metafile = p.kind == ObjectPicture::kWindowsMetafile || p.kind == ObjectPicture::kEnhancedMetafile;
+  auto twips = [metafile](long v) { return static_cast<int>(std::min<long long>(metafile ? v * 1440LL / 2540 : v * 15LL, 31680 * 20)); };
+  p.widthTwips = std::max(1, twips(width));
+  p.heightTwips = std::max(1, twips(height));
+  *picture = std::move(p);
+  return true;
 }
 
 }  // namespace plat::rich

@@ -20,6 +20,8 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTextList>
+#include <QUrl>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -30,6 +32,7 @@
 #include "framework/plaintextpane.h"
 #include "framework/tabs.h"
 #include "gui/gui_internal.h"
+#include "platform/dib.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -211,8 +214,56 @@ class RichEdit : public QTextEdit {
   static constexpr const char* kRichTextMime = "text/rtf";
 };
 
-// Fills a text document with rich text: a block for each paragraph, the object's bytes on its
-// placeholder.
+// The picture an embedded object keeps for showing it, decoded; null when it keeps none that can be
+// decoded here (a metafile among them: there is no reader of metafiles for showing them).
+QImage ObjectImage(const rich::ObjectPicture& picture) {
+  QImage image;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.bytes.data());
+  switch (picture.kind) {
+    case rich::ObjectPicture::kPng:
+    case rich::ObjectPicture::kJpeg:
+      image.loadFromData(bytes, static_cast<qsizetype>(picture.bytes.size()));
+      break;
+    case rich::ObjectPicture::kDib: {
+      // A packed DIB is a .BMP file without its file header.
+      const PackedDib dib(bytes, bytes + picture.bytes.size());
+      const bool complete = dib.size() >= 40 || (dib.size() >= 12 && dib[0] == 12);
+      if (!complete) break;
+      std::vector<std::uint8_t> file = BmpFileHeader(dib);
+      file.insert(file.end(), dib.begin(), dib.end());
+      image.loadFromData(file.data(), static_cast<qsizetype>(file.size()), "BMP");
+      break;
+    }
+    default: break;
+  }
+  return image;
+}
+
+// The character that stands for an embedded object: its stored picture, at the size the object
+// gives it, where the picture can be shown; else the placeholder text.
+void InsertObject(QTextCursor& c, const rich::Run& r, QTextCharFormat q) {
+  static int serial = 0;
+  q.setProperty(kObjectProperty, QByteArray(r.object.data(), static_cast<qsizetype>(r.object.size())));
+  q.setProperty(kObjectSerialProperty, ++serial);
+  rich::ObjectPicture picture;
+  QImage image;
+  if (rich::ReadObjectPicture(r.object, &picture)) image = ObjectImage(picture);
+  if (image.isNull()) {
+    c.insertText(ToQ(r.text), q);
+    return;
+  }
+  const QString name = QStringLiteral("orvantis-object:%1").arg(serial);
+  c.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+  QTextImageFormat f;
+  f.merge(q);
+  f.setName(name);
+  f.setWidth(picture.widthTwips / static_cast<double>(kTwipsPerPixel));
+  f.setHeight(picture.heightTwips / static_cast<double>(kTwipsPerPixel));
+  c.insertImage(f);
+}
+
+// Fills a text document with rich text: a block for each paragraph, the object's bytes on the
+// character that shows it.
 void Fill(QTextDocument* d, const rich::Document& doc) {
   QTextCursor c(d);
   for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
@@ -220,13 +271,8 @@ void Fill(QTextDocument* d, const rich::Document& doc) {
     if (i == 0) c.setBlockFormat(ToQt(p.format));
     else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
     for (const rich::Run& r : p.runs) {
-      QTextCharFormat q = ToQt(r.format);
-      if (!r.object.empty()) {
-        static int serial = 0;
-        q.setProperty(kObjectProperty, QByteArray(r.object.data(), static_cast<qsizetype>(r.object.size())));
-        q.setProperty(kObjectSerialProperty, ++serial);
-      }
-      c.insertText(ToQ(r.text), q);
+      if (!r.object.empty()) InsertObject(c, r, ToQt(r.format));
+      else c.insertText(ToQ(r.text), ToQt(r.format));
     }
   }
   ApplyBullets(d);
@@ -591,6 +637,12 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
       const QTextCharFormat q = f.charFormat();
       const long from = std::max<long>(start, f.position()), to = std::min<long>(end, f.position() + f.length());
       if (from >= to) continue;
+      if (q.hasProperty(kObjectProperty) && q.isImageFormat()) {
+        // A shown picture is one character per object (a copy of it pasted beside holds the same).
+        const QByteArray group = q.property(kObjectProperty).toByteArray();
+        for (long i = from; i < to; ++i) p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q));
+        continue;
+      }
       const std::string text = FromQ(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
       if (!q.hasProperty(kObjectProperty)) {
         p.Append(text, FromQt(q));
@@ -720,7 +772,16 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
   std::string out;
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
     if (b != e->document()->begin()) out += eol;
-    out += FromQ(b.text());
+    // A shown picture stands in the text as the placeholder of its object.
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid()) continue;
+      if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kObjectProperty)) {
+        for (int i = 0; i < f.length(); ++i) out += rich::kObjectPlaceholder;
+      } else {
+        out += FromQ(f.text());
+      }
+    }
   }
   return out;
 }
@@ -950,6 +1011,10 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
       if (q.hasProperty(kObjectProperty)) {
         object.setProperty(kObjectProperty, q.property(kObjectProperty));
         object.setProperty(kObjectSerialProperty, q.property(kObjectSerialProperty));
+        // A shown picture stays the picture it is.
+        for (int property : {static_cast<int>(QTextFormat::ObjectType), static_cast<int>(QTextFormat::ImageName),
+                             static_cast<int>(QTextFormat::ImageWidth), static_cast<int>(QTextFormat::ImageHeight)})
+          if (q.hasProperty(property)) object.setProperty(property, q.property(property));
       }
       pieces.push_back({from, to, FromQt(q), object});
     }

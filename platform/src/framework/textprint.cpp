@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/tabs.h"
 #include "platform/frameworktext.h"
+#include "platform/textprint.h"
 #include "platform/winexport.h"
 
 namespace {
@@ -27,19 +29,25 @@ HFONT PrintFont(const LOGFONT& screen, int dpi) {
   return CreateFontIndirect(&lf);
 }
 
-}  // namespace
+// The text view's page layout, named here for the printing of lines from outside a view too.
+struct LayoutOwner : CTextView {
+  using CTextView::PrintLayout;
+};
+using Layout = LayoutOwner::PrintLayout;
+using LineAt = std::function<std::string(int)>;
 
-int CTextView::LayOutPrintPages(int dpi, int paperWidth, int paperHeight) {
-  PrintLayout& p = m_printLayout;
-  p = PrintLayout{};
+// Lays out lines of text on pages of a paper of the given size in dots; the count of pages.
+int LayOutLines(Layout& p, const LOGFONT& screenFont, const RECT& margins, int dpi, int paperWidth, int paperHeight,
+                int lines, const LineAt& lineAt) {
+  p = Layout{};
   p.dpi = dpi > 0 ? dpi : kDefaultPaperDpi;
   // The pages are laid out in twips, whatever the resolution they are drawn at, so the preview
   // breaks the pages where the printer does.
   const int paperW = static_cast<int>(static_cast<long long>(paperWidth) * 1440 / p.dpi);
   const int paperH = static_cast<int>(static_cast<long long>(paperHeight) * 1440 / p.dpi);
-  p.body = RECT{m_printMargins.left, m_printMargins.top, paperW - m_printMargins.right, paperH - m_printMargins.bottom};
+  p.body = RECT{margins.left, margins.top, paperW - margins.right, paperH - margins.bottom};
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = PrintFont(m_font, 1440);
+  HFONT font = PrintFont(screenFont, 1440);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE cell{0, 0};
   GetTextExtentPoint32(dc, "MMMMMMMMMM", 10, &cell);
@@ -50,15 +58,11 @@ int CTextView::LayOutPrintPages(int dpi, int paperWidth, int paperHeight) {
   p.lineHeight = std::max<int>(1, cell.cy);
   p.charsPerLine = std::max(1, static_cast<int>(p.body.right - p.body.left) / p.charWidth);
   p.linesPerPage = std::max(1, static_cast<int>(p.body.bottom - p.body.top) / p.lineHeight);
-  // Each printed row is a piece of a text line; pages start every linesPerPage rows. The pages hold
-  // the whole file: what is unread is read first.
-  CTextBuffer* buffer = LocateTextBuffer();
-  if (buffer != nullptr) buffer->FinishLoading();
-  int lines = buffer ? buffer->GetLineCount() : 0;
+  // Each printed row is a piece of a text line; pages start every linesPerPage rows.
   int rows = 0;
   p.pageStarts.push_back({0, 0});
   for (int line = 0; line < lines; ++line) {
-    std::string text = ExpandTabs(buffer->GetLineText(line));
+    std::string text = ExpandTabs(lineAt(line));
     int pieces = std::max(1, static_cast<int>((text.size() + static_cast<size_t>(p.charsPerLine) - 1) / static_cast<size_t>(p.charsPerLine)));
     for (int piece = 0; piece < pieces; ++piece) {
       if (rows > 0 && rows % p.linesPerPage == 0) p.pageStarts.push_back({line, piece * p.charsPerLine});
@@ -68,19 +72,18 @@ int CTextView::LayOutPrintPages(int dpi, int paperWidth, int paperHeight) {
   return static_cast<int>(p.pageStarts.size());
 }
 
-void CTextView::DrawPrintPage(HDC dc, int page, int offsetX, int offsetY) {
-  const PrintLayout& p = m_printLayout;
+// Draws one page of the layout with the paper's corner at (-offsetX, -offsetY).
+void DrawLines(const Layout& p, HDC dc, const LOGFONT& screenFont, int page, int offsetX, int offsetY, int lines,
+               const LineAt& lineAt) {
   if (page < 0 || page >= static_cast<int>(p.pageStarts.size())) return;
-  CTextBuffer* buffer = LocateTextBuffer();
-  if (buffer == nullptr) return;
-  HFONT font = PrintFont(m_font, p.dpi);
+  HFONT font = PrintFont(screenFont, p.dpi);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   int line = p.pageStarts[static_cast<size_t>(page)].first;
   size_t from = static_cast<size_t>(p.pageStarts[static_cast<size_t>(page)].second);
-  for (int row = 0; row < p.linesPerPage && line < buffer->GetLineCount(); ++row) {
-    std::string text = ExpandTabs(buffer->GetLineText(line));
+  for (int row = 0; row < p.linesPerPage && line < lines; ++row) {
+    std::string text = ExpandTabs(lineAt(line));
     std::string piece = from < text.size() ? text.substr(from, static_cast<size_t>(p.charsPerLine)) : std::string();
     auto px = [&](long long twips) { return static_cast<int>(twips * p.dpi / 1440); };
     if (!piece.empty())
@@ -96,10 +99,12 @@ void CTextView::DrawPrintPage(HDC dc, int page, int offsetX, int offsetY) {
   DeleteObject(font);
 }
 
-bool CTextView::Print(bool direct) {
+// Asks for the printer (the default one with direct), lays the pages out for its paper and prints
+// the pages asked for; false when nothing was printed (a failure is said in a box, a Cancel not).
+bool PrintPages(HWND owner, const std::string& title, bool direct, const std::function<int(int, int, int)>& layOut,
+                const std::function<void(HDC, int, int, int)>& draw) {
   PRINTDLG pd{};
-  CFrameWnd* frame = GetParentFrame();
-  pd.hwndOwner = TheMainWindow() ? TheMainWindow()->m_hWnd : frame ? frame->m_hWnd : nullptr;
+  pd.hwndOwner = owner;
   pd.Flags = PD_RETURNDC | PD_NOSELECTION | (direct ? PD_RETURNDEFAULT : 0);
   pd.orientation = 1;
   pd.nMinPage = pd.nFromPage = 1;
@@ -108,18 +113,17 @@ bool CTextView::Print(bool direct) {
   HDC dc = pd.hDC;
   PrinterPageMetrics m{};
   GetPrinterPageMetrics(dc, &m);
-  const int count = LayOutPrintPages(m.dotsPerInch, m.paperWidth, m.paperHeight);
+  const int count = layOut(m.dotsPerInch, m.paperWidth, m.paperHeight);
   int first = 1, last = count;
   if (pd.Flags & PD_PAGENUMS) {
     first = std::max(1, static_cast<int>(pd.nFromPage));
     last = std::min(count, static_cast<int>(pd.nToPage));
   }
-  const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
   DOCINFO info{static_cast<int>(sizeof(DOCINFO)), title.c_str(), nullptr};
   bool ok = first <= last && StartDoc(dc, &info) > 0;
   for (int page = first; ok && page <= last; ++page) {
     ok = StartPage(dc) > 0;
-    if (ok) DrawPrintPage(dc, page - 1, m.offsetX, m.offsetY);
+    if (ok) draw(dc, page - 1, m.offsetX, m.offsetY);
     ok = ok && EndPage(dc) > 0;
   }
   bool printed = false;
@@ -128,6 +132,43 @@ bool CTextView::Print(bool direct) {
   DeleteDC(dc);
   if (!printed) AppMessageBox("The document could not be printed.", MB_OK | MB_ICONEXCLAMATION);
   return printed;
+}
+
+}  // namespace
+
+int CTextView::LayOutPrintPages(int dpi, int paperWidth, int paperHeight) {
+  // The pages hold the whole file: what is unread is read first.
+  CTextBuffer* buffer = LocateTextBuffer();
+  if (buffer != nullptr) buffer->FinishLoading();
+  return LayOutLines(m_printLayout, m_font, m_printMargins, dpi, paperWidth, paperHeight, buffer ? buffer->GetLineCount() : 0,
+                     [buffer](int line) { return buffer->GetLineText(line); });
+}
+
+void CTextView::DrawPrintPage(HDC dc, int page, int offsetX, int offsetY) {
+  CTextBuffer* buffer = LocateTextBuffer();
+  if (buffer == nullptr) return;
+  DrawLines(m_printLayout, dc, m_font, page, offsetX, offsetY, buffer->GetLineCount(),
+            [buffer](int line) { return buffer->GetLineText(line); });
+}
+
+bool CTextView::Print(bool direct) {
+  CFrameWnd* frame = GetParentFrame();
+  HWND owner = TheMainWindow() ? TheMainWindow()->m_hWnd : frame ? frame->m_hWnd : nullptr;
+  const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
+  return PrintPages(
+      owner, title, direct, [this](int dpi, int w, int h) { return LayOutPrintPages(dpi, w, h); },
+      [this](HDC dc, int page, int x, int y) { DrawPrintPage(dc, page, x, y); });
+}
+
+bool PrintTextLines(HWND owner, const std::string& title, const std::vector<std::string>& lines, const LOGFONT& font,
+                    const RECT& margins, bool direct) {
+  Layout layout;
+  const int count = static_cast<int>(lines.size());
+  auto lineAt = [&lines](int line) { return lines[static_cast<size_t>(line)]; };
+  return PrintPages(
+      owner, title, direct,
+      [&](int dpi, int w, int h) { return LayOutLines(layout, font, margins, dpi, w, h, count, lineAt); },
+      [&](HDC dc, int page, int x, int y) { DrawLines(layout, dc, font, page, x, y, count, lineAt); });
 }
 
 // ---- Print preview ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Starting programs and documents. Programs are started detached (their parent is gone before
 // they run), without a shell, with the arguments split as Windows splits a command line.
 #include "platform/process.h"
+#include "platform/helpdocs.h"
 #include "platform/profile.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "system/pathutil.h"
 #include "system/textutil.h"
+#include "platform/winuser.h"
 
 namespace {
 
@@ -226,6 +229,34 @@ std::string QuoteArgument(const std::string& argument) {
   out.append(backslashes * 2, '\\');
   out += '"';
   return out;
+}
+
+std::string FileUrl(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  return url;
+}
+
+std::string OpenHelpDocument(const std::string& folder, const std::string& fileName, const std::string& anchor) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += fileName;
+  std::string found;
+  if (!plat::sys::FindNoCase(path, &found)) return "Cannot find the help file " + path + ".";
+  // An anchor travels only in an address; the handler is given the plain path otherwise, as a
+  // document opened from a file manager would be.
+  const std::string target = anchor.empty() ? found : FileUrl(found) + "#" + anchor;
+  HINSTANCE result = ShellExecute(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<std::intptr_t>(result) > 32) return std::string();
+  return "There is no program on this system to show the help file " + found + ".";
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {

@@ -79,28 +79,15 @@ TEST_F(DrelmoEdXTest, CommandLineWarnsOnceForSurplusFilesAndNeverForUnknownOptio
   EXPECT_TRUE(TranscriptLinesWith("Invalid command line").empty()) << ReadFile(root_ / "transcript.txt");
 }
 
-TEST_F(DrelmoEdXTest, HelpOpensManualsAndPagesThroughTheDesktopAndTheViewer) {
-  fs::path program = root_ / "program";
-  for (const char* file : {"UsersGuide.pdf", "SchematicManual.pdf", "support.htm"}) WriteFile(program / file, "x");
-  fs::path openLog = root_ / "opened.txt";
-  WriteFile(root_ / "opener.sh", "#!/bin/sh\necho \"$@\" >> '" + openLog.string() + "'\n", true);
-  extraEnv_.push_back("ORVANTIS_OPEN_COMMAND=" + (root_ / "opener.sh").string());
-
-  // The menu item, the F1 key and the support page all go to the desktop's handler.
-  EXPECT_EQ(RunEditor("command DRELMOED 903\nkey DRELMOED F1\ncommand DRELMOED 905\nidle\nclose DRELMOED\n"), 0);
-  EXPECT_TRUE(WaitForText(openLog, (program / "UsersGuide.pdf").string()));
-  EXPECT_TRUE(WaitForText(openLog, (program / "SchematicManual.pdf").string()));
-  EXPECT_TRUE(WaitForText(openLog, (program / "support.htm").string()));
-  // No failure was reported for any of them.
-  for (const char* failure : {"failed", "Cannot open default system browser"})
-    EXPECT_TRUE(TranscriptLinesWith(failure).empty()) << ReadFile(root_ / "transcript.txt");
-
-  // With a viewer named in the settings the manual goes to it.
-  fs::path viewLog = root_ / "viewed.txt";
-  WriteFile(program / "viewer.sh", "#!/bin/sh\necho \"$@\" >> '" + viewLog.string() + "'\n", true);
-  WriteFile(root_ / "config" / "ORVANTIS.INI", "[Orvantis]\nPDFViewCommand=" + (program / "viewer.sh").string() + "\n");
-  EXPECT_EQ(RunEditor("command DRELMOED 902\nidle\nclose DRELMOED\n"), 0);
-  EXPECT_TRUE(WaitForText(viewLog, (program / "SimulatorReference.pdf").string())) << ReadFile(viewLog);
+// Every command of the Help menu and the F1 key (the editor's own manual) open a topic of the
+// help documents installed beside the program through the desktop's handler.
+TEST_F(DrelmoEdXTest, HelpOpensTheShippedDocumentsAtTheirTopics) {
+  const fs::path log = InstallHelpAndOpener();
+  EXPECT_EQ(RunEditor("command DRELMOED 901\ncommand DRELMOED 902\ncommand DRELMOED 903\nkey DRELMOED F1\n"
+                      "command DRELMOED 913\ncommand DRELMOED 905\nidle\nclose DRELMOED\n"),
+            0);
+  ExpectHelpTopicsOpened(log, {"DRELMOEDX.html#contents", "ORVANTIS.html#simulator-reference", "ORVANTIS.html#users-guide",
+                               "DRELMOEDX.html#contents", "PRAVIKX.html#contents", "ORVANTIS.html#support"});
 }
 
 // A schematic named on the command line opens and its sheet is drawn as the golden image shows.

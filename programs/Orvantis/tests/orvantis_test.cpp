@@ -42,4 +42,16 @@ TEST_F(OrvantisTest, TheAppsDialogAloneStartsTheModelDatabase) {
   EXPECT_EQ(TranscriptLinesWith("dialog|ORVANTIS_APPS_DLG").size(), 1u) << ReadFile(root_ / "transcript.txt");
 }
 
+// Each documentation button of the Help dialog opens a topic of the help documents installed
+// beside the program through the desktop's handler.
+TEST_F(OrvantisTest, TheHelpDialogOpensTheShippedDocumentsAtTheirTopics) {
+  const fs::path log = InstallHelpAndOpener();
+  EXPECT_EQ(Run("Orvantis", "answer dialog ORVANTIS_HELP_DLG press 1004; press 1007; press 1008; press 1009; press 1010; "
+                            "press 1012; press 1\n",
+                {"-help"}),
+            0);
+  ExpectHelpTopicsOpened(log, {"ORVANTIS.html#support", "ORVANTIS.html#users-guide", "ORVANTIS.html#simulator-reference",
+                               "DRELMOEDX.html#contents", "PRAVIKX.html#contents", "ORVANTIS.html#readme"});
+}
+
 }  // namespace

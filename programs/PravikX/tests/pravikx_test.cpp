@@ -410,18 +410,12 @@ TEST_F(PravikXTest, SettingsAreWrittenOnExitAndTheSuiteHearsTheEnd) {
 }
 
 TEST_F(PravikXTest, HelpAboutLauncherJobsAndANewSimulation) {
-  fs::path program = root_ / "program";
-  WriteFile(program / "KelvaneManual.pdf", "x");
-  fs::path openLog = root_ / "opened.txt";
-  WriteFile(root_ / "opener.sh", "#!/bin/sh\necho \"$@\" >> '" + openLog.string() + "'\n");
-  fs::permissions(root_ / "opener.sh", fs::perms::owner_all);
-  setenv("ORVANTIS_OPEN_COMMAND", (root_ / "opener.sh").c_str(), 1);
-  // F1 opens the manual through the desktop; About shows its dialog.
-  EXPECT_EQ(RunViewer("key KELVANE F1\ncommand KELVANE 4300\nidle\nclose KELVANE\n", {}), 0);
-  unsetenv("ORVANTIS_OPEN_COMMAND");
-  EXPECT_TRUE(WaitForText(openLog, (program / "KelvaneManual.pdf").string()));
+  // F1 and Help > Kelvane open the help document through the desktop; About shows its dialog.
+  const fs::path openLog = InstallHelpAndOpener();
+  EXPECT_EQ(RunViewer("key KELVANE F1\ncommand KELVANE 4301\ncommand KELVANE 4300\nidle\nclose KELVANE\n", {}), 0);
+  extraEnv_.pop_back();
+  ExpectHelpTopicsOpened(openLog, {"PRAVIKX.html#contents", "PRAVIKX.html#contents"});
   EXPECT_NE(Transcript().find("dialog|KV_IDD_ABOUTBOX|"), std::string::npos) << Transcript();
-  EXPECT_EQ(Transcript().find("box|"), std::string::npos) << Transcript();
 
   // Started for a job of the suite with nothing to show, the viewer closes at once.
   EXPECT_EQ(RunViewer("", {"-qvs"}), 0);

@@ -68,4 +68,18 @@ TEST_F(VelnorEdXTest, CtrlDigitSetsANumberedBookmarkAndAltDigitGoesBackToIt) {
   EXPECT_TRUE(TranscriptLinesWith("script|").empty()) << ReadFile(root_ / "transcript.txt");
 }
 
+// Every command of the Help menu and the F1 key open a topic of the help documents installed
+// beside the program through the desktop's handler.
+TEST_F(VelnorEdXTest, HelpOpensTheShippedDocumentsAtTheirTopics) {
+  const fs::path log = InstallHelpAndOpener();
+  WriteFile(root_ / "work" / "help.cir", "title\n");
+  EXPECT_EQ(Run("VelnorEdX",
+                "command VELNOREDX 32818\ncommand VELNOREDX 32817\ncommand VELNOREDX 32816\nkey OrvView F1\n"
+                "command VELNOREDX 32838\ncommand VELNOREDX 32833\nidle\nclose VELNOREDX\n",
+                {(root_ / "work" / "help.cir").string()}),
+            0);
+  ExpectHelpTopicsOpened(log, {"VELNOREDX.html#contents", "ORVANTIS.html#users-guide", "ORVANTIS.html#simulator-reference",
+                               "ORVANTIS.html#simulator-reference", "PRAVIKX.html#contents", "ORVANTIS.html#support"});
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Help menu commands with a fake PDF viewer and a fake desktop opener; version and system texts.
+// Help menu commands with a fake desktop opener; version and system texts.
 #include "core/help.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "core/pages.h"
 #include "core/settings.h"
 #include "core/strings.h"
+#include "platform/helpdocs.h"
 #include "platform/testkit.h"
 
 namespace {
@@ -60,9 +61,6 @@ class HelpTest : public ::testing::Test {
     setenv("ORVANTIS_PROGRAM_DIR", program_.c_str(), 1);
     setenv("ORVANTIS_CONFIG_DIR", (root_ + "/config").c_str(), 1);
     ASSERT_EQ(InitProgramFolders(), 1);
-    for (const char* manual : {"SchematicManual.pdf", "UsersGuide.pdf", "SimulatorReference.pdf", "KelvaneManual.pdf",
-                               "support.htm"})
-      std::ofstream(program_ + "/" + manual) << "x";
     viewerLog_ = root_ + "/viewer.log";
     openerLog_ = root_ + "/opener.log";
     WriteScript(root_ + "/fake viewer.sh", viewerLog_);
@@ -88,72 +86,65 @@ class HelpTest : public ::testing::Test {
   std::string boxAnswer_ = "IDOK";
 };
 
-TEST_F(HelpTest, ManualsOpenInTheConfiguredViewer) {
-  std::snprintf(gEditorPdfViewCommand, sizeof gEditorPdfViewCommand, "\"%s/fake viewer.sh\"", root_.c_str());
-  struct Case { int id; const char* manual; };
+// The Help menu's documents go to the desktop's handler as addresses of their topics, the program
+// folder's path escaped in them; each topic is an element of the shipped document.
+TEST_F(HelpTest, HelpCommandsOpenTheShippedDocumentsAtTheirTopics) {
+  const fs::path source = std::getenv("ORVANTIS_SOURCE_DIR");
+  for (const char* shipped : {"DrelmoEdX/help/DRELMOEDX.html", "Orvantis/help/ORVANTIS.html", "PravikX/help/PRAVIKX.html"})
+    fs::copy_file(source / "programs" / shipped, fs::path(program_) / fs::path(shipped).filename());
+  struct Case { int id; const char* file; const char* anchor; };
   const Case cases[] = {
-      {IDM_HELP_SCHEMATIC, "SchematicManual.pdf"},
-      {IDM_HELP_USERS_GUIDE, "UsersGuide.pdf"},
-      {IDM_HELP_SIMULATOR_REFERENCE, "SimulatorReference.pdf"},
-      {IDM_HELP_POSTPROCESSOR, "KelvaneManual.pdf"},
+      {IDM_HELP_SCHEMATIC, "DRELMOEDX.html", "contents"},
+      {IDM_HELP_USERS_GUIDE, "ORVANTIS.html", "users-guide"},
+      {IDM_HELP_SIMULATOR_REFERENCE, "ORVANTIS.html", "simulator-reference"},
+      {IDM_HELP_POSTPROCESSOR, "PRAVIKX.html", "contents"},
+      {IDM_HELP_SUPPORT, "ORVANTIS.html", "support"},
   };
   size_t n = 0;
   for (const Case& c : cases) {
     HandleHelpCommand(nullptr, c.id);
-    std::vector<std::string> lines = WaitForLog(viewerLog_, ++n);
-    ASSERT_EQ(lines.size(), n) << c.manual;
-    EXPECT_EQ(lines.back(), program_ + "/" + c.manual);
+    std::vector<std::string> lines = WaitForLog(openerLog_, ++n);
+    ASSERT_EQ(lines.size(), n) << c.file;
+    EXPECT_EQ(lines.back(), plat::FileUrl(program_ + "/" + c.file) + "#" + c.anchor);
+    std::ifstream in(program_ + "/" + c.file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(std::string("id=\"") + c.anchor + "\""), std::string::npos) << c.file << "#" << c.anchor;
   }
   EXPECT_TRUE(requests_.empty());
+  // A settings file's PDF viewer is not given an HTML document.
+  std::snprintf(gEditorPdfViewCommand, sizeof gEditorPdfViewCommand, "\"%s/fake viewer.sh\"", root_.c_str());
+  HandleHelpCommand(nullptr, IDM_HELP_SCHEMATIC);
+  EXPECT_EQ(WaitForLog(openerLog_, n + 1).size(), n + 1);
+  EXPECT_FALSE(fs::exists(viewerLog_));
+}
+
+// A missing document and a desktop without a program for it are told, naming the file and no
+// program that is not of the suite.
+TEST_F(HelpTest, AHelpDocumentThatCannotBeShownIsReported) {
+  HandleHelpCommand(nullptr, IDM_HELP_POSTPROCESSOR);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Error|Cannot find the help file " + program_ + "/PRAVIKX.html.");
+  std::ofstream(program_ + "/pravikx.HTML") << "<h1 id=\"contents\">x</h1>";  // found without regard to case
+  setenv("ORVANTIS_OPEN_COMMAND", "/no/such/opener", 1);
+  HandleHelpCommand(nullptr, IDM_HELP_POSTPROCESSOR);
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[1], "box|Orvantis Schematic - Error|There is no program on this system to show the help file " +
+                              program_ + "/pravikx.HTML.");
   EXPECT_FALSE(fs::exists(openerLog_));
 }
 
-TEST_F(HelpTest, WithoutAViewerTheDesktopOpensTheManual) {
-  HandleHelpCommand(nullptr, IDM_HELP_SCHEMATIC);
-  std::vector<std::string> lines = WaitForLog(openerLog_, 1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], program_ + "/SchematicManual.pdf");
-  EXPECT_TRUE(requests_.empty());
-}
-
-TEST_F(HelpTest, AFailingViewerWarnsAndFallsBackToTheDesktop) {
-  CopyText(gEditorPdfViewCommand, "\"/no/such/viewer\"", sizeof gEditorPdfViewCommand);
-  HandleHelpCommand(nullptr, IDM_HELP_USERS_GUIDE);
-  ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Warning|PDF view command failed:\n\"/no/such/viewer\" " + program_ +
-                              "/UsersGuide.pdf");
-  std::vector<std::string> lines = WaitForLog(openerLog_, 1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], program_ + "/UsersGuide.pdf");
-}
-
-TEST_F(HelpTest, AManualThatCannotBeOpenedIsReported) {
-  fs::remove(program_ + "/KelvaneManual.pdf");
-  HandleHelpCommand(nullptr, IDM_HELP_POSTPROCESSOR);
-  ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0], "box|Orvantis Schematic - Error|Command: " + program_ +
-                              "/KelvaneManual.pdf failed.\n\nPDF Adobe Reader must be installed to access help manuals");
-}
-
-TEST_F(HelpTest, SupportAndOrderingPagesOpenInTheBrowser) {
-  HandleHelpCommand(nullptr, IDM_HELP_SUPPORT);
+TEST_F(HelpTest, TheOrderingPageOpensInTheBrowser) {
   HandleHelpCommand(nullptr, IDM_HELP_ORDERING);
-  std::vector<std::string> lines = WaitForLog(openerLog_, 2);
-  ASSERT_EQ(lines.size(), 2u);
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines[0], program_ + "/support.htm");
-  EXPECT_EQ(lines[1], ORDERING_PAGE_ADDRESS);
+  std::vector<std::string> lines = WaitForLog(openerLog_, 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], ORDERING_PAGE_ADDRESS);
   EXPECT_TRUE(requests_.empty());
 
-  fs::remove(program_ + "/support.htm");
-  EXPECT_EQ(OpenLinkInBrowser(nullptr, gProgramFolder, "support.htm"), -1);
-  ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(requests_[0],
-            "box|Orvantis Schematic - Error|Cannot open default system browser for link:\n\n" + program_ + "/support.htm");
   setenv("ORVANTIS_OPEN_COMMAND", "/no/such/opener", 1);
   HandleHelpCommand(nullptr, IDM_HELP_ORDERING);
-  ASSERT_EQ(requests_.size(), 2u);
-  EXPECT_EQ(requests_[1], std::string("box|Orvantis Schematic - Error|Cannot open default system browser for link:\n\n") +
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0], std::string("box|Orvantis Schematic - Error|Cannot open default system browser for link:\n\n") +
                               ORDERING_PAGE_ADDRESS);
 }
 
