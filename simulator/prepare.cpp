@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/dialect.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -76,7 +77,9 @@ std::vector<Card> SplitCards(const std::vector<std::string>& lines) {
 
 class Preparer {
  public:
-  explicit Preparer(const std::vector<std::string>& netlist) : in_(netlist) {}
+  explicit Preparer(const DialectTranslation& netlist) : in_(netlist.lines), definitions_(netlist.definitions) {
+    out_.notices = netlist.notices;
+  }
 
   PreparedNetlist Run() {
     out_.lines = in_;
@@ -428,7 +431,7 @@ class Preparer {
   // The operating point ngspice computes for a transient or AC analysis is not kept, so it is asked
   // for on its own; device currents and powers are saved beside the node voltages.
   void AddCards(std::size_t endLine) {
-    std::vector<std::string> added;
+    std::vector<std::string> added = definitions_;
     if (!out_.hasOperatingPoint && ((hasTran_ && !tranUic_) || hasAc_)) {
       added.push_back(".op");
       out_.hasOperatingPoint = true;
@@ -460,6 +463,7 @@ class Preparer {
   }
 
   const std::vector<std::string>& in_;
+  const std::vector<std::string>& definitions_;  // the subcircuits the rewritten devices use
   PreparedNetlist out_;
   bool limitedSave_ = false;
   bool multipleRuns_ = false;
@@ -487,6 +491,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) { return Preparer(netlist).Run(); }
+PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) {
+  const DialectTranslation translated = TranslateDialect(netlist);
+  return Preparer(translated).Run();
+}
 
 }  // namespace sim

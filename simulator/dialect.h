@@ -1,0 +1,26 @@
+// Devices and models of the suite's simulator dialect that ngspice has no word for, rewritten into
+// ngspice's own elements: what the model imports (IBIS buffers, Touchstone blocks) generate must
+// simulate, not only parse.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "simulator/prepare.h"
+
+namespace sim {
+
+struct DialectTranslation {
+  // Line n stands for line n of the input: a rewritten card takes its first line, its continuation
+  // lines become comments, so ngspice's messages still point at the user's lines.
+  std::vector<std::string> lines;
+  // Subcircuits that rewritten cards instantiate; they go at the top level of the file, before its
+  // end (their names begin "orv_" and a number no two cards share).
+  std::vector<std::string> definitions;
+  std::vector<Notice> notices;
+};
+
+// `firstNumber` numbers the helper subcircuits, so that a netlist and the files it includes never
+// define the same name twice.
+DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber = 1);
+
+}  // namespace sim
