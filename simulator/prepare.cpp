@@ -355,6 +355,9 @@ class Preparer {
 
   void NoiseCard(const Card& card, const std::vector<std::string>& words) {
     if (words.size() < 3) return;
+    // ngspice's own form names its sweep on the card.
+    std::string sweep = words.size() >= 7 ? Upper(words[3]) : std::string();
+    if (sweep == "DEC" || sweep == "OCT" || sweep == "LIN") return;
     if (acSweep_.empty()) return Unsupported(card, "A .NOISE analysis without an .AC sweep");
     std::string text = ".noise " + words[1] + " " + words[2] + " " + acSweep_;
     if (words.size() > 3) text += " " + words[3];

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "simulator/commands.h"
-#include "simulator/convert.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -21,13 +20,13 @@ struct Column {
   const RawPlot* computed = nullptr;
 };
 
-// A name of the block under the suite's name or ngspice's ("vin#branch", "onoise_spectrum").
+// A name of the block; the noise spectra also under ngspice's names and the suite's own.
 bool FindVariable(const DataBlock& block, const std::string& name, std::size_t* at) {
   std::string lower = Lower(name);
   bool onoise = lower == "onoise_spectrum" || lower == "onoise", inoise = lower == "inoise_spectrum" || lower == "inoise";
-  std::string suite = block.noise && onoise ? "V(ONOISE)" : block.noise && inoise ? "V(INOISE)" : SuiteVariableName(name);
+  std::string noise = block.noise && onoise ? "V(ONOISE)" : block.noise && inoise ? "V(INOISE)" : std::string();
   for (std::size_t v = 1; v < block.names.size(); ++v)
-    if (Upper(block.names[v]) == Upper(name) || block.names[v] == suite) {
+    if (Upper(block.names[v]) == Upper(name) || block.names[v] == noise) {
       *at = v;
       return true;
     }

@@ -198,6 +198,10 @@ TEST(PrepareTest, NoiseRunsOnTheAcSweepAndDcNamesItsSweep) {
   EXPECT_EQ(p.lines[3], ".noise V(1) V1 OCT 5 10 1MEG 10");
   EXPECT_EQ(p.dcSweepName, "TEMP");
   EXPECT_TRUE(p.notices.empty());
+  // ngspice's own form, with its sweep on the card, stays as written.
+  PreparedNetlist own = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.noise v(1) V1 dec 5 100 1meg 2\n.END\n"));
+  EXPECT_EQ(own.lines[3], ".noise v(1) V1 dec 5 100 1meg 2");
+  EXPECT_TRUE(own.notices.empty());
   PreparedNetlist alone = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.NOISE V(1) V1\n.END\n"));
   EXPECT_EQ(alone.lines[2], "* .NOISE V(1) V1");
   ASSERT_EQ(alone.notices.size(), 1u);

@@ -119,7 +119,7 @@ TEST(PrintTablesTest, FormLettersWithoutANodeAreReportedNotFatal) {
 
 // Items that are none of the data's names nor the suite's forms of them take the vector ngspice
 // made of them: real as one column, complex as its real and imaginary parts, as ngspice prints
-// them. ngspice's own names of branch currents and noise spectra find the data's variables.
+// them (a branch current "v1#branch" too). The noise spectra are found under ngspice's names.
 TEST(PrintTablesTest, NgspiceExpressionsAndNamesGetTheirColumns) {
   PreparedNetlist netlist = PrepareNetlist(SplitLines(
       "t\nV1 1 0 AC 1\nR1 1 0 1k\n.AC LIN 2 1 2\n.NOISE V(1) V1\n"
@@ -143,14 +143,17 @@ TEST(PrintTablesTest, NgspiceExpressionsAndNamesGetTheirColumns) {
   RawPlot minus = Plot("AC Analysis", {"frequency", "v(vezezu_p0_2)"}, {1, 0, 2, 0});
   minus.complex = true;
   minus.imag = {0, -1, 0, -1};
-  std::vector<std::vector<RawPlot>> computed = {{minus, RawPlot(), db, RawPlot(), RawPlot(), RawPlot()}, {}};
+  RawPlot branch = Plot("AC Analysis", {"frequency", "vezezu_p0_1"}, {1, -3, 2, -4});
+  branch.complex = true;
+  branch.imag = {0, 4, 0, 3};
+  std::vector<std::vector<RawPlot>> computed = {{minus, branch, db, RawPlot(), RawPlot(), RawPlot()}, {}};
   std::vector<Notice> notices;
   std::vector<std::string> lines = BuildPrintTables(netlist, {noise, ac}, computed, &notices);
   std::vector<std::string> expected = {
       "", " ****   AC ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
-      " FREQ         real(-v(1))  imag(-v(1))  v1#branch    db(v(1))     VP(1)", "",
-      " 1.000E+00   0.000E+00   -1.000E+00   5.000E+00   -6.020E+00   9.000E+01",
-      " 2.000E+00   0.000E+00   -1.000E+00   5.000E+00   0.000E+00   9.000E+01", "",
+      " FREQ         real(-v(1))  imag(-v(1))  real(v1#branch) imag(v1#branch) db(v(1))     VP(1)", "",
+      " 1.000E+00   0.000E+00   -1.000E+00   -3.000E+00   4.000E+00   -6.020E+00   9.000E+01",
+      " 2.000E+00   0.000E+00   -1.000E+00   -4.000E+00   3.000E+00   0.000E+00   9.000E+01", "",
       "", " ****   NOISE ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
       " FREQ         onoise_spectrum INOISE", "",
       " 1.000E+00   2.000E-09   3.000E-09",
