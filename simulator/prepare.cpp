@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/commands.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -72,6 +73,14 @@ std::vector<Card> SplitCards(const std::vector<std::string>& lines) {
     cards.push_back({i, i, trimmed.empty() ? std::string(" ") : trimmed});
   }
   return cards;
+}
+
+// A number as a card writes it: digits, a point, an exponent and a scale suffix ("1k", "2.5E3").
+bool PlainNumber(const std::string& text) {
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != '-') return false;
+  return true;
 }
 
 bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
@@ -277,6 +286,14 @@ class Preparer {
       first = 3;
     }
     if (first >= words.size()) return;
+    // The card becomes a command: only a number and plain names of vectors go there.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      bool plain = i == 1 ? PlainNumber(words[i]) : i < first || (PlainExpression(words[i]) && words[i].find(' ') == std::string::npos);
+      if (!plain) {
+        Note(card, true, "\"" + words[i] + "\" cannot be handed to ngspice in a .FOUR card: the Fourier analysis was not computed");
+        return;
+      }
+    }
     out_.fourier.push_back("set nfreqs=" + harmonics);
     out_.fourier.push_back("fourier " + words[1] + " " + Join(words, first));
     fourierCard_ = card;

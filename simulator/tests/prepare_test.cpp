@@ -186,6 +186,15 @@ TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {
   EXPECT_EQ(p.lines[4], "* .FOUR 1K 5 V(1)");
   EXPECT_EQ(p.lines.size(), 7u);
   EXPECT_EQ(p.fourier, (std::vector<std::string>{"set nfreqs=6", "fourier 1K V(1)", "set nfreqs=10", "fourier 2K V(1) I(V1)"}));
+  // A card of anything but a number and names of vectors never becomes a command.
+  for (const char* card : {".FOUR 1k V(out) `touch x`", ".FOUR `touch x` V(out)", ".FOUR 1k $(ls)", ".FOUR 1k V(1)>x",
+                           ".FOUR 1k;quit V(1)", ".FOUR 1k 5 V(1) 'V(2)'"}) {
+    PreparedNetlist bad = PrepareNetlist(SplitLines(std::string("t\nV1 1 0 SIN(0 1 1k)\n.TRAN 1u 1m\n") + card + "\n.END\n"));
+    EXPECT_TRUE(bad.fourier.empty()) << card;
+    ASSERT_EQ(bad.notices.size(), 1u) << card;
+    EXPECT_TRUE(bad.notices[0].error);
+    EXPECT_NE(bad.notices[0].text.find("cannot be handed to ngspice in a .FOUR card"), std::string::npos);
+  }
   PreparedNetlist alone = PrepareNetlist(SplitLines("t\nV1 1 0 SIN(0 1 1k)\n.FOUR 1K V(1)\n.END\n"));
   EXPECT_TRUE(alone.fourier.empty());
   ASSERT_EQ(alone.notices.size(), 1u);
