@@ -1,11 +1,12 @@
 // The simulator bridge's readers of what goes in and comes out of ngspice: the binary raw file
 // parser, the netlist preparation on the same input taken as netlist text, the .PRINT tables of
-// that netlist made from the raw file's plots, and the same input read as ngspice's messages and
-// as the messages of its measuring run.
+// that netlist made from the raw file's plots, the bridge's commands for it, and the same input
+// read as ngspice's messages.
 #include <cstdlib>
 #include <string>
 
 #include "fuzz_support.h"
+#include "simulator/commands.h"
 #include "simulator/convert.h"
 #include "simulator/listing.h"
 #include "simulator/prepare.h"
@@ -37,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const sim::Notice& n : prepared.notices)
     if (n.line < 0 || n.line > static_cast<int>(netlist.size())) std::abort();
   std::vector<sim::Notice> notices;
-  sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, &notices);
+  std::vector<std::vector<sim::RawPlot>> columns(prepared.prints.size(), plots);
+  sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, columns, &notices);
+  // No word of the netlist reaches ngspice's command language with a character it would act on.
+  for (const std::string& command : sim::BridgeCommands(prepared, {"/r/data.raw", "/r/bias.raw", "/r"}))
+    if (command.rfind("let ", 0) == 0 && command.find_first_of("`$<>;&|'\"\\!~{}\n\r\t") != std::string::npos)
+      std::abort();
   int errors = 0;
   std::string banner;
   sim::ListSimulatorOutput(text, prepared.addedVectors, &errors, &banner);
-  sim::ListMeasurements(text, &errors);
   fuzz::EndInput();
   return 0;
 }

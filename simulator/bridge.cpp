@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "simulator/results.h"
 #include "simulator/runfolder.h"
 #include "simulator/runner.h"
+#include "simulator/simulate.h"
 
 namespace sim {
 namespace {
@@ -111,27 +111,6 @@ Settings ReadSettings() {
   return s;
 }
 
-// Reads a whole file (a raw file can be large: no second copy is made on the way).
-bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  std::streamoff size = in.tellg();
-  if (size < 0) {
-    if (error) *error = "cannot tell its size";
-    return false;
-  }
-  out->resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(out->data(), size)) {
-    if (error) *error = "cannot read it whole";
-    return false;
-  }
-  return true;
-}
-
 // Removes a file; false when it is there and cannot be removed.
 bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
@@ -191,32 +170,23 @@ class Bridge {
       General(true, "Cannot make a private folder for ngspice's files in " + RunFolder::DefaultParent() + ": " + error);
       return Finish(kCannotWrite, true);
     }
-    pre_ = runFolder_.File("netlist.cir");
-    raw_ = runFolder_.File("data.raw");
-    log_ = runFolder_.File("ngspice.log");
     prepared_ = PrepareNetlist(parts_.netlist);
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
     for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
       decrypted_.push_back(copy);
     DropIncludesWithCommands(&prepared_.lines, folder_, &prepared_.notices);
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
-    std::string copy;
-    for (const std::string& l : prepared_.lines) copy += l + "\n";
-    if (!WriteFileWhole(pre_, copy, &error)) {
-      General(true, "Cannot write the netlist copy for ngspice " + pre_ + ": " + error);
-      return Finish(kCannotWrite, true);
-    }
     if (gCancel) return Cancelled();
 
     settings_ = ReadSettings();
-    // -n: no .spiceinit is read, neither the user's nor one lying in the netlist's folder, whose
-    // commands would run with the user's rights.
-    RunResult r = RunProgram(settings_.ngspice, {settings_.ngspice, "-n", "-b", "-r", raw_, pre_}, folder_, log_,
-                             settings_.limitSeconds, &gCancel);
-    std::string log;
-    ReadWhole(log_, &log, nullptr);
+    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, settings_.limitSeconds, &gCancel);
+    if (!run_.written) {
+      General(true, run_.error);
+      return Finish(kCannotWrite, true);
+    }
+    const RunResult& r = run_.result;
     int ngspiceErrors = 0;
-    parts_.messages = ListSimulatorOutput(log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
+    parts_.messages = ListSimulatorOutput(run_.log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
     switch (r.kind) {
       case RunResult::kNotFound:
         General(true, "The simulator program \"" + settings_.ngspice +
@@ -301,34 +271,25 @@ class Bridge {
     return Finish(kTimeLimit, true);
   }
 
-  // Reads what ngspice left and writes the data and bias files.
+  // Takes what ngspice left and writes the data and bias files.
   int Collect(bool failed) {
-    std::string data, error;
+    std::string error;
     Converted converted;
-    std::vector<std::string> analyses;  // those the data holds results of: "TRAN", "AC", "DC"
-    bool haveData = ReadWhole(raw_, &data, &error);
-    if (haveData) {
-      std::string rawError;
-      std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
-      std::string().swap(data);
-      if (!rawError.empty()) General(true, "ngspice's waveform data could not be read completely: " + rawError);
-      converted = ConvertPlots(plots, prepared_);
-      for (const RawPlot& plot : plots) {
-        std::string name = Lower(plot.name);
-        if (name.rfind("transient", 0) == 0) analyses.push_back("TRAN");
-        if (name.rfind("ac analysis", 0) == 0) analyses.push_back("AC");
-        if (name.rfind("dc transfer", 0) == 0) analyses.push_back("DC");
+    if (run_.haveData) {
+      if (!run_.dataError.empty()) General(true, "ngspice's waveform data could not be read completely: " + run_.dataError);
+      // ngspice passes over a measurement of an analysis the netlist does not run without a word.
+      for (const MeasureCard& m : prepared_.measurements) {
+        bool measured = false;
+        for (const RawPlot& plot : run_.plots) measured = measured || AnalysisOf(plot) == m.analysis;
+        if (!measured) parts_.notices.push_back({m.line, false, "There are no " + m.analysis + " results to measure"});
       }
+      converted = ConvertPlots(run_.plots, prepared_);
+      std::vector<RawPlot>().swap(run_.plots);
     } else if (!failed) {
       General(true, "ngspice wrote no waveform data");
     }
-    if (haveData && !prepared_.measurements.empty()) {
-      int status = Measure(analyses, &failed);
-      if (status == kCancelled) return Cancelled();
-      if (status == kTimeLimit) return TimedOut();
-    }
     parts_.tables = converted.tables;
-    parts_.printTables = BuildPrintTables(prepared_, converted.blocks, &parts_.notices);
+    parts_.printTables = BuildPrintTables(prepared_, converted.blocks, run_.printColumns, &parts_.notices);
     if (!converted.blocks.empty()) {
       std::string bytes = BuildProbeFile(converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time,
                                          prepared_.title);
@@ -339,48 +300,16 @@ class Bridge {
         General(true, "Cannot write the waveform data file " + sav_ + ": " + error);
       }
     }
-    if (converted.hasBias) {
-      std::string bytes = BuildBiasFile(converted.bias, parts_.date, parts_.time, prepared_.title);
+    BiasTables bias;
+    if (ConvertBias(run_.bias, prepared_, &bias)) {
+      std::string bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
       if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
+    } else if (prepared_.wantsBias && !failed) {
+      General(false, "ngspice computed no operating point for the bias file: no bias file was written");
     }
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = failed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
     return Finish(status, true);
-  }
-
-  // ngspice measures nothing while it writes a raw file: a second ngspice loads the data and
-  // computes the .MEAS cards on it, each as the command the card spells. Returns -1 to go on, or
-  // the status the run ends with (cancelled, time limit).
-  int Measure(const std::vector<std::string>& analyses, bool* failed) {
-    std::string script = "* measurements\n.control\nload " + raw_ + "\necho " + kMeasurementMark + "\n";
-    int asked = 0;
-    for (const Measurement& m : prepared_.measurements) {
-      if (std::find(analyses.begin(), analyses.end(), m.analysis) == analyses.end()) {
-        parts_.notices.push_back({m.line, false, "There are no " + m.analysis + " results to measure"});
-        continue;
-      }
-      script += "setplot " + Lower(m.analysis) + "1\n" + m.command + "\n";
-      ++asked;
-    }
-    if (asked == 0) return -1;
-    script += "quit\n.endc\n.end\n";
-    std::string path = runFolder_.File("measure.cir"), log = runFolder_.File("measure.log"), error;
-    if (!WriteFileWhole(path, script, &error)) {
-      General(true, "Cannot write the measurement commands for ngspice " + path + ": " + error);
-      return -1;
-    }
-    double left = settings_.limitSeconds - (Now() - started_);
-    RunResult r = RunProgram(settings_.ngspice, {settings_.ngspice, "-n", "-b", path}, folder_, log,
-                             left > 1 ? left : 1, &gCancel);
-    if (r.kind == RunResult::kCancelled) return kCancelled;
-    if (r.kind == RunResult::kTimedOut) return kTimeLimit;
-    std::string text;
-    ReadWhole(log, &text, nullptr);
-    int errors = 0;
-    std::vector<std::string> lines = ListMeasurements(text, &errors);
-    parts_.messages.insert(parts_.messages.end(), lines.begin(), lines.end());
-    if (errors > 0 || r.kind != RunResult::kExited || r.code != 0) *failed = true;
-    return -1;
   }
 
   // Writes the listing (when there is a netlist to name it after), removes the scratch files and
@@ -422,7 +351,8 @@ class Bridge {
   std::vector<ModelCopy> decrypted_;  // clear copies of encrypted and database models, removed at the end
   RunFolder runFolder_;
   Settings settings_;
-  std::string netlistPath_, folder_, out_, sav_, opb_, pre_, raw_, log_;
+  NgspiceRun run_;
+  std::string netlistPath_, folder_, out_, sav_, opb_;
   int lock_ = -1;
   double started_ = 0;
   bool hasData_ = false;

@@ -45,6 +45,7 @@ std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& net
 DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
   DataBlock block;
   block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
+  block.noise = kind == PlotKind::kNoise;
   block.names.push_back(XName(plot, kind, netlist));
   std::vector<std::size_t> columns{0};
   for (std::size_t v = 1; v < plot.names.size(); ++v) {
@@ -149,6 +150,28 @@ std::string SuiteVariableName(const std::string& ngspiceName) {
   return Upper(ngspiceName);
 }
 
+std::string AnalysisOf(const RawPlot& plot) {
+  switch (KindOf(plot)) {
+    case PlotKind::kTransient: return "TRAN";
+    case PlotKind::kAc: return "AC";
+    case PlotKind::kDc: return "DC";
+    case PlotKind::kNoise: return "NOISE";
+    case PlotKind::kOperatingPoint: return "OP";
+    default: return std::string();
+  }
+}
+
+bool ConvertBias(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist, BiasTables* bias) {
+  for (const RawPlot& plot : plots) {
+    if (KindOf(plot) != PlotKind::kOperatingPoint || plot.Points() == 0) continue;
+    std::map<std::string, double> values;
+    for (std::size_t v = 0; v < plot.names.size(); ++v) values[Lower(plot.names[v])] = plot.At(0, v);
+    *bias = MakeBias(values, netlist);
+    return !bias->nodes.empty() || !bias->devices.empty() || !bias->transistors.empty() || !bias->powers.empty();
+  }
+  return false;
+}
+
 Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
   Converted out;
   for (RawPlot& plot : plots) {
@@ -162,11 +185,8 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
       }
       case PlotKind::kOperatingPoint: case PlotKind::kTable: {
         ResultTable table{Upper(plot.name), {}};
-        std::map<std::string, double> values;
         for (std::size_t v = 0; v < plot.names.size(); ++v) {
-          std::string lower = Lower(plot.names[v]);
-          values[lower] = plot.At(0, v);
-          std::string device = DeviceVector(lower);
+          std::string device = DeviceVector(Lower(plot.names[v]));
           // Device vectors added for the bias mean nothing in the results of other analyses.
           if (!device.empty() && IsAdded(netlist, device) &&
               (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
@@ -174,11 +194,6 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
           table.values.push_back({SuiteVariableName(plot.names[v]), plot.At(0, v)});
         }
         out.tables.push_back(std::move(table));
-        if (kind == PlotKind::kOperatingPoint && !out.hasBias) {
-          out.bias = MakeBias(values, netlist);
-          out.hasBias = !out.bias.nodes.empty() || !out.bias.devices.empty() || !out.bias.transistors.empty() ||
-                        !out.bias.powers.empty();
-        }
         break;
       }
       case PlotKind::kOther: break;

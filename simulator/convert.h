@@ -18,13 +18,19 @@ struct ResultTable {
 
 struct Converted {
   std::vector<DataBlock> blocks;
-  BiasTables bias;
-  bool hasBias = false;
   std::vector<ResultTable> tables;
 };
 
 // The plots' values are taken over (a large run's data is not held twice).
 Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist);
+
+// The analysis a plot holds the results of, as a .MEAS card names it ("TRAN", "AC", "DC", "NOISE",
+// "OP"); empty for others.
+std::string AnalysisOf(const RawPlot& plot);
+
+// The bias tables of the first operating point among plots; false when there is none or it holds
+// nothing the tables show.
+bool ConvertBias(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist, BiasTables* bias);
 
 // "v(out)" -> "V(OUT)", "i(v1)" and "v1#branch" -> "I(V1)", "i(@q1[ic])" -> "IC(Q1)".
 std::string SuiteVariableName(const std::string& ngspiceName);

@@ -37,7 +37,10 @@ bool IsNoise(const std::string& lower) {
   return false;
 }
 
-bool EndsWithDone(const std::string& lower) { return lower.size() >= 5 && lower.compare(lower.size() - 5, 5, " done") == 0; }
+bool EndsWith(const std::string& text, const char* end) {
+  std::size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
 
 // Reads six numbers; false when the line holds anything else.
 bool SixNumbers(const std::string& line, double* v) {
@@ -107,38 +110,6 @@ std::size_t FourierTable(const std::vector<std::string>& lines, std::size_t at, 
 
 }  // namespace
 
-const char* const kMeasurementMark = "vezeZu-measurements";
-
-std::vector<std::string> ListMeasurements(const std::string& log, int* errorCount) {
-  std::vector<std::string> out = {"", " ****   MEASUREMENT RESULTS", ""};
-  int errors = 0;
-  bool begun = false;
-  for (std::size_t start = 0; start < log.size();) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string line = Trim(log.substr(start, end - start));
-    start = end + 1;
-    std::string lower = Lower(line);
-    if (line == kMeasurementMark) {
-      begun = true;
-      continue;
-    }
-    bool error = StartsWith(lower, "error");
-    if (line.empty() || (!begun && !error) || (StartsWith(lower, "ngspice-") && EndsWithDone(lower))) continue;
-    if (error) {
-      out.push_back(ErrorLine(line));
-      ++errors;
-    } else if (lower.find("failed") != std::string::npos) {
-      out.push_back(WarningLine(line));
-    } else {
-      out.push_back(PlainLine(line));
-    }
-  }
-  out.push_back("");
-  if (errorCount) *errorCount = errors;
-  return out;
-}
-
 std::string ErrorLine(const std::string& text) { return "0*ERROR*: " + text; }
 std::string WarningLine(const std::string& text) { return "0WARNING: " + text; }
 
@@ -183,12 +154,19 @@ std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::
       for (const std::string& v : addedVectors)
         if (lower.find(v) != std::string::npos) ours = true;
     if (ours) continue;
+    // The results of the netlist's .MEAS cards, as ngspice printed them, under the heading the
+    // listing readers know.
+    if (StartsWith(line, "Measurements for ")) {
+      out.insert(out.end(), {"", " ****   MEASUREMENT RESULTS", ""});
+      out.push_back(PlainLine(line));
+      continue;
+    }
     if (StartsWith(lower, "error") || lower.find("error:") != std::string::npos ||
         lower.find("error on line") != std::string::npos || lower.find("aborted") != std::string::npos ||
         StartsWith(lower, "doanalyses:") || lower.find("fatal") != std::string::npos) {
       out.push_back(ErrorLine(line));
       ++errors;
-    } else if (lower.find("warning") != std::string::npos) {
+    } else if (lower.find("warning") != std::string::npos || EndsWith(lower, " failed!")) {
       out.push_back(WarningLine(line));
     } else {
       out.push_back(PlainLine(line));

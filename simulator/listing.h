@@ -33,16 +33,10 @@ std::string BuildListing(const ListingParts& parts);
 std::string ErrorLine(const std::string& text);
 std::string WarningLine(const std::string& text);
 
-// ngspice's output (its banner and memory statistics left out) as listing lines; errorCount gets
-// the number of error lines, banner the "ngspice-NN" of its banner. Warnings about the device
-// vectors added to the netlist are the bridge's own business and are left out.
-// The line the bridge's measurement commands echo before the first measurement.
-extern const char* const kMeasurementMark;
-
-// What ngspice said while it measured (the output after kMeasurementMark, and the errors before
-// it) under a heading of its own; errorCount gets the number of error lines.
-std::vector<std::string> ListMeasurements(const std::string& log, int* errorCount);
-
+// ngspice's output about the netlist (its banner and memory statistics left out) as listing lines,
+// the results of the .MEAS cards under a heading of their own (a measurement ngspice could not make
+// is a warning); errorCount gets the number of error lines, banner the "ngspice-NN" of its banner.
+// Warnings about the device vectors the bridge saves are its own business and are left out.
 std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::vector<std::string>& addedVectors,
                                              int* errorCount, std::string* banner);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/commands.h"
 #include "simulator/dialect.h"
 #include "simulator/text.h"
 
@@ -73,6 +74,38 @@ std::vector<Card> SplitCards(const std::vector<std::string>& lines) {
     cards.push_back({i, i, trimmed.empty() ? std::string(" ") : trimmed});
   }
   return cards;
+}
+
+// A number as a card writes it: digits, a point, an exponent and a scale suffix ("1k", "2.5E3").
+bool PlainNumber(const std::string& text) {
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != '-') return false;
+  return true;
+}
+
+bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
+
+// The columns of a .PRINT line as ngspice reads them: a comma outside parentheses separates like
+// a blank, and a word joins the one before it while a parenthesis is open or an operator links
+// them ("v(out) -v(in)" is one difference, as ngspice prints it).
+std::vector<std::string> PrintItems(const std::string& text) {
+  std::string plain = text;
+  int depth = 0;
+  for (char& c : plain) {
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (c == '\t' || (c == ',' && depth == 0)) c = ' ';
+  }
+  std::vector<std::string> items;
+  depth = 0;
+  for (const std::string& word : Words(plain)) {
+    bool joins = !items.empty() && (depth > 0 || IsOperator(items.back().back()) || IsOperator(word[0]));
+    if (joins) items.back() += ' ' + word;
+    else items.push_back(word);
+    for (char c : word) depth += c == '(' ? 1 : c == ')' && depth > 0 ? -1 : 0;
+  }
+  return items;
 }
 
 class Preparer {
@@ -199,13 +232,16 @@ class Preparer {
       return Comment(card);
     }
     if (key == ".PRINT") return PrintCard(card, words);
-    if (key == ".MEAS" || key == ".MEASURE") return MeasureCard(card, words);
+    // .MEAS cards stay in the copy: ngspice measures them in the run, with the netlist's
+    // parameters and earlier measurements at hand, and reports the ones it refuses itself.
+    if ((key == ".MEAS" || key == ".MEASURE") && words.size() > 1)
+      out_.measurements.push_back({static_cast<int>(card.last) + 1, Upper(words[1])});
     if (key == ".PLOT") {
       Note(card, false, ".PLOT line printer plots are not made; the values are in the waveform data file");
       return Comment(card);
     }
     if (key == ".OP") {
-      out_.hasOperatingPoint = true;
+      hasOp_ = true;
     } else if (key == ".TRAN") {
       hasTran_ = true;
       for (std::size_t i = 1; i < words.size(); ++i)
@@ -253,33 +289,21 @@ class Preparer {
       first = 3;
     }
     if (first >= words.size()) return;
-    fourier_.push_back("set nfreqs=" + harmonics);
-    fourier_.push_back("fourier " + words[1] + " " + Join(words, first));
-    fourierCard_ = card;
-  }
-
-  // ngspice computes no measurement while it writes a raw file: the bridge has it measure the
-  // data afterwards, with the card as a command of its language. Only plain words go there.
-  void MeasureCard(const Card& card, const std::vector<std::string>& words) {
-    Comment(card);
-    std::string analysis = words.size() > 1 ? Upper(words[1]) : std::string();
-    if (words.size() < 4 || (analysis != "TRAN" && analysis != "AC" && analysis != "DC")) {
-      Note(card, true, "A .MEAS card measures TRAN, AC or DC results: " + words[0] + " " +
-                           (words.size() > 1 ? words[1] : std::string()) + " was not computed");
-      return;
-    }
-    std::string command = "meas " + Lower(Join(words, 1));
-    for (char c : command) {
-      bool plain = std::isalnum(static_cast<unsigned char>(c)) || std::strchr(" ()=.,+-*/_'@[]:", c) != nullptr;
-      if (!plain || c == '\0') {
-        Note(card, true, std::string("The character '") + c + "' cannot be passed to ngspice in a .MEAS card: it was not computed");
+    // The card becomes a command: only a number and plain names of vectors go there.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      bool plain = i == 1 ? PlainNumber(words[i]) : i < first || (PlainExpression(words[i]) && words[i].find(' ') == std::string::npos);
+      if (!plain) {
+        Note(card, true, "\"" + words[i] + "\" cannot be handed to ngspice in a .FOUR card: the Fourier analysis was not computed");
         return;
       }
     }
-    out_.measurements.push_back({static_cast<int>(card.last) + 1, analysis, command});
+    out_.fourier.push_back("set nfreqs=" + harmonics);
+    out_.fourier.push_back("fourier " + words[1] + " " + Join(words, first));
+    fourierCard_ = card;
   }
 
-  // ngspice prints no tables when it writes a raw file: the bridge makes them from the data.
+  // ngspice prints no tables in the run the bridge gives it: the bridge makes them from the data,
+  // and has ngspice work out the columns that are expressions of its own.
   void PrintCard(const Card& card, const std::vector<std::string>& words) {
     Comment(card);
     if (words.size() < 2) return;
@@ -294,12 +318,16 @@ class Preparer {
       return;
     }
     if (first == "TRAN/ALL") first = "TRAN";
-    if (first != "TRAN" && first != "DC" && first != "AC") {
+    if (first != "TRAN" && first != "DC" && first != "AC" && first != "NOISE") {
       Note(card, false, ".PRINT " + first + " tables are not made; the values are in the waveform data file");
       return;
     }
-    if (words.size() > 2)
-      out_.prints.push_back({static_cast<int>(card.last) + 1, first, std::vector<std::string>(words.begin() + 2, words.end())});
+    // The items as written after the analysis word, continuation lines joined.
+    std::size_t at = card.text.find_first_of(" \t");
+    at = card.text.find_first_not_of(" \t", at);
+    at = at == std::string::npos ? card.text.size() : card.text.find_first_of(" \t", at);
+    std::vector<std::string> items = PrintItems(at == std::string::npos ? std::string() : card.text.substr(at));
+    if (!items.empty()) out_.prints.push_back({static_cast<int>(card.last) + 1, first, items});
   }
 
   // A library named alone is read whole, which ngspice calls an include; ngspice's .lib wants a
@@ -347,6 +375,9 @@ class Preparer {
 
   void NoiseCard(const Card& card, const std::vector<std::string>& words) {
     if (words.size() < 3) return;
+    // ngspice's own form names its sweep on the card.
+    std::string sweep = words.size() >= 7 ? Upper(words[3]) : std::string();
+    if (sweep == "DEC" || sweep == "OCT" || sweep == "LIN") return;
     if (acSweep_.empty()) return Unsupported(card, "A .NOISE analysis without an .AC sweep");
     std::string text = ".noise " + words[1] + " " + words[2] + " " + acSweep_;
     if (words.size() > 3) text += " " + words[3];
@@ -428,37 +459,19 @@ class Preparer {
     for (const char* v : vectors) out_.addedVectors.push_back("@" + name + "[" + v + "]");
   }
 
-  // The operating point ngspice computes for a transient or AC analysis is not kept, so it is asked
-  // for on its own; device currents and powers are saved beside the node voltages.
+  // Nothing is added to the user's circuit or analyses: an added .OP changes ngspice's transient
+  // time steps. The bias point is computed by the bridge's commands after the user's analyses.
   void AddCards(std::size_t endLine) {
-    std::vector<std::string> added = definitions_;
-    if (!out_.hasOperatingPoint && ((hasTran_ && !tranUic_) || hasAc_)) {
-      added.push_back(".op");
-      out_.hasOperatingPoint = true;
+    out_.wantsBias = hasOp_ || (hasTran_ && !tranUic_) || hasAc_;
+    if (!out_.wantsBias) out_.addedVectors.clear();
+    out_.limitedSave = limitedSave_;
+    if (!out_.fourier.empty() && !hasTran_) {
+      Note(fourierCard_, true, "A .FOUR analysis needs a .TRAN analysis: it was not computed");
+      out_.fourier.clear();
     }
-    if (out_.hasOperatingPoint && !out_.addedVectors.empty()) {
-      std::string save = limitedSave_ ? ".save" : ".save all";
-      for (const std::string& v : out_.addedVectors) {
-        if (save.size() > 200) {
-          added.push_back(save);
-          save = ".save";
-        }
-        save += " " + v;
-      }
-      added.push_back(save);
-    } else {
-      out_.addedVectors.clear();
-    }
-    if (!fourier_.empty()) {
-      if (!hasTran_) {
-        Note(fourierCard_, true, "A .FOUR analysis needs a .TRAN analysis: it was not computed");
-      } else {
-        added.insert(added.end(), {".control", "run", "setplot tran1"});
-        added.insert(added.end(), fourier_.begin(), fourier_.end());
-        added.push_back(".endc");
-      }
-    }
-    out_.lines.insert(out_.lines.begin() + static_cast<std::ptrdiff_t>(endLine), added.begin(), added.end());
+    // The subcircuits that rewritten devices use stand at the top level, before the end.
+    out_.lines.insert(out_.lines.begin() + static_cast<std::ptrdiff_t>(endLine), definitions_.begin(), definitions_.end());
+    out_.commandsAt = endLine + definitions_.size();
     if (endLine == in_.size()) out_.lines.push_back(".end");
   }
 
@@ -470,8 +483,8 @@ class Preparer {
   bool hasTran_ = false;
   bool tranUic_ = false;
   bool hasAc_ = false;
+  bool hasOp_ = false;
   std::string acSweep_;
-  std::vector<std::string> fourier_;  // ngspice commands of the .FOUR cards
   Card fourierCard_{0, 0, ""};
 };
 

@@ -1,7 +1,9 @@
 // Turning a netlist of the suite's dialect into the copy that ngspice reads: the suite's own lines
-// become comments, what ngspice lacks is taken out and noted, and the cards that make ngspice
-// report the operating point of every device are added.
+// become comments and what ngspice lacks is taken out and noted. The circuit and its analyses
+// stay as the user wrote them; what the bridge needs besides (tables, Fourier, bias) is asked of
+// ngspice by the bridge's own commands after the run.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,16 @@ struct BiasDevice {
 // A .PRINT card: the table the listing gets for it, made from the waveform data.
 struct PrintRequest {
   int line;                        // 1-based last line of the card
-  std::string analysis;            // "TRAN", "DC" or "AC"
-  std::vector<std::string> names;  // as written
+  std::string analysis;            // "TRAN", "DC", "AC" or "NOISE"
+  // One column each, grouped as ngspice groups a .PRINT line: commas are blanks, and words joined
+  // by an operator or an open parenthesis are one expression ("v(1) -v(2)"). Blanks as written.
+  std::vector<std::string> items;
 };
 
-// A .MEAS (.MEASURE) card: ngspice computes it on the waveform data after the run, as the
-// command of its own language that the card spells.
-struct Measurement {
+// A .MEAS (.MEASURE) card, which ngspice measures in the run: the analysis whose results it needs.
+struct MeasureCard {
   int line;              // 1-based last line of the card
-  std::string analysis;  // "TRAN", "AC" or "DC"
-  std::string command;   // "meas tran ..."; only words the command language takes as they are
+  std::string analysis;  // upper case as written: "TRAN", "AC", "DC", "NOISE", ...
 };
 
 struct PreparedNetlist {
@@ -41,14 +43,21 @@ struct PreparedNetlist {
   std::vector<Notice> notices;
   std::string title;
   std::string dcSweepName;         // the first swept variable of the .DC card, upper case
-  bool hasOperatingPoint = false;  // an operating point is computed (asked for, or added here)
   bool singlePrecision = false;    // .SAVE REAL4DATA
   std::vector<PrintRequest> prints;
-  std::vector<Measurement> measurements;
+  std::vector<MeasureCard> measurements;
   int printDigits = 4;             // .PRINT NUMDGT=
   double temperature = 27;         // the (first) .TEMP value
   std::vector<BiasDevice> devices;
-  std::vector<std::string> addedVectors;  // the device vectors added here ("@r1[i]")
+  // The bias file comes from an operating point the bridge has ngspice compute after the user's
+  // analyses, where they imply one (.OP, a transient without UIC, an AC sweep). The device
+  // vectors ("@r1[i]") of the top level's devices are saved then, and in the user's analyses
+  // beside what they save (saving changes none of ngspice's points or values).
+  bool wantsBias = false;
+  std::vector<std::string> addedVectors;
+  bool limitedSave = false;          // a .SAVE card names the vectors to save
+  std::vector<std::string> fourier;  // ngspice commands of the .FOUR cards, run on the transient
+  std::size_t commandsAt = 0;        // the line before which the bridge's own commands go (the .END)
 };
 
 PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist);

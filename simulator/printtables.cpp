@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "simulator/commands.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -11,15 +12,21 @@ namespace {
 // How one column takes its value from a block's variable: as it is, or one form of a complex one.
 enum class Form { kReal, kMagnitude, kPhase, kDecibel, kRealPart, kImaginaryPart };
 
+// A column takes its values from a variable of the block, or from a vector ngspice worked out.
 struct Column {
   std::string name;
-  std::size_t variable;
-  Form form;
+  std::size_t variable = 0;
+  Form form = Form::kReal;
+  const RawPlot* computed = nullptr;
 };
 
+// A name of the block; the noise spectra also under ngspice's names and the suite's own.
 bool FindVariable(const DataBlock& block, const std::string& name, std::size_t* at) {
+  std::string lower = Lower(name);
+  bool onoise = lower == "onoise_spectrum" || lower == "onoise", inoise = lower == "inoise_spectrum" || lower == "inoise";
+  std::string noise = block.noise && onoise ? "V(ONOISE)" : block.noise && inoise ? "V(INOISE)" : std::string();
   for (std::size_t v = 1; v < block.names.size(); ++v)
-    if (Upper(block.names[v]) == Upper(name)) {
+    if (Upper(block.names[v]) == Upper(name) || block.names[v] == noise) {
       *at = v;
       return true;
     }
@@ -50,6 +57,7 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
 }
 
 double Value(const DataBlock& block, std::size_t point, const Column& c) {
+  if (c.computed) return c.form == Form::kImaginaryPart ? c.computed->ImagAt(point, 1) : c.computed->At(point, 1);
   double re = block.At(point, c.variable);
   double im = block.analysisType == 3 ? block.ImagAt(point, c.variable) : 0;
   switch (c.form) {
@@ -65,7 +73,28 @@ double Value(const DataBlock& block, std::size_t point, const Column& c) {
 const char* Heading(const std::string& analysis) {
   if (analysis == "TRAN") return "TRANSIENT ANALYSIS";
   if (analysis == "DC") return "DC TRANSFER CURVES";
+  if (analysis == "NOISE") return "NOISE ANALYSIS";
   return "AC ANALYSIS";
+}
+
+// The columns of an item ngspice worked out, when its vector has a value for each of the block's
+// points: one, or its real and imaginary parts as ngspice prints a complex value. A column
+// heading holds no blank (the listing readers split headings at blanks).
+bool ComputedColumns(const DataBlock& block, const std::string& item, const RawPlot* plot,
+                     std::vector<Column>* columns) {
+  if (!plot || plot->names.size() < 2 || plot->Points() != block.Points()) return false;
+  std::string name;
+  for (char c : item)
+    if (c != ' ') name += c;
+  bool complex = false;
+  for (std::size_t p = 0; p < plot->Points() && plot->complex && !complex; ++p) complex = plot->ImagAt(p, 1) != 0;
+  if (!complex) {
+    columns->push_back({name, 0, Form::kReal, plot});
+  } else {
+    columns->push_back({"real(" + name + ")", 0, Form::kRealPart, plot});
+    columns->push_back({"imag(" + name + ")", 0, Form::kImaginaryPart, plot});
+  }
+  return true;
 }
 
 std::string Cell(const std::string& text) {
@@ -77,13 +106,16 @@ std::string Cell(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const std::vector<DataBlock>& blocks,
+                                          const std::vector<std::vector<RawPlot>>& computed,
                                           std::vector<Notice>* notices) {
   std::vector<std::string> lines;
-  for (const PrintRequest& request : netlist.prints) {
+  for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
+    const PrintRequest& request = netlist.prints[r];
     int type = request.analysis == "TRAN" ? 2 : request.analysis == "DC" ? 1 : 3;
+    bool noise = request.analysis == "NOISE";
     const DataBlock* block = nullptr;
     for (const DataBlock& b : blocks)
-      if (b.analysisType == type) {
+      if (b.analysisType == type && b.noise == noise) {
         block = &b;
         break;
       }
@@ -92,11 +124,20 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
       continue;
     }
     std::vector<Column> columns;
-    for (const std::string& name : request.names) {
+    for (std::size_t i = 0; i < request.items.size(); ++i) {
+      // The suite's names and forms first ("VDB(OUT)" in decibels, "VP(OUT)" in degrees), then
+      // what ngspice made of the item as an expression of its own.
+      const std::string& item = request.items[i];
+      const RawPlot* plot = r < computed.size() && i < computed[r].size() ? &computed[r][i] : nullptr;
       Column c;
-      if (ResolveColumn(*block, name, &c)) columns.push_back(c);
-      else notices->push_back({request.line, false, name + " is not in the " + request.analysis +
-                                                        " results: it was left out of the table"});
+      if (ResolveColumn(*block, item, &c)) {
+        columns.push_back(c);
+      } else if (!ComputedColumns(*block, item, plot, &columns)) {
+        notices->push_back({request.line, false,
+                            PlainExpression(item) ? item + " is not in the " + request.analysis +
+                                                        " results: it was left out of the table"
+                                                  : item + " cannot be handed to ngspice: it was left out of the table"});
+      }
     }
     if (columns.empty()) continue;
     char text[128];

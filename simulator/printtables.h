@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "simulator/prepare.h"
+#include "simulator/rawfile.h"
 #include "simulator/results.h"
 
 namespace sim {
 
-// The listing lines of every table the netlist asks for; a name or an analysis the results do
-// not hold is noted (as a warning after its card) and left out.
+// The listing lines of every table the netlist asks for; computed[r][i] is the vector ngspice made
+// of item i of print card r, used where the item is none of the data's names or the suite's forms
+// of them (an empty plot where ngspice made none). A name or an analysis the results do not hold is
+// noted (as a warning after its card) and left out.
 std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const std::vector<DataBlock>& blocks,
+                                          const std::vector<std::vector<RawPlot>>& computed,
                                           std::vector<Notice>* notices);
 
 }  // namespace sim

@@ -71,20 +71,23 @@ TEST(ListingOutputTest, FourierRowsWithImpossibleNumbersAreLeftOut) {
   EXPECT_TRUE(heading);
 }
 
-// What the measuring ngspice said: its results after the bridge's mark, its errors wherever they
-// stand, nothing of its loading chatter.
+// The results of the netlist's .MEAS cards as ngspice printed them in the run, under the heading
+// the listing readers know; the card ngspice refused is its error and a warning.
 TEST(ListingOutputTest, MeasurementsGetAHeadingAndTheirErrorsAreCounted) {
-  std::string log = std::string("Error: no such plot named ac1\nLoading raw data file (\"/tmp/x/data.raw\") ...\ndone.\n") +
-                    kMeasurementMark + "\ntr                  =  2.197212e-03 targ=  2.302579e-03 trig=  1.053663e-04\n"
-                    "Error: measure  bad  find(AT) : out of interval\n meas tran bad find v(out) at=1 failed!\n"
-                    "ngspice-39 done\n";
+  const char* log =
+      "No. of Data Rows : 526\n\n  Measurements for Transient Analysis\n\n"
+      "Error: no such vector as v(nonode).\n .meas tran bad find v(nonode) at=1m failed!\n\n"
+      "tr                  =  2.197212e-03 targ=  2.302579e-03 trig=  1.053663e-04\n"
+      "yadd                =  1.20000e+01\n";
   int errors = 0;
-  EXPECT_EQ(ListMeasurements(log, &errors),
-            (std::vector<std::string>{"", " ****   MEASUREMENT RESULTS", "", "0*ERROR*: Error: no such plot named ac1",
+  EXPECT_EQ(ListSimulatorOutput(log, {}, &errors, nullptr),
+            (std::vector<std::string>{"   No. of Data Rows : 526", "", " ****   MEASUREMENT RESULTS", "",
+                                      "   Measurements for Transient Analysis",
+                                      "0*ERROR*: Error: no such vector as v(nonode).",
+                                      "0WARNING: .meas tran bad find v(nonode) at=1m failed!",
                                       "   tr                  =  2.197212e-03 targ=  2.302579e-03 trig=  1.053663e-04",
-                                      "0*ERROR*: Error: measure  bad  find(AT) : out of interval",
-                                      "0WARNING: meas tran bad find v(out) at=1 failed!", ""}));
-  EXPECT_EQ(errors, 2);
+                                      "   yadd                =  1.20000e+01"}));
+  EXPECT_EQ(errors, 1);
 }
 
 class ListingTest : public StoreTest {};

@@ -49,7 +49,8 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".SENS V(OUT) V(IN)", ".sens V(OUT)", 2, "only V(OUT) was simulated"},
       {".FOUR 1K V(OUT)", "* .FOUR 1K V(OUT)", 2, "needs a .TRAN"},
       {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 0, ""},
-      {".PRINT NOISE INOISE ONOISE", "* .PRINT NOISE INOISE ONOISE", 1, ".PRINT NOISE tables are not made"},
+      {".PRINT NOISE INOISE ONOISE", "* .PRINT NOISE INOISE ONOISE", 0, ""},
+      {".PRINT DISTO HD2", "* .PRINT DISTO HD2", 1, ".PRINT DISTO tables are not made"},
       {".PRINT FILE \"out.txt\"", "* .PRINT FILE \"out.txt\"", 1, ".PRINT FILE is not supported"},
       {".PLOT TRAN V(1)", "* .PLOT TRAN V(1)", 1, ".PLOT line printer plots"},
       {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
@@ -91,50 +92,84 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
   }
 }
 
-TEST(PrepareTest, SavingAndTheAddedOperatingPoint) {
+// The user's circuit and analyses reach ngspice as written: no .OP and no .SAVE are added (an added
+// .OP changes ngspice's transient time steps). The bias point is the bridge's own later business.
+TEST(PrepareTest, NothingIsAddedToTheUsersAnalyses) {
   // Without a .SAVE list ngspice saves everything: a .PROBE limits nothing and is left out.
-  PreparedNetlist all = PrepareNetlist(SplitLines(
-      "t\nV1 1 0 DC 1\nR1 1 2 1k\nQ1 2 3 0 QN\n.SUBCKT AMP A B\nR9 A B 1k\n.ENDS AMP\n.TRAN 1u 1m\n.PROBE V(2)\n"
-      ".SAVE REAL4DATA\n.END\n"));
+  const char* text = "t\nV1 1 0 DC 1\nR1 1 2 1k\nQ1 2 3 0 QN\n.SUBCKT AMP A B\nR9 A B 1k\n.ENDS AMP\n.TRAN 1u 1m\n"
+                     ".PROBE V(2)\n.SAVE REAL4DATA\n.END\n";
+  std::vector<std::string> netlist = SplitLines(text);
+  PreparedNetlist all = PrepareNetlist(netlist);
   EXPECT_TRUE(all.singlePrecision);
-  EXPECT_TRUE(all.hasOperatingPoint);
-  ASSERT_EQ(all.lines.size(), 13u);
-  EXPECT_EQ(all.lines[8], "* .PROBE V(2)");
-  EXPECT_EQ(all.lines[9], "* .SAVE REAL4DATA");
-  EXPECT_EQ(all.lines[10], ".op");
-  EXPECT_EQ(all.lines[11], ".save all @v1[p] @r1[i] @r1[p] @q1[ic] @q1[ib] @q1[ie] @q1[p]");
-  EXPECT_EQ(all.lines[12], ".END");
+  EXPECT_TRUE(all.wantsBias);
+  ASSERT_EQ(all.lines.size(), netlist.size());
+  for (std::size_t i = 0; i < netlist.size(); ++i)
+    EXPECT_TRUE(all.lines[i] == netlist[i] || (i >= 8 && i <= 9 && all.lines[i] == "* " + netlist[i])) << all.lines[i];
+  EXPECT_EQ(all.commandsAt, 10u);  // before the .END
+  EXPECT_EQ(all.addedVectors, (std::vector<std::string>{"@v1[p]", "@r1[i]", "@r1[p]", "@q1[ic]", "@q1[ib]", "@q1[ie]",
+                                                       "@q1[p]"}));
   // Devices inside a subcircuit are not the top level's.
   ASSERT_EQ(all.devices.size(), 3u);
   EXPECT_EQ(all.devices[2].name, "q1");
   EXPECT_EQ(all.devices[2].nodes, (std::vector<std::string>{"2", "3", "0"}));
 
-  // With a .SAVE list the .PROBE names join it, and "all" is not added.
+  // With a .SAVE list the .PROBE names join it; a netlist without .END gets one.
   PreparedNetlist named = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.AC DEC 10 1 1K\n.SAVE V(1)\n.PROBE V(2)\n"));
-  EXPECT_EQ(named.lines[3], ".save V(1)");
-  EXPECT_EQ(named.lines[4], ".save V(2)");
-  EXPECT_EQ(named.lines[5], ".op");
-  EXPECT_EQ(named.lines[6], ".save @r1[i] @r1[p]");
-  EXPECT_EQ(named.lines[7], ".end");  // a netlist without .END gets one
+  EXPECT_EQ(std::vector<std::string>(named.lines.begin() + 2, named.lines.end()),
+            (std::vector<std::string>{".AC DEC 10 1 1K", ".save V(1)", ".save V(2)", ".end"}));
+  EXPECT_EQ(named.commandsAt, 5u);
+  EXPECT_TRUE(named.wantsBias);
+  EXPECT_TRUE(named.limitedSave);
+  EXPECT_FALSE(all.limitedSave);
 
-  // A transient with UIC computes no operating point, and none is added.
-  PreparedNetlist uic = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.TRAN 1u 1m UIC\n.END\n"));
-  EXPECT_FALSE(uic.hasOperatingPoint);
-  EXPECT_TRUE(uic.addedVectors.empty());
-  EXPECT_EQ(uic.lines.size(), 4u);
+  // Which analyses imply an operating point for the bias file.
+  const std::pair<const char*, bool> analyses[] = {{".TRAN 1u 1m UIC", false}, {".TRAN 1u 1m", true},
+                                                   {".OP", true},              {".DC V1 0 1 0.1", false},
+                                                   {".AC LIN 2 1 2", true}};
+  for (const auto& [card, bias] : analyses) {
+    PreparedNetlist p = PrepareNetlist(SplitLines(std::string("t\nV1 1 0 1\nR1 1 0 1k\n") + card + "\n.END\n"));
+    EXPECT_EQ(p.wantsBias, bias) << card;
+    EXPECT_EQ(p.addedVectors.empty(), !bias) << card;
+    EXPECT_EQ(p.lines.size(), 5u) << card;
+  }
 }
 
 TEST(PrepareTest, PrintCardsBecomeRequestsForTables) {
   PreparedNetlist p = PrepareNetlist(SplitLines(
-      "t\nR1 1 0 1k\n.PRINT NUMDGT=6\n.PRINT TRAN/ALL V(1)\n+ I(R1)\n.PRINT AC VDB(1)\n.PRINT DC\n.TEMP 50\n.END\n"));
+      "t\nR1 1 0 1k\n.PRINT NUMDGT=6\n.PRINT TRAN/ALL V(1)\n+ I(R1)\n.PRINT AC VDB(1)\n.PRINT DC\n.TEMP 50\n"
+      ".PRINT NOISE onoise_spectrum\n.PRINT OP V(1)\n.END\n"));
   EXPECT_EQ(p.printDigits, 6);
   EXPECT_EQ(p.temperature, 50);
-  ASSERT_EQ(p.prints.size(), 2u);
+  ASSERT_EQ(p.prints.size(), 3u);
   EXPECT_EQ(p.prints[0].line, 5);
   EXPECT_EQ(p.prints[0].analysis, "TRAN");
-  EXPECT_EQ(p.prints[0].names, (std::vector<std::string>{"V(1)", "I(R1)"}));
+  EXPECT_EQ(p.prints[0].items, (std::vector<std::string>{"V(1)", "I(R1)"}));
   EXPECT_EQ(p.prints[1].analysis, "AC");
-  EXPECT_TRUE(p.notices.empty());
+  EXPECT_EQ(p.prints[2].analysis, "NOISE");
+  ASSERT_EQ(p.notices.size(), 1u);
+  EXPECT_EQ(p.notices[0].line, 10);
+  EXPECT_EQ(p.notices[0].text, ".PRINT OP tables are not made; the values are in the waveform data file");
+}
+
+// ngspice reads a .PRINT line as a list of expressions: a comma outside parentheses is a blank, a
+// word that begins or ends with an operator, or follows an open parenthesis, belongs to the item
+// before it.
+TEST(PrepareTest, PrintItemsAreGroupedAsNgspiceGroupsThem) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"I(VR1), I(VR2)", {"I(VR1)", "I(VR2)"}},
+      {"v(out),-i(vin)", {"v(out) -i(vin)"}},
+      {"v(out) -v(in) v(in)", {"v(out) -v(in)", "v(in)"}},
+      {"-v(out) db(v(out))", {"-v(out)", "db(v(out))"}},
+      {"v(a,b)  v(a) *\t2", {"v(a,b)", "v(a) * 2"}},
+      {"( v(in) - v(out) )/2 vin#branch", {"( v(in) - v(out) )/2", "vin#branch"}},
+      {"ph(v(out)) mag( v(out) )", {"ph(v(out))", "mag( v(out) )"}},
+      {",,", {}},
+  };
+  for (const auto& [items, expected] : cases) {
+    PreparedNetlist p = PrepareNetlist(SplitLines(std::string("t\nR1 1 0 1k\n.PRINT TRAN ") + items + "\n.END\n"));
+    std::vector<std::string> got = p.prints.empty() ? std::vector<std::string>() : p.prints[0].items;
+    EXPECT_EQ(got, expected) << items;
+  }
 }
 
 TEST(PrepareTest, TheStatisticsFileGoesWithTheMonteCarloCard) {
@@ -149,9 +184,21 @@ TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {
       "t\nV1 1 0 SIN(0 1 1k)\nR1 1 0 1k\n.TRAN 1u 5m UIC\n.FOUR 1K 5 V(1)\n.FOUR 2K V(1) I(V1)\n.END\n"));
   EXPECT_TRUE(p.notices.empty());
   EXPECT_EQ(p.lines[4], "* .FOUR 1K 5 V(1)");
-  EXPECT_EQ(std::vector<std::string>(p.lines.begin() + 6, p.lines.end()),
-            (std::vector<std::string>{".control", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)",
-                                      "set nfreqs=10", "fourier 2K V(1) I(V1)", ".endc", ".END"}));
+  EXPECT_EQ(p.lines.size(), 7u);
+  EXPECT_EQ(p.fourier, (std::vector<std::string>{"set nfreqs=6", "fourier 1K V(1)", "set nfreqs=10", "fourier 2K V(1) I(V1)"}));
+  // A card of anything but a number and names of vectors never becomes a command.
+  for (const char* card : {".FOUR 1k V(out) `touch x`", ".FOUR `touch x` V(out)", ".FOUR 1k $(ls)", ".FOUR 1k V(1)>x",
+                           ".FOUR 1k;quit V(1)", ".FOUR 1k 5 V(1) 'V(2)'"}) {
+    PreparedNetlist bad = PrepareNetlist(SplitLines(std::string("t\nV1 1 0 SIN(0 1 1k)\n.TRAN 1u 1m\n") + card + "\n.END\n"));
+    EXPECT_TRUE(bad.fourier.empty()) << card;
+    ASSERT_EQ(bad.notices.size(), 1u) << card;
+    EXPECT_TRUE(bad.notices[0].error);
+    EXPECT_NE(bad.notices[0].text.find("cannot be handed to ngspice in a .FOUR card"), std::string::npos);
+  }
+  PreparedNetlist alone = PrepareNetlist(SplitLines("t\nV1 1 0 SIN(0 1 1k)\n.FOUR 1K V(1)\n.END\n"));
+  EXPECT_TRUE(alone.fourier.empty());
+  ASSERT_EQ(alone.notices.size(), 1u);
+  EXPECT_EQ(alone.notices[0].text, "A .FOUR analysis needs a .TRAN analysis: it was not computed");
 }
 
 TEST(PrepareTest, NoiseRunsOnTheAcSweepAndDcNamesItsSweep) {
@@ -160,6 +207,10 @@ TEST(PrepareTest, NoiseRunsOnTheAcSweepAndDcNamesItsSweep) {
   EXPECT_EQ(p.lines[3], ".noise V(1) V1 OCT 5 10 1MEG 10");
   EXPECT_EQ(p.dcSweepName, "TEMP");
   EXPECT_TRUE(p.notices.empty());
+  // ngspice's own form, with its sweep on the card, stays as written.
+  PreparedNetlist own = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.noise v(1) V1 dec 5 100 1meg 2\n.END\n"));
+  EXPECT_EQ(own.lines[3], ".noise v(1) V1 dec 5 100 1meg 2");
+  EXPECT_TRUE(own.notices.empty());
   PreparedNetlist alone = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.NOISE V(1) V1\n.END\n"));
   EXPECT_EQ(alone.lines[2], "* .NOISE V(1) V1");
   ASSERT_EQ(alone.notices.size(), 1u);
@@ -206,24 +257,17 @@ TEST(PrepareTest, NoCommandOfNgspiceReachesItFromTheNetlist) {
   for (const std::string& l : open.lines) EXPECT_EQ(l.find(".control"), l.rfind("* .control", 0) == 0 ? 2u : std::string::npos);
 }
 
-// .MEAS cards become ngspice's measure commands for the bridge; words that its command language
-// would take as substitutions, redirections or separators never get there.
-TEST(PrepareTest, MeasureCardsBecomePlainCommands) {
-  PreparedNetlist p = PrepareNetlist(SplitLines(
-      "m\nR1 1 0 1k\n.MEAS TRAN tr TRIG V(OUT) VAL=0.1 RISE=1\n+ TARG V(OUT) VAL=0.9 RISE=1\n"
-      ".measure ac g1 find vdb(out) at=100\n.MEAS TRAN x FIND V(1) AT=1m > /tmp/out\n.MEAS TRAN y FIND V(1) AT=1m ; shell ls\n"
-      ".MEAS TRAN z FIND V(1) AT=`shell`\n.MEAS OP w FIND V(1)\n.MEAS TRAN\n.TRAN 1u 1m\n.END\n"));
-  ASSERT_EQ(p.measurements.size(), 2u);
-  EXPECT_EQ(p.measurements[0].line, 4);
-  EXPECT_EQ(p.measurements[0].analysis, "TRAN");
-  EXPECT_EQ(p.measurements[0].command, "meas tran tr trig v(out) val=0.1 rise=1 targ v(out) val=0.9 rise=1");
-  EXPECT_EQ(p.measurements[1].analysis, "AC");
-  EXPECT_EQ(p.measurements[1].command, "meas ac g1 find vdb(out) at=100");
-  for (int line : {3, 5, 6, 7, 8, 9, 10}) EXPECT_EQ(p.lines[line - 1].rfind("* ", 0), 0u) << line;
-  std::vector<int> refused;
-  for (const Notice& n : p.notices)
-    if (n.error) refused.push_back(n.line);
-  EXPECT_EQ(refused, (std::vector<int>{6, 7, 8, 9, 10}));
+// .MEAS cards are the user's: ngspice measures them in the run with the netlist's parameters at
+// hand, and reports those it refuses. The copy keeps them as written, characters and all: ngspice
+// reads them as cards, never as commands.
+TEST(PrepareTest, MeasureCardsStayInTheCopy) {
+  std::vector<std::string> netlist = SplitLines(
+      "m\n.param vp=2\nR1 1 0 1k\n.MEAS TRAN tr TRIG V(OUT) VAL='vp/2' RISE=1\n+ TARG V(OUT) VAL=0.9 RISE=1\n"
+      ".measure ac g1 find vdb(out) at=100\n.MEAS TRAN x FIND V(1) AT=1m > /tmp/out\n.meas tran y param='x < 1 ? 1 : 0'\n"
+      ".MEAS NOISE n FIND onoise_spectrum AT=1k\n.TRAN 1u 1m\n.END\n");
+  PreparedNetlist p = PrepareNetlist(netlist);
+  EXPECT_EQ(p.lines, netlist);
+  EXPECT_TRUE(p.notices.empty());
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST(ConvertTest, PlotsBecomeBlocksTablesAndBias) {
   plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(c)", "i(@r1[i])", "@r1[p]"},
                        {0, 0, 0, 0, 1, 1, 1e-5, 1e-5}));
   plots.push_back(Plot("Transient Analysis", {"time", "v(c)"}, {}));  // no points: no block
+  BiasTables bias;
+  ASSERT_TRUE(ConvertBias(plots, netlist, &bias));
   Converted c = ConvertPlots(plots, netlist);
 
   ASSERT_EQ(c.blocks.size(), 1u);
@@ -51,24 +53,27 @@ TEST(ConvertTest, PlotsBecomeBlocksTablesAndBias) {
   EXPECT_EQ(c.tables[0].heading, "OPERATING POINT");
   EXPECT_EQ(c.tables[0].values[3].first, "I(R1)");
 
-  ASSERT_TRUE(c.hasBias);
-  ASSERT_EQ(c.bias.nodes.size(), 2u);
-  EXPECT_EQ(c.bias.nodes[0].name, "B");  // in name order
-  EXPECT_DOUBLE_EQ(c.bias.nodes[0].voltage, 0.7);
-  ASSERT_EQ(c.bias.devices.size(), 2u);
-  EXPECT_EQ(c.bias.devices[0].name, "V1");
-  EXPECT_DOUBLE_EQ(c.bias.devices[0].current, -1e-3);
-  EXPECT_DOUBLE_EQ(c.bias.devices[0].voltage, 5);
-  EXPECT_EQ(c.bias.devices[1].name, "R1");
-  EXPECT_DOUBLE_EQ(c.bias.devices[1].voltage, 4.3);
-  ASSERT_EQ(c.bias.transistors.size(), 1u);
-  const BiasTransistor& q = c.bias.transistors[0];
+  // Bias tables from the first operating point; none from plots without one.
+  BiasTables none;
+  EXPECT_FALSE(ConvertBias(std::vector<RawPlot>(plots.begin() + 1, plots.end()), netlist, &none));
+  // ConvertPlots above took the plots' values over: the tables were made before.
+  ASSERT_EQ(bias.nodes.size(), 2u);
+  EXPECT_EQ(bias.nodes[0].name, "B");  // in name order
+  EXPECT_DOUBLE_EQ(bias.nodes[0].voltage, 0.7);
+  ASSERT_EQ(bias.devices.size(), 2u);
+  EXPECT_EQ(bias.devices[0].name, "V1");
+  EXPECT_DOUBLE_EQ(bias.devices[0].current, -1e-3);
+  EXPECT_DOUBLE_EQ(bias.devices[0].voltage, 5);
+  EXPECT_EQ(bias.devices[1].name, "R1");
+  EXPECT_DOUBLE_EQ(bias.devices[1].voltage, 4.3);
+  ASSERT_EQ(bias.transistors.size(), 1u);
+  const BiasTransistor& q = bias.transistors[0];
   EXPECT_EQ(q.name, "Q1");
   EXPECT_DOUBLE_EQ(q.current[1], 4.3e-4);
   EXPECT_DOUBLE_EQ(q.voltage[0], 5);    // VCE
   EXPECT_DOUBLE_EQ(q.voltage[1], 0.7);  // VBE
-  ASSERT_EQ(c.bias.powers.size(), 3u);
-  EXPECT_EQ(c.bias.powers[2].name, "Q1");
+  ASSERT_EQ(bias.powers.size(), 3u);
+  EXPECT_EQ(bias.powers[2].name, "Q1");
 }
 
 TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
@@ -79,7 +84,7 @@ TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
   tran.names = {"TIME", "V(1)", "I(R1)"};
   tran.values = {0, 1, 1e-3, 1e-3, -2.5, -2.5e-3};
   std::vector<Notice> notices;
-  std::vector<std::string> lines = BuildPrintTables(netlist, {tran}, &notices);
+  std::vector<std::string> lines = BuildPrintTables(netlist, {tran}, {}, &notices);
   EXPECT_EQ(lines, (std::vector<std::string>{"", " ****   TRANSIENT ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
                                              " TIME         I(R1)        V(1)", "",
                                              " 0.000E+00   1.000E-03   1.000E+00",
@@ -93,15 +98,15 @@ TEST(PrintTablesTest, TablesOfTheRequestedVariables) {
 // warning, the names beside it still get their columns.
 TEST(PrintTablesTest, FormLettersWithoutANodeAreReportedNotFatal) {
   PreparedNetlist netlist = PrepareNetlist(SplitLines(
-      "t\nR1 1 0 1k\n.AC DEC 1 1 10\n.PRINT AC VDB VP VM VR VI V( IDB VDB( V(1)\n.END\n"));
+      "t\nR1 1 0 1k\n.AC DEC 1 1 10\n.PRINT AC VDB VP VM VR VI V(1) IDB VDB( V(\n.END\n"));
   DataBlock ac;
   ac.analysisType = 3;
   ac.names = {"FREQ", "V(1)"};
   ac.values = {1, 1, 10, 0.5};
   ac.imag = {0, 0, 0, 0};
   std::vector<Notice> notices;
-  std::vector<std::string> lines = BuildPrintTables(netlist, {ac}, &notices);
-  ASSERT_EQ(notices.size(), 8u);
+  std::vector<std::string> lines = BuildPrintTables(netlist, {ac}, {}, &notices);
+  ASSERT_EQ(notices.size(), 7u);  // "VDB( V(" is one item: ngspice reads on while a parenthesis is open
   for (const Notice& n : notices) {
     EXPECT_FALSE(n.error);
     EXPECT_EQ(n.line, 4);
@@ -110,6 +115,53 @@ TEST(PrintTablesTest, FormLettersWithoutANodeAreReportedNotFatal) {
   EXPECT_EQ(notices[0].text, "VDB is not in the AC results: it was left out of the table");
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], " FREQ         V(1)");
+}
+
+// Items that are none of the data's names nor the suite's forms of them take the vector ngspice
+// made of them: real as one column, complex as its real and imaginary parts, as ngspice prints
+// them (a branch current "v1#branch" too). The noise spectra are found under ngspice's names.
+TEST(PrintTablesTest, NgspiceExpressionsAndNamesGetTheirColumns) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines(
+      "t\nV1 1 0 AC 1\nR1 1 0 1k\n.AC LIN 2 1 2\n.NOISE V(1) V1\n"
+      ".PRINT AC -v(1) v1#branch db(v(1)) VP(1) v(9) v(1)$x\n.PRINT NOISE onoise_spectrum INOISE\n.END\n"));
+  ASSERT_EQ(netlist.prints.size(), 2u);
+  DataBlock ac;
+  ac.analysisType = 3;
+  ac.names = {"FREQ", "V(1)", "I(V1)"};
+  ac.values = {1, 0, -3, 2, 0, -4};
+  ac.imag = {0, 1, 4, 0, 1, 3};
+  DataBlock noise;
+  noise.analysisType = 3;
+  noise.noise = true;
+  noise.names = {"FREQ", "V(ONOISE)", "V(INOISE)"};
+  noise.values = {1, 2e-9, 3e-9, 2, 4e-9, 5e-9};
+  noise.imag = {0, 0, 0, 0, 0, 0};
+  // What ngspice wrote for the items: the scale and the vector, complex in an AC plot.
+  RawPlot db = Plot("AC Analysis", {"frequency", "vezezu_p0_1"}, {1, -6.02, 2, 0});
+  db.complex = true;
+  db.imag = {0, 0, 0, 0};
+  RawPlot minus = Plot("AC Analysis", {"frequency", "v(vezezu_p0_2)"}, {1, 0, 2, 0});
+  minus.complex = true;
+  minus.imag = {0, -1, 0, -1};
+  RawPlot branch = Plot("AC Analysis", {"frequency", "vezezu_p0_1"}, {1, -3, 2, -4});
+  branch.complex = true;
+  branch.imag = {0, 4, 0, 3};
+  std::vector<std::vector<RawPlot>> computed = {{minus, branch, db, RawPlot(), RawPlot(), RawPlot()}, {}};
+  std::vector<Notice> notices;
+  std::vector<std::string> lines = BuildPrintTables(netlist, {noise, ac}, computed, &notices);
+  std::vector<std::string> expected = {
+      "", " ****   AC ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
+      " FREQ         real(-v(1))  imag(-v(1))  real(v1#branch) imag(v1#branch) db(v(1))     VP(1)", "",
+      " 1.000E+00   0.000E+00   -1.000E+00   -3.000E+00   4.000E+00   -6.020E+00   9.000E+01",
+      " 2.000E+00   0.000E+00   -1.000E+00   -4.000E+00   3.000E+00   0.000E+00   9.000E+01", "",
+      "", " ****   NOISE ANALYSIS     TEMPERATURE =   27.000 DEG C", "",
+      " FREQ         onoise_spectrum INOISE", "",
+      " 1.000E+00   2.000E-09   3.000E-09",
+      " 2.000E+00   4.000E-09   5.000E-09", ""};
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].text, "v(9) is not in the AC results: it was left out of the table");
+  EXPECT_EQ(notices[1].text, "v(1)$x cannot be handed to ngspice: it was left out of the table");
 }
 
 class ResultsTest : public StoreTest {};

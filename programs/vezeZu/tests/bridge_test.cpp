@@ -531,8 +531,8 @@ TEST_F(BridgeTest, APrintCardWithAFormLetterAloneIsReported) {
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
-// ngspice measures nothing while it writes its raw file; the bridge has the data measured and the
-// results reach the listing. The rise time of an RC step is RC ln 9.
+// ngspice measures the netlist's cards in the run and the results reach the listing. The rise time
+// of an RC step is RC ln 9; a card of an analysis the netlist does not run is pointed out.
 TEST_F(BridgeTest, MeasurementsReachTheListing) {
   fs::path netlist = work_ / "meas.CIR";
   WriteFile(netlist,
@@ -555,6 +555,7 @@ TEST_F(BridgeTest, MeasurementsReachTheListing) {
   EXPECT_NE(listing.find(" .MEAS AC gain FIND VDB(OUT) AT=100\n0WARNING: There are no AC results to measure"),
             std::string::npos) << listing;
   EXPECT_EQ(listing.find("No .measure possible"), std::string::npos);
+  EXPECT_EQ(listing.find("vezezu"), std::string::npos) << "the bridge's own commands are not the user's business";
 }
 
 // Killed outright, the bridge can clean nothing up: ngspice dies with it, and the clear text of

@@ -1,0 +1,95 @@
+#include "simulator/commands.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+// The plot an analysis leaves in a fresh ngspice: the first of its kind.
+const char* PlotOf(const std::string& analysis) {
+  if (analysis == "TRAN") return "tran1";
+  if (analysis == "AC") return "ac1";
+  if (analysis == "DC") return "dc1";
+  return "noise1";
+}
+
+// The command with the vectors as its words, over commands of bounded length; first begins the
+// first of them, command the others.
+void Spread(const std::string& command, const std::string& first, const std::vector<std::string>& vectors,
+            std::vector<std::string>* commands) {
+  if (vectors.empty()) return;
+  std::string line = first;
+  for (const std::string& v : vectors) {
+    if (line.size() > 200) {
+      commands->push_back(line);
+      line = command;
+    }
+    line += " " + v;
+  }
+  commands->push_back(line);
+}
+
+}  // namespace
+
+const char* const kResultsMark = "vezeZu-results";
+
+std::string PrintColumnFile(const std::string& folder, std::size_t request, std::size_t item) {
+  return folder + "/print-" + std::to_string(request) + "-" + std::to_string(item) + ".raw";
+}
+
+bool PlainExpression(const std::string& item) {
+  if (item.empty() || item.size() > 400) return false;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    char c = item[i];
+    bool ok = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_.:@[]()+-*/^, ", c) != nullptr ||
+              // a branch current "vin#branch": never at a word's start, where it opens a comment
+              (c == '#' && i > 0 && item[i - 1] != ' ');
+    if (!ok || c == '\0') return false;
+  }
+  return true;
+}
+
+std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const CommandFiles& files) {
+  std::vector<std::string> c = {".control"};
+  // Without a .SAVE list ngspice saves every node and branch: "all" keeps it so.
+  Spread("save", netlist.limitedSave ? "save" : "save all", netlist.addedVectors, &c);
+  c.push_back("run");
+  if (!netlist.fourier.empty()) {
+    c.push_back("setplot tran1");
+    c.insert(c.end(), netlist.fourier.begin(), netlist.fourier.end());
+  }
+  c.push_back("echo " + std::string(kResultsMark));
+  // Every plot the analyses made, into one file; the constants' plot is told apart by its name.
+  // The device vectors saved for the bias are empty in a small-signal plot (its scale is the
+  // frequency), and write refuses a plot holding an empty vector.
+  c.insert(c.end(), {"set appendwrite", "foreach vezezu_plot $plots", "setplot $vezezu_plot"});
+  if (!netlist.addedVectors.empty()) {
+    c.push_back("if length(frequency) > 0");
+    Spread("unlet", "unlet", netlist.addedVectors, &c);
+    c.push_back("end");
+  }
+  c.insert(c.end(), {"write " + files.data, "end", "unset appendwrite"});
+  for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
+    const PrintRequest& request = netlist.prints[r];
+    c.push_back(std::string("setplot ") + PlotOf(request.analysis));
+    for (std::size_t i = 0; i < request.items.size(); ++i) {
+      if (!PlainExpression(request.items[i])) continue;
+      std::string name = "vezezu_p" + std::to_string(r) + "_" + std::to_string(i);
+      c.push_back("let " + name + " = " + request.items[i]);
+      c.push_back("write " + PrintColumnFile(files.folder, r, i) + " " + name);
+    }
+  }
+  if (netlist.wantsBias) {
+    // Every node for the bias file, whatever the user's .SAVE list: the user's analyses have run
+    // and are written, so this touches none of their results.
+    if (netlist.limitedSave) c.push_back("save all");
+    c.insert(c.end(), {"op", "write " + files.bias});
+  }
+  c.insert(c.end(), {"quit", ".endc"});
+  return c;
+}
+
+}  // namespace sim

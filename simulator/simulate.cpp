@@ -1,0 +1,98 @@
+#include "simulator/simulate.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "simulator/commands.h"
+#include "simulator/results.h"
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+// The plots of a raw file; none when it is missing. error gets what could not be read.
+std::vector<RawPlot> ReadPlots(const std::string& path, bool* there, std::string* error) {
+  std::string data;
+  *there = ReadWhole(path, &data, nullptr);
+  if (!*there) return {};
+  std::string rawError;
+  std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
+  if (error) *error = rawError;
+  return plots;
+}
+
+}  // namespace
+
+bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  std::streamoff size = in.tellg();
+  if (size < 0) {
+    if (error) *error = "cannot tell its size";
+    return false;
+  }
+  out->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(out->data(), size)) {
+    if (error) *error = "cannot read it whole";
+    return false;
+  }
+  return true;
+}
+
+NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
+                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel) {
+  NgspiceRun run;
+  CommandFiles files{runFolder.File("data.raw"), runFolder.File("bias.raw"), runFolder.Path()};
+  std::vector<std::string> lines = netlist.lines;
+  std::vector<std::string> commands = BridgeCommands(netlist, files);
+  std::size_t at = std::min(netlist.commandsAt, lines.size());
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), commands.begin(), commands.end());
+  std::string copy;
+  for (const std::string& l : lines) copy += l + "\n";
+  std::string path = runFolder.File("netlist.cir"), log = runFolder.File("ngspice.log"),
+              console = runFolder.File("console.log");
+  if (!WriteFileWhole(path, copy, &run.error)) {
+    run.error = "Cannot write the netlist copy for ngspice " + path + ": " + run.error;
+    return run;
+  }
+  run.written = true;
+  // -n: no .spiceinit is read, neither the user's nor one lying in the netlist's folder, whose
+  // commands would run with the user's rights. -b: the circuit runs as in a batch run of its own;
+  // the copy's control section ends with quit, so the analyses run once. -o: its output and its
+  // messages go into one file in the order they were said (its standard output to a file is
+  // buffered apart from its errors); what it says before it opens that file goes to the console.
+  run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds, cancel);
+  std::string said, more;
+  ReadWhole(console, &said, nullptr);
+  ReadWhole(log, &more, nullptr);
+  said += more;
+  std::size_t mark = said.find(std::string(kResultsMark) + "\n");
+  if (mark != std::string::npos && (mark == 0 || said[mark - 1] == '\n')) {
+    run.commandsLog = said.substr(mark + std::strlen(kResultsMark) + 1);
+    said.resize(mark);
+  }
+  run.log = std::move(said);
+  if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
+  run.plots = ReadPlots(files.data, &run.haveData, &run.dataError);
+  // The constants every ngspice session holds are no result of the user's.
+  for (std::size_t i = run.plots.size(); i-- > 0;)
+    if (Lower(run.plots[i].name) == "constants") run.plots.erase(run.plots.begin() + static_cast<std::ptrdiff_t>(i));
+  for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
+    run.printColumns.emplace_back();
+    for (std::size_t i = 0; i < netlist.prints[r].items.size(); ++i) {
+      bool there = false;
+      std::vector<RawPlot> column = ReadPlots(PrintColumnFile(files.folder, r, i), &there, nullptr);
+      run.printColumns.back().push_back(column.size() == 1 ? std::move(column[0]) : RawPlot());
+    }
+  }
+  bool there = false;
+  if (netlist.wantsBias) run.bias = ReadPlots(files.bias, &there, nullptr);
+  return run;
+}
+
+}  // namespace sim

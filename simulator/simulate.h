@@ -1,0 +1,37 @@
+// One run of ngspice on one prepared netlist in a run's private folder: the copy with the bridge's
+// commands is written there, ngspice runs in the netlist's folder, and what it said and wrote is
+// read back. The folder's files stay until the folder is removed.
+#pragma once
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "simulator/prepare.h"
+#include "simulator/rawfile.h"
+#include "simulator/runfolder.h"
+#include "simulator/runner.h"
+
+namespace sim {
+
+struct NgspiceRun {
+  bool written = false;      // false: the copy could not be written (error says why), ngspice not run
+  std::string error;
+  RunResult result{RunResult::kNotFound, 0};
+  std::string log;           // what ngspice said about the user's netlist and analyses
+  std::string commandsLog;   // what it said while answering the bridge's commands after them
+  bool haveData = false;     // the plots' file was there
+  std::string dataError;     // what of it could not be read
+  std::vector<RawPlot> plots;                       // the user's analyses, in ngspice's order
+  std::vector<std::vector<RawPlot>> printColumns;   // [print card][item]: one plot, or none
+  std::vector<RawPlot> bias;                        // the bridge's operating point, when computed
+};
+
+// Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
+// runFolder, stopped after limitSeconds or when *cancel becomes non-zero.
+NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
+                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel);
+
+// Reads a whole file (a raw file can be large: no second copy is made on the way).
+bool ReadWhole(const std::string& path, std::string* out, std::string* error);
+
+}  // namespace sim
