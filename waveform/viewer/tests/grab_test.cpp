@@ -856,9 +856,11 @@ TEST_F(Grab, MarkersOnTheFrameAreDrawnWhole) {
   for (const Corner& c : corners) {
     SCOPED_TRACE(std::to_string(c.x));
     const POINT p = At(0, c.x, c.y);
-    // The marker's pixels just outside the frame, on both sides of the corner.
-    EXPECT_GT(with.DiffIn(without, std::min(p.x + 2 * c.dx, p.x + 4 * c.dx), p.y - 1, std::max(p.x + 2 * c.dx, p.x + 4 * c.dx), p.y + 1), 0);
-    EXPECT_GT(with.DiffIn(without, p.x - 1, std::min(p.y + 2 * c.dy, p.y + 4 * c.dy), p.x + 1, std::max(p.y + 2 * c.dy, p.y + 4 * c.dy)), 0);
+    // The marker's pixels 2 to 4 pixels outside the frame, on both sides of the corner.
+    const int x0 = std::min(p.x + 2 * c.dx, p.x + 4 * c.dx), x1 = std::max(p.x + 2 * c.dx, p.x + 4 * c.dx);
+    const int y0 = std::min(p.y + 2 * c.dy, p.y + 4 * c.dy), y1 = std::max(p.y + 2 * c.dy, p.y + 4 * c.dy);
+    EXPECT_GT(with.DiffIn(without, x0, p.y - 1, x1, p.y + 1), 0);
+    EXPECT_GT(with.DiffIn(without, p.x - 1, y0, p.x + 1, y1), 0);
   }
 }
 
