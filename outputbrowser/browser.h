@@ -500,10 +500,11 @@ class CBrowserDoc : public CDocument {
   BOOL ReadInto(const char* path, FileError* error);
   // Converts a Word or Write document into rich text, or rich text into a Word document, with the
   // office converter, showing its progress in the status bar; Escape stops it. False when it
-  // failed (error says how) or was cancelled (m_conversionCancelled).
+  // failed (error says how), or was cancelled or stopped at the time limit and said so
+  // (m_conversionReported: nothing more to tell).
   bool Convert(const std::string& input, const char* inputName, const char* format, const char* outputExtension,
                std::string* output, FileError* error);
-  bool m_conversionCancelled = false;
+  bool m_conversionReported = false;
   std::unique_ptr<CProgressFile> m_loading;
   std::string m_loadingPath;
 };

@@ -35,7 +35,9 @@ CMainFrame* FrameOf(const CDocument* doc) {
 // it can take. (A first start with a new profile alone takes LibreOffice many seconds.)
 constexpr int kConversionTimeLimitMs = 300000;
 
-bool ThroughConverter(int type) { return type == DOCTYPE_WORD6 || type == DOCTYPE_WORD6_EXTERNAL || type == DOCTYPE_WRITE; }
+// The types read through the converter, and of them those it also writes.
+bool IsWord(int type) { return type == DOCTYPE_WORD6 || type == DOCTYPE_WORD6_EXTERNAL; }
+bool ReadThroughConverter(int type) { return IsWord(type) || type == DOCTYPE_WRITE; }
 
 // The file object for a type: the MS-DOS code page for type 6, plain progress otherwise.
 std::unique_ptr<CProgressFile> FileFor(int type, CFrameWnd* frame) {
@@ -217,9 +219,9 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
     return FALSE;
   }
   m_incomingType = incoming;
-  m_conversionCancelled = false;
+  m_conversionReported = false;
   if (!ReadInto(path, &error)) {
-    if (!m_conversionCancelled) ReportSaveLoadException(path, error, false, 61697);
+    if (!m_conversionReported) ReportSaveLoadException(path, error, false, 61697);
     return FALSE;
   }
   CDocument::SetModifiedFlag(FALSE);
@@ -257,7 +259,7 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
       *error = file->LastError();
       return FALSE;
     }
-    if (ThroughConverter(m_incomingType)) {
+    if (ReadThroughConverter(m_incomingType)) {
       std::string rtf;
       if (!Convert(bytes, m_incomingType == DOCTYPE_WRITE ? "document.wri" : "document.doc", "rtf", ".rtf", &rtf, error))
         return FALSE;
@@ -342,13 +344,13 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   FinishLoading();
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
-  m_conversionCancelled = false;
+  m_conversionReported = false;
   bool ok = file->Open(path, true, &error) != FALSE;
   if (ok) {
     std::string bytes = m_richText ? plat::rich::Write(view->GetRichText()) : view->GetPlainText("\r\n");
     // A Word document is written by the converter from the rich text; the file is replaced only
     // when the conversion has succeeded.
-    if (ThroughConverter(m_docType)) {
+    if (IsWord(m_docType)) {
       std::string word;
       ok = Convert(bytes, "document.rtf", "doc:MS Word 97", ".doc", &word, &error);
       bytes.swap(word);
@@ -357,7 +359,7 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
     if (!ok && error.cause == FileError::none) error = file->LastError();
   }
   if (!ok) {
-    if (!m_conversionCancelled) ReportSaveLoadException(path, error, true, 61698);
+    if (!m_conversionReported) ReportSaveLoadException(path, error, true, 61698);
     return FALSE;
   }
   CDocument::SetModifiedFlag(FALSE);
@@ -456,10 +458,10 @@ bool CBrowserDoc::Convert(const std::string& input, const char* inputName, const
   if (frame != nullptr) frame->SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
   switch (result) {
     case plat::OfficeResult::kDone: return true;
-    case plat::OfficeResult::kCancelled: m_conversionCancelled = true; return false;
+    case plat::OfficeResult::kCancelled: m_conversionReported = true; return false;
     case plat::OfficeResult::kTimedOut:
       AppMessageBox("The document converter did not finish in time and was stopped.", MB_OK | MB_ICONEXCLAMATION);
-      m_conversionCancelled = true;  // said already
+      m_conversionReported = true;  // said already
       return false;
     default:
       error->cause = FileError::invalidFile;

@@ -1,6 +1,7 @@
 #include "data/openfile.h"
 
 #include <cstring>
+#include <fnmatch.h>
 #include <string>
 #include <unistd.h>
 
@@ -235,6 +236,31 @@ int OpenDataFileWithNotice(HWND window, const char* fileName, int type, int chan
   return result;
 }
 
+namespace {
+// Whether the file's name matches a pattern of the filter (1-based index) of a filter list.
+bool NameMatchesFilter(const char* filters, int index, const char* path) {
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  const char* entry = filters;
+  for (int k = 1; *entry; ++k) {
+    const char* patterns = entry + std::strlen(entry) + 1;
+    if (k == index) {
+      std::string list(patterns);
+      std::size_t from = 0;
+      while (from <= list.size()) {
+        std::size_t end = list.find(';', from);
+        if (end == std::string::npos) end = list.size();
+        if (fnmatch(list.substr(from, end - from).c_str(), base, FNM_CASEFOLD) == 0) return true;
+        from = end + 1;
+      }
+      return false;
+    }
+    entry = patterns + std::strlen(patterns) + 1;
+  }
+  return false;
+}
+}  // namespace
+
 void ChooseAndOpenDataFile(HWND window) {
   static const char kFilters[] =
       "SPICE output files (*.out,*.lis)\0*.out;*.lis\0"
@@ -263,6 +289,9 @@ void ChooseAndOpenDataFile(HWND window) {
   if (GetOpenFileName(&ofn)) {
     AddRecentFile();
     int type = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= 11 ? static_cast<int>(ofn.nFilterIndex) - 1 : -1;
+    // A filter the user chose decides the reader; the one the dialog starts with does not
+    // override a name typed with another extension (a .raw file): that file is read by its name.
+    if (ofn.nFilterIndex == 1 && !NameMatchesFilter(kFilters, 1, file)) type = -1;
     OpenDataFileWithNotice(window, file, type, 0);
   } else {
     DWORD code = CommDlgExtendedError();

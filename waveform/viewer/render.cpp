@@ -636,6 +636,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     // Stems and bars rise from 0 when the axis goes below it; on a logarithmic axis the values
     // are logarithms, and 0 (a value of 1) may lie anywhere: there they rise from the bottom.
     const int fromZero = a.yLogMode == 0 ? 1 : 0;
+    // Point markers are drawn only for points inside the plot, and whole: one on the frame (a
+    // pole at the axis limit) would otherwise lose its outer half to the plot's clip region.
+    if (symbol < 8) RestoreClipRegion();
     for (int i = start; i < n && !gCancelPlotting; ++i) {
       CountPoint();
       double x = xs[i], y = ys[i];

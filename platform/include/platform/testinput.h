@@ -10,7 +10,8 @@ namespace plat::testkit {
 // A key pressed and released on the keyboard while the top-level window of `window` is active,
 // written as a drive line's key ("ctrl+End", "alt+O", "PageDown"): Qt's shortcuts (the menu bar's
 // Alt+letter mnemonics) are tried first, as with a key from the window system, then the key goes to
-// the widget that has the window's keyboard focus; the events that follow run before the return.
+// the widget that has the window's keyboard focus, and the modifiers are let go; the events that
+// follow run before the return.
 bool KeyboardKey(HWND window, const std::string& key);
 // The texts of the print dialog's buttons as PrintDlg shows it, for printing or (setup) for Print
 // Setup, read while it is shown.

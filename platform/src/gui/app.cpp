@@ -21,8 +21,17 @@ const char16_t kHighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// A posted message; a key from the keyboard keeps the modifiers held when it was pressed, which
+// GetKeyState gives again while the message is handled (the keys that follow may have let go
+// of them by then, when the program was busy).
+struct Posted {
+  MSG msg;
+  bool keyState = false;
+  bool ctrl = false, shift = false, alt = false;
+};
+
 struct QueueState {
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   bool quitPending = false;
   int quitCode = 0;
   std::map<std::string, UINT> registeredByName;  // upper-case name -> id
@@ -182,7 +191,16 @@ void EnsureApplication() {
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   MSG m{hwnd, msg, w, l, 0, {0, 0}};
   FillTimeAndPoint(&m);
-  Q().posted.push_back(m);
+  Q().posted.push_back(Posted{m});
+}
+
+void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  Post(hwnd, msg, w, l);
+  Posted& p = Q().posted.back();
+  p.keyState = true;
+  p.ctrl = Q().modifiersCtrl;
+  p.shift = Q().modifiersShift;
+  p.alt = Q().modifiersAlt;
 }
 
 bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPending; }
@@ -200,9 +218,12 @@ void PumpOnce(bool wait) {
 bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
   auto& q = Q();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!MatchesFilter(*it, hwnd, minMsg, maxMsg)) continue;
-    *msg = *it;
-    if (remove) q.posted.erase(it);
+    if (!MatchesFilter(it->msg, hwnd, minMsg, maxMsg)) continue;
+    *msg = it->msg;
+    if (remove) {
+      if (it->keyState) SetModifierState(it->ctrl, it->shift, it->alt);
+      q.posted.erase(it);
+    }
     return true;
   }
   if (q.quitPending && hwnd == nullptr && ((minMsg == 0 && maxMsg == 0) || (minMsg <= WM_QUIT && WM_QUIT <= maxMsg))) {
@@ -460,7 +481,7 @@ void KillWindowTimers(HWND hwnd) {
 }
 void DropPostedFor(HWND hwnd) {
   auto& posted = Q().posted;
-  posted.erase(std::remove_if(posted.begin(), posted.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+  posted.erase(std::remove_if(posted.begin(), posted.end(), [hwnd](const Posted& p) { return p.msg.hwnd == hwnd; }),
                posted.end());
 }
 }  // namespace plat::gui

@@ -293,6 +293,14 @@ bool KeyboardKey(HWND window, const std::string& key) {
       QApplication::sendEvent(target, &release);
     }
   }
+  // The modifiers are let go before the program has handled the key, as a quick hand does.
+  for (auto [held, modifier] : {std::pair{Qt::Key_Control, Qt::ControlModifier}, std::pair{Qt::Key_Shift, Qt::ShiftModifier},
+                                std::pair{Qt::Key_Alt, Qt::AltModifier}}) {
+    if (!(mods & modifier) || target == nullptr) continue;
+    mods &= ~modifier;
+    QKeyEvent release(QEvent::KeyRelease, held, mods);
+    QApplication::sendEvent(target, &release);
+  }
   QCoreApplication::processEvents();
   return true;
 }

@@ -137,7 +137,7 @@ class ClientWidget : public QWidget {
     LPARAM l = 1;
     if (e->isAutoRepeat()) l |= 1 << 30;
     if (!down) l |= static_cast<LPARAM>(0xC0000000u);
-    Post(hwnd, msg, vk, l);
+    PostKey(hwnd, msg, vk, l);
   }
   void keyPressEvent(QKeyEvent* e) override { KeyMessage(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { KeyMessage(e, false); }

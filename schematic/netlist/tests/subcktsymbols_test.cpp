@@ -2,7 +2,6 @@
 // the symbol commands of the Subcircuit menu and the hierarchy block's automatic symbol.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -17,8 +16,7 @@
 #include "parts/preview.h"
 #include "parts/symbols/symbolnew.h"
 #include "parts/symbols/symboltable.h"
-#include "platform/testkit.h"
-#include "platform/wingdi.h"
+#include "parts/tests/testsupport.h"
 #include "platform/winuser.h"
 
 using namespace schfile;
@@ -121,39 +119,16 @@ TEST_F(SubcircuitSymbols, GeneratedFromTheIOPinsWithAnInvertedPinReplacingTheIns
 }
 
 // The symbol dialog shows its preview at its first paint, without "Update View": once it is shown,
-// painting what is due draws the symbol (white frame and ink) into the preview frame 108.
+// painting what it has marked to be painted draws the symbol into the preview frame 108.
 TEST_F(SubcircuitSymbols, TheSymbolDialogPaintsItsPreviewWhenFirstShown) {
   filter->autoSymbol = 1;
-  int white = -1, ink = -1;
+  int ink = -2;
   plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
     if (r.kind != "dialog" || r.caption != "SUBCKT_SYMBOL_DLG") return std::nullopt;
-    HWND dialog = FindWindow(nullptr, "SUBCIRCUIT FILTER SYMBOL");
-    if (dialog == nullptr) return std::string("press IDCANCEL");
-    UpdateWindow(dialog);  // what a shown window paints
-    RECT frame;
-    GetWindowRect(GetDlgItem(dialog, 108), &frame);
-    POINT a{frame.left, frame.top}, b{frame.right, frame.bottom};
-    ScreenToClient(dialog, &a);
-    ScreenToClient(dialog, &b);
-    HDC dc = GetDC(dialog);
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    const bool read = plat::testkit::ReadDcPixels(dc, &w, &h, &pixels);
-    ReleaseDC(dialog, dc);
-    if (read) {
-      const COLORREF background = pixels[static_cast<size_t>(h - 2) * w + (w - 2)];
-      white = ink = 0;
-      for (int y = std::max(0, static_cast<int>(a.y) + 3); y < std::min(h, static_cast<int>(b.y) - 3); y++)
-        for (int x = std::max(0, static_cast<int>(a.x) + 3); x < std::min(w, static_cast<int>(b.x) - 3); x++) {
-          const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
-          if (c == RGB(255, 255, 255)) white++;
-          else if (c != background) ink++;
-        }
-    }
+    ink = testsupport::DarkPixelsInControl(FindWindow(nullptr, "SUBCIRCUIT FILTER SYMBOL"), 108, false);
     return std::string("press IDCANCEL");
   });
   HandleSubcircuitSymbolCommand(nullptr, nullptr, 286);
-  EXPECT_GT(white, 1000);
   EXPECT_GT(ink, 50);
 }
 

@@ -151,10 +151,11 @@ inline void MakeReadOnlyFolder(const fs::path& path) {
 }
 
 // Dark pixels inside a preview frame control of a window (a margin of 8 pixels left out), as the
-// window paints itself now; -1 when the window cannot be read or the control is too small.
-inline int DarkPixelsInControl(HWND window, int control) {
+// window paints itself now (all of it, or with repaintAll false only what it has marked to be
+// painted); -1 when the window cannot be read or the control is too small.
+inline int DarkPixelsInControl(HWND window, int control, bool repaintAll = true) {
   if (!window) return -1;
-  InvalidateRect(window, nullptr, TRUE);
+  if (repaintAll) InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   RECT frame;
   GetWindowRect(GetDlgItem(window, control), &frame);

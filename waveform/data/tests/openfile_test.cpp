@@ -146,6 +146,17 @@ TEST_F(OpenFileTest, TheOpenDialogPicksTheReaderByFilter) {
   EXPECT_NE(FindDataVector("V(OUT)", 0, 2, -1, -1, 0), nullptr);
   EXPECT_EQ(Recent()[0], "before.out");
 
+  // A .raw name typed while the dialog shows its first filter (SPICE output files): the file is
+  // read by its name, not refused as a listing of an unknown kind.
+  ClearAllDataClasses();
+  boxes.seen.clear();
+  Write("typed.raw", kRaw);
+  boxes.fileAnswer = Path("typed.raw") + " 1";
+  ChooseAndOpenDataFile(nullptr);
+  EXPECT_FALSE(boxes.Saw("Unknown SPICE output file type")) << boxes.All();
+  EXPECT_EQ(gDataFileType, 2);
+  EXPECT_NE(FindDataVector("V(OUT)", 0, 2, -1, -1, 0), nullptr);
+
   boxes.seen.clear();
   boxes.fileAnswer = "CANCEL";
   long long before = gDataVectorCount;

@@ -831,4 +831,37 @@ TEST_F(Grab, BodeAndHistogramTextsFitBesideTheirPlots) {
   }
 }
 
+// Point markers on the frame (poles and zeros at the axis limits) are drawn whole: their outer
+// half shows beyond the frame line, as the inner half shows inside.
+TEST_F(Grab, MarkersOnTheFrameAreDrawnWhole) {
+  std::vector<double> t = {0, 5, 10}, y = {-1, 0, 1};
+  TraceItem* trace = Plot(Time(t), "V(A)", y);
+  Show();
+  trace->lineType = 0;
+  trace->symbol = 4;
+  gPlotTable[0].markersOn = 1;
+  AxisRecord& a = gPlotTable[0].yAxis;
+  a.fixedLimits = gXAxis.fixedLimits = 1;
+  a.min = -1, a.max = 1, a.tick = 0.5, a.tickCount = 4;
+  gXAxis.min = 0, gXAxis.max = 10, gXAxis.tick = 2, gXAxis.tickCount = 5;
+  Image with = Render(900, 700);
+  with.Keep("frame-markers");
+  trace->display = -1;
+  Image without = Render(900, 700);
+  trace->display = 0;
+  struct Corner {
+    double x, y;
+    int dx, dy;  // the way out of the frame
+  } corners[] = {{0, -1, -1, 1}, {10, 1, 1, -1}};
+  for (const Corner& c : corners) {
+    SCOPED_TRACE(std::to_string(c.x));
+    const POINT p = At(0, c.x, c.y);
+    // The marker's pixels 2 to 4 pixels outside the frame, on both sides of the corner.
+    const int x0 = std::min(p.x + 2 * c.dx, p.x + 4 * c.dx), x1 = std::max(p.x + 2 * c.dx, p.x + 4 * c.dx);
+    const int y0 = std::min(p.y + 2 * c.dy, p.y + 4 * c.dy), y1 = std::max(p.y + 2 * c.dy, p.y + 4 * c.dy);
+    EXPECT_GT(with.DiffIn(without, x0, p.y - 1, x1, p.y + 1), 0);
+    EXPECT_GT(with.DiffIn(without, p.x - 1, y0, p.x + 1, y1), 0);
+  }
+}
+
 }  // namespace
