@@ -168,7 +168,7 @@ int MakeRuleset(const std::string& path, const Confinement& c) {
   // ngspice keeps the netlist it reads in an unnamed temporary file of /tmp, where the C library
   // always makes them (O_TMPFILE). That needs the file rights there; it can neither create, truncate
   // nor remove a named file in /tmp (Landlock), nor append to or rewrite one (the seccomp filter
-  // lets an open for writing through only when it creates a file or makes an unnamed one).
+  // lets an open for writing through only when it truncates, makes a new or an unnamed file).
   rules.push_back({"/tmp", kReadFile | kWriteFile});
   // What the kernel executes to start it: a script's interpreter, and the dynamic loader of that.
   std::string interpreter = path;
@@ -224,9 +224,9 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
   ret(deny);
   c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ptrace, 0, 1));
   ret(deny);
-  // Opening an existing file for writing without creating it (appending, or rewriting in place)
-  // is refused: a new file, truncated or unnamed, is what ngspice writes, and where it may be
-  // made is Landlock's to decide. openat2 hides its flags from the filter and is not offered.
+  // An open for writing must make a new file, a truncated one or an unnamed one: appending to or
+  // rewriting an existing file in place is refused, and where a file may be made or truncated is
+  // Landlock's to decide. openat2 hides its flags from the filter and is not offered.
   c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1));
   ret(SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA));
   auto openCheck = [&](std::uint32_t nr, int flagsArgument) {
@@ -234,7 +234,7 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
     load(static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * flagsArgument));
     c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_ACCMODE, 0, 2));
     c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_APPEND, 2, 0));
-    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT | (O_TMPFILE & ~O_DIRECTORY), 0, 1));
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TRUNC | O_EXCL | (O_TMPFILE & ~O_DIRECTORY), 0, 1));
     ret(SECCOMP_RET_ALLOW);
     ret(deny);
   };
