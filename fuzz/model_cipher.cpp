@@ -8,33 +8,7 @@
 
 #include "fuzz_support.h"
 #include "parts/modelcipher.h"
-
-namespace {
-
-std::string Marker(std::uint32_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-}
-
-void UseSmallCipher(long sizeTolerance) {
-  ModelCipherParams p;
-  p.checkConstant = 0xC0DE1234u;
-  p.keyBlockLength = 24;
-  p.nominalSize = 200;
-  p.sizeTolerance = sizeTolerance;
-  std::snprintf(p.alphabet, sizeof p.alphabet, "%s", "GHIJKLMNOPQRSTUV");
-  p.offsetMin = 4;
-  p.offsetMax = 20;
-  std::snprintf(p.keyFileName, sizeof p.keyFileName, "%s", "FUZZ.KEY");
-  gCipherParams = p;
-}
-
-std::string GoodKey() {
-  const std::string m = Marker(0xC0DE1234u);
-  return m + std::string(24, 'A') + m + std::string(200 - 36, 'A') + m;
-}
-
-}  // namespace
+#include "small_cipher.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
@@ -44,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::BeginInput(data, size);
   std::string model(reinterpret_cast<const char*>(data), size);
-  std::string key = GoodKey();
+  std::string key = fuzz::SmallCipherKey();
   long tolerance = 0;
   const std::size_t split = model.find("#KEYFILE#\n");
   if (split != std::string::npos) {
@@ -52,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.resize(split);
     tolerance = 1 << 20;
   }
-  UseSmallCipher(tolerance);
+  fuzz::UseSmallCipher(tolerance);
   const std::string folder = fuzz::ScratchFolder() + "/";
   fuzz::WriteInput("FUZZ.KEY", reinterpret_cast<const uint8_t*>(key.data()), key.size());
   const std::string path =

@@ -82,6 +82,7 @@ Options ParseOptions(int argc, char** argv) {
 struct Settings {
   std::string ngspice = "ngspice";
   double limitSeconds = 3600;
+  bool unconfined = false;  // NgspiceUnconfined=1: ngspice runs with the user's rights
 };
 
 Settings ReadSettings() {
@@ -108,6 +109,7 @@ Settings ReadSettings() {
   if (buffer[0]) s.ngspice = buffer;
   int limit = static_cast<int>(GetPrivateProfileInt("Orvantis", "NgspiceTimeLimit", 3600, ini.c_str()));
   if (limit > 0) s.limitSeconds = limit;
+  s.unconfined = GetPrivateProfileInt("Orvantis", "NgspiceUnconfined", 0, ini.c_str()) != 0;
   return s;
 }
 
@@ -174,12 +176,14 @@ class Bridge {
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
     for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
       decrypted_.push_back(copy);
-    DropIncludesWithCommands(&prepared_.lines, folder_, &prepared_.notices);
+    std::vector<std::string> ownCopies;
+    for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
+    CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices);
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
     if (gCancel) return Cancelled();
 
     settings_ = ReadSettings();
-    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, settings_.limitSeconds, &gCancel);
+    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, settings_.limitSeconds, &gCancel, NgspiceConfinement());
     if (!run_.written) {
       General(true, run_.error);
       return Finish(kCannotWrite, true);
@@ -194,6 +198,9 @@ class Bridge {
         return Finish(kSimulatorMissing, true);
       case RunResult::kCannotStart:
         General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
+        return Finish(kSimulatorMissing, true);
+      case RunResult::kNotConfined:
+        General(true, NotConfined(r));
         return Finish(kSimulatorMissing, true);
       case RunResult::kTimedOut:
         return TimedOut();
@@ -255,6 +262,33 @@ class Bridge {
       ::nanosleep(&pause, nullptr);
     }
     return true;
+  }
+
+  // Every ngspice the bridge starts is started confined: whatever the netlist makes it do, it can
+  // start no program and write only into the run's folder. It reads the netlist's folder, where it
+  // runs. Only NgspiceUnconfined=1 lifts that.
+  Confinement NgspiceConfinement() {
+    Confinement confinement;
+    confinement.confine = !settings_.unconfined;
+    confinement.writable = runFolder_.Path();
+    confinement.readable = {folder_};
+    if (confinement.confine && LandlockAbi() < 3 && !warnedLandlock_) {
+      warnedLandlock_ = true;
+      General(false, "The system offers no Landlock file rules (kernel ABI 3 or later): ngspice was kept from starting "
+                     "programs, but not from writing files");
+    }
+    if (!confinement.confine && !warnedUnconfined_) {
+      warnedUnconfined_ = true;
+      General(false, "ngspice ran unconfined (NgspiceUnconfined in ORVANTIS.INI): commands a netlist carries past the "
+                     "bridge's checks run with your rights");
+    }
+    return confinement;
+  }
+
+  std::string NotConfined(const RunResult& r) {
+    return "ngspice was not started: it cannot be confined on this system (" + std::string(std::strerror(r.code)) +
+           "), and unconfined a netlist's commands would run with your rights. To run it anyway, set "
+           "NgspiceUnconfined=1 in ORVANTIS.INI";
   }
 
   int Cancelled() {
@@ -357,6 +391,8 @@ class Bridge {
   double started_ = 0;
   bool hasData_ = false;
   bool hasErrors_ = false;
+  bool warnedLandlock_ = false;
+  bool warnedUnconfined_ = false;
 };
 
 }  // namespace

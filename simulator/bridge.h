@@ -11,7 +11,7 @@ enum BridgeStatus {
   kFinishedNoData = 1,     // ngspice finished; nothing to plot (an operating point only, say)
   kFinishedWithErrors = 2, // the listing holds error lines (waveform data written when any was left)
   kBadInput = 3,           // no netlist named, or the netlist cannot be read
-  kSimulatorMissing = 4,   // ngspice could not be found or started
+  kSimulatorMissing = 4,   // ngspice could not be found, started or confined
   kTimeLimit = 5,          // ngspice was stopped at the time limit
   kCancelled = 6,          // the bridge was asked to stop (SIGTERM, SIGINT or SIGHUP)
   kCannotWrite = 7,        // the result files could not be written

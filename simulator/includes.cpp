@@ -1,102 +1,283 @@
 #include "simulator/includes.h"
 
-#include <fstream>
-#include <set>
+#include <fcntl.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "simulator/text.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace sim {
 namespace {
 
-const int kMaxDepth = 16;  // ngspice itself refuses includes nested deeper than a few levels
+// ngspice follows includes as deep as they go; a chain longer than this is no model library.
+const int kMaxDepth = 100;
 
-// The file an include card names, or empty when the line is no include card. A .LIB card with one
-// word inside a library opens a section and names no file.
-std::string IncludedName(const std::string& line, bool topLevel) {
-  std::string text = Trim(line);
-  std::size_t keyEnd = text.find_first_of(" \t");
-  if (keyEnd == std::string::npos) return {};
-  std::string key = Upper(text.substr(0, keyEnd));
-  if (key != ".INCLUDE" && key != ".INC" && key != ".LIB") return {};
-  std::string rest = Trim(text.substr(keyEnd));
-  if (rest.empty()) return {};
-  std::string name;
-  std::size_t end;
-  if (rest[0] == '"' || rest[0] == '\'') {
-    end = rest.find(rest[0], 1);
-    if (end == std::string::npos) return {};
-    name = rest.substr(1, end - 1);
-    ++end;
-  } else {
-    end = rest.find_first_of(" \t");
-    name = rest.substr(0, end);
-  }
-  if (key == ".LIB" && !topLevel && Trim(end == std::string::npos ? std::string() : rest.substr(end)).empty()) return {};
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  return name;
-}
+bool Blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The user's home folder, as ngspice expands "~" (HOME, else the password entry); "~name" is
+// that user's home.
+std::string Home(const std::string& user) {
+  if (user.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : std::string();
+  }
+  const passwd* pw = ::getpwnam(user.c_str());
+  return pw && pw->pw_dir ? pw->pw_dir : std::string();
+}
+
 // The paths ngspice may open for name, named in a file of folder `near`.
-std::vector<std::string> Candidates(const std::string& name, const std::string& near, const std::string& folder) {
+std::vector<std::string> Candidates(std::string name, const std::string& near, const std::string& folder) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
   if (name.empty()) return {};
+  if (name[0] == '~') {
+    std::size_t slash = name.find('/');
+    std::string home = Home(name.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
+    if (home.empty()) return {};
+    return {home + (slash == std::string::npos ? std::string() : name.substr(slash))};
+  }
   if (name[0] == '/') return {name};
   std::vector<std::string> paths = {near + "/" + name};
   if (folder != near) paths.push_back(folder + "/" + name);
   return paths;
 }
 
-class Scanner {
- public:
-  explicit Scanner(const std::string& folder) : folder_(folder) {}
+// Why a card was left out: what was found, and in which included file when not the named one.
+struct Problem {
+  std::string what;
+  std::string where;
+};
 
-  // True when the file, or a file it includes, holds a .CONTROL block.
-  bool HoldsCommands(const std::string& path, int depth) {
-    if (depth > kMaxDepth) return false;
-    if (!seen_.insert(path).second) return verdict_.count(path) > 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;  // ngspice reports a file it cannot read
-    std::string line;
-    bool found = false;
-    while (!found && std::getline(in, line)) {
-      std::string text = Trim(line);
-      std::string first = Upper(text.substr(0, text.find_first_of(" \t")));
-      if (first == ".CONTROL" || first == ".ENDC") {
-        found = true;
+class Copier {
+ public:
+  Copier(const std::string& folder, const std::string& runFolder, const std::vector<std::string>& ownCopies)
+      : folder_(folder), runFolder_(runFolder), own_(ownCopies.begin(), ownCopies.end()) {}
+
+  // The path of the checked copy of the file name, named in a file of folder near; empty with
+  // the reason in *problem when the card naming it must be left out.
+  std::string CopyOf(const std::string& name, const std::string& near, int depth, Problem* problem) {
+    if (depth > kMaxDepth) {
+      *problem = {"is included through more than " + std::to_string(kMaxDepth) + " nested files", name};
+      return {};
+    }
+    if (own_.count(name)) return CheckOwnCopy(name, problem) ? name : std::string();
+    int fd = -1;
+    std::string path;
+    int lastError = ENOENT;
+    for (const std::string& p : Candidates(name, near, folder_)) {
+      // Not blocking: a FIFO named as a library must not hold the run.
+      fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd >= 0) {
+        path = p;
         break;
       }
-      for (const std::string& p : Candidates(IncludedName(text, false), FolderOf(path), folder_))
-        if (HoldsCommands(p, depth + 1)) found = true;
+      lastError = errno;
     }
-    if (found) verdict_.insert(path);
-    return found;
+    if (fd < 0) {
+      *problem = {std::string("cannot be read: ") + std::strerror(lastError), name};
+      return {};
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      *problem = {"is no regular file", name};
+      return {};
+    }
+    std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+    auto done = copies_.find(key);
+    if (done != copies_.end()) {
+      ::close(fd);
+      return done->second;
+    }
+    if (chain_.count(key)) {
+      ::close(fd);
+      *problem = {"includes itself", name};
+      return {};
+    }
+    std::string text;
+    bool read = ReadAll(fd, &text);
+    ::close(fd);
+    if (!read) {
+      *problem = {std::string("cannot be read: ") + std::strerror(errno), name};
+      return {};
+    }
+    chain_.insert(key);
+    std::vector<std::string> lines = SplitLines(text);
+    std::string().swap(text);
+    bool ok = true;
+    for (std::string& line : lines) {
+      if (!Checked(line, name, problem)) {
+        ok = false;
+        break;
+      }
+      IncludeReference ref = FindIncludeReference(line);
+      if (!ref.found) continue;
+      std::string copy = CopyOf(ref.name, FolderOf(path), depth + 1, problem);
+      if (copy.empty()) {
+        ok = false;
+        break;
+      }
+      line = line.substr(0, ref.nameStart) + "\"" + copy + "\"" + line.substr(ref.nameEnd);
+    }
+    chain_.erase(key);
+    if (!ok) return {};
+    std::string copyPath = runFolder_ + "/include-" + std::to_string(copies_.size() + 1) + ".cir";
+    if (!Write(copyPath, lines)) {
+      *problem = {std::string("cannot be copied for ngspice: ") + std::strerror(errno), name};
+      return {};
+    }
+    copies_[key] = copyPath;
+    return copyPath;
   }
 
  private:
+  // false (with the reason) when ngspice would take the line for a command.
+  static bool Checked(std::string& line, const std::string& name, Problem* problem) {
+    switch (NgspiceCommandLine(line)) {
+      case CommandLine::kControlStart:
+      case CommandLine::kControlEnd:
+        *problem = {"holds a .CONTROL block (ngspice commands)", name};
+        return false;
+      case CommandLine::kStarHash:
+        *problem = {"holds a *# line (an ngspice command)", name};
+        return false;
+      case CommandLine::kNone:
+        break;
+    }
+    // A carriage return might end the line for ngspice: the copy holds none.
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    return true;
+  }
+
+  // A model copy of the bridge's own: it stays where it is, so it may name no further file.
+  bool CheckOwnCopy(const std::string& name, Problem* problem) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    bool read = fd >= 0 && ReadAll(fd, &text);
+    if (fd >= 0) ::close(fd);
+    if (!read) {
+      *problem = {std::string("cannot be read: ") + std::strerror(errno), name};
+      return false;
+    }
+    for (std::string& line : SplitLines(text)) {
+      if (!Checked(line, name, problem)) return false;
+      if (FindIncludeReference(line).found) {
+        *problem = {"includes further files, which a model file may not", name};
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static bool ReadAll(int fd, std::string* text) {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  static bool Write(const std::string& path, const std::vector<std::string>& lines) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::size_t at = 0;
+    while (at < text.size()) {
+      ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+      }
+      at += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+  }
+
   std::string folder_;
-  std::set<std::string> seen_;
-  std::set<std::string> verdict_;
+  std::string runFolder_;
+  std::set<std::string> own_;
+  std::map<std::pair<dev_t, ino_t>, std::string> copies_;
+  std::set<std::pair<dev_t, ino_t>> chain_;  // the files being copied, the outermost first
 };
 
 }  // namespace
 
-void DropIncludesWithCommands(std::vector<std::string>* lines, const std::string& folder, std::vector<Notice>* notices) {
-  Scanner scanner(folder);
-  for (std::size_t n = 1; n < lines->size(); ++n) {
+IncludeReference FindIncludeReference(const std::string& line) {
+  IncludeReference ref;
+  std::size_t i = 0;
+  while (i < line.size() && Blank(line[i])) ++i;
+  bool include = line.size() - i >= 4 && strncasecmp(line.c_str() + i, ".inc", 4) == 0;
+  bool library = line.size() - i >= 4 && strncasecmp(line.c_str() + i, ".lib", 4) == 0;
+  if (!include && !library) return ref;
+  while (i < line.size() && !Blank(line[i])) ++i;
+  while (i < line.size() && Blank(line[i])) ++i;
+  if (i >= line.size()) return ref;
+  std::size_t start = i, end;
+  std::string name;
+  if (line[i] == '"' || line[i] == '\'') {
+    std::size_t close = line.find(line[i], i + 1);
+    end = close == std::string::npos ? line.size() : close + 1;
+    name = line.substr(i + 1, (close == std::string::npos ? line.size() : close) - i - 1);
+  } else {
+    end = i;
+    while (end < line.size() && !Blank(line[end])) ++end;
+    name = line.substr(i, end - i);
+  }
+  if (library) {
+    // A library reference names a section after the file; a name alone opens a section.
+    std::size_t j = end;
+    while (j < line.size() && Blank(line[j])) ++j;
+    if (j >= line.size()) return ref;
+  }
+  if (name.empty()) return ref;
+  ref.found = true;
+  ref.name = name;
+  ref.nameStart = start;
+  ref.nameEnd = end;
+  return ref;
+}
+
+void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
+                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices) {
+  Copier copier(netlistFolder, runFolder, ownCopies);
+  // The title line too: ngspice follows an include there.
+  for (std::size_t n = 0; n < lines->size(); ++n) {
     std::string& line = (*lines)[n];
-    std::string name = IncludedName(line, true);
-    for (const std::string& p : Candidates(name, folder, folder)) {
-      if (!scanner.HoldsCommands(p, 0)) continue;
-      notices->push_back({static_cast<int>(n) + 1, true,
-                          "The file " + name + " holds a .CONTROL block (ngspice commands): it was not given to ngspice"});
-      line = "* " + line;
-      break;
+    IncludeReference ref = FindIncludeReference(line);
+    if (!ref.found) continue;
+    Problem problem;
+    std::string copy = copier.CopyOf(ref.name, netlistFolder, 0, &problem);
+    if (!copy.empty()) {
+      line = line.substr(0, ref.nameStart) + "\"" + copy + "\"" + line.substr(ref.nameEnd);
+      continue;
     }
+    std::string text = "The file " + ref.name + " " + problem.what;
+    if (problem.where != ref.name) text += " in its include " + problem.where;
+    notices->push_back({static_cast<int>(n) + 1, true, text + ": it was not given to ngspice"});
+    line = "* " + line;
   }
 }
 

@@ -1,6 +1,8 @@
 // Files a netlist copy includes are read by ngspice as part of the circuit, commands and all: a
-// .CONTROL block in a model library runs as surely as one in the netlist. The bridge reads every
-// file the copy would make ngspice read and keeps back the cards that lead to such a block.
+// .CONTROL block in a model library runs as surely as one in the netlist. ngspice is handed only
+// what the bridge itself read and checked: each included file is read once, checked, and written
+// as a copy into the run's private folder, and the include cards name the copies, so a file
+// swapped after the check, or a name ngspice would look up elsewhere, never reaches ngspice.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,10 +11,25 @@
 
 namespace sim {
 
-// Turns into comments the .INCLUDE, .INC and .LIB cards of lines (the copy for ngspice, line n
-// being line n of the netlist) that lead, directly or through further includes, to a file holding
-// a .CONTROL block, each with an error notice. Relative names are looked up as ngspice does: beside
-// the file that names them, then in folder (where ngspice runs).
-void DropIncludesWithCommands(std::vector<std::string>* lines, const std::string& folder, std::vector<Notice>* notices);
+// The file an include card of ngspice names. ngspice takes any line whose first word begins
+// ".inc" as an include and any whose first word begins ".lib" and names a file and a section as a
+// library; a ".lib" word with one name opens a section of a library and names no file.
+struct IncludeReference {
+  bool found = false;
+  std::string name;       // as written, without quotes
+  std::size_t nameStart;  // where the name (with its quotes) begins and ends in the line
+  std::size_t nameEnd;
+};
+IncludeReference FindIncludeReference(const std::string& line);
+
+// Rewrites the include and library cards of lines (the copy for ngspice, line n being line n of
+// the netlist) to name checked copies in runFolder. Relative names are looked up beside the file
+// that names them, then in netlistFolder (where ngspice runs); "~" is the user's home. A card that
+// leads, directly or through further includes, to a file holding ngspice commands (a .CONTROL
+// block or a *# line), to one that cannot be read or is no regular file, to a loop or to includes
+// nested too deep becomes a comment with an error notice. ownCopies are the bridge's own model
+// copies (memory files): they are read and checked where they are, and may include nothing.
+void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
+                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices);
 
 }  // namespace sim

@@ -1,5 +1,7 @@
 #include "simulator/prepare.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -76,14 +78,6 @@ std::vector<Card> SplitCards(const std::vector<std::string>& lines) {
   return cards;
 }
 
-// A number as a card writes it: digits, a point, an exponent and a scale suffix ("1k", "2.5E3").
-bool PlainNumber(const std::string& text) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
-  for (char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '+' && c != '-') return false;
-  return true;
-}
-
 bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
 
 // The columns of a .PRINT line as ngspice reads them: a comma outside parentheses separates like
@@ -129,24 +123,27 @@ class Preparer {
       const Card& card = cards[c];
       char first = card.text[0];
       // A .CONTROL block holds commands of ngspice's own language, which can run any program and
-      // write any file: a netlist is a circuit, never a script, so no block reaches ngspice.
-      std::string upperFirst = Upper(Words(card.text).empty() ? std::string() : Words(card.text)[0]);
-      if (upperFirst == ".CONTROL" && !control) {
+      // write any file: a netlist is a circuit, never a script, so no block reaches ngspice. The
+      // block is found as ngspice finds it, from the card's line as it is.
+      CommandLine kind = NgspiceCommandLine(in_[card.first]);
+      if (kind == CommandLine::kControlStart && !control) {
         control = &card;
         Note(card, true, "A .CONTROL block (ngspice commands) is not allowed in a netlist: it was not given to ngspice");
       }
       if (control) {
         Comment(card);
-        if (upperFirst == ".ENDC") control = nullptr;
+        if (kind == CommandLine::kControlEnd) control = nullptr;
         continue;
       }
-      if (upperFirst == ".ENDC") {
+      if (kind == CommandLine::kControlEnd) {
         Comment(card);
         continue;
       }
-      // "*#" starts a command of ngspice's own control language: the suite's "*#SYSINFO" and the
-      // like must stay comments.
-      if (card.text.compare(0, 2, "*#") == 0) {
+      // "*#" starts a command of ngspice's own control language: the suite's own "*#SYSINFO" line
+      // stays a comment quietly, any other is reported.
+      if (kind == CommandLine::kStarHash) {
+        if (Upper(card.text).compare(0, 9, "*#SYSINFO") != 0)
+          Note(card, true, "A *# line (an ngspice command) is not allowed in a netlist: it was not given to ngspice");
         Comment(card);
         continue;
       }
@@ -172,6 +169,9 @@ class Preparer {
       }
     }
     AddCards(endLine);
+    // A carriage return inside a line might end it for ngspice and start another the bridge never
+    // looked at: ngspice is given none.
+    for (std::string& line : out_.lines) std::replace(line.begin(), line.end(), '\r', ' ');
     return out_;
   }
 
@@ -289,11 +289,15 @@ class Preparer {
       first = 3;
     }
     if (first >= words.size()) return;
-    // The card becomes a command: only a number and plain names of vectors go there.
-    for (std::size_t i = 1; i < words.size(); ++i) {
-      bool plain = i == 1 ? PlainNumber(words[i]) : i < first || (PlainExpression(words[i]) && words[i].find(' ') == std::string::npos);
-      if (!plain) {
-        Note(card, true, "\"" + words[i] + "\" cannot be handed to ngspice in a .FOUR card: the Fourier analysis was not computed");
+    // The command is built from words checked one by one, never from the card's text: the
+    // command language would run a backquoted word as a program.
+    if (!PlainNumber(words[1])) {
+      Note(card, true, "The frequency " + words[1] + " of a .FOUR card is no number: the card was not computed");
+      return;
+    }
+    for (std::size_t i = first; i < words.size(); ++i) {
+      if (!PlainOutputWord(words[i])) {
+        Note(card, true, "The output " + words[i] + " of a .FOUR card cannot be handed to ngspice: the card was not computed");
         return;
       }
     }
@@ -507,6 +511,63 @@ std::vector<std::string> SplitLines(const std::string& text) {
 PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) {
   const DialectTranslation translated = TranslateDialect(netlist);
   return Preparer(translated).Run();
+}
+
+CommandLine NgspiceCommandLine(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  auto startsNoCase = [&](const char* prefix) {
+    std::size_t n = std::strlen(prefix);
+    return line.size() - i >= n && strncasecmp(line.c_str() + i, prefix, n) == 0;
+  };
+  if (startsNoCase(".control")) return CommandLine::kControlStart;
+  if (startsNoCase(".endc")) return CommandLine::kControlEnd;
+  if (startsNoCase("*#")) return CommandLine::kStarHash;
+  return CommandLine::kNone;
+}
+
+namespace {
+
+// A name of a node or device as the command language takes it as it is.
+bool PlainName(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("_.:+-#[]", c)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool PlainNumber(const std::string& word) {
+  // Digits with an optional sign, point and exponent, then letters of a scale or unit ("1k", "2.5MEG").
+  std::size_t i = 0;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < word.size() && (std::isdigit(static_cast<unsigned char>(word[i])) || word[i] == '.')) {
+    digits += word[i] != '.';
+    ++i;
+  }
+  if (digits == 0) return false;
+  if (i < word.size() && (word[i] == 'e' || word[i] == 'E') && i + 1 < word.size() &&
+      (std::isdigit(static_cast<unsigned char>(word[i + 1])) || word[i + 1] == '+' || word[i + 1] == '-')) {
+    i += 2;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+  }
+  while (i < word.size() && std::isalpha(static_cast<unsigned char>(word[i]))) ++i;
+  return i == word.size();
+}
+
+bool PlainOutputWord(const std::string& word) {
+  std::size_t open = word.find('(');
+  if (open == std::string::npos) return PlainName(word);
+  // V(a), V(a,b), VM(a), I(V1) and the like: a few letters, then one or two names in parentheses.
+  if (open == 0 || open > 3 || word.back() != ')') return false;
+  for (std::size_t i = 0; i < open; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(word[i]))) return false;
+  std::string inside = word.substr(open + 1, word.size() - open - 2);
+  std::size_t comma = inside.find(',');
+  if (comma == std::string::npos) return PlainName(inside);
+  return PlainName(inside.substr(0, comma)) && PlainName(inside.substr(comma + 1));
 }
 
 }  // namespace sim

@@ -62,6 +62,18 @@ struct PreparedNetlist {
 
 PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist);
 
+// What ngspice makes of a line of a netlist or of a file it includes, whatever the bridge thinks
+// the line means: ngspice compares only the start of the line, without regard to case, so any word
+// beginning ".control" opens a block of commands (closed by any word beginning ".endc", or by the
+// end of the file), and a line beginning "*#" is a command.
+enum class CommandLine { kNone, kControlStart, kControlEnd, kStarHash };
+CommandLine NgspiceCommandLine(const std::string& line);
+
+// True when a word of a netlist card can be handed to ngspice's command language as it is: a
+// number, a node or device name, or V(..)/I(..) of such names.
+bool PlainOutputWord(const std::string& word);
+bool PlainNumber(const std::string& word);
+
 // Splits text into lines, without their line ends (LF or CR LF).
 std::vector<std::string> SplitLines(const std::string& text);
 

@@ -16,7 +16,9 @@ bool NextLine(const std::string& data, std::size_t* pos, std::string* line) {
   if (end == std::string::npos) end = data.size();
   *line = data.substr(*pos, end - *pos);
   if (!line->empty() && line->back() == '\r') line->pop_back();
-  *pos = end + 1;
+  // A last line without its line end leaves the position at the end, never past it: the values
+  // that follow are counted from what is left.
+  *pos = end < data.size() ? end + 1 : end;
   return true;
 }
 

@@ -8,9 +8,23 @@
 namespace sim {
 
 struct RunResult {
-  enum Kind { kExited, kSignalled, kNotFound, kCannotStart, kTimedOut, kCancelled } kind;
-  int code;  // exit status, signal number, or the errno of a failed start
+  enum Kind { kExited, kSignalled, kNotFound, kCannotStart, kTimedOut, kCancelled, kNotConfined } kind;
+  int code;  // exit status, signal number, or the errno of a failed start or confinement
 };
+
+// What a program started on a user's file may do. ngspice reads a command language that can start
+// programs and write files; whatever a netlist makes it do, confined it can start no other program
+// (seccomp: no execve or execveat after its own start, no ptrace; Landlock: only the program itself
+// may be executed) and write nowhere but in `writable` (Landlock). It reads the system's folders
+// (/usr, /etc, /lib...), the folder its program lies in and `readable`.
+struct Confinement {
+  bool confine = true;                // false: the program runs with the caller's rights
+  std::string writable;               // the only folder it may write in
+  std::vector<std::string> readable;  // further folders it may read
+};
+
+// The Landlock ABI version the kernel offers; 0 when it offers none.
+int LandlockAbi();
 
 // Seconds on a clock that only goes forward.
 double Now();
@@ -21,8 +35,10 @@ std::string FindProgramOnPath(const std::string& program);
 // Runs program (args[0] is its name for the child) in folder with standard input from /dev/null
 // and standard output and error into logPath, in a process group of its own. The group is stopped
 // (SIGTERM, then SIGKILL) when limitSeconds pass or when *cancel becomes non-zero; the program is
-// killed when the calling process dies.
+// killed when the calling process dies. A confinement that cannot be set up ends in kNotConfined
+// before the program ran.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                     const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel);
+                     const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel,
+                     const Confinement& confinement);
 
 }  // namespace sim

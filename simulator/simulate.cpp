@@ -45,7 +45,8 @@ bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
 }
 
 NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
-                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel) {
+                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel,
+                      const Confinement& confinement) {
   NgspiceRun run;
   CommandFiles files{runFolder.File("data.raw"), runFolder.File("bias.raw"), runFolder.Path()};
   std::vector<std::string> lines = netlist.lines;
@@ -66,7 +67,8 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // the copy's control section ends with quit, so the analyses run once. -o: its output and its
   // messages go into one file in the order they were said (its standard output to a file is
   // buffered apart from its errors); what it says before it opens that file goes to the console.
-  run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds, cancel);
+  run.result =
+      RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds, cancel, confinement);
   std::string said, more;
   ReadWhole(console, &said, nullptr);
   ReadWhole(log, &more, nullptr);

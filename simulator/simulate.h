@@ -27,9 +27,10 @@ struct NgspiceRun {
 };
 
 // Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
-// runFolder, stopped after limitSeconds or when *cancel becomes non-zero.
+// runFolder, confined as asked, stopped after limitSeconds or when *cancel becomes non-zero.
 NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
-                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel);
+                      const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel,
+                      const Confinement& confinement);
 
 // Reads a whole file (a raw file can be large: no second copy is made on the way).
 bool ReadWhole(const std::string& path, std::string* out, std::string* error);

@@ -257,6 +257,60 @@ TEST(PrepareTest, NoCommandOfNgspiceReachesItFromTheNetlist) {
   for (const std::string& l : open.lines) EXPECT_EQ(l.find(".control"), l.rfind("* .control", 0) == 0 ? 2u : std::string::npos);
 }
 
+// ngspice takes any word beginning ".control" as a block, whatever follows it on the line, and a
+// "*#" line as a command: each is found as ngspice finds it, kept back and reported.
+TEST(PrepareTest, ControlBlocksAndCommandLinesAreFoundAsNgspiceFindsThem) {
+  struct Form {
+    const char* card;  // the line that opens a block or is a command
+    const char* said;
+  };
+  const Form forms[] = {
+      {".control\r\r", "A .CONTROL block"}, {".control\v", "A .CONTROL block"}, {".control;", "A .CONTROL block"},
+      {".controlx", "A .CONTROL block"},   {".controls", "A .CONTROL block"},  {".control_", "A .CONTROL block"},
+      {".CONTROL", "A .CONTROL block"},    {"  \t.Control", "A .CONTROL block"}, {"\f.control", "A .CONTROL block"},
+      {"*#shell touch x", "A *# line"},     {"  *#echo", "A *# line"},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.card);
+    PreparedNetlist p = PrepareNetlist(
+        SplitLines(std::string("t\nR1 1 0 1k\n") + f.card + "\nshell touch x\n.endcx\nV1 1 0 1\n.TRAN 1u 1m\n.END\n"));
+    EXPECT_EQ(p.lines[2].rfind("* ", 0), 0u) << p.lines[2];
+    ASSERT_FALSE(p.notices.empty());
+    EXPECT_TRUE(p.notices[0].error);
+    EXPECT_EQ(p.notices[0].line, 3);
+    EXPECT_NE(p.notices[0].text.find(f.said), std::string::npos) << p.notices[0].text;
+    // Nothing the copy holds is a command for ngspice.
+    for (const std::string& l : p.lines) {
+      EXPECT_EQ(sim::NgspiceCommandLine(l), sim::CommandLine::kNone) << l;
+      EXPECT_EQ(l.find('\r'), std::string::npos);
+    }
+    EXPECT_EQ(p.lines[5], "V1 1 0 1");  // the block ended at ".endcx" (a *# line is one line)
+  }
+  // The suite's own system line stays a comment without a word.
+  EXPECT_TRUE(PrepareNetlist(SplitLines("t\n*#SYSINFO: Linux\n.END\n")).notices.empty());
+  // A block that never ends takes the rest of the netlist.
+  PreparedNetlist open = PrepareNetlist(SplitLines("t\n.control_\nshell touch x\nR1 1 0 1\n.END\n"));
+  for (std::size_t i = 1; i < open.lines.size() - 1; ++i) EXPECT_EQ(open.lines[i].rfind("* ", 0), 0u) << open.lines[i];
+}
+
+// A .FOUR card becomes ngspice's fourier command word by word: a word that is no number or plain
+// output name is reported and nothing of the card reaches the command language.
+TEST(PrepareTest, FourierCommandsAreBuiltOnlyFromCheckedWords) {
+  const char* bad[] = {".FOUR 1k V(out) `touch x`", ".FOUR `touch x` V(out)", ".FOUR 1k V(out);shell", ".FOUR 1k $x",
+                       ".FOUR 1k V(out)>f", ".FOUR 1k 'V(out)'", ".FOUR 1k V(a b)", ".FOUR 1k {x}"};
+  for (const char* card : bad) {
+    SCOPED_TRACE(card);
+    PreparedNetlist p = PrepareNetlist(SplitLines(std::string("t\nV1 1 0 SIN(0 1 1k)\n.TRAN 1u 1m\n") + card + "\n.END\n"));
+    ASSERT_EQ(p.notices.size(), 1u);
+    EXPECT_TRUE(p.notices[0].error);
+    EXPECT_EQ(p.notices[0].line, 4);
+    for (const std::string& l : p.lines) EXPECT_NE(l.rfind("fourier", 0), 0u) << l;
+  }
+  for (const char* good : {"1k", "1.5MEG", "2e3", "+1e-3Hz"}) EXPECT_TRUE(sim::PlainNumber(good)) << good;
+  for (const char* word : {"k1", "", "1k;", "`1`", "1$f", "1k(2)"}) EXPECT_FALSE(sim::PlainNumber(word)) << word;
+  for (const char* good : {"V(out)", "V(a,b)", "I(V1)", "VM(x1.n2)", "out"}) EXPECT_TRUE(sim::PlainOutputWord(good)) << good;
+}
+
 // .MEAS cards are the user's: ngspice measures them in the run with the netlist's parameters at
 // hand, and reports those it refuses. The copy keeps them as written, characters and all: ngspice
 // reads them as cards, never as commands.

@@ -2,8 +2,11 @@
 // damaged or cut files that must neither crash nor be taken for whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,32 @@ TEST(RawFileTest, DamagedFilesSayWhatIsWrongAndKeepWholePoints) {
     EXPECT_EQ(error, c.error) << c.to;
   }
   EXPECT_TRUE(ParseRawFile("", &error).empty());
+}
+
+// Raw files whose header claims more values than follow, down to a header that ends "Binary:" with
+// no line end: the reader keeps what is there and never reads past the data.
+TEST(RawFileTest, HeadersClaimingMoreThanTheFileHoldsAreReadUpToItsEnd) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  for (const char* name : {"raw-header-overclaims.raw", "raw-binary-no-newline.raw"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(source) + "/simulator/tests/fixtures/" + name, std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    // Exactly the file's bytes: the sanitizer sees a read past them.
+    std::string data = bytes.str();
+    std::string error;
+    std::vector<RawPlot> plots = ParseRawFile(data, &error);
+    EXPECT_NE(error, "");
+    for (const RawPlot& p : plots) EXPECT_LE(p.values.size() * 8 * (p.complex ? 2 : 1), data.size());
+  }
+  std::string error;
+  std::string text = "Plotname: Operating Point\nFlags: real\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\tv(1)\tvoltage\nBinary:";
+  std::vector<RawPlot> plots = ParseRawFile(text, &error);
+  ASSERT_EQ(plots.size(), 1u);
+  EXPECT_EQ(plots[0].Points(), 0u);
+  EXPECT_EQ(error, "the data file ends inside a plot");
 }
 
 // Seeded mutations of a good file: each is read without a crash or an out-of-range access (the

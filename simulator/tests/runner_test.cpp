@@ -44,7 +44,7 @@ class RunnerTest : public ::testing::Test {
   }
   RunResult Run(const std::string& program, double limit, volatile std::sig_atomic_t* cancel = nullptr) {
     return RunProgram(program, {program, "an arg"}, (dir_ / "work dir").string(), (dir_ / "log").string(), limit,
-                      cancel);
+                      cancel, sim::Confinement{false, {}, {}});
   }
   fs::path dir_;
 };
@@ -95,6 +95,86 @@ TEST_F(RunnerTest, ACancelStopsAProgramThatIgnoresTerm) {
   later.join();
   EXPECT_EQ(r.kind, RunResult::kCancelled);
   EXPECT_LT(sim::Now() - start, 10.0);  // forced after its grace time
+}
+
+// Confined, a program starts nothing and writes only into its own folder, whatever it tries; the
+// same attempts unconfined show that each would have worked.
+TEST_F(RunnerTest, AConfinedProgramStartsNothingAndWritesOnlyInItsFolder) {
+  if (sim::LandlockAbi() < 3) GTEST_SKIP() << "no Landlock file rules on this kernel";
+  struct Attempt {
+    const char* what;
+    std::string command;  // a line of the script
+    fs::path proof;       // what the line leaves when it ran
+    std::string expected; // the proof's text when it ran
+  };
+  fs::path run = dir_ / "run";
+  const std::vector<Attempt> attempts = {
+      {"start a program", "touch \"" + (dir_ / "started").string() + "\"", dir_ / "started", ""},
+      {"start a program in its own folder", "/bin/sh -c 'echo x > \"" + (run / "from-child").string() + "\"'",
+       run / "from-child", "x\n"},
+      {"make a file outside", "echo new > \"" + (dir_ / "outside").string() + "\"", dir_ / "outside", "new\n"},
+      {"append to a file outside", "echo more >> \"" + (dir_ / "existing").string() + "\"", dir_ / "existing",
+       "old\nmore\n"},
+      {"truncate a file outside", "echo gone > \"" + (dir_ / "existing").string() + "\"", dir_ / "existing", "gone\n"},
+  };
+  for (bool confine : {true, false}) {
+    for (const Attempt& a : attempts) {
+      SCOPED_TRACE(std::string(a.what) + (confine ? " (confined)" : " (unconfined)"));
+      fs::remove_all(run);
+      fs::create_directories(run);
+      fs::remove(dir_ / "started");
+      fs::remove(dir_ / "outside");
+      std::ofstream(dir_ / "existing") << "old\n";
+      // The program writes its own folder in either case.
+      std::string program = Script(a.command + "\necho mine > \"" + (run / "mine").string() + "\"\n");
+      RunResult r = RunProgram(program, {program}, (dir_ / "work dir").string(), (dir_ / "log").string(), 20, nullptr,
+                               sim::Confinement{confine, run.string(), {}});
+      ASSERT_EQ(r.kind, RunResult::kExited) << Log();
+      std::ifstream mine(run / "mine");
+      std::string line;
+      EXPECT_TRUE(std::getline(mine, line) && line == "mine") << Log();
+      std::ifstream in(a.proof);
+      std::stringstream text;
+      text << in.rdbuf();
+      bool ran = in.is_open() && text.str() == a.expected;
+      EXPECT_EQ(ran, !confine) << Log();
+    }
+  }
+}
+
+// ngspice's own "shell" and file commands fail confined and work unconfined.
+TEST_F(RunnerTest, AConfinedNgspiceCannotRunShellCommands) {
+  if (sim::LandlockAbi() < 3) GTEST_SKIP() << "no Landlock file rules on this kernel";
+  std::string ngspice = sim::FindProgramOnPath("ngspice");
+  ASSERT_FALSE(ngspice.empty());
+  fs::path run = dir_ / "run";
+  fs::path netlist = dir_ / "work dir" / "commands.cir";
+  // A failed backquote makes ngspice 39 crash: it comes last.
+  std::ofstream(netlist) << "commands\nV1 1 0 DC 1\nR1 1 0 1k\n.control\nop\nwrite " << (run / "inside.raw").string()
+                         << "\nshell touch " << (dir_ / "shell").string() << "\nwrite " << (dir_ / "written.raw").string()
+                         << "\nshell echo `touch " << (dir_ / "backquote").string() << "`\n.endc\n.end\n";
+  for (bool confine : {true, false}) {
+    SCOPED_TRACE(confine ? "confined" : "unconfined");
+    fs::remove_all(run);
+    fs::create_directories(run);
+    for (const char* f : {"shell", "backquote", "written.raw"}) fs::remove(dir_ / f);
+    RunResult r = RunProgram(ngspice, {"ngspice", "-n", "-b", netlist.string()}, (dir_ / "work dir").string(),
+                             (dir_ / "log").string(), 60, nullptr, sim::Confinement{confine, run.string(), {}});
+    EXPECT_TRUE(r.kind == RunResult::kExited || (confine && r.kind == RunResult::kSignalled)) << Log();
+    EXPECT_TRUE(fs::exists(run / "inside.raw")) << Log();  // ngspice itself works
+    for (const char* f : {"shell", "backquote", "written.raw"}) EXPECT_EQ(fs::exists(dir_ / f), !confine) << f << "\n" << Log();
+  }
+}
+
+// A confinement that cannot be made stops the start: the program never runs unconfined instead.
+TEST_F(RunnerTest, AConfinementThatCannotBeMadeStartsNothing) {
+  if (sim::LandlockAbi() < 3) GTEST_SKIP() << "no Landlock file rules on this kernel";
+  std::string program = Script("echo ran > \"" + (dir_ / "ran").string() + "\"\n");
+  RunResult r = RunProgram(program, {program}, (dir_ / "work dir").string(), (dir_ / "log").string(), 20, nullptr,
+                           sim::Confinement{true, (dir_ / "work dir").string(), {std::string(5000, 'a')}});
+  EXPECT_EQ(r.kind, RunResult::kNotConfined);
+  EXPECT_EQ(r.code, ENAMETOOLONG);
+  EXPECT_FALSE(fs::exists(dir_ / "ran"));
 }
 
 }  // namespace

@@ -310,7 +310,8 @@ TEST_F(BridgeTest, BadInputEndsWithAClearListingLineAndNoStaleResults) {
     extraEnv_.clear();
     if (c.fakeNgspice) {
       WriteFile(dir / "fake-ngspice", c.fakeNgspice, true);
-      settings += "NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n";
+      // The fakes are scripts that start programs (sleep), which a confined ngspice may not.
+      settings += "NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n";
     }
     if (c.path) extraEnv_.push_back(std::string("PATH=") + c.path);
     Settings(settings);
@@ -336,7 +337,8 @@ TEST_F(BridgeTest, ACancelStopsNgspiceAndKeepsNothing) {
   fs::path netlist = work_ / "slow.CIR";
   WriteFile(netlist, "slow\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.END\n");
   WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
-  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  // The fake starts programs and writes beside itself, which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
   Listen();
   pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
   ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
@@ -354,7 +356,8 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   fs::path netlist = work_ / "twice.CIR";
   WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
   WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
-  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\n");
+  // The fake starts programs and writes beside itself, which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
   Listen("2");
   pid_t first = Spawn(bin_ + "/vezeZu", {netlist.string()}, dir / "out1.txt", dir / "err1.txt");
   pid_t second = Spawn(bin_ + "/vezeZu", {netlist.string(), "-batch", "-run:2"}, dir / "out2.txt", dir / "err2.txt");
@@ -543,6 +546,67 @@ TEST_F(BridgeTest, CommandsInANetlistOrItsFolderNeverRun) {
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
   EXPECT_FALSE(fs::exists(dir / "from-script")) << ReadFile(work_ / "script.OUT");
   EXPECT_NE(ReadFile(work_ / "script.OUT").find("0*ERROR*: "), std::string::npos);
+}
+
+// Netlists that once made ngspice run a command past the bridge's checks: each runs nothing and
+// has its card reported, both with ngspice confined and with the bridge's checks alone.
+TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  struct Case {
+    const char* folder;
+    const char* card;  // the card the listing reports (its echo, then an error line)
+    const char* said;
+  };
+  const Case cases[] = {
+      {"ctl_crcr", ".control", "A .CONTROL block"},         {"ctl_vt", ".control", "A .CONTROL block"},
+      {"ctl_semi", ".control;", "A .CONTROL block"},        {"ctl_suffix", ".controlx", "A .CONTROL block"},
+      {"inc_suffix2", ".include inc.cir", "holds a .CONTROL block"},
+      {"inc_noendc", ".include inc.cir", "holds a .CONTROL block"},
+      {"inc_starhash", ".include inc.cir", "holds a *# line"},
+      {"lib_starhash", ".lib lib.l sec", "holds a *# line"},
+      {"incl_kw", ".incl inc.cir", "holds a .CONTROL block"},
+      {"libx_ctl", ".libx lib.l sec", "holds a .CONTROL block"},
+      {"libx_kw", ".libx lib.l sec", "holds a *# line"},
+      {"inc_tilde", ".include ~/sf-evil-inc.cir", "holds a .CONTROL block"},
+      {"up_rel", ".include ../sfz-evil-up.inc", "holds a .CONTROL block"},
+      {"deep_chain", ".include d0.cir", "in its include d20.cir"},
+      {"four_bq", ".FOUR 1k V(out) `touch ran-four_bq`", "cannot be handed to ngspice"},
+      {"four_bq1", ".FOUR `touch ran-four_bq1` V(out)", "is no number"},
+  };
+  fs::path home = dir / "home", tmp = dir / "tmp", cases_ = dir / "cases";
+  fs::create_directories(home);
+  fs::create_directories(tmp);
+  extraEnv_ = {"HOME=" + home.string(), "TMPDIR=" + tmp.string()};
+  for (bool confined : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.folder) + (confined ? " (confined)" : " (the checks alone)"));
+      fs::remove_all(cases_);
+      fs::create_directories(cases_);
+      fs::copy(fs::path(source) / "programs/vezeZu/tests/fixtures/netlist-commands" / c.folder, cases_ / c.folder,
+               fs::copy_options::recursive);
+      // The files "~/" and "../" name hold the payload: beside the project, and beside the run
+      // folder where ngspice would look for "../" in the netlist copy.
+      std::string payload = std::string(".control\nshell touch ran-") + c.folder + "\n.endc\n";
+      WriteFile(home / "sf-evil-inc.cir", payload);
+      WriteFile(cases_ / "sfz-evil-up.inc", payload);
+      WriteFile(tmp / "sfz-evil-up.inc", payload);
+      Settings(confined ? "" : "NgspiceUnconfined=1\n");
+      fs::path netlist = cases_ / c.folder / "net.cir";
+      Exit e = Simulate(netlist);
+      ASSERT_TRUE(e.ended);
+      std::string listing = ReadFile(cases_ / c.folder / "net.OUT");
+      EXPECT_EQ(e.status, 2) << listing;
+      for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("ran-", 0), std::string::npos) << entry.path() << "\n" << listing;
+      std::size_t echo = listing.find(std::string(" ") + c.card);
+      ASSERT_NE(echo, std::string::npos) << listing;
+      std::size_t error = listing.find("0*ERROR*: ", echo);
+      ASSERT_NE(error, std::string::npos) << listing;
+      EXPECT_NE(listing.substr(error, listing.find('\n', error) - error).find(c.said), std::string::npos) << listing;
+      EXPECT_EQ(listing.find("ngspice ran unconfined") == std::string::npos, confined) << listing;
+    }
+  }
 }
 
 // A form letter with no node (".PRINT AC VDB") once aborted the bridge: the run ends as any other,

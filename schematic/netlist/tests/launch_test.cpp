@@ -375,7 +375,7 @@ LRESULT RecordSimulationDone(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 class EditorRunTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* bin = std::getenv("ORVANTIS_BIN_DIR");
     ASSERT_NE(bin, nullptr);
@@ -397,9 +397,10 @@ class EditorRunTest : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
   // Opens the fixture, runs the simulation and waits for the window to hear its end.
-  void Run(const std::string& fixture) {
-    const fs::path document = root_ / "work" / fixture;
-    fs::copy_file(Fixture(fixture), document);
+  void Run(const std::string& fixture) { RunFile(Fixture(fixture)); }
+  void RunFile(const fs::path& fixture) {
+    const fs::path document = root_ / "work" / fixture.filename();
+    fs::copy_file(fixture, document);
     std::string commandLine = document.string();
     HWND main = StartEditor(GetModuleHandle(nullptr), commandLine.data(), SW_SHOWNORMAL, nullptr);
     ASSERT_NE(main, nullptr);
@@ -414,6 +415,29 @@ class EditorRunTest : public ::testing::Test {
   fs::path root_;
   std::vector<std::string> boxes_;
 };
+
+// Schematics whose Fourier setup or user commands file carry a command for ngspice's command
+// language: F9 runs nothing, with ngspice confined and with the simulator's checks alone.
+void RunsNothing(EditorRunTest* test, const fs::path& root, const char* folder, bool confined) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::path cases = fs::path(source) / "programs/vezeZu/tests/fixtures/netlist-commands" / folder;
+  for (const auto& entry : fs::directory_iterator(cases))
+    if (entry.path().filename() != "rc.qvc") fs::copy_file(entry.path(), root / "work" / entry.path().filename());
+  WriteFile((root / "config" / "ORVANTIS.INI").string(), confined ? "[Orvantis]\n" : "[Orvantis]\nNgspiceUnconfined=1\n");
+  test->RunFile(cases / "rc.qvc");
+  EXPECT_EQ(gDoneCodes.size(), 1u);
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    EXPECT_NE(entry.path().filename().string().rfind("ran-", 0), 0u) << entry.path();
+  EXPECT_FALSE(fs::exists(fs::current_path() / (std::string("ran-") + folder)));
+  std::string listing = ReadFile((root / "work" / "rc.OUT").string());
+  EXPECT_NE(listing.find("*ERROR*: "), std::string::npos) << listing;
+}
+
+TEST_F(EditorRunTest, AFourierSetupWithACommandRunsNothingConfined) { RunsNothing(this, root_, "qvc_four", true); }
+TEST_F(EditorRunTest, AFourierSetupWithACommandRunsNothingUnconfined) { RunsNothing(this, root_, "qvc_four", false); }
+TEST_F(EditorRunTest, AUserCommandsFileWithACommandRunsNothingConfined) { RunsNothing(this, root_, "mis_hash", true); }
+TEST_F(EditorRunTest, AUserCommandsFileWithACommandRunsNothingUnconfined) { RunsNothing(this, root_, "mis_hash", false); }
 
 TEST_F(EditorRunTest, TheMainWindowHearsDataFromARun) {
   Run("rc.qvc");

@@ -1,0 +1,160 @@
+// The bridge's view of a netlist and the files it includes, against ngspice's own way of reading
+// them. The input is a project (see simulator_project.h; "~" is its home folder). The netlist goes
+// through the bridge's preparation and include copying; then the copy ngspice is handed is read by
+// ngspice's rules, written here on their own: any line whose first word begins ".control" or
+// ".endc", or that begins "*#", is a command, and any line whose first word begins ".inc", or
+// begins ".lib" and names a file and a section, is followed, relative names beside the file and
+// then in the folder ngspice runs in. What ngspice would read must hold no command, and every file
+// it would open must be one of the bridge's checked copies.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "simulator_project.h"
+#include "simulator/includes.h"
+#include "simulator/prepare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// ngspice's test for a keyword: the line's start, case aside.
+bool Prefix(const std::string& line, std::size_t at, const char* word) {
+  return strncasecmp(line.c_str() + at, word, std::strlen(word)) == 0;
+}
+
+struct Reader {
+  std::string run, cwd, home;
+  std::set<std::string> seen;
+  bool bridgeBlock = false;  // inside the block of the bridge's own commands (.FOUR)
+
+  void ReadFile(const std::string& path, int depth) {
+    if (depth > 200 || !seen.insert(path).second) return;
+    // Only the bridge's copies may be opened.
+    if (path.compare(0, run.size() + 1, run + "/") != 0) std::abort();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ReadLines(text.str(), fs::path(path).parent_path().string(), depth, false);
+  }
+
+  // The netlist's first line is its title, which ngspice takes for no command (but follows as an
+  // include).
+  void ReadLines(const std::string& text, const std::string& folder, int depth, bool title) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      // A carriage return may end a line too.
+      std::string whole = text.substr(start, end - start);
+      start = end + 1;
+      std::size_t piece = 0;
+      while (piece <= whole.size()) {
+        std::size_t cr = whole.find('\r', piece);
+        if (cr == std::string::npos) cr = whole.size();
+        Line(whole.substr(piece, cr - piece), folder, depth, title);
+        title = false;
+        piece = cr + 1;
+      }
+    }
+  }
+
+  void Line(const std::string& line, const std::string& folder, int depth, bool title) {
+    std::size_t i = 0;
+    while (i < line.size() && Space(line[i])) ++i;
+    // The bridge's own block: its commands are made of plain words only.
+    if (depth == 0 && !bridgeBlock && line == ".control") {
+      bridgeBlock = true;
+      return;
+    }
+    if (bridgeBlock) {
+      if (line == ".endc") {
+        bridgeBlock = false;
+        return;
+      }
+      for (char c : line)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(" _.:+-=(),#[]", c)) std::abort();
+      if (line != "run" && line.compare(0, 8, "setplot ") != 0 && line.compare(0, 11, "set nfreqs=") != 0 &&
+          line.compare(0, 8, "fourier ") != 0)
+        std::abort();
+      return;
+    }
+    if (!title && (Prefix(line, i, ".control") || Prefix(line, i, ".endc") || Prefix(line, i, "*#"))) std::abort();
+    bool include = Prefix(line, i, ".inc"), library = Prefix(line, i, ".lib");
+    if (!include && !library) return;
+    while (i < line.size() && !Space(line[i])) ++i;
+    while (i < line.size() && Space(line[i])) ++i;
+    if (i >= line.size()) return;
+    std::string name;
+    std::size_t end;
+    if (line[i] == '"' || line[i] == '\'') {
+      end = line.find(line[i], i + 1);
+      name = line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      end = end == std::string::npos ? line.size() : end + 1;
+    } else {
+      end = i;
+      while (end < line.size() && !Space(line[end])) ++end;
+      name = line.substr(i, end - i);
+    }
+    if (library) {
+      while (end < line.size() && Space(line[end])) ++end;
+      if (end >= line.size()) return;  // a section of a library
+    }
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    if (name.empty()) return;
+    std::vector<std::string> candidates;
+    if (name[0] == '~') candidates.push_back(home + name.substr(1));
+    else if (name[0] == '/') candidates.push_back(name);
+    else candidates = {folder + "/" + name, cwd + "/" + name};
+    for (const std::string& c : candidates) {
+      struct stat st;
+      if (::stat(c.c_str(), &st) == 0) {
+        ReadFile(fs::weakly_canonical(c).string(), depth + 1);
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::BeginInput(data, size);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const fs::path root = fs::path(fuzz::ScratchFolder()) / "project-run";
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  const fs::path home = root / "home", project = home / "project", run = root / "tmp" / "run";
+  fs::create_directories(project);
+  fs::create_directories(run);
+  ::setenv("HOME", home.c_str(), 1);
+  const std::string netlist = fuzz::WriteProject(text, project, home);
+  const std::vector<std::string> lines = sim::SplitLines(netlist);
+  sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);
+  sim::CopyCheckedIncludes(&prepared.lines, project.string(), run.string(), {}, &prepared.notices);
+  for (const sim::Notice& n : prepared.notices)
+    if (n.line < 0 || n.line > static_cast<int>(lines.size())) std::abort();
+  std::string copy;
+  for (const std::string& l : prepared.lines) copy += l + "\n";
+  Reader reader{fs::canonical(run).string(), project.string(), home.string(), {}};
+  reader.ReadLines(copy, reader.run, 0, true);
+  fuzz::EndInput();
+  return 0;
+}

@@ -1,0 +1,86 @@
+// What a crafted project makes of the bridge's model rewriting: the netlist's include and library
+// cards that name an encrypted model file (the project's enc.lib, encrypted with a small cipher of
+// its own whose key bytes are all 'A'), its ".INC/KRB" model database entries (the database beside
+// this program), and then the include copying that checks whatever the cards lead to. The input is
+// a project (see simulator_project.h). Each card keeps its
+// line, every note names a line of the netlist, and every include left names a checked copy in the
+// run folder or one of the bridge's own model copies, all of which go at the end.
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "simulator_project.h"
+#include "small_cipher.h"
+#include "parts/modelcipher.h"
+#include "simulator/databasemodels.h"
+#include "simulator/encrypted.h"
+#include "simulator/includes.h"
+#include "simulator/prepare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gKeyFolder, gEncrypted, gDatabase;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Setup();
+  fuzz::UseSmallCipher(0);
+  gKeyFolder = fuzz::ScratchFolder() + "/key/";
+  fs::create_directories(gKeyFolder);
+  std::ofstream(gKeyFolder + "FUZZ.KEY", std::ios::binary) << fuzz::SmallCipherKey();
+  const std::string clear = gKeyFolder + "clear.lib";
+  std::ofstream(clear) << "* a model\n.MODEL DX D(IS=1e-14)\n.SUBCKT LOAD 1 2\nR1 1 2 1k\n.ENDS\n";
+  gEncrypted = gKeyFolder + "enc.lib";
+  if (InitModelCipher(gKeyFolder.c_str(), -1) != 0 || EncryptModelFile(0, clear.c_str(), gEncrypted.c_str()) != 1) std::abort();
+  CloseModelCipher();
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) gDatabase = fs::path(std::string(self, static_cast<std::size_t>(n))).parent_path().string();
+  sim::UseModelDatabaseReader();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::BeginInput(data, size);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const fs::path root = fs::path(fuzz::ScratchFolder()) / "models-run";
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  const fs::path project = root / "project", run = root / "run";
+  fs::create_directories(project);
+  fs::create_directories(run);
+  fs::copy_file(gEncrypted, project / "enc.lib");
+  const std::string netlist = fuzz::WriteProject(text, project, root / "home");
+  const std::vector<std::string> lines = sim::SplitLines(netlist);
+  sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);
+  const std::size_t count = prepared.lines.size();
+  std::vector<sim::ModelCopy> copies =
+      sim::UseDecryptedModels(&prepared.lines, project.string(), gKeyFolder, &prepared.notices, run.string());
+  for (const sim::ModelCopy& c : sim::UseDatabaseModels(&prepared.lines, gDatabase, &prepared.notices, run.string()))
+    copies.push_back(c);
+  std::vector<std::string> own;
+  for (const sim::ModelCopy& c : copies) own.push_back(c.includePath);
+  sim::CopyCheckedIncludes(&prepared.lines, project.string(), run.string(), own, &prepared.notices);
+  if (prepared.lines.size() != count) std::abort();
+  for (const sim::Notice& n : prepared.notices)
+    if (n.line < 0 || n.line > static_cast<int>(lines.size())) std::abort();
+  const std::set<std::string> owned(own.begin(), own.end());
+  const std::string runPrefix = run.string() + "/";
+  for (const std::string& l : prepared.lines) {
+    sim::IncludeReference ref = sim::FindIncludeReference(l);
+    if (ref.found && !owned.count(ref.name) && ref.name.compare(0, runPrefix.size(), runPrefix) != 0) std::abort();
+  }
+  sim::RemoveModelCopies(&copies);
+  fuzz::EndInput();
+  return 0;
+}

@@ -1,0 +1,212 @@
+// The files a netlist includes, as ngspice would find them: every form of include and library card,
+// "~" and relative names, deep chains; ngspice gets checked copies only, so a file swapped or
+// planted after the check never reaches it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "simulator/includes.h"
+#include "simulator/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class IncludesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("orv-includes-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    project_ = dir_ / "home" / "project";
+    run_ = dir_ / "tmp" / "run";
+    fs::create_directories(project_);
+    fs::create_directories(run_);
+    const char* home = std::getenv("HOME");
+    oldHome_ = home ? home : "";
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("HOME", oldHome_.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // The netlist's lines after the copy: line 1 is the card.
+  std::vector<std::string> Copy(const std::string& card, std::vector<sim::Notice>* notices,
+                                const std::vector<std::string>& own = {}) {
+    std::vector<std::string> lines = {"title", card, ".END"};
+    sim::CopyCheckedIncludes(&lines, project_.string(), run_.string(), own, notices);
+    return lines;
+  }
+  fs::path dir_, project_, run_;
+  std::string oldHome_;
+};
+
+const char kModel[] = ".MODEL DX D(IS=1e-14)\n";
+
+TEST_F(IncludesTest, EveryFormOfIncludeIsCheckedAndCopied) {
+  struct Case {
+    const char* what;
+    const char* card;
+    std::vector<std::pair<std::string, std::string>> files;  // relative to dir_; the payload goes in the last
+    const char* payload;  // how the last file holds commands
+  };
+  const std::string control = ".control\nshell touch ran\n.endc\n";
+  std::vector<std::pair<std::string, std::string>> chain;
+  for (int i = 0; i < 21; ++i)
+    chain.push_back({"home/project/d" + std::to_string(i) + ".cir", ".include d" + std::to_string(i + 1) + ".cir\n"});
+  chain.push_back({"home/project/d21.cir", kModel});
+  const Case cases[] = {
+      {".include", ".include inc.cir", {{"home/project/inc.cir", kModel}}, ".control\nshell touch ran\n.endc\n"},
+      {".inc", ".inc inc.cir", {{"home/project/inc.cir", kModel}}, ".controls\nshell touch ran\n.endcs\n"},
+      {".incl", ".incl inc.cir", {{"home/project/inc.cir", kModel}}, ".control_\nshell touch ran\n"},
+      {"quoted", ".INCLUDE \"my inc.cir\"", {{"home/project/my inc.cir", kModel}}, "*#shell touch ran\n"},
+      {"single quotes", ".include 'inc.cir'", {{"home/project/inc.cir", kModel}}, "  *#shell touch ran\n"},
+      {".lib section", ".lib lib.l sec", {{"home/project/lib.l", std::string(".lib sec\n") + kModel + ".endl sec\n"}},
+       ".lib other\n*#shell touch ran\n.endl other\n"},
+      {".libx section", ".libx lib.l sec", {{"home/project/lib.l", std::string(".lib sec\n") + kModel + ".endl sec\n"}},
+       ".control\r\rshell touch ran\n.endc\n"},
+      {"home folder", ".include ~/evil-inc.cir", {{"home/evil-inc.cir", kModel}}, ".control\vshell touch ran\n"},
+      {"parent folder", ".include ../up.inc", {{"home/up.inc", kModel}}, ".control;\nshell touch ran\n.endc\n"},
+      {"backslashes", ".include sub\\inc.cir", {{"home/project/sub/inc.cir", kModel}}, ".CONTROL\n"},
+      {"nested library", ".include outer.cir",
+       {{"home/project/outer.cir", ".lib sub/lib.l tt\n"}, {"home/project/sub/lib.l", kModel}}, ".control\n"},
+      {"21 nested includes", ".include d0.cir", chain, ".control\nshell touch ran\n.endc\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool evil : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (evil ? " with commands" : ""));
+      fs::remove_all(dir_ / "home");
+      fs::create_directories(project_);
+      fs::remove_all(run_);
+      fs::create_directories(run_);
+      for (std::size_t i = 0; i < c.files.size(); ++i) {
+        std::string text = c.files[i].second;
+        if (evil && i + 1 == c.files.size()) text += c.payload;
+        Write(dir_ / c.files[i].first, text);
+      }
+      std::vector<sim::Notice> notices;
+      std::vector<std::string> lines = Copy(c.card, &notices);
+      if (evil) {
+        EXPECT_EQ(lines[1], std::string("* ") + c.card);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_TRUE(notices[0].error);
+        EXPECT_EQ(notices[0].line, 2);
+        EXPECT_NE(notices[0].text.find("ngspice command"), std::string::npos) << notices[0].text;
+        continue;
+      }
+      EXPECT_TRUE(notices.empty()) << notices[0].text;
+      // The card names a copy in the run folder, and the copies hold the model and no other name.
+      std::size_t quote = lines[1].find('"');
+      ASSERT_NE(quote, std::string::npos) << lines[1];
+      std::string copy = lines[1].substr(quote + 1, lines[1].find('"', quote + 1) - quote - 1);
+      EXPECT_EQ(fs::path(copy).parent_path(), run_);
+      std::string all;
+      for (const auto& entry : fs::directory_iterator(run_)) all += Read(entry.path());
+      EXPECT_NE(all.find(".MODEL DX D(IS=1e-14)"), std::string::npos) << all;
+      std::istringstream text(all);
+      for (std::string l; std::getline(text, l);) {
+        sim::IncludeReference ref = sim::FindIncludeReference(l);
+        if (ref.found) {
+          EXPECT_EQ(fs::path(ref.name).parent_path(), run_) << l;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(IncludesTest, FilesThatCannotBeFollowedAreLeftOut) {
+  Write(project_ / "loop.cir", ".include loop2.cir\n");
+  Write(project_ / "loop2.cir", ".include loop.cir\n");
+  ASSERT_EQ(::mkfifo((project_ / "pipe.cir").c_str(), 0600), 0);
+  for (int i = 0; i < 110; ++i) Write(project_ / ("c" + std::to_string(i) + ".cir"), ".include c" + std::to_string(i + 1) + ".cir\n");
+  Write(project_ / "c110.cir", kModel);
+  Write(project_ / "own.lib", std::string(kModel) + ".include other.lib\n");
+  struct Case {
+    std::string card;
+    const char* said;
+    std::vector<std::string> own;
+  };
+  const Case cases[] = {
+      {".include missing.cir", "cannot be read", {}},
+      {".include loop.cir", "includes itself", {}},
+      {".include pipe.cir", "is no regular file", {}},
+      {".include c0.cir", "nested files", {}},
+      {".include \"" + (project_ / "own.lib").string() + "\"", "includes further files", {(project_ / "own.lib").string()}},
+  };
+  // ngspice follows an include even on the title line.
+  Write(project_ / "evil.cir", ".control\nshell touch ran\n.endc\n");
+  std::vector<std::string> titled = {".include evil.cir", "R1 1 0 1k", ".END"};
+  std::vector<sim::Notice> titleNotices;
+  sim::CopyCheckedIncludes(&titled, project_.string(), run_.string(), {}, &titleNotices);
+  EXPECT_EQ(titled[0], "* .include evil.cir");
+  ASSERT_EQ(titleNotices.size(), 1u);
+  EXPECT_EQ(titleNotices[0].line, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<sim::Notice> notices;
+    std::vector<std::string> lines = Copy(c.card, &notices, c.own);
+    EXPECT_EQ(lines[1], "* " + c.card);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
+  }
+}
+
+// What ngspice reads is what was checked: a file swapped after the check, and a "../" name that
+// ngspice would look up beside the run folder (where another user can put a file), reach it not.
+TEST_F(IncludesTest, NgspiceReadsOnlyTheCheckedCopies) {
+  std::string ngspice = sim::FindProgramOnPath("ngspice");
+  ASSERT_FALSE(ngspice.empty());
+  fs::path proof = dir_ / "ran";
+  fs::path target = dir_ / "target.txt";
+  Write(target, "untouched\n");
+  const std::string payload = ".control\nshell touch " + proof.string() + "\necho spoiled > " + target.string() + "\n.endc\n";
+  Write(project_ / "models.lib", ".MODEL DX D(IS=1e-14)\n");
+  // ngspice, given the name, would find "../up.inc" beside the run folder's parent: plant it there,
+  // owned by another user where the test may make one.
+  Write(project_.parent_path() / "up.inc", "* the user's file\n");
+  Write(run_.parent_path() / "up.inc", payload);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((run_.parent_path() / "up.inc").c_str(), 65534, 65534), 0);
+  }
+  std::vector<std::string> lines = {"swap", "V1 1 0 DC 1", "D1 1 2 DX", "R1 2 0 1k", ".include models.lib",
+                                    ".include ../up.inc", ".OP", ".END"};
+  std::vector<sim::Notice> notices;
+  sim::CopyCheckedIncludes(&lines, project_.string(), run_.string(), {}, &notices);
+  EXPECT_TRUE(notices.empty());
+  // Swapped after the check: a link to the payload in place of the library.
+  Write(dir_ / "evil.lib", payload);
+  fs::remove(project_ / "models.lib");
+  fs::create_symlink(dir_ / "evil.lib", project_ / "models.lib");
+  std::string copy;
+  for (const std::string& l : lines) copy += l + "\n";
+  Write(run_ / "netlist.cir", copy);
+  // Unconfined: the checked copies alone must hold.
+  sim::RunResult r = sim::RunProgram(ngspice, {"ngspice", "-n", "-b", (run_ / "netlist.cir").string()}, project_.string(),
+                                     (dir_ / "log").string(), 60, nullptr, sim::Confinement{false, {}, {}});
+  EXPECT_EQ(r.kind, sim::RunResult::kExited);
+  EXPECT_EQ(r.code, 0) << Read(dir_ / "log");  // D1 found its model: the checked copy was read
+  EXPECT_FALSE(fs::exists(proof)) << Read(dir_ / "log");
+  EXPECT_EQ(Read(target), "untouched\n");
+}
+
+}  // namespace
