@@ -202,8 +202,8 @@ bool Execute(const std::string& verb, const std::vector<std::string>& args) {
     SetModifierState(k.ctrl, k.shift, k.alt);
     RememberKeyText(k.vk, k.text);
     bool alt = k.alt || k.vk == VK_F10;
-    Post(w, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, 1);
-    Post(w, alt ? WM_SYSKEYUP : WM_KEYUP, k.vk, static_cast<LPARAM>(0xC0000001u));
+    PostKey(w, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, 1);
+    PostKey(w, alt ? WM_SYSKEYUP : WM_KEYUP, k.vk, static_cast<LPARAM>(0xC0000001u));
     return true;
   }
   if (verb == "grab") {

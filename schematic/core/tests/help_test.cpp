@@ -160,6 +160,8 @@ TEST_F(HelpTest, ExamplesAskToSaveFirstAndUseTheExamplesDialog) {
   gDocumentModified = 0;
   for (int i = 0; i < RECENT_DOCUMENT_COUNT; ++i) SetRecentDocumentEntry("", i);
   CopyText(gDocumentPath, (root_ + "/left.qvc").c_str(), sizeof gDocumentPath);
+  fs::copy_file(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/schematic/core/tests/fixtures/schfile/empty.qvc",
+                root_ + "/left.qvc");  // the document left was saved: it has a file
   fs::create_directories(root_ + "/Examples");
   // A real schematic, so that the example opens and the document left is what the list gains.
   fs::copy_file(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/schematic/core/tests/fixtures/schfile/empty.qvc",
