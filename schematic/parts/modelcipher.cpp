@@ -562,8 +562,8 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
     VerboseMessage("Encrypted model [%d lines] written to:\n%s", count, outputPath);
     return 1;
   }
+  // A failed output never took the target's place: whatever was there stays.
   VerboseMessage("Encrypt model file failed");
-  if (out) std::remove(outputPath);
   return 0;
 }
 
@@ -651,14 +651,13 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   }
   std::FILE* in = std::fopen(encryptedPath, "rb");
   std::FILE* out = nullptr;
-  char scratch[MAX_PATH];
   bool ok = false;
   bool notEncrypted = false;
   char line[4100];
   if (in == nullptr) {
     VerboseMessage("ERROR: cannot open encrypted model file:\n%s", encryptedPath);
   } else if (mode == 0 && (outputPath == nullptr || IsSameFilePath(encryptedPath, outputPath) ||
-                           (out = OpenReplacement(outputPath, nullptr, scratch, sizeof scratch)) == nullptr)) {
+                           (out = std::fopen(outputPath, "wb")) == nullptr)) {
     VerboseMessage("ERROR: cannot open decrypted model output file:\n%s", outputPath ? outputPath : "");
   } else {
     if (mode != 0) ClearCipherOutputLines();
@@ -713,7 +712,7 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   }
   if (in) std::fclose(in);
   if (ok && mode != 0 && !AddCipherOutputLine(".ENDENCRYPTED")) ok = false;
-  if (out) ok = FinishOutput(out, scratch, outputPath, ok);
+  if (out && std::fclose(out) != 0) ok = false;
   CloseKey();
   std::memset(gCipher.line, 0, sizeof gCipher.line);
   std::memset(line, 0, sizeof line);
