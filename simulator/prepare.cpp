@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -288,7 +287,7 @@ class Preparer {
     if (first >= words.size()) return;
     // The card becomes a command: only a number and plain names of vectors go there.
     for (std::size_t i = 1; i < words.size(); ++i) {
-      bool plain = i == 1 ? PlainNumber(words[i]) : i < first || (PlainExpression(words[i]) && words[i].find(' ') == std::string::npos);
+      bool plain = i == 1 ? PlainNumber(words[i]) : i < first || PlainExpression(words[i]);
       if (!plain) {
         Note(card, true, "\"" + words[i] + "\" cannot be handed to ngspice in a .FOUR card: the Fourier analysis was not computed");
         return;
