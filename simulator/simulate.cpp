@@ -73,11 +73,10 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   ReadWhole(console, &said, nullptr);
   ReadWhole(log, &more, nullptr);
   said += more;
-  std::size_t mark = said.find(std::string(kResultsMark) + "\n");
-  if (mark != std::string::npos && (mark == 0 || said[mark - 1] == '\n')) {
-    run.commandsLog = said.substr(mark + std::strlen(kResultsMark) + 1);
-    said.resize(mark);
-  }
+  // The last line that is the mark alone: whatever the netlist makes ngspice say comes before it.
+  std::string markLine = std::string("\n") + kResultsMark + "\n";
+  std::size_t mark = ("\n" + said).rfind(markLine);
+  if (mark != std::string::npos) said.resize(mark);
   run.log = std::move(said);
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
   run.plots = ReadPlots(files.data, &run.haveData, &run.dataError);

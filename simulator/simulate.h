@@ -17,8 +17,9 @@ struct NgspiceRun {
   bool written = false;      // false: the copy could not be written (error says why), ngspice not run
   std::string error;
   RunResult result{RunResult::kNotFound, 0};
-  std::string log;           // what ngspice said about the user's netlist and analyses
-  std::string commandsLog;   // what it said while answering the bridge's commands after them
+  // What ngspice said about the user's netlist and analyses; what it says answering the bridge's
+  // commands after them is the bridge's business and is left out.
+  std::string log;
   bool haveData = false;     // the plots' file was there
   std::string dataError;     // what of it could not be read
   std::vector<RawPlot> plots;                       // the user's analyses, in ngspice's order

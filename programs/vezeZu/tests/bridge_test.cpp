@@ -546,6 +546,27 @@ TEST_F(BridgeTest, CommandsInANetlistOrItsFolderNeverRun) {
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
   EXPECT_FALSE(fs::exists(dir / "from-script")) << ReadFile(work_ / "script.OUT");
   EXPECT_NE(ReadFile(work_ / "script.OUT").find("0*ERROR*: "), std::string::npos);
+
+  // Cards whose words would be commands: the measurements are ngspice's cards and never commands,
+  // the Fourier card and the print items that are not plain are kept from ngspice, the rest runs.
+  fs::path cards = work_ / "cards.CIR";
+  WriteFile(cards, "cards\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.TRAN 1E-05 0.001\n"
+                   ".MEAS TRAN a FIND V(OUT) AT=0.5m > " + proof("from-meas") + "\n"
+                   ".MEAS TRAN b FIND par('v(out) > 0.5 ? 1 : 0') AT=0.9m\n"
+                   ".FOUR 1k V(OUT) `touch " + proof("from-four") + "`\n"
+                   ".PRINT TRAN V(OUT) `touch " + proof("from-print") + "` v(out)>" + proof("from-redirect") + "\n.END\n");
+  e = Simulate(cards);
+  ASSERT_TRUE(e.ended);
+  listing = ReadFile(work_ / "cards.OUT");
+  for (const char* made : {"from-meas", "from-four", "from-print", "from-redirect"})
+    EXPECT_FALSE(fs::exists(dir / made)) << made << " ran\n" << listing;
+  EXPECT_NE(listing.find("   b                   =  1.000000e+00"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("cannot be handed to ngspice in a .FOUR card"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("from-print` cannot be handed to ngspice: it was left out of the table"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("from-redirect cannot be handed to ngspice: it was left out of the table"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(" TIME         V(OUT)\n"), std::string::npos) << listing;
 }
 
 // Netlists that once made ngspice run a command past the bridge's checks: each runs nothing and
