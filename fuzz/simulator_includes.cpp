@@ -20,6 +20,7 @@
 
 #include "fuzz_support.h"
 #include "simulator_project.h"
+#include "simulator/commands.h"
 #include "simulator/includes.h"
 #include "simulator/prepare.h"
 
@@ -37,7 +38,7 @@ bool Prefix(const std::string& line, std::size_t at, const char* word) {
 struct Reader {
   std::string run, cwd, home;
   std::set<std::string> seen;
-  bool bridgeBlock = false;  // inside the block of the bridge's own commands (.FOUR)
+  bool bridgeBlock = false;  // inside the block of the bridge's own commands
 
   void ReadFile(const std::string& path, int depth) {
     if (depth > 200 || !seen.insert(path).second) return;
@@ -83,11 +84,16 @@ struct Reader {
         bridgeBlock = false;
         return;
       }
+      // Nothing a shell or the command language would take as a substitution, a redirection, a
+      // quote or a separator, but in the bridge's few fixed lines; and only the bridge's own words.
+      if (line == "if length(frequency) > 0") return;
       for (char c : line)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(" _.:+-=(),#[]", c)) std::abort();
-      if (line != "run" && line.compare(0, 8, "setplot ") != 0 && line.compare(0, 11, "set nfreqs=") != 0 &&
-          line.compare(0, 8, "fourier ") != 0)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(" _.:+-=(),#[]/@*^$", c)) std::abort();
+      if (line.find('$') != std::string::npos && line != "foreach vezezu_plot $plots" && line != "setplot $vezezu_plot")
         std::abort();
+      static const std::set<std::string> kWords = {"save", "run", "setplot", "set", "fourier", "echo", "foreach", "if",
+                                                   "unlet", "end", "write", "unset", "let", "op", "quit"};
+      if (!kWords.count(line.substr(0, line.find(' ')))) std::abort();
       return;
     }
     if (!title && (Prefix(line, i, ".control") || Prefix(line, i, ".endc") || Prefix(line, i, "*#"))) std::abort();
@@ -151,8 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::CopyCheckedIncludes(&prepared.lines, project.string(), run.string(), {}, &prepared.notices);
   for (const sim::Notice& n : prepared.notices)
     if (n.line < 0 || n.line > static_cast<int>(lines.size())) std::abort();
-  std::string copy;
-  for (const std::string& l : prepared.lines) copy += l + "\n";
+  const std::string copy = sim::NetlistCopy(prepared, {(run / "data.raw").string(), (run / "bias.raw").string(), run.string()});
   Reader reader{fs::canonical(run).string(), project.string(), home.string(), {}};
   reader.ReadLines(copy, reader.run, 0, true);
   fuzz::EndInput();

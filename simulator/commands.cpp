@@ -1,5 +1,7 @@
 #include "simulator/commands.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 
@@ -90,6 +92,16 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
   }
   c.insert(c.end(), {"quit", ".endc"});
   return c;
+}
+
+std::string NetlistCopy(const PreparedNetlist& netlist, const CommandFiles& files) {
+  std::vector<std::string> lines = netlist.lines;
+  std::vector<std::string> commands = BridgeCommands(netlist, files);
+  std::size_t at = std::min(netlist.commandsAt, lines.size());
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), commands.begin(), commands.end());
+  std::string copy;
+  for (const std::string& l : lines) copy += l + "\n";
+  return copy;
 }
 
 }  // namespace sim

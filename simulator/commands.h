@@ -32,4 +32,7 @@ bool PlainExpression(const std::string& item);
 // The control section (".control" to ".endc") for the copy.
 std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const CommandFiles& files);
 
+// The text ngspice is handed: the prepared lines with the bridge's control section before the end.
+std::string NetlistCopy(const PreparedNetlist& netlist, const CommandFiles& files);
+
 }  // namespace sim

@@ -49,12 +49,7 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
                       const Confinement& confinement) {
   NgspiceRun run;
   CommandFiles files{runFolder.File("data.raw"), runFolder.File("bias.raw"), runFolder.Path()};
-  std::vector<std::string> lines = netlist.lines;
-  std::vector<std::string> commands = BridgeCommands(netlist, files);
-  std::size_t at = std::min(netlist.commandsAt, lines.size());
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), commands.begin(), commands.end());
-  std::string copy;
-  for (const std::string& l : lines) copy += l + "\n";
+  const std::string copy = NetlistCopy(netlist, files);
   std::string path = runFolder.File("netlist.cir"), log = runFolder.File("ngspice.log"),
               console = runFolder.File("console.log");
   if (!WriteFileWhole(path, copy, &run.error)) {

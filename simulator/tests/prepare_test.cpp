@@ -193,7 +193,8 @@ TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {
     EXPECT_TRUE(bad.fourier.empty()) << card;
     ASSERT_EQ(bad.notices.size(), 1u) << card;
     EXPECT_TRUE(bad.notices[0].error);
-    EXPECT_NE(bad.notices[0].text.find("cannot be handed to ngspice in a .FOUR card"), std::string::npos);
+    EXPECT_NE(bad.notices[0].text.find("of a .FOUR card"), std::string::npos) << bad.notices[0].text;
+    EXPECT_NE(bad.notices[0].text.find("the card was not computed"), std::string::npos) << bad.notices[0].text;
   }
   PreparedNetlist alone = PrepareNetlist(SplitLines("t\nV1 1 0 SIN(0 1 1k)\n.FOUR 1K V(1)\n.END\n"));
   EXPECT_TRUE(alone.fourier.empty());
