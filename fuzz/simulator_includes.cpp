@@ -86,7 +86,13 @@ struct Reader {
       }
       // Nothing a shell or the command language would take as a substitution, a redirection, a
       // quote or a separator, but in the bridge's few fixed lines; and only the bridge's own words.
-      if (line == "if length(frequency) > 0") return;
+      static const std::string kPlotWrite = "/plot-{$vezezu_plot}.raw";
+      if (line == "if length(frequency) > 0" || line == "echo vezeZu-plot $vezezu_plot") return;
+      if (line.size() > kPlotWrite.size() && line.compare(line.size() - kPlotWrite.size(), kPlotWrite.size(), kPlotWrite) == 0) {
+        const std::string folder = line.substr(0, line.size() - kPlotWrite.size());
+        if (folder.rfind("write /", 0) != 0 || folder.find_first_of("${}`;|<>&") != std::string::npos) std::abort();
+        return;
+      }
       for (char c : line)
         if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(" _.:+-=(),#[]/@*^$", c)) std::abort();
       if (line.find('$') != std::string::npos && line != "foreach vezezu_plot $plots" && line != "setplot $vezezu_plot")
@@ -157,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::CopyCheckedIncludes(&prepared.lines, project.string(), run.string(), {}, &prepared.notices);
   for (const sim::Notice& n : prepared.notices)
     if (n.line < 0 || n.line > static_cast<int>(lines.size())) std::abort();
-  const std::string copy = sim::NetlistCopy(prepared, {(run / "data.raw").string(), (run / "bias.raw").string(), run.string()});
+  const std::string copy = sim::NetlistCopy(prepared, {(run / "bias.raw").string(), run.string()});
   Reader reader{fs::canonical(run).string(), project.string(), home.string(), {}};
   reader.ReadLines(copy, reader.run, 0, true);
   fuzz::EndInput();

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<sim::RawPlot>> columns(prepared.prints.size(), plots);
   sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, columns, &notices);
   // No word of the netlist reaches ngspice's command language with a character it would act on.
-  for (const std::string& command : sim::BridgeCommands(prepared, {"/r/data.raw", "/r/bias.raw", "/r"}))
+  for (const std::string& command : sim::BridgeCommands(prepared, {"/r/bias.raw", "/r"}))
     if (command.rfind("let ", 0) == 0 && command.find_first_of("`$<>;&|'\"\\!~{}\n\r\t") != std::string::npos)
       std::abort();
   int errors = 0;

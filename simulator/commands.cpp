@@ -37,6 +37,9 @@ void Spread(const std::string& command, const std::string& first, const std::vec
 }  // namespace
 
 const char* const kResultsMark = "vezeZu-results";
+const char* const kPlotMark = "vezeZu-plot";
+
+std::string PlotFile(const std::string& folder, const std::string& plot) { return folder + "/plot-" + plot + ".raw"; }
 
 std::string PrintColumnFile(const std::string& folder, std::size_t request, std::size_t item) {
   return folder + "/print-" + std::to_string(request) + "-" + std::to_string(item) + ".raw";
@@ -64,16 +67,18 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
     c.insert(c.end(), netlist.fourier.begin(), netlist.fourier.end());
   }
   c.push_back("echo " + std::string(kResultsMark));
-  // Every plot the analyses made, into one file; the constants' plot is told apart by its name.
-  // The device vectors saved for the bias are empty in a small-signal plot (its scale is the
-  // frequency), and write refuses a plot holding an empty vector.
-  c.insert(c.end(), {"set appendwrite", "foreach vezezu_plot $plots", "setplot $vezezu_plot"});
+  // Every plot the analyses made, each into a file of its own named by the plot (a confined ngspice
+  // may not append to a file), their order said after the mark; the constants' plot is told apart
+  // by its name. The device vectors saved for the bias are empty in a small-signal plot (its scale
+  // is the frequency), and write refuses a plot holding an empty vector.
+  c.insert(c.end(), {"foreach vezezu_plot $plots", "setplot $vezezu_plot"});
   if (!netlist.addedVectors.empty()) {
     c.push_back("if length(frequency) > 0");
     Spread("unlet", "unlet", netlist.addedVectors, &c);
     c.push_back("end");
   }
-  c.insert(c.end(), {"write " + files.data, "end", "unset appendwrite"});
+  c.insert(c.end(), {std::string("echo ") + kPlotMark + " $vezezu_plot",
+                     "write " + files.folder + "/plot-{$vezezu_plot}.raw", "end"});
   for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
     const PrintRequest& request = netlist.prints[r];
     c.push_back(std::string("setplot ") + PlotOf(request.analysis));

@@ -12,7 +12,6 @@ namespace sim {
 
 // The files ngspice writes for the bridge, all in the run's private folder.
 struct CommandFiles {
-  std::string data;    // every plot of the user's analyses
   std::string bias;    // the bridge's operating point
   std::string folder;  // the folder the print column files go to
 };
@@ -20,6 +19,12 @@ struct CommandFiles {
 // The line ngspice echoes once the user's analyses (and their measurements and Fourier tables)
 // are done: what it says after it answers the bridge's own commands.
 extern const char* const kResultsMark;
+
+// After the mark, ngspice says each plot it writes on a line of its own: this word, the plot's name.
+extern const char* const kPlotMark;
+
+// The file a plot of the user's analyses is written into.
+std::string PlotFile(const std::string& folder, const std::string& plot);
 
 // The file of column item of print card request (both 0-based) in folder.
 std::string PrintColumnFile(const std::string& folder, std::size_t request, std::size_t item);

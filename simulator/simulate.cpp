@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "simulator/commands.h"
 #include "simulator/results.h"
@@ -48,7 +49,7 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
                       const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel,
                       const Confinement& confinement) {
   NgspiceRun run;
-  CommandFiles files{runFolder.File("data.raw"), runFolder.File("bias.raw"), runFolder.Path()};
+  CommandFiles files{runFolder.File("bias.raw"), runFolder.Path()};
   const std::string copy = NetlistCopy(netlist, files);
   std::string path = runFolder.File("netlist.cir"), log = runFolder.File("ngspice.log"),
               console = runFolder.File("console.log");
@@ -71,10 +72,22 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // The last line that is the mark alone: whatever the netlist makes ngspice say comes before it.
   std::string markLine = std::string("\n") + kResultsMark + "\n";
   std::size_t mark = ("\n" + said).rfind(markLine);
-  if (mark != std::string::npos) said.resize(mark);
+  std::vector<std::string> written;  // the plots ngspice wrote, in its order
+  if (mark != std::string::npos) {
+    std::istringstream after(said.substr(mark + markLine.size() - 1));
+    const std::string word = std::string(kPlotMark) + " ";
+    for (std::string line; std::getline(after, line);)
+      if (line.rfind(word, 0) == 0 && PlainCommandWord(line.substr(word.size()))) written.push_back(line.substr(word.size()));
+    said.resize(mark);
+  }
   run.log = std::move(said);
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
-  run.plots = ReadPlots(files.data, &run.haveData, &run.dataError);
+  for (const std::string& plot : written) {
+    bool there = false;
+    std::vector<RawPlot> plots = ReadPlots(PlotFile(files.folder, plot), &there, run.dataError.empty() ? &run.dataError : nullptr);
+    run.haveData |= there;
+    for (RawPlot& p : plots) run.plots.push_back(std::move(p));
+  }
   // The constants every ngspice session holds are no result of the user's.
   for (std::size_t i = run.plots.size(); i-- > 0;)
     if (Lower(run.plots[i].name) == "constants") run.plots.erase(run.plots.begin() + static_cast<std::ptrdiff_t>(i));

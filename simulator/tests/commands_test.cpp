@@ -16,12 +16,12 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   PreparedNetlist p = PrepareNetlist(SplitLines(
       "t\nV1 1 0 SIN(0 1 1k)\nR1 1 0 1k\n.TRAN 1u 5m\n.FOUR 1K 5 V(1)\n.PRINT TRAN v(1) -i(v1), db(v(1))\n"
       ".PRINT DC V(1) `ls` v(1)>2\n.END\n"));
-  std::vector<std::string> c = BridgeCommands(p, {"/r/data.raw", "/r/bias.raw", "/r"});
+  std::vector<std::string> c = BridgeCommands(p, {"/r/bias.raw", "/r"});
   EXPECT_EQ(c, (std::vector<std::string>{
                    ".control", "save all @v1[p] @r1[i] @r1[p]", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)", "echo vezeZu-results",
-                   "set appendwrite", "foreach vezezu_plot $plots", "setplot $vezezu_plot",
-                   "if length(frequency) > 0", "unlet @v1[p] @r1[i] @r1[p]", "end", "write /r/data.raw", "end",
-                   "unset appendwrite",
+                   "foreach vezezu_plot $plots", "setplot $vezezu_plot",
+                   "if length(frequency) > 0", "unlet @v1[p] @r1[i] @r1[p]", "end", "echo vezeZu-plot $vezezu_plot",
+                   "write /r/plot-{$vezezu_plot}.raw", "end",
                    "setplot tran1", "let vezezu_p0_0 = v(1) -i(v1)", "write /r/print-0-0.raw vezezu_p0_0",
                    "let vezezu_p0_1 = db(v(1))", "write /r/print-0-1.raw vezezu_p0_1",
                    "setplot dc1", "let vezezu_p1_0 = V(1)", "write /r/print-1-0.raw vezezu_p1_0",
@@ -29,13 +29,13 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   // Without an analysis that implies an operating point there is no bias run and nothing is saved
   // besides what ngspice saves by itself.
   PreparedNetlist dc = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.DC V1 0 1 0.5\n.END\n"));
-  std::vector<std::string> d = BridgeCommands(dc, {"/r/data.raw", "/r/bias.raw", "/r"});
+  std::vector<std::string> d = BridgeCommands(dc, {"/r/bias.raw", "/r"});
   EXPECT_EQ(std::find(d.begin(), d.end(), "op"), d.end());
   EXPECT_EQ(d[1], "run");
   EXPECT_EQ(d.back(), ".endc");
   // A .SAVE list stays the user's for their analyses; the bias point saves every node.
   PreparedNetlist named = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.SAVE V(1)\n.OP\n.END\n"));
-  std::vector<std::string> n = BridgeCommands(named, {"/r/data.raw", "/r/bias.raw", "/r"});
+  std::vector<std::string> n = BridgeCommands(named, {"/r/bias.raw", "/r"});
   EXPECT_EQ(n[1], "save @v1[p] @r1[i] @r1[p]");
   EXPECT_EQ(std::vector<std::string>(n.end() - 5, n.end()),
             (std::vector<std::string>{"save all", "op", "write /r/bias.raw", "quit", ".endc"}));
@@ -47,7 +47,7 @@ TEST(CommandsTest, ManyDevicesAreSavedInSeveralCommands) {
   std::string text = "t\nV1 1 0 1\n";
   for (int i = 0; i < 60; ++i) text += "R" + std::to_string(i) + " 1 0 1k\n";
   PreparedNetlist p = PrepareNetlist(SplitLines(text + ".OP\n.END\n"));
-  std::vector<std::string> c = BridgeCommands(p, {"/r/data.raw", "/r/bias.raw", "/r"});
+  std::vector<std::string> c = BridgeCommands(p, {"/r/bias.raw", "/r"});
   for (const char* command : {"save", "unlet"}) {
     std::size_t lines = 0, named = 0;
     for (const std::string& line : c) {

@@ -357,7 +357,7 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   EXPECT_GT(caption, 50);
   EXPECT_EQ(ReadFile(dir_ / "plot.pdf").rfind("%PDF", 0), 0u);
   EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "precious");
-  EXPECT_FALSE(fs::exists(dir_ / "plot.bmp"));
+  EXPECT_EQ(ReadFile(dir_ / "plot.bmp"), "the user's own bitmap");
 }
 
 // What the probe says to bad input: a click on empty sheet only beeps; a drag to a node without a
