@@ -61,8 +61,10 @@ TEST_F(DrelmoEdXTest, FreshStartClosesCleanlyTellsTheSuiteAndWritesItsSettings) 
 
   std::string ini = ReadFile(root_ / "config" / "ORVANTIS.INI");
   for (const char* key : {"[Schematic]", "AutoJunctionMode=", "RubberBandMode=", "AutoSaveMode=", "AutoSaveTimer=",
-                          "AutoSaveRun=", "[Orvantis]", "SimulatorOption=", "[JobStatus]", "LastPath="})
+                          "AutoSaveRun=", "[Orvantis]", "SimulatorOption=", "[JobStatus]"})
     EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
+  // The untitled document was never saved: it is no last job to open again.
+  EXPECT_EQ(ini.find("LastFile="), std::string::npos) << ini;
 }
 
 TEST_F(DrelmoEdXTest, CommandLineWarnsOnceForSurplusFilesAndNeverForUnknownOptions) {

@@ -24,6 +24,7 @@ TEST_F(OrvantisTest, ACircuitOnTheCommandLineOpensInTheTextEditor) {
 
 TEST_F(OrvantisTest, TheLaunchDialogOpensTheLastProject) {
   fs::path schematic = root_ / "work" / "filter.qvc";
+  WriteFile(schematic, "");  // only a project whose file is there is offered
   WriteFile(root_ / "config" / "ORVANTIS.INI",
             "[JobStatus]\nWorkType=0\nLastFile=" + schematic.string() + "\nLastTitle=Filter\n");
   std::string script = "answer dialog ORVANTIS_LAUNCH_DLG press 105\nanswer dialog ORVANTIS_LAUNCH_DLG0 press 105\n";

@@ -561,7 +561,7 @@ TEST_F(BridgeTest, CommandsInANetlistOrItsFolderNeverRun) {
   for (const char* made : {"from-meas", "from-four", "from-print", "from-redirect"})
     EXPECT_FALSE(fs::exists(dir / made)) << made << " ran\n" << listing;
   EXPECT_NE(listing.find("   b                   =  1.000000e+00"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("cannot be handed to ngspice in a .FOUR card"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("of a .FOUR card cannot be handed to ngspice: the card was not computed"), std::string::npos) << listing;
   EXPECT_NE(listing.find("from-print` cannot be handed to ngspice: it was left out of the table"), std::string::npos)
       << listing;
   EXPECT_NE(listing.find("from-redirect cannot be handed to ngspice: it was left out of the table"), std::string::npos)
