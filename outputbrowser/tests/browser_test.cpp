@@ -924,7 +924,9 @@ TEST_F(BrowserDocuments, AClickInPlainTextEndsWithItsRelease) {
   fs::path listing = dir_ / "click.out";
   WriteFile(listing, "first line\nsecond line\n");
   for (int document = 0; document < 2; ++document) {
-    if (document == 1) ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    if (document == 1) {
+      ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    }
     CBrowserView* view = Doc()->GetView();
     view->SendMessage(WM_CHAR, 'x');  // the start document gets a line of its own to click
     Doc()->SetModifiedFlag(FALSE);
@@ -1016,7 +1018,9 @@ TEST_F(BrowserDocuments, TheKeyboardIsInTheTextAndFindWorksWhileAListingLoads) {
     view->GetSel(&start, &end);
     EXPECT_EQ(start, 0) << file;
     EXPECT_EQ(end, 3) << file;
-    if (file == listing) EXPECT_EQ(view->GetPlainText("\n"), text) << "no key went in as text";
+    if (file == listing) {
+      EXPECT_EQ(view->GetPlainText("\n"), text) << "no key went in as text";
+    }
     Doc()->SetModifiedFlag(FALSE);  // Bold given to the text
     view->SetModify(FALSE);
   }
@@ -2074,7 +2078,9 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
     EXPECT_EQ(picture.kind, c.kind) << c.group;
     EXPECT_EQ(picture.widthTwips, c.width) << c.group;
     EXPECT_EQ(picture.heightTwips, c.height) << c.group;
-    if (c.size != 0) EXPECT_EQ(picture.bytes.size(), c.size) << c.group;
+    if (c.size != 0) {
+      EXPECT_EQ(picture.bytes.size(), c.size) << c.group;
+    }
   }
   // The PNG's bytes are the file's, from its signature on, the picture's own id group left out.
   rich::ObjectPicture png;

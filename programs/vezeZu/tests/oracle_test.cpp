@@ -213,7 +213,9 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
     std::map<std::string, std::vector<double>> expected = Measurements(plain);
     std::size_t heading = 0;
     while (heading < listing.size() && listing[heading] != " ****   MEASUREMENT RESULTS") ++heading;
-    if (d.measurements > 0) ASSERT_LT(heading, listing.size()) << text;
+    if (d.measurements > 0) {
+      ASSERT_LT(heading, listing.size()) << text;
+    }
     std::map<std::string, std::vector<double>> got =
         Measurements(std::vector<std::string>(listing.begin() + static_cast<std::ptrdiff_t>(heading), listing.end()));
     EXPECT_EQ(expected.size(), d.measurements);
