@@ -448,8 +448,16 @@ TEST_F(PravikXTest, ScratchFilesGoWithTheViewerAndThoseOfDeadViewersAreSwept) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
     const pid_t viewer = Start((bin_ / "PravikX").string(), {raw.string()});
-    ASSERT_TRUE(WaitUntil([&] { return !scratch().empty(); }, 60));
-    const std::set<std::string> made = scratch();
+    // The viewer makes its copies one after the other; the set is taken once it has settled, as
+    // ageing a copy made and not yet locked would hand it to the sweep.
+    std::set<std::string> made;
+    int steady = 0;  // samples, 50 ms apart, that found the same set
+    ASSERT_TRUE(WaitUntil([&] {
+      std::set<std::string> now = scratch();
+      steady = !now.empty() && now == made ? steady + 1 : 0;
+      made = std::move(now);
+      return steady >= 40;
+    }, 60));
     age();
     EXPECT_EQ(plat::scratch::SweepDead(work.c_str(), "KVW", ".TMP"), 0);  // the viewer lives
     EXPECT_EQ(scratch(), made);
