@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bus.h"
@@ -32,6 +34,7 @@
 #include "simulator/results.h"
 #include "simulator/runfolder.h"
 #include "simulator/runner.h"
+#include "simulator/runs.h"
 #include "simulator/simulate.h"
 
 namespace sim {
@@ -183,6 +186,9 @@ class Bridge {
     if (gCancel) return Cancelled();
 
     settings_ = ReadSettings();
+    RunPlan plan = PlanRuns(parts_.netlist, prepared_.lines);
+    parts_.notices.insert(parts_.notices.end(), plan.notices.begin(), plan.notices.end());
+    if (!plan.runs.empty()) return RunMany(plan);
     run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, settings_.limitSeconds, &gCancel, NgspiceConfinement());
     if (!run_.written) {
       General(true, run_.error);
@@ -303,6 +309,137 @@ class Bridge {
                   "no results were kept", settings_.limitSeconds);
     General(true, t);
     return Finish(kTimeLimit, true);
+  }
+
+  // What one run of several left, taken in its worker: the plots become data blocks at once.
+  struct Outcome {
+    std::string folderError;  // its private folder could not be made: not run
+    NgspiceRun run;
+    Converted converted;
+    std::vector<std::string> messages;
+    std::string banner;
+    int errors = 0;
+  };
+
+  // Carries out each run of the plan as an ngspice run of its own, in its own private folder inside
+  // the bridge's, as many at a time as the machine has cores; then writes all runs' results as the
+  // named blocks of one data file and a listing section per run.
+  int RunMany(const RunPlan& plan) {
+    const std::size_t count = plan.runs.size();
+    std::vector<Outcome> outcomes(count);
+    const Confinement base = NgspiceConfinement();
+    std::vector<PreparedNetlist> netlists;
+    for (const RunSpec& spec : plan.runs) netlists.push_back(RunNetlistOf(prepared_, spec));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next++) < count;) {
+        Outcome& o = outcomes[i];
+        if (gCancel) continue;
+        RunFolder folder;
+        if (!folder.Create(runFolder_.Path(), &o.folderError)) continue;
+        Confinement confinement = base;
+        confinement.writable = folder.Path();
+        confinement.readable.push_back(runFolder_.Path());  // the checked copies of included files
+        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, settings_.limitSeconds, &gCancel, confinement);
+        o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
+        if (o.run.haveData) o.converted = ConvertPlots(o.run.plots, netlists[i]);
+        std::vector<RawPlot>().swap(o.run.plots);
+        std::string().swap(o.run.log);
+      }
+    };
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (std::size_t w = 0; w < std::min<std::size_t>(cores, count); ++w) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
+    if (gCancel) return Cancelled();
+
+    std::vector<DataBlock> blocks;
+    std::vector<DataBlock> firstBlocks;
+    bool anyFailed = false, anyGood = false, biasDone = false;
+    char text[256];
+    for (std::size_t i = 0; i < count; ++i) {
+      Outcome& o = outcomes[i];
+      const RunSpec& spec = plan.runs[i];
+      std::snprintf(text, sizeof text, " **** RUN %zu OF %zu: ", i + 1, count);
+      parts_.messages.insert(parts_.messages.end(), {"", text + spec.detail, ""});
+      std::string failure;
+      const RunResult& r = o.run.result;
+      if (!o.folderError.empty()) {
+        failure = "no private folder could be made for it: " + o.folderError;
+      } else if (!o.run.written) {
+        failure = o.run.error;
+      } else {
+        switch (r.kind) {
+          case RunResult::kNotFound:
+            General(true, "The simulator program \"" + settings_.ngspice +
+                              "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
+            return Finish(kSimulatorMissing, true);
+          case RunResult::kCannotStart:
+            General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
+            return Finish(kSimulatorMissing, true);
+          case RunResult::kNotConfined:
+            General(true, NotConfined(r));
+            return Finish(kSimulatorMissing, true);
+          case RunResult::kCancelled:
+            return Cancelled();
+          case RunResult::kTimedOut:
+            std::snprintf(text, sizeof text, "ngspice was stopped at the time limit of %.0f seconds", settings_.limitSeconds);
+            failure = text;
+            break;
+          case RunResult::kSignalled:
+            failure = "ngspice ended on signal " + std::to_string(r.code) + " (" + strsignal(r.code) + ")";
+            break;
+          case RunResult::kExited:
+            if (r.code != 0) failure = "ngspice ended with exit status " + std::to_string(r.code);
+            break;
+        }
+      }
+      parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
+      if (parts_.simulatorBanner.empty()) parts_.simulatorBanner = o.banner;
+      if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
+      if (failure.empty() && o.converted.blocks.empty()) failure = "ngspice wrote no waveform data";
+      if (!failure.empty()) {
+        anyFailed = true;
+        parts_.messages.push_back(ErrorLine("Run " + std::to_string(i + 1) + " (" + spec.detail + ") failed: " + failure));
+      }
+      if (!o.run.dataError.empty())
+        parts_.messages.push_back(ErrorLine("ngspice's waveform data of run " + std::to_string(i + 1) +
+                                            " could not be read completely: " + o.run.dataError));
+      if (o.converted.blocks.empty()) continue;
+      anyGood = true;
+      if (firstBlocks.empty()) {
+        firstBlocks = o.converted.blocks;
+        parts_.tables = o.converted.tables;
+        parts_.printTables = BuildPrintTables(netlists[i], firstBlocks, o.run.printColumns, &parts_.notices);
+      }
+      if (!biasDone) {
+        BiasTables bias;
+        if (ConvertBias(o.run.bias, netlists[i], &bias)) {
+          biasDone = true;
+          std::string error, bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
+          if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
+        }
+      }
+      for (DataBlock& b : o.converted.blocks) {
+        // A nested sweep inside a run keeps the value of its second variable in the name.
+        b.name = spec.label + (b.name.empty() ? "" : " " + b.name);
+        blocks.push_back(std::move(b));
+      }
+      o.converted = Converted();
+    }
+    if (!blocks.empty()) {
+      std::string error, bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
+      if (WriteFileWhole(sav_, bytes, &error)) {
+        parts_.dataFileName = FileName(sav_);
+        hasData_ = true;
+      } else {
+        General(true, "Cannot write the waveform data file " + sav_ + ": " + error);
+      }
+    }
+    if (!anyGood) General(true, "No run gave results");
+    for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
+    int status = anyFailed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
+    return Finish(status, true);
   }
 
   // Takes what ngspice left and writes the data and bias files.

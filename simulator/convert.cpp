@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "simulator/text.h"
@@ -180,7 +181,25 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
     switch (kind) {
       case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise: {
         DataBlock block = MakeBlock(plot, kind, netlist);
-        if (block.names.size() > 1) out.blocks.push_back(std::move(block));
+        if (block.names.size() < 2) break;
+        std::size_t runs = netlist.dcSecondValues.size();
+        if (kind != PlotKind::kDc || runs < 2 || block.Points() % runs != 0) {
+          out.blocks.push_back(std::move(block));
+          break;
+        }
+        // A nested sweep: one run per value of the second variable, named by that value.
+        std::size_t width = block.names.size(), points = block.Points() / runs;
+        for (std::size_t r = 0; r < runs; ++r) {
+          DataBlock part;
+          part.analysisType = block.analysisType;
+          part.names = block.names;
+          char name[64];
+          std::snprintf(name, sizeof name, "%s=%.6g", netlist.dcSecondName.c_str(), netlist.dcSecondValues[r]);
+          part.name = name;
+          auto from = block.values.begin() + static_cast<std::ptrdiff_t>(r * points * width);
+          part.values.assign(from, from + static_cast<std::ptrdiff_t>(points * width));
+          out.blocks.push_back(std::move(part));
+        }
         break;
       }
       case PlotKind::kOperatingPoint: case PlotKind::kTable: {

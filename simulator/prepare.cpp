@@ -12,6 +12,7 @@
 
 #include "simulator/commands.h"
 #include "simulator/dialect.h"
+#include "simulator/runs.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -220,9 +221,8 @@ class Preparer {
   }
 
   void DotCard(const Card& card, const std::string& key, const std::vector<std::string>& words) {
-    if (key == ".STEP") return Unsupported(card, ".STEP (parameter step)");
-    if (key == ".MC") return Unsupported(card, ".MC (Monte Carlo analysis)");
-    if (key == ".WC") return Unsupported(card, ".WC (worst-case analysis)");
+    // Runs are carried out by the bridge, one ngspice run per value (see runs.h).
+    if (key == ".STEP" || key == ".MC" || key == ".WC") return Comment(card);
     if (key == ".FRA") return Unsupported(card, ".FRA (frequency response analysis)");
     if (key == ".DISTO") return Unsupported(card, ".DISTO (distortion analysis with a load resistor)");
     if (key == ".WATCH") return Comment(card);  // the viewer reads it from the listing
@@ -260,10 +260,8 @@ class Preparer {
       OptionCard(card, words);
     } else if (key == ".TEMP") {
       if (words.size() > 1) out_.temperature = std::atof(words[1].c_str());
-      if (words.size() > 2) {
-        Note(card, true, "ngspice simulates one temperature: only " + words[1] + " was simulated");
-        Replace(card, ".temp " + words[1]);
-      }
+      // A list of temperatures is one run each (see runs.h); each run's copy names its own.
+      if (words.size() > 2) Replace(card, ".temp " + words[1]);
     } else if (key == ".NOISE") {
       NoiseCard(card, words);
     } else if (key == ".FOUR") {
@@ -350,6 +348,15 @@ class Preparer {
     for (const std::string& w : words)
       if (Upper(w) == "LIST") return Unsupported(card, "A .DC sweep over a list of values");
     if (words.size() > 1) out_.dcSweepName = Upper(words[1]);
+    // A nested sweep: ngspice repeats the first sweep for each value of the second.
+    if (words.size() >= 9) {
+      double v[3];
+      bool numbers = true;
+      for (int i = 0; i < 3; ++i) numbers = numbers && ParseSpiceNumber(words[6 + i], &v[i]);
+      std::string error;
+      if (numbers) out_.dcSecondValues = SweepValues("LIN", v[0], v[1], v[2], 100000, &error);
+      if (!out_.dcSecondValues.empty()) out_.dcSecondName = Upper(words[5]);
+    }
   }
 
   void SaveCard(const Card& card, const std::vector<std::string>& words) {

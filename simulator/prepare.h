@@ -43,6 +43,8 @@ struct PreparedNetlist {
   std::vector<Notice> notices;
   std::string title;
   std::string dcSweepName;         // the first swept variable of the .DC card, upper case
+  std::string dcSecondName;        // the second (nested) one, empty without
+  std::vector<double> dcSecondValues;  // its values, in ngspice's order
   bool singlePrecision = false;    // .SAVE REAL4DATA
   std::vector<PrintRequest> prints;
   std::vector<MeasureCard> measurements;

@@ -58,7 +58,8 @@ std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrec
     std::int32_t analog = static_cast<std::int32_t>(block.names.size()) - 1;
     bool complex = block.analysisType == 3;
     out.append("NEWDATA ", 8);
-    PutField(&out, "", 32);  // no name: the viewer names the block after its run
+    // A block without a name is named by the viewer after the run it loads.
+    PutField(&out, block.name, 32);
     PutInt32(&out, block.analysisType);
     PutInt32(&out, analog);
     PutInt32(&out, 0);

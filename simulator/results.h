@@ -10,6 +10,7 @@ namespace sim {
 struct DataBlock {
   int analysisType = 0;                     // 1 DC sweep, 2 transient, 3 AC (complex values)
   bool noise = false;                       // an AC block of noise spectra
+  std::string name;                         // the run the block is of; empty for a single run
   std::vector<std::string> names;           // the X name first
   // The points one after another, the X value first in each: real parts in values, imaginary
   // parts in imag (AC blocks only).

@@ -29,9 +29,10 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {"*#SYSINFO: Linux  x86_64", "* *#SYSINFO: Linux  x86_64", 0, ""},
       {"* an ordinary comment", "* an ordinary comment", 0, ""},
       {".WATCH TRAN V(1)", "* .WATCH TRAN V(1)", 0, ""},
-      {".STEP PARAM R LIST 1 2 3", "* .STEP PARAM R LIST 1 2 3", 2, ".STEP (parameter step) is not supported"},
-      {".MC 10 SEED=3", "* .MC 10 SEED=3", 2, ".MC (Monte Carlo analysis)"},
-      {".WC  CORNERS", "* .WC  CORNERS", 2, ".WC (worst-case analysis)"},
+            // Runs are the bridge's: each run's copy gets its own values.
+      {".STEP PARAM R LIST 1 2 3", "* .STEP PARAM R LIST 1 2 3", 0, ""},
+      {".MC 10 SEED=3", "* .MC 10 SEED=3", 0, ""},
+      {".WC  CORNERS", "* .WC  CORNERS", 0, ""},
       {".FRA V1 TABLE\n+ 1k,1\n+  V(OUT) NOSAVETS", "* .FRA V1 TABLE", 2, ".FRA (frequency response analysis)"},
       {".DISTO RL 2 0.9", "* .DISTO RL 2 0.9", 2, ".DISTO"},
       {".DC DEC V1 1 10 5", "* .DC DEC V1 1 10 5", 2, "logarithmic .DC sweep"},
@@ -44,7 +45,7 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".OPTION SAVEOPB", "* .OPTION SAVEOPB", 0, ""},
       {".OPTIONS RELTOL=1e-4 SAVEOPB", ".options RELTOL=1e-4", 0, ""},
       {".OPTIONS RELTOL=1e-4", ".OPTIONS RELTOL=1e-4", 0, ""},
-      {".TEMP 25 50 75", ".temp 25", 2, "only 25 was simulated"},
+      {".TEMP 25 50 75", ".temp 25", 0, ""},
       {".TEMP 50", ".TEMP 50", 0, ""},
       {".SENS V(OUT) V(IN)", ".sens V(OUT)", 2, "only V(OUT) was simulated"},
       {".FOUR 1K V(OUT)", "* .FOUR 1K V(OUT)", 2, "needs a .TRAN"},
@@ -176,7 +177,7 @@ TEST(PrepareTest, TheStatisticsFileGoesWithTheMonteCarloCard) {
   PreparedNetlist p = PrepareNetlist(SplitLines("t\nR1 1 0 1k\n.MC 10\n.INC \"STATSDEFAULT.TXT\"\n\n.END\n"));
   EXPECT_EQ(p.lines[2], "* .MC 10");
   EXPECT_EQ(p.lines[3], "* .INC \"STATSDEFAULT.TXT\"");
-  ASSERT_EQ(p.notices.size(), 1u);
+  EXPECT_TRUE(p.notices.empty()) << "the runs are the bridge's";
 }
 
 TEST(PrepareTest, FourierRunsAsCommandsAfterTheAnalyses) {

@@ -380,21 +380,19 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
   fs::path netlist = work_ / "steps.CIR";
   WriteFile(netlist,
             "stepped\nV1 IN 0 DC 1 RAMP 1m\nR1 IN OUT 1k\nC1 OUT 0 1u\nC2 OUT X 1u\n.TRAN 1E-05 0.001\n"
-            ".STEP PARAM R 1 2 1\n.MC 10\n.FRA V1 DEC 10 1 1MEG\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
+            ".FRA V1 DEC 10 1 1MEG\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
   Listen();
   Exit e = Simulate(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 2);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the transient itself ran
   std::string listing = ReadFile(work_ / "steps.OUT");
-  for (const char* said : {" .STEP PARAM R 1 2 1\n0*ERROR*: .STEP (parameter step) is not supported by ngspice",
-                           " .MC 10\n0*ERROR*: .MC (Monte Carlo analysis) is not supported by ngspice",
-                           " + V(OUT)\n0*ERROR*: .FRA (frequency response analysis) is not supported by ngspice",
+  for (const char* said : {" + V(OUT)\n0*ERROR*: .FRA (frequency response analysis) is not supported by ngspice",
                            "0*ERROR*: The RAMP option of a source is not supported by ngspice",
                            "0WARNING: "})
     EXPECT_NE(listing.find(said), std::string::npos) << said << "\n" << listing;
   ASSERT_GT(OpenListing(work_ / "steps.OUT"), 0);
-  EXPECT_EQ(gListingInfo.errorCount, 4);
+  EXPECT_EQ(gListingInfo.errorCount, 2);
   EXPECT_GE(gListingInfo.warningCount, 1);
   EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
 }
@@ -741,3 +739,111 @@ TEST_F(BridgeTest, AKilledBridgeLeavesNoNgspiceAndNoClearModel) {
 }
 
 }  // namespace
+
+// The value a "name = value" line of ngspice's measurement output gives after the first line that
+// holds from (npos: none).
+double MeasuredAfter(const std::string& text, std::size_t from, const std::string& name) {
+  if (from == std::string::npos) return std::nan("");
+  std::size_t at = text.find("   " + name + " ", from);
+  if (at == std::string::npos) return std::nan("");
+  return std::atof(text.c_str() + text.find('=', at) + 1);
+}
+
+// Each run of a stepped netlist (an element value, a parameter, a source, a model parameter and a
+// list of temperatures, every combination) gives what plain "ngspice -b" gives on the netlist with
+// that run's values written in by hand; the viewer finds every run's waveforms, named by their values.
+TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  const char* circuit =
+      "V1 IN 0 DC %s\nR1 IN OUT %s\nD1 OUT 0 DM\n.model DM D(IS=%s N=1)\n.param vs=%s\nV2 B 0 DC {vs}\n"
+      "R2 B OUT 10k\n.TRAN 1u 1m\n.MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
+  char text[1024];
+  std::snprintf(text, sizeof text, circuit, "1", "1k", "1e-14", "1");
+  fs::path netlist = work_ / "stepped.CIR";
+  WriteFile(netlist, std::string("stepped\n") + text +
+                         ".STEP R1 LIST 1k 2k\n.STEP PARAM vs LIST 0 2\n.STEP LIN V1 1 2 1\n"
+                         ".STEP DEC DM(IS) 1e-15 1e-14 1\n.TEMP 0 50\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "stepped.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "every run's private folder is gone";
+  int run = 0;
+  std::vector<std::string> labels;
+  for (const char* r : {"1k", "2k"})
+    for (const char* vs : {"0", "2"})
+      for (const char* v1 : {"1", "2"})
+        for (const char* is : {"1e-15", "1e-14"})
+          for (const char* temp : {"0", "50"}) {
+            ++run;
+            char label[200];
+            std::snprintf(label, sizeof label, "R1=%d VS=%s V1=%s DM(IS)=%s TEMP=%s", r[0] == '1' ? 1000 : 2000, vs, v1,
+                          is, temp);
+            labels.push_back(label);
+            std::snprintf(text, sizeof text, circuit, v1, r, is, vs);
+            fs::path hand = dir / ("hand" + std::to_string(run) + ".cir");
+            WriteFile(hand, std::string("by hand\n") + text + ".temp " + temp + "\n.end\n");
+            std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            std::string said = ReadFile(hand.string() + ".txt");
+            std::size_t line = said.find("\nvd ");
+            double expected = line == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', line) + 1);
+            ASSERT_FALSE(std::isnan(expected));
+            char heading[300];
+            std::snprintf(heading, sizeof heading, " **** RUN %d OF 32: %s\n", run, label);
+            double got = MeasuredAfter(listing, listing.find(heading), "vd");
+            EXPECT_NEAR(got, expected, 1e-6 * std::fabs(expected)) << heading << listing;
+          }
+  ASSERT_GT(OpenListing(work_ / "stepped.OUT"), 0);
+  for (int k = 1; k <= 32; ++k) {
+    DataVector* v = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, k);
+    ASSERT_NE(v, nullptr) << k;
+    const char* source = GetVectorSourceName(v->xVector ? v->xVector : v);
+    ASSERT_NE(source, nullptr) << k;
+    EXPECT_EQ(std::string(source), labels[static_cast<std::size_t>(k - 1)].substr(0, 32)) << k;
+  }
+  EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 33), nullptr);
+}
+
+// A run that fails says so in the listing, and the runs before and after it keep their results.
+// A nested .DC sweep is one run per value of its second source, named by that value.
+TEST_F(BridgeTest, AFailedRunLosesNoOtherAndANestedSweepIsRunsOfTheSecondSource) {
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  fs::path netlist = work_ / "some.CIR";
+  WriteFile(netlist,
+            "some fail\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.param tstop=1m\n.TRAN 1u {tstop}\n"
+            ".MEAS TRAN vd FIND V(OUT) AT=0.5m\n.STEP PARAM tstop LIST 1m -1m 2m\n.STEP LIN R1 1k 2k 5k\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "some.OUT");
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  EXPECT_NE(listing.find("0*ERROR*: Run 2 (TSTOP=-0.001 R1=1000) failed: ngspice ended with exit status 1"),
+            std::string::npos) << listing;
+  const double tau = 1e-3;
+  EXPECT_NEAR(MeasuredAfter(listing, listing.find(" **** RUN 1 OF 3: TSTOP=0.001 R1=1000\n"), "vd"), 1 - std::exp(-0.5e-3 / tau), 2e-3);
+  EXPECT_NEAR(MeasuredAfter(listing, listing.find(" **** RUN 3 OF 3: TSTOP=0.002 R1=1000\n"), "vd"), 1 - std::exp(-0.5e-3 / tau), 2e-3);
+  ASSERT_GT(OpenListing(work_ / "some.OUT"), 0);
+  EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 2), nullptr);
+  EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 3), nullptr);
+
+  fs::path nested = work_ / "nested.CIR";
+  WriteFile(nested, "nested\nV1 IN 0 DC 1\nV2 B 0 DC 1\nR1 IN OUT 1k\nR2 OUT B 1k\n.DC V1 0 5 1 V2 0 2 1\n.END\n");
+  e = Simulate(nested);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "nested.OUT");
+  ClearAllDataClasses();
+  ASSERT_GT(OpenListing(work_ / "nested.OUT"), 0);
+  for (int k = 1; k <= 3; ++k) {
+    DataVector* v = FindDataVector("V(OUT)", 0, ANALYSIS_DC_SWEEP, -1, -1, k);
+    ASSERT_NE(v, nullptr) << k;
+    ASSERT_NE(v->xVector, nullptr);
+    EXPECT_STREQ(GetVectorSourceName(v->xVector), ("V2=" + std::to_string(k - 1)).c_str());
+    std::vector<double> x = Values(v->xVector), y = Values(v);
+    ASSERT_EQ(x.size(), 6u) << k;
+    for (std::size_t p = 0; p < x.size(); ++p) EXPECT_NEAR(y[p], (x[p] + (k - 1)) / 2, 1e-9) << k << " " << p;
+  }
+  EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_DC_SWEEP, -1, -1, 4), nullptr);
+}

@@ -1,0 +1,649 @@
+#include "simulator/runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "simulator/text.h"
+
+namespace sim {
+namespace {
+
+// Most runs one netlist may ask for: each is an ngspice run of its own.
+constexpr std::size_t kMaxRuns = 1000;
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+    if (i >= text.size()) break;
+    std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ',') ++i;
+    words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+struct Card {
+  std::size_t first, last;
+  std::string text;  // continuation lines joined
+  int depth;         // subcircuit nesting
+};
+
+std::vector<Card> Cards(const std::vector<std::string>& lines) {
+  std::vector<Card> cards;
+  int depth = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string t = Trim(lines[i]);
+    if (!t.empty() && t[0] == '+' && !cards.empty()) {
+      cards.back().last = i;
+      cards.back().text += " " + Trim(t.substr(1));
+      continue;
+    }
+    std::string key = Upper(t.substr(0, t.find_first_of(" \t")));
+    if (key == ".END") break;
+    if (key == ".ENDS" && depth > 0) --depth;
+    cards.push_back({i, i, t, depth});
+    if (key == ".SUBCKT") ++depth;
+  }
+  return cards;
+}
+
+std::string Key(const Card& card) { return Upper(card.text.substr(0, card.text.find_first_of(" \t"))); }
+
+// "%g" with enough digits to give the value back.
+std::string Number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", v);
+  return text;
+}
+
+// Replaces a whole card of lines by one line.
+void PutCard(std::vector<std::string>* lines, const Card& card, const std::string& text) {
+  (*lines)[card.first] = text;
+  for (std::size_t i = card.first + 1; i <= card.last; ++i) (*lines)[i] = "* " + (*lines)[i];
+}
+
+// The card of lines starting at line first, as it stands now.
+Card CardAt(const std::vector<std::string>& lines, std::size_t first) {
+  Card c{first, first, Trim(lines[first]), 0};
+  while (c.last + 1 < lines.size()) {
+    std::string t = Trim(lines[c.last + 1]);
+    if (t.empty() || t[0] != '+') break;
+    ++c.last;
+    c.text += " " + Trim(t.substr(1));
+  }
+  return c;
+}
+
+// Finds "name = value" in text (case aside) and gives where the value starts and ends: the value
+// runs to the next blank, comma or closing parenthesis outside braces.
+bool FindAssignment(const std::string& text, const std::string& name, std::size_t* from, std::size_t* to) {
+  std::string upper = Upper(text), key = Upper(name);
+  for (std::size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + 1)) {
+    bool startOk = at == 0 || std::strchr(" \t(,", upper[at - 1]);
+    std::size_t e = at + key.size();
+    while (e < text.size() && (text[e] == ' ' || text[e] == '\t')) ++e;
+    if (!startOk || e >= text.size() || text[e] != '=') continue;
+    ++e;
+    while (e < text.size() && (text[e] == ' ' || text[e] == '\t')) ++e;
+    std::size_t end = e;
+    int braces = 0;
+    while (end < text.size()) {
+      char c = text[end];
+      if (c == '{') ++braces;
+      if (c == '}' && braces > 0) --braces;
+      if (braces == 0 && (c == ' ' || c == '\t' || c == ',' || c == ')')) break;
+      ++end;
+    }
+    *from = e;
+    *to = end;
+    return true;
+  }
+  return false;
+}
+
+// What a .STEP card or a .TEMP list varies.
+struct Variable {
+  enum Kind { kParam, kElement, kModel, kTemp } kind = kParam;
+  std::string name;   // parameter, element or model name
+  std::string param;  // model parameter
+  std::size_t stepLine = 0;  // the card's own line, free for a line of the run's own
+  std::vector<double> values;
+  std::string Label() const {
+    if (kind == kTemp) return "TEMP";
+    if (kind == kModel) return Upper(name) + "(" + Upper(param) + ")";
+    return Upper(name);
+  }
+};
+
+// Writes value into lines for the variable; false with the reason in error when its target is not
+// in the netlist.
+bool Apply(const Variable& v, double value, const std::vector<Card>& cards, std::vector<std::string>* lines,
+           std::string* error) {
+  const std::string text = Number(value);
+  switch (v.kind) {
+    case Variable::kTemp:
+      for (const Card& c : cards)
+        if (Key(c) == ".TEMP" && c.first != v.stepLine) PutCard(lines, CardAt(*lines, c.first), "* " + c.text);
+      (*lines)[v.stepLine] = ".temp " + text;
+      return true;
+    case Variable::kParam:
+      for (const Card& c : cards) {
+        if (c.depth != 0 || (Key(c) != ".PARAM" && Key(c) != ".PARAMS")) continue;
+        Card now = CardAt(*lines, c.first);
+        std::size_t from, to;
+        if (FindAssignment(now.text.substr(6), v.name, &from, &to)) {
+          PutCard(lines, now, now.text.substr(0, from + 6) + text + now.text.substr(to + 6));
+          return true;
+        }
+      }
+      (*lines)[v.stepLine] = ".param " + v.name + "=" + text;
+      return true;
+    case Variable::kElement:
+      for (const Card& c : cards) {
+        std::vector<std::string> w = Words(c.text);
+        if (c.depth != 0 || Upper(w[0]) != Upper(v.name)) continue;
+        Card now = CardAt(*lines, c.first);
+        w = Words(now.text);
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
+        if (w.size() < 3) break;
+        if (letter == 'V' || letter == 'I') {
+          if (w.size() > 4 && Upper(w[3]) == "DC") w[4] = text;
+          else if (w.size() > 3 && (ParseSpiceNumber(w[3], nullptr) || w[3][0] == '{')) w[3] = text;
+          else w.insert(w.begin() + 3, {"DC", text});
+        } else if (w.size() > 3) {
+          w[3] = text;
+        } else {
+          break;
+        }
+        PutCard(lines, now, Join(w));
+        return true;
+      }
+      *error = "The element " + v.name + " is not in the netlist's top level";
+      return false;
+    case Variable::kModel:
+      for (const Card& c : cards) {
+        std::vector<std::string> w = Words(c.text);
+        if (Key(c) != ".MODEL" || w.size() < 3 || Upper(w[1]) != Upper(v.name)) continue;
+        Card now = CardAt(*lines, c.first);
+        std::size_t from, to;
+        std::string body = now.text;
+        if (FindAssignment(body, v.param, &from, &to)) {
+          body = body.substr(0, from) + text + body.substr(to);
+        } else {
+          std::size_t close = body.rfind(')');
+          if (close != std::string::npos) body.insert(close, " " + v.param + "=" + text);
+          else body += " " + v.param + "=" + text;
+        }
+        PutCard(lines, now, body);
+        return true;
+      }
+      *error = "The model " + v.name + " is not in the netlist itself";
+      return false;
+  }
+  return false;
+}
+
+bool IsSweepWord(const std::string& upper) {
+  return upper == "LIN" || upper == "DEC" || upper == "OCT" || upper == "LIST";
+}
+
+// Reads a .STEP card; false with the reason in error.
+bool ParseStep(const Card& card, Variable* v, std::string* error) {
+  std::vector<std::string> w = Words(card.text);
+  std::string type;
+  std::vector<std::string> names;
+  std::vector<double> numbers;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    std::string u = Upper(w[i]);
+    if (IsSweepWord(u) && type.empty()) {
+      type = u;
+      continue;
+    }
+    if (u.size() > 1 && u.back() == '%' && IsSweepWord(u.substr(0, u.size() - 1))) {
+      *error = "Steps in percent of the nominal value (" + w[i] + ") are not supported";
+      return false;
+    }
+    double x;
+    if (numbers.empty() && !ParseSpiceNumber(w[i], &x)) {
+      names.push_back(w[i]);
+      continue;
+    }
+    if (!ParseSpiceNumber(w[i], &x)) {
+      *error = "The value " + w[i] + " of the .STEP card is no number";
+      return false;
+    }
+    numbers.push_back(x);
+  }
+  if (type.empty()) type = "LIN";
+  v->stepLine = card.first;
+  if (names.size() == 2 && Upper(names[0]) == "PARAM") {
+    v->kind = Variable::kParam;
+    v->name = names[1];
+  } else if (names.size() == 1 && Upper(names[0]) == "TEMP") {
+    v->kind = Variable::kTemp;
+  } else if (!names.empty() && names.size() <= 2 && names.back().find('(') != std::string::npos &&
+             names.back().back() == ')') {
+    const std::string& m = names.back();
+    std::size_t open = m.find('(');
+    v->kind = Variable::kModel;
+    v->name = m.substr(0, open);
+    v->param = m.substr(open + 1, m.size() - open - 2);
+    if (v->name.empty() || v->param.empty()) {
+      *error = "The model parameter " + m + " of the .STEP card is not of the form MODEL(PARAMETER)";
+      return false;
+    }
+  } else if (names.size() == 1 && std::strchr("RCLVIrclvi", names[0][0])) {
+    v->kind = Variable::kElement;
+    v->name = names[0];
+  } else {
+    *error = "The .STEP card names no parameter, source, element value, model parameter or TEMP it can step";
+    return false;
+  }
+  if (type == "LIST") {
+    v->values = numbers;
+    if (v->values.empty()) *error = "The .STEP card lists no values";
+  } else if (numbers.size() != 3) {
+    *error = "A " + type + " .STEP needs a start, a stop and " + (type == "LIN" ? "a step" : "a number of points");
+  } else {
+    v->values = SweepValues(type, numbers[0], numbers[1], numbers[2], kMaxRuns, error);
+  }
+  return error->empty();
+}
+
+// One part value or model parameter with a tolerance, for .MC and .WC.
+struct Tolerance {
+  std::size_t cardFirst;  // the card in the prepared lines
+  bool model;             // a .model parameter, else the value of an element
+  std::string name;       // element or model name, upper case
+  std::string param;      // model parameter
+  std::string nominal;    // as written
+  double dev = 0, lot = 0;          // relative (percent given) or absolute
+  bool devRelative = true, lotRelative = true;
+  bool devGauss = false, lotGauss = false;
+  std::string Label() const { return model ? name + "(" + Upper(param) + ")" : name; }
+};
+
+// Reads "DEV=5%", "DEV/GAUSS=1%", "LOT/UNIFORM=0.1" into the tolerance; false for other words.
+bool ToleranceWord(const std::string& word, Tolerance* t) {
+  std::string u = Upper(word);
+  bool isDev = StartsWith(u, "DEV"), isLot = StartsWith(u, "LOT");
+  if (!isDev && !isLot) return false;
+  std::size_t eq = u.find('=');
+  if (eq == std::string::npos) return false;
+  std::string head = u.substr(0, eq), value = u.substr(eq + 1);
+  bool gauss = head == "DEV/GAUSS" || head == "LOT/GAUSS";
+  if (head.size() > 3 && !gauss && head != "DEV/UNIFORM" && head != "LOT/UNIFORM") return false;
+  bool relative = !value.empty() && value.back() == '%';
+  if (relative) value.pop_back();
+  double x;
+  if (!ParseSpiceNumber(value, &x) || x < 0) return false;
+  if (relative) x /= 100;
+  (isDev ? t->dev : t->lot) = x;
+  (isDev ? t->devRelative : t->lotRelative) = relative;
+  (isDev ? t->devGauss : t->lotGauss) = gauss;
+  return true;
+}
+
+// Takes the tolerances out of the prepared lines (ngspice knows no DEV or LOT) and lists them.
+std::vector<Tolerance> TakeTolerances(std::vector<std::string>* lines) {
+  std::vector<Tolerance> found;
+  for (const Card& card : Cards(*lines)) {
+    std::string key = Key(card);
+    if (key == ".MODEL") {
+      std::string text = card.text;
+      // "R = 1" is read as "R=1"; parentheses stand apart.
+      for (std::size_t at; (at = text.find(" =")) != std::string::npos;) text.erase(at, 1);
+      for (std::size_t at; (at = text.find("= ")) != std::string::npos;) text.erase(at + 1, 1);
+      for (char& c : text)
+        if (c == '(' || c == ')') c = ' ';
+      std::vector<std::string> w = Words(text);
+      if (w.size() < 3) continue;
+      std::vector<std::string> kept(w.begin(), w.begin() + 3);
+      bool any = false;
+      for (std::size_t i = 3; i < w.size(); ++i) {
+        Tolerance t{card.first, true, Upper(w[1]), "", "", 0, 0};
+        if (ToleranceWord(w[i], &t)) {
+          any = true;
+          std::size_t eq = kept.back().find('=');
+          if (kept.size() <= 3 || eq == std::string::npos) continue;
+          t.param = kept.back().substr(0, eq);
+          t.nominal = kept.back().substr(eq + 1);
+          // DEV and LOT of one parameter are one tolerance.
+          if (!found.empty() && found.back().cardFirst == card.first && Upper(found.back().param) == Upper(t.param)) {
+            Tolerance& b = found.back();
+            if (StartsWith(Upper(w[i]), "DEV")) b.dev = t.dev, b.devRelative = t.devRelative, b.devGauss = t.devGauss;
+            else b.lot = t.lot, b.lotRelative = t.lotRelative, b.lotGauss = t.lotGauss;
+          } else {
+            found.push_back(t);
+          }
+          continue;
+        }
+        kept.push_back(w[i]);
+      }
+      if (!any) continue;
+      std::string body = kept[0] + " " + kept[1] + " " + kept[2] + " (";
+      for (std::size_t i = 3; i < kept.size(); ++i) body += (i > 3 ? " " : "") + kept[i];
+      PutCard(lines, card, body + ")");
+    } else if (std::strchr("RCLrcl", card.text[0])) {
+      std::vector<std::string> w = Words(card.text);
+      if (w.size() < 5) continue;
+      Tolerance t{card.first, false, Upper(w[0]), "", w[3], 0, 0};
+      std::vector<std::string> kept(w.begin(), w.begin() + 4);
+      bool any = false;
+      for (std::size_t i = 4; i < w.size(); ++i) {
+        if (ToleranceWord(w[i], &t)) any = true;
+        else kept.push_back(w[i]);
+      }
+      if (!any) continue;
+      found.push_back(t);
+      PutCard(lines, card, Join(kept));
+    }
+  }
+  return found;
+}
+
+// The value of a tolerance moved by the relative and absolute amounts: a number is written as
+// one, an expression is multiplied inside braces.
+std::string Moved(const Tolerance& t, double devDraw, double lotDraw) {
+  double factor = 1, offset = 0;
+  if (t.devRelative) factor += t.dev * devDraw;
+  else offset += t.dev * devDraw;
+  if (t.lotRelative) factor += t.lot * lotDraw;
+  else offset += t.lot * lotDraw;
+  double nominal;
+  if (ParseSpiceNumber(t.nominal, &nominal)) return Number(nominal * factor + offset);
+  std::string inner = t.nominal;
+  if (inner.size() > 1 && inner.front() == '{' && inner.back() == '}') inner = inner.substr(1, inner.size() - 2);
+  return "{(" + inner + ")*" + Number(factor) + "+" + Number(offset) + "}";
+}
+
+// Writes a tolerance's value for one run into lines.
+void PutTolerance(const Tolerance& t, const std::string& value, std::vector<std::string>* lines) {
+  Card now = CardAt(*lines, t.cardFirst);
+  if (t.model) {
+    std::size_t from, to;
+    if (FindAssignment(now.text, t.param, &from, &to)) PutCard(lines, now, now.text.substr(0, from) + value + now.text.substr(to));
+  } else {
+    std::vector<std::string> w = Words(now.text);
+    if (w.size() > 3) w[3] = value;
+    PutCard(lines, now, Join(w));
+  }
+}
+
+// A draw of the generator: uniform in [-1, 1), or gaussian with the tolerance as three sigma.
+// Built on the generator's raw output only, so that every library gives the same values.
+double Draw(std::mt19937_64& gen, bool gauss) {
+  auto unit = [&] { return static_cast<double>(gen() >> 11) * 0x1.0p-53; };
+  if (!gauss) return 2 * unit() - 1;
+  double u1 = unit(), u2 = unit();
+  if (u1 < 1e-300) u1 = 1e-300;
+  return std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2) / 3;
+}
+
+std::vector<RunEdit> Diff(const std::vector<std::string>& base, const std::vector<std::string>& now) {
+  std::vector<RunEdit> edits;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (base[i] != now[i]) edits.push_back({i, now[i]});
+  return edits;
+}
+
+}  // namespace
+
+bool ParseSpiceNumber(const std::string& word, double* value) {
+  if (word.empty()) return false;
+  const char* start = word.c_str();
+  char* end = nullptr;
+  double v = std::strtod(start, &end);
+  if (end == start || !std::isfinite(v)) return false;
+  // strtod reads "inf", "nan" and hex: a netlist number has digits first.
+  char c0 = word[0] == '+' || word[0] == '-' ? word.size() > 1 ? word[1] : ' ' : word[0];
+  if (!std::isdigit(static_cast<unsigned char>(c0)) && c0 != '.') return false;
+  if (word.find_first_of("xX") != std::string::npos && word.find("0x") != std::string::npos) return false;
+  std::string rest = Upper(end);
+  double scale = 1;
+  if (StartsWith(rest, "MEG")) scale = 1e6;
+  else if (StartsWith(rest, "MIL")) scale = 25.4e-6;
+  else if (!rest.empty()) {
+    switch (rest[0]) {
+      case 'T': scale = 1e12; break;
+      case 'G': scale = 1e9; break;
+      case 'K': scale = 1e3; break;
+      case 'M': scale = 1e-3; break;
+      case 'U': scale = 1e-6; break;
+      case 'N': scale = 1e-9; break;
+      case 'P': scale = 1e-12; break;
+      case 'F': scale = 1e-15; break;
+      default: break;
+    }
+  }
+  for (char c : rest)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+  if (value) *value = v * scale;
+  return true;
+}
+
+std::vector<double> SweepValues(const std::string& type, double start, double stop, double step, std::size_t limit,
+                                std::string* error) {
+  std::vector<double> values;
+  std::string u = Upper(type);
+  if (u == "LIN") {
+    if (step == 0 || (stop - start) / step < 0) {
+      *error = "The step " + Number(step) + " does not lead from " + Number(start) + " to " + Number(stop);
+      return {};
+    }
+    double n = std::floor((stop - start) / step + 1e-9);
+    if (n + 1 > static_cast<double>(limit)) {
+      *error = "The sweep has more than " + std::to_string(limit) + " values";
+      return {};
+    }
+    for (int i = 0; i <= static_cast<int>(n); ++i) values.push_back(start + i * step);
+  } else if (u == "DEC" || u == "OCT") {
+    double base = u == "DEC" ? 10 : 2;
+    if (start <= 0 || stop < start || step < 1) {
+      *error = "A " + u + " sweep needs 0 < start <= stop and at least one point per " + (u == "DEC" ? "decade" : "octave");
+      return {};
+    }
+    double n = std::floor(std::log(stop / start) / std::log(base) * std::floor(step) + 1e-9);
+    if (n + 1 > static_cast<double>(limit)) {
+      *error = "The sweep has more than " + std::to_string(limit) + " values";
+      return {};
+    }
+    for (int i = 0; i <= static_cast<int>(n); ++i) values.push_back(start * std::pow(base, i / std::floor(step)));
+  } else {
+    *error = "The sweep type " + type + " is not known";
+  }
+  return values;
+}
+
+RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std::string>& prepared) {
+  RunPlan plan;
+  std::vector<Card> cards = Cards(netlist);
+  std::vector<Variable> variables;
+  const Card* mc = nullptr;
+  const Card* wc = nullptr;
+  for (const Card& card : cards) {
+    std::string key = Key(card);
+    int line = static_cast<int>(card.last) + 1;
+    if (key == ".STEP") {
+      Variable v;
+      std::string error;
+      if (ParseStep(card, &v, &error)) variables.push_back(v);
+      else plan.notices.push_back({line, true, error + ": the card was not carried out"});
+    } else if (key == ".TEMP") {
+      std::vector<std::string> w = Words(card.text);
+      if (w.size() <= 2) continue;
+      Variable v;
+      v.kind = Variable::kTemp;
+      v.stepLine = card.first;
+      bool ok = true;
+      for (std::size_t i = 1; i < w.size(); ++i) {
+        double x;
+        ok = ok && ParseSpiceNumber(w[i], &x);
+        if (ok) v.values.push_back(x);
+      }
+      if (ok) variables.push_back(v);
+      else plan.notices.push_back({line, true, "A .TEMP value is no number: only the first temperature was simulated"});
+    } else if (key == ".MC") {
+      mc = &card;
+    } else if (key == ".WC") {
+      wc = &card;
+    }
+  }
+  if (variables.empty() && !mc && !wc) return plan;
+
+  std::vector<std::string> base = prepared;
+  std::vector<Tolerance> tolerances;
+  if (mc || wc) tolerances = TakeTolerances(&base);
+  std::vector<Card> baseCards = Cards(base);
+
+  // The variables' values, every combination (the last card varies fastest).
+  std::vector<std::vector<double>> combos{{}};
+  for (const Variable& v : variables) {
+    std::vector<std::vector<double>> next;
+    for (const auto& c : combos)
+      for (double x : v.values) {
+        next.push_back(c);
+        next.back().push_back(x);
+      }
+    combos.swap(next);
+    if (combos.size() > kMaxRuns) {
+      plan.notices.push_back({0, true, "The .STEP and .TEMP cards ask for more than " + std::to_string(kMaxRuns) +
+                                           " runs: none was carried out"});
+      return plan;
+    }
+  }
+
+  // The tolerance runs: each a value per tolerance ("" for the nominal value) and its label.
+  struct Variation {
+    std::string label, detail;
+    std::vector<std::string> values;
+  };
+  std::vector<Variation> variations{{"", "", std::vector<std::string>(tolerances.size())}};
+  if (mc) {
+    plan.monteCarlo = true;
+    std::vector<std::string> w = Words(mc->text);
+    long cases = w.size() > 1 ? std::strtol(w[1].c_str(), nullptr, 10) : 0;
+    unsigned long long seed = 1;
+    for (std::size_t i = 2; i < w.size(); ++i)
+      if (StartsWith(Upper(w[i]), "SEED=")) seed = std::strtoull(w[i].c_str() + 5, nullptr, 10);
+    if (cases < 1 || cases * combos.size() > kMaxRuns) {
+      plan.notices.push_back({static_cast<int>(mc->last) + 1, true,
+                              "The .MC card needs a number of cases from 1 to " + std::to_string(kMaxRuns) +
+                                  ": the netlist was run once"});
+      cases = 1;
+    }
+    if (tolerances.empty())
+      plan.notices.push_back({static_cast<int>(mc->last) + 1, false,
+                              "No part value or model parameter carries a DEV or LOT tolerance: every run is nominal"});
+    std::mt19937_64 gen(seed);
+    variations[0].label = "NOMINAL";
+    variations[0].detail = "nominal values";
+    for (long k = 1; k < cases; ++k) {
+      Variation var{"MC " + std::to_string(k + 1), "", {}};
+      double elementLot = Draw(gen, false);  // one lot of all part values
+      std::map<std::string, double> modelLots;
+      for (const Tolerance& t : tolerances) {
+        double dev = Draw(gen, t.devGauss);
+        double lot = t.model ? (modelLots.count(t.name) ? modelLots[t.name] : (modelLots[t.name] = Draw(gen, t.lotGauss)))
+                             : (t.lotGauss ? Draw(gen, true) : elementLot);
+        std::string value = Moved(t, dev, lot);
+        var.values.push_back(value);
+        var.detail += (var.detail.empty() ? "" : " ") + t.Label() + "=" + value;
+      }
+      variations.push_back(var);
+    }
+  } else if (wc) {
+    plan.monteCarlo = true;
+    std::vector<std::string> w = Words(wc->text);
+    bool corners = true, sensitivity = true;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (Upper(w[i]) == "CORNERS") sensitivity = false;
+      if (Upper(w[i]) == "NOCORNER") corners = false;
+    }
+    variations[0].label = "NOMINAL";
+    variations[0].detail = "nominal values";
+    auto limit = [&](const Tolerance& t, int sign) { return Moved(t, sign, sign); };
+    if (sensitivity) {
+      for (std::size_t i = 0; i < tolerances.size(); ++i) {
+        Variation var{"SENS " + tolerances[i].Label(), "", std::vector<std::string>(tolerances.size())};
+        var.values[i] = limit(tolerances[i], 1);
+        var.detail = "sensitivity: " + tolerances[i].Label() + "=" + var.values[i];
+        variations.push_back(var);
+      }
+    }
+    if (corners) {
+      if (tolerances.size() > 8) {
+        plan.notices.push_back({static_cast<int>(wc->last) + 1, true,
+                                "More than 8 tolerances make more than 256 corners: no corner was run"});
+      } else {
+        for (std::size_t mask = 0; mask < (std::size_t{1} << tolerances.size()); ++mask) {
+          Variation var{"CORNER " + std::to_string(mask + 1), "corner:", {}};
+          for (std::size_t i = 0; i < tolerances.size(); ++i) {
+            int sign = (mask >> i) & 1 ? 1 : -1;
+            var.values.push_back(limit(tolerances[i], sign));
+            var.detail += " " + tolerances[i].Label() + "=" + var.values.back();
+          }
+          variations.push_back(var);
+        }
+      }
+    }
+    if (tolerances.empty())
+      plan.notices.push_back({static_cast<int>(wc->last) + 1, false,
+                              "No part value or model parameter carries a DEV or LOT tolerance: every run is nominal"});
+  }
+
+  if (combos.size() * variations.size() > kMaxRuns) {
+    plan.notices.push_back({0, true, "The netlist asks for more than " + std::to_string(kMaxRuns) + " runs: none was carried out"});
+    return plan;
+  }
+  for (const auto& combo : combos) {
+    for (const Variation& var : variations) {
+      std::vector<std::string> lines = base;
+      RunSpec run;
+      std::string error;
+      for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (!Apply(variables[i], combo[i], baseCards, &lines, &error)) break;
+        run.label += (run.label.empty() ? "" : " ") + variables[i].Label() + "=" + Number(combo[i]);
+      }
+      if (!error.empty()) {
+        plan.notices.push_back({static_cast<int>(variables.front().stepLine) + 1, true, error + ": no run was carried out"});
+        plan.runs.clear();
+        return plan;
+      }
+      for (std::size_t i = 0; i < tolerances.size(); ++i)
+        if (!var.values.empty() && !var.values[i].empty()) PutTolerance(tolerances[i], var.values[i], &lines);
+      std::string detail = run.label;
+      if (!var.label.empty()) {
+        run.label += (run.label.empty() ? "" : " ") + var.label;
+        detail += (detail.empty() ? "" : ", ") + var.detail;
+      }
+      run.edits = Diff(prepared, lines);
+      run.detail = detail;
+      plan.runs.push_back(run);
+    }
+  }
+  return plan;
+}
+
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run) {
+  PreparedNetlist copy = prepared;
+  for (const RunEdit& e : run.edits)
+    if (e.line < copy.lines.size()) copy.lines[e.line] = e.text;
+  return copy;
+}
+
+}  // namespace sim

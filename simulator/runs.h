@@ -1,0 +1,48 @@
+// Netlists that ask for several runs (.STEP, a .TEMP list, .MC, .WC) are carried out as one
+// ngspice run per value: each run gets its own copy of the prepared netlist with the varied value
+// written into it, and the results of all runs become the named data blocks of one data file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulator/prepare.h"
+
+namespace sim {
+
+// One line of a run's netlist copy put in place of the prepared line of the same number.
+struct RunEdit {
+  std::size_t line;  // 0-based line of the prepared netlist
+  std::string text;
+};
+
+struct RunSpec {
+  std::string label;   // names the run's data: what was varied and to which value ("R1=2000 TEMP=50")
+  std::string detail;  // the same for the listing, with every value a Monte Carlo run drew
+  std::vector<RunEdit> edits;
+};
+
+struct RunPlan {
+  std::vector<RunSpec> runs;  // none: the netlist is run once, as it is
+  bool monteCarlo = false;    // .MC or .WC: the first run is the nominal one
+  std::vector<Notice> notices;
+};
+
+// The runs the netlist's .STEP, .TEMP, .MC and .WC cards ask for. netlist is the user's text,
+// prepared the lines ngspice is given (same line numbers); the edits rewrite prepared lines.
+// The values of .MC runs come from a generator seeded with the card's SEED (1 without one), so
+// the same netlist gives the same runs every time.
+RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std::string>& prepared);
+
+// The prepared netlist of one run: the edits applied.
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run);
+
+// A number as the netlist writes it ("2.2K", "1MEG", "10u", "5"); false when the word is none.
+bool ParseSpiceNumber(const std::string& word, double* value);
+
+// The values of a sweep: LIN start stop step, DEC/OCT start stop points-per-decade/octave.
+// Empty (with the reason in error) when the sweep makes no sense or has more than limit values.
+std::vector<double> SweepValues(const std::string& type, double start, double stop, double step, std::size_t limit,
+                                std::string* error);
+
+}  // namespace sim
