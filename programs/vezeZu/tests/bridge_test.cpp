@@ -847,3 +847,50 @@ TEST_F(BridgeTest, AFailedRunLosesNoOtherAndANestedSweepIsRunsOfTheSecondSource)
   }
   EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_DC_SWEEP, -1, -1, 4), nullptr);
 }
+
+// Each Monte Carlo run is what plain ngspice gives with the values the listing says the run drew;
+// the first run is nominal, and the viewer gets every run.
+TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  const char* circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT %s\nC1 OUT 0 %s\n.TRAN 1u 2m\n"
+                        ".MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
+  char text[512];
+  std::snprintf(text, sizeof text, circuit, "1k DEV=10%", "1u LOT/GAUSS=5%");
+  fs::path netlist = work_ / "mc.CIR";
+  WriteFile(netlist, std::string("monte carlo\n") + text + ".MC 40 SEED=3\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "mc.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  EXPECT_NE(listing.find(" **** RUN 1 OF 40: nominal values\n"), std::string::npos) << listing;
+  for (int run : {1, 2, 17, 40}) {
+    std::string heading = " **** RUN " + std::to_string(run) + " OF 40: ";
+    std::size_t at = listing.find(heading);
+    ASSERT_NE(at, std::string::npos) << run;
+    std::string line = listing.substr(at + heading.size(), listing.find('\n', at) - at - heading.size());
+    std::string r = "1k", c = "1u";
+    if (run > 1) {
+      std::size_t rAt = line.find("R1="), cAt = line.find("C1=");
+      ASSERT_NE(rAt, std::string::npos) << line;
+      ASSERT_NE(cAt, std::string::npos) << line;
+      r = line.substr(rAt + 3, line.find(' ', rAt) - rAt - 3);
+      c = line.substr(cAt + 3, line.find(' ', cAt) - cAt - 3);
+      EXPECT_LE(std::fabs(std::atof(r.c_str()) / 1000 - 1), 0.1) << line;
+    }
+    std::snprintf(text, sizeof text, circuit, r.c_str(), c.c_str());
+    fs::path hand = dir / ("mc" + std::to_string(run) + ".cir");
+    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
+    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string said = ReadFile(hand.string() + ".txt");
+    std::size_t found = said.find("\nvd ");
+    ASSERT_NE(found, std::string::npos) << said;
+    double expected = std::atof(said.c_str() + said.find('=', found) + 1);
+    EXPECT_NEAR(MeasuredAfter(listing, at, "vd"), expected, 1e-6 * expected) << line;
+  }
+  ASSERT_GT(OpenListing(work_ / "mc.OUT"), 0);
+  EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 40), nullptr);
+  EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 41), nullptr);
+}
