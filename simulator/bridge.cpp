@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,12 @@ Settings ReadSettings() {
   if (limit > 0) s.limitSeconds = limit;
   s.unconfined = GetPrivateProfileInt("Orvantis", "NgspiceUnconfined", 0, ini.c_str()) != 0;
   return s;
+}
+
+std::string FormatTemperature(double t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", t);
+  return text;
 }
 
 // Removes a file; false when it is there and cannot be removed.
@@ -319,6 +326,8 @@ class Bridge {
     std::vector<std::string> messages;
     std::string banner;
     int errors = 0;
+    bool harmonics = false;  // a frequency response run found both first harmonics
+    Harmonic output{0, 0}, input{0, 0};
   };
 
   // Carries out each run of the plan as an ngspice run of its own, in its own private folder inside
@@ -329,7 +338,7 @@ class Bridge {
     std::vector<Outcome> outcomes(count);
     const Confinement base = NgspiceConfinement();
     std::vector<PreparedNetlist> netlists;
-    for (const RunSpec& spec : plan.runs) netlists.push_back(RunNetlistOf(prepared_, spec));
+    for (const RunSpec& spec : plan.runs) netlists.push_back(RunNetlistOf(prepared_, plan, spec));
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next++) < count;) {
@@ -342,7 +351,11 @@ class Bridge {
         confinement.readable.push_back(runFolder_.Path());  // the checked copies of included files
         o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, settings_.limitSeconds, &gCancel, confinement);
         o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
-        if (o.run.haveData) o.converted = ConvertPlots(o.run.plots, netlists[i]);
+        double f = plan.runs[i].fraFrequency;
+        for (const RawPlot& p : o.run.plots)
+          if (f > 0 && !o.harmonics && AnalysisOf(p) == "TRAN")
+            o.harmonics = FirstHarmonic(p, plan.fraOutput, f, &o.output) && FirstHarmonic(p, plan.fraInput, f, &o.input);
+        if (o.run.haveData && f <= 0) o.converted = ConvertPlots(o.run.plots, netlists[i]);
         std::vector<RawPlot>().swap(o.run.plots);
         std::string().swap(o.run.log);
       }
@@ -357,11 +370,16 @@ class Bridge {
     std::vector<DataBlock> firstBlocks;
     bool anyFailed = false, anyGood = false, biasDone = false;
     char text[256];
+    std::size_t resultRuns = 0;
+    for (const RunSpec& spec : plan.runs) resultRuns += spec.fraFrequency > 0 ? 0 : 1;
+    std::vector<std::string> fraTable;
     for (std::size_t i = 0; i < count; ++i) {
       Outcome& o = outcomes[i];
       const RunSpec& spec = plan.runs[i];
-      std::snprintf(text, sizeof text, " **** RUN %zu OF %zu: ", i + 1, count);
-      parts_.messages.insert(parts_.messages.end(), {"", text + spec.detail, ""});
+      if (spec.fraFrequency <= 0 && resultRuns > 1) {
+        std::snprintf(text, sizeof text, " **** RUN %zu OF %zu: ", i + 1, resultRuns);
+        parts_.messages.insert(parts_.messages.end(), {"", text + spec.detail, ""});
+      }
       std::string failure;
       const RunResult& r = o.run.result;
       if (!o.folderError.empty()) {
@@ -394,8 +412,25 @@ class Bridge {
             break;
         }
       }
-      parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
       if (parts_.simulatorBanner.empty()) parts_.simulatorBanner = o.banner;
+      if (spec.fraFrequency > 0) {
+        // Only what went wrong in a frequency response run is the user's business.
+        if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
+        if (failure.empty() && !o.harmonics) failure = "ngspice gave no whole period of " + plan.fraCaption;
+        if (!failure.empty()) {
+          anyFailed = true;
+          for (const std::string& m : o.messages)
+            if (StartsWith(m, "0*ERROR*")) parts_.messages.push_back(m);
+          parts_.messages.push_back(ErrorLine("The " + spec.detail + " failed: " + failure));
+          continue;
+        }
+        double gain = 20 * std::log10(o.output.magnitude / o.input.magnitude);
+        double phase = std::remainder(o.output.phase - o.input.phase, 360.0);
+        std::snprintf(text, sizeof text, "   %13.6E %13.6E %13.6E", spec.fraFrequency, gain, phase);
+        fraTable.push_back(text);
+        continue;
+      }
+      parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
       if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
       if (failure.empty() && o.converted.blocks.empty()) failure = "ngspice wrote no waveform data";
       if (!failure.empty()) {
@@ -427,6 +462,14 @@ class Bridge {
       }
       o.converted = Converted();
     }
+    if (!fraTable.empty()) {
+      // The table the listing readers take as frequency response results.
+      std::vector<std::string> heading = {"", " ****   FREQUENCY RESPONSE ANALYSIS     TEMPERATURE =   " + FormatTemperature(prepared_.temperature) + " DEG C", "",
+                                          " .FRA analysis results " + plan.fraCaption, "", "   FREQ          GAINDB        PHASE"};
+      parts_.printTables.insert(parts_.printTables.end(), heading.begin(), heading.end());
+      parts_.printTables.insert(parts_.printTables.end(), fraTable.begin(), fraTable.end());
+      parts_.printTables.push_back("");
+    }
     if (!blocks.empty()) {
       std::string error, bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
       if (WriteFileWhole(sav_, bytes, &error)) {
@@ -436,7 +479,7 @@ class Bridge {
         General(true, "Cannot write the waveform data file " + sav_ + ": " + error);
       }
     }
-    if (!anyGood) General(true, "No run gave results");
+    if (!anyGood && fraTable.empty()) General(true, "No run gave results");
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = anyFailed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
     return Finish(status, true);

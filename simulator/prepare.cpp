@@ -222,8 +222,7 @@ class Preparer {
 
   void DotCard(const Card& card, const std::string& key, const std::vector<std::string>& words) {
     // Runs are carried out by the bridge, one ngspice run per value (see runs.h).
-    if (key == ".STEP" || key == ".MC" || key == ".WC") return Comment(card);
-    if (key == ".FRA") return Unsupported(card, ".FRA (frequency response analysis)");
+    if (key == ".STEP" || key == ".MC" || key == ".WC" || key == ".FRA") return Comment(card);
     if (key == ".DISTO") return Unsupported(card, ".DISTO (distortion analysis with a load resistor)");
     if (key == ".WATCH") return Comment(card);  // the viewer reads it from the listing
     if (key == ".LIB") return LibraryCard(card);

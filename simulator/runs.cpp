@@ -401,6 +401,100 @@ std::vector<RunEdit> Diff(const std::vector<std::string>& base, const std::vecto
   return edits;
 }
 
+
+std::vector<std::string> Patched(std::vector<std::string> lines, const std::vector<RunEdit>& edits) {
+  for (const RunEdit& e : edits) lines[e.line] = e.text;
+  return lines;
+}
+
+// The runs of a .FRA card: per frequency, the card's source becomes a sine of that frequency and
+// the netlist's analyses give way to a transient of the card's settling time and periods. Their
+// edits are given as full lines over base (turned into edits of the prepared lines by the caller).
+// Returns why the card cannot be carried out, empty when it can.
+std::string PlanFrequencyResponse(const Card& card, const std::vector<std::string>& base, RunPlan* plan,
+                                  std::vector<RunSpec>* runs) {
+  std::vector<std::string> w = Words(card.text);
+  if (w.size() < 3) return "The .FRA card names no source and no sweep";
+  std::string type = Upper(w[2]);
+  if (type == "TABLE") return "A .FRA card with a table of frequencies is not supported";
+  std::size_t at = type == "DEC" || type == "OCT" || type == "LIN" ? 3 : 2;
+  if (at == 2) type = "LIN";
+  if (w.size() < at + 4) return "The .FRA card needs a start, a stop, a " + std::string(type == "LIN" ? "step" : "number of points") + " and an output";
+  double start, stop, step;
+  if (!ParseSpiceNumber(w[at], &start) || !ParseSpiceNumber(w[at + 1], &stop) || !ParseSpiceNumber(w[at + 2], &step))
+    return "The sweep of the .FRA card is not three numbers";
+  std::string error;
+  std::vector<double> frequencies = SweepValues(type, start, stop, step, kMaxRuns, &error);
+  if (frequencies.empty()) return error;
+  if (frequencies.front() <= 0) return "The frequencies of the .FRA card must be above 0";
+  std::string output = w[at + 3];
+  if (!PlainOutputWord(output) || Upper(output).compare(0, 2, "V(") != 0) return "The output " + output + " of the .FRA card is not a node voltage V(..)";
+  double settle = 0, periods = 10, maxStep = 0;
+  for (std::size_t i = at + 4; i < w.size(); ++i) {
+    std::string u = Upper(w[i]);
+    double x;
+    std::size_t eq = u.find('=');
+    std::string name = eq == std::string::npos ? u : u.substr(0, eq);
+    if (name == "NOSAVETS") continue;
+    if (eq == std::string::npos || !ParseSpiceNumber(u.substr(eq + 1), &x)) {
+      plan->notices.push_back({static_cast<int>(card.last) + 1, false, "The .FRA option " + w[i] + " is not supported and was left out"});
+      continue;
+    }
+    if (name == "TSS") settle = std::max(0.0, x);
+    else if (name == "NPER") periods = std::max(1.0, std::floor(x));
+    else if (name == "TDMAX" || name == "TRMAX") maxStep = x > 0 ? x : 0;
+    else plan->notices.push_back({static_cast<int>(card.last) + 1, false, "The .FRA option " + w[i] + " is not supported and was left out"});
+  }
+  // The source, at the top level: its nodes, its DC value and its AC magnitude (1 without one).
+  const std::vector<Card> cards = Cards(base);
+  const Card* source = nullptr;
+  for (const Card& c : cards)
+    if (c.depth == 0 && Upper(Words(c.text)[0]) == Upper(w[1])) source = &c;
+  if (!source || std::toupper(static_cast<unsigned char>(w[1][0])) != 'V')
+    return "The source " + w[1] + " of the .FRA card is not a voltage source of the netlist's top level";
+  std::vector<std::string> s = Words(source->text);
+  if (s.size() < 3) return "The source " + w[1] + " has no nodes";
+  double dc = 0, amplitude = 1;
+  for (std::size_t i = 3; i < s.size(); ++i) {
+    std::string u = Upper(s[i]);
+    if (u == "DC" && i + 1 < s.size()) ParseSpiceNumber(s[i + 1], &dc);
+    else if (i == 3) ParseSpiceNumber(s[i], &dc);
+    if (u == "AC" && i + 1 < s.size() && ParseSpiceNumber(s[i + 1], &amplitude) && amplitude == 0) amplitude = 1;
+  }
+  if (!PlainOutputWord("v(" + s[1] + ")") || !PlainOutputWord("v(" + s[2] + ")"))
+    return "The nodes of the source " + w[1] + " cannot be handed to ngspice";
+  std::string inside = Lower(output.substr(2, output.size() - 3));
+  std::size_t comma = inside.find(',');
+  plan->fraOutput[0] = "v(" + inside.substr(0, comma) + ")";
+  if (comma != std::string::npos && inside.substr(comma + 1) != "0") plan->fraOutput[1] = "v(" + inside.substr(comma + 1) + ")";
+  if (plan->fraOutput[0] == "v(0)") return "The output " + output + " of the .FRA card is ground";
+  plan->fraInput[0] = "v(" + Lower(s[1]) + ")";
+  if (s[2] != "0") plan->fraInput[1] = "v(" + Lower(s[2]) + ")";
+  if (plan->fraInput[0] == "v(0)") return "The source " + w[1] + " of the .FRA card has its positive node at ground";
+  plan->fraCaption = Upper(output) + " / " + Upper(w[1]);
+  for (double f : frequencies) {
+    std::vector<std::string> lines = base;
+    for (const Card& c : cards) {
+      std::string key = Key(c);
+      for (const char* analysis : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF", ".SENS", ".PZ", ".DISTO", ".MEAS",
+                                   ".MEASURE", ".SAVE", ".FOUR", ".PRINT", ".PROBE"})
+        if (key == analysis) PutCard(&lines, c, "* " + c.text);
+    }
+    PutCard(&lines, *source, Join({s[0], s[1], s[2], "DC", Number(dc), "SIN(" + Number(dc) + " " + Number(amplitude) + " " + Number(f) + ")"}));
+    double period = 1 / f, step = maxStep > 0 ? std::min(maxStep, period / 400) : period / 400;
+    lines[card.first] = ".tran " + Number(step) + " " + Number(settle + periods * period) + " 0 " + Number(step);
+    RunSpec run{"", "", {}, f};
+    char text[96];
+    std::snprintf(text, sizeof text, "frequency response at %g Hz", f);
+    run.label = text;
+    run.detail = text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] != base[i]) run.edits.push_back({i, lines[i]});
+    runs->push_back(run);
+  }
+  return std::string();
+}
+
 }  // namespace
 
 bool ParseSpiceNumber(const std::string& word, double* value) {
@@ -475,6 +569,7 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   std::vector<Variable> variables;
   const Card* mc = nullptr;
   const Card* wc = nullptr;
+  const Card* fra = nullptr;
   for (const Card& card : cards) {
     std::string key = Key(card);
     int line = static_cast<int>(card.last) + 1;
@@ -497,13 +592,15 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
       }
       if (ok) variables.push_back(v);
       else plan.notices.push_back({line, true, "A .TEMP value is no number: only the first temperature was simulated"});
+    } else if (key == ".FRA") {
+      fra = &card;
     } else if (key == ".MC") {
       mc = &card;
     } else if (key == ".WC") {
       wc = &card;
     }
   }
-  if (variables.empty() && !mc && !wc) return plan;
+  if (variables.empty() && !mc && !wc && !fra) return plan;
 
   std::vector<std::string> base = prepared;
   std::vector<Tolerance> tolerances;
@@ -610,6 +707,30 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
     plan.notices.push_back({0, true, "The netlist asks for more than " + std::to_string(kMaxRuns) + " runs: none was carried out"});
     return plan;
   }
+  if (fra) {
+    std::vector<RunSpec> runs;
+    std::string error = PlanFrequencyResponse(*fra, base, &plan, &runs);
+    if (!error.empty()) {
+      plan.notices.push_back({static_cast<int>(fra->last) + 1, true, error + ": the card was not carried out"});
+    } else if (combos.size() * variations.size() + runs.size() > kMaxRuns) {
+      plan.notices.push_back({static_cast<int>(fra->last) + 1, true,
+                              "The .FRA card asks for more than " + std::to_string(kMaxRuns) + " runs: it was not carried out"});
+    } else {
+      for (RunSpec& r : runs) r.edits = Diff(prepared, r.edits.empty() ? base : Patched(base, r.edits));
+      plan.runs = runs;
+    }
+    if (variables.empty() && !mc && !wc) {
+      if (plan.runs.empty()) return plan;
+      // The netlist's own analyses, when it has any, run once as written.
+      bool analyses = false;
+      for (const Card& c : baseCards)
+        for (const char* a : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF"}) analyses = analyses || Key(c) == a;
+      if (analyses) plan.runs.insert(plan.runs.begin(), RunSpec{"", "", Diff(prepared, base), 0});
+      return plan;
+    }
+  }
+  std::vector<RunSpec> fraRuns;
+  fraRuns.swap(plan.runs);
   for (const auto& combo : combos) {
     for (const Variation& var : variations) {
       std::vector<std::string> lines = base;
@@ -636,14 +757,60 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
       plan.runs.push_back(run);
     }
   }
+  plan.runs.insert(plan.runs.end(), fraRuns.begin(), fraRuns.end());
   return plan;
 }
 
-PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run) {
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunPlan& plan, const RunSpec& run) {
   PreparedNetlist copy = prepared;
   for (const RunEdit& e : run.edits)
     if (e.line < copy.lines.size()) copy.lines[e.line] = e.text;
+  if (run.fraFrequency > 0) {
+    copy.prints.clear();
+    copy.measurements.clear();
+    copy.wantsBias = false;
+    copy.addedVectors.clear();
+    copy.limitedSave = false;
+    copy.fourier.clear();
+  }
   return copy;
+}
+
+bool FirstHarmonic(const RawPlot& transient, const std::string nodes[2], double frequency, Harmonic* out) {
+  std::size_t column[2] = {0, 0};
+  for (int n = 0; n < 2; ++n) {
+    if (nodes[n].empty()) continue;
+    for (std::size_t v = 1; v < transient.names.size(); ++v)
+      if (Lower(transient.names[v]) == nodes[n]) column[n] = v;
+    if (column[n] == 0) return false;
+  }
+  std::size_t points = transient.Points();
+  if (points < 2 || column[0] == 0) return false;
+  auto value = [&](std::size_t p) {
+    return transient.At(p, column[0]) - (column[1] ? transient.At(p, column[1]) : 0.0);
+  };
+  double end = transient.At(points - 1, 0), period = 1 / frequency, start = end - period;
+  if (start < transient.At(0, 0)) return false;
+  // The last period sampled evenly (linear interpolation between ngspice's time points).
+  const int kSamples = 512;
+  std::vector<double> y(kSamples + 1);
+  std::size_t p = 0;
+  for (int k = 0; k <= kSamples; ++k) {
+    double t = start + period * k / kSamples;
+    while (p + 2 < points && transient.At(p + 1, 0) < t) ++p;
+    double t0 = transient.At(p, 0), t1 = transient.At(p + 1, 0);
+    double w = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 0.0;
+    y[k] = value(p) + w * (value(p + 1) - value(p));
+  }
+  double re = 0, im = 0;
+  for (int k = 0; k < kSamples; ++k) {
+    double v = y[k] - (y[kSamples] - y[0]) * k / kSamples;
+    re += v * std::cos(2 * M_PI * k / kSamples);
+    im -= v * std::sin(2 * M_PI * k / kSamples);
+  }
+  out->magnitude = 2 * std::hypot(re, im) / kSamples;
+  out->phase = std::atan2(im, re) * 180 / M_PI;
+  return std::isfinite(out->magnitude) && out->magnitude > 0;
 }
 
 }  // namespace sim

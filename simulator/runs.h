@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "simulator/prepare.h"
+#include "simulator/rawfile.h"
 
 namespace sim {
 
@@ -20,12 +21,19 @@ struct RunSpec {
   std::string label;   // names the run's data: what was varied and to which value ("R1=2000 TEMP=50")
   std::string detail;  // the same for the listing, with every value a Monte Carlo run drew
   std::vector<RunEdit> edits;
+  // Above 0: a run of a frequency response (.FRA) at this frequency, a transient with the card's
+  // source a sine, whose result is the first harmonic of the output against the source's.
+  double fraFrequency = 0;
 };
 
 struct RunPlan {
   std::vector<RunSpec> runs;  // none: the netlist is run once, as it is
   bool monteCarlo = false;    // .MC or .WC: the first run is the nominal one
   std::vector<Notice> notices;
+  // The .FRA card's output and its source's voltage, each as the node voltages ngspice names
+  // ("v(out)"), the second empty for ground.
+  std::string fraOutput[2], fraInput[2];
+  std::string fraCaption;           // "V(OUT) / V1"
 };
 
 // The runs the netlist's .STEP, .TEMP, .MC and .WC cards ask for. netlist is the user's text,
@@ -34,8 +42,18 @@ struct RunPlan {
 // the same netlist gives the same runs every time.
 RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std::string>& prepared);
 
-// The prepared netlist of one run: the edits applied.
-PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run);
+// The prepared netlist of one run: the edits applied; a frequency response run computes no table,
+// measurement or bias, only the Fourier components of its output and its source.
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunPlan& plan, const RunSpec& run);
+
+// The first harmonic (magnitude, phase in degrees) of the voltage between two nodes over the last
+// period of a transient at frequency. What is left of the circuit's settling over that period is
+// taken out as a straight line first, so that a response that has not quite settled still gives
+// its steady gain and phase. false when the plot lacks the nodes or a whole period.
+struct Harmonic {
+  double magnitude, phase;
+};
+bool FirstHarmonic(const RawPlot& transient, const std::string nodes[2], double frequency, Harmonic* out);
 
 // A number as the netlist writes it ("2.2K", "1MEG", "10u", "5"); false when the word is none.
 bool ParseSpiceNumber(const std::string& word, double* value);

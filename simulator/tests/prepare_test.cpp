@@ -33,7 +33,7 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".STEP PARAM R LIST 1 2 3", "* .STEP PARAM R LIST 1 2 3", 0, ""},
       {".MC 10 SEED=3", "* .MC 10 SEED=3", 0, ""},
       {".WC  CORNERS", "* .WC  CORNERS", 0, ""},
-      {".FRA V1 TABLE\n+ 1k,1\n+  V(OUT) NOSAVETS", "* .FRA V1 TABLE", 2, ".FRA (frequency response analysis)"},
+      {".FRA V1 TABLE\n+ 1k,1\n+  V(OUT) NOSAVETS", "* .FRA V1 TABLE", 0, ""},
       {".DISTO RL 2 0.9", "* .DISTO RL 2 0.9", 2, ".DISTO"},
       {".DC DEC V1 1 10 5", "* .DC DEC V1 1 10 5", 2, "logarithmic .DC sweep"},
       {".DC V1 0 1 0.1 V2 LIST\n+ 1\n+ 2", "* .DC V1 0 1 0.1 V2 LIST", 2, "list of values"},

@@ -380,14 +380,14 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
   fs::path netlist = work_ / "steps.CIR";
   WriteFile(netlist,
             "stepped\nV1 IN 0 DC 1 RAMP 1m\nR1 IN OUT 1k\nC1 OUT 0 1u\nC2 OUT X 1u\n.TRAN 1E-05 0.001\n"
-            ".FRA V1 DEC 10 1 1MEG\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
+            ".FRA V1 TABLE\n+ 1k,1\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
   Listen();
   Exit e = Simulate(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 2);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the transient itself ran
   std::string listing = ReadFile(work_ / "steps.OUT");
-  for (const char* said : {" + V(OUT)\n0*ERROR*: .FRA (frequency response analysis) is not supported by ngspice",
+  for (const char* said : {" + V(OUT)\n0*ERROR*: A .FRA card with a table of frequencies is not supported: the card was not carried out",
                            "0*ERROR*: The RAMP option of a source is not supported by ngspice",
                            "0WARNING: "})
     EXPECT_NE(listing.find(said), std::string::npos) << said << "\n" << listing;
@@ -893,4 +893,48 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
   ASSERT_GT(OpenListing(work_ / "mc.OUT"), 0);
   EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 40), nullptr);
   EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 41), nullptr);
+}
+
+// A frequency response is transient runs at each frequency, the first harmonic of the output
+// against the source's: gain and phase are those of the same circuit's AC analysis, and the
+// listing reader takes them as frequency response results.
+TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
+  fs::create_directories(dir / "tmp");
+  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  fs::path netlist = work_ / "fra.CIR";
+  WriteFile(netlist, "bode\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 5 10 10k\n"
+                     ".FRA V1 DEC 10 10k 5 V(OUT) NPER=10\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "fra.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  ASSERT_GT(OpenListing(work_ / "fra.OUT"), 0);
+  EXPECT_EQ(gListingInfo.fraResultsPresent, 1) << listing;
+  DataVector* freq = FindDataVector("FREQ", 1, ANALYSIS_FOURIER, -1, -1, -1);
+  DataVector* gain = FindDataVector("GAINDB_FRA", 1, ANALYSIS_FOURIER, -1, -1, -1);
+  DataVector* phase = FindDataVector("PHASE_FRA", 1, ANALYSIS_FOURIER, -1, -1, -1);
+  ASSERT_NE(freq, nullptr);
+  ASSERT_NE(gain, nullptr);
+  ASSERT_NE(phase, nullptr);
+  std::vector<double> f = Values(freq), g = Values(gain), p = Values(phase);
+  ASSERT_EQ(f.size(), 16u);
+  // The AC analysis of the same run, at the frequencies both have.
+  DataVector* ac = FindDataVector("V(OUT)", 0, ANALYSIS_AC, -1, -1, 0);
+  ASSERT_NE(ac, nullptr);
+  ASSERT_NE(ac->xVector, nullptr);
+  ASSERT_EQ(LoadProbeVector(ac, nullptr), 1);
+  std::vector<double> acFreq = Values(ac->xVector);
+  std::vector<std::pair<double, double>> acValues = ComplexValues(ac);
+  int compared = 0;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    for (std::size_t k = 0; k < acFreq.size(); ++k) {
+      if (std::fabs(acFreq[k] / f[i] - 1) > 1e-6) continue;
+      auto [re, im] = acValues[k];
+      EXPECT_NEAR(g[i], 10 * std::log10(re * re + im * im), 0.05) << f[i];
+      EXPECT_NEAR(p[i], std::atan2(im, re) * 180 / M_PI, 0.5) << f[i];
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 16);
 }
