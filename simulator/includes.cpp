@@ -1,5 +1,8 @@
 #include "simulator/includes.h"
 
+#include "simulator/dialect.h"
+#include "simulator/text.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
@@ -118,8 +121,20 @@ class Copier {
       return {};
     }
     chain_.insert(key);
-    std::vector<std::string> lines = SplitLines(text);
+    // The devices of the suite's dialect are rewritten in an included file as in the netlist; the
+    // helper subcircuits are numbered apart from the netlist's and from every other file's.
+    // The rewriting takes the first line for a title, which a file included has not.
+    std::vector<std::string> original = SplitLines(text);
+    original.insert(original.begin(), "*");
     std::string().swap(text);
+    DialectTranslation translated = TranslateDialect(original, number_);
+    number_ += static_cast<int>(translated.lines.size()) + 1;
+    std::vector<std::string> lines(translated.lines.begin() + 1, translated.lines.end());
+    std::size_t end = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (Trim(Upper(lines[i])) == ".END") end = i;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), translated.definitions.begin(), translated.definitions.end());
+    for (const Notice& n : translated.notices) notes_.push_back({n.error, "In " + name + ": " + n.text});
     bool ok = true;
     for (std::string& line : lines) {
       if (!Checked(line, name, problem)) {
@@ -221,6 +236,11 @@ class Copier {
   std::set<std::string> own_;
   std::map<std::pair<dev_t, ino_t>, std::string> copies_;
   std::set<std::pair<dev_t, ino_t>> chain_;  // the files being copied, the outermost first
+  int number_ = 1000000;                       // the next helper subcircuit number of a copy
+
+ public:
+  // What rewriting the dialect of the included files said, taken by the caller after each card.
+  std::vector<std::pair<bool, std::string>> notes_;
 };
 
 }  // namespace
@@ -270,6 +290,8 @@ void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& net
     if (!ref.found) continue;
     Problem problem;
     std::string copy = copier.CopyOf(ref.name, netlistFolder, 0, &problem);
+    for (const auto& [error, text] : copier.notes_) notices->push_back({static_cast<int>(n) + 1, error, text});
+    copier.notes_.clear();
     if (!copy.empty()) {
       line = line.substr(0, ref.nameStart) + "\"" + copy + "\"" + line.substr(ref.nameEnd);
       continue;

@@ -210,3 +210,27 @@ TEST_F(IncludesTest, NgspiceReadsOnlyTheCheckedCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The devices and models of the suite's dialect in an included file reach ngspice rewritten, as
+// they do in the netlist itself, their first line too; what the rewriting says goes with the card.
+TEST_F(IncludesTest, TheDialectIsRewrittenInTheCopies) {
+  Write(project_ / "parts.lib", ".MODEL DEF VSWITCH\nEIT enbl1 0 MULTIPLY enbl 0 dt 0\n"
+                                "E11 7 p1b FREQ {V(5,p1b)}= SPARAM\n+ 1.0E6 0.5 -45\n+ 2.0E6 0.25 -90\n");
+  std::vector<sim::Notice> notices;
+  std::vector<std::string> lines = Copy(".include parts.lib", &notices);
+  std::size_t open = lines[1].find('"');
+  ASSERT_NE(open, std::string::npos) << lines[1];
+  std::string copy = Read(lines[1].substr(open + 1, lines[1].rfind('"') - open - 1));
+  EXPECT_EQ(copy.rfind(".model DEF SW (RON=1 ROFF=1E6 VT=0.5 VH=0.5)\nBEIT enbl1 0 V=V(enbl,0)*V(dt,0)\n", 0), 0u) << copy;
+  // The helper subcircuit of the frequency table is defined in the copy, under a name of its own.
+  std::size_t use = copy.find("XE11 7 p1b 5 p1b orv_freq");
+  ASSERT_NE(use, std::string::npos) << copy;
+  std::size_t at = copy.find("orv_freq", use);
+  std::string name = copy.substr(at, copy.find('\n', use) - at);
+  EXPECT_NE(name, "orv_freq1") << "numbered apart from the netlist's";
+  EXPECT_NE(copy.find(".subckt " + name), std::string::npos) << copy;
+}
+
+}  // namespace
