@@ -1,10 +1,13 @@
 // The first picture of a big file: a binary raw transient of about 208 MB (time and two traces)
 // is read into the store, one trace is put on a plot, set up and drawn into a 1920 x 1080 bitmap,
-// as opening the file and plotting a trace does; against copying the same file with cp, the
-// least a program that reads the whole file and keeps it somewhere does. Opens and copies are
-// timed in interleaved pairs (which goes first alternates) so that both see the same load of the
-// machine; the last line printed is "first_picture_vs_cp <ratio>", the median of the pairs'
-// ratios (time to the first picture over copy time).
+// as opening the file and plotting a trace does, by a process of its own from its start to its
+// end (this program run again with --once); against copying the same cached file with cp, the
+// least a program that reads the whole file and keeps it somewhere does, and reading it with cat,
+// the least any program that reads it does, each a whole process too. They are timed in
+// interleaved rounds (the order turns each round) so that all see the same load of the machine,
+// each after the dirty pages of the runs before it were written out. The best process over the
+// best cat is printed; the last line is "first_picture_vs_cp <ratio>", the best process over the
+// best copy.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include "data/hooks.h"
 #include "data/openfile.h"
@@ -86,72 +90,102 @@ Phases FirstPictureOnce() {
   return p;
 }
 
-}  // namespace
-
-int main() {
+// The process the benchmark times: opens the file, plots and draws it once, prints its phases'
+// seconds as "phases <read> <set-up> <draw>" and ends; 1 when something went wrong.
+int FirstPictureProcess(const char* rawFile, const char* folder) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return "IDOK"; });
-  gFolder = fs::temp_directory_path() / ("orvantis-first-picture-bench-" + std::to_string(::getpid()));
-  fs::create_directories(gFolder);
-  gRawFile = gFolder / "big.raw";
-  wv::CopyText(gDataFolder, sizeof gDataFolder, (gFolder.string() + "/").c_str());
-  // Smooth waveforms with ripple and a one-sample spike, as long runs give.
-  WriteBenchRawFile(gRawFile, 3, kPoints, [](long long i, int j) {
-    if (j == 0) return i * 1e-9;
-    if (j == 1) return std::sin(i * 2e-6 * M_PI * 2.5) + 0.01 * std::sin(i * 1e-3);
-    return 0.5 * std::cos(i * 2e-6 * M_PI * 0.7) + (i == kPoints / 3 ? 3 : 0);
-  });
+  gRawFile = rawFile;
+  wv::CopyText(gDataFolder, sizeof gDataFolder, (std::string(folder) + "/").c_str());
   SetDataClassCount(4);
   for (int c : {1, 0, 2, 3}) InitDataClass(c, 0);
   InitPlotRendering();
   gDc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
   HGDIOBJ old = SelectObject(gDc, bitmap);
-
-  // One of each first, so that both start from a file in the page cache and a store file made.
-  bool ok = FirstPictureOnce().Total() > 0 && CopyOnceWithCp(gRawFile) > 0;
-  std::vector<double> ratios;
-  Phases best{1e9, 1e9, 1e9};
-  double bestTotal = 1e9, bestCopy = 1e9;
-  constexpr int kPairs = 7;
-  for (int k = 0; ok && k < kPairs; ++k) {
-    Phases open;
-    double copy;
-    if (k % 2 == 0) {
-      copy = CopyOnceWithCp(gRawFile);
-      open = FirstPictureOnce();
-    } else {
-      open = FirstPictureOnce();
-      copy = CopyOnceWithCp(gRawFile);
-    }
-    if (open.Total() <= 0 || copy <= 0) {
-      ok = false;
-      break;
-    }
-    std::printf("pair %d: first picture %.3f s (read %.3f, set-up %.3f, draw %.3f), cp %.3f s, ratio %.3f\n", k + 1,
-                open.Total(), open.read, open.setUp, open.draw, copy, open.Total() / copy);
-    ratios.push_back(open.Total() / copy);
-    if (open.Total() < bestTotal) {
-      bestTotal = open.Total();
-      best = open;
-    }
-    bestCopy = std::min(bestCopy, copy);
-  }
-
+  const Phases p = FirstPictureOnce();
   ClearTraceList();
   SelectObject(gDc, old);
   DeleteObject(bitmap);
   DeleteDC(gDc);
   DestroyAllWaveformData();
+  if (p.Total() <= 0) return 1;
+  std::printf("phases %.6f %.6f %.6f\n", p.read, p.setUp, p.draw);
+  return 0;
+}
+
+// One whole process of the above: its seconds from start to end, and its phases; -1 when it
+// failed.
+double TimeFirstPictureProcess(const std::string& self, Phases* phases) {
+  FlushDirtyPages(gFolder);
+  const std::string command = "'" + self + "' --once '" + gRawFile.string() + "' '" + gFolder.string() + "'";
+  auto t0 = std::chrono::steady_clock::now();
+  std::FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  char line[256] = {};
+  bool read = false;
+  while (std::fgets(line, sizeof line, child) != nullptr)
+    if (std::sscanf(line, "phases %lf %lf %lf", &phases->read, &phases->setUp, &phases->draw) == 3) read = true;
+  const int status = pclose(child);
+  auto t1 = std::chrono::steady_clock::now();
+  return read && status == 0 ? Seconds(t0, t1) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--once") return FirstPictureProcess(argv[2], argv[3]);
+  gFolder = fs::temp_directory_path() / ("orvantis-first-picture-bench-" + std::to_string(::getpid()));
+  fs::create_directories(gFolder);
+  gRawFile = gFolder / "big.raw";
+  // Smooth waveforms with ripple and a one-sample spike, as long runs give.
+  WriteBenchRawFile(gRawFile, 3, kPoints, [](long long i, int j) {
+    if (j == 0) return i * 1e-9;
+    if (j == 1) return std::sin(i * 2e-6 * M_PI * 2.5) + 0.01 * std::sin(i * 1e-3);
+    return 0.5 * std::cos(i * 2e-6 * M_PI * 0.7) + (i == kPoints / 3 ? 3 : 0);
+  });
   std::error_code ec;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+
+  // One of each first, so that all start from a file in the page cache.
+  Phases phases;
+  bool ok = !self.empty() && TimeFirstPictureProcess(self, &phases) > 0 && CopyOnceWithCp(gRawFile) > 0 &&
+            ReadOnceWithCat(gRawFile) > 0;
+  Phases best;
+  double bestTotal = 1e9, bestCopy = 1e9, bestCat = 1e9;
+  constexpr int kRounds = 6;
+  for (int k = 0; ok && k < kRounds; ++k) {
+    double t[3];
+    Phases open;
+    for (int i = 0; i < 3; ++i) {
+      const int which = (i + k) % 3;
+      t[which] = which == 0 ? TimeFirstPictureProcess(self, &open)
+                 : which == 1 ? CopyOnceWithCp(gRawFile)
+                              : ReadOnceWithCat(gRawFile);
+    }
+    if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0) {
+      ok = false;
+      break;
+    }
+    std::printf("round %d: first picture process %.3f s (read %.3f, set-up %.3f, draw %.3f), cp %.3f s, cat %.3f s\n",
+                k + 1, t[0], open.read, open.setUp, open.draw, t[1], t[2]);
+    if (t[0] < bestTotal) {
+      bestTotal = t[0];
+      best = open;
+    }
+    bestCopy = std::min(bestCopy, t[1]);
+    bestCat = std::min(bestCat, t[2]);
+  }
+
   fs::remove_all(gFolder, ec);
   if (!ok) {
     std::printf("first picture failed\n");
     return 1;
   }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("best first picture %.3f s (read %.3f, set-up %.3f, draw %.3f), best cp %.3f s (goal: 2x)\n", bestTotal,
-              best.read, best.setUp, best.draw, bestCopy);
-  std::printf("first_picture_vs_cp %.3f\n", ratios[ratios.size() / 2]);
+  std::printf("best first picture process %.3f s (read %.3f, set-up %.3f, draw %.3f), best cp %.3f s, best cat %.3f s "
+              "(goal: 1.5x cp)\n",
+              bestTotal, best.read, best.setUp, best.draw, bestCopy, bestCat);
+  std::printf("first_picture_vs_cat %.3f\n", bestTotal / bestCat);
+  std::printf("first_picture_vs_cp %.3f\n", bestTotal / bestCopy);
   return 0;
 }

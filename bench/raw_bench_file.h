@@ -1,5 +1,11 @@
-// The big binary raw file the raw benchmarks load, and the cp run they are measured against.
+// The big binary raw file the raw benchmarks load, and the cp and cat runs they are measured
+// against. Before each timed run the dirty pages of the file system the benchmark works in are
+// written out (untimed): what the previous run left to write back would otherwise stall the next
+// one, whichever it is, and the ratios would swing with the order of the runs.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,11 +37,22 @@ void WriteBenchRawFile(const std::filesystem::path& path, int variables, long lo
   std::fclose(f);
 }
 
+// Writes out the dirty pages of the file system that holds folder (the store's and the copies').
+inline void FlushDirtyPages(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 // Copies the file with cp once per iteration; best is lowered to the fastest copy.
 inline void CopyFileWithCp(benchmark::State& state, const std::filesystem::path& file, double* best) {
   std::filesystem::path copy = file.parent_path() / "copy.raw";
   std::string command = "cp '" + file.string() + "' '" + copy.string() + "'";
   for (auto _ : state) {
+    state.PauseTiming();
+    FlushDirtyPages(file.parent_path());
+    state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
     auto t1 = std::chrono::steady_clock::now();
@@ -53,10 +70,22 @@ inline void CopyFileWithCp(benchmark::State& state, const std::filesystem::path&
 inline double CopyOnceWithCp(const std::filesystem::path& file) {
   std::filesystem::path copy = file.parent_path() / "copy.raw";
   std::string command = "cp '" + file.string() + "' '" + copy.string() + "'";
+  FlushDirtyPages(file.parent_path());
   auto t0 = std::chrono::steady_clock::now();
   int status = std::system(command.c_str());
   auto t1 = std::chrono::steady_clock::now();
   std::error_code ec;
   std::filesystem::remove(copy, ec);
+  return status == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+// The seconds of one read of the (cached) file with cat into nothing: the least any program that
+// reads the whole file does; -1 when cat failed.
+inline double ReadOnceWithCat(const std::filesystem::path& file) {
+  std::string command = "cat '" + file.string() + "' > /dev/null";
+  FlushDirtyPages(file.parent_path());
+  auto t0 = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  auto t1 = std::chrono::steady_clock::now();
   return status == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }

@@ -1,8 +1,9 @@
 // Loading a binary raw file of about 1 GB with 100 vectors and reading one vector back, against
-// copying the same file with cp in the same run. After the benchmark's own runs, loads and copies
-// are timed in interleaved pairs (which goes first alternates), so that both see the same load
-// of the machine; the last line printed is "raw_load_vs_cp <ratio>", the median of the pairs'
-// ratios (load time over copy time).
+// copying the same (cached) file with cp and reading it with cat in the same run. After the
+// benchmark's own runs, loads, copies and reads are timed in interleaved rounds (the order turns
+// from round to round), so that all see the same load of the machine, each after the dirty pages
+// of the runs before it were written out. The best load over the best cat is printed, and the
+// last line is "raw_load_vs_cp <ratio>", the best load over the best copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void BM_CopyWithCp(benchmark::State& state) { CopyFileWithCp(state, gRawFile, &g
 
 // One load of the file and one read of a vector; the seconds, or -1 when the data is wrong.
 double LoadOnce(std::vector<double>& values) {
+  FlushDirtyPages(gFolder);
   auto t0 = std::chrono::steady_clock::now();
   ClearDataClass(0);
   int added = ReadSpice3RawFile(gRawFile.c_str(), 1);
@@ -70,24 +72,23 @@ double LoadOnce(std::vector<double>& values) {
   return Seconds(t0, t1);
 }
 
-// The median of the load-over-copy ratios of interleaved pairs; -1 when a run failed.
-double MedianPairRatio(int pairs) {
-  std::vector<double> values(static_cast<std::size_t>(kPoints)), ratios;
-  for (int k = 0; k < pairs; ++k) {
-    double load, copy;
-    if (k % 2 == 0) {
-      copy = CopyOnceWithCp(gRawFile);
-      load = LoadOnce(values);
-    } else {
-      load = LoadOnce(values);
-      copy = CopyOnceWithCp(gRawFile);
+// Interleaved rounds of a load, a cp and a cat, the order turning each round; the best of each
+// is lowered. False when a run failed.
+bool BestOfRounds(int rounds, double* load, double* copy, double* cat) {
+  std::vector<double> values(static_cast<std::size_t>(kPoints));
+  for (int k = 0; k < rounds; ++k) {
+    double t[3];
+    for (int i = 0; i < 3; ++i) {
+      const int which = (i + k) % 3;
+      t[which] = which == 0 ? LoadOnce(values) : which == 1 ? CopyOnceWithCp(gRawFile) : ReadOnceWithCat(gRawFile);
     }
-    if (load < 0 || copy <= 0) return -1;
-    std::printf("pair %d: load %.3f s, cp %.3f s, ratio %.3f\n", k + 1, load, copy, load / copy);
-    ratios.push_back(load / copy);
+    if (t[0] < 0 || t[1] <= 0 || t[2] <= 0) return false;
+    std::printf("round %d: load %.3f s, cp %.3f s, cat %.3f s\n", k + 1, t[0], t[1], t[2]);
+    *load = std::min(*load, t[0]);
+    *copy = std::min(*copy, t[1]);
+    *cat = std::min(*cat, t[2]);
   }
-  std::sort(ratios.begin(), ratios.end());
-  return ratios[ratios.size() / 2];
+  return true;
 }
 
 void BM_LoadRawAndReadOneVector(benchmark::State& state) {
@@ -118,12 +119,19 @@ int main(int argc, char** argv) {
   SetUp();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double median = MedianPairRatio(7);
+  double bestCat = std::numeric_limits<double>::max();
+  const bool ok = BestOfRounds(6, &gBestLoad, &gBestCopy, &bestCat);
   DestroyAllWaveformData();
   std::error_code ec;
   fs::remove_all(gFolder, ec);
+  if (!ok) {
+    std::printf("a load, cp or cat failed\n");
+    return 1;
+  }
   std::printf("class_file_bytes_first %lld last %lld (five loads in a row)\n", gClassFileAfterFirst, gClassFileAfterLast);
-  std::printf("best load over best cp %.3f\n", gBestLoad / gBestCopy);
-  std::printf("raw_load_vs_cp %.3f\n", median);
+  std::printf("best load %.3f s, best cp %.3f s, best cat %.3f s (goals: 1.25x cp, 2x cat)\n", gBestLoad, gBestCopy,
+              bestCat);
+  std::printf("raw_load_vs_cat %.3f\n", gBestLoad / bestCat);
+  std::printf("raw_load_vs_cp %.3f\n", gBestLoad / gBestCopy);
   return 0;
 }

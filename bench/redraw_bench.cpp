@@ -1,9 +1,10 @@
-// Redrawing a plot of a 208 MB transient (time and two traces of 8.67 million points) into a
-// 1920 x 1080 plot bitmap, as F5 or a resize does (also zoomed in, and the zoom itself, which
-// keeps the values read, beside the same view set up from nothing), against a plain loop that
-// finds the lowest and highest value of each pixel column of both traces in memory (the least
-// work a picture of every point needs). Both times (best of the runs) are printed; the last line is
-// "redraw_208MB_vs_column_loop <ratio>".
+// Redrawing a plot of a 208 MB transient (time and two traces of 8.67 million points) as F5 or a
+// resize does: into a real 1920 x 1080 window (its paint draws on the window, and the window
+// shows what was drawn, so the window's own updates count), and into a plot bitmap of that size
+// (also zoomed in, and the zoom itself, which keeps the values read, beside the same view set up
+// from nothing), against a plain loop that finds the lowest and highest value of each pixel column
+// of both traces in memory (the least work a picture of every point needs). The times (best of
+// the runs) are printed; the last line is "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
+#include "platform/winuser.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
@@ -36,6 +38,33 @@ constexpr int kWidth = 1920, kHeight = 1080;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// The window's paint draws the plots on the window itself, as the viewer's own paint does.
+LRESULT PlotWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT client;
+  GetClientRect(window, &client);
+  RenderPlotsToDevice(dc, client, OUTPUT_SCREEN);
+  EndPaint(window, &ps);
+  return 0;
+}
+
+// Until the window has painted and shown what it painted: the queue is emptied, and then looked
+// at twice more so that the window's updates, posted while the queue was worked through, run too.
+void PaintAndShow(HWND window) {
+  InvalidateRect(window, nullptr, FALSE);
+  MSG msg;
+  for (int quiet = 0; quiet < 3;) {
+    if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessage(&msg);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
 }
 
 template <typename F>
@@ -88,6 +117,20 @@ int main(int argc, char** argv) {
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);  // the first picture: the data is read once
   const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   const long long drawn = gPointsDrawn;
+
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PlotWindowProc;
+  wc.lpszClassName = "REDRAW_BENCH_PLOT";
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, wc.lpszClassName, "plot", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                               nullptr, nullptr);
+  ShowWindow(window, SW_SHOW);
+  RECT client{};
+  GetClientRect(window, &client);
+  PaintAndShow(window);
+  const double windowRedraw = BestOf(5, [&] { PaintAndShow(window); });
+  DestroyWindow(window);
+
   // Zoomed in to a hundredth and to a thousandth of the time, as a zoom box does.
   double zoomed[2], zoomFirst[2];
   for (int z = 0; z < 2; ++z) {
@@ -137,7 +180,10 @@ int main(int argc, char** argv) {
               zoomFirst[1] * 1e3);
   std::printf("full set-up and first picture at 1/1000 %.1f ms\n", fullSetUp * 1e3);
   std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
-  std::printf("redraw %.1f ms (goal 50 ms), column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
-  std::printf("redraw_208MB_vs_column_loop %.3f\n", redraw / loop);
+  std::printf("redraw into the plot bitmap %.1f ms, column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
+  std::printf("redraw_208MB_bitmap_vs_column_loop %.3f\n", redraw / loop);
+  std::printf("redraw in a %d x %d window (paint and show) %.1f ms (goal 20 ms)\n", client.right, client.bottom,
+              windowRedraw * 1e3);
+  std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
   return 0;
 }

@@ -43,7 +43,7 @@ struct ColumnSink::Writer {
   bool busy = false;
   bool failed = false;
   bool quit = false;
-  std::vector<double> spare;
+  std::unique_ptr<double[]> spare;
   std::thread thread;
 
   void Run(ColumnSink* sink) {
@@ -124,7 +124,7 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
     at += static_cast<std::size_t>(flushRows_) * static_cast<std::size_t>(specs_[k].width) + 8;
   }
   bufferSize_ = at;
-  buffer_.clear();
+  buffer_.reset();
   if (total >= kWriterFrom) {
     // Without a thread the buffers are simply written in turn.
     auto writer = std::make_unique<Writer>();
@@ -167,7 +167,7 @@ bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::in
 bool ColumnSink::Flush() {
   if (filled_ == 0) return true;
   if (!writer_) {
-    if (!WriteColumns(buffer_.data(), done_, filled_, -1)) return false;
+    if (!WriteColumns(buffer_.get(), done_, filled_, -1)) return false;
     done_ += filled_;
     filled_ = 0;
     return true;
@@ -179,7 +179,7 @@ bool ColumnSink::Flush() {
   {
     std::lock_guard<std::mutex> lock(writer_->mutex);
     writer_->spare.swap(buffer_);
-    writer_->data = writer_->spare.data();
+    writer_->data = writer_->spare.get();
     writer_->firstRow = done_;
     writer_->rows = filled_;
     writer_->busy = true;
@@ -195,8 +195,8 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
   if (nRows <= 0) return true;
   if (done_ + filled_ + nRows > points_) return false;
   while (nRows > 0) {
-    // (The buffer handed to the helper is replaced by the one it wrote before, empty at first.)
-    if (buffer_.size() != bufferSize_) buffer_.resize(bufferSize_);
+    // (The buffer handed to the helper is replaced by the one it wrote before, none at first.)
+    if (!buffer_) buffer_.reset(new double[bufferSize_]);
     std::int64_t take = std::min(nRows, flushRows_ - filled_);
     // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
     // tiles small enough to stay in the cache while each column's share of the tile is copied,
@@ -207,7 +207,7 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
       for (std::size_t k = 0; k < specs_.size(); ++k) {
         const ColumnSpec& s = specs_[k];
         const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
-        double* to = buffer_.data() + bufferAt_[k] + (filled_ + r0) * s.width;
+        double* to = buffer_.get() + bufferAt_[k] + (filled_ + r0) * s.width;
         if (s.width == 1) {
           for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
         } else {

@@ -40,7 +40,9 @@ class ColumnSink {
   std::size_t totalWidth_ = 0;
   std::vector<std::size_t> bufferAt_;  // where each column's stretch of the buffer starts
   std::size_t bufferSize_ = 0;
-  std::vector<double> buffer_;
+  // Made on first use at the size Begin worked out, and never cleared: every value written out
+  // was put there first, so a zero fill would only touch megabytes that are overwritten anyway.
+  std::unique_ptr<double[]> buffer_;
   // Large loads hand each full buffer to a helper that writes it while the next one is filled.
   struct Writer;
   std::unique_ptr<Writer> writer_;

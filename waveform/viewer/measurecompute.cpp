@@ -298,6 +298,27 @@ int FindLevelCrossing(const double* x, const double* y, int i, int edge, double 
   return 1;
 }
 
+namespace {
+
+// Points tested at once for a crossing before they are walked one by one.
+constexpr int kCrossingBlock = 64;
+
+// Whether no segment ending at points [i, i + kCrossingBlock) can cross the level: every value
+// from y[i - 1] to the block's last lies on one side of it. A crossing needs both ends of its
+// segment on the level or either side of it (NaN fails every comparison, so a block with a NaN is
+// walked point by point, where no NaN segment crosses either). The comparisons are counted rather
+// than branched on, so the test is a few instructions for a whole block.
+bool NoCrossingIn(const double* y, int i, double level) {
+  int above = 0, below = 0;
+  for (int j = i - 1; j < i + kCrossingBlock; ++j) {
+    above += y[j] > level;
+    below += y[j] < level;
+  }
+  return above == kCrossingBlock + 1 || below == kCrossingBlock + 1;
+}
+
+}  // namespace
+
 int FindDelay(const double* x, const double* y1, const double* y2, int n, double level1, double level2, int edge1,
               int edge2, double xFrom, double xTo, int same, double* out) {
   *out = 0;
@@ -305,6 +326,13 @@ int FindDelay(const double* x, const double* y1, const double* y2, int n, double
   bool found1 = false, found2 = false;
   double t1 = 0, t2 = 0;
   for (int i = 1; i < n; ++i) {
+    // A block where no crossing still looked for can lie changes nothing below (the range test
+    // only leaves crossings out), so it is passed over whole.
+    if ((i - 1) % kCrossingBlock == 0 && n - i >= kCrossingBlock && (found1 || NoCrossingIn(y1, i, level1)) &&
+        (found2 || NoCrossingIn(y2, i, level2))) {
+      i += kCrossingBlock - 1;
+      continue;
+    }
     if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
     bool justFound = false;
     if (!found1) {

@@ -3,6 +3,7 @@
 // a line is left out and XOR drawing erases exactly.
 #include <QPainter>
 #include <QPainterPath>
+#include <QMetaObject>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -156,9 +157,22 @@ QPoint Lp(HDC dc, int x, int y) {
   return QPoint(static_cast<int>(div(dx, wx) + dc->viewportOrg.x), static_cast<int>(div(dy, wy) + dc->viewportOrg.y));
 }
 
+// The widget is asked to show what was drawn on its window since it was last asked.
+void ShowPending(HWND hwnd) {
+  if (!IsLive(hwnd) || hwnd->shownPending.isEmpty()) return;
+  const QRect pending = hwnd->shownPending;
+  hwnd->shownPending = QRect();
+  if (hwnd->client != nullptr) hwnd->client->update(pending);
+}
+
 void Shown(HDC dc, const QRect& r) {
   if (dc->memory || !IsLive(dc->hwnd) || dc->hwnd->client == nullptr) return;
-  dc->hwnd->client->update(r.adjusted(-2, -2, 2, 2));
+  HWND hwnd = dc->hwnd;
+  const bool first = hwnd->shownPending.isEmpty();
+  hwnd->shownPending |= r.adjusted(-2, -2, 2, 2);
+  // Once per batch of drawing: the widget's own queue runs it when events are next processed
+  // (a drawing that pumps messages shows its progress), and drops it with the widget.
+  if (first) QMetaObject::invokeMethod(hwnd->client.data(), [hwnd] { ShowPending(hwnd); }, Qt::QueuedConnection);
 }
 
 QPainter::CompositionMode ModeFor(int rop2) {
@@ -456,7 +470,9 @@ void EnsureBacking(HWND hwnd) {
 }
 
 void Repaint(HWND hwnd) {
-  if (IsLive(hwnd) && hwnd->client != nullptr) hwnd->client->update();
+  if (!IsLive(hwnd)) return;
+  hwnd->shownPending = QRect();  // the whole widget is shown again, the pending part with it
+  if (hwnd->client != nullptr) hwnd->client->update();
 }
 
 void Invalidate(HWND hwnd, const QRect& rect, bool erase) {

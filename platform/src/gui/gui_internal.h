@@ -107,6 +107,10 @@ struct Window {
   // Drawing
   QImage backing;
   QRegion dirty;
+  // What drawing on the window's device contexts changed since the widget was last asked to show
+  // it: one bounding rectangle, handed to the widget once when control returns to the event loop
+  // (or the device context is released) rather than once for every line of a long trace.
+  QRect shownPending;
   bool erasePending = false;
   bool beganPaint = false;  // BeginPaint ran during the current WM_PAINT
   std::vector<HDC> openDCs;

@@ -216,6 +216,80 @@ TEST(MeasureComputation, DelayMeanRmsAndHarmonics) {
   EXPECT_EQ(AnalyzeHarmonics(tx, ty, 4, U, U, 0.1, 100, &out), 1);
 }
 
+// The delay search passes over whole blocks where no crossing it looks for can lie: it finds what
+// a walk over every point finds, with crossings just before, on and after the blocks' edges,
+// values exactly on the level, NaN samples, a range and either edge.
+TEST(MeasureComputation, DelayFindsWhatAPointByPointWalkFinds) {
+  // The walk over every point, crossing by crossing.
+  auto walk = [](const double* x, const double* y1, const double* y2, int n, double level1, double level2, int edge1,
+                 int edge2, double xFrom, double xTo, int same, double* out) {
+    *out = 0;
+    bool found1 = false, found2 = false;
+    double t1 = 0, t2 = 0;
+    for (int i = 1; i < n; ++i) {
+      if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
+      bool justFound = false;
+      if (!found1) justFound = found1 = FindLevelCrossing(x, y1, i, edge1, level1, &t1) != 0;
+      if (!found2 && !(justFound && same)) found2 = FindLevelCrossing(x, y2, i, edge2, level2, &t2) != 0;
+      if (found1 && found2) {
+        if (t2 - t1 >= 0) {
+          *out = t2 - t1;
+          return 1;
+        }
+        found2 = false;
+      }
+    }
+    return 0;
+  };
+  constexpr int n = 300;
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = i * 1e-3;
+  // A waveform at -1 that steps to +1 at `up` and back at `down` (never, when -1).
+  auto steps = [](int up, int down) {
+    std::vector<double> y(n, -1.0);
+    for (int i = 0; i < n; ++i) y[i] = i >= up && (down < 0 || i < down) ? 1.0 : -1.0;
+    return y;
+  };
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    std::vector<double> y1, y2;
+    double level1, level2, xFrom, xTo;
+    int edge1, edge2;
+  };
+  std::vector<Case> cases = {
+      {"rise on a block's first point", steps(65, -1), steps(129, -1), 0, 0, U, U, 1, 1},
+      {"rise on a block's last point", steps(64, -1), steps(128, -1), 0, 0, U, U, 1, 1},
+      {"rise one past a block", steps(66, -1), steps(130, -1), 0, 0, U, U, 1, 1},
+      {"rise and fall of one waveform", steps(63, 200), steps(63, 200), 0, 0, U, U, 1, -1},
+      {"either edge, the second before the first", steps(10, -1), steps(5, 140), 0, 0, U, U, 0, 0},
+      {"the level a value has", steps(64, -1), steps(192, -1), 1, -1, U, U, 0, 0},
+      {"beyond every value", steps(64, -1), steps(192, -1), 2, 0, U, U, 0, 0},
+      {"a range that leaves the first crossings out", steps(70, 150), steps(70, 150), 0, 0, 0.1, 0.26, 0, 0},
+      {"the last full block and the points after it", steps(257, -1), steps(299, -1), 0, 0, U, U, 1, 1},
+  };
+  // A NaN sample beside a crossing, and a block of NaN.
+  Case withNan{"NaN samples", steps(64, -1), steps(140, -1), 0, 0, U, U, 0, 0};
+  withNan.y1[63] = nan;
+  for (int i = 129; i < 193; ++i) withNan.y2[i] = nan;
+  cases.push_back(withNan);
+  // A value sitting on the level for a whole block.
+  Case plateau{"a block on the level", steps(200, -1), steps(200, -1), 0, 0.5, U, U, 1, 1};
+  for (int i = 65; i < 129; ++i) plateau.y1[i] = 0;
+  cases.push_back(plateau);
+  for (const Case& c : cases) {
+    for (int same : {0, 1}) {
+      const double* y2 = same ? c.y1.data() : c.y2.data();
+      double want = -7, got = -7;
+      const int wantFound = walk(x.data(), c.y1.data(), y2, n, c.level1, c.level2, c.edge1, c.edge2, c.xFrom, c.xTo, same, &want);
+      const int found =
+          FindDelay(x.data(), c.y1.data(), y2, n, c.level1, c.level2, c.edge1, c.edge2, c.xFrom, c.xTo, same, &got);
+      EXPECT_EQ(found, wantFound) << c.name << (same ? " (one waveform)" : "");
+      EXPECT_EQ(got, want) << c.name << (same ? " (one waveform)" : "");
+    }
+  }
+}
+
 TEST(MeasureComputation, MarginSearches) {
   const double f[] = {10, 100, 1000, 10000};
   const double gain[] = {40, 20, 0, -20};
