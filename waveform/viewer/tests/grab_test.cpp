@@ -22,6 +22,7 @@
 #include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include "viewer/complexcharts.h"
+#include "viewer/cursors.h"
 #include "viewer/histogram.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
@@ -861,6 +862,68 @@ TEST_F(Grab, MarkersOnTheFrameAreDrawnWhole) {
     const int y0 = std::min(p.y + 2 * c.dy, p.y + 4 * c.dy), y1 = std::max(p.y + 2 * c.dy, p.y + 4 * c.dy);
     EXPECT_GT(with.DiffIn(without, x0, p.y - 1, x1, p.y + 1), 0);
     EXPECT_GT(with.DiffIn(without, p.x - 1, y0, p.x + 1, y1), 0);
+  }
+}
+
+// A cursor on the screen when the plot is laid out anew (a trace added in a plot of its own, or
+// one whose long name widens the legend): its point moves on the screen, and moving the cursor
+// afterwards erases the marker the new layout drew, so the window looks as a fresh paint of it.
+TEST_F(Grab, CursorsMoveCleanlyAfterANewLayout) {
+  struct Case {
+    const char* name;
+    const char* added;
+    int plot;
+  } cases[] = {{"new plot", "V(B)", 1}, {"wider legend", "V(AN_OUTPUT_NODE_WITH_A_VERY_LONG_NAME_INDEED)", 0}};
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 40; ++i) {
+    t.push_back(i * 1e-3);
+    a.push_back(std::sin(i * 0.2));
+    b.push_back(3 * std::cos(i * 0.15));
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  gRenderMode = 0;
+  auto windowPixels = [&] {
+    HDC dc = GetDC(window);
+    Image image;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &image.w, &image.h, &image.px));
+    ReleaseDC(window, dc);
+    return image;
+  };
+  auto paint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  };
+  RECT client;
+  GetClientRect(window, &client);
+  lastW = client.right;  // the points found by At are those of the window
+  lastH = client.bottom;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPlot();
+    ResetPlotWindowState(window);
+    DataVector* x = Time(t);
+    Plot(x, "V(A)", a, 0);
+    Show();
+    paint();
+    SendMessage(window, WM_COMMAND, 4240, 0);  // cursor 1 on
+    ASSERT_TRUE(gCursors[0].shown);
+    for (int k = 0; k < 12; ++k) SendMessage(window, WM_KEYDOWN, VK_RIGHT, 0);
+    const POINT before = At(0, gCursors[0].x, gCursors[0].y);
+    Plot(x, c.added, b, c.plot);
+    SetUpAndRedrawPlot();
+    paint();
+    ASSERT_TRUE(gCursors[0].shown);
+    const POINT after = At(0, gCursors[0].x, gCursors[0].y);
+    EXPECT_TRUE(before.x != after.x || before.y != after.y) << "the layout did not move the cursor's point";
+    for (int k = 0; k < 5; ++k) SendMessage(window, WM_KEYDOWN, VK_RIGHT, 0);
+    Image moved = windowPixels();
+    paint();
+    Image fresh = windowPixels();
+    moved.Keep(std::string("cursor-moved-") + c.name);
+    fresh.Keep(std::string("cursor-fresh-") + c.name);
+    ASSERT_EQ(moved.w, fresh.w);
+    EXPECT_EQ(moved.DiffIn(fresh, 0, 0, moved.w - 1, moved.h - 1), 0);
+    ClearCursors();
   }
 }
 
