@@ -12,6 +12,7 @@
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/text.h"
+#include "viewer/ticklabels.h"
 #include "viewer/traces.h"
 
 PlotHeaderText gPlotTitleText;
@@ -259,21 +260,8 @@ void DrawLegendEntry(int continued, const LegendEntry* entry) {
     // The column ends before the axis texts: a name too long for it is shortened.
     const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
     const int room = c.rightLimit - (c.x + c.sampleLength + cw);
-    auto fits = [&](const char* t) {
-      int w = 0, h = 0;
-      MeasureText(t, &w, &h);
-      return w / sx <= room;
-    };
-    if (!fits(text)) {
-      std::size_t n = std::strlen(text);
-      bool ok = false;
-      while (n > 1 && !ok) {
-        --n;
-        std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(std::min<std::size_t>(n, 150)), text);
-        ok = fits(cut);
-      }
-      text = ok ? cut : "";
-    }
+    ShortenTextToFit(text, room * sx, 1, cut, sizeof cut);
+    text = cut;
   }
   DrawTextAtCurrentPos(text);
   if (!Square()) {
@@ -393,15 +381,26 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     item->text = nullptr;  // nothing of the trace is visible: no label
     return;
   }
-  // The label stays inside the page, also beside a point at its edge.
-  int width = item->length * cw, measuredW = 0, measuredH = 0;
-  MeasureText(item->text, &measuredW, &measuredH);
-  if (measuredW > 0 && gDeviceMapping.scaleX > 0) width = static_cast<int>(measuredW / gDeviceMapping.scaleX) + cw / 2;
+  // The label stays inside the page, also beside a point at its edge. Beside the plot's right
+  // edge a name too long for the room up to the page's edge is shortened, rather than moved back
+  // over the plot; only where not even a few characters fit is it moved left whole.
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  int width = static_cast<int>(TextDeviceWidth(item->text) / sx) + cw / 2;
+  char cut[160];
+  const char* shown = item->text;
+  if (mode != 2 && bx + width > PAGE_WIDTH && bx >= m.xOrigin + m.plotWidth &&
+      ShortenTextToFit(item->text, (PAGE_WIDTH - bx - cw / 2) * sx, 3, cut, sizeof cut)) {
+    shown = cut;
+    item->length = static_cast<int>(std::strlen(cut));
+    width = static_cast<int>(TextDeviceWidth(cut) / sx) + cw / 2;
+  }
   if (mode != 2 && bx + width > PAGE_WIDTH) bx = PAGE_WIDTH - width;
   if (mode == 2 && bx - width < 0) bx = width;
   if (bx < 0) bx = 0;
   item->x = bx;
   item->y = by + ch / 4;
   item->hAlign = mode == 2 ? 2 : 0;
-  DrawTextItem(item);
+  TextItem drawn = *item;
+  drawn.text = const_cast<char*>(shown);
+  DrawTextItem(&drawn);
 }

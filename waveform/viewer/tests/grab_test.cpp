@@ -927,4 +927,34 @@ TEST_F(Grab, CursorsMoveCleanlyAfterANewLayout) {
   }
 }
 
+// A trace label beside the end of its trace keeps to the room right of the plot, at every window
+// size: a name too long for it is shortened rather than moved back over the plot.
+TEST_F(Grab, LongTraceLabelsStayRightOfThePlot) {
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 40; ++i) {
+    t.push_back(i * 1e-3);
+    a.push_back(std::sin(i * 0.1));
+    b.push_back(0.5 * std::cos(i * 0.1));
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(THE_OUTPUT_NODE_OF_THE_SECOND_AMPLIFIER_STAGE)", a, 0);
+  Plot(x, "V(IN)", b, 0);
+  Show();
+  for (auto [w, h] : {std::pair{640, 480}, {796, 778}, {900, 700}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    gPlotOptions.labelTraces = 1;
+    Image with = Render(w, h);
+    gPlotOptions.labelTraces = 0;
+    Image without = Render(w, h);
+    gPlotOptions.labelTraces = 1;
+    with.Keep("trace-labels-" + std::to_string(w));
+    const POINT rightTop = At(0, gXAxis.max, gPlotTable[0].yAxis.max), rightBottom = At(0, gXAxis.max, gPlotTable[0].yAxis.min);
+    // The labels' ink: all of it right of the plot's right edge, none touching the window's edge.
+    int labelInk = with.DiffIn(without, 0, 0, w - 1, h - 1);
+    EXPECT_GT(labelInk, 20);
+    EXPECT_EQ(with.DiffIn(without, 0, rightTop.y - 20, rightTop.x, rightBottom.y + 20), 0);
+    EXPECT_EQ(with.DiffIn(without, w - 2, 0, w - 1, h - 1), 0);
+  }
+}
+
 }  // namespace
