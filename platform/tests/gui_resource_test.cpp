@@ -304,6 +304,29 @@ TEST_F(GuiResourceTest, PrintSetupsButtonIsOk) {
   EXPECT_TRUE(has(setup, "Cancel") && has(print, "Cancel"));
 }
 
+// The print dialog and Print Setup offer the PDF file chosen the last time, in its folder, not a
+// fresh name in the home folder.
+TEST_F(GuiResourceTest, ThePrintDialogKeepsTheChosenOutputFile) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("print-folder-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "plot-page.pdf").string();
+  for (DWORD flags : {static_cast<DWORD>(PD_NOPAGENUMS), static_cast<DWORD>(PD_NOPAGENUMS | PD_PRINTSETUP)}) {
+    SCOPED_TRACE(flags);
+    PRINTDLG pd{};
+    pd.Flags = flags;
+    pd.orientation = 2;
+    std::snprintf(pd.outputFile, sizeof pd.outputFile, "%s", file.c_str());
+    for (int round = 0; round < 2; ++round) {
+      std::string shown;
+      ASSERT_TRUE(plat::testkit::AcceptPrintDialogAsShown(&pd, &shown));
+      EXPECT_EQ(shown, file) << "round " << round;
+      EXPECT_STREQ(pd.outputFile, file.c_str()) << "round " << round;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(GuiResourceTest, DriverCommandsClicksGrabsAndMissingWindows) {
   plat::testkit::SetHook([](const plat::testkit::Request&) { return std::optional<std::string>(); });
   HWND frame = CreateWindowEx(0, "GUI_RES_FRAME", "f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 // options dialogs; and the plot or a capture saved as a JPEG, PNG, GIF or TIFF picture.
 #include <cstdio>
 
+#include "data/hooks.h"
 #include "platform/pictureexport.h"
 #include "platform/winpicture.h"
 #include "platform/winuser.h"
@@ -106,6 +107,12 @@ int ShowDibOptionsDialog(HWND owner, const char* /*text: the dialog keeps its ow
 }
 
 void ReportDibError(int code) { ShowViewerError(0, "DIB bitmap error:\n%s", DibErrorText(code)); }
+
+bool PlotToExportShown() {
+  if (gPlotLoaded && gPlotCount > 0) return true;
+  ShowViewerInfo("No plot to save: plot some traces first");
+  return false;
+}
 
 HBITMAP RenderPlotToBitmap(HWND window) {
   const int width = gBitmapOptions.width > 0 ? gBitmapOptions.width : 1600;
@@ -246,6 +253,7 @@ int SavePictureWithGdiPlus(HWND window, int fromScreen, int kind) {
       {"Save As GIF File", "GIF files (*.gif)\0*.gif\0", "GIF", "image/gif", "Error creating GIF file:\n%s"},
       {"Save As TIFF File", "TIFF files (*.tiff)\0*.tiff\0", "TIFF", "image/tiff", "Error creating TIFF file:\n%s"}};
   if (kind < 0 || kind > 3) return 0;
+  if (!fromScreen && !PlotToExportShown()) return 0;
   const Kind& k = kKinds[kind];
   char name[512];
   if (!AskExportName(window, k.title, k.filter, k.extension, "Picture file GetSaveFileName error 0x%lx", name, sizeof name))

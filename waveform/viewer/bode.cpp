@@ -86,20 +86,22 @@ int SetUpBodePlot(int firstTrace[9]) {
   return 1;
 }
 
-int SelectBodeVariables() {
+int SelectBodeVariables(const std::function<void()>& beforeLoading) {
   gAnalysisState[0] = ANALYSIS_AC;
   if (SelectAnalysis(0) <= 0) return 0;
   gBodeVariableSelection = 1;
-  int r = SelectPlotVariables("SELECT BODE PLOT VARIABLES", 0);
+  int r = SelectPlotVariables("SELECT BODE PLOT VARIABLES", 0, beforeLoading);
   gBodeVariableSelection = 0;
   return r;
 }
 
 int ShowBodePlot(HWND window) {
-  ClearPlot();
-  ResetPlotWindowState(window);
-  FreeChartSetupList();
-  if (SelectBodeVariables() <= 0) return 0;
+  auto clearOld = [window] {
+    ClearPlot();
+    ResetPlotWindowState(window);
+    FreeChartSetupList();
+  };
+  if (ChooseVariablesForNewPlot(SelectBodeVariables, clearOld) <= 0) return 0;
   gChartSetup.chartKind = CHART_BODE;
   int r = LoadAutoplotAndDraw(0);
   gChartSetup.inUse = 1;

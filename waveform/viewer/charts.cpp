@@ -35,6 +35,7 @@ void Label(double x, double y, const char* text, int h, int v, int dx = 0, int d
   SetTextColorIndex(gColorRoles.text);
   SetTextAlignment(h, v);
   DrawTextAt(px + dx, py + dy, text);
+  NoteTextOnPage(px + dx, py + dy, text, h, v);
 }
 
 // The arc of constant reactance x inside the unit circle, from (1, 0) to its end on the circle.
@@ -106,7 +107,7 @@ void DrawPolarGrid() {
       int px, py;
       DataToPage(sign * k * step, 0, &px, &py);
       SetTextColorIndex(gColorRoles.text);
-      DrawTickLabel(px, py + Ch(), sign * k * step, f.kind, f.digits, 1, 1);
+      NoteBoxOnPage(px, py + Ch(), DrawTickLabel(px, py + Ch(), sign * k * step, f.kind, f.digits, 1, 1), 1, 1);
     }
   }
 }

@@ -332,20 +332,22 @@ void BuildSmithChart(int start) {
 
 namespace {
 
-int SelectChartVariables(const char* title) {
+int SelectChartVariables(const char* title, const std::function<void()>& beforeLoading) {
   gAnalysisState[0] = ANALYSIS_AC;
   if (SelectAnalysis(0) <= 0) return 0;
   const int saved = gAcceptComplexVectors;
   gAcceptComplexVectors = 1;
-  int r = SelectPlotVariables(title, 0);
+  int r = SelectPlotVariables(title, 0, beforeLoading);
   gAcceptComplexVectors = saved;
   return r;
 }
 
-int ShowChart(HWND window, int (*select)(), void (*build)(int)) {
-  ClearPlot();
-  ResetPlotWindowState(window);
-  if (select() <= 0) return 0;
+int ShowChart(HWND window, int (*select)(const std::function<void()>&), void (*build)(int)) {
+  auto clearOld = [window] {
+    ClearPlot();
+    ResetPlotWindowState(window);
+  };
+  if (ChooseVariablesForNewPlot(select, clearOld) <= 0) return 0;
   build(0);
   gChartSetup.inUse = 1;
   return 1;
@@ -353,9 +355,15 @@ int ShowChart(HWND window, int (*select)(), void (*build)(int)) {
 
 }  // namespace
 
-int SelectNyquistVariables() { return SelectChartVariables("SELECT NYQUIST PLOT VARIABLES"); }
-int SelectPolarVariables() { return SelectChartVariables("SELECT POLAR CHART VARIABLES"); }
-int SelectSmithVariables() { return SelectChartVariables("SELECT SMITH CHART VARIABLES"); }
+int SelectNyquistVariables(const std::function<void()>& beforeLoading) {
+  return SelectChartVariables("SELECT NYQUIST PLOT VARIABLES", beforeLoading);
+}
+int SelectPolarVariables(const std::function<void()>& beforeLoading) {
+  return SelectChartVariables("SELECT POLAR CHART VARIABLES", beforeLoading);
+}
+int SelectSmithVariables(const std::function<void()>& beforeLoading) {
+  return SelectChartVariables("SELECT SMITH CHART VARIABLES", beforeLoading);
+}
 
 int ShowNyquistPlot(HWND window) { return ShowChart(window, SelectNyquistVariables, BuildNyquistChart); }
 int ShowPolarChart(HWND window) { return ShowChart(window, SelectPolarVariables, BuildPolarChart); }

@@ -2,6 +2,7 @@
 // complex plane. Each chart trace plots a new vector of imaginary parts I[name] over a new
 // vector of real parts R[name], both in data class 2.
 #pragma once
+#include <functional>
 #include "platform/wintypes.h"
 
 extern int gPolarChartShown;
@@ -10,9 +11,9 @@ extern int gSmithChartShown;
 int ShowNyquistPlot(HWND window);
 int ShowPolarChart(HWND window);
 int ShowSmithChart(HWND window);
-int SelectNyquistVariables();
-int SelectPolarVariables();
-int SelectSmithVariables();
+int SelectNyquistVariables(const std::function<void()>& beforeLoading = {});
+int SelectPolarVariables(const std::function<void()>& beforeLoading = {});
+int SelectSmithVariables(const std::function<void()>& beforeLoading = {});
 int BuildNyquistTraces(int start);
 int BuildPolarTraces(int start);
 int BuildSmithTraces(int start);

@@ -21,6 +21,7 @@ namespace wv {
 
 int ExportPictureWithConverter(HWND window, int source, int kind) {
   const bool pdf = kind == 1;
+  if (!source && !PlotToExportShown()) return 0;
   char chosen[512];
   const int asked = pdf ? AskExportName(window, "Save As PDF File", "PDF files (*.pdf)\0*.pdf\0Other files (*.*)\0*.*\0",
                                         "PDF", "Picture file GetSaveFileName error 0x%lx", chosen, sizeof chosen)

@@ -623,18 +623,21 @@ void MoveCursorMarker(int index, int px, int py) {
 
 void DrawCursorMarkers() {
   for (int i = 0; i < 2; ++i) {
-    const CursorMarkState& m = gCursorMarks[i];
+    CursorMarkState& m = gCursorMarks[i];
     if (!m.shown) continue;
     if (m.plot < 0) {
       DrawCursorMarker(m.shape, gColorRoles.cursor, m.px, m.py);
       continue;
     }
-    if (m.plot >= gPlotCount) continue;
-    gCurrentPlot = m.plot;
-    if (!SelectAxisTransform(0, 0)) continue;
     int px, py;
-    DataToPage(m.x, m.y, &px, &py);
+    if (!CursorMarkPagePoint(i, &px, &py)) continue;
     DrawCursorMarker(m.shape, gColorRoles.cursor, px, py);
+    // The plots may have been laid out anew since the marker was last drawn: the next move
+    // erases (XOR) the marker where this paint put it.
+    if (gOutputDevice == OUTPUT_SCREEN) {
+      m.px = px;
+      m.py = py;
+    }
   }
   if (gCursorReadout.shown && gOutputDevice != OUTPUT_SCREEN) DrawCursorReadoutBox();
 }

@@ -112,6 +112,9 @@ void RefreshCursors();
 int FindVisibleRange();
 void SetCursorToPoint();
 void UpdateCursorPosition();
+// The page point of a cursor's marker in the plots as now laid out (its data point on its
+// trace's axis, held inside its plot); false when its plot cannot be mapped.
+bool CursorMarkPagePoint(int index, int* px, int* py);
 void UpdateCursorFromIndex();
 void RedrawFreeCursor();
 int ApplyCursorTrackMode();

@@ -335,6 +335,20 @@ void UpdateCursorFromIndex() { SetCursorToPoint(); }
 
 void RedrawFreeCursor() { UpdateCursorPosition(); }
 
+bool CursorMarkPagePoint(int index, int* px, int* py) {
+  const CursorMarkState& m = gCursorMarks[index];
+  if (m.plot < 0 || m.plot >= gPlotCount) return false;
+  const CursorRecord& c = gCursors[index];
+  const bool right = c.trace >= 0 && c.trace < gTraceCount && gTraceItems[c.trace]->axis;
+  gCurrentPlot = m.plot;
+  if (!SelectAxisTransform(0, right ? 1 : 0)) return false;
+  DataToPage(m.x, m.y, px, py);
+  const PlotRecord& p = gPlotTable[m.plot];
+  *px = std::clamp(*px, std::min(p.left, p.right), std::max(p.left, p.right));
+  *py = std::clamp(*py, std::min(p.top, p.bottom), std::max(p.top, p.bottom));
+  return true;
+}
+
 void UpdateCursorPosition() {
   CursorRecord* c = ActiveCursor();
   if (!c) return;
@@ -347,14 +361,8 @@ void UpdateCursorPosition() {
   m.plot = c->plot;
   m.x = c->x;
   m.y = markY;
-  if (c->plot < 0 || c->plot >= gPlotCount) return;
-  gCurrentPlot = c->plot;
-  if (!SelectAxisTransform(0, onTrace && gTraceItems[c->trace]->axis ? 1 : 0)) return;
   int px, py;
-  DataToPage(c->x, markY, &px, &py);
-  const PlotRecord& p = gPlotTable[c->plot];
-  px = std::clamp(px, std::min(p.left, p.right), std::max(p.left, p.right));
-  py = std::clamp(py, std::min(p.top, p.bottom), std::max(p.top, p.bottom));
+  if (!CursorMarkPagePoint(gActiveCursor, &px, &py)) return;
   if (m.shown && px == m.px && py == m.py && m.shape == c->shape) return;
   const bool drawn = AcquirePlotWindowDC() != 0;
   if (drawn && m.shown) DrawCursorMarker(m.shape, m.colour, m.px, m.py);

@@ -514,12 +514,17 @@ int ShowHistogramYield(HWND window) {
 }
 
 int ShowHistogram(HWND window) {
-  ClearPlot();
-  ResetPlotWindowState(window);
-  gDataSourceClass[0] = 1;
-  if (gDataClassCount > 1 && gDataClasses[1].typeCount[ANALYSIS_OTHER] > 0) gAnalysisState[0] = ANALYSIS_OTHER;
-  if (SelectAnalysis(0) < 0) return 0;
-  if (SelectPlotVariables("Select Histogram Variables", 0) <= 0) return 0;
+  auto choose = [](const std::function<void()>& beforeLoading) {
+    gDataSourceClass[0] = 1;
+    if (gDataClassCount > 1 && gDataClasses[1].typeCount[ANALYSIS_OTHER] > 0) gAnalysisState[0] = ANALYSIS_OTHER;
+    if (SelectAnalysis(0) < 0) return 0;
+    return SelectPlotVariables("Select Histogram Variables", 0, beforeLoading);
+  };
+  auto clearOld = [window] {
+    ClearPlot();
+    ResetPlotWindowState(window);
+  };
+  if (ChooseVariablesForNewPlot(choose, clearOld) <= 0) return 0;
   int r = BuildHistogram();
   if (r) gPlotLoaded = 1;
   return r;

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "data/hooks.h"
 #include "viewer/commands.h"
 #include "viewer/fonts.h"
 #include "viewer/plots.h"
 #include "viewer/text.h"
+#include "viewer/ticklabels.h"
 #include "viewer/traces.h"
 
 PlotHeaderText gPlotTitleText;
@@ -259,21 +261,8 @@ void DrawLegendEntry(int continued, const LegendEntry* entry) {
     // The column ends before the axis texts: a name too long for it is shortened.
     const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
     const int room = c.rightLimit - (c.x + c.sampleLength + cw);
-    auto fits = [&](const char* t) {
-      int w = 0, h = 0;
-      MeasureText(t, &w, &h);
-      return w / sx <= room;
-    };
-    if (!fits(text)) {
-      std::size_t n = std::strlen(text);
-      bool ok = false;
-      while (n > 1 && !ok) {
-        --n;
-        std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(std::min<std::size_t>(n, 150)), text);
-        ok = fits(cut);
-      }
-      text = ok ? cut : "";
-    }
+    ShortenTextToFit(text, room * sx, 1, cut, sizeof cut);
+    text = cut;
   }
   DrawTextAtCurrentPos(text);
   if (!Square()) {
@@ -296,7 +285,40 @@ TextItem* NewTraceLabelItem() {
   return item;
 }
 
+namespace {
+struct PageBox {
+  int left, top, right, bottom;
+};
+// The texts on the page so far that a trace label must not cover (page units).
+std::vector<PageBox> gTextsOnPage;
+
+PageBox BoxOfText(int x, int y, int width, int hAlign, int vAlign) {
+  const int ch = Ch();
+  PageBox b{x, y, x + width, y};
+  if (hAlign == 1) b.left -= width / 2, b.right -= width / 2;
+  else if (hAlign == 2) b.left -= width, b.right -= width;
+  if (vAlign == 2) b.bottom += ch;  // top
+  else if (vAlign == 0) b.top -= ch;  // bottom
+  else b.top -= ch * 3 / 4, b.bottom += ch / 4;  // baseline
+  return b;
+}
+
+int PageWidthOfText(const char* text) {
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  return static_cast<int>(TextDeviceWidth(text) / sx);
+}
+}  // namespace
+
+void NoteTextOnPage(int x, int y, const char* text, int hAlign, int vAlign) {
+  if (text && text[0]) NoteBoxOnPage(x, y, PageWidthOfText(text), hAlign, vAlign);
+}
+
+void NoteBoxOnPage(int x, int y, int width, int hAlign, int vAlign) {
+  if (width > 0) gTextsOnPage.push_back(BoxOfText(x, y, width, hAlign, vAlign));
+}
+
 void FreeSavedLegendList() {
+  gTextsOnPage.clear();
   TextList saved = gLegendItems;
   gLegendItems = gTraceLabelList;
   for (TextItem* p = gLegendItems.head; p; p = p->next) p->text = nullptr;
@@ -307,13 +329,12 @@ void FreeSavedLegendList() {
 
 namespace {
 
-bool Collides(int x, int y, int length, const TextItem* self) {
-  int cw = Cw(), ch = Ch();
-  for (const TextItem* p = gTraceLabelList.head; p; p = p->next) {
-    if (p == self) continue;
-    int own = length < 7 ? length : 7;
-    if (std::abs(p->y - y) < ch && x >= p->x - own * cw && x <= p->x + p->length * cw) return true;
-  }
+// A label of this width (page units) at a candidate point would cover a text already on the page:
+// another trace's label, or a chart's own labels. The whole label counts, however long its name.
+bool Collides(int x, int y, int width, int hAlign) {
+  const PageBox b = BoxOfText(x, y + Ch() / 4, width, hAlign, 0);
+  for (const PageBox& p : gTextsOnPage)
+    if (b.left < p.right && p.left < b.right && b.top < p.bottom && p.top < b.bottom) return true;
   return false;
 }
 
@@ -384,24 +405,39 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
       else if (mode == 3) py += higher ? static_cast<int>(0.6 * ch) : -static_cast<int>(0.6 * ch);
       else py += higher ? static_cast<int>(1.5 * ch) : -static_cast<int>(0.6 * ch);
     }
+    // A point whose label would cover a text already drawn is passed over; a trace with no
+    // free point gets no label (its legend entry still names it).
+    if (Collides(px, py, PageWidthOfText(item->text), mode == 2 ? 2 : 0)) continue;
     bx = px;
     by = py;
     found = true;
-    if (i == 0 || !Collides(px, py, item->length, item)) break;
+    break;
   }
   if (!found) {
-    item->text = nullptr;  // nothing of the trace is visible: no label
+    item->text = nullptr;  // nothing of the trace is visible, or no free place: no label
     return;
   }
-  // The label stays inside the page, also beside a point at its edge.
-  int width = item->length * cw, measuredW = 0, measuredH = 0;
-  MeasureText(item->text, &measuredW, &measuredH);
-  if (measuredW > 0 && gDeviceMapping.scaleX > 0) width = static_cast<int>(measuredW / gDeviceMapping.scaleX) + cw / 2;
+  // The label stays inside the page, also beside a point at its edge. Beside the plot's right
+  // edge a name too long for the room up to the page's edge is shortened, rather than moved back
+  // over the plot; only where not even a few characters fit is it moved left whole.
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  int width = static_cast<int>(TextDeviceWidth(item->text) / sx) + cw / 2;
+  char cut[160];
+  const char* shown = item->text;
+  if (mode != 2 && bx + width > PAGE_WIDTH && bx >= m.xOrigin + m.plotWidth &&
+      ShortenTextToFit(item->text, (PAGE_WIDTH - bx - cw / 2) * sx, 3, cut, sizeof cut)) {
+    shown = cut;
+    item->length = static_cast<int>(std::strlen(cut));
+    width = static_cast<int>(TextDeviceWidth(cut) / sx) + cw / 2;
+  }
   if (mode != 2 && bx + width > PAGE_WIDTH) bx = PAGE_WIDTH - width;
   if (mode == 2 && bx - width < 0) bx = width;
   if (bx < 0) bx = 0;
   item->x = bx;
   item->y = by + ch / 4;
   item->hAlign = mode == 2 ? 2 : 0;
-  DrawTextItem(item);
+  TextItem drawn = *item;
+  drawn.text = const_cast<char*>(shown);
+  DrawTextItem(&drawn);
+  gTextsOnPage.push_back(BoxOfText(item->x, item->y, PageWidthOfText(shown), item->hAlign, item->vAlign));
 }

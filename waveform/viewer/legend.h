@@ -45,3 +45,7 @@ void DrawLegendEntry(int continued, const LegendEntry* entry);
 void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart);
 TextItem* NewTraceLabelItem();
 void FreeSavedLegendList();
+// A text drawn on the page (page point, alignment as SetTextAlignment takes it, the font now
+// selected) that the trace labels drawn after it on the same page keep clear of.
+void NoteTextOnPage(int x, int y, const char* text, int hAlign, int vAlign);
+void NoteBoxOnPage(int x, int y, int width, int hAlign, int vAlign);

@@ -45,6 +45,9 @@ int RunExportOptionsDialog(HWND owner, const char* name, DLGPROC proc);
 int ShowBitmapOptionsDialog(HWND owner);
 int ShowDibOptionsDialog(HWND owner, const char* text);
 HBITMAP RenderPlotToBitmap(HWND window);
+// A picture of the plot needs a plot: with none shown this says so and gives false, before any
+// file name is asked (a blank page saved under the user's name would pass for an export).
+bool PlotToExportShown();
 PackedDib* ConvertBitmapToDib(HBITMAP bitmap, int dibType, int bits);
 int GetDibColorTableSize(const std::uint8_t* header);
 int WriteDibFile(const char* name, const PackedDib* dib);

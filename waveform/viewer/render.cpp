@@ -202,7 +202,8 @@ bool FitPlotsBesideLegend() {
   LegendCursor& c = gLegendCursor;
   const int legendRight = gPlotOptions.traceInfo ? LegendColumnRight() : 0;
   const int columnRight = std::max(legendRight, RunInfoColumnRight());
-  if (gPlotOptions.areaShape != 0 || gChartKind != 0 || columnRight <= 0 || gPlotCount <= 0) {
+  const bool nyquist = gChartKind == 3;
+  if (gPlotOptions.areaShape != 0 || (gChartKind != 0 && !nyquist) || columnRight <= 0 || gPlotCount <= 0) {
     gLegendMarginShift = gRightMarginShift = 0;
     return old != 0 || oldRight != 0;
   }
@@ -224,6 +225,12 @@ bool FitPlotsBesideLegend() {
       rightTexts = std::max(rightTexts, MeasureRightYTickLabels(&p.rightAxis) + 5 * cw + ch);
   }
   gCurrentPlot = savedPlot;
+  if (nyquist) {
+    // The Nyquist plot keeps its square: only the legend's names give way to its axis texts.
+    gLegendMarginShift = gRightMarginShift = 0;
+    c.rightLimit = gPlotArea.left - texts - cw;
+    return old != 0 || oldRight != 0;
+  }
   const int baseLeft = gPlotArea.left - gLegendMarginShift;
   const int baseWidth = gPlotArea.width + gLegendMarginShift + gRightMarginShift;
   // The plots keep half their width, or a fifth of the page when that is less (a narrow window
@@ -236,6 +243,17 @@ bool FitPlotsBesideLegend() {
   gLegendMarginShift = std::max(0, std::min(wanted, baseWidth - kept - gRightMarginShift));
   c.rightLimit = baseLeft + gLegendMarginShift - texts - cw;
   return gLegendMarginShift != old || gRightMarginShift != oldRight;
+}
+
+// A Smith or polar chart keeps its place and stays round: the legend's names are shortened to end
+// before the chart's texts instead (left of a polar chart its angle labels, up to "-150"; left of
+// a Smith chart its "0").
+void LimitLegendBesideChart() {
+  if (gPlotOptions.areaShape != 0) return;
+  gCurrentPlot = 0;
+  if (!SelectAxisTransform(0, 0)) return;
+  const int cw = gBaseTextMetrics.v[3] > 0 ? gBaseTextMetrics.v[3] : 1;
+  gLegendCursor.rightLimit = gAxisMapping.xOrigin - (gChartKind == 2 ? 5 : 2) * cw;
 }
 
 }  // namespace
@@ -376,6 +394,7 @@ void RenderAllPlots() {
   if (gDrawDC) SetBkMode(gDrawDC, TRANSPARENT);
   if (gChartKind == 1 || gChartKind == 2) {
     LayOutLegend();
+    LimitLegendBesideChart();
     if (gChartKind == 1) DrawSmithPlot();
     else DrawPolarPlot();
     DrawPlotHeader();

@@ -241,6 +241,30 @@ void DrawXCaption(AxisRecord* axis) {
   DrawTextAt(axis->captionX, axis->captionY, text);
 }
 
+int TextDeviceWidth(const char* text) {
+  int w = 0, h = 0;
+  MeasureText(text, &w, &h);
+  return w > 0 ? w : static_cast<int>(std::strlen(text)) * (gBaseTextMetrics.v[5] > 0 ? gBaseTextMetrics.v[5] : 1);
+}
+
+bool ShortenTextToFit(const char* text, double room, int least, char* out, std::size_t size) {
+  if (!size) return false;
+  if (TextDeviceWidth(text) <= room) {
+    wv::CopyText(out, size, text);
+    return true;
+  }
+  std::size_t n = std::strlen(text);
+  const int most = static_cast<int>(size > 3 ? size - 3 : 0);
+  while (n > static_cast<std::size_t>(least)) {
+    --n;
+    while (n > 1 && text[n - 1] == ' ') --n;
+    std::snprintf(out, size, "%.*s..", std::min(static_cast<int>(n), most), text);
+    if (TextDeviceWidth(out) <= room) return true;
+  }
+  out[0] = '\0';
+  return false;
+}
+
 void DrawYCaption(AxisRecord* axis) {
   char text[128];
   ComposeCaption(axis, true, text, sizeof text);
@@ -249,25 +273,9 @@ void DrawYCaption(AxisRecord* axis) {
   // The rotated caption stays beside its own plot: a caption longer than the plot is high is
   // shortened (ending in ".."), and dropped when not even a few characters fit.
   const double scaleY = gDeviceMapping.scaleY > 0 ? gDeviceMapping.scaleY : 1;
-  const double room = gAxisMapping.plotHeight * scaleY;
-  auto length = [&](const char* t) {
-    int w = 0, h = 0;
-    MeasureText(t, &w, &h);
-    return w > 0 ? w : static_cast<int>(std::strlen(t)) * (gBaseTextMetrics.v[5] > 0 ? gBaseTextMetrics.v[5] : 1);
-  };
-  if (length(text) > room) {
-    std::size_t n = std::strlen(text);
-    char cut[132];
-    bool fits = false;
-    while (n > 3 && !fits) {
-      --n;
-      while (n > 1 && text[n - 1] == ' ') --n;
-      std::snprintf(cut, sizeof cut, "%.*s..", static_cast<int>(n), text);
-      fits = length(cut) <= room;
-    }
-    if (!fits) return;
-    wv::CopyText(text, sizeof text, cut);
-  }
+  char cut[132];
+  if (!ShortenTextToFit(text, gAxisMapping.plotHeight * scaleY, 3, cut, sizeof cut)) return;
+  wv::CopyText(text, sizeof text, cut);
   SetTextColorIndex(gColorRoles.text);
   SetFontRotation(1);
   SetTextAlignment(1, 1);

@@ -22,6 +22,12 @@ int DecimalsNeeded(double v, double step);
 void DrawXTickLabels(AxisRecord* axis);
 void DrawXCaption(AxisRecord* axis);
 void DrawYCaption(AxisRecord* axis);
+// The width (device units) of a text in the font now selected.
+int TextDeviceWidth(const char* text);
+// A text too wide for room (device units, the font now selected) shortened from its end, ".."
+// marking the cut, into out; false, with out empty, when not even `least` characters fit. A text
+// that fits is copied whole.
+bool ShortenTextToFit(const char* text, double room, int least, char* out, std::size_t size);
 void DrawLeftYTickLabels(AxisRecord* axis);
 // The width (page units) of the widest left Y label the axis will get, without drawing.
 int MeasureLeftYTickLabels(AxisRecord* axis);

@@ -577,7 +577,7 @@ int LoadSelectedVariables() {
   return made;
 }
 
-int SelectPlotVariables(const char* title, int target) {
+int SelectPlotVariables(const char* title, int target, const std::function<void()>& beforeLoading) {
   ResetDialogState(target);
   NarrowVariableList(16000);
   if (BuildVariableList(CountSelectableVariables()) <= 0) {
@@ -589,7 +589,27 @@ int SelectPlotVariables(const char* title, int target) {
   INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELVARIABLE", PlotVariablesProc);
   FreeVariableList();
   int made = 0;
-  if (r == IDOK) made = LoadSelectedVariables();
+  if (r == IDOK) {
+    if (beforeLoading) beforeLoading();
+    made = LoadSelectedVariables();
+  }
   FreeSelectedLists();
   return made;
+}
+
+int ChooseVariablesForNewPlot(const std::function<int(const std::function<void()>&)>& choose,
+                              const std::function<void()>& clearOld) {
+  const int state[2] = {gAnalysisState[0], gAnalysisState[1]};
+  const int source[2] = {gDataSourceClass[0], gDataSourceClass[1]};
+  bool cleared = false;
+  const int r = choose([&] {
+    clearOld();
+    cleared = true;
+  });
+  if (!cleared)
+    for (int k = 0; k < 2; ++k) {
+      gAnalysisState[k] = state[k];
+      gDataSourceClass[k] = source[k];
+    }
+  return r;
 }

@@ -2,6 +2,7 @@
 // dialog, the one-variable dialog, and adding and deleting traces.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include "data/store.h"
 
 struct VariableListEntry {
@@ -45,7 +46,14 @@ void FreeVariableList();
 int NarrowVariableList(int limit);
 void VectorDisplayName(const DataVector* v, int withMark, int n, char* out);
 void AddExpressionToHistory(const char* text);
-int SelectPlotVariables(const char* title, int target);
+// beforeLoading runs once the variables are chosen (OK), before they become traces.
+int SelectPlotVariables(const char* title, int target, const std::function<void()>& beforeLoading = {});
+// A new plot or chart in place of the one shown. choose asks for the analysis and the variables,
+// handing the step it is given to SelectPlotVariables; that step runs clearOld once the variables
+// are chosen. Until then the plot shown stays: a cancelled choice leaves it, and the analysis it
+// shows, as they were. The result is choose's.
+int ChooseVariablesForNewPlot(const std::function<int(const std::function<void()>&)>& choose,
+                              const std::function<void()>& clearOld);
 int LoadSelectedVariables();
 DataVector* SelectOneVariable(const char* title);
 int AddTraces(int target);

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "platform/winexport.h"
 #include "platform/wintypes.h"
 
 namespace plat::testkit {
@@ -16,5 +17,8 @@ bool KeyboardKey(HWND window, const std::string& key);
 // The texts of the print dialog's buttons as PrintDlg shows it, for printing or (setup) for Print
 // Setup, read while it is shown.
 std::vector<std::string> PrintDialogButtons(bool setup);
+// The print dialog as PrintDlg shows it for pd, accepted as shown, and what PrintDlg keeps of it in
+// pd: false when it was not accepted. shownFile is the output file its file field shows.
+bool AcceptPrintDialogAsShown(PRINTDLG* pd, std::string* shownFile);
 
 }  // namespace plat::testkit

@@ -117,4 +117,16 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLOR
 // Every pixel of a device context's surface (device units), or false when it has none.
 bool ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels);
 
+// The texts drawn on any device context with a surface while recording is on, for layout tests:
+// each text, the box its glyphs' ink covers on the surface (device pixels; empty when none shows)
+// and its whole cell, unclipped (where it would lie on a surface without edges). Turning recording
+// on forgets what was recorded.
+struct DrawnText {
+  std::string text;
+  RECT ink{};
+  RECT cell{};
+};
+void RecordDrawnTexts(bool on);
+std::vector<DrawnText> DrawnTexts();
+
 }  // namespace plat::testkit

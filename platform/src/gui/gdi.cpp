@@ -949,6 +949,27 @@ POINT DeviceOffsetToLogical(HDC dc, double dx, double dy) {
   return POINT{static_cast<LONG>(std::lround(dx * sx)), static_cast<LONG>(std::lround(dy * sy))};
 }
 
+bool gRecordingTexts = false;
+std::vector<plat::testkit::DrawnText> gDrawnTexts;
+
+// A text drawn while the layout tests record: its ink's box from the mask it was drawn with.
+void RecordDrawnText(const QString& s, const QImage& mask, QPoint origin, const QRect& cell) {
+  plat::testkit::DrawnText d;
+  d.text = s.toStdString();
+  d.cell = RECT{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+  int left = mask.width(), top = mask.height(), right = -1, bottom = -1;
+  for (int y = 0; y < mask.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width(); ++x)
+      if (qBlue(line[x]) != 0) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  if (right >= 0) d.ink = RECT{origin.x() + left, origin.y() + top, origin.x() + right + 1, origin.y() + bottom + 1};
+  gDrawnTexts.push_back(d);
+}
+
 // Draws one line of text with its reference point at device point ref, aligned by the flags,
 // turned by the font's escapement; the glyph pixels take the text colour under the raster op.
 // Returns the advance width in device units.
@@ -971,7 +992,10 @@ int RenderText(HDC dc, QPoint ref, const QString& s, UINT align, const QRect* li
   if (img == nullptr || s.isEmpty()) return w;
   QRect area = t.mapRect(cell).adjusted(-2, -2, 2, 2).intersected(img->rect());
   if (limit != nullptr) area = area.intersected(*limit);
-  if (area.isEmpty()) return w;
+  if (area.isEmpty()) {
+    if (gRecordingTexts) RecordDrawnText(s, QImage(), QPoint(), t.mapRect(cell));
+    return w;
+  }
   QImage mask(area.size(), QImage::Format_RGB32);
   mask.fill(0);
   QPainter p(&mask);
@@ -984,6 +1008,7 @@ int RenderText(HDC dc, QPoint ref, const QString& s, UINT align, const QRect* li
   p.setPen(QColor(0, 0, 255));
   p.drawText(QPoint(dx, base), s);
   p.end();
+  if (gRecordingTexts) RecordDrawnText(s, mask, area.topLeft(), t.mapRect(cell));
   plat::GdiObject background;
   background.type = plat::GdiObject::Brush;
   background.color = dc->bkColor;
@@ -1547,6 +1572,13 @@ bool plat::testkit::ReadPng(const std::string& path, int* width, int* height, st
     for (int x = 0; x < img.width(); ++x) pixels->push_back(FromColor(QColor(img.pixel(x, y))));
   return true;
 }
+
+void plat::testkit::RecordDrawnTexts(bool on) {
+  gRecordingTexts = on;
+  if (on) gDrawnTexts.clear();
+}
+
+std::vector<plat::testkit::DrawnText> plat::testkit::DrawnTexts() { return gDrawnTexts; }
 
 bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels) {
   QImage* img = Target(dc);

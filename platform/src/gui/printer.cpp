@@ -6,6 +6,7 @@
 // its name only once the job has ended well.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPageLayout>
 #include <QPageSize>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include "gui/gui_internal.h"
@@ -201,9 +203,58 @@ void ShapePrintDialog(QPrintDialog& dialog, bool setup) {
   if (setup) dialog.installEventFilter(new SetupButtonName(&dialog));
 }
 
+// The print dialog for pd, run by `run` (true when accepted), and what was chosen in it kept in pd.
+// The printer or the file chosen the last time is offered again: a PDF file keeps its folder and
+// name from one print to the next, and choosing a printer after a file prints on that printer.
+bool RunPrintDialog(PRINTDLG* pd, const std::function<bool(QPrintDialog&)>& run) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(pd->orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
+  if (pd->outputFile[0] != '\0') {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromLocal8Bit(pd->outputFile));
+  } else if (pd->printerName[0] != '\0') {
+    printer.setPrinterName(QString::fromLocal8Bit(pd->printerName));
+  }
+  QPrintDialog dialog(&printer);
+  ShapePrintDialog(dialog, (pd->Flags & PD_PRINTSETUP) != 0);
+  if (!(pd->Flags & PD_NOPAGENUMS)) {
+    dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
+    printer.setFromTo(pd->nFromPage, pd->nToPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  }
+  if (!run(dialog)) return false;
+  pd->orientation = printer.pageLayout().orientation() == QPageLayout::Portrait ? 1 : 2;
+  if (printer.printRange() == QPrinter::PageRange) {
+    pd->Flags |= PD_PAGENUMS;
+    pd->nFromPage = printer.fromPage();
+    pd->nToPage = printer.toPage();
+  } else {
+    pd->Flags &= ~static_cast<DWORD>(PD_PAGENUMS);
+  }
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    std::snprintf(pd->outputFile, sizeof pd->outputFile, "%s", printer.outputFileName().toLocal8Bit().constData());
+  } else {
+    pd->outputFile[0] = '\0';
+    std::snprintf(pd->printerName, sizeof pd->printerName, "%s", printer.printerName().toLocal8Bit().constData());
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace plat::testkit {
+bool AcceptPrintDialogAsShown(PRINTDLG* pd, std::string* shownFile) {
+  plat::gui::EnsureApplication();
+  return RunPrintDialog(pd, [shownFile](QPrintDialog& dialog) {
+    dialog.show();
+    QCoreApplication::processEvents();
+    shownFile->clear();
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) *shownFile = name->text().toStdString();
+    dialog.accept();
+    return dialog.result() == QDialog::Accepted;
+  });
+}
+
 std::vector<std::string> PrintDialogButtons(bool setup) {
   plat::gui::EnsureApplication();
   QPrinter printer(QPrinter::HighResolution);
@@ -250,27 +301,8 @@ BOOL PrintDlg(PRINTDLG* pd) {
     }
     plat::testkit::RecordDialog(title, ok ? "1" : "0", !actions.has_value());
     if (!ok) return FALSE;
-  } else {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(pd->orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
-    QPrintDialog dialog(&printer);
-    ShapePrintDialog(dialog, (pd->Flags & PD_PRINTSETUP) != 0);
-    if (!(pd->Flags & PD_NOPAGENUMS)) {
-      dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
-      printer.setFromTo(pd->nFromPage, pd->nToPage);
-      dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    }
-    if (dialog.exec() != QDialog::Accepted) return FALSE;
-    pd->orientation = printer.pageLayout().orientation() == QPageLayout::Portrait ? 1 : 2;
-    if (printer.printRange() == QPrinter::PageRange) {
-      pd->Flags |= PD_PAGENUMS;
-      pd->nFromPage = printer.fromPage();
-      pd->nToPage = printer.toPage();
-    } else {
-      pd->Flags &= ~static_cast<DWORD>(PD_PAGENUMS);
-    }
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-      std::snprintf(pd->outputFile, sizeof pd->outputFile, "%s", printer.outputFileName().toLocal8Bit().constData());
+  } else if (!RunPrintDialog(pd, [](QPrintDialog& dialog) { return dialog.exec() == QDialog::Accepted; })) {
+    return FALSE;
   }
   pd->hDC = wantDc ? MakePrinterDc(*pd) : nullptr;
   return !wantDc || pd->hDC != nullptr;

@@ -510,6 +510,40 @@ TEST_F(Charts, BodePlotCommandAsksForTheVariablesWithGainAndPhase) {
   EXPECT_EQ(gBodeVariableSelection, 0);
 }
 
+// A command that replaces the plot with a new chart asks for its variables first: cancelling
+// that choice leaves the plot shown, its traces and the analysis it shows as they were.
+TEST_F(Charts, CancellingANewChartsVariablesLeavesThePlotShown) {
+  SimulateAndOpen(std::string("cancel\n") + kLoopCircuit + ".AC DEC 10 10 1MEG\n#AUTOPLOT VDB(OUT) VDB(LOW)\n.END\n");
+  struct Command {
+    const char* name;
+    int id;
+  } commands[] = {{"Bode", 4151}, {"Smith", 4146}, {"polar", 4148}, {"Nyquist", 4150}, {"histogram", 4145}};
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    ClearPlot();
+    ResetPlotWindowState(nullptr);
+    ASSERT_GT(ApplyAutoplotSettings(), 0);
+    gAnalysisState[0] = ANALYSIS_AC;
+    gDataSourceClass[0] = 0;
+    ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
+    const std::vector<std::string> labels = Labels();
+    ASSERT_EQ(labels.size(), 2u);
+    const int plots = gPlotCount;
+    boxes.seen.clear();
+    boxes.dialogAnswers = {"press IDCANCEL", "press IDCANCEL"};
+    OnChartCommand(nullptr, c.id);
+    bool asked = false;
+    for (const auto& r : boxes.seen) asked = asked || r.caption == "KV_IDD_SELVARIABLE";
+    EXPECT_TRUE(asked) << boxes.All();
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_EQ(gPlotCount, plots);
+    EXPECT_EQ(gPlotLoaded, 1);
+    EXPECT_EQ(gChartKind, 0);
+    EXPECT_EQ(gAnalysisState[0], ANALYSIS_AC);
+    EXPECT_EQ(gDataSourceClass[0], 0);
+  }
+}
+
 TEST_F(Charts, BodeNeedsGainAndPhaseTraces) {
   SimulateAndOpen(std::string("bode\n") + kLoopCircuit + ".AC DEC 10 10 1MEG\n#AUTOPLOT BODE VP(OUT) VP(LOW)\n.END\n");
   ASSERT_GT(ApplyAutoplotSettings(), 0);

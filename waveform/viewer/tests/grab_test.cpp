@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "data/hooks.h"
 #include "data/openfile.h"
 #include "data/raw.h"
+#include "platform/testkit.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
@@ -22,6 +24,7 @@
 #include "viewer/chartcommands.h"
 #include "viewer/commands.h"
 #include "viewer/complexcharts.h"
+#include "viewer/cursors.h"
 #include "viewer/histogram.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
@@ -861,6 +864,218 @@ TEST_F(Grab, MarkersOnTheFrameAreDrawnWhole) {
     const int y0 = std::min(p.y + 2 * c.dy, p.y + 4 * c.dy), y1 = std::max(p.y + 2 * c.dy, p.y + 4 * c.dy);
     EXPECT_GT(with.DiffIn(without, x0, p.y - 1, x1, p.y + 1), 0);
     EXPECT_GT(with.DiffIn(without, p.x - 1, y0, p.x + 1, y1), 0);
+  }
+}
+
+// A cursor on the screen when the plot is laid out anew (a trace added in a plot of its own, or
+// one whose long name widens the legend): its point moves on the screen, and moving the cursor
+// afterwards erases the marker the new layout drew, so the window looks as a fresh paint of it.
+TEST_F(Grab, CursorsMoveCleanlyAfterANewLayout) {
+  struct Case {
+    const char* name;
+    const char* added;
+    int plot;
+  } cases[] = {{"new plot", "V(B)", 1}, {"wider legend", "V(AN_OUTPUT_NODE_WITH_A_VERY_LONG_NAME_INDEED)", 0}};
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 40; ++i) {
+    t.push_back(i * 1e-3);
+    a.push_back(std::sin(i * 0.2));
+    b.push_back(3 * std::cos(i * 0.15));
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  gRenderMode = 0;
+  auto windowPixels = [&] {
+    HDC dc = GetDC(window);
+    Image image;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &image.w, &image.h, &image.px));
+    ReleaseDC(window, dc);
+    return image;
+  };
+  auto paint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  };
+  RECT client;
+  GetClientRect(window, &client);
+  lastW = client.right;  // the points found by At are those of the window
+  lastH = client.bottom;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearPlot();
+    ResetPlotWindowState(window);
+    DataVector* x = Time(t);
+    Plot(x, "V(A)", a, 0);
+    Show();
+    paint();
+    SendMessage(window, WM_COMMAND, 4240, 0);  // cursor 1 on
+    ASSERT_TRUE(gCursors[0].shown);
+    for (int k = 0; k < 12; ++k) SendMessage(window, WM_KEYDOWN, VK_RIGHT, 0);
+    const POINT before = At(0, gCursors[0].x, gCursors[0].y);
+    Plot(x, c.added, b, c.plot);
+    SetUpAndRedrawPlot();
+    paint();
+    ASSERT_TRUE(gCursors[0].shown);
+    const POINT after = At(0, gCursors[0].x, gCursors[0].y);
+    EXPECT_TRUE(before.x != after.x || before.y != after.y) << "the layout did not move the cursor's point";
+    for (int k = 0; k < 5; ++k) SendMessage(window, WM_KEYDOWN, VK_RIGHT, 0);
+    Image moved = windowPixels();
+    paint();
+    Image fresh = windowPixels();
+    moved.Keep(std::string("cursor-moved-") + c.name);
+    fresh.Keep(std::string("cursor-fresh-") + c.name);
+    ASSERT_EQ(moved.w, fresh.w);
+    EXPECT_EQ(moved.DiffIn(fresh, 0, 0, moved.w - 1, moved.h - 1), 0);
+    ClearCursors();
+  }
+}
+
+// A trace label beside the end of its trace keeps to the room right of the plot, at every window
+// size: a name too long for it is shortened rather than moved back over the plot.
+TEST_F(Grab, LongTraceLabelsStayRightOfThePlot) {
+  std::vector<double> t, a, b;
+  for (int i = 0; i <= 40; ++i) {
+    t.push_back(i * 1e-3);
+    a.push_back(std::sin(i * 0.1));
+    b.push_back(0.5 * std::cos(i * 0.1));
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(THE_OUTPUT_NODE_OF_THE_SECOND_AMPLIFIER_STAGE)", a, 0);
+  Plot(x, "V(IN)", b, 0);
+  Show();
+  for (auto [w, h] : {std::pair{640, 480}, {796, 778}, {900, 700}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    gPlotOptions.labelTraces = 1;
+    Image with = Render(w, h);
+    gPlotOptions.labelTraces = 0;
+    Image without = Render(w, h);
+    gPlotOptions.labelTraces = 1;
+    with.Keep("trace-labels-" + std::to_string(w));
+    const POINT rightTop = At(0, gXAxis.max, gPlotTable[0].yAxis.max), rightBottom = At(0, gXAxis.max, gPlotTable[0].yAxis.min);
+    // The labels' ink: all of it right of the plot's right edge, none touching the window's edge.
+    int labelInk = with.DiffIn(without, 0, 0, w - 1, h - 1);
+    EXPECT_GT(labelInk, 20);
+    EXPECT_EQ(with.DiffIn(without, 0, rightTop.y - 20, rightTop.x, rightBottom.y + 20), 0);
+    EXPECT_EQ(with.DiffIn(without, w - 2, 0, w - 1, h - 1), 0);
+  }
+}
+
+// Every chart's texts as the screen shows them, at window sizes down to 640x480 and in portrait
+// windows: the ink of no text covers the ink of another, and no text leaves the window.
+TEST_F(Grab, NoChartTextCoversAnotherOrLeavesTheWindow) {
+  auto complexChart = [this](void (*build)(int)) {
+    std::vector<double> re, im;
+    for (int k = 0; k <= 40; ++k) {
+      const double a = k * M_PI / 40;
+      re.push_back(0.4 + 0.5 * std::cos(a));
+      im.push_back(-0.5 * std::sin(a));
+    }
+    ASSERT_NE(PlotComplex("V(G100)", re, im), nullptr);
+    for (double& v : re) v *= 0.7;
+    ASSERT_NE(PlotComplex("V(OUTPUT_BUFFER_STAGE)", re, im), nullptr);
+    for (double& v : im) v *= 1.6;
+    ASSERT_NE(PlotComplex("I(VSENSE)", re, im), nullptr);
+    build(0);
+    ASSERT_GT(gChartKind, 0) << boxes.All();
+  };
+  struct Chart {
+    const char* name;
+    std::function<void()> build;
+  };
+  const Chart charts[] = {
+      {"bode",
+       [] {
+         std::vector<double> f, g, ph;
+         for (int k = 0; k <= 60; ++k) {
+           double fr = std::pow(10.0, 1 + k * 0.1);
+           f.push_back(fr);
+           g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
+           ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
+         }
+         DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+         DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
+         DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
+         gAnalysisState[0] = ANALYSIS_AC;
+         ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
+         ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
+         gXAxis.logMode = 1;
+         ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+         gBodePlotShown = 1;
+         SetUpAndRedrawPlot();
+       }},
+      {"polar", [&] { complexChart(BuildPolarChart); }},
+      {"nyquist", [&] { complexChart(BuildNyquistChart); }},
+      {"smith", [&] { complexChart(BuildSmithChart); }},
+      {"histogram",
+       [] {
+         std::vector<double> values, index;
+         for (int k = 0; k < 300; ++k) {
+           values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
+           index.push_back(k);
+         }
+         DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+         DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
+         gAnalysisState[0] = ANALYSIS_OTHER;
+         gDataSourceClass[0] = 1;
+         ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+         ASSERT_EQ(BuildHistogram(), 1);
+         ComputeHistogramYield();
+         gYieldShown = 1;
+         SetHistogramInfoLines();
+       }},
+      {"eight plots",
+       [this] {
+         std::vector<double> t;
+         for (int i = 0; i <= 40; ++i) t.push_back(i * 1e-3);
+         DataVector* x = Time(t);
+         const char* names[8] = {"V(FIRST_AMPLIFIER_OUTPUT)", "V(2)", "I(R1)", "V(SECOND_AMPLIFIER_OUTPUT)",
+                                 "V(5)", "V(6)", "V(7)", "V(EIGHTH_STAGE_OUTPUT_NODE)"};
+         for (int p = 0; p < 8; ++p) {
+           std::vector<double> y;
+           for (int i = 0; i <= 40; ++i) y.push_back((p % 2 ? -1e-6 : 1e-3) * (0.8 + 2.4 * std::sin(i * 0.3 + p)));
+           ASSERT_NE(Plot(x, names[p], y, p), nullptr);
+         }
+         Show();
+         ASSERT_EQ(gPlotCount, 8);
+       }},
+  };
+  for (const Chart& chart : charts) {
+    ClearPlot();
+    ResetPlotWindowState(window);
+    gXAxis.logMode = 0;
+    ASSERT_NO_FATAL_FAILURE(chart.build()) << chart.name;
+    // The header a simulator's listing gives: its title, and the version, date, time and
+    // temperature lines above what the chart adds.
+    wv::CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text, "TWO STAGE AMPLIFIER WITH FEEDBACK");
+    const char* header[4] = {"ngspice-39", "15-Dec-2026", "10:50:12", "TEMP=27.0"};
+    for (int k = 0; k < 4; ++k)
+      if (!gRunInfoLines[k].text[0]) {
+        wv::CopyText(gRunInfoLines[k].text, sizeof gRunInfoLines[k].text, header[k]);
+        InitPlotTextRecord(&gRunInfoLines[k]);
+      }
+    for (auto [w, h] : {std::pair{640, 480}, {796, 778}, {700, 900}, {1200, 700}}) {
+      SCOPED_TRACE(std::string(chart.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+      plat::testkit::RecordDrawnTexts(true);
+      Image image = Render(w, h);
+      plat::testkit::RecordDrawnTexts(false);
+      image.Keep(std::string("texts-") + chart.name + "-" + std::to_string(w) + "x" + std::to_string(h));
+      std::vector<plat::testkit::DrawnText> texts;
+      for (const auto& t : plat::testkit::DrawnTexts())
+        if (t.text.find_first_not_of(' ') != std::string::npos) texts.push_back(t);
+      ASSERT_GT(texts.size(), 3u);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const RECT& a = texts[i].ink;
+        const bool whole = a.right > a.left && a.left > 0 && a.top > 0 && a.right < w && a.bottom < h &&
+                           texts[i].cell.left >= 0 && texts[i].cell.right <= w;
+        EXPECT_TRUE(whole) << "\"" << texts[i].text << "\" leaves the window";
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+          const RECT& b = texts[j].ink;
+          const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+          EXPECT_TRUE(apart) << "\"" << texts[i].text << "\" (" << a.left << "," << a.top << "-" << a.right << ","
+                             << a.bottom << ") covers \"" << texts[j].text << "\" (" << b.left << "," << b.top << "-"
+                             << b.right << "," << b.bottom << ")";
+        }
+      }
+    }
   }
 }
 

@@ -635,13 +635,32 @@ TEST_F(OutputsTest, FailedWritesLeaveNoFileUnderTheTargetName) {
   mounts.clear();
   ::chmod(locked.c_str(), 0700);
   if (!lockedHolds && !mounted) GTEST_SKIP() << "neither an unwritable folder nor a small file system could be had";
+}
 
-  // Without traces the picture is the empty page.
-  ClearPlot();
-  files = {Path("empty.png")};
-  dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"press IDOK"};
-  Command(4111);
-  EXPECT_TRUE(fs::exists(Path("empty.png")));
+// With nothing plotted there is no picture to make: each plot picture command (also those never
+// greyed) says so and writes nothing, and no message claims a file was saved.
+TEST_F(OutputsTest, WithNothingPlottedNoPictureIsWritten) {
+  struct Case {
+    int command;
+    const char* name;
+  } cases[] = {{4120, "empty.jpg"}, {4111, "empty.png"}, {4122, "empty.gif"}, {4123, "empty.tiff"}, {4121, "empty.pdf"}};
+  for (bool data : {false, true}) {
+    // Data read but nothing plotted is the same as nothing read.
+    if (data) {
+      Plot();
+      ClearPlot();
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (data ? " with data" : ""));
+      seen.clear();
+      files = {Path(c.name)};
+      dialogs["KV_IDD_BMPFILE_OPTIONS"] = {"press IDOK"};
+      Command(c.command);
+      EXPECT_FALSE(fs::exists(Path(c.name)));
+      EXPECT_EQ(Boxes("No plot to save"), 1) << Seen();
+      EXPECT_EQ(Boxes("saved"), 0) << Seen();
+    }
+  }
 }
 
 }  // namespace
