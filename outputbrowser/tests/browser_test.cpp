@@ -1853,7 +1853,7 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   fs::path listing = dir_ / "run.txt";
   std::ofstream(listing) << "plain listing\n";
   Doc()->SetModifiedFlag(FALSE);
-  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr) << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(frame->FormatBarShown());
   EXPECT_FALSE(frame->RulerShown());
   EXPECT_EQ(viewTop(), tool);
@@ -2056,7 +2056,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
 
 // An embedded object shows the picture it keeps for showing (a PNG or a DIB here) at the size its
 // \picw and \pich give, as one character, and is written back byte for byte, also after a format
-// given across it; an object whose picture cannot be shown (a metafile) keeps its placeholder.
+// given across it; an object whose picture cannot be read (a metafile cut short) keeps its placeholder.
 TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
   const std::string bytes = ReadFile(Fixture("pictures.rtf"));
   rich::Document read;
@@ -2066,7 +2066,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
     for (const rich::Run& r : p.runs)
       if (!r.object.empty()) groups.push_back(r.object);
   ASSERT_EQ(groups.size(), 3u);
-  // Each group's picture as read: a metafile is read too, though it cannot be shown.
+  // Each group's picture as read: a metafile is read too, though this one is cut short.
   struct Case { size_t group; rich::ObjectPicture::Kind kind; int width, height; size_t size; } cases[] = {
       {0, rich::ObjectPicture::kPng, 600, 300, 0},
       {1, rich::ObjectPicture::kDib, 240, 120, 40 + 16 * 3 * 8},
@@ -2117,6 +2117,63 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
   ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
   EXPECT_EQ(written.PlainText("|"), read.PlainText("|"));
   EXPECT_TRUE(written.paragraphs[0].runs[1].format.bold);
+}
+
+// Metafile pictures as another program writes them (a drawing exported by LibreOffice as an
+// enhanced and as a Windows metafile, put into the rich text by hand): each shows at the size its
+// \picw and \pich give, 4993 × 2347 hundredths of a millimetre, 189 × 89 pixels, with the
+// drawing's yellow ground, red rectangle and blue ellipse in place; both are saved as they came.
+TEST_F(BrowserDocuments, MetafilePicturesOfAnotherProgramShowAtTheirSize) {
+  const std::string bytes = ReadFile(Fixture("libreoffice-metafiles.rtf"));
+  rich::Document read;
+  ASSERT_EQ(rich::Read(bytes, &read), rich::ReadStatus::kOk);
+  std::vector<std::string> groups;
+  for (const rich::Paragraph& p : read.paragraphs)
+    for (const rich::Run& r : p.runs)
+      if (!r.object.empty()) groups.push_back(r.object);
+  ASSERT_EQ(groups.size(), 2u);
+
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("libreoffice-metafiles.rtf").c_str()), nullptr);
+  CRichTextView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetTextLength(), static_cast<long>(std::string("An enhanced one X|A Windows one X").size()));
+  const Shot shot = ShotOf(app_->m_pMainWnd->m_hWnd);
+  // The yellow ground of each picture: rows of yellow pixels, one band for each picture.
+  struct Band { int top = -1, bottom = -1, left = 1 << 30, right = -1; };
+  std::vector<Band> bands;
+  for (int y = 0; y < shot.height; ++y) {
+    int left = -1, right = -1;
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.At(x, y) == RGB(255, 255, 0)) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) continue;
+    if (bands.empty() || y > bands.back().bottom + 1) bands.push_back(Band{y, y});
+    Band& b = bands.back();
+    b.bottom = y;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+  }
+  ASSERT_EQ(bands.size(), 2u);
+  for (const Band& b : bands) {
+    SCOPED_TRACE(b.top);
+    EXPECT_NEAR(b.right - b.left + 1, 189, 2);
+    EXPECT_NEAR(b.bottom - b.top + 1, 89, 2);
+    // The drawing's 200 × 100 units over the picture: the red rectangle from 10,10 to 90,50 and
+    // the blue ellipse around 150,30.
+    auto at = [&](double x, double y) {
+      return shot.At(b.left + static_cast<int>(x * 189 / 200), b.top + static_cast<int>(y * 89 / 100));
+    };
+    EXPECT_EQ(at(50, 30), RGB(255, 0, 0));
+    EXPECT_EQ(at(150, 30), RGB(0, 0, 255));
+    EXPECT_EQ(at(100, 5), RGB(255, 255, 0));
+    EXPECT_EQ(at(50, 75), RGB(0, 192, 0));
+  }
+  fs::path copy = dir_ / "metafiles copy.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  const std::string saved = ReadFile(copy);
+  for (const std::string& group : groups) EXPECT_NE(saved.find(group), std::string::npos) << group.substr(0, 80);
 }
 
 // ---- The main frame ----------------------------------------------------------------------------

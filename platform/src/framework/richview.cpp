@@ -32,7 +32,6 @@
 #include "framework/plaintextpane.h"
 #include "framework/tabs.h"
 #include "gui/gui_internal.h"
-#include "platform/dib.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -214,8 +213,8 @@ class RichEdit : public QTextEdit {
   static constexpr const char* kRichTextMime = "text/rtf";
 };
 
-// The picture an embedded object keeps for showing it, decoded; null when it keeps none that can be
-// decoded here (a metafile among them: there is no reader of metafiles for showing them).
+// The picture an embedded object keeps for showing it, decoded (a metafile drawn at the size the
+// object gives it, up to the largest picture drawn here); null when it keeps none that can be read.
 QImage ObjectImage(const rich::ObjectPicture& picture) {
   QImage image;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.bytes.data());
@@ -224,17 +223,16 @@ QImage ObjectImage(const rich::ObjectPicture& picture) {
     case rich::ObjectPicture::kJpeg:
       image.loadFromData(bytes, static_cast<qsizetype>(picture.bytes.size()));
       break;
-    case rich::ObjectPicture::kDib: {
-      // A packed DIB is a .BMP file without its file header.
-      const PackedDib dib(bytes, bytes + picture.bytes.size());
-      const bool complete = dib.size() >= 40 || (dib.size() >= 12 && dib[0] == 12);
-      if (!complete) break;
-      std::vector<std::uint8_t> file = BmpFileHeader(dib);
-      file.insert(file.end(), dib.begin(), dib.end());
-      image.loadFromData(file.data(), static_cast<qsizetype>(file.size()), "BMP");
+    case rich::ObjectPicture::kDib: image = plat::gui::DibImage(bytes, picture.bytes.size()); break;
+    case rich::ObjectPicture::kWindowsMetafile:
+    case rich::ObjectPicture::kEnhancedMetafile: {
+      QSizeF size(picture.widthTwips / static_cast<double>(kTwipsPerPixel), picture.heightTwips / static_cast<double>(kTwipsPerPixel));
+      const double limit = plat::gui::kMaxMetafilePixels / 4;
+      if (size.width() > limit || size.height() > limit) size.scale(limit, limit, Qt::KeepAspectRatio);
+      const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width()))), std::max(1, static_cast<int>(std::lround(size.height()))));
+      image = plat::gui::RenderMetafile(bytes, picture.bytes.size(), picture.kind == rich::ObjectPicture::kEnhancedMetafile, pixels);
       break;
     }
-    default: break;
   }
   return image;
 }
