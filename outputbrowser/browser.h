@@ -512,6 +512,9 @@ class CBrowserDoc : public CDocument {
 // The texts the date and time dialog offers for a moment: short dates, long dates and times, each
 // text once.
 std::vector<std::string> DateTimeTexts(std::time_t when);
+// Paste Special: its command and the names its dialog gives the clipboard's forms.
+constexpr UINT kPasteSpecialId = 57638;
+const char* PasteFormName(CRichTextView::PasteForm form);
 // The colour of a colour command (32782 to 32797 the default palette's colours, 32798 and any other
 // the window text colour).
 COLORREF ColorFromCommand(UINT command);

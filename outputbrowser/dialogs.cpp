@@ -123,6 +123,7 @@ constexpr HelpIdAnchor kHelpIds[] = {
     {Cmd(ID_EDIT_CUT), Cmd(ID_EDIT_CUT), "cmd-cut"},
     {Cmd(ID_EDIT_COPY), Cmd(ID_EDIT_COPY), "cmd-copy"},
     {Cmd(ID_EDIT_PASTE), Cmd(ID_EDIT_PASTE), "cmd-paste"},
+    {Cmd(kPasteSpecialId), Cmd(kPasteSpecialId), "cmd-paste-special"},
     {Cmd(ID_EDIT_SELECT_ALL), Cmd(ID_EDIT_SELECT_ALL), "cmd-select-all"},
     {Cmd(ID_EDIT_FIND), Cmd(ID_EDIT_FIND), "cmd-find"},
     {Cmd(ID_EDIT_REPEAT), Cmd(ID_EDIT_REPEAT), "cmd-find-next"},

@@ -181,20 +181,12 @@ class CTabsDialog : public CHelpDialog {
   }
 };
 
-// The date and time dialog: the present moment in each format, every text once.
-class CDateTimeDialog : public CHelpDialog {
+// A dialog that offers a list (1018) to choose from, the first entry selected; a double click on
+// an entry chooses it.
+class CListChoiceDialog : public CHelpDialog {
  public:
-  explicit CDateTimeDialog(CWnd* parent) : CHelpDialog("151", parent) {}
-  BOOL OnInitDialog() override {
-    CHelpDialog::OnInitDialog();
-    HWND list = GetDlgItem(1018);
-    for (const std::string& text : DateTimeTexts(std::time(nullptr)))
-      ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    ::SendMessage(list, LB_SETCURSEL, 0, 0);
-    return TRUE;
-  }
+  using CHelpDialog::CHelpDialog;
   BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
-    // A double click on an entry chooses it.
     if (msg == WM_COMMAND && LOWORD(wParam) == 1018 && HIWORD(wParam) == LBN_DBLCLK) {
       OnOK();
       *result = 0;
@@ -202,15 +194,34 @@ class CDateTimeDialog : public CHelpDialog {
     }
     return CHelpDialog::OnMessage(msg, wParam, lParam, result);
   }
-  void OnOK() override {
+
+ protected:
+  void FillList(const std::vector<std::string>& entries) {
     HWND list = GetDlgItem(1018);
-    LRESULT index = ::SendMessage(list, LB_GETCURSEL, 0, 0);
+    for (const std::string& text : entries) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessage(list, LB_SETCURSEL, 0, 0);
+  }
+  // The entry selected; -1 for none.
+  int Selected() { return static_cast<int>(::SendMessage(GetDlgItem(1018), LB_GETCURSEL, 0, 0)); }
+};
+
+// The date and time dialog: the present moment in each format, every text once.
+class CDateTimeDialog : public CListChoiceDialog {
+ public:
+  explicit CDateTimeDialog(CWnd* parent) : CListChoiceDialog("151", parent) {}
+  BOOL OnInitDialog() override {
+    CListChoiceDialog::OnInitDialog();
+    FillList(DateTimeTexts(std::time(nullptr)));
+    return TRUE;
+  }
+  void OnOK() override {
+    const int index = Selected();
     if (index >= 0) {
       char text[300] = "";
-      ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+      ::SendMessage(GetDlgItem(1018), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
       m_text = text;
     }
-    CHelpDialog::OnOK();
+    CListChoiceDialog::OnOK();
   }
   const HelpPair* HelpTable() const override {
     static const HelpPair kTable[] = {{1018, 1001}, {1009, 1001}, {1, 1001}, {2, 1001}, {0, 0}};
@@ -219,7 +230,37 @@ class CDateTimeDialog : public CHelpDialog {
   std::string m_text;
 };
 
+// Paste Special: the forms the clipboard holds, by name; the one chosen is pasted.
+class CPasteSpecialDialog : public CListChoiceDialog {
+ public:
+  CPasteSpecialDialog(CWnd* parent, std::vector<CRichTextView::PasteForm> forms)
+      : CListChoiceDialog("LISDORN_PASTESPECIAL_DLG", parent), m_forms(std::move(forms)) {}
+  BOOL OnInitDialog() override {
+    CListChoiceDialog::OnInitDialog();
+    std::vector<std::string> names;
+    for (CRichTextView::PasteForm form : m_forms) names.push_back(PasteFormName(form));
+    FillList(names);
+    return TRUE;
+  }
+  void OnOK() override {
+    const int index = Selected();
+    if (index >= 0 && static_cast<size_t>(index) < m_forms.size()) m_chosen = index;
+    CListChoiceDialog::OnOK();
+  }
+  std::vector<CRichTextView::PasteForm> m_forms;
+  int m_chosen = -1;
+};
+
 }  // namespace
+
+const char* PasteFormName(CRichTextView::PasteForm form) {
+  switch (form) {
+    case CRichTextView::kPasteRichText: return "Formatted Text (RTF)";
+    case CRichTextView::kPastePlainText: return "Unformatted Text";
+    case CRichTextView::kPastePicture: return "Picture";
+  }
+  return "";
+}
 
 std::vector<std::string> DateTimeTexts(std::time_t when) {
   // Short dates, long dates, then times.
@@ -340,6 +381,13 @@ CBrowserView::CBrowserView() {
     plat::rich::CharFormat f = GetSelectionCharFormat();
     ui->SetRadio(ui->m_nID == 32798 ? f.autoColor : !f.autoColor && f.color == ColorFromCommand(ui->m_nID));
   });
+  AddCommand(kPasteSpecialId, [this] {
+    const std::vector<PasteForm> forms = PasteForms();
+    if (forms.empty()) return;
+    CPasteSpecialDialog dialog(GetParentFrame(), forms);
+    if (dialog.DoModal() == IDOK && dialog.m_chosen >= 0) PasteAs(forms[static_cast<size_t>(dialog.m_chosen)]);
+  });
+  AddUpdate(kPasteSpecialId, [this](CCmdUI* ui) { ui->Enable(!PasteForms().empty()); });
   AddCommand(32778, [this] {
     CDateTimeDialog dialog(GetParentFrame());
     if (dialog.DoModal() == IDOK && !dialog.m_text.empty()) ReplaceSel(dialog.m_text);

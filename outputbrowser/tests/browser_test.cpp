@@ -1853,7 +1853,7 @@ TEST_F(BrowserDocuments, TheColourPopupAndTheViewMenusFormatBar) {
   fs::path listing = dir_ / "run.txt";
   std::ofstream(listing) << "plain listing\n";
   Doc()->SetModifiedFlag(FALSE);
-  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr) << ::testing::PrintToString(Boxes());
   EXPECT_FALSE(frame->FormatBarShown());
   EXPECT_FALSE(frame->RulerShown());
   EXPECT_EQ(viewTop(), tool);
@@ -2054,19 +2054,25 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   EXPECT_EQ(ReadFile(copy).find(kFirstObject), std::string::npos);
 }
 
+// The groups of a document's embedded objects, in order.
+std::vector<std::string> ObjectGroups(const rich::Document& doc) {
+  std::vector<std::string> groups;
+  for (const rich::Paragraph& p : doc.paragraphs)
+    for (const rich::Run& r : p.runs)
+      if (!r.object.empty()) groups.push_back(r.object);
+  return groups;
+}
+
 // An embedded object shows the picture it keeps for showing (a PNG or a DIB here) at the size its
 // \picw and \pich give, as one character, and is written back byte for byte, also after a format
-// given across it; an object whose picture cannot be shown (a metafile) keeps its placeholder.
+// given across it; an object whose picture cannot be read (a metafile cut short) keeps its placeholder.
 TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
   const std::string bytes = ReadFile(Fixture("pictures.rtf"));
   rich::Document read;
   ASSERT_EQ(rich::Read(bytes, &read), rich::ReadStatus::kOk);
-  std::vector<std::string> groups;
-  for (const rich::Paragraph& p : read.paragraphs)
-    for (const rich::Run& r : p.runs)
-      if (!r.object.empty()) groups.push_back(r.object);
+  const std::vector<std::string> groups = ObjectGroups(read);
   ASSERT_EQ(groups.size(), 3u);
-  // Each group's picture as read: a metafile is read too, though it cannot be shown.
+  // Each group's picture as read: a metafile is read too, though this one is cut short.
   struct Case { size_t group; rich::ObjectPicture::Kind kind; int width, height; size_t size; } cases[] = {
       {0, rich::ObjectPicture::kPng, 600, 300, 0},
       {1, rich::ObjectPicture::kDib, 240, 120, 40 + 16 * 3 * 8},
@@ -2117,6 +2123,153 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
   ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
   EXPECT_EQ(written.PlainText("|"), read.PlainText("|"));
   EXPECT_TRUE(written.paragraphs[0].runs[1].format.bold);
+}
+
+// Metafile pictures as another program writes them (a drawing exported by LibreOffice as an
+// enhanced and as a Windows metafile, put into the rich text by hand): each shows at the size its
+// \picw and \pich give, 4993 × 2347 hundredths of a millimetre, 189 × 89 pixels, with the
+// drawing's yellow ground, red rectangle and blue ellipse in place; both are saved as they came.
+TEST_F(BrowserDocuments, MetafilePicturesOfAnotherProgramShowAtTheirSize) {
+  const std::string bytes = ReadFile(Fixture("libreoffice-metafiles.rtf"));
+  rich::Document read;
+  ASSERT_EQ(rich::Read(bytes, &read), rich::ReadStatus::kOk);
+  const std::vector<std::string> groups = ObjectGroups(read);
+  ASSERT_EQ(groups.size(), 2u);
+
+  ASSERT_NE(app_->OpenDocumentFile(Fixture("libreoffice-metafiles.rtf").c_str()), nullptr);
+  CRichTextView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetTextLength(), static_cast<long>(std::string("An enhanced one X|A Windows one X").size()));
+  const Shot shot = ShotOf(app_->m_pMainWnd->m_hWnd);
+  // The yellow ground of each picture: rows of yellow pixels, one band for each picture.
+  struct Band { int top = -1, bottom = -1, left = 1 << 30, right = -1; };
+  std::vector<Band> bands;
+  for (int y = 0; y < shot.height; ++y) {
+    int left = -1, right = -1;
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.At(x, y) == RGB(255, 255, 0)) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) continue;
+    if (bands.empty() || y > bands.back().bottom + 1) bands.push_back(Band{y, y});
+    Band& b = bands.back();
+    b.bottom = y;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+  }
+  ASSERT_EQ(bands.size(), 2u);
+  for (const Band& b : bands) {
+    SCOPED_TRACE(b.top);
+    EXPECT_NEAR(b.right - b.left + 1, 189, 2);
+    EXPECT_NEAR(b.bottom - b.top + 1, 89, 2);
+    // The drawing's 200 × 100 units over the picture: the red rectangle from 10,10 to 90,50 and
+    // the blue ellipse around 150,30.
+    auto at = [&](double x, double y) {
+      return shot.At(b.left + static_cast<int>(x * 189 / 200), b.top + static_cast<int>(y * 89 / 100));
+    };
+    EXPECT_EQ(at(50, 30), RGB(255, 0, 0));
+    EXPECT_EQ(at(150, 30), RGB(0, 0, 255));
+    EXPECT_EQ(at(100, 5), RGB(255, 255, 0));
+    EXPECT_EQ(at(50, 75), RGB(0, 192, 0));
+  }
+  fs::path copy = dir_ / "metafiles copy.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  const std::string saved = ReadFile(copy);
+  for (const std::string& group : groups) EXPECT_NE(saved.find(group), std::string::npos) << group.substr(0, 80);
+}
+
+// Paste Special lists the forms the clipboard holds (rich text, plain text, a picture) and pastes
+// the chosen one: rich text with its formats, plain text in the format at the caret, a picture as
+// an object that shows it and is saved with the document. Pasted rich text brings the pictures of
+// its objects along. A plain-text document is offered plain text only; Cancel pastes nothing.
+TEST_F(BrowserDocuments, PasteSpecialPastesTheChosenFormOfTheClipboard) {
+  fs::path doc = dir_ / "paste.rtf";
+  WriteFile(doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 Start\\par}");
+  ASSERT_NE(app_->OpenDocumentFile(doc.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  const fs::path pngFile = dir_ / "green.png";
+  ASSERT_TRUE(plat::testkit::WritePng(pngFile.string(), 30, 10, std::vector<COLORREF>(300, RGB(0, 128, 255))));
+  const std::string png = ReadFile(pngFile);
+  const UINT richFormat = RegisterClipboardFormat("Rich Text Format"), pngFormat = RegisterClipboardFormat("PNG");
+  ASSERT_TRUE(PutDataOnClipboard({{CF_TEXT, "plain words"},
+                                  {richFormat, "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\b bold\\b0  words}"},
+                                  {pngFormat, png}}));
+  using Form = CRichTextView::PasteForm;
+  EXPECT_EQ(view->PasteForms(), (std::vector<Form>{CRichTextView::kPasteRichText, CRichTextView::kPastePlainText,
+                                                   CRichTextView::kPastePicture}));
+  EXPECT_STREQ(PasteFormName(CRichTextView::kPastePicture), "Picture");
+  CCmdUI special(kPasteSpecialId);
+  app_->m_pMainWnd->OnCmdMsg(kPasteSpecialId, &special);
+  EXPECT_TRUE(special.m_enabled);
+
+  struct Case { const char* answer; const char* text; bool bold; } cases[] = {
+      {"select 1018 0; press IDOK", "bold wordsStart", true},
+      {"select 1018 1; press IDOK", "plain wordsStart", false},
+      {"select 1018 0; press IDCANCEL", "Start", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    view->SetSel(0, -1);
+    view->ReplaceSel("Start");
+    view->SetSel(0, -1);
+    view->ModifySelectionCharFormats([](rich::CharFormat& f) { f.bold = false; });
+    view->SetSel(0, 0);
+    dialogs_["LISDORN_PASTESPECIAL_DLG"] = {c.answer};
+    Command(kPasteSpecialId);
+    EXPECT_EQ(view->GetPlainText("|"), c.text);
+    view->SetSel(0, 1);
+    EXPECT_EQ(view->GetSelectionCharFormat().bold, c.bold);
+    EXPECT_TRUE(dialogs_["LISDORN_PASTESPECIAL_DLG"].empty());
+  }
+  // The picture: one character that shows the 30 × 10 pixels, an object of its PNG when saved.
+  view->SetSel(0, -1);
+  view->ReplaceSel("Start");
+  view->SetSel(5, 5);
+  dialogs_["LISDORN_PASTESPECIAL_DLG"] = {"select 1018 2; press IDOK"};
+  Command(kPasteSpecialId);
+  EXPECT_EQ(view->GetTextLength(), 6);
+  const Shot shot = ShotOf(app_->m_pMainWnd->m_hWnd);
+  EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), RGB(0, 128, 255)), 300);
+  fs::path copy = dir_ / "pasted.rtf";
+  answers_ = {copy.string() + " 1"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  rich::Document written;
+  ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
+  ASSERT_EQ(written.paragraphs[0].runs.size(), 2u);
+  rich::ObjectPicture picture;
+  ASSERT_TRUE(rich::ReadObjectPicture(written.paragraphs[0].runs[1].object, &picture));
+  EXPECT_EQ(picture.kind, rich::ObjectPicture::kPng);
+  EXPECT_EQ(picture.bytes, png);
+  EXPECT_EQ(picture.widthTwips, 30 * 15);
+  EXPECT_EQ(picture.heightTwips, 10 * 15);
+
+  // Rich text holding an object: the object's picture comes along with it.
+  const std::string withPicture = "{\\rtf1 x" + rich::WritePictureObject(png, 30, 10) + "}";
+  ASSERT_TRUE(PutDataOnClipboard({{richFormat, withPicture}}));
+  view->SetSel(0, 0);
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(view->GetTextLength(), 8);
+  const Shot twice = ShotOf(app_->m_pMainWnd->m_hWnd);
+  EXPECT_EQ(std::count(twice.pixels.begin(), twice.pixels.end(), RGB(0, 128, 255)), 600);
+
+  // Plain text alone on the clipboard; a listing (plain text) takes nothing else either.
+  ASSERT_TRUE(PutTextOnClipboard(nullptr, "only text"));
+  EXPECT_EQ(view->PasteForms(), std::vector<Form>{CRichTextView::kPastePlainText});
+  ASSERT_TRUE(PutDataOnClipboard({{CF_TEXT, "x"}, {richFormat, "{\\rtf1 y}"}, {pngFormat, png}}));
+  fs::path listing = dir_ / "run.out";
+  WriteFile(listing, " Circuit: RC\r\n");
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(Doc()->GetView()->PasteForms(), std::vector<Form>{CRichTextView::kPastePlainText});
+  // Nothing on the clipboard: the command is not offered.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  CCmdUI none(kPasteSpecialId);
+  app_->m_pMainWnd->OnCmdMsg(kPasteSpecialId, &none);
+  EXPECT_FALSE(none.m_enabled);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // ---- The main frame ----------------------------------------------------------------------------

@@ -418,7 +418,7 @@ TEST_F(BrowserDialogs, EveryTopicOfTheDialogsHasItsPlaceInTheShippedHelp) {
   EXPECT_STREQ(HelpTopicAnchor(9999), "");
   for (const char* section : {"contents", "dialog-143", "dialog-145", "dialog-150", "dialog-151", "dialog-158", "dialog-159",
                               "dialog-LISDORN_NEWTYPE_DLG", "dialog-LISDORN_OPTIONS_DLG", "dialog-LISDORN_CHOICE_DLG",
-                              "dialog-LISDORN_FIND_DLG"})
+                              "dialog-LISDORN_FIND_DLG", "dialog-LISDORN_PASTESPECIAL_DLG"})
     EXPECT_NE(html.find(std::string("id=\"") + section + "\""), std::string::npos) << section;
   // Every link inside the document leads to a place in it.
   for (size_t at = html.find("href=\"#"); at != std::string::npos; at = html.find("href=\"#", at + 1)) {

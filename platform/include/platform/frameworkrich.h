@@ -103,6 +103,14 @@ class CRichTextView : public CView {
   // The formats a copy (or a drag) of the selection offers; empty: the text as the editor offers
   // it.
   virtual std::vector<ClipboardData> GetClipboardData() { return {}; }
+  // The forms the clipboard's content can be pasted in, in the order they are offered (plain text
+  // only while the view shows plain text), and the paste of one of them in place of the
+  // selection: rich text with its formats, plain text in the format at the caret, a picture as an
+  // object that shows it (kept as a PNG picture and written with the document). FALSE, changing
+  // nothing, when the clipboard holds no such form now.
+  enum PasteForm { kPasteRichText, kPastePlainText, kPastePicture };
+  std::vector<PasteForm> PasteForms() const;
+  BOOL PasteAs(PasteForm form);
 
   // Called after each change of the text by the user or by the calls above.
   virtual void OnTextChanged() {}

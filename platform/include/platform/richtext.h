@@ -84,6 +84,9 @@ struct ObjectPicture {
 // The object's stored picture; false when the group keeps none of the kinds above, or one without
 // bytes or size.
 bool ReadObjectPicture(const std::string& group, ObjectPicture* picture);
+// The group of an object that only shows a picture (a pasted one): its PNG bytes as the object's
+// result, at widthPixels × heightPixels; ReadObjectPicture reads it back.
+std::string WritePictureObject(const std::string& png, int widthPixels, int heightPixels);
 
 // Group nesting deeper than this is refused as a damaged file.
 constexpr int kMaxGroupDepth = 200;

@@ -31,6 +31,11 @@ HMETAFILE CloseMetaFile(HDC dc);
 BOOL DeleteMetaFile(HMETAFILE metafile);
 // The bytes of a recording as its file holds them.
 std::vector<std::uint8_t> MetafileBytes(HENHMETAFILE metafile);
+// Plays the bytes of a metafile (enhanced, or Windows format with or without its placeable header)
+// onto the device context's pixels, the picture fitted into rect (device pixels, at most 8192 a
+// side). FALSE, drawing nothing, when the bytes are not a metafile of that kind or the device
+// context has no pixels; the records of a damaged metafile are drawn up to the damage.
+BOOL PlayMetafileBytes(HDC dc, const std::uint8_t* bytes, size_t size, BOOL enhanced, const RECT* rect);
 
 // Printing. PrinterDialog fills the printer choice: with returnDefault the default printer (or,
 // where there is none, a PDF file printer) without asking anybody.

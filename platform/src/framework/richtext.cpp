@@ -609,4 +609,25 @@ bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
   return true;
 }
 
+std::string WritePictureObject(const std::string& png, int widthPixels, int heightPixels) {
+  const long long w = std::max(1, widthPixels), h = std::max(1, heightPixels);
+  char buf[200];
+  // Sizes of the object and its goal in twips (15 to a pixel at 96 to the inch), of the picture
+  // in pixels.
+  std::snprintf(buf, sizeof buf,
+                "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw%lld\\objh%lld{\\*\\objdata }"
+                "{\\result {\\pict\\pngblip\\picw%lld\\pich%lld\\picwgoal%lld\\pichgoal%lld\n",
+                w * 15, h * 15, w, h, w * 15, h * 15);
+  std::string group = buf;
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < png.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(png[i]);
+    group += kHex[byte >> 4];
+    group += kHex[byte & 15];
+    if (i % 64 == 63) group += '\n';
+  }
+  group += "\n}}}";
+  return group;
+}
+
 }  // namespace plat::rich

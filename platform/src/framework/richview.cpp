@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,7 +33,6 @@
 #include "framework/plaintextpane.h"
 #include "framework/tabs.h"
 #include "gui/gui_internal.h"
-#include "platform/dib.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -190,6 +190,13 @@ class RichEdit : public QTextEdit {
     }
     return QTextEdit::createMimeDataFromSelection();
   }
+
+ public:
+  static constexpr const char* kRichTextMime = "text/rtf";
+  // Rich text pasted on purpose (Paste Special): what a paste of the data would do.
+  void InsertRichMime(const QMimeData* source) { insertFromMimeData(source); }
+
+ protected:
   bool canInsertFromMimeData(const QMimeData* source) const override {
     return source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source);
   }
@@ -203,19 +210,23 @@ class RichEdit : public QTextEdit {
     }
     QTextDocument scratch;
     Fill(&scratch, doc);
+    // The pictures of pasted objects are resources of the scratch document: they come along.
+    for (QTextBlock b = scratch.begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) {
+          const QUrl name(it.fragment().charFormat().toImageFormat().name());
+          document()->addResource(QTextDocument::ImageResource, name, scratch.resource(QTextDocument::ImageResource, name));
+        }
     QTextCursor c = textCursor();
     c.insertFragment(QTextDocumentFragment(&scratch));
     setTextCursor(c);
     ApplyBullets(document());
     ensureCursorVisible();
   }
-
- private:
-  static constexpr const char* kRichTextMime = "text/rtf";
 };
 
-// The picture an embedded object keeps for showing it, decoded; null when it keeps none that can be
-// decoded here (a metafile among them: there is no reader of metafiles for showing them).
+// The picture an embedded object keeps for showing it, decoded (a metafile drawn at the size the
+// object gives it, up to the largest picture drawn here); null when it keeps none that can be read.
 QImage ObjectImage(const rich::ObjectPicture& picture) {
   QImage image;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.bytes.data());
@@ -224,17 +235,16 @@ QImage ObjectImage(const rich::ObjectPicture& picture) {
     case rich::ObjectPicture::kJpeg:
       image.loadFromData(bytes, static_cast<qsizetype>(picture.bytes.size()));
       break;
-    case rich::ObjectPicture::kDib: {
-      // A packed DIB is a .BMP file without its file header.
-      const PackedDib dib(bytes, bytes + picture.bytes.size());
-      const bool complete = dib.size() >= 40 || (dib.size() >= 12 && dib[0] == 12);
-      if (!complete) break;
-      std::vector<std::uint8_t> file = BmpFileHeader(dib);
-      file.insert(file.end(), dib.begin(), dib.end());
-      image.loadFromData(file.data(), static_cast<qsizetype>(file.size()), "BMP");
+    case rich::ObjectPicture::kDib: image = plat::gui::DibImage(bytes, picture.bytes.size()); break;
+    case rich::ObjectPicture::kWindowsMetafile:
+    case rich::ObjectPicture::kEnhancedMetafile: {
+      QSizeF size(picture.widthTwips / static_cast<double>(kTwipsPerPixel), picture.heightTwips / static_cast<double>(kTwipsPerPixel));
+      const double limit = plat::gui::kMaxMetafilePixels / 4;
+      if (size.width() > limit || size.height() > limit) size.scale(limit, limit, Qt::KeepAspectRatio);
+      const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width()))), std::max(1, static_cast<int>(std::lround(size.height()))));
+      image = plat::gui::RenderMetafile(bytes, picture.bytes.size(), picture.kind == rich::ObjectPicture::kEnhancedMetafile, pixels);
       break;
     }
-    default: break;
   }
   return image;
 }
@@ -841,6 +851,68 @@ std::string CRichTextView::GetSelText() const {
   QString t = e->textCursor().selectedText();
   t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return FromQ(t);
+}
+
+namespace {
+// The clipboard's picture: an image as the toolkit offers it, or the first picture type it can read.
+QImage ClipboardImage(const QMimeData* data) {
+  if (data == nullptr) return QImage();
+  if (data->hasImage()) {
+    QImage image = qvariant_cast<QImage>(data->imageData());
+    if (!image.isNull()) return image;
+  }
+  for (const QString& type : data->formats())
+    if (type.startsWith(QLatin1String("image/"))) {
+      QImage image = QImage::fromData(data->data(type));
+      if (!image.isNull()) return image;
+    }
+  return QImage();
+}
+}  // namespace
+
+std::vector<CRichTextView::PasteForm> CRichTextView::PasteForms() const {
+  std::vector<PasteForm> forms;
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (data == nullptr || m_impl->editor == nullptr) return forms;
+  const bool rich = !m_impl->plainMode;
+  if (rich && data->hasFormat(RichEdit::kRichTextMime)) forms.push_back(kPasteRichText);
+  if (data->hasText()) forms.push_back(kPastePlainText);
+  if (rich && !ClipboardImage(data).isNull()) forms.push_back(kPastePicture);
+  return forms;
+}
+
+BOOL CRichTextView::PasteAs(PasteForm form) {
+  const std::vector<PasteForm> forms = PasteForms();
+  if (std::find(forms.begin(), forms.end(), form) == forms.end()) return FALSE;
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  auto* editor = static_cast<RichEdit*>(m_impl->editor.data());
+  switch (form) {
+    case kPasteRichText: {
+      QMimeData only;
+      only.setData(RichEdit::kRichTextMime, data->data(RichEdit::kRichTextMime));
+      editor->InsertRichMime(&only);
+      break;
+    }
+    case kPastePlainText: ReplaceSel(FromQ(data->text())); break;
+    case kPastePicture: {
+      const QImage image = ClipboardImage(data);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.save(&buffer, "PNG")) return FALSE;
+      rich::Run run{rich::kObjectPlaceholder, GetSelectionCharFormat(),
+                    rich::WritePictureObject(png.toStdString(), image.width(), image.height())};
+      QTextCursor c = editor->textCursor();
+      c.beginEditBlock();
+      c.removeSelectedText();
+      InsertObject(c, run, c.charFormat());
+      c.endEditBlock();
+      editor->setTextCursor(c);
+      break;
+    }
+  }
+  editor->ensureCursorVisible();
+  return TRUE;
 }
 
 void CRichTextView::ReplaceSel(const std::string& text) {

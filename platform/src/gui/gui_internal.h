@@ -326,4 +326,11 @@ QString WidgetTextWide(HWND h);
 // one-pixel black frame.
 bool DcPictureArea(HDC dc, const RECT& logical, const RECT& logicalClip, QRect* device, QRect* visible);
 bool DcDrawPicture(HDC dc, const QImage& part, const QPoint& at, const QRect& frame);
+// A packed DIB (a .BMP file without its file header) decoded; null when it cannot be read.
+QImage DibImage(const std::uint8_t* bytes, size_t size);
+// A metafile picture (Windows format, with or without its placeable header, or enhanced) drawn
+// on white into an image of the given size; null when the bytes are no metafile of that kind or
+// the size is larger than kMaxMetafilePixels either way.
+constexpr int kMaxMetafilePixels = 8192;
+QImage RenderMetafile(const std::uint8_t* bytes, size_t size, bool enhanced, QSize pixels);
 }  // namespace plat::gui
