@@ -194,6 +194,61 @@ void DrawPartShape(const PartRecord* part, int mode) {
   if (symbol->pinCount > 0 && symbol->pins != nullptr) DrawPartPins(part, mode);
 }
 
+bool PinInnerPoints(const SymbolPin& pin, POINT* end, POINT* circle) {
+  const int r = kPinCircleRadius, d = pin.kind;
+  *end = POINT{pin.x, pin.y};
+  switch (d) {
+    case 1: case 3: end->y = pin.end; break;
+    case 2: case 4: end->x = pin.end; break;
+    case 5: end->y = pin.end - 2 * r; break;
+    case 6: end->x = pin.end - 2 * r; break;
+    case 7: end->y = pin.end + 2 * r; break;
+    case 8: end->x = pin.end + 2 * r; break;
+    default: break;
+  }
+  *circle = POINT{pin.x, pin.y};
+  if (d < 5 || d > 8) return false;
+  if (d == 5) circle->y = pin.end - r;
+  else if (d == 6) circle->x = pin.end - r;
+  else if (d == 7) circle->y = pin.end + r;
+  else circle->x = pin.end + r;
+  return true;
+}
+
+PinTextPlaces PlacePinTexts(int t, POINT end, POINT point, int l, int W, int H, int alignH, int alignV) {
+  PinTextPlaces at{{end.x, end.y, alignH, alignV}, {end.x, end.y, alignH, alignV}, {point.x, point.y, alignH, alignV}};
+  switch (t) {
+    case 1: case 5:
+      at.name = {end.x, end.y + 2 * l, 1, 2};
+      at.number = {end.x + W / 2, end.y - 2 * l, 0, 0};
+      at.order.h = 1, at.order.v = 0;
+      break;
+    case 2: case 6:
+      at.name = {end.x + W / 2 + 2 * l, end.y + 3 * H / 10, 0, 1};
+      at.number = {end.x - 2 * l - W / 2, end.y - 2 * l, 2, 0};
+      at.order = {point.x, point.y + 3 * H / 10, 2, 1};
+      break;
+    case 3: case 7:
+      at.name = {end.x, end.y - 2 * l, 1, 0};
+      at.number = {end.x + W / 2, end.y + 2 * l, 0, 2};
+      at.order.h = 1, at.order.v = 2;
+      break;
+    case 4: case 8:
+      at.name = {end.x - 2 * l - W / 2, end.y + 3 * H / 10, 2, 1};
+      at.number = {end.x + W / 2 + 2 * l, end.y - 2 * l, 0, 0};
+      at.order = {point.x, point.y + 3 * H / 10, 0, 1};
+      break;
+    default:
+      if (alignV == 1) {
+        at.name.y += 3 * H / 10;
+        at.number.y += 3 * H / 10;
+        at.order.y += 3 * H / 10;
+      }
+      break;
+  }
+  return at;
+}
+
 void DrawPartPins(const PartRecord* part, int mode) {
   const SymbolRecord* symbol = part->symbol;
   auto placed = [part](int x, int y) {
@@ -205,34 +260,21 @@ void DrawPartPins(const PartRecord* part, int mode) {
   TransformTextAlignmentByPart(part, &vertical, &h, &v);
   SetTextVertical(vertical);
   HGDIOBJ oldBrush = SelectObject(gSheetDC, GetStockObject(NULL_BRUSH));
-  const int r = 4;
+  const int r = kPinCircleRadius;
   int W = gDrawFont.charWidth, H = gDrawFont.textHeight;
   int alignH = h, alignV = v;
   for (int i = 0; i < symbol->pinCount; ++i) {
     const SymbolPin& pin = symbol->pins[i];
-    int d = pin.kind, t = d;
+    int t = pin.kind;
     TransformDirectionByPart(part, &t);
     POINT P = placed(pin.x, pin.y);
-    int ex = pin.x, ey = pin.y;
-    switch (d) {
-      case 1: case 3: ey = pin.end; break;
-      case 2: case 4: ex = pin.end; break;
-      case 5: ey = pin.end - 2 * r; break;
-      case 6: ex = pin.end - 2 * r; break;
-      case 7: ey = pin.end + 2 * r; break;
-      case 8: ex = pin.end + 2 * r; break;
-      default: break;
-    }
-    POINT E = placed(ex, ey);
+    POINT inner{}, centre{};
+    const bool inverted = PinInnerPoints(pin, &inner, &centre);
+    POINT E = placed(inner.x, inner.y);
     int l = 0;
     POINT C{0, 0};
-    if (d >= 5 && d <= 8) {
-      int cx = pin.x, cy = pin.y;
-      if (d == 5) cy = pin.end - r;
-      else if (d == 6) cx = pin.end - r;
-      else if (d == 7) cy = pin.end + r;
-      else cx = pin.end + r;
-      C = placed(cx, cy);
+    if (inverted) {
+      C = placed(centre.x, centre.y);
       l = std::max(std::abs(C.y - E.y), std::abs(C.x - E.x));
       if (l < 1) l = 1;
     }
@@ -257,47 +299,16 @@ void DrawPartPins(const PartRecord* part, int mode) {
       MoveToEx(gSheetDC, x, y, nullptr);
       DrawSheetTextAtCurrentPos(s);
     };
-    int nameX = E.x, nameY = E.y, nameH = alignH, nameV = alignV;
-    int numX = E.x, numY = E.y, numH = alignH, numV = alignV;
-    int ordX = P.x, ordY = P.y, ordH = alignH, ordV = alignV;
-    switch (t) {
-      case 1: case 5:
-        nameY = E.y + 2 * l; nameH = 1; nameV = 2;
-        numX = E.x + W / 2; numY = E.y - 2 * l; numH = 0; numV = 0;
-        ordH = 1; ordV = 0;
-        break;
-      case 2: case 6:
-        nameX = E.x + W / 2 + 2 * l; nameY = E.y + 3 * H / 10; nameH = 0; nameV = 1;
-        numX = E.x - 2 * l - W / 2; numY = E.y - 2 * l; numH = 2; numV = 0;
-        ordY = P.y + 3 * H / 10; ordH = 2; ordV = 1;
-        break;
-      case 3: case 7:
-        nameY = E.y - 2 * l; nameH = 1; nameV = 0;
-        numX = E.x + W / 2; numY = E.y + 2 * l; numH = 0; numV = 2;
-        ordH = 1; ordV = 2;
-        break;
-      case 4: case 8:
-        nameX = E.x - 2 * l - W / 2; nameY = E.y + 3 * H / 10; nameH = 2; nameV = 1;
-        numX = E.x + W / 2 + 2 * l; numY = E.y - 2 * l; numH = 0; numV = 0;
-        ordY = P.y + 3 * H / 10; ordH = 0; ordV = 1;
-        break;
-      default:
-        if (alignV == 1) {
-          nameY += 3 * H / 10;
-          numY += 3 * H / 10;
-          ordY += 3 * H / 10;
-        }
-        break;
-    }
-    if (pin.name[0] != '\0') text(nameX, nameY, nameH, nameV, pin.name);
-    if (pin.number >= 0) text(numX, numY, numH, numV, number);
+    const PinTextPlaces at = PlacePinTexts(t, E, P, l, W, H, alignH, alignV);
+    if (pin.name[0] != '\0') text(at.name.x, at.name.y, at.name.h, at.name.v, pin.name);
+    if (pin.number >= 0) text(at.number.x, at.number.y, at.number.h, at.number.v, number);
     if (mode == 2) {
       SetDrawTextColor(gSelectionColor);
-      text(ordX, ordY, ordH, ordV, order);
+      text(at.order.x, at.order.y, at.order.h, at.order.v, order);
       SetDrawTextColor(part->color);
     }
-    alignH = nameH;
-    alignV = nameV;
+    alignH = at.name.h;
+    alignV = at.name.v;
   }
   SelectObject(gSheetDC, oldBrush);
 }

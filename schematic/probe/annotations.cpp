@@ -2,7 +2,9 @@
 // texts land on the same world units whatever the zoom.
 #include "probe/annotations.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void PlaceDeviceText(int x, int y, int direction, int kind, int currentsShown, int currentMonitor,
                      BiasAnnotation* out) {
@@ -68,40 +70,46 @@ WorldBox BiasValueBoxAt(const BiasAnnotation& a, int x, int y, int width, int te
 }
 
 void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight) {
-  auto hit = [&](int x, int y) -> const WorldBox* {
-    const WorldBox box = BiasValueBoxAt(*a, x, y, width, textHeight);
-    for (int i = 0; i < count; ++i)
-      if (BoxesOverlap(box, texts[i])) return &texts[i];
-    return nullptr;
-  };
-  // Sideways on its own line, away from the side it is aligned to, past the texts in its way
-  // (each step leaves one behind for good); the place reached, or none.
-  auto sideways = [&](int* x) {
-    *x = a->x;
-    for (int round = 0; round <= count; ++round) {
-      const WorldBox* in = hit(*x, a->y);
-      if (in == nullptr) return true;
-      const WorldBox box = BiasValueBoxAt(*a, *x, a->y, width, textHeight);
-      if (a->halign == kAlignLeft) *x += in->x2 + gap - box.x1;
-      else *x -= box.x2 - (in->x1 - gap);
-    }
-    return hit(*x, a->y) == nullptr;
-  };
-  if (hit(a->x, a->y) == nullptr) return;
-  // A short step aside keeps it on its line; else it goes a line at a time further from its
-  // point (down, or up for a text standing on it), so that it stays by its part; else aside.
-  int x = a->x;
-  const bool aside = sideways(&x);
-  if (aside && std::abs(x - a->x) <= width / 2) {
-    a->x = x;
-    return;
-  }
-  const int step = textHeight + textHeight / 5;
+  const int line = textHeight + textHeight / 5;
+  const int reachX = width, reachY = 4 * line;
+  // Away from its point is down for a value hanging from it, up for one standing on it.
   const int away = a->valign == kAlignBottom ? -1 : 1;
-  for (int line = 1; line <= 6; ++line)
-    if (hit(a->x, a->y + away * line * step) == nullptr) {
-      a->y += away * line * step;
-      return;
+  const WorldBox home = BiasValueBoxAt(*a, a->x, a->y, width, textHeight);
+  // Only the texts within reach can be in the way; the box keeps a gap to each.
+  std::vector<WorldBox> near;
+  const WorldBox reach{home.x1 - reachX - gap, home.y1 - reachY - gap, home.x2 + reachX + gap, home.y2 + reachY + gap};
+  for (int i = 0; i < count; ++i)
+    if (BoxesOverlap(reach, texts[i])) near.push_back(texts[i]);
+  auto covered = [&](int dx, int dy) {
+    long area = 0;
+    for (const WorldBox& t : near) {
+      const int w = std::min(home.x2 + dx + gap, t.x2) - std::max(home.x1 + dx - gap, t.x1);
+      const int h = std::min(home.y2 + dy + gap, t.y2) - std::max(home.y1 + dy - gap, t.y1);
+      if (w > 0 && h > 0) area += static_cast<long>(w) * h;
     }
-  if (aside) a->x = x;
+    return area;
+  };
+  if (covered(0, 0) == 0) return;
+  // The places just clear of a text's edge, on its line and on the lines around it.
+  std::vector<int> xs{0}, ys{0};
+  for (const WorldBox& t : near) {
+    for (int dx : {t.x2 + gap - home.x1, t.x1 - gap - home.x2})
+      if (std::abs(dx) <= reachX) xs.push_back(dx);
+    for (int dy : {t.y2 + gap - home.y1, t.y1 - gap - home.y2})
+      if (std::abs(dy) <= reachY) ys.push_back(dy);
+  }
+  // The least covered place wins, then the nearest; a step towards the point counts four times,
+  // so that a value keeps to its own side of what it belongs to.
+  long bestArea = -1, bestCost = 0;
+  int bestX = 0, bestY = 0;
+  for (int dy : ys)
+    for (int dx : xs) {
+      const long area = covered(dx, dy);
+      const long cost = std::abs(dx) + (dy * away >= 0 ? 1 : 4) * std::abs(dy);
+      const bool better = bestArea < 0 || area < bestArea || (area == bestArea && cost < bestCost) ||
+                          (area == bestArea && cost == bestCost && std::abs(dy) < std::abs(bestY));
+      if (better) bestArea = area, bestCost = cost, bestX = dx, bestY = dy;
+    }
+  a->x += bestX;
+  a->y += bestY;
 }

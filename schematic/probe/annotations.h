@@ -36,9 +36,10 @@ bool BoxesOverlap(const WorldBox& a, const WorldBox& b);
 WorldBox BiasValueBoxAt(const BiasAnnotation& a, int x, int y, int width, int textHeight);
 
 // A bias value is an opaque box: where it would cover one of the texts given (the parts'
-// references and values, labels, node names, values placed before it), it moves aside (away from
-// the side it is aligned to) when half its width is enough; else a line at a time away from its
-// point (down, or up for a text standing on its point), at most six lines; else aside as far as
-// it takes.
+// references and values, their pins' names and numbers, labels, node names, values placed before
+// it), it takes the nearest place that leaves every text readable, no further than its own width
+// aside and four lines up or down, so that it stays by what it belongs to; steps towards its point
+// (up for a value hanging from it, down for one standing on it) count four times their length.
+// Where every place within that reach covers a text, it takes the one that covers least.
 // width is the value's width; gap the room left between texts.
 void MoveClearOfTexts(BiasAnnotation* a, int width, const WorldBox* texts, int count, int gap, int textHeight);

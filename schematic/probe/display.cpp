@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "editing/drawing.h"
 #include "editing/objects.h"
+#include "editing/render.h"
 #include "editing/sheetwindow.h"
 #include "editing/view.h"
 #include "netlist/blocks.h"
@@ -164,8 +165,47 @@ int PartTextBoxes(const PartRecord* p, WorldBox* out, int max) {
   return n;
 }
 
-// The texts of the block that bias values must not cover: every part's reference and value,
-// every node label and the node names shown (the block's node table is loaded).
+// The boxes of the pin names and pin numbers the part's pins show (horizontal ones), in world
+// units, where the sheet draws them.
+void PinTextBoxes(const PartRecord* p, std::vector<WorldBox>* out) {
+  const SymbolRecord* s = p->symbol;
+  if (s == nullptr || s->pins == nullptr) return;
+  int vertical = 0, h = 0, v = 0;
+  TransformTextAlignmentByPart(p, &vertical, &h, &v);
+  if (vertical) return;
+  auto placed = [p](POINT at) {
+    ScaleSymbolPoint(&at.x, &at.y);
+    TransformPointByPart(p, &at.x, &at.y);
+    return POINT{at.x + p->position[0], at.y + p->position[1]};
+  };
+  const int th = TextHeight();
+  for (int i = 0; i < s->pinCount; i++) {
+    const SymbolPin& pin = s->pins[i];
+    int t = pin.kind;
+    TransformDirectionByPart(p, &t);
+    POINT inner{}, centre{};
+    const bool inverted = PinInnerPoints(pin, &inner, &centre);
+    const POINT end = placed(inner);
+    int l = 0;
+    if (inverted) {
+      const POINT c = placed(centre);
+      l = std::max(1, std::max(std::abs(c.y - end.y), std::abs(c.x - end.x)));
+    }
+    const PinTextPlaces at = PlacePinTexts(t, end, placed(POINT{pin.x, pin.y}), l, CharWidth(), th, h, v);
+    if (pin.name[0] != '\0')
+      out->push_back(TextBoxAt(at.name.x, at.name.y, at.name.h, at.name.v, TextWidth(pin.name), th, 0));
+    if (pin.number >= 0) {
+      char number[16];
+      FormatText(number, sizeof number, "%d", pin.number);
+      out->push_back(TextBoxAt(at.number.x, at.number.y, at.number.h, at.number.v, TextWidth(number), th, 0));
+    }
+    h = at.name.h, v = at.name.v;
+  }
+}
+
+// The texts of the block that bias values must not cover: every part's reference and value and
+// its pins' names and numbers, every node label and the node names shown (the block's node table
+// is loaded).
 std::vector<WorldBox> SheetTextBoxes() {
   const int th = TextHeight();
   std::vector<WorldBox> boxes;
@@ -174,6 +214,7 @@ std::vector<WorldBox> SheetTextBoxes() {
     WorldBox texts[8];
     const int n = PartTextBoxes(p, texts, 8);
     boxes.insert(boxes.end(), texts, texts + n);
+    PinTextBoxes(p, &boxes);
   }
   if (gNodeNameMode != 0)
     for (int n = 0; n < gNodeCount; n++) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -201,6 +202,30 @@ TEST_F(ProbeRunTest, TheBiasDisplayAndMeterInTheEditorAndTheirBadInput) {
             "box|Orvantis Schematic|Circuit OP bias data not available\\nRun .OP, .TRAN or .AC simulation first|IDOK|default\n");
 }
 
+// A text of the sheet as a grab shows it: what it is and its pixel rectangle.
+struct SheetText {
+  const char* what;
+  int x1, y1, x2, y2;
+};
+
+// Each text is where the test looks (ink in the grab before) and no pixel of it changed after.
+template <size_t N>
+void ExpectTextsUnchanged(const std::vector<COLORREF>& before, const std::vector<COLORREF>& after, int width,
+                          const SheetText (&texts)[N]) {
+  for (const SheetText& t : texts) {
+    SCOPED_TRACE(t.what);
+    int ink = 0, covered = 0;
+    for (int y = t.y1; y < t.y2; ++y)
+      for (int x = t.x1; x < t.x2; ++x) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        if (before[at] != RGB(255, 255, 255) && before[at] != RGB(192, 192, 192)) ++ink;
+        if (before[at] != after[at]) ++covered;
+      }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(covered, 0);
+  }
+}
+
 // A voltage divider of the shipped symbols with the bias file its run left: a horizontal resistor
 // R1 whose reference and value stand above and below its body, the node between R1 and R2 named
 // by the label OUT sitting on its wire. With the voltages, currents and power shown, every text of
@@ -231,24 +256,85 @@ TEST_F(ProbeRunTest, TheBiasValuesLeaveTheLabelsAndThePartTextsReadable) {
   }
   EXPECT_GT(green, 500);
   EXPECT_GT(teal, 500);
-  struct Text {
-    const char* what;
-    int x1, y1, x2, y2;
+  const SheetText texts[] = {{"label OUT", 392, 232, 424, 248},   {"R1", 328, 213, 348, 230}, {"R1's 1K", 328, 250, 348, 267},
+                             {"R2", 492, 239, 512, 256},          {"R2's 1K", 492, 255, 512, 272},
+                             {"V1", 260, 303, 280, 320},          {"V1's 5", 260, 319, 269, 336}};
+  ExpectTextsUnchanged(before, after, w1, texts);
+}
+
+// A common-emitter stage of the shipped resistor and source symbols and an NPN transistor whose
+// pins are named C, B and E, with the bias file its run left (ngspice's operating point of the
+// stage: IC(Q1) 1.32645 mA, V(3) 5.769303 V). With voltages, currents and power shown, the pin
+// names and every reference and value still read as before, and Q1's current and power stand by
+// Q1: nearer to it than to any other part. Each of Q1's values is found as the pixels that change
+// when the bias file does not hold it.
+TEST_F(ProbeRunTest, ATransistorsBiasValuesStandByItAndLeaveThePinNamesReadable) {
+  document_ = dir_ / "work" / "cestage.qvc";
+  const fs::path bias = dir_ / "work" / "cestage.OPB";
+  for (const char* name : {"cestage.qvc", "cestage.OPB"})
+    fs::copy_file(source_ + "/programs/DrelmoEdX/tests/fixtures/" + name, dir_ / "work" / name);
+  const std::string off = (dir_ / "off.png").string(), on = (dir_ / "on.png").string();
+  const std::string showAll = "command DRELMOED 177\ncommand DRELMOED 179\ncommand DRELMOED 182\nidle\n";
+  StartEditor("idle\ngrab ONET_SHEET_CHILD " + off + "\n" + showAll + "grab ONET_SHEET_CHILD " + on + "\nclose DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  // The bias file again with one of Q1's records (its transistor record, then its power record)
+  // named after no part of the sheet: the value it gave is missing, and as it is the last of its
+  // kind to be placed, the values placed before it stay where they were.
+  const std::string records = ReadFile(bias);
+  std::vector<size_t> names;
+  for (size_t at = records.find("Q1 "); at != std::string::npos; at = records.find("Q1 ", at + 1)) names.push_back(at);
+  ASSERT_EQ(names.size(), 2u);
+  const std::string grabs[] = {(dir_ / "noq1current.png").string(), (dir_ / "noq1power.png").string()};
+  for (size_t k = 0; k < 2; ++k) {
+    std::string changed = records;
+    changed[names[k] + 1] = 'X';
+    std::ofstream(bias, std::ios::binary | std::ios::trunc) << changed;
+    StartEditor(showAll + "grab ONET_SHEET_CHILD " + grabs[k] + "\nclose DRELMOED\n");
+    ASSERT_TRUE(WaitForEditor(60)) << ReadFile(dir_ / "editor.txt");
+  }
+
+  int w = 0, h = 0;
+  std::vector<COLORREF> before, after, without[2];
+  ASSERT_TRUE(plat::testkit::ReadPng(off, &w, &h, &before));
+  ASSERT_GT(w, 600);
+  ASSERT_GT(h, 400);
+  for (const auto& [path, pixels] : {std::pair{on, &after}, std::pair{grabs[0], &without[0]}, std::pair{grabs[1], &without[1]}}) {
+    int w2 = 0, h2 = 0;
+    ASSERT_TRUE(plat::testkit::ReadPng(path, &w2, &h2, pixels));
+    ASSERT_TRUE(w2 == w && h2 == h) << path;
+  }
+  const SheetText texts[] = {
+      {"V1", 260, 138, 279, 149},          {"V1's 12", 261, 154, 277, 165},       {"R1", 365, 130, 383, 141},
+      {"R1's 47k", 365, 145, 390, 157},    {"RC", 445, 130, 466, 141},            {"RC's 4.7k", 445, 145, 474, 157},
+      {"Q1's pin C", 417, 202, 427, 213},  {"Q1's pin B", 395, 226, 405, 237},    {"Q1's pin E", 418, 266, 427, 277},
+      {"Q1", 449, 218, 468, 230},          {"Q1's QN", 449, 231, 470, 244},       {"R2", 365, 290, 383, 301},
+      {"R2's 10k", 365, 305, 390, 317},    {"RE", 445, 290, 465, 301},            {"RE's 1k", 445, 305, 461, 317},
   };
-  const Text texts[] = {{"label OUT", 392, 232, 424, 248},   {"R1", 328, 213, 348, 230}, {"R1's 1K", 328, 250, 348, 267},
-                        {"R2", 492, 239, 512, 256},          {"R2's 1K", 492, 255, 512, 272},
-                        {"V1", 260, 303, 280, 320},          {"V1's 5", 260, 319, 269, 336}};
-  for (const Text& t : texts) {
-    SCOPED_TRACE(t.what);
-    int ink = 0, covered = 0;
-    for (int y = t.y1; y < t.y2; ++y)
-      for (int x = t.x1; x < t.x2; ++x) {
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w1) + static_cast<size_t>(x);
-        if (before[at] != RGB(255, 255, 255) && before[at] != RGB(192, 192, 192)) ++ink;
-        if (before[at] != after[at]) ++covered;
+  ExpectTextsUnchanged(before, after, w, texts);
+
+  // Q1's current (a green box) and its power (teal): where the grabs with and without it differ.
+  struct Part {
+    const char* name;
+    int x, y;  // the middle of its symbol
+  };
+  const Part parts[] = {{"V1", 240, 160}, {"R1", 352, 152}, {"R2", 352, 312}, {"RC", 432, 152}, {"RE", 432, 312}, {"Q1", 424, 240}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "Q1's current" : "Q1's power");
+    const COLORREF colour = k == 0 ? RGB(0, 128, 0) : RGB(0, 128, 128);
+    int n = 0, x1 = w, y1 = h, x2 = -1, y2 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+        if (after[at] == without[k][at] || after[at] != colour) continue;
+        ++n;
+        x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
       }
-    EXPECT_GT(ink, 10);  // the text is where the test looks
-    EXPECT_EQ(covered, 0);
+    ASSERT_GT(n, 200);  // a box of a value's size
+    EXPECT_LT(x2 - x1, 120);
+    EXPECT_LT(y2 - y1, 24);
+    const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    auto distance = [&](const Part& p) { return std::hypot(cx - p.x, cy - p.y); };
+    for (const Part& p : parts) EXPECT_LE(distance(parts[5]), distance(p)) << "nearer to " << p.name << " at " << cx << "," << cy;
   }
 }
 

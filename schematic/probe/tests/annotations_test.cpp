@@ -74,8 +74,9 @@ TEST(AnnotationPlaces, NodeNamesAtPinsAndVoltagesOffTheirNames) {
   }
 }
 
-// An opaque value in the way of a text: a short step aside when that clears it, else a line at a
-// time away from its point (down for hanging texts, up for standing ones), else aside for good.
+// An opaque value in the way of a text takes the nearest place clear of every text: a short step
+// aside, or to the free line away from its point (down for hanging texts, up for standing ones);
+// never further than its own width aside or four lines, so that it stays by what it belongs to.
 TEST(AnnotationPlaces, ValuesMoveOffTheTextsTheyWouldCover) {
   struct Case {
     const char* what;
@@ -83,14 +84,19 @@ TEST(AnnotationPlaces, ValuesMoveOffTheTextsTheyWouldCover) {
     std::vector<WorldBox> texts;
     int x, y;  // where the value ends up; it starts right-aligned or left-aligned at (100, 200)
   };
+  std::vector<WorldBox> wall;  // every line from just above the value to far below, 50 wide
+  for (int line = 0; line <= 7; ++line) wall.push_back({70, 195 + 12 * line, 120, 207 + 12 * line});
   // The value is 40 wide and 10 high; lines are 12 apart; 2 is left between texts.
   const Case cases[] = {
       {"nothing in the way", kAlignRight, kAlignTop, {{100, 180, 140, 195}}, 100, 200},
       {"a text touching its right end: a step left", kAlignRight, kAlignTop, {{95, 205, 120, 215}}, 93, 200},
       {"left-aligned: a step right", kAlignLeft, kAlignTop, {{80, 205, 105, 215}}, 107, 200},
-      {"a wide text under all of it: one line down", kAlignRight, kAlignTop, {{40, 205, 120, 210}}, 100, 212},
-      {"standing on its point: one line up", kAlignRight, kAlignBottom, {{40, 192, 120, 198}}, 100, 188},
-      {"two lines taken: two lines down", kAlignRight, kAlignTop, {{40, 205, 120, 210}, {40, 215, 120, 222}}, 100, 224},
+      {"a wide text under all of it: below it", kAlignRight, kAlignTop, {{40, 205, 120, 210}}, 100, 212},
+      {"standing on its point: above it", kAlignRight, kAlignBottom, {{40, 192, 120, 198}}, 100, 190},
+      {"two texts below: below both", kAlignRight, kAlignTop, {{40, 205, 120, 210}, {40, 215, 120, 222}}, 100, 224},
+      {"a pin name in its corner and a reference beside it: just past the name",
+       kAlignLeft, kAlignTop, {{96, 196, 104, 206}, {150, 190, 170, 210}}, 106, 200},
+      {"every line within reach taken: aside", kAlignRight, kAlignTop, wall, 68, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,14 +108,16 @@ TEST(AnnotationPlaces, ValuesMoveOffTheTextsTheyWouldCover) {
     const WorldBox box = TextBoxAt(a.x, a.y, a.halign, a.valign, 40, 10, 4);
     for (const WorldBox& t : c.texts) EXPECT_FALSE(BoxesOverlap(box, t));
   }
-  // Every line within reach taken: aside, past all of them.
-  std::vector<WorldBox> wall;
-  for (int line = 0; line <= 7; ++line) wall.push_back({70, 195 + 12 * line, 120, 207 + 12 * line});
-  BiasAnnotation a{};
-  a.x = 100, a.y = 200, a.halign = kAlignRight, a.valign = kAlignTop;
-  MoveClearOfTexts(&a, 40, wall.data(), static_cast<int>(wall.size()), 2, 10);
-  EXPECT_EQ(a.y, 200);
-  EXPECT_EQ(a.x, 68);
+  // No clear place within reach: the value stays at its point rather than wander off to another
+  // part (the nearest clear place here is 52 to the left, further than its width).
+  const std::vector<std::vector<WorldBox>> walled = {{{0, 100, 300, 300}}, {{50, 150, 130, 300}}};
+  for (const std::vector<WorldBox>& texts : walled) {
+    BiasAnnotation a{};
+    a.x = 100, a.y = 200, a.halign = kAlignRight, a.valign = kAlignTop;
+    MoveClearOfTexts(&a, 40, texts.data(), static_cast<int>(texts.size()), 2, 10);
+    EXPECT_EQ(a.x, 100);
+    EXPECT_EQ(a.y, 200);
+  }
 }
 
 }  // namespace
