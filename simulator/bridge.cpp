@@ -338,7 +338,11 @@ class Bridge {
     std::vector<Outcome> outcomes(count);
     const Confinement base = NgspiceConfinement();
     std::vector<PreparedNetlist> netlists;
-    for (const RunSpec& spec : plan.runs) netlists.push_back(RunNetlistOf(prepared_, plan, spec));
+    for (const RunSpec& spec : plan.runs) {
+      netlists.push_back(RunNetlistOf(prepared_, spec));
+      // The bias file is the first run's: the others compute no operating point of their own.
+      if (netlists.size() > 1) netlists.back().wantsBias = false;
+    }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next++) < count;) {

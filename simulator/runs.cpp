@@ -764,7 +764,7 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   return plan;
 }
 
-PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunPlan& plan, const RunSpec& run) {
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run) {
   PreparedNetlist copy = prepared;
   for (const RunEdit& e : run.edits)
     if (e.line < copy.lines.size()) copy.lines[e.line] = e.text;
