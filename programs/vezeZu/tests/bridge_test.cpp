@@ -937,3 +937,31 @@ TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
   }
   EXPECT_EQ(compared, 16);
 }
+
+// A worst-case run of an operating point: the nominal run, a sensitivity run per tolerance and
+// every corner, each run's operating point in its own section of the listing.
+TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "wc.CIR";
+  WriteFile(netlist, "corners\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k DEV=10%\n.OP\n.WC\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "wc.OUT");
+  EXPECT_EQ(e.status, 1) << listing;  // operating points only: nothing to plot
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  struct Run {
+    const char* heading;
+    double r1, r2;
+  };
+  for (const Run& r : {Run{" **** RUN 1 OF 7: nominal values\n", 1000, 1000},
+                       {" **** RUN 2 OF 7: sensitivity: R1=1050\n", 1050, 1000},
+                       {" **** RUN 3 OF 7: sensitivity: R2=1100\n", 1000, 1100},
+                       {" **** RUN 4 OF 7: corner: R1=950 R2=900\n", 950, 900},
+                       {" **** RUN 7 OF 7: corner: R1=1050 R2=1100\n", 1050, 1100}}) {
+    std::size_t at = listing.find(r.heading);
+    ASSERT_NE(at, std::string::npos) << r.heading << listing;
+    std::size_t v = listing.find("   V(OUT) ", at);
+    ASSERT_NE(v, std::string::npos);
+    EXPECT_NEAR(std::atof(listing.c_str() + v + 10), r.r2 / (r.r1 + r.r2), 1e-6) << r.heading;
+  }
+}
