@@ -338,7 +338,11 @@ class Bridge {
     std::vector<Outcome> outcomes(count);
     const Confinement base = NgspiceConfinement();
     std::vector<PreparedNetlist> netlists;
-    for (const RunSpec& spec : plan.runs) netlists.push_back(RunNetlistOf(prepared_, plan, spec));
+    for (const RunSpec& spec : plan.runs) {
+      netlists.push_back(RunNetlistOf(prepared_, spec));
+      // The bias file is the first run's: the others compute no operating point of their own.
+      if (netlists.size() > 1) netlists.back().wantsBias = false;
+    }
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       for (std::size_t i; (i = next++) < count;) {
@@ -431,8 +435,12 @@ class Bridge {
         continue;
       }
       parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
+      // Each run's single-point results (an operating point, say) in its own section.
+      for (const ResultTable& table : o.converted.tables)
+        for (const std::string& l : TableLines(table)) parts_.messages.push_back(l);
       if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
-      if (failure.empty() && o.converted.blocks.empty()) failure = "ngspice wrote no waveform data";
+      if (failure.empty() && o.converted.blocks.empty() && o.converted.tables.empty())
+        failure = "ngspice wrote no results";
       if (!failure.empty()) {
         anyFailed = true;
         parts_.messages.push_back(ErrorLine("Run " + std::to_string(i + 1) + " (" + spec.detail + ") failed: " + failure));
@@ -440,13 +448,6 @@ class Bridge {
       if (!o.run.dataError.empty())
         parts_.messages.push_back(ErrorLine("ngspice's waveform data of run " + std::to_string(i + 1) +
                                             " could not be read completely: " + o.run.dataError));
-      if (o.converted.blocks.empty()) continue;
-      anyGood = true;
-      if (firstBlocks.empty()) {
-        firstBlocks = o.converted.blocks;
-        parts_.tables = o.converted.tables;
-        parts_.printTables = BuildPrintTables(netlists[i], firstBlocks, o.run.printColumns, &parts_.notices);
-      }
       if (!biasDone) {
         BiasTables bias;
         if (ConvertBias(o.run.bias, netlists[i], &bias)) {
@@ -454,6 +455,13 @@ class Bridge {
           std::string error, bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
           if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
         }
+      }
+      if (!o.converted.tables.empty()) anyGood = true;
+      if (o.converted.blocks.empty()) continue;
+      anyGood = true;
+      if (firstBlocks.empty()) {
+        firstBlocks = o.converted.blocks;
+        parts_.printTables = BuildPrintTables(netlists[i], firstBlocks, o.run.printColumns, &parts_.notices);
       }
       for (DataBlock& b : o.converted.blocks) {
         // A nested sweep inside a run keeps the value of its second variable in the name.

@@ -176,6 +176,16 @@ std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::
   return out;
 }
 
+std::vector<std::string> TableLines(const ResultTable& table) {
+  std::vector<std::string> lines = {"", " **** " + table.heading, ""};
+  char text[128];
+  for (const auto& [name, value] : table.values) {
+    std::snprintf(text, sizeof text, "   %-32s %14.6E", name.c_str(), value);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
 std::string BuildListing(const ListingParts& parts) {
   std::string out;
   auto line = [&](const std::string& text) { out += text + "\n"; };
@@ -217,15 +227,8 @@ std::string BuildListing(const ListingParts& parts) {
   for (const Notice& n : parts.notices)
     if (n.line <= 0) line(n.error ? ErrorLine(n.text) : WarningLine(n.text));
   for (const std::string& l : parts.printTables) line(l);
-  for (const ResultTable& table : parts.tables) {
-    line("");
-    line(" **** " + table.heading);
-    line("");
-    for (const auto& [name, value] : table.values) {
-      std::snprintf(text, sizeof text, "   %-32s %14.6E", name.c_str(), value);
-      line(text);
-    }
-  }
+  for (const ResultTable& table : parts.tables)
+    for (const std::string& l : TableLines(table)) line(l);
   line("");
   if (!parts.dataFileName.empty()) {
     line(" .SAVE COMMAND DATA WRITTEN TO FILE: " + parts.dataFileName);

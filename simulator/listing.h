@@ -29,6 +29,9 @@ struct ListingParts {
 
 std::string BuildListing(const ListingParts& parts);
 
+// A table of single-point results (an operating point, a transfer function) as listing lines.
+std::vector<std::string> TableLines(const ResultTable& table);
+
 // Error and warning lines as the listing readers count them and the output browser finds them.
 std::string ErrorLine(const std::string& text);
 std::string WarningLine(const std::string& text);

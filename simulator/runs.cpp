@@ -47,7 +47,9 @@ std::vector<Card> Cards(const std::vector<std::string>& lines) {
   int depth = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string t = Trim(lines[i]);
-    if (!t.empty() && t[0] == '+' && !cards.empty()) {
+    // Empty lines and comments are no cards; a "+" line after a comment continues the card before.
+    if (t.empty() || t[0] == '*') continue;
+    if (t[0] == '+' && !cards.empty()) {
       cards.back().last = i;
       cards.back().text += " " + Trim(t.substr(1));
       continue;
@@ -79,10 +81,11 @@ void PutCard(std::vector<std::string>* lines, const Card& card, const std::strin
 // The card of lines starting at line first, as it stands now.
 Card CardAt(const std::vector<std::string>& lines, std::size_t first) {
   Card c{first, first, Trim(lines[first]), 0};
-  while (c.last + 1 < lines.size()) {
-    std::string t = Trim(lines[c.last + 1]);
-    if (t.empty() || t[0] != '+') break;
-    ++c.last;
+  for (std::size_t i = first + 1; i < lines.size(); ++i) {
+    std::string t = Trim(lines[i]);
+    if (t.empty() || t[0] == '*') continue;  // a comment may stand between a card and its "+" lines
+    if (t[0] != '+') break;
+    c.last = i;
     c.text += " " + Trim(t.substr(1));
   }
   return c;
@@ -761,7 +764,7 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   return plan;
 }
 
-PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunPlan& plan, const RunSpec& run) {
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run) {
   PreparedNetlist copy = prepared;
   for (const RunEdit& e : run.edits)
     if (e.line < copy.lines.size()) copy.lines[e.line] = e.text;

@@ -43,8 +43,8 @@ struct RunPlan {
 RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std::string>& prepared);
 
 // The prepared netlist of one run: the edits applied; a frequency response run computes no table,
-// measurement or bias, only the Fourier components of its output and its source.
-PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunPlan& plan, const RunSpec& run);
+// measurement, Fourier table or bias, only its transient.
+PreparedNetlist RunNetlistOf(const PreparedNetlist& prepared, const RunSpec& run);
 
 // The first harmonic (magnitude, phase in degrees) of the voltage between two nodes over the last
 // period of a transient at frequency. What is left of the circuit's settling over that period is

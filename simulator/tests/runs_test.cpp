@@ -99,6 +99,18 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
   }
 }
 
+// Empty lines and comments between the cards are passed over (an empty line once stopped the
+// search for the stepped element).
+TEST(RunsTest, EmptyLinesAndCommentsAreNoCards) {
+  std::vector<std::string> lines = SplitLines("t\n\nR1 1 0\n* a comment\n+ 1k\n\n.STEP LIN R1 1k 2k 1k\n.TRAN 1u 1m\n.END\n");
+  std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
+  RunPlan plan = PlanRuns(lines, prepared);
+  ASSERT_EQ(plan.runs.size(), 2u);
+  EXPECT_EQ(LineOf(plan, 1, prepared, 2), "R1 1 0 2000");
+  EXPECT_EQ(LineOf(plan, 1, prepared, 4), "* + 1k");
+  EXPECT_EQ(LineOf(plan, 1, prepared, 3), "* * a comment");
+}
+
 // The value a run gives the element or model parameter on line line.
 double ValueOn(const RunPlan& plan, std::size_t run, const std::vector<std::string>& prepared, std::size_t line,
                const char* after) {

@@ -75,6 +75,13 @@ class BridgeTest : public StoreTest {
     StoreTest::TearDown();
   }
 
+  // The simulator's run folders go into the test's own folder "tmp", where the test can see
+  // whether any is left.
+  void UsePrivateTmp() {
+    fs::create_directories(dir / "tmp");
+    extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  }
+
   void Settings(const std::string& lines) { WriteFile(dir / "program" / "ORVANTIS.INI", "[Orvantis]\n" + lines); }
 
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& out,
@@ -231,8 +238,7 @@ TEST_F(BridgeTest, EncryptedModelsAreReadThroughAPrivateCopyThatGoes) {
   ASSERT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
   ASSERT_EQ(EncryptModelFile(0, (work_ / "load.lib").c_str(), (work_ / "load.qv.lib").c_str()), 1);
   fs::remove(work_ / "load.lib");
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   fs::path netlist = work_ / "divider.CIR";
   WriteFile(netlist, "divider\nV1 A 0 DC 2\nR2 A B 2k\nX1 B 0 LOAD\n.LIB \"load.qv.lib\"\n.OP\n.END\n");
   Exit e = Simulate(netlist);
@@ -264,8 +270,7 @@ TEST_F(BridgeTest, ModelDatabaseEntriesAreReadFromTheProgramFolder) {
     const std::string ext = entry.path().extension().string();
     if (ext == ".KRX" || ext == ".KRB" || ext == ".MXM" || ext == ".MXA") fs::copy_file(entry.path(), dir / "program" / entry.path().filename());
   }
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   fs::path netlist = work_ / "dbdiode.CIR";
   WriteFile(netlist, "database diode\nV1 IN 0 DC 5\nR1 IN A 1k\nD1 A 0 KD1001\n.INC/KRB DIODESSW KD1001\n"
                      ".INC/KRB DIODESSW NOSUCH\n.OP\n.END\n");
@@ -633,8 +638,7 @@ TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
 TEST_F(BridgeTest, APrintCardWithAFormLetterAloneIsReported) {
   fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "programs/vezeZu/tests/fixtures/print-ac-vdb.cir",
                 work_ / "print-ac-vdb.cir");
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   Listen();
   Exit e = Simulate(work_ / "print-ac-vdb.cir");
   ASSERT_TRUE(e.ended);
@@ -686,8 +690,7 @@ TEST_F(BridgeTest, AKilledBridgeLeavesNoNgspiceAndNoClearModel) {
   ASSERT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
   ASSERT_EQ(EncryptModelFile(0, (work_ / "load.lib").c_str(), (work_ / "load.qv.lib").c_str()), 1);
   fs::remove(work_ / "load.lib");
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   fs::path netlist = work_ / "long.CIR";
   WriteFile(netlist, "long\nV1 A 0 SIN(0 1 1MEG)\nR2 A B 2k\nX1 B 0 LOAD\n.LIB \"load.qv.lib\"\n.TRAN 1N 10 0 1N\n.END\n");
   pid_t bridge = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
@@ -753,8 +756,7 @@ double MeasuredAfter(const std::string& text, std::size_t from, const std::strin
 // list of temperatures, every combination) gives what plain "ngspice -b" gives on the netlist with
 // that run's values written in by hand; the viewer finds every run's waveforms, named by their values.
 TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   const char* circuit =
       "V1 IN 0 DC %s\nR1 IN OUT %s\nD1 OUT 0 DM\n.model DM D(IS=%s N=1)\n.param vs=%s\nV2 B 0 DC {vs}\n"
       "R2 B OUT 10k\n.TRAN 1u 1m\n.MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
@@ -809,8 +811,7 @@ TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
 // A run that fails says so in the listing, and the runs before and after it keep their results.
 // A nested .DC sweep is one run per value of its second source, named by that value.
 TEST_F(BridgeTest, AFailedRunLosesNoOtherAndANestedSweepIsRunsOfTheSecondSource) {
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   fs::path netlist = work_ / "some.CIR";
   WriteFile(netlist,
             "some fail\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.param tstop=1m\n.TRAN 1u {tstop}\n"
@@ -851,8 +852,7 @@ TEST_F(BridgeTest, AFailedRunLosesNoOtherAndANestedSweepIsRunsOfTheSecondSource)
 // Each Monte Carlo run is what plain ngspice gives with the values the listing says the run drew;
 // the first run is nominal, and the viewer gets every run.
 TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   const char* circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT %s\nC1 OUT 0 %s\n.TRAN 1u 2m\n"
                         ".MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
   char text[512];
@@ -899,8 +899,7 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
 // against the source's: gain and phase are those of the same circuit's AC analysis, and the
 // listing reader takes them as frequency response results.
 TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
-  fs::create_directories(dir / "tmp");
-  extraEnv_.push_back("TMPDIR=" + (dir / "tmp").string());
+  UsePrivateTmp();
   fs::path netlist = work_ / "fra.CIR";
   WriteFile(netlist, "bode\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 5 10 10k\n"
                      ".FRA V1 DEC 10 10k 5 V(OUT) NPER=10\n.END\n");
@@ -937,4 +936,32 @@ TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
     }
   }
   EXPECT_EQ(compared, 16);
+}
+
+// A worst-case run of an operating point: the nominal run, a sensitivity run per tolerance and
+// every corner, each run's operating point in its own section of the listing.
+TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "wc.CIR";
+  WriteFile(netlist, "corners\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k DEV=10%\n.OP\n.WC\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "wc.OUT");
+  EXPECT_EQ(e.status, 1) << listing;  // operating points only: nothing to plot
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  struct Run {
+    const char* heading;
+    double r1, r2;
+  };
+  for (const Run& r : {Run{" **** RUN 1 OF 7: nominal values\n", 1000, 1000},
+                       {" **** RUN 2 OF 7: sensitivity: R1=1050\n", 1050, 1000},
+                       {" **** RUN 3 OF 7: sensitivity: R2=1100\n", 1000, 1100},
+                       {" **** RUN 4 OF 7: corner: R1=950 R2=900\n", 950, 900},
+                       {" **** RUN 7 OF 7: corner: R1=1050 R2=1100\n", 1050, 1100}}) {
+    std::size_t at = listing.find(r.heading);
+    ASSERT_NE(at, std::string::npos) << r.heading << listing;
+    std::size_t v = listing.find("   V(OUT) ", at);
+    ASSERT_NE(v, std::string::npos);
+    EXPECT_NEAR(std::atof(listing.c_str() + v + 10), r.r2 / (r.r1 + r.r2), 1e-6) << r.heading;
+  }
 }
