@@ -18,8 +18,17 @@ namespace {
 // kernel then takes large pages for them and never reads a page back to fill it.
 constexpr std::int64_t kAlign = 64 << 10;
 constexpr std::int64_t kAlignFrom = 1 << 20;
-// About this much transposed data is gathered before it is written out.
-constexpr std::size_t kFlushBudget = 16u << 20;
+// About this much transposed data is gathered before it is written out: enough for each column's
+// share to be a run of whole pages (kColumnWrite at least, so a file of many columns is not
+// written in small pieces), and no more, since every page of the buffer costs a fault the first
+// time it is filled and a small buffer stays in the cache.
+constexpr std::size_t kFlushBudgetLeast = 2u << 20;
+constexpr std::size_t kFlushBudgetMost = 16u << 20;
+constexpr std::size_t kColumnWrite = 64u << 10;
+
+std::size_t FlushBudget(std::size_t columns) {
+  return std::clamp(columns * kColumnWrite, kFlushBudgetLeast, kFlushBudgetMost);
+}
 
 // Loads of at least this many bytes write through the helper thread.
 constexpr std::int64_t kWriterFrom = 64LL << 20;
@@ -116,7 +125,7 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = base + relative[k];
   // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
   // power-of-two run do not all fall on the same cache sets while they are filled.
-  flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, kFlushBudget)));
+  flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));
   bufferAt_.assign(specs_.size(), 0);
   std::size_t at = 0;
   for (std::size_t k = 0; k < specs_.size(); ++k) {

@@ -142,7 +142,11 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
   if (s && (s->xs != xs || s->ys != ys || to > s->n)) s = nullptr;
   int i = from;
   while (i < to) {
-    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= to) {
+    // The block holding i, from i on: a walk that starts or goes on inside a block (as it does
+    // after every point drawn) is passed over to the block's end too when the whole block is
+    // quiet, since the points from i on are some of its points.
+    const int blockEnd = i - i % kQuietBlock + kQuietBlock;
+    if (s && blockEnd <= to) {
       const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
       // Every value of the block lies between its extremes, so the extremes passing the test
       // mean every point does (the difference to the last value drawn rounds monotonically).
@@ -150,10 +154,10 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
           s->xHigh[k] <= b.clipXMax && s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax &&
           s->yLow[k] >= b.clipYMin && s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY &&
           lastDrawnY - s->yLow[k] <= pixelY) {
-        i += kQuietBlock;
+        i = blockEnd;
         continue;
       }
-      AskForPoints(xs, ys, i, i + kQuietBlock);
+      if (i % kQuietBlock == 0) AskForPoints(xs, ys, i, blockEnd);
     }
     if (!Quiet(xs[i], ys[i], b, lastDrawnY, pixelY)) break;
     ++i;
