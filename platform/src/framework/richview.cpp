@@ -877,7 +877,10 @@ std::vector<CRichTextView::PasteForm> CRichTextView::PasteForms() const {
   const bool rich = !m_impl->plainMode;
   if (rich && data->hasFormat(RichEdit::kRichTextMime)) forms.push_back(kPasteRichText);
   if (data->hasText()) forms.push_back(kPastePlainText);
-  if (rich && !ClipboardImage(data).isNull()) forms.push_back(kPastePicture);
+  // A picture is offered by its type alone: it is decoded when it is pasted.
+  bool picture = data->hasImage();
+  for (const QString& type : data->formats()) picture = picture || type.startsWith(QLatin1String("image/"));
+  if (rich && picture) forms.push_back(kPastePicture);
   return forms;
 }
 
@@ -896,6 +899,7 @@ BOOL CRichTextView::PasteAs(PasteForm form) {
     case kPastePlainText: ReplaceSel(FromQ(data->text())); break;
     case kPastePicture: {
       const QImage image = ClipboardImage(data);
+      if (image.isNull()) return FALSE;
       QByteArray png;
       QBuffer buffer(&png);
       buffer.open(QIODevice::WriteOnly);
