@@ -1,9 +1,12 @@
 // Every dialog template of one program's resource scripts is opened offscreen, and every control
 // that shows a text (static texts, push buttons, check boxes, radio buttons, group boxes) is
 // measured in the dialog's own font against its rectangle: a text that does not fit is clipped
-// for the user. Such a control also keeps some room to the dialog's border. The program is named at build time; its scripts give the template names.
+// for the user. Such a control also keeps some room to the dialog's border, and its words, drawn in
+// the dialog's font and in the font of the message boxes, stay apart. The program is named at
+// build time; its scripts give the template names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -81,6 +84,55 @@ constexpr int kGroupInset = 8;
 // text closer than that seems to touch the window's border.
 constexpr int kEdgeRoom = 4;
 
+// The width of the surfaces the words are drawn on.
+constexpr int kSurfaceWidth = 4000;
+
+// The least blank columns between two words drawn on one line: fewer, and the space between them
+// is lost to the eye ("show the" reads "showthe").
+constexpr int kWordGap = 2;
+
+// The narrowest gap, in blank pixel columns, that a space between two words of the text leaves
+// when the text is drawn in the font selected into dc (a memory context of at least the text's
+// size); the word pair that has it goes to pair. -1 when the text has no such space.
+int NarrowestWordGap(HDC dc, const std::string& text, std::string* pair) {
+  SIZE all{0, 0};
+  GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &all);
+  RECT clear{0, 0, all.cx + 8, all.cy + 4};
+  FillRect(dc, &clear, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  TextOut(dc, 4, 2, text.c_str(), static_cast<int>(text.size()));
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  if (!plat::testkit::ReadDcPixels(dc, &width, &height, &pixels)) return -1;
+  auto blank = [&](int x) {
+    if (x < 0 || x >= width) return true;
+    for (int y = 0; y < std::min(height, all.cy + 4); ++y)
+      if (pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != RGB(255, 255, 255)) return false;
+    return true;
+  };
+  int narrowest = -1;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != ' ' || text[i - 1] == ' ' || text[i + 1] == ' ') continue;
+    SIZE before{0, 0}, through{0, 0};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(i), &before);
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(i + 1), &through);
+    // The widest run of blank columns about the space's own columns.
+    int widest = 0, run = 0;
+    for (int x = 4 + before.cx - 2; x < 4 + through.cx + 2; ++x) {
+      run = blank(x) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+    if (narrowest < 0 || widest < narrowest) {
+      narrowest = widest;
+      const size_t from = text.rfind(' ', i - 1), to = text.find(' ', i + 1);
+      *pair = text.substr(from == std::string::npos ? 0 : from + 1, (to == std::string::npos ? text.size() : to) - (from == std::string::npos ? 0 : from + 1));
+    }
+  }
+  return narrowest;
+}
+
 TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
   plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
   const std::vector<std::string> names = TemplateNames();
@@ -110,6 +162,13 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
     HFONT font = CreateFontIndirect(&lf);
     ASSERT_NE(font, nullptr) << name;
     HGDIOBJ old = SelectObject(dc, font);
+    // Surfaces to draw the words on: one in the dialog's font, one in the message boxes' font.
+    HDC textDc = CreateCompatibleDC(nullptr), guiDc = CreateCompatibleDC(nullptr);
+    HBITMAP textBits = CreateCompatibleBitmap(dc, kSurfaceWidth, 64), guiBits = CreateCompatibleBitmap(dc, kSurfaceWidth, 64);
+    SelectObject(textDc, textBits);
+    SelectObject(textDc, font);
+    SelectObject(guiDc, guiBits);
+    SelectObject(guiDc, GetStockObject(DEFAULT_GUI_FONT));
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     SIZE letters{0, 0};
     GetTextExtentPoint32(dc, alphabet, 52, &letters);
@@ -123,6 +182,17 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
       for (const char* p = c.className; *p; ++p) cls += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
       const std::string text = Shown(c.text);
       if (text.empty()) continue;
+      std::stringstream lines(text);
+      for (std::string line; std::getline(lines, line);)
+        for (HDC in : {textDc, guiDc}) {
+          std::string pair;
+          const int gap = NarrowestWordGap(in, line, &pair);
+          if (gap < 0 || gap >= kWordGap) continue;
+          std::ostringstream s;
+          s << name << " control " << c.id << " \"" << c.text << "\": the words \"" << pair << "\" run together in "
+            << (in == textDc ? "the dialog's font" : "the message boxes' font") << " (" << gap << " blank columns)";
+          clipped.push_back(s.str());
+        }
       if (c.x < kEdgeRoom || c.y < kEdgeRoom || c.x + c.cx > def->cx - kEdgeRoom || c.y + c.cy > def->cy - kEdgeRoom) {
         std::ostringstream s;
         s << name << " control " << c.id << " \"" << c.text << "\": at " << c.x << "," << c.y << " size " << c.cx << "x" << c.cy
@@ -178,6 +248,10 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
         clipped.push_back(s.str());
       }
     }
+    DeleteDC(textDc);
+    DeleteDC(guiDc);
+    DeleteObject(textBits);
+    DeleteObject(guiBits);
     SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(dialog, dc);
@@ -186,6 +260,55 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
   std::string all;
   for (const std::string& s : clipped) all += s + "\n";
   EXPECT_TRUE(clipped.empty()) << clipped.size() << " clipped texts:\n" << all;
+  plat::testkit::SetHook(nullptr);
+}
+
+// Whatever two letters or digits meet at a space, the space shows, in each font the program's
+// dialogs are measured in and in the message boxes' and the system's font.
+TEST(DIALOG_FIT_SUITE, EveryFontKeepsWordsApart) {
+  plat::testkit::SetHook([](const plat::testkit::Request&) -> std::optional<std::string> { return std::nullopt; });
+  std::vector<std::pair<std::string, HFONT>> fonts = {{"the message boxes' font", static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))},
+                                                      {"the system font", static_cast<HFONT>(GetStockObject(SYSTEM_FONT))}};
+  std::set<std::string> seen;
+  for (const std::string& name : TemplateNames()) {
+    const plat::res::DialogDef* def = plat::res::FindDialog(name.c_str());
+    ASSERT_NE(def, nullptr) << name;
+    const std::string face = def->fontFace ? def->fontFace : "MS Sans Serif";
+    const int points = def->fontSize > 0 ? def->fontSize : 8;
+    if (!seen.insert(face + " " + std::to_string(points)).second) continue;
+    LOGFONT lf{};
+    lf.lfHeight = -static_cast<LONG>(points * 96 / 72.0 + 0.5);
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face.c_str());
+    fonts.emplace_back(face + " " + std::to_string(points) + " (" + name + ")", CreateFontIndirect(&lf));
+    ASSERT_NE(fonts.back().second, nullptr) << name;
+  }
+  const std::string characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bits = CreateCompatibleBitmap(screen, kSurfaceWidth, 64);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBits = SelectObject(dc, bits);
+  std::vector<std::string> joined;
+  for (const auto& [what, font] : fonts) {
+    HGDIOBJ old = SelectObject(dc, font);
+    // One line for each last letter: words of two characters ending in it, the next word starting
+    // with each of the characters in turn.
+    for (char last : characters) {
+      std::string line;
+      for (char first : characters + characters[0]) line += std::string(line.empty() ? "" : " ") + first + last;
+      std::string pair;
+      const int gap = NarrowestWordGap(dc, line, &pair);
+      if (gap < kWordGap) joined.push_back(what + ": \"" + pair + "\" (" + std::to_string(gap) + " blank columns)");
+    }
+    SelectObject(dc, old);
+  }
+  SelectObject(dc, oldBits);
+  DeleteObject(bits);
+  DeleteDC(dc);
+  for (size_t i = 2; i < fonts.size(); ++i) DeleteObject(fonts[i].second);
+  std::string all;
+  for (const std::string& s : joined) all += s + "\n";
+  EXPECT_TRUE(joined.empty()) << joined.size() << " word pairs run together:\n" << all;
   plat::testkit::SetHook(nullptr);
 }
 

@@ -130,10 +130,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
+void MakeAliased(QFont* font) {
+  font->setStyleStrategy(QFont::NoAntialias);
+  // Whole-pixel glyphs need whole-pixel advances: with the outlines' fractional ones a wide letter
+  // before a space ("w") reaches into it and two words read as one.
+  font->setHintingPreference(QFont::PreferFullHinting);
+}
+
 QFont DefaultFont(int pointSize) {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPointSize(pointSize);
-  font.setStyleStrategy(QFont::NoAntialias);
+  MakeAliased(&font);
   return font;
 }
 

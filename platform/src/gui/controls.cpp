@@ -59,7 +59,7 @@ class StaticLabel : public QLabel {
     }
     QPainter p(this);
     QFont f = font();
-    f.setStyleStrategy(QFont::NoAntialias);
+    MakeAliased(&f);
     p.setFont(f);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     QImage probe = MetricsProbe();

@@ -872,7 +872,7 @@ namespace {
 QFont DcFont(HDC dc) {
   HFONT f = dc->font ? dc->font : Stock(SYSTEM_FONT);
   QFont font = f->font;
-  font.setStyleStrategy(QFont::NoAntialias);
+  MakeAliased(&font);
   return font;
 }
 }  // namespace
@@ -1060,8 +1060,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (lf->lfHeight < -4000 || lf->lfHeight > 4000 || lf->lfWidth < 0 || lf->lfWidth > 4000) return nullptr;
   EnsureApplication();
   QFont font = LogFontStyle(*lf);
-  font.setStyleStrategy(QFont::NoAntialias);
-  font.setHintingPreference(QFont::PreferFullHinting);
+  MakeAliased(&font);
   int height = lf->lfHeight;
   if (height == 0) height = 16;
   if (height < 0) {

@@ -203,6 +203,8 @@ HBRUSH ClassBrush(HWND hwnd);
 QColor ToColor(COLORREF c);
 COLORREF FromColor(const QColor& c);
 QFont DefaultFont(int pointSize = 8);
+// Text drawn without smoothing, as every text of the programs is: pixel glyphs on pixel advances.
+void MakeAliased(QFont* font);
 void FillWithBrush(QImage& image, const QRect& rect, HBRUSH brush);
 
 // Layout of a window's frame: menu bar, scroll bars and client area; SyncGeometry also sends

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,20 +57,28 @@ int ConvertPictureInto(const char* command, const char* bitmapPath, const char* 
                        int* exitCode) {
   if (exitCode != nullptr) *exitCode = -1;
   if (targetPath == nullptr || *targetPath == '\0') return -2;
-  char made[PATH_MAX];
-  const int fd = CreatePrivateTempFile(targetPath, made, sizeof made);
-  if (fd < 0) return -2;
-  ::close(fd);
-  int result = RunPictureConverter(command, bitmapPath, made, timeoutMs, exitCode);
+  // The converter writes under the picture's own name into a folder of its own, so that what it
+  // records of its output's name (a PDF's title) is the picture's and not a scratch name.
+  std::string name = targetPath;
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  char temp[PATH_MAX];
+  const DWORD length = GetPrivateTempPath(sizeof temp, temp);
+  if (name.empty() || length == 0 || length >= sizeof temp) return -2;
+  std::string folder = std::string(temp) + (temp[length - 1] == '/' ? "" : "/") + "picture.XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return -2;
+  const std::string made = folder + "/" + name;
+  int result = RunPictureConverter(command, bitmapPath, made.c_str(), timeoutMs, exitCode);
   // A converter that said it succeeded but left no picture has failed.
   struct stat picture {};
-  if (result == 1 && (::lstat(made, &picture) != 0 || !S_ISREG(picture.st_mode) || picture.st_size == 0)) result = -1;
+  if (result == 1 && (::lstat(made.c_str(), &picture) != 0 || !S_ISREG(picture.st_mode) || picture.st_size == 0)) result = -1;
   if (result == 1) {
     char scratch[PATH_MAX];
-    std::FILE* copy = OpenReplacement(targetPath, made, scratch, sizeof scratch);
+    std::FILE* copy = OpenReplacement(targetPath, made.c_str(), scratch, sizeof scratch);
     if (copy == nullptr || !CommitReplacement(copy, scratch, targetPath)) result = -2;
   }
-  ::unlink(made);
+  ::unlink(made.c_str());
+  ::rmdir(folder.c_str());
   return result;
 }
 

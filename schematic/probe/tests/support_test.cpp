@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "platform/files.h"
 #include "platform/testkit.h"
 
 namespace {
@@ -74,6 +78,18 @@ TEST_F(ConverterTest, TheDefaultConverterMakesPdfAndJpegAndTheBitmapGoesAfterwar
   const std::string pdf = folder_ + "/out \"q\".pdf";
   ASSERT_EQ(ConvertSavedBitmap(bitmap_.c_str(), pdf.c_str(), 1), 1);
   EXPECT_EQ(Head(pdf, 5), "%PDF-");
+  // The converter titles the PDF after the file it wrote: the picture's own name, no scratch one.
+  std::stringstream text;
+  text << std::ifstream(pdf, std::ios::binary).rdbuf();
+  const std::string all = text.str();
+  const size_t title = all.find("/Title (");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(all.substr(title + 8, all.find(')', title) - title - 8), "out \"q\"");
+  // Nothing of the conversion is left in the program's temporary folder.
+  char temp[PATH_MAX];
+  ASSERT_GT(GetPrivateTempPath(sizeof temp, temp), 0u);
+  for (const auto& entry : std::filesystem::directory_iterator(temp))
+    EXPECT_NE(entry.path().filename().string().rfind("picture.", 0), 0u) << entry.path();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], pdf + "\nPDF file saved");
   EXPECT_NE(access(bitmap_.c_str(), F_OK), 0);
