@@ -96,12 +96,7 @@ int SelectBodeVariables(const std::function<void()>& beforeLoading) {
 }
 
 int ShowBodePlot(HWND window) {
-  auto clearOld = [window] {
-    ClearPlot();
-    ResetPlotWindowState(window);
-    FreeChartSetupList();
-  };
-  if (ChooseVariablesForNewPlot(SelectBodeVariables, clearOld) <= 0) return 0;
+  if (ChooseVariablesForNewPlot(window, SelectBodeVariables, FreeChartSetupList) <= 0) return 0;
   gChartSetup.chartKind = CHART_BODE;
   int r = LoadAutoplotAndDraw(0);
   gChartSetup.inUse = 1;

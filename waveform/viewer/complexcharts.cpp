@@ -343,11 +343,7 @@ int SelectChartVariables(const char* title, const std::function<void()>& beforeL
 }
 
 int ShowChart(HWND window, int (*select)(const std::function<void()>&), void (*build)(int)) {
-  auto clearOld = [window] {
-    ClearPlot();
-    ResetPlotWindowState(window);
-  };
-  if (ChooseVariablesForNewPlot(select, clearOld) <= 0) return 0;
+  if (ChooseVariablesForNewPlot(window, select) <= 0) return 0;
   build(0);
   gChartSetup.inUse = 1;
   return 1;

@@ -520,11 +520,7 @@ int ShowHistogram(HWND window) {
     if (SelectAnalysis(0) < 0) return 0;
     return SelectPlotVariables("Select Histogram Variables", 0, beforeLoading);
   };
-  auto clearOld = [window] {
-    ClearPlot();
-    ResetPlotWindowState(window);
-  };
-  if (ChooseVariablesForNewPlot(choose, clearOld) <= 0) return 0;
+  if (ChooseVariablesForNewPlot(window, choose) <= 0) return 0;
   int r = BuildHistogram();
   if (r) gPlotLoaded = 1;
   return r;

@@ -377,6 +377,7 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
   int bx = 0, by = 0;
   bool found = false;
   int first = start, skippedOver = 0;
+  const int labelWidth = PageWidthOfText(item->text);
   // With X never falling, the points the walk would pass over outside the X range are found by
   // a binary search (they count as tried all the same).
   if (XRisingSummary(xs, ys, n)) {
@@ -407,7 +408,7 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     }
     // A point whose label would cover a text already drawn is passed over; a trace with no
     // free point gets no label (its legend entry still names it).
-    if (Collides(px, py, PageWidthOfText(item->text), mode == 2 ? 2 : 0)) continue;
+    if (Collides(px, py, labelWidth, mode == 2 ? 2 : 0)) continue;
     bx = px;
     by = py;
     found = true;

@@ -40,6 +40,10 @@ int gRenderClearsClip = 0;
 PlotScreen gPlotScreen = {nullptr, nullptr, nullptr, {0, 0, 0, 0}};
 
 namespace {
+bool gDrawingPlotScreen = false;  // the plot screen bitmap is being drawn: no cursor markers in it
+}  // namespace
+
+namespace {
 
 long long gPointsSincePump = 0;
 long long gPointsSinceProgress = 0;
@@ -424,7 +428,7 @@ void RenderAllPlots() {
   }
   if (gPlotCount > 0 && !gCancelPlotting) DrawXTickLabels(&gXAxis);
   if (gPlotCount > 4) ChangeLabelSize(1);
-  if (gPlotCount > 0 && !gCancelPlotting) DrawCursorMarkers();
+  if (gPlotCount > 0 && !gCancelPlotting && !gDrawingPlotScreen) DrawCursorMarkers();
   DrawPlotAnnotations();
 }
 
@@ -811,7 +815,9 @@ int CreatePlotScreenBitmap(HWND window) {
   gPlotScreen.replaced = SelectObject(gPlotScreen.dc, gPlotScreen.bitmap);
   gPlotScreen.client = client;
   ShowStatusText("Rendering plot screen...");
+  gDrawingPlotScreen = true;
   RenderPlotsToDevice(gPlotScreen.dc, client, OUTPUT_SCREEN);
+  gDrawingPlotScreen = false;
   CloseStatusWindow();
   gDrawDC = nullptr;
   return 1;
@@ -828,5 +834,9 @@ int ResizePlotScreenBitmap(HWND window) {
 int BlitPlotScreenBitmap(HDC dc, const RECT& rect) {
   if (!gPlotScreen.dc) return 0;
   BitBlt(dc, 0, 0, rect.right, rect.bottom, gPlotScreen.dc, 0, 0, SRCCOPY);
+  if (gPlotCount > 0 && !gCancelPlotting && gOutputDevice == OUTPUT_SCREEN) {
+    gDrawDC = dc;
+    DrawCursorMarkers();
+  }
   return 1;
 }

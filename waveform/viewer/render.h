@@ -49,5 +49,7 @@ void BeginPlotPaint(HDC dc, const RECT& rect);
 int CreatePlotScreenBitmap(HWND window);
 int ResizePlotScreenBitmap(HWND window);
 void DeletePlotScreenBitmap();
+// The plot screen bitmap copied to the window, and the cursor markers drawn over it where they
+// are now (the bitmap holds none: a marker moved since it was made would show twice).
 int BlitPlotScreenBitmap(HDC dc, const RECT& rect);
 void EndPlotDrawing();

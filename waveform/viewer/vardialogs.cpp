@@ -597,13 +597,15 @@ int SelectPlotVariables(const char* title, int target, const std::function<void(
   return made;
 }
 
-int ChooseVariablesForNewPlot(const std::function<int(const std::function<void()>&)>& choose,
-                              const std::function<void()>& clearOld) {
+int ChooseVariablesForNewPlot(HWND window, const std::function<int(const std::function<void()>&)>& choose,
+                              void (*alsoClear)()) {
   const int state[2] = {gAnalysisState[0], gAnalysisState[1]};
   const int source[2] = {gDataSourceClass[0], gDataSourceClass[1]};
   bool cleared = false;
   const int r = choose([&] {
-    clearOld();
+    ClearPlot();
+    ResetPlotWindowState(window);
+    if (alsoClear) alsoClear();
     cleared = true;
   });
   if (!cleared)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include "data/store.h"
+#include "platform/wintypes.h"
 
 struct VariableListEntry {
   char text[64];  // the mark (blank or "+") and the display name
@@ -48,12 +49,12 @@ void VectorDisplayName(const DataVector* v, int withMark, int n, char* out);
 void AddExpressionToHistory(const char* text);
 // beforeLoading runs once the variables are chosen (OK), before they become traces.
 int SelectPlotVariables(const char* title, int target, const std::function<void()>& beforeLoading = {});
-// A new plot or chart in place of the one shown. choose asks for the analysis and the variables,
-// handing the step it is given to SelectPlotVariables; that step runs clearOld once the variables
-// are chosen. Until then the plot shown stays: a cancelled choice leaves it, and the analysis it
-// shows, as they were. The result is choose's.
-int ChooseVariablesForNewPlot(const std::function<int(const std::function<void()>&)>& choose,
-                              const std::function<void()>& clearOld);
+// A new plot or chart in place of the one shown in window. choose asks for the analysis and the
+// variables, handing the step it is given to SelectPlotVariables; that step clears the plot (and
+// runs alsoClear) once the variables are chosen. Until then the plot shown stays: a cancelled
+// choice leaves it, and the analysis it shows, as they were. The result is choose's.
+int ChooseVariablesForNewPlot(HWND window, const std::function<int(const std::function<void()>&)>& choose,
+                              void (*alsoClear)() = nullptr);
 int LoadSelectedVariables();
 DataVector* SelectOneVariable(const char* title);
 int AddTraces(int target);

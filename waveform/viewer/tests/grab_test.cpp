@@ -900,7 +900,9 @@ TEST_F(Grab, CursorsMoveCleanlyAfterANewLayout) {
   lastW = client.right;  // the points found by At are those of the window
   lastH = client.bottom;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+   for (int mode : {0, 1}) {  // drawn straight to the window, or through the plot screen bitmap
+    SCOPED_TRACE(std::string(c.name) + (mode ? " bitmap" : " window"));
+    gRenderMode = mode;
     ClearPlot();
     ResetPlotWindowState(window);
     DataVector* x = Time(t);
@@ -919,14 +921,22 @@ TEST_F(Grab, CursorsMoveCleanlyAfterANewLayout) {
     EXPECT_TRUE(before.x != after.x || before.y != after.y) << "the layout did not move the cursor's point";
     for (int k = 0; k < 5; ++k) SendMessage(window, WM_KEYDOWN, VK_RIGHT, 0);
     Image moved = windowPixels();
-    paint();
+    // Uncovered, the window shows the marker where it is now, once.
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    Image uncovered = windowPixels();
+    RedrawPlotWindow(window);  // drawn afresh (in the bitmap mode a new bitmap too)
+    UpdateWindow(window);
     Image fresh = windowPixels();
     moved.Keep(std::string("cursor-moved-") + c.name);
     fresh.Keep(std::string("cursor-fresh-") + c.name);
     ASSERT_EQ(moved.w, fresh.w);
     EXPECT_EQ(moved.DiffIn(fresh, 0, 0, moved.w - 1, moved.h - 1), 0);
+    EXPECT_EQ(uncovered.DiffIn(fresh, 0, 0, fresh.w - 1, fresh.h - 1), 0);
     ClearCursors();
+   }
   }
+  gRenderMode = 0;
 }
 
 // A trace label beside the end of its trace keeps to the room right of the plot, at every window
