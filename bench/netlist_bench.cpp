@@ -1,8 +1,12 @@
 // CompileNetlist on generated schematics of 2,500, 10,000 and 40,000 resistors, on one page and
 // spread over 20 pages: rows of resistors joined pin to pin, a wire stub on every tenth part,
-// grounds at both ends of each row. The last line printed is "netlist_40k_over_10k <ratio>" (the
-// one-page times, best of the runs).
+// grounds at both ends of each row. Then a peer: whole processes that make the same netlist file
+// without a schematic, from the netlist's bytes (`cp` of the written netlist, and a plain program
+// writing the same bytes to a new file). Prints "netlist_40k_over_10k <ratio>" (the one-page
+// times, best of the runs) and, last, "netlist_40k_20_pages_vs_peer <ratio>": the 40,000 parts on
+// 20 pages over the faster peer, best over best.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -131,6 +137,43 @@ void BM_CompileNetlist(benchmark::State& state) {
   state.counters["pages"] = pages;
 }
 
+// The newest file the netlist compiler wrote in the bench folder: the netlist of the last case.
+fs::path WrittenNetlist() {
+  fs::path newest;
+  for (const auto& entry : fs::directory_iterator(gFolder)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".qvc") continue;
+    if (newest.empty() || entry.last_write_time() > fs::last_write_time(newest)) newest = entry.path();
+  }
+  return newest;
+}
+
+// One whole process of the peer, timed from its start to its end: `cp` of the netlist when bytes is
+// null, else a plain program writing those bytes to a new file.
+double RunPeer(const fs::path& netlist, const std::string* bytes) {
+  const fs::path copy = gFolder / "peer.cir";
+  fs::remove(copy);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (bytes == nullptr) {
+      ::execlp("cp", "cp", netlist.c_str(), copy.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    std::FILE* f = std::fopen(copy.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fs::file_size(copy) != fs::file_size(netlist)) {
+    std::printf("the peer did not make the netlist\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
 }  // namespace
 
 BENCHMARK(BM_CompileNetlist)
@@ -164,6 +207,18 @@ int main(int argc, char** argv) {
     std::printf("netlist_%d_parts_%d_pages %.3f s\n", key.first, key.second, seconds);
   const double ratio = gBest[{40000, 1}] / gBest[{10000, 1}];
   std::printf("netlist_40k_over_10k %.2f\n", ratio);
+  // The cases ran in the order listed: the netlist on disk is that of 40,000 parts on 20 pages.
+  const fs::path netlist = WrittenNetlist();
+  std::ifstream in(netlist, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  double bestCp = std::numeric_limits<double>::max(), bestWrite = std::numeric_limits<double>::max();
+  for (int round = 0; round < 5; ++round) {
+    bestCp = std::min(bestCp, RunPeer(netlist, nullptr));
+    bestWrite = std::min(bestWrite, RunPeer(netlist, &bytes));
+  }
+  std::printf("peer on the %zu-byte netlist of 40000 parts on 20 pages: cp %.3f s, plain write %.3f s\n", bytes.size(),
+              bestCp, bestWrite);
+  std::printf("netlist_40k_20_pages_vs_peer %.2f\n", gBest[{40000, 20}] / std::min(bestCp, bestWrite));
   std::error_code ignored;
   fs::remove_all(gFolder, ignored);
   return 0;

@@ -2,8 +2,9 @@
 // from starting the editor with the file until the lines of its first screen are coloured,
 // against reading the file into memory. Both times (the best of the runs) are printed, with the
 // time until the rest of the file has been read behind the first screen (messages dispatched as
-// the program's loop would) and the time the last line then takes to be coloured; the last line
-// is "netlist_first_screen_vs_read <ratio>".
+// the program's loop would), the time the last line then takes to be coloured, the resident memory
+// with the whole file in and through the close, and the time the close takes; the last line is
+// "netlist_first_screen_vs_read <ratio>".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +34,29 @@ void Pump() {
     if (m.message == WM_QUIT) break;
     TranslateMessage(&m);
     DispatchMessage(&m);
+  }
+}
+
+// The messages that show the first screen, without the timer ticks that read the rest of the
+// file behind it: those belong to the whole file's time, not the first screen's.
+void PumpFirstScreen() {
+  MSG m;
+  for (int i = 0; i < 200 && (PeekMessage(&m, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                              PeekMessage(&m, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE));
+       ++i) {
+    if (m.message == WM_QUIT) break;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+// The process's resident memory now and at its peak, in MB, from /proc.
+void Memory(double* now, double* peak) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) *now = std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) *peak = std::atof(line.c_str() + 6) / 1024.0;
   }
 }
 
@@ -69,7 +93,8 @@ int main(int argc, char** argv) {
   const fs::path file = folder / "big.cir";
   WriteNetlist(file, mib << 20);
 
-  double bestRead = 1e300, bestScreen = 1e300, bestWhole = 1e300, bestEnd = 1e300;
+  const double fileMB = static_cast<double>(fs::file_size(file)) / 1e6;
+  double bestRead = 1e300, bestScreen = 1e300, bestWhole = 1e300, bestEnd = 1e300, bestClose = 1e300;
   for (int run = 0; run < 3; ++run) {
     auto t0 = std::chrono::steady_clock::now();
     std::string bytes;
@@ -89,7 +114,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<ved::CSampleApp>();
     app->m_lpCmdLine = file.string();
     if (!app->InitInstance()) return 1;
-    Pump();
+    PumpFirstScreen();
     auto* frame = static_cast<CMDIFrameWnd*>(app->m_pMainWnd);
     CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
     auto* view = child ? static_cast<ved::CSampleView*>(child->GetActiveView()) : nullptr;
@@ -119,10 +144,22 @@ int main(int argc, char** argv) {
       return 1;
     }
     bestEnd = std::min(bestEnd, Seconds(t2, t3));
+    double loaded = 0, loadedPeak = 0, closed = 0, closedPeak = 0;
+    Memory(&loaded, &loadedPeak);
+    auto t4 = std::chrono::steady_clock::now();
     app->m_pMainWnd->SendMessage(WM_CLOSE);
     Pump();
     if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
     Pump();
+    auto t5 = std::chrono::steady_clock::now();
+    Memory(&closed, &closedPeak);
+    bestClose = std::min(bestClose, Seconds(t4, t5));
+    // The first run's figures: the second starts in memory the first has given back.
+    if (run == 0) {
+      std::printf("netlist of %lld MiB (%.0f MB): resident %.0f MB loaded (peak %.0f MB), peak %.0f MB through the close, "
+                  "%.2f of the file\n",
+                  mib, fileMB, loaded, loadedPeak, closedPeak, closedPeak / fileMB);
+    }
     app->ExitInstance();
   }
   plat::testkit::SetHook({});
@@ -130,6 +167,7 @@ int main(int argc, char** argv) {
   fs::remove_all(folder, ec);
   std::printf("netlist of %lld MiB: whole file read behind the first screen after %.3f s, last line coloured in %.3f s\n", mib,
               bestWhole, bestEnd);
+  std::printf("netlist of %lld MiB: closing the editor %.3f s\n", mib, bestClose);
   std::printf("netlist of %lld MiB: read %.3f s, first screen %.3f s\n", mib, bestRead, bestScreen);
   std::printf("netlist_first_screen_vs_read %.3f\n", bestScreen / bestRead);
   return 0;

@@ -1103,6 +1103,35 @@ TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(BrowserDocuments, LineEndsAtThePieceBoundaryOfALongListingBecomeOneLineEndEach) {
+  // The listing is read in pieces of a mebibyte: a line end that straddles the boundary is still
+  // one line end, and a lone carriage return (at the boundary, or ending the file) ends a line too.
+  constexpr size_t kPiece = 1u << 20;
+  struct Case {
+    const char* name;
+    std::string aroundBoundary;  // placed so that its first byte is the piece's last
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"CR LF split", "\r\nnext", "\nnext"},
+      {"lone CR at the boundary", "\rx", "\nx"},
+      {"CR CR LF split", "\r\r\nend", "\n\nend"},
+      {"CR LF after the boundary", "a\r\nb", "a\nb"},
+      {"CR ending the file", "\r", "\n"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string head(kPiece - 1, 'x');
+    for (size_t i = 79; i < head.size(); i += 80) head[i] = '\n';
+    fs::path listing = dir_ / ("boundary" + std::to_string(++number) + ".out");
+    WriteFile(listing, head + c.aroundBoundary);
+    ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    Doc()->FinishLoading();
+    EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), head + c.expected);
+  }
+}
+
 TEST_F(BrowserDocuments, ALongListingShowsAtOnceAndF9FindsEveryMarkerWhileTheRestLoads) {
   // About 12 MB: error lines near the top, in the middle and on the very last line.
   std::string text = "first line\n*ERROR*: near the top\n";

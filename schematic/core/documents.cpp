@@ -18,7 +18,6 @@
 #include "platform/winuser.h"
 
 char gDocumentPath[512];
-char gDocumentFolder[512];
 CompanionNames gCompanionNames;
 int gLegacyFormat = 0;
 int gSaveBackupPending = 0;

@@ -211,8 +211,6 @@ bool LeavesDocumentFolder(const char* path) {
 
 }  // namespace
 
-ModelDatabaseIncluder gModelDatabaseIncluder = nullptr;
-
 int WriteFileLinksToNetlist(FILE* file) {
   if (!file || gFileLinks.count <= 0 || !gFileLinks.head) return 0;
   fprintf(file, "* Project library/model file links:\n");

@@ -7,7 +7,6 @@
 #include "core/strings.h"
 #include "platform/process.h"
 
-char gProgramFolder[512];
 char gSymbolsFolder[512];
 char gPartsFolder[512];
 char gStatsDefaultPath[512];

@@ -734,17 +734,29 @@ void CRichTextView::ShowPlainTextSoFar() {
 
 void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   if (!m_impl->plainMode || m_impl->plain == nullptr) return;
+  // Line ends become '\n': the runs between carriage returns are copied whole (a listing of
+  // hundreds of megabytes passes through here).
   std::string piece;
   piece.reserve(count + 1);
-  for (size_t i = 0; i < count; ++i) {
-    char ch = bytes[i];
-    if (m_impl->pendingCR) {
-      m_impl->pendingCR = false;
-      piece += '\n';
-      if (ch == '\n') continue;
+  size_t at = 0;
+  if (m_impl->pendingCR && count > 0) {
+    // A carriage return that ended the last piece: its line feed, if any, starts this one.
+    m_impl->pendingCR = false;
+    piece += '\n';
+    if (bytes[0] == '\n') at = 1;
+  }
+  while (at < count) {
+    const void* cr = std::memchr(bytes + at, '\r', count - at);
+    const size_t stop = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes) : count;
+    piece.append(bytes + at, stop - at);
+    if (cr == nullptr) break;
+    at = stop + 1;
+    if (at == count) {
+      m_impl->pendingCR = true;  // the next piece (or the end) says which line end this is
+      break;
     }
-    if (ch == '\r') m_impl->pendingCR = true;
-    else piece += ch;
+    piece += '\n';
+    if (bytes[at] == '\n') ++at;
   }
   if (m_impl->quiet) m_impl->plain->Append(piece.data(), piece.size());
   else m_impl->plain->AppendShown(piece.data(), piece.size());

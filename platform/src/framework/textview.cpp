@@ -143,9 +143,13 @@ void CTextBuffer::FreeAll() {
   StopLoading();
   QsciScintilla* e = m_impl->editor;
   SetReadOnly(FALSE);
-  // Emptying the text tells no one what it held: nothing needs the old text handed round.
+  // Emptying the text tells no one what it held: nothing needs the old text handed round. Nor is
+  // it recorded for undo (the undo list is emptied at once): recording would copy the whole text,
+  // a second text's worth of memory and time when a big file closes.
   SilenceChanges(true);
+  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   Sci(e, QsciScintillaBase::SCI_CLEARALL);
+  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
   SilenceChanges(false);
   Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);

@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/bus.h"
 #include "platform/testkit.h"
+#include "system/boxes.h"
 
 namespace plat::gui {
 
@@ -172,6 +173,9 @@ class LockKeyWatch : public QObject {
 };
 
 }  // namespace
+
+// Every program with windows has its message boxes on screen; this file is in each of them.
+const bool kBoxesOnScreen = (plat::sys::gScreenBox = &ShowBoxOnScreen, plat::sys::gScreenBoxStart = &EnsureApplication, true);
 
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;

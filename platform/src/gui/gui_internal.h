@@ -49,6 +49,9 @@ bool FontOfHandle(HGDIOBJ handle, QFont* font);
 
 // Makes sure a QApplication exists (created on first use, without command line).
 void EnsureApplication();
+// A message box on screen, with the buttons of its type (and texts of the program's own, when given).
+int ShowBoxOnScreen(HWND owner, const std::string& caption, const std::string& text, UINT type,
+                    const std::vector<int>& buttons, const std::vector<std::string>& labels);
 
 enum class Kind {
   Custom,      // a registered class: events become messages for its procedure

@@ -132,6 +132,10 @@ int IncludeLibraryModel(const char* folder, const char* letterText, const char* 
   return -3;
 }
 
+// Defined beside the model text it includes: a program that writes database models (the simulator
+// bridge) links this file without the schematic editor's file links.
+ModelDatabaseIncluder gModelDatabaseIncluder = nullptr;
+
 int IncludeModelDatabaseLink(FILE* stream, const char* linkText, const char* letterText) {
   // The link names the library, the model and, for a name that is not unique in its library,
   // the model's position: "LIBRARY MODEL" or "LIBRARY MODEL   POSITION".
