@@ -16,7 +16,7 @@ class LisdornTest : public ProgramTest {
   fs::path MakeListing() {
     fs::path netlist = root_ / "work" / "rc.cir";
     WriteFile(netlist,
-              "RC test\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 1u 1m\n.STEP PARAM X 1 2 1\n.WC TRAN V(2)\n"
+              "RC test\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 1u 1m\n.DISTO 1k\n.DC V1 LIST 1 2\n"
               ".PLOT TRAN V(2)\n.PRINT FILE TRAN V(2)\n.PLOT TRAN V(1)\n.END\n");
     Wait(Start((bin_ / "vezeZu").string(), {netlist.string()}));
     fs::path listing = root_ / "work" / "rc.OUT";

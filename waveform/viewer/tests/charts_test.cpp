@@ -1138,6 +1138,40 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
 // ---- I-V curves, Monte Carlo format, merging -----------------------------------------------------
 
 TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
+  HMENU menu = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(menu, nullptr);
+  auto grey = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  // Chosen through the menu, as a user does: the command runs only when the menu offers it.
+  auto chooseIvFormat = [&] {
+    gPlotLoaded = 1;
+    UpdateMenuState(menu);
+    EXPECT_FALSE(grey(4195));
+    if (!grey(4195)) OnChartCommand(nullptr, 4195);
+    EXPECT_EQ(gFormatMode, 2);
+    UpdateMenuState(menu);
+    EXPECT_FALSE(grey(4195));  // and it can be turned off again
+    EXPECT_NE(GetMenuState(menu, 4195, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(gTraceLabelsOn, 1);
+  };
+  // One trace per stepped base current, one colour for the variable; the collector current is
+  // about BF x IB x (1 + VCE / VAF) and flows out of VCE's + node.
+  auto expectCurves = [&](const std::vector<std::string>& labels) {
+    ASSERT_EQ(gTraceCount, 5);
+    EXPECT_EQ(Labels(), labels);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(gTraceItems[i]->colour, 16) << i;
+      EXPECT_EQ(gTraceItems[i]->lineType, 1) << i;
+      std::vector<double> vce, i_vce;
+      TracePoints(i, &vce, &i_vce);
+      ASSERT_EQ(vce.size(), 101u);
+      EXPECT_DOUBLE_EQ(vce.front(), 0);
+      EXPECT_NEAR(vce.back(), 10, 1e-9);
+      EXPECT_NEAR(-i_vce[50], 100 * 10e-6 * (i + 1) * (1 + 5.0 / 50), 0.1 * 100 * 10e-6 * (i + 1)) << i;
+    }
+  };
+
+  // Through the bridge the nested sweep comes as one run per value of the second source, each
+  // named by that value.
   SimulateAndOpen(
       "iv curves\n"
       "VCE C 0 DC 0\nIB 0 B DC 10U\nQ1 C B 0 QN\n.MODEL QN NPN(BF=100 VAF=50)\n"
@@ -1147,38 +1181,33 @@ TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
   gDataSourceClass[0] = 0;
   ResetPlotWindowState(nullptr);
   ASSERT_EQ(LoadAutoplotAndDraw(0), 1) << boxes.All();
-  // The simulator hands the nested sweep over as one sweep of 5 x 101 points: one run, yet the
-  // menu offers the format that splits it, and it is chosen through the menu.
-  ASSERT_EQ(gTraceCount, 1);
-  ASSERT_EQ(gTraceItems[0]->yVector->pointCount, 505);
-  gPlotLoaded = 1;
-  HMENU menu = LoadMenu(nullptr, "KELVANE");
-  ASSERT_NE(menu, nullptr);
-  auto grey = [&](int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; };
-  UpdateMenuState(menu);
-  EXPECT_FALSE(grey(4195));
-  EXPECT_TRUE(grey(4191));  // one run: nothing for the Monte Carlo format
-  if (!grey(4195)) OnChartCommand(nullptr, 4195);
-  EXPECT_EQ(gFormatMode, 2);
-  UpdateMenuState(menu);
-  EXPECT_FALSE(grey(4195));  // and it can be turned off again
-  EXPECT_NE(GetMenuState(menu, 4195, MF_BYCOMMAND) & MF_CHECKED, 0u);
-  EXPECT_EQ(gTraceLabelsOn, 1);
-  // One trace per stepped base current, one colour for the variable, each labelled with its
-  // step (the text after "@"); the first keeps the variable's name.
   ASSERT_EQ(gTraceCount, 5);
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"I(VCE)", "2", "3", "4", "5"}));
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(gTraceItems[i]->colour, 16) << i;
-    EXPECT_EQ(gTraceItems[i]->lineType, 1) << i;
-    std::vector<double> vce, i_vce;
-    TracePoints(i, &vce, &i_vce);
-    ASSERT_EQ(vce.size(), 101u);
-    EXPECT_DOUBLE_EQ(vce.front(), 0);
-    EXPECT_NEAR(vce.back(), 10, 1e-9);
-    // The collector current is about BF x IB x (1 + VCE / VAF); it flows out of VCE's + node.
-    EXPECT_NEAR(-i_vce[50], 100 * 10e-6 * (i + 1) * (1 + 5.0 / 50), 0.1 * 100 * 10e-6 * (i + 1)) << i;
-  }
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"I(VCE)@IB=1e-05", "I(VCE)@IB=2e-05", "I(VCE)@IB=3e-05",
+                                                "I(VCE)@IB=4e-05", "I(VCE)@IB=5e-05"}));
+  chooseIvFormat();
+  expectCurves({"IB=1e-05", "IB=2e-05", "IB=3e-05", "IB=4e-05", "IB=5e-05"});
+  OnChartCommand(nullptr, 4195);
+  EXPECT_EQ(gFormatMode, 0);
+
+  // A file that holds the nested sweep as one sweep of 5 x 101 points (as ngspice writes it
+  // alone): one run, yet the menu offers the format that splits it where the sweep turns back,
+  // each piece labelled with its step; the first keeps the variable's name.
+  ClearPlot();
+  std::vector<double> sweep, collector;
+  for (int step = 1; step <= 5; ++step)
+    for (int k = 0; k <= 100; ++k) {
+      sweep.push_back(k * 0.1);
+      collector.push_back(-100 * 10e-6 * step * (1 + k * 0.1 / 50));
+    }
+  DataVector* vce = AddDataVector(sweep.data(), 505, "VCE", 1, ANALYSIS_DC_SWEEP, 0, 0, nullptr, 0);
+  DataVector* ivce = AddDataVector(collector.data(), 505, "I(VCE)", 1, ANALYSIS_DC_SWEEP, 3, 0, vce, 0);
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(ivce, nullptr, -1), nullptr);
+  gPlotLoaded = 1;
+  UpdateMenuState(menu);
+  EXPECT_TRUE(grey(4191));  // one run: nothing for the Monte Carlo format
+  chooseIvFormat();
+  expectCurves({"I(VCE)", "2", "3", "4", "5"});
   // Off again: default attributes, the first trace's label back to the vector's name.
   OnChartCommand(nullptr, 4195);
   EXPECT_EQ(gFormatMode, 0);
@@ -1189,7 +1218,6 @@ TEST_F(Charts, IvCurvesOfANestedDcSweepGetOneTracePerStepWithTheirLabels) {
   std::vector<double> ramp = {0, 1, 2, 3, 4}, current = {0, 1, 2, 3, 4};
   DataVector* x = AddDataVector(ramp.data(), 5, "V(A)", 1, ANALYSIS_DC_SWEEP, 0, 0, nullptr, 0);
   DataVector* y = AddDataVector(current.data(), 5, "I(VA)", 1, ANALYSIS_DC_SWEEP, 3, 0, x, 0);
-  gDataSourceClass[0] = 1;
   ASSERT_NE(AddTrace(y, nullptr, -1), nullptr);
   gPlotLoaded = 1;
   UpdateMenuState(menu);
