@@ -204,17 +204,8 @@ class Bridge {
     const RunResult& r = run_.result;
     int ngspiceErrors = 0;
     parts_.messages = ListSimulatorOutput(run_.log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
+    if (CannotStartSimulator(r)) return Finish(kSimulatorMissing, true);
     switch (r.kind) {
-      case RunResult::kNotFound:
-        General(true, "The simulator program \"" + settings_.ngspice +
-                          "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
-        return Finish(kSimulatorMissing, true);
-      case RunResult::kCannotStart:
-        General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
-        return Finish(kSimulatorMissing, true);
-      case RunResult::kNotConfined:
-        General(true, NotConfined(r));
-        return Finish(kSimulatorMissing, true);
       case RunResult::kTimedOut:
         return TimedOut();
       case RunResult::kCancelled:
@@ -224,6 +215,8 @@ class Bridge {
         break;
       case RunResult::kExited:
         if (r.code != 0) General(true, "ngspice ended with exit status " + std::to_string(r.code));
+        break;
+      default:  // could not start: told above
         break;
     }
     bool failed = r.kind != RunResult::kExited || r.code != 0 || ngspiceErrors > 0;
@@ -296,6 +289,24 @@ class Bridge {
                      "bridge's checks run with your rights");
     }
     return confinement;
+  }
+
+  // Says in the listing why ngspice could not be started at all; false when it could.
+  bool CannotStartSimulator(const RunResult& r) {
+    switch (r.kind) {
+      case RunResult::kNotFound:
+        General(true, "The simulator program \"" + settings_.ngspice +
+                          "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
+        return true;
+      case RunResult::kCannotStart:
+        General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
+        return true;
+      case RunResult::kNotConfined:
+        General(true, NotConfined(r));
+        return true;
+      default:
+        return false;
+    }
   }
 
   std::string NotConfined(const RunResult& r) {
@@ -391,17 +402,8 @@ class Bridge {
       } else if (!o.run.written) {
         failure = o.run.error;
       } else {
+        if (CannotStartSimulator(r)) return Finish(kSimulatorMissing, true);
         switch (r.kind) {
-          case RunResult::kNotFound:
-            General(true, "The simulator program \"" + settings_.ngspice +
-                              "\" was not found: install ngspice, or name the program with NgspiceCommand in ORVANTIS.INI");
-            return Finish(kSimulatorMissing, true);
-          case RunResult::kCannotStart:
-            General(true, "The simulator program \"" + settings_.ngspice + "\" cannot be started: " + std::strerror(r.code));
-            return Finish(kSimulatorMissing, true);
-          case RunResult::kNotConfined:
-            General(true, NotConfined(r));
-            return Finish(kSimulatorMissing, true);
           case RunResult::kCancelled:
             return Cancelled();
           case RunResult::kTimedOut:
@@ -413,6 +415,8 @@ class Bridge {
             break;
           case RunResult::kExited:
             if (r.code != 0) failure = "ngspice ended with exit status " + std::to_string(r.code);
+            break;
+          default:  // could not start: told above
             break;
         }
       }

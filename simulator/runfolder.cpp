@@ -92,15 +92,20 @@ bool RunFolder::Create(const std::string& parent, std::string* error) {
       if (error) *error = std::strerror(errno);
       return false;
     }
+    // Another run sweeping at the same moment may take the folder between its making and its lock
+    // (it is gone, or the sweeper holds it): then a new one is made.
     int fd = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int saved = errno;
       if (fd >= 0) ::close(fd);
-      ::rmdir(name.data());
-      if (error) *error = std::strerror(saved);
-      return false;
+      if (saved != ENOENT && saved != EWOULDBLOCK) {
+        ::rmdir(name.data());
+        if (error) *error = std::strerror(saved);
+        return false;
+      }
+      continue;
     }
-    // Another run sweeping at the same moment may have taken the folder before it was locked.
+    // Or it took the folder away and another took its name before the lock.
     struct stat held, named;
     if (::fstat(fd, &held) == 0 && ::lstat(name.data(), &named) == 0 && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev) {

@@ -7,8 +7,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,24 @@ TEST(PlainCommandWordTest, OnlyWordsTheCommandLanguageTakesAsTheyAre) {
   for (const char* plain : {"/tmp/vezeZu-run-Ab12xY/data.raw", "a+b,c-d_e.f"}) EXPECT_TRUE(sim::PlainCommandWord(plain)) << plain;
   for (const char* odd : {"", "/tmp/my dir", "/tmp/$HOME", "/tmp/a;b", "/tmp/`x`", "/tmp/a>b", "/tmp/'q'", "/tmp/\"q\"", "/tmp/a{b}"})
     EXPECT_FALSE(sim::PlainCommandWord(odd)) << odd;
+}
+
+// Runs made side by side in one folder (the runs of a stepped analysis) each get their folder,
+// though each one's sweep may meet another's folder made and not yet locked.
+TEST_F(RunFolderTest, FoldersMadeSideBySideAreAllMade) {
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        RunFolder folder;
+        std::string error;
+        if (!folder.Create(parent_.string(), &error)) ++failed;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Count(), 0);
 }
 
 }  // namespace

@@ -67,6 +67,27 @@ struct Image {
 
 class Grab : public StoreTest {
  protected:
+  // Gain and phase of two poles (1 kHz, 100 kHz) over 10 Hz..10 MHz, shown as a Bode plot.
+  void ShowBodePlot() {
+    std::vector<double> f, g, ph;
+    for (int k = 0; k <= 60; ++k) {
+      double fr = std::pow(10.0, 1 + k * 0.1);
+      f.push_back(fr);
+      g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
+      ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
+    }
+    DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
+    DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
+    DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
+    gAnalysisState[0] = ANALYSIS_AC;
+    ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
+    ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
+    gXAxis.logMode = 1;
+    ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+    gBodePlotShown = 1;
+    SetUpAndRedrawPlot();
+  }
+
   void SetUp() override {
     StoreTest::SetUp();
     InitPlotRendering();
@@ -767,23 +788,7 @@ TEST_F(Grab, PolarRingLabelsStayApart) {
 // clear of the texts left of it and inside the window, and the right axis caption is inside the
 // window.
 TEST_F(Grab, BodeAndHistogramTextsFitBesideTheirPlots) {
-  std::vector<double> f, g, ph;
-  for (int k = 0; k <= 60; ++k) {
-    double fr = std::pow(10.0, 1 + k * 0.1);
-    f.push_back(fr);
-    g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
-    ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
-  }
-  DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
-  DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
-  DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
-  gAnalysisState[0] = ANALYSIS_AC;
-  ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
-  ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
-  gXAxis.logMode = 1;
-  ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
-  gBodePlotShown = 1;
-  SetUpAndRedrawPlot();
+  ASSERT_NO_FATAL_FAILURE(ShowBodePlot());
   const std::vector<std::pair<int, int>> sizes = {{700, 900}, {796, 778}, {820, 860}, {640, 480}, {1200, 800}};
   // The ink run of the top left label, walking left from the frame: it must end inside the window
   // with a few blank columns left of it.
@@ -992,26 +997,7 @@ TEST_F(Grab, NoChartTextCoversAnotherOrLeavesTheWindow) {
     std::function<void()> build;
   };
   const Chart charts[] = {
-      {"bode",
-       [] {
-         std::vector<double> f, g, ph;
-         for (int k = 0; k <= 60; ++k) {
-           double fr = std::pow(10.0, 1 + k * 0.1);
-           f.push_back(fr);
-           g.push_back(40 - 20 * std::log10(1 + fr / 1e3) - 20 * std::log10(1 + fr / 1e5));
-           ph.push_back(-std::atan(fr / 1e3) * 57.3 - std::atan(fr / 1e5) * 57.3);
-         }
-         DataVector* x = AddDataVector(f.data(), 61, "FREQUENCY", 0, ANALYSIS_AC, 0, 0, nullptr, 0);
-         DataVector* gv = AddDataVector(g.data(), 61, "VDB(OUT)", 0, ANALYSIS_AC, 6, 0, x, 0);
-         DataVector* pv = AddDataVector(ph.data(), 61, "VP(OUT)", 0, ANALYSIS_AC, 5, 0, x, 0);
-         gAnalysisState[0] = ANALYSIS_AC;
-         ASSERT_NE(AddTrace(gv, nullptr, -1), nullptr);
-         ASSERT_NE(AddTrace(pv, nullptr, -1), nullptr);
-         gXAxis.logMode = 1;
-         ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
-         gBodePlotShown = 1;
-         SetUpAndRedrawPlot();
-       }},
+      {"bode", [this] { ShowBodePlot(); }},
       {"polar", [&] { complexChart(BuildPolarChart); }},
       {"nyquist", [&] { complexChart(BuildNyquistChart); }},
       {"smith", [&] { complexChart(BuildSmithChart); }},
