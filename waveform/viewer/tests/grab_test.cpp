@@ -67,6 +67,24 @@ struct Image {
 
 class Grab : public StoreTest {
  protected:
+  // A histogram with its yield and statistics lines over 300 values about 10.
+  void ShowHistogram() {
+    std::vector<double> values, index;
+    for (int k = 0; k < 300; ++k) {
+      values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
+      index.push_back(k);
+    }
+    DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+    DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
+    gAnalysisState[0] = ANALYSIS_OTHER;
+    gDataSourceClass[0] = 1;
+    ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+    ASSERT_EQ(BuildHistogram(), 1);
+    ComputeHistogramYield();
+    gYieldShown = 1;
+    SetHistogramInfoLines();
+  }
+
   // Gain and phase of two poles (1 kHz, 100 kHz) over 10 Hz..10 MHz, shown as a Bode plot.
   void ShowBodePlot() {
     std::vector<double> f, g, ph;
@@ -816,20 +834,7 @@ TEST_F(Grab, BodeAndHistogramTextsFitBesideTheirPlots) {
     EXPECT_EQ(image.InkIn(w - 1, 0, w - 1, h - 1), 0);
   }
   ClearPlot();
-  std::vector<double> values, index;
-  for (int k = 0; k < 300; ++k) {
-    values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
-    index.push_back(k);
-  }
-  DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
-  DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
-  gAnalysisState[0] = ANALYSIS_OTHER;
-  gDataSourceClass[0] = 1;
-  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-  ASSERT_EQ(BuildHistogram(), 1);
-  ComputeHistogramYield();
-  gYieldShown = 1;
-  SetHistogramInfoLines();
+  ASSERT_NO_FATAL_FAILURE(ShowHistogram());
   for (auto [w, h] : sizes) {
     SCOPED_TRACE("histogram " + std::to_string(w) + "x" + std::to_string(h));
     Image image = Render(w, h);
@@ -1001,23 +1006,7 @@ TEST_F(Grab, NoChartTextCoversAnotherOrLeavesTheWindow) {
       {"polar", [&] { complexChart(BuildPolarChart); }},
       {"nyquist", [&] { complexChart(BuildNyquistChart); }},
       {"smith", [&] { complexChart(BuildSmithChart); }},
-      {"histogram",
-       [] {
-         std::vector<double> values, index;
-         for (int k = 0; k < 300; ++k) {
-           values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
-           index.push_back(k);
-         }
-         DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
-         DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
-         gAnalysisState[0] = ANALYSIS_OTHER;
-         gDataSourceClass[0] = 1;
-         ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-         ASSERT_EQ(BuildHistogram(), 1);
-         ComputeHistogramYield();
-         gYieldShown = 1;
-         SetHistogramInfoLines();
-       }},
+      {"histogram", [this] { ShowHistogram(); }},
       {"eight plots",
        [this] {
          std::vector<double> t;
