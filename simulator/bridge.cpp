@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,7 +388,8 @@ class Bridge {
     char text[256];
     std::size_t resultRuns = 0;
     for (const RunSpec& spec : plan.runs) resultRuns += spec.fraFrequency > 0 ? 0 : 1;
-    std::vector<std::string> fraTable;
+    // Each run of the netlist has a frequency response table of its own.
+    std::map<std::size_t, std::pair<std::string, std::vector<std::string>>> fraTables;
     for (std::size_t i = 0; i < count; ++i) {
       Outcome& o = outcomes[i];
       const RunSpec& spec = plan.runs[i];
@@ -435,7 +437,8 @@ class Bridge {
         double gain = 20 * std::log10(o.output.magnitude / o.input.magnitude);
         double phase = std::remainder(o.output.phase - o.input.phase, 360.0);
         std::snprintf(text, sizeof text, "   %13.6E %13.6E %13.6E", spec.fraFrequency, gain, phase);
-        fraTable.push_back(text);
+        fraTables[spec.fraSet].first = spec.fraSetName;
+        fraTables[spec.fraSet].second.push_back(text);
         continue;
       }
       parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
@@ -474,12 +477,14 @@ class Bridge {
       }
       o.converted = Converted();
     }
-    if (!fraTable.empty()) {
-      // The table the listing readers take as frequency response results.
+    for (const auto& [set, table] : fraTables) {
+      // The table the listing readers take as frequency response results; the viewer takes the
+      // tables of several runs as runs of its gain and phase.
+      std::string caption = " .FRA analysis results " + plan.fraCaption + (table.first.empty() ? "" : "  (" + table.first + ")");
       std::vector<std::string> heading = {"", " ****   FREQUENCY RESPONSE ANALYSIS     TEMPERATURE =   " + FormatTemperature(prepared_.temperature) + " DEG C", "",
-                                          " .FRA analysis results " + plan.fraCaption, "", "   FREQ          GAINDB        PHASE"};
+                                          caption, "", "   FREQ          GAINDB        PHASE"};
       parts_.printTables.insert(parts_.printTables.end(), heading.begin(), heading.end());
-      parts_.printTables.insert(parts_.printTables.end(), fraTable.begin(), fraTable.end());
+      parts_.printTables.insert(parts_.printTables.end(), table.second.begin(), table.second.end());
       parts_.printTables.push_back("");
     }
     if (!blocks.empty()) {
@@ -491,7 +496,7 @@ class Bridge {
         General(true, "Cannot write the waveform data file " + sav_ + ": " + error);
       }
     }
-    if (!anyGood && fraTable.empty()) General(true, "No run gave results");
+    if (!anyGood && fraTables.empty()) General(true, "No run gave results");
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = anyFailed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
     return Finish(status, true);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "simulator/text.h"
 
@@ -118,6 +119,16 @@ bool FindAssignment(const std::string& text, const std::string& name, std::size_
   return false;
 }
 
+// A value moved from its nominal value as written: by a factor and an offset. A number is written
+// as one; an expression is multiplied inside braces, so ngspice works it out with the run's values.
+std::string ScaledValue(const std::string& nominal, double factor, double offset) {
+  double x;
+  if (ParseSpiceNumber(nominal, &x)) return Number(x * factor + offset);
+  std::string inner = nominal;
+  if (inner.size() > 1 && inner.front() == '{' && inner.back() == '}') inner = inner.substr(1, inner.size() - 2);
+  return "{(" + inner + ")*" + Number(factor) + "+" + Number(offset) + "}";
+}
+
 // What a .STEP card or a .TEMP list varies.
 struct Variable {
   enum Kind { kParam, kElement, kModel, kTemp } kind = kParam;
@@ -125,35 +136,52 @@ struct Variable {
   std::string param;  // model parameter
   std::size_t stepLine = 0;  // the card's own line, free for a line of the run's own
   std::vector<double> values;
+  // LIN%, DEC%, OCT%, LIST%: the values are deviations in percent of the nominal value, the value
+  // the netlist gives the stepped thing.
+  bool percent = false;
   std::string Label() const {
     if (kind == kTemp) return "TEMP";
     if (kind == kModel) return Upper(name) + "(" + Upper(param) + ")";
     return Upper(name);
   }
+  std::string ValueLabel(double value) const { return Label() + "=" + Number(value) + (percent ? "%" : ""); }
 };
 
-// Writes value into lines for the variable; false with the reason in error when its target is not
-// in the netlist.
+// Writes value into lines for the variable (for a percentage, the nominal value it finds there
+// moved by that many percent); false with the reason in error when its target is not in the netlist.
 bool Apply(const Variable& v, double value, const std::vector<Card>& cards, std::vector<std::string>* lines,
            std::string* error) {
-  const std::string text = Number(value);
+  auto text = [&](const std::string& nominal) {
+    return v.percent ? ScaledValue(nominal, 1 + value / 100, 0) : Number(value);
+  };
   switch (v.kind) {
-    case Variable::kTemp:
-      for (const Card& c : cards)
-        if (Key(c) == ".TEMP" && c.first != v.stepLine) PutCard(lines, CardAt(*lines, c.first), "* " + c.text);
-      (*lines)[v.stepLine] = ".temp " + text;
+    case Variable::kTemp: {
+      std::string nominal = "27";  // ngspice's own when the netlist names none
+      for (const Card& c : cards) {
+        if (Key(c) != ".TEMP" || c.first == v.stepLine) continue;
+        std::vector<std::string> w = Words(CardAt(*lines, c.first).text);
+        if (w.size() > 1 && Upper(w[0]) == ".TEMP") nominal = w[1];
+        PutCard(lines, CardAt(*lines, c.first), "* " + c.text);
+      }
+      (*lines)[v.stepLine] = ".temp " + text(nominal);
       return true;
+    }
     case Variable::kParam:
       for (const Card& c : cards) {
         if (c.depth != 0 || (Key(c) != ".PARAM" && Key(c) != ".PARAMS")) continue;
         Card now = CardAt(*lines, c.first);
         std::size_t from, to;
         if (FindAssignment(now.text.substr(6), v.name, &from, &to)) {
-          PutCard(lines, now, now.text.substr(0, from + 6) + text + now.text.substr(to + 6));
+          std::string nominal = now.text.substr(from + 6, to - from);
+          PutCard(lines, now, now.text.substr(0, from + 6) + text(nominal) + now.text.substr(to + 6));
           return true;
         }
       }
-      (*lines)[v.stepLine] = ".param " + v.name + "=" + text;
+      if (v.percent) {
+        *error = "The parameter " + v.name + " has no value in the netlist's top level to step in percent of";
+        return false;
+      }
+      (*lines)[v.stepLine] = ".param " + v.name + "=" + text("");
       return true;
     case Variable::kElement:
       for (const Card& c : cards) {
@@ -164,11 +192,11 @@ bool Apply(const Variable& v, double value, const std::vector<Card>& cards, std:
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
         if (w.size() < 3) break;
         if (letter == 'V' || letter == 'I') {
-          if (w.size() > 4 && Upper(w[3]) == "DC") w[4] = text;
-          else if (w.size() > 3 && (ParseSpiceNumber(w[3], nullptr) || w[3][0] == '{')) w[3] = text;
-          else w.insert(w.begin() + 3, {"DC", text});
+          if (w.size() > 4 && Upper(w[3]) == "DC") w[4] = text(w[4]);
+          else if (w.size() > 3 && (ParseSpiceNumber(w[3], nullptr) || w[3][0] == '{')) w[3] = text(w[3]);
+          else w.insert(w.begin() + 3, {"DC", text("0")});
         } else if (w.size() > 3) {
-          w[3] = text;
+          w[3] = text(w[3]);
         } else {
           break;
         }
@@ -185,11 +213,14 @@ bool Apply(const Variable& v, double value, const std::vector<Card>& cards, std:
         std::size_t from, to;
         std::string body = now.text;
         if (FindAssignment(body, v.param, &from, &to)) {
-          body = body.substr(0, from) + text + body.substr(to);
+          body = body.substr(0, from) + text(body.substr(from, to - from)) + body.substr(to);
+        } else if (v.percent) {
+          *error = "The model " + v.name + " gives " + v.param + " no value to step in percent of";
+          return false;
         } else {
           std::size_t close = body.rfind(')');
-          if (close != std::string::npos) body.insert(close, " " + v.param + "=" + text);
-          else body += " " + v.param + "=" + text;
+          if (close != std::string::npos) body.insert(close, " " + v.param + "=" + text(""));
+          else body += " " + v.param + "=" + text("");
         }
         PutCard(lines, now, body);
         return true;
@@ -216,9 +247,10 @@ bool ParseStep(const Card& card, Variable* v, std::string* error) {
       type = u;
       continue;
     }
-    if (u.size() > 1 && u.back() == '%' && IsSweepWord(u.substr(0, u.size() - 1))) {
-      *error = "Steps in percent of the nominal value (" + w[i] + ") are not supported";
-      return false;
+    if (u.size() > 1 && u.back() == '%' && IsSweepWord(u.substr(0, u.size() - 1)) && type.empty()) {
+      type = u.substr(0, u.size() - 1);
+      v->percent = true;
+      continue;
     }
     double x;
     if (numbers.empty() && !ParseSpiceNumber(w[i], &x)) {
@@ -367,11 +399,7 @@ std::string Moved(const Tolerance& t, double devDraw, double lotDraw) {
   else offset += t.dev * devDraw;
   if (t.lotRelative) factor += t.lot * lotDraw;
   else offset += t.lot * lotDraw;
-  double nominal;
-  if (ParseSpiceNumber(t.nominal, &nominal)) return Number(nominal * factor + offset);
-  std::string inner = t.nominal;
-  if (inner.size() > 1 && inner.front() == '{' && inner.back() == '}') inner = inner.substr(1, inner.size() - 2);
-  return "{(" + inner + ")*" + Number(factor) + "+" + Number(offset) + "}";
+  return ScaledValue(t.nominal, factor, offset);
 }
 
 // Writes a tolerance's value for one run into lines.
@@ -410,89 +438,267 @@ std::vector<std::string> Patched(std::vector<std::string> lines, const std::vect
   return lines;
 }
 
-// The runs of a .FRA card: per frequency, the card's source becomes a sine of that frequency and
-// the netlist's analyses give way to a transient of the card's settling time and periods. Their
-// edits are given as full lines over base (turned into edits of the prepared lines by the caller).
-// Returns why the card cannot be carried out, empty when it can.
-std::string PlanFrequencyResponse(const Card& card, const std::vector<std::string>& base, RunPlan* plan,
-                                  std::vector<RunSpec>* runs) {
-  std::vector<std::string> w = Words(card.text);
-  if (w.size() < 3) return "The .FRA card names no source and no sweep";
-  std::string type = Upper(w[2]);
-  if (type == "TABLE") return "A .FRA card with a table of frequencies is not supported";
-  std::size_t at = type == "DEC" || type == "OCT" || type == "LIN" ? 3 : 2;
-  if (at == 2) type = "LIN";
-  if (w.size() < at + 4) return "The .FRA card needs a start, a stop, a " + std::string(type == "LIN" ? "step" : "number of points") + " and an output";
-  double start, stop, step;
-  if (!ParseSpiceNumber(w[at], &start) || !ParseSpiceNumber(w[at + 1], &stop) || !ParseSpiceNumber(w[at + 2], &step))
-    return "The sweep of the .FRA card is not three numbers";
-  std::string error;
-  std::vector<double> frequencies = SweepValues(type, start, stop, step, kMaxRuns, &error);
-  if (frequencies.empty()) return error;
-  if (frequencies.front() <= 0) return "The frequencies of the .FRA card must be above 0";
-  std::string output = w[at + 3];
-  if (!PlainOutputWord(output) || Upper(output).compare(0, 2, "V(") != 0) return "The output " + output + " of the .FRA card is not a node voltage V(..)";
+// One device's own copy of a model in a Monte Carlo run, with the values drawn for it.
+struct DeviceModel {
+  std::size_t modelFirst = 0, deviceFirst = 0;  // the .model card and the device's card
+  std::string model, device, copy;              // the model's name, the device's, the copy's
+  std::vector<std::pair<std::string, std::string>> values;  // parameter, value
+};
+
+// The blank-separated words of a device line: its model name sits among them.
+std::vector<std::string> BlankWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while ((i = text.find_first_not_of(" \t", i)) != std::string::npos) {
+    std::size_t end = std::min(text.find_first_of(" \t", i), text.size());
+    words.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+// The devices whose line names the tolerance's model, each with a copy of the model named for it.
+// A device inside a subcircuit has one copy for every call of the subcircuit, which the listing says.
+std::vector<DeviceModel> DevicesOf(const Tolerance& t, const std::vector<Card>& cards, std::vector<Notice>* notices,
+                                   int noticeLine) {
+  std::vector<DeviceModel> users;
+  std::set<std::string> names;
+  for (const Card& c : cards) names.insert(Upper(BlankWords(c.text)[0]));
+  bool inside = false;
+  for (const Card& c : cards) {
+    std::vector<std::string> w = BlankWords(c.text);
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
+    if (!std::isalpha(static_cast<unsigned char>(letter)) || letter == 'X') continue;
+    bool uses = false;
+    for (std::size_t i = 1; i < w.size(); ++i) uses = uses || Upper(w[i]) == t.name;
+    if (!uses) continue;
+    inside = inside || c.depth > 0;
+    DeviceModel d;
+    d.modelFirst = t.cardFirst;
+    d.deviceFirst = c.first;
+    d.model = t.name;
+    d.device = Upper(w[0]);
+    d.copy = t.name + "_" + d.device;
+    while (!names.insert(d.copy).second) d.copy += "_";
+    users.push_back(d);
+  }
+  if (inside)
+    notices->push_back({noticeLine, false, "A device inside a subcircuit that uses the model " + t.name +
+                                               " draws its DEV once for all calls of the subcircuit"});
+  return users;
+}
+
+// Writes each device's copy of its model after the model's card and has the device use it. The
+// copy is made of the model's card as the run has it, so a stepped parameter stays stepped.
+void PutModelCopies(const std::vector<DeviceModel>& copies, std::vector<std::string>* lines) {
+  std::vector<std::pair<std::size_t, std::string>> cards;  // the line after which, the copy's card
+  for (const DeviceModel& d : copies) {
+    Card device = CardAt(*lines, d.deviceFirst);
+    std::vector<std::string> w = BlankWords(device.text);
+    for (std::size_t i = 1; i < w.size(); ++i)
+      if (Upper(w[i]) == d.model) w[i] = d.copy;
+    PutCard(lines, device, Join(w));
+    Card model = CardAt(*lines, d.modelFirst);
+    std::string text = model.text;
+    std::size_t name = text.find_first_not_of(" \t", std::min(text.find_first_of(" \t"), text.size()));
+    if (name == std::string::npos) continue;
+    std::size_t nameEnd = std::min(text.find_first_of(" \t(", name), text.size());
+    text = text.substr(0, name) + d.copy + text.substr(nameEnd);
+    for (const auto& [param, value] : d.values) {
+      std::size_t from, to;
+      if (FindAssignment(text, param, &from, &to)) text = text.substr(0, from) + value + text.substr(to);
+    }
+    cards.push_back({model.last, text});
+  }
+  for (const auto& [line, text] : cards) (*lines)[line] += "\n" + text;
+}
+
+// A .FRA card as read.
+struct FraCard {
+  std::size_t line = 0;  // its first line
+  std::string source;
+  std::vector<double> frequencies;
+  std::vector<double> amplitudes;  // per frequency; 0: the source's own AC magnitude
+  std::vector<std::pair<double, double>> limits;  // VLIM: frequency, amplitude; frequencies increasing
   double settle = 0, periods = 10, maxStep = 0;
-  for (std::size_t i = at + 4; i < w.size(); ++i) {
+};
+
+// The words of a .FRA card: separated by blanks; a blank beside a comma joins ("100, 1" is the
+// table entry "100,1") and a word that opens a parenthesis runs on to its close ("V(OUT, REF)").
+std::vector<std::string> FraWords(const std::string& text) {
+  std::string t;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i] == '\t' ? ' ' : text[i];
+    if (c == ' ' && ((!t.empty() && t.back() == ',') || text.find_first_not_of(" \t", i) == text.find(',', i))) continue;
+    t += c;
+  }
+  std::vector<std::string> words;
+  int depth = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' && depth == 0) continue;
+    if (i == 0 || (t[i - 1] == ' ' && depth == 0)) words.emplace_back();
+    if (t[i] == ' ') continue;
+    if (t[i] == '(') ++depth;
+    if (t[i] == ')' && depth > 0) --depth;
+    words.back() += t[i];
+  }
+  return words;
+}
+
+// Reads a .FRA card; returns why it cannot be carried out, empty when it can. Options it does
+// not know become warnings.
+std::string ReadFra(const Card& card, RunPlan* plan, FraCard* fra) {
+  std::vector<std::string> w = FraWords(card.text);
+  const int noticeLine = static_cast<int>(card.last) + 1;
+  if (w.size() < 3) return "The .FRA card names no source and no sweep";
+  fra->line = card.first;
+  fra->source = w[1];
+  std::string type = Upper(w[2]);
+  std::size_t at;
+  if (type == "TABLE") {
+    // One frequency per entry, with the source's amplitude there after a comma.
+    for (at = 3; at < w.size() && (std::isdigit(static_cast<unsigned char>(w[at][0])) || w[at][0] == '.'); ++at) {
+      std::string entry = w[at];
+      std::size_t comma = entry.find(',');
+      double f, amplitude = 0;
+      if (!ParseSpiceNumber(entry.substr(0, comma), &f) || f <= 0 ||
+          (comma != std::string::npos && (!ParseSpiceNumber(entry.substr(comma + 1), &amplitude) || amplitude <= 0)))
+        return "The table entry " + entry + " of the .FRA card is not a frequency above 0 with an amplitude above 0";
+      if (fra->frequencies.size() >= kMaxRuns) return "The table of the .FRA card has more than " + std::to_string(kMaxRuns) + " frequencies";
+      fra->frequencies.push_back(f);
+      fra->amplitudes.push_back(amplitude);
+    }
+    if (fra->frequencies.empty()) return "The table of the .FRA card holds no frequency";
+    if (at >= w.size()) return "The .FRA card needs an output after its table";
+  } else {
+    at = type == "DEC" || type == "OCT" || type == "LIN" ? 3 : 2;
+    if (at == 2) type = "LIN";
+    if (w.size() < at + 4)
+      return "The .FRA card needs a start, a stop, a " + std::string(type == "LIN" ? "step" : "number of points") + " and an output";
+    double start, stop, step;
+    if (!ParseSpiceNumber(w[at], &start) || !ParseSpiceNumber(w[at + 1], &stop) || !ParseSpiceNumber(w[at + 2], &step))
+      return "The sweep of the .FRA card is not three numbers";
+    std::string error;
+    fra->frequencies = SweepValues(type, start, stop, step, kMaxRuns, &error);
+    if (fra->frequencies.empty()) return error;
+    if (fra->frequencies.front() <= 0) return "The frequencies of the .FRA card must be above 0";
+    fra->amplitudes.assign(fra->frequencies.size(), 0);
+    at += 3;
+  }
+  std::string output = w[at];
+  if (!PlainOutputWord(output) || Upper(output).compare(0, 2, "V(") != 0) return "The output " + output + " of the .FRA card is not a node voltage V(..)";
+  std::string inside = Lower(output.substr(2, output.size() - 3));
+  std::size_t comma = inside.find(',');
+  plan->fraOutput[0] = "v(" + inside.substr(0, comma) + ")";
+  plan->fraOutput[1].clear();
+  if (comma != std::string::npos && inside.substr(comma + 1) != "0") plan->fraOutput[1] = "v(" + inside.substr(comma + 1) + ")";
+  if (plan->fraOutput[0] == "v(0)") return "The output " + output + " of the .FRA card is ground";
+  plan->fraCaption = Upper(output) + " / " + Upper(w[1]);
+  for (std::size_t i = at + 1; i < w.size(); ++i) {
     std::string u = Upper(w[i]);
     double x;
     std::size_t eq = u.find('=');
     std::string name = eq == std::string::npos ? u : u.substr(0, eq);
     if (name == "NOSAVETS") continue;
-    if (eq == std::string::npos || !ParseSpiceNumber(u.substr(eq + 1), &x)) {
-      plan->notices.push_back({static_cast<int>(card.last) + 1, false, "The .FRA option " + w[i] + " is not supported and was left out"});
+    if (name == "VLIM" && eq != std::string::npos) {
+      // Frequency, amplitude pairs, frequencies increasing: the source's amplitude at most.
+      std::vector<double> v;
+      std::string rest = u.substr(eq + 1);
+      bool ok = !rest.empty();
+      for (std::size_t from = 0; ok && from <= rest.size();) {
+        std::size_t to = std::min(rest.find(',', from), rest.size());
+        ok = ParseSpiceNumber(rest.substr(from, to - from), &x) && x > 0;
+        v.push_back(x);
+        from = to + 1;
+      }
+      for (std::size_t k = 2; ok && k < v.size(); k += 2) ok = v[k] > v[k - 2];
+      if (!ok || v.size() % 2 != 0) {
+        plan->notices.push_back({noticeLine, false, "The .FRA option " + w[i] +
+                                                        " is not frequency, amplitude pairs above 0 with the frequencies "
+                                                        "increasing: the amplitude was not limited"});
+        continue;
+      }
+      fra->limits.clear();
+      for (std::size_t k = 0; k + 1 < v.size(); k += 2) fra->limits.push_back({v[k], v[k + 1]});
       continue;
     }
-    if (name == "TSS") settle = std::max(0.0, x);
-    else if (name == "NPER") periods = std::max(1.0, std::floor(x));
-    else if (name == "TDMAX" || name == "TRMAX") maxStep = x > 0 ? x : 0;
-    else plan->notices.push_back({static_cast<int>(card.last) + 1, false, "The .FRA option " + w[i] + " is not supported and was left out"});
+    if (eq == std::string::npos || !ParseSpiceNumber(u.substr(eq + 1), &x)) {
+      plan->notices.push_back({noticeLine, false, "The .FRA option " + w[i] + " is not supported and was left out"});
+      continue;
+    }
+    if (name == "TSS") fra->settle = std::max(0.0, x);
+    else if (name == "NPER") fra->periods = std::max(1.0, std::floor(x));
+    else if (name == "TDMAX" || name == "TRMAX") fra->maxStep = x > 0 ? x : 0;
+    else plan->notices.push_back({noticeLine, false, "The .FRA option " + w[i] + " is not supported and was left out"});
   }
+  return std::string();
+}
+
+// The amplitude limit of a .FRA card at a frequency: its points joined by straight lines over the
+// logarithm of the frequency, the first and the last held beyond them.
+double AmplitudeLimit(const std::vector<std::pair<double, double>>& limits, double f) {
+  if (f <= limits.front().first) return limits.front().second;
+  for (std::size_t k = 1; k < limits.size(); ++k) {
+    if (f > limits[k].first) continue;
+    double w = std::log(f / limits[k - 1].first) / std::log(limits[k].first / limits[k - 1].first);
+    return limits[k - 1].second + w * (limits[k].second - limits[k - 1].second);
+  }
+  return limits.back().second;
+}
+
+// The runs of a .FRA card over the lines of one run of the netlist: per frequency, the card's
+// source becomes a sine of that frequency and the netlist's analyses give way to a transient of
+// the card's settling time and periods. Their edits are given as full lines over lines0 (turned
+// into edits of the prepared lines by the caller). set and setName say which run of the netlist
+// they belong to. Returns why the card cannot be carried out, empty when it can.
+std::string FraRuns(const FraCard& fra, const std::vector<std::string>& lines0, std::size_t set,
+                    const std::string& setName, RunPlan* plan, std::vector<RunSpec>* runs) {
   // The source, at the top level: its nodes, its DC value and its AC magnitude (1 without one).
-  const std::vector<Card> cards = Cards(base);
+  const std::vector<Card> cards = Cards(lines0);
   const Card* source = nullptr;
   for (const Card& c : cards)
-    if (c.depth == 0 && Upper(Words(c.text)[0]) == Upper(w[1])) source = &c;
-  if (!source || std::toupper(static_cast<unsigned char>(w[1][0])) != 'V')
-    return "The source " + w[1] + " of the .FRA card is not a voltage source of the netlist's top level";
+    if (c.depth == 0 && Upper(Words(c.text)[0]) == Upper(fra.source)) source = &c;
+  if (!source || std::toupper(static_cast<unsigned char>(fra.source[0])) != 'V')
+    return "The source " + fra.source + " of the .FRA card is not a voltage source of the netlist's top level";
   std::vector<std::string> s = Words(source->text);
-  if (s.size() < 3) return "The source " + w[1] + " has no nodes";
-  double dc = 0, amplitude = 1;
+  if (s.size() < 3) return "The source " + fra.source + " has no nodes";
+  double dc = 0, sourceAmplitude = 1;
   for (std::size_t i = 3; i < s.size(); ++i) {
     std::string u = Upper(s[i]);
     if (u == "DC" && i + 1 < s.size()) ParseSpiceNumber(s[i + 1], &dc);
     else if (i == 3) ParseSpiceNumber(s[i], &dc);
-    if (u == "AC" && i + 1 < s.size() && ParseSpiceNumber(s[i + 1], &amplitude) && amplitude == 0) amplitude = 1;
+    if (u == "AC" && i + 1 < s.size() && ParseSpiceNumber(s[i + 1], &sourceAmplitude) && sourceAmplitude == 0) sourceAmplitude = 1;
   }
   if (!PlainOutputWord("v(" + s[1] + ")") || !PlainOutputWord("v(" + s[2] + ")"))
-    return "The nodes of the source " + w[1] + " cannot be handed to ngspice";
-  std::string inside = Lower(output.substr(2, output.size() - 3));
-  std::size_t comma = inside.find(',');
-  plan->fraOutput[0] = "v(" + inside.substr(0, comma) + ")";
-  if (comma != std::string::npos && inside.substr(comma + 1) != "0") plan->fraOutput[1] = "v(" + inside.substr(comma + 1) + ")";
-  if (plan->fraOutput[0] == "v(0)") return "The output " + output + " of the .FRA card is ground";
+    return "The nodes of the source " + fra.source + " cannot be handed to ngspice";
   plan->fraInput[0] = "v(" + Lower(s[1]) + ")";
-  if (s[2] != "0") plan->fraInput[1] = "v(" + Lower(s[2]) + ")";
-  if (plan->fraInput[0] == "v(0)") return "The source " + w[1] + " of the .FRA card has its positive node at ground";
-  plan->fraCaption = Upper(output) + " / " + Upper(w[1]);
-  for (double f : frequencies) {
-    std::vector<std::string> lines = base;
-    for (const Card& c : cards) {
-      std::string key = Key(c);
-      for (const char* analysis : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF", ".SENS", ".PZ", ".DISTO", ".MEAS",
-                                   ".MEASURE", ".SAVE", ".FOUR", ".PRINT", ".PROBE"})
-        if (key == analysis) PutCard(&lines, c, "* " + c.text);
-    }
+  plan->fraInput[1] = s[2] != "0" ? "v(" + Lower(s[2]) + ")" : std::string();
+  if (plan->fraInput[0] == "v(0)") return "The source " + fra.source + " of the .FRA card has its positive node at ground";
+  std::vector<std::string> quiet = lines0;
+  for (const Card& c : cards) {
+    std::string key = Key(c);
+    for (const char* analysis : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF", ".SENS", ".PZ", ".DISTO", ".MEAS",
+                                 ".MEASURE", ".SAVE", ".FOUR", ".PRINT", ".PROBE"})
+      if (key == analysis) PutCard(&quiet, c, "* " + c.text);
+  }
+  for (std::size_t k = 0; k < fra.frequencies.size(); ++k) {
+    const double f = fra.frequencies[k];
+    double amplitude = fra.amplitudes[k] > 0 ? fra.amplitudes[k] : sourceAmplitude;
+    if (!fra.limits.empty()) amplitude = std::min(amplitude, AmplitudeLimit(fra.limits, f));
+    std::vector<std::string> lines = quiet;
     PutCard(&lines, *source, Join({s[0], s[1], s[2], "DC", Number(dc), "SIN(" + Number(dc) + " " + Number(amplitude) + " " + Number(f) + ")"}));
-    double period = 1 / f, step = maxStep > 0 ? std::min(maxStep, period / 400) : period / 400;
-    lines[card.first] = ".tran " + Number(step) + " " + Number(settle + periods * period) + " 0 " + Number(step);
-    RunSpec run{"", "", {}, f};
+    double period = 1 / f, step = fra.maxStep > 0 ? std::min(fra.maxStep, period / 400) : period / 400;
+    lines[fra.line] = ".tran " + Number(step) + " " + Number(fra.settle + fra.periods * period) + " 0 " + Number(step);
+    RunSpec run;
+    run.fraFrequency = f;
     char text[96];
     std::snprintf(text, sizeof text, "frequency response at %g Hz", f);
-    run.label = text;
-    run.detail = text;
+    run.label = setName.empty() ? text : setName + " " + text;
+    run.detail = setName.empty() ? text : text + (" (" + setName + ")");
+    run.fraSet = set;
+    run.fraSetName = setName;
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i] != base[i]) run.edits.push_back({i, lines[i]});
+      if (lines[i] != lines0[i]) run.edits.push_back({i, lines[i]});
     runs->push_back(run);
   }
   return std::string();
@@ -631,8 +837,9 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   struct Variation {
     std::string label, detail;
     std::vector<std::string> values;
+    std::vector<DeviceModel> copies;
   };
-  std::vector<Variation> variations{{"", "", std::vector<std::string>(tolerances.size())}};
+  std::vector<Variation> variations{{"", "", std::vector<std::string>(tolerances.size()), {}}};
   if (mc) {
     plan.monteCarlo = true;
     std::vector<std::string> w = Words(mc->text);
@@ -649,17 +856,42 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
     if (tolerances.empty())
       plan.notices.push_back({static_cast<int>(mc->last) + 1, false,
                               "No part value or model parameter carries a DEV or LOT tolerance: every run is nominal"});
+    // A model whose parameter deviates per device: each device using it gets a copy of its own.
+    std::vector<DeviceModel> copies;
+    std::map<std::string, std::size_t> firstCopy;  // model name → its first device's copy
+    std::map<std::string, std::size_t> copyCount;
+    for (const Tolerance& t : tolerances) {
+      if (!t.model || t.dev == 0 || firstCopy.count(t.name)) continue;
+      std::vector<DeviceModel> users = DevicesOf(t, baseCards, &plan.notices, static_cast<int>(mc->last) + 1);
+      firstCopy[t.name] = copies.size();
+      copyCount[t.name] = users.size();
+      copies.insert(copies.end(), users.begin(), users.end());
+    }
     std::mt19937_64 gen(seed);
     variations[0].label = "NOMINAL";
     variations[0].detail = "nominal values";
     for (long k = 1; k < cases; ++k) {
-      Variation var{"MC " + std::to_string(k + 1), "", {}};
+      Variation var{"MC " + std::to_string(k + 1), "", {}, copies};
       double elementLot = Draw(gen, false);  // one lot of all part values
       std::map<std::string, double> modelLots;
+      auto modelLot = [&](const Tolerance& t) {
+        return modelLots.count(t.name) ? modelLots[t.name] : (modelLots[t.name] = Draw(gen, t.lotGauss));
+      };
       for (const Tolerance& t : tolerances) {
+        if (t.model && copyCount.count(t.name) && copyCount[t.name] > 0) {
+          // LOT once for the model, DEV once for each device.
+          double lot = modelLot(t);
+          for (std::size_t d = 0; d < copyCount[t.name]; ++d) {
+            DeviceModel& copy = var.copies[firstCopy[t.name] + d];
+            std::string value = Moved(t, Draw(gen, t.devGauss), lot);
+            copy.values.push_back({t.param, value});
+            var.detail += (var.detail.empty() ? "" : " ") + t.Label() + "[" + copy.device + "]=" + value;
+          }
+          var.values.push_back("");
+          continue;
+        }
         double dev = Draw(gen, t.devGauss);
-        double lot = t.model ? (modelLots.count(t.name) ? modelLots[t.name] : (modelLots[t.name] = Draw(gen, t.lotGauss)))
-                             : (t.lotGauss ? Draw(gen, true) : elementLot);
+        double lot = t.model ? modelLot(t) : (t.lotGauss ? Draw(gen, true) : elementLot);
         std::string value = Moved(t, dev, lot);
         var.values.push_back(value);
         var.detail += (var.detail.empty() ? "" : " ") + t.Label() + "=" + value;
@@ -669,29 +901,31 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   } else if (wc) {
     plan.monteCarlo = true;
     std::vector<std::string> w = Words(wc->text);
-    bool corners = true, sensitivity = true;
+    // .WC alone runs the nominal values and the corners; CORNERS the corners only; NOCORNER the
+    // nominal values and one run per tolerance at its upper limit.
+    bool corners = true, sensitivity = false, nominal = true;
     for (std::size_t i = 1; i < w.size(); ++i) {
-      if (Upper(w[i]) == "CORNERS") sensitivity = false;
-      if (Upper(w[i]) == "NOCORNER") corners = false;
+      if (Upper(w[i]) == "CORNERS") nominal = false;
+      if (Upper(w[i]) == "NOCORNER") corners = false, sensitivity = true;
     }
     variations[0].label = "NOMINAL";
     variations[0].detail = "nominal values";
     auto limit = [&](const Tolerance& t, int sign) { return Moved(t, sign, sign); };
     if (sensitivity) {
       for (std::size_t i = 0; i < tolerances.size(); ++i) {
-        Variation var{"SENS " + tolerances[i].Label(), "", std::vector<std::string>(tolerances.size())};
+        Variation var{"SENS " + tolerances[i].Label(), "", std::vector<std::string>(tolerances.size()), {}};
         var.values[i] = limit(tolerances[i], 1);
         var.detail = "sensitivity: " + tolerances[i].Label() + "=" + var.values[i];
         variations.push_back(var);
       }
     }
-    if (corners) {
+    if (corners && !tolerances.empty()) {
       if (tolerances.size() > 8) {
         plan.notices.push_back({static_cast<int>(wc->last) + 1, true,
                                 "More than 8 tolerances make more than 256 corners: no corner was run"});
       } else {
         for (std::size_t mask = 0; mask < (std::size_t{1} << tolerances.size()); ++mask) {
-          Variation var{"CORNER " + std::to_string(mask + 1), "corner:", {}};
+          Variation var{"CORNER " + std::to_string(mask + 1), "corner:", {}, {}};
           for (std::size_t i = 0; i < tolerances.size(); ++i) {
             int sign = (mask >> i) & 1 ? 1 : -1;
             var.values.push_back(limit(tolerances[i], sign));
@@ -704,36 +938,39 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
     if (tolerances.empty())
       plan.notices.push_back({static_cast<int>(wc->last) + 1, false,
                               "No part value or model parameter carries a DEV or LOT tolerance: every run is nominal"});
+    else if (!nominal && variations.size() > 1)
+      variations.erase(variations.begin());
   }
 
   if (combos.size() * variations.size() > kMaxRuns) {
     plan.notices.push_back({0, true, "The netlist asks for more than " + std::to_string(kMaxRuns) + " runs: none was carried out"});
     return plan;
   }
+  // A frequency response is carried out for every run of the netlist, with that run's values.
+  FraCard fraCard;
+  bool fraOk = false;
   if (fra) {
-    std::vector<RunSpec> runs;
-    std::string error = PlanFrequencyResponse(*fra, base, &plan, &runs);
+    const int fraLine = static_cast<int>(fra->last) + 1;
+    std::vector<RunSpec> trial;
+    std::string error = ReadFra(*fra, &plan, &fraCard);
+    if (error.empty()) error = FraRuns(fraCard, base, 0, "", &plan, &trial);
+    std::size_t variants = combos.size() * variations.size();
     if (!error.empty()) {
-      plan.notices.push_back({static_cast<int>(fra->last) + 1, true, error + ": the card was not carried out"});
-    } else if (combos.size() * variations.size() + runs.size() > kMaxRuns) {
-      plan.notices.push_back({static_cast<int>(fra->last) + 1, true,
-                              "The .FRA card asks for more than " + std::to_string(kMaxRuns) + " runs: it was not carried out"});
+      plan.notices.push_back({fraLine, true, error + ": the card was not carried out"});
+    } else if (variants * (fraCard.frequencies.size() + 1) > kMaxRuns) {
+      plan.notices.push_back({fraLine, true, "The .FRA card asks for more than " + std::to_string(kMaxRuns) +
+                                                 " runs: it was not carried out"});
     } else {
-      for (RunSpec& r : runs) r.edits = Diff(prepared, r.edits.empty() ? base : Patched(base, r.edits));
-      plan.runs = runs;
+      fraOk = true;
     }
-    if (variables.empty() && !mc && !wc) {
-      if (plan.runs.empty()) return plan;
-      // The netlist's own analyses, when it has any, run once as written.
-      bool analyses = false;
-      for (const Card& c : baseCards)
-        for (const char* a : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF"}) analyses = analyses || Key(c) == a;
-      if (analyses) plan.runs.insert(plan.runs.begin(), RunSpec{"", "", Diff(prepared, base), 0});
-      return plan;
-    }
+    if (!fraOk && variables.empty() && !mc && !wc) return plan;
   }
+  // Beside a frequency response, the netlist's own analyses, when it has any, run as written.
+  bool analyses = !fraOk;
+  for (const Card& c : baseCards)
+    for (const char* a : {".TRAN", ".AC", ".DC", ".OP", ".NOISE", ".TF"}) analyses = analyses || Key(c) == a;
   std::vector<RunSpec> fraRuns;
-  fraRuns.swap(plan.runs);
+  std::size_t set = 0;
   for (const auto& combo : combos) {
     for (const Variation& var : variations) {
       std::vector<std::string> lines = base;
@@ -741,7 +978,7 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
       std::string error;
       for (std::size_t i = 0; i < variables.size(); ++i) {
         if (!Apply(variables[i], combo[i], baseCards, &lines, &error)) break;
-        run.label += (run.label.empty() ? "" : " ") + variables[i].Label() + "=" + Number(combo[i]);
+        run.label += (run.label.empty() ? "" : " ") + variables[i].ValueLabel(combo[i]);
       }
       if (!error.empty()) {
         plan.notices.push_back({static_cast<int>(variables.front().stepLine) + 1, true, error + ": no run was carried out"});
@@ -750,6 +987,7 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
       }
       for (std::size_t i = 0; i < tolerances.size(); ++i)
         if (!var.values.empty() && !var.values[i].empty()) PutTolerance(tolerances[i], var.values[i], &lines);
+      PutModelCopies(var.copies, &lines);
       std::string detail = run.label;
       if (!var.label.empty()) {
         run.label += (run.label.empty() ? "" : " ") + var.label;
@@ -757,7 +995,17 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
       }
       run.edits = Diff(prepared, lines);
       run.detail = detail;
-      plan.runs.push_back(run);
+      if (analyses) plan.runs.push_back(run);
+      if (fraOk) {
+        std::vector<RunSpec> runs;
+        std::string why = FraRuns(fraCard, lines, set++, detail, &plan, &runs);
+        if (!why.empty()) {
+          plan.notices.push_back({static_cast<int>(fra->last) + 1, true, why + " in the run " + detail});
+          continue;
+        }
+        for (RunSpec& r : runs) r.edits = Diff(prepared, Patched(lines, r.edits));
+        fraRuns.insert(fraRuns.end(), runs.begin(), runs.end());
+      }
     }
   }
   plan.runs.insert(plan.runs.end(), fraRuns.begin(), fraRuns.end());

@@ -24,6 +24,10 @@ struct RunSpec {
   // Above 0: a run of a frequency response (.FRA) at this frequency, a transient with the card's
   // source a sine, whose result is the first harmonic of the output against the source's.
   double fraFrequency = 0;
+  // Which run of the netlist a frequency response run belongs to (with .STEP, .MC or .WC each run
+  // has a frequency response of its own), and what that run varied ("R1=2000"; empty for one).
+  std::size_t fraSet = 0;
+  std::string fraSetName;
 };
 
 struct RunPlan {

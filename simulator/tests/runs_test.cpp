@@ -74,6 +74,12 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
       {".STEP OCT DM(N) 1 2 1", 6, ".model DM D(IS=1e-14 N=1)", 2},
       {".STEP D DM(BV) LIST 10", 6, ".model DM D(IS=1e-14 N=1 BV=10)", 1},
       {".STEP TEMP LIST 0 50", 10, ".temp 0", 2},
+      // In percent of the nominal value: the value the netlist gives, moved by that many percent.
+      {".STEP LIN% R1 -10 10 10", 4, "R1 IN OUT 900", 3},
+      {".STEP V1 LIST% 50", 1, "V1 IN 0 DC 1.5", 1},
+      {".STEP DEC% PARAM rv 1 100 1", 5, ".param a=1 rv={(2*a)*1.01+0}", 3},
+      {".STEP OCT% DM(IS) 100 200 1", 6, ".model DM D(IS=2e-14 N=1)", 2},
+      {".STEP LIN% TEMP -50 0 50", 10, ".temp 13.5", 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = SplitLines(netlist + c.card + "\n.END\n");
@@ -89,8 +95,9 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
     if (std::string(c.card).find("TEMP") != std::string::npos) EXPECT_EQ(LineOf(plan, 0, prepared.lines, 9), "* .TEMP 27");
   }
   // Cards that cannot be carried out say so, and the netlist runs once.
-  for (const char* bad : {".STEP LIN R9 1 2 1", ".STEP LIN V1 1 2 0", ".STEP LIN% R1 1 2 1", ".STEP LIN V1 1 2",
-                          ".STEP LIN XX(B 1 2 1", ".STEP PARAM rv LIST", ".STEP LIN DX(N) 1 2 1"}) {
+  for (const char* bad : {".STEP LIN R9 1 2 1", ".STEP LIN V1 1 2 0", ".STEP LIN V1 1 2", ".STEP LIN XX(B 1 2 1",
+                          ".STEP PARAM rv LIST", ".STEP LIN DX(N) 1 2 1", ".STEP LIN% PARAM zz 1 2 1",
+                          ".STEP LIST% DM(BV) 10", ".STEP DEC% R1 -10 10 1"}) {
     std::vector<std::string> lines = SplitLines(netlist + bad + "\n.END\n");
     RunPlan plan = PlanRuns(lines, sim::PrepareNetlist(lines).lines);
     EXPECT_TRUE(plan.runs.empty()) << bad;
@@ -149,7 +156,9 @@ TEST(RunsTest, MonteCarloDrawsFromItsSeedWithinTheTolerances) {
     for (std::size_t e = 0; e < a.runs[r].edits.size(); ++e) EXPECT_EQ(a.runs[r].edits[e].text, b.runs[r].edits[e].text);
     double r1 = ValueOn(a, r, prepared, 1, "OUT ");
     double r2 = ValueOn(a, r, prepared, 2, "0 "), r3 = ValueOn(a, r, prepared, 3, "0 ");
-    double is = ValueOn(a, r, prepared, 4, "IS=");
+    // The diode draws its deviation on a copy of the model of its own.
+    double is = ValueOn(a, r, prepared, 4, "DM_D1 D (IS=");
+    EXPECT_EQ(LineOf(a, r, prepared, 5), "D1 OUT 0 DM_D1");
     EXPECT_LE(std::fabs(r1 / 1000 - 1), 0.05) << r1;
     EXPECT_LE(std::fabs(r2 / 2000 - 1), 0.10) << r2;
     // One lot: both resistors of the lot move together.
@@ -173,24 +182,144 @@ TEST(RunsTest, WorstCaseRunsSensitivitiesAndCorners) {
     const char* card;
     std::size_t runs;
   };
-  for (const Case& c : {Case{".WC", 1 + 2 + 4}, {".WC NOCORNER", 1 + 2}, {".WC CORNERS", 1 + 4}}) {
+  // .WC alone: the nominal values and the corners; CORNERS: the corners only; NOCORNER: the nominal
+  // values and each tolerance at its upper limit.
+  for (const Case& c : {Case{".WC", 1 + 4}, {".WC NOCORNER", 1 + 2}, {".WC CORNERS", 4}}) {
     std::vector<std::string> lines = SplitLines(netlist + c.card + "\n.END\n");
     std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
     RunPlan plan = PlanRuns(lines, prepared);
     ASSERT_EQ(plan.runs.size(), c.runs) << c.card;
-    EXPECT_EQ(ValueOn(plan, 0, prepared, 1, "OUT "), 1000);
+    bool nominal = std::string(c.card) != ".WC CORNERS";
+    EXPECT_EQ(ValueOn(plan, 0, prepared, 1, "OUT ") == 1000 && ValueOn(plan, 0, prepared, 2, "0 ") == 2000, nominal) << c.card;
+    EXPECT_EQ(plan.runs[0].label == "NOMINAL", nominal) << c.card;
     std::vector<std::pair<double, double>> seen;
-    for (std::size_t r = 1; r < plan.runs.size(); ++r)
+    for (std::size_t r = nominal ? 1 : 0; r < plan.runs.size(); ++r)
       seen.push_back({ValueOn(plan, r, prepared, 1, "OUT "), ValueOn(plan, r, prepared, 2, "0 ")});
     auto has = [&](double r1, double r2) {
       for (auto& s : seen)
         if (std::fabs(s.first - r1) < 1e-6 && std::fabs(s.second - r2) < 1e-6) return true;
       return false;
     };
-    bool sensitivity = std::string(c.card) != ".WC CORNERS", corners = std::string(c.card) != ".WC NOCORNER";
+    bool sensitivity = std::string(c.card) == ".WC NOCORNER", corners = !sensitivity;
     EXPECT_EQ(has(1050, 2000) && has(1000, 2200), sensitivity) << c.card;
     EXPECT_EQ(has(950, 1800) && has(1050, 1800) && has(950, 2200) && has(1050, 2200), corners) << c.card;
   }
+}
+
+// DEV is drawn for each device that uses the model, on a copy of the model of its own; LOT once
+// for the model in each run, the same for all its devices.
+TEST(RunsTest, ModelDeviationsAreDrawnPerDeviceAndLotsPerModel) {
+  std::vector<std::string> lines = SplitLines(
+      "t\n.model QM D(IS=1e-14 LOT=20% N=1 DEV/GAUSS=6%)\nD1 A 0 QM\nD2 B 0 qm AREA=2\n.subckt S P\nD3 P 0 QM\n.ends\n"
+      ".model Q_D1 D\nR1 A B 1k\n.OP\n.MC 30\n.END\n");
+  std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
+  RunPlan plan = PlanRuns(lines, prepared);
+  ASSERT_EQ(plan.runs.size(), 30u);
+  // Copies inside a subcircuit serve every call of it: the listing says so.
+  ASSERT_EQ(plan.notices.size(), 1u);
+  EXPECT_NE(plan.notices[0].text.find("subcircuit"), std::string::npos);
+  EXPECT_FALSE(plan.notices[0].error);
+  EXPECT_EQ(LineOf(plan, 0, prepared, 2), "D1 A 0 QM");
+  bool nDiffers = false, isMoves = false;
+  for (std::size_t r = 1; r < plan.runs.size(); ++r) {
+    EXPECT_EQ(LineOf(plan, r, prepared, 2), "D1 A 0 QM_D1");
+    EXPECT_EQ(LineOf(plan, r, prepared, 3), "D2 B 0 QM_D2 AREA=2");
+    EXPECT_EQ(LineOf(plan, r, prepared, 5), "D3 P 0 QM_D3");
+    std::string models = LineOf(plan, r, prepared, 1);
+    std::vector<std::string> cards = SplitLines(models);
+    ASSERT_EQ(cards.size(), 4u) << models;
+    EXPECT_EQ(cards[0], ".model QM D (IS=1e-14 N=1)");
+    double is[3], n[3];
+    for (int d = 0; d < 3; ++d) {
+      std::string head = ".model QM_D" + std::to_string(d + 1) + " D (IS=";
+      ASSERT_EQ(cards[static_cast<std::size_t>(d) + 1].rfind(head, 0), 0u) << models;
+      is[d] = ValueOn(plan, r, prepared, 1, head.c_str());
+      const std::string& card = cards[static_cast<std::size_t>(d) + 1];
+      std::size_t at = card.find(" N=");
+      ASSERT_NE(at, std::string::npos) << card;
+      ASSERT_TRUE(ParseSpiceNumber(card.substr(at + 3, card.find(')') - at - 3), &n[d])) << card;
+      EXPECT_LE(std::fabs(is[d] / 1e-14 - 1), 0.2);
+    }
+    EXPECT_EQ(is[0], is[1]);
+    EXPECT_EQ(is[1], is[2]);
+    isMoves = isMoves || is[0] != 1e-14;
+    nDiffers = nDiffers || n[0] != n[1] || n[1] != n[2];
+  }
+  EXPECT_TRUE(nDiffers) << "each device its own deviation";
+  EXPECT_TRUE(isMoves) << "the lot moves the model";
+}
+
+// A frequency response with a table of frequencies and amplitudes, with its source's amplitude
+// limited, and one for each run of a .STEP.
+TEST(RunsTest, FrequencyResponseTablesLimitsAndSteps) {
+  const std::string circuit = "t\nV1 IN 0 DC 0.5 AC 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n";
+  // The sine the source becomes in each run.
+  auto sines = [](const RunPlan& plan, const std::vector<std::string>& prepared) {
+    std::vector<std::string> found;
+    for (std::size_t r = 0; r < plan.runs.size(); ++r) {
+      std::string line = LineOf(plan, r, prepared, 1);
+      found.push_back(line.substr(line.find("SIN(")));
+    }
+    return found;
+  };
+  struct Case {
+    const char* cards;
+    std::vector<std::string> sines;
+  };
+  const Case cases[] = {
+      {".FRA V1 TABLE\n+ 100,0.5\n+ 1k\n+ 2.5k , 0.1\n+ V(OUT, 0) NPER=3\n",
+       {"SIN(0.5 0.5 100)", "SIN(0.5 2 1000)", "SIN(0.5 0.1 2500)"}},
+      // Limits at 10 Hz 1 V and 1 kHz 0.1 V: 100 Hz halfway over the logarithm, 0.55 V.
+      {".FRA V1 DEC 1 10k 1 V(OUT) VLIM=10,1,1k,0.1\n",
+       {"SIN(0.5 1 1)", "SIN(0.5 1 10)", "SIN(0.5 0.55 100)", "SIN(0.5 0.1 1000)", "SIN(0.5 0.1 10000)"}},
+      {".FRA V1 TABLE 100,5 V(OUT) VLIM=10,3,1k,3\n", {"SIN(0.5 3 100)"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = SplitLines(circuit + c.cards + ".END\n");
+    std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
+    RunPlan plan = PlanRuns(lines, prepared);
+    EXPECT_TRUE(plan.notices.empty()) << c.cards << plan.notices[0].text;
+    EXPECT_EQ(sines(plan, prepared), c.sines) << c.cards;
+    EXPECT_EQ(plan.fraOutput[0], "v(out)");
+    EXPECT_EQ(plan.fraOutput[1], "");
+    for (const sim::RunSpec& r : plan.runs) EXPECT_GT(r.fraFrequency, 0);
+  }
+  for (const char* bad : {".FRA V1 TABLE V(OUT)\n", ".FRA V1 TABLE 100,0 V(OUT)\n", ".FRA V1 TABLE 1k,x V(OUT)\n",
+                          ".FRA V1 TABLE 100\n"}) {
+    std::vector<std::string> lines = SplitLines(circuit + bad + ".END\n");
+    RunPlan plan = PlanRuns(lines, sim::PrepareNetlist(lines).lines);
+    EXPECT_TRUE(plan.runs.empty()) << bad;
+    ASSERT_EQ(plan.notices.size(), 1u) << bad;
+    EXPECT_TRUE(plan.notices[0].error) << bad;
+  }
+  for (const char* badLimit : {"VLIM=1k,1,10,1", "VLIM=10,1,1k", "VLIM=10,-1,1k,1", "VLIM="}) {
+    std::vector<std::string> lines = SplitLines(circuit + ".FRA V1 100 200 100 V(OUT) " + badLimit + "\n.END\n");
+    std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
+    RunPlan plan = PlanRuns(lines, prepared);
+    ASSERT_EQ(plan.notices.size(), 1u) << badLimit;
+    EXPECT_FALSE(plan.notices[0].error) << badLimit;
+    EXPECT_EQ(sines(plan, prepared), (std::vector<std::string>{"SIN(0.5 2 100)", "SIN(0.5 2 200)"})) << badLimit;
+  }
+  // With a .STEP: a frequency response for each value, named by it, and no other run when the
+  // netlist has no analysis of its own.
+  std::vector<std::string> lines = SplitLines(circuit + ".FRA V1 100 200 100 V(OUT)\n.STEP R1 LIST 1k 2k 3k\n.END\n");
+  std::vector<std::string> prepared = sim::PrepareNetlist(lines).lines;
+  RunPlan plan = PlanRuns(lines, prepared);
+  EXPECT_TRUE(plan.notices.empty());
+  ASSERT_EQ(plan.runs.size(), 6u);
+  for (std::size_t r = 0; r < 6; ++r) {
+    EXPECT_EQ(plan.runs[r].fraSet, r / 2);
+    EXPECT_EQ(plan.runs[r].fraSetName, "R1=" + std::to_string(1000 * (r / 2 + 1)));
+    EXPECT_EQ(LineOf(plan, r, prepared, 2), "R1 IN OUT " + std::to_string(1000 * (r / 2 + 1)));
+    EXPECT_EQ(plan.runs[r].fraFrequency, 100.0 * (r % 2 + 1));
+  }
+  // With an analysis of its own, each value runs it too.
+  lines = SplitLines(circuit + ".OP\n.FRA V1 100 200 100 V(OUT)\n.MC 3\n.END\n");
+  plan = PlanRuns(lines, sim::PrepareNetlist(lines).lines);
+  ASSERT_EQ(plan.runs.size(), 3u + 3 * 2);
+  for (std::size_t r = 0; r < 3; ++r) EXPECT_EQ(plan.runs[r].fraFrequency, 0);
+  EXPECT_EQ(plan.runs[3].fraSetName, "nominal values");
+  EXPECT_EQ(plan.runs[8].fraSet, 2u);
 }
 
 }  // namespace

@@ -938,8 +938,8 @@ TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
   EXPECT_EQ(compared, 16);
 }
 
-// A worst-case run of an operating point: the nominal run, a sensitivity run per tolerance and
-// every corner, each run's operating point in its own section of the listing.
+// A worst-case run of an operating point: the nominal run and every corner, each run's operating
+// point in its own section of the listing.
 TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
   UsePrivateTmp();
   fs::path netlist = work_ / "wc.CIR";
@@ -953,11 +953,10 @@ TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
     const char* heading;
     double r1, r2;
   };
-  for (const Run& r : {Run{" **** RUN 1 OF 7: nominal values\n", 1000, 1000},
-                       {" **** RUN 2 OF 7: sensitivity: R1=1050\n", 1050, 1000},
-                       {" **** RUN 3 OF 7: sensitivity: R2=1100\n", 1000, 1100},
-                       {" **** RUN 4 OF 7: corner: R1=950 R2=900\n", 950, 900},
-                       {" **** RUN 7 OF 7: corner: R1=1050 R2=1100\n", 1050, 1100}}) {
+  for (const Run& r : {Run{" **** RUN 1 OF 5: nominal values\n", 1000, 1000},
+                       {" **** RUN 2 OF 5: corner: R1=950 R2=900\n", 950, 900},
+                       {" **** RUN 3 OF 5: corner: R1=1050 R2=900\n", 1050, 900},
+                       {" **** RUN 5 OF 5: corner: R1=1050 R2=1100\n", 1050, 1100}}) {
     std::size_t at = listing.find(r.heading);
     ASSERT_NE(at, std::string::npos) << r.heading << listing;
     std::size_t v = listing.find("   V(OUT) ", at);
@@ -965,3 +964,117 @@ TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
     EXPECT_NEAR(std::atof(listing.c_str() + v + 10), r.r2 / (r.r1 + r.r2), 1e-6) << r.heading;
   }
 }
+
+// What plain "ngspice -b" measures (name = value) on a netlist written by hand; NaN when it does not.
+double HandMeasured(const fs::path& hand, const std::string& netlist, const std::string& name) {
+  programrun::WriteFile(hand, netlist);
+  std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nan("");
+  std::string said = programrun::ReadFile(hand.string() + ".txt");
+  std::size_t line = said.find("\n" + name + " ");
+  if (line == std::string::npos) return std::nan("");
+  return std::atof(said.c_str() + said.find('=', line) + 1);
+}
+
+// The text after key up to the next blank or comma in line.
+std::string ValueAfter(const std::string& line, const std::string& key) {
+  std::size_t at = line.find(key);
+  if (at == std::string::npos) return std::string();
+  at += key.size();
+  return line.substr(at, line.find_first_of(" ,\n", at) - at);
+}
+
+namespace {
+
+// A step in percent of the nominal value, and a Monte Carlo deviation of a model parameter drawn
+// for each diode on its own: every run is what plain ngspice gives with the values the listing
+// says the run had.
+TEST_F(BridgeTest, PercentStepsAndPerDeviceDeviationsAreNgspicesForTheirValues) {
+  UsePrivateTmp();
+  const char* circuit = "V1 IN 0 DC 1\nR1 IN A %s\nD1 A 0 %s\nR2 IN B 1k\nD2 B 0 %s\n%s.TRAN 1u 10u\n"
+                        ".MEAS TRAN va FIND V(A) AT=5u\n.MEAS TRAN vb FIND V(B) AT=5u\n";
+  char text[1024];
+  std::snprintf(text, sizeof text, circuit, "1k", "DM", "DM", ".model DM D(IS=1e-14 DEV=50% N=1)\n");
+  fs::path netlist = work_ / "percent.CIR";
+  WriteFile(netlist, std::string("percent\n") + text + ".STEP LIN% R1 -20 20 20\n.MC 4 SEED=5\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "percent.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  int run = 0, moved = 0;
+  for (int percent : {-20, 0, 20}) {
+    for (int k = 1; k <= 4; ++k) {
+      ++run;
+      std::string heading = " **** RUN " + std::to_string(run) + " OF 12: R1=" + std::to_string(percent) + "%, ";
+      std::size_t at = listing.find(heading);
+      ASSERT_NE(at, std::string::npos) << heading << listing;
+      std::string line = listing.substr(at, listing.find('\n', at) - at);
+      std::string is1 = "1e-14", is2 = "1e-14";
+      if (k > 1) {
+        is1 = ValueAfter(line, "DM(IS)[D1]=");
+        is2 = ValueAfter(line, "DM(IS)[D2]=");
+        ASSERT_FALSE(is1.empty() || is2.empty()) << line;
+        moved += is1 != is2;
+      } else {
+        EXPECT_NE(line.find("nominal values"), std::string::npos) << line;
+      }
+      std::string r1 = std::to_string(1000 + 10 * percent);
+      std::snprintf(text, sizeof text, circuit, r1.c_str(), "M1", "M2",
+                    (".model M1 D(IS=" + is1 + " N=1)\n.model M2 D(IS=" + is2 + " N=1)\n").c_str());
+      fs::path hand = dir / ("percent" + std::to_string(run) + ".cir");
+      for (const char* name : {"va", "vb"}) {
+        double expected = HandMeasured(hand, std::string("by hand\n") + text + ".end\n", name);
+        ASSERT_FALSE(std::isnan(expected)) << name;
+        EXPECT_NEAR(MeasuredAfter(listing, at, name), expected, 1e-6 * expected) << line << " " << name;
+      }
+    }
+  }
+  EXPECT_EQ(moved, 9) << "each diode draws its own deviation";
+}
+
+// A frequency response over a table of frequencies, its amplitude limited, for each value of a
+// .STEP: the listing has a table per run, which the viewer takes as runs of gain and phase, each
+// that of plain ngspice's AC analysis of the circuit with that run's value.
+TEST_F(BridgeTest, AFrequencyResponseForEachStepIsThatRunsAcResponse) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "frastep.CIR";
+  WriteFile(netlist, "bode steps\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
+                     ".FRA V1 TABLE\n+ 50,0.5\n+ 200\n+ 1k,2\n+ V(OUT) NPER=10 VLIM=10,1,10k,1\n"
+                     ".STEP R1 LIST 1k 3k\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "frastep.OUT");
+  ASSERT_EQ(e.status, 1) << listing;  // frequency response tables only: no waveform data
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  EXPECT_NE(listing.find(" .FRA analysis results V(OUT) / V1  (R1=3000)"), std::string::npos) << listing;
+  ASSERT_GT(OpenListing(work_ / "frastep.OUT"), 0);
+  EXPECT_EQ(gListingInfo.fraResultsPresent, 1);
+  const double frequencies[] = {50, 200, 1000};
+  for (int k = 1; k <= 2; ++k) {
+    DataVector* gain = FindDataVector("GAINDB_FRA", 1, ANALYSIS_FOURIER, -1, -1, k);
+    DataVector* phase = FindDataVector("PHASE_FRA", 1, ANALYSIS_FOURIER, -1, -1, k);
+    ASSERT_NE(gain, nullptr) << k;
+    ASSERT_NE(phase, nullptr) << k;
+    ASSERT_NE(gain->xVector, nullptr);
+    std::vector<double> f = Values(gain->xVector), g = Values(gain), p = Values(phase);
+    ASSERT_EQ(f.size(), 3u) << k;
+    std::string hand = std::string("by hand\nV1 IN 0 DC 0 AC 1\nR1 IN OUT ") + (k == 1 ? "1k" : "3k") +
+                       "\nC1 OUT 0 1u\n.AC DEC 100 10 10k\n.PRINT AC VDB(OUT)\n";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(f[static_cast<std::size_t>(i)], frequencies[i]);
+      char meas[200];
+      std::snprintf(meas, sizeof meas, ".MEAS AC g FIND VDB(OUT) AT=%g\n.MEAS AC p FIND VP(OUT) AT=%g\n", frequencies[i],
+                    frequencies[i]);
+      fs::path path = dir / ("fra" + std::to_string(k) + std::to_string(i) + ".cir");
+      double expectedGain = HandMeasured(path, hand + meas + ".end\n", "g");
+      double expectedPhase = HandMeasured(path, hand + meas + ".end\n", "p") * 180 / M_PI;
+      ASSERT_FALSE(std::isnan(expectedGain) || std::isnan(expectedPhase));
+      EXPECT_NEAR(g[static_cast<std::size_t>(i)], expectedGain, 0.05) << k << " " << frequencies[i];
+      EXPECT_NEAR(p[static_cast<std::size_t>(i)], expectedPhase, 0.5) << k << " " << frequencies[i];
+    }
+  }
+  EXPECT_EQ(FindDataVector("GAINDB_FRA", 1, ANALYSIS_FOURIER, -1, -1, 3), nullptr);
+}
+
+}  // namespace
