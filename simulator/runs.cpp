@@ -816,6 +816,19 @@ RunPlan PlanRuns(const std::vector<std::string>& netlist, const std::vector<std:
   if (mc || wc) tolerances = TakeTolerances(&base);
   std::vector<Card> baseCards = Cards(base);
 
+  // A card whose target is not in the netlist is left out, and the other cards' runs go on.
+  for (auto it = variables.begin(); it != variables.end();) {
+    std::vector<std::string> trial = base;
+    std::string error;
+    if (Apply(*it, it->values.front(), baseCards, &trial, &error)) {
+      ++it;
+      continue;
+    }
+    plan.notices.push_back({static_cast<int>(it->stepLine) + 1, true, error + ": the card was not carried out"});
+    it = variables.erase(it);
+  }
+  if (variables.empty() && !mc && !wc && !fra) return plan;
+
   // The variables' values, every combination (the last card varies fastest).
   std::vector<std::vector<double>> combos{{}};
   for (const Variable& v : variables) {

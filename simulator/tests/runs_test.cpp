@@ -104,6 +104,13 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
     ASSERT_EQ(plan.notices.size(), 1u) << bad;
     EXPECT_TRUE(plan.notices[0].error) << bad;
   }
+  // A card that cannot be carried out keeps no other card from its runs.
+  std::vector<std::string> lines = SplitLines(netlist + ".STEP LIN% PARAM zz 1 2 1\n.STEP R1 LIST 1k 2k\n.END\n");
+  RunPlan plan = PlanRuns(lines, sim::PrepareNetlist(lines).lines);
+  EXPECT_EQ(plan.runs.size(), 2u);
+  ASSERT_EQ(plan.notices.size(), 1u);
+  EXPECT_EQ(plan.notices[0].line, 11);
+  EXPECT_NE(plan.notices[0].text.find("zz"), std::string::npos) << plan.notices[0].text;
 }
 
 // Empty lines and comments between the cards are passed over (an empty line once stopped the

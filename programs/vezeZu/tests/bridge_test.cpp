@@ -130,6 +130,18 @@ class BridgeTest : public StoreTest {
     return OpenDataFile(nullptr, listing.c_str(), -1, 0);
   }
 
+  // Runs the simulator on the netlist text written into the work folder under name (".CIR") and
+  // gives its listing, having checked the status it ended with and that no run folder is left.
+  std::string SimulatedListing(const std::string& name, const std::string& text, int status) {
+    WriteFile(work_ / (name + ".CIR"), text);
+    Exit e = Simulate(work_ / (name + ".CIR"));
+    std::string listing = ReadFile(work_ / (name + ".OUT"));
+    EXPECT_TRUE(e.ended);
+    EXPECT_EQ(e.status, status) << listing;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    return listing;
+  }
+
   std::string bin_;
   fs::path work_;
   pid_t listener_ = 0;
@@ -385,14 +397,15 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
   fs::path netlist = work_ / "steps.CIR";
   WriteFile(netlist,
             "stepped\nV1 IN 0 DC 1 RAMP 1m\nR1 IN OUT 1k\nC1 OUT 0 1u\nC2 OUT X 1u\n.TRAN 1E-05 0.001\n"
-            ".FRA V1 TABLE\n+ 1k,1\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
+            ".FRA V1 TABLE\n+ 1k,x\n+ V(OUT)\n.PROBE V(OUT)\n.END\n");
   Listen();
   Exit e = Simulate(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 2);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the transient itself ran
   std::string listing = ReadFile(work_ / "steps.OUT");
-  for (const char* said : {" + V(OUT)\n0*ERROR*: A .FRA card with a table of frequencies is not supported: the card was not carried out",
+  for (const char* said : {" + V(OUT)\n0*ERROR*: The table entry 1k,x of the .FRA card is not a frequency above 0 with an amplitude above 0: "
+                           "the card was not carried out",
                            "0*ERROR*: The RAMP option of a source is not supported by ngspice",
                            "0WARNING: "})
     EXPECT_NE(listing.find(said), std::string::npos) << said << "\n" << listing;
@@ -857,13 +870,7 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
                         ".MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
   char text[512];
   std::snprintf(text, sizeof text, circuit, "1k DEV=10%", "1u LOT/GAUSS=5%");
-  fs::path netlist = work_ / "mc.CIR";
-  WriteFile(netlist, std::string("monte carlo\n") + text + ".MC 40 SEED=3\n.END\n");
-  Exit e = Simulate(netlist);
-  ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "mc.OUT");
-  ASSERT_EQ(e.status, 0) << listing;
-  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  std::string listing = SimulatedListing("mc", std::string("monte carlo\n") + text + ".MC 40 SEED=3\n.END\n", 0);
   EXPECT_NE(listing.find(" **** RUN 1 OF 40: nominal values\n"), std::string::npos) << listing;
   for (int run : {1, 2, 17, 40}) {
     std::string heading = " **** RUN " + std::to_string(run) + " OF 40: ";
@@ -995,13 +1002,8 @@ TEST_F(BridgeTest, PercentStepsAndPerDeviceDeviationsAreNgspicesForTheirValues) 
                         ".MEAS TRAN va FIND V(A) AT=5u\n.MEAS TRAN vb FIND V(B) AT=5u\n";
   char text[1024];
   std::snprintf(text, sizeof text, circuit, "1k", "DM", "DM", ".model DM D(IS=1e-14 DEV=50% N=1)\n");
-  fs::path netlist = work_ / "percent.CIR";
-  WriteFile(netlist, std::string("percent\n") + text + ".STEP LIN% R1 -20 20 20\n.MC 4 SEED=5\n.END\n");
-  Exit e = Simulate(netlist);
-  ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "percent.OUT");
-  ASSERT_EQ(e.status, 0) << listing;
-  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  std::string listing =
+      SimulatedListing("percent", std::string("percent\n") + text + ".STEP LIN% R1 -20 20 20\n.MC 4 SEED=5\n.END\n", 0);
   int run = 0, moved = 0;
   for (int percent : {-20, 0, 20}) {
     for (int k = 1; k <= 4; ++k) {
@@ -1038,15 +1040,12 @@ TEST_F(BridgeTest, PercentStepsAndPerDeviceDeviationsAreNgspicesForTheirValues) 
 // that of plain ngspice's AC analysis of the circuit with that run's value.
 TEST_F(BridgeTest, AFrequencyResponseForEachStepIsThatRunsAcResponse) {
   UsePrivateTmp();
-  fs::path netlist = work_ / "frastep.CIR";
-  WriteFile(netlist, "bode steps\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
-                     ".FRA V1 TABLE\n+ 50,0.5\n+ 200\n+ 1k,2\n+ V(OUT) NPER=10 VLIM=10,1,10k,1\n"
-                     ".STEP R1 LIST 1k 3k\n.END\n");
-  Exit e = Simulate(netlist);
-  ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "frastep.OUT");
-  ASSERT_EQ(e.status, 1) << listing;  // frequency response tables only: no waveform data
-  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  // Frequency response tables only: no waveform data.
+  std::string listing = SimulatedListing("frastep",
+                                         "bode steps\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
+                                         ".FRA V1 TABLE\n+ 50,0.5\n+ 200\n+ 1k,2\n+ V(OUT) NPER=10 VLIM=10,1,10k,1\n"
+                                         ".STEP R1 LIST 1k 3k\n.END\n",
+                                         1);
   EXPECT_NE(listing.find(" .FRA analysis results V(OUT) / V1  (R1=3000)"), std::string::npos) << listing;
   ASSERT_GT(OpenListing(work_ / "frastep.OUT"), 0);
   EXPECT_EQ(gListingInfo.fraResultsPresent, 1);
