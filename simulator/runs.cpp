@@ -186,7 +186,7 @@ bool Apply(const Variable& v, double value, const std::vector<Card>& cards, std:
     case Variable::kElement:
       for (const Card& c : cards) {
         std::vector<std::string> w = Words(c.text);
-        if (c.depth != 0 || Upper(w[0]) != Upper(v.name)) continue;
+        if (c.depth != 0 || w.empty() || Upper(w[0]) != Upper(v.name)) continue;
         Card now = CardAt(*lines, c.first);
         w = Words(now.text);
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0][0])));
@@ -657,7 +657,7 @@ std::string FraRuns(const FraCard& fra, const std::vector<std::string>& lines0, 
   const std::vector<Card> cards = Cards(lines0);
   const Card* source = nullptr;
   for (const Card& c : cards)
-    if (c.depth == 0 && Upper(Words(c.text)[0]) == Upper(fra.source)) source = &c;
+    if (c.depth == 0 && Upper(BlankWords(c.text)[0]) == Upper(fra.source)) source = &c;
   if (!source || std::toupper(static_cast<unsigned char>(fra.source[0])) != 'V')
     return "The source " + fra.source + " of the .FRA card is not a voltage source of the netlist's top level";
   std::vector<std::string> s = Words(source->text);

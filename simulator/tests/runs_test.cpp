@@ -123,6 +123,14 @@ TEST(RunsTest, EmptyLinesAndCommentsAreNoCards) {
   EXPECT_EQ(LineOf(plan, 1, prepared, 2), "R1 1 0 2000");
   EXPECT_EQ(LineOf(plan, 1, prepared, 4), "* + 1k");
   EXPECT_EQ(LineOf(plan, 1, prepared, 3), "* * a comment");
+  // A line of commas alone is a card of no words: passed over when looking for the stepped
+  // element or the frequency response's source (it once read a word that was not there).
+  lines = SplitLines("t\n,\nV1 IN 0 1\nR1 IN 0 1k\n.STEP V1 LIST 1 2\n.FRA V1 10 20 10 V(IN)\n.END\n");
+  prepared = sim::PrepareNetlist(lines).lines;
+  plan = PlanRuns(lines, prepared);
+  EXPECT_TRUE(plan.notices.empty()) << plan.notices[0].text;
+  ASSERT_EQ(plan.runs.size(), 4u);
+  EXPECT_EQ(LineOf(plan, 3, prepared, 2), "V1 IN 0 DC 2 SIN(2 1 20)");
 }
 
 // The value a run gives the element or model parameter on line line.
