@@ -479,6 +479,10 @@ int MeasureMargins() {
 }
 
 void AddBodeMarginInfo() {
+  // The margins are those of the plot's one gain and one phase trace. A plot of more (the runs of
+  // a stepped or Monte Carlo circuit, say) has no one pair to read them from: it shows none, and
+  // no complaint about a measurement the user did not ask for.
+  if (gTraceCount > 2) return;
   MeasureSetup* s = &gMarginsSetup;
   ResetMarginsMeasure();
   CopyText(s->specName, sizeof s->specName, "GAINMARGIN");

@@ -591,6 +591,28 @@ TEST_F(Charts, BodeAxesTakeTheFraLimits) {
   gFraPlotMode = 0;
 }
 
+// A Bode plot of several runs (a frequency response for each step) has no one gain and phase
+// pair: it shows no margins, and says nothing about them.
+TEST_F(Charts, ABodePlotOfSeveralRunsShowsNoMarginsAndNoComplaint) {
+  std::vector<double> f = {10, 100, 1000};
+  std::vector<std::vector<double>> gains = {{10, 0, -20}, {12, 2, -18}}, phases = {{-90, -150, -200}, {-80, -140, -190}};
+  std::vector<DataVector*> gain, phase;
+  for (int run = 0; run < 2; ++run) {
+    DataVector* x = AddDataVector(f.data(), 3, "FREQ", 1, ANALYSIS_FOURIER, 0, 0, nullptr, 0);
+    gain.push_back(AddDataVector(gains[static_cast<std::size_t>(run)].data(), 3, "GAINDB_FRA", 1, ANALYSIS_FOURIER, 6, 0, x, 0));
+    phase.push_back(AddDataVector(phases[static_cast<std::size_t>(run)].data(), 3, "PHASE_FRA", 1, ANALYSIS_FOURIER, 5, 0, x, 0));
+  }
+  ASSERT_EQ(gain[1]->run, 2);
+  gAnalysisState[0] = ANALYSIS_FOURIER;
+  for (DataVector* v : {gain[0], gain[1], phase[0], phase[1]}) ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  boxes.seen.clear();
+  ASSERT_EQ(SetUpBodePlot(gPlotFirstTrace), 1);
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+  EXPECT_EQ(gPlotTable[0].traceCount, 2);
+  EXPECT_EQ(gPlotTable[0].rightTraceCount, 2);
+  for (const PlotTextRecord& r : gRunInfoLines) EXPECT_EQ(std::string(r.text).find("margin"), std::string::npos) << r.text;
+}
+
 // ---- Nyquist, polar and Smith charts -----------------------------------------------------------
 
 // The winding number around -1 of the closed Nyquist contour (0 to infinity and its mirror).
