@@ -1,4 +1,4 @@
-// Netlists that ask for several runs (.STEP, a .TEMP list, .MC, .WC) are carried out as one
+// Netlists that ask for several runs (.STEP, a .TEMP list, .MC, .WC, .FRA) are carried out as one
 // ngspice run per value: each run gets its own copy of the prepared netlist with the varied value
 // written into it, and the results of all runs become the named data blocks of one data file.
 #pragma once
@@ -32,7 +32,7 @@ struct RunSpec {
 
 struct RunPlan {
   std::vector<RunSpec> runs;  // none: the netlist is run once, as it is
-  bool monteCarlo = false;    // .MC or .WC: the first run is the nominal one
+  bool monteCarlo = false;    // .MC or .WC: the first run is the nominal one (but for .WC CORNERS)
   std::vector<Notice> notices;
   // The .FRA card's output and its source's voltage, each as the node voltages ngspice names
   // ("v(out)"), the second empty for ground.
