@@ -2680,6 +2680,7 @@ TEST_F(BrowserDocuments, TheBarsDockOnTheEdgesTheyMayTakeAndFloatWithTheTextFill
   auto drag = [&](POINT screen) {
     POINT at = screen;
     ScreenToClient(grip, &at);
+    SetFocus(grip);  // as a press on it does
     SendMessage(grip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     SendMessage(grip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     MSG m;
@@ -2689,6 +2690,7 @@ TEST_F(BrowserDocuments, TheBarsDockOnTheEdgesTheyMayTakeAndFloatWithTheTextFill
   ClientToScreen(frame->m_hWnd, &nearRight);
   drag(nearRight);
   EXPECT_EQ(frame->ControlBarEdge(toolbar), UINT{AFX_IDW_DOCKBAR_RIGHT});
+  EXPECT_EQ(GetFocus(), frame->GetActiveView()->m_hWnd);  // the keyboard back in the text
   EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).right, client.right);
   EXPECT_EQ(RectIn(frame->m_hWnd, view).left, 0);
   ExpectTiled(frame);

@@ -444,6 +444,8 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DROPCONTROLBAR:
       DropControlBar(reinterpret_cast<HWND>(wParam), POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      // The grip took the keyboard when it was pressed: it goes back to the document.
+      if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
       return 0;
     case WM_SETFOCUS:
       if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
