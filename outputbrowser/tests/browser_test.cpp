@@ -2745,6 +2745,19 @@ TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayou
   ASSERT_LT(away.y + 60, GetSystemMetrics(SM_CYSCREEN));
   auto bars = [&] { return std::tuple{frame->m_wndToolBar.m_hWnd, frame->m_wndFormatBar.m_hWnd, frame->m_wndRuler.m_hWnd}; };
   auto edge = [&](HWND bar) { return frame->ControlBarEdge(bar); };
+  // Where rich text put its bars: the toolbar at the left, the format bar at the bottom, the ruler
+  // floating at the point.
+  auto expectRichPlaces = [&] {
+    auto [toolbar, format, ruler] = bars();
+    EXPECT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_LEFT});
+    EXPECT_EQ(edge(format), UINT{AFX_IDW_DOCKBAR_BOTTOM});
+    ASSERT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_FLOAT});
+    EXPECT_EQ(frame->FloatingPoint(ruler).x, away.x);
+    EXPECT_EQ(frame->FloatingPoint(ruler).y, away.y);
+    EXPECT_TRUE(frame->RulerShown());
+    EXPECT_TRUE(IsWindowVisible(frame->FloatingWindow(ruler)));
+    ExpectTiled(frame);
+  };
 
   // Rich text: the toolbar at the left, the ruler floating, the format bar at the bottom.
   ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
@@ -2768,16 +2781,7 @@ TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayou
   }
   // Back to rich text: its places again.
   ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
-  {
-    auto [toolbar, format, ruler] = bars();
-    EXPECT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_LEFT});
-    EXPECT_EQ(edge(format), UINT{AFX_IDW_DOCKBAR_BOTTOM});
-    ASSERT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_FLOAT});
-    EXPECT_EQ(frame->FloatingPoint(ruler).x, away.x);
-    EXPECT_EQ(frame->FloatingPoint(ruler).y, away.y);
-    EXPECT_TRUE(IsWindowVisible(frame->FloatingWindow(ruler)));
-    ExpectTiled(frame);
-  }
+  expectRichPlaces();
 
   // Closed and started again, the program puts them where they were, for each type.
   Doc()->OnCloseDocument();
@@ -2793,15 +2797,7 @@ TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayou
   ASSERT_TRUE(app_->InitInstance());
   frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
   ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
-  {
-    auto [toolbar, format, ruler] = bars();
-    EXPECT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_LEFT});
-    EXPECT_EQ(edge(format), UINT{AFX_IDW_DOCKBAR_BOTTOM});
-    ASSERT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_FLOAT});
-    EXPECT_EQ(frame->FloatingPoint(ruler).y, away.y);
-    EXPECT_TRUE(frame->RulerShown());
-    ExpectTiled(frame);
-  }
+  expectRichPlaces();
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   EXPECT_EQ(edge(frame->m_wndToolBar.m_hWnd), UINT{AFX_IDW_DOCKBAR_RIGHT});
 

@@ -651,16 +651,21 @@ TEST_F(BrowserDialogs, ABarLayoutGoesToTheProfileAsItsBytesInHexadecimal) {
   EXPECT_TRUE(layout.Shows(kToolBarId));
   EXPECT_TRUE(BarLayout().Shows(kFormatBarId));
   // What is not such a layout is refused and changes nothing: missing, empty, cut short, an
-  // unknown bar or visibility, a bar twice, five entries, not hexadecimal.
+  // unknown bar or visibility, a bar twice, five entries, not hexadecimal; and of the layouts with
+  // places (ABarLayoutKeepsWhereEachBarStands): the status bar with a place, an edge past floating,
+  // an unknown flag, an edge or a point cut short.
   EXPECT_FALSE(ReadObjectFromProfile(layout, "RTF", "NoSuchEntry"));
   for (const char* bad : {"", "00E80000", "00E8000002", "06E8000001", "00E800000000E8000001", "00E80000zz",
-                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001", "00E800000"}) {
+                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001", "00E800000",
+                          "01E800000300", "00E800000305", "00E800000500", "00E8000007", "00E800000300E8",
+                          "00E8000003", "00E80000030428000000", "00E80000030428000000F40100"}) {
     ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", bad));
     BarLayout kept;
     kept.Set(kRulerId, false);
     EXPECT_FALSE(ReadObjectFromProfile(kept, "RTF", "Layout2")) << bad;
     ASSERT_EQ(kept.entries.size(), 1u) << bad;
     EXPECT_FALSE(kept.Shows(kRulerId)) << bad;
+    EXPECT_FALSE(kept.entries[0].placed) << bad;
   }
 }
 
@@ -698,17 +703,6 @@ TEST_F(BrowserDialogs, ABarLayoutKeepsWhereEachBarStands) {
     EXPECT_FALSE(layout.entries[1].placed);
     ASSERT_TRUE(WriteObjectToProfile(layout, "Write", "Layout2"));
     EXPECT_EQ(app_->GetProfileString("Write", "Layout2"), std::string(c.stored) + "01E8000000");
-  }
-  // Refused, changing nothing: the status bar with a place, an edge past floating, an unknown flag,
-  // an edge or a point cut short.
-  for (const char* bad : {"01E800000300", "00E800000305", "00E800000500", "00E8000007", "00E800000300E8",
-                          "00E8000003", "00E80000030428000000", "00E80000030428000000F40100"}) {
-    ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", bad));
-    BarLayout kept;
-    kept.Set(kRulerId, false);
-    EXPECT_FALSE(ReadObjectFromProfile(kept, "RTF", "Layout2")) << bad;
-    ASSERT_EQ(kept.entries.size(), 1u) << bad;
-    EXPECT_FALSE(kept.entries[0].placed) << bad;
   }
 }
 
