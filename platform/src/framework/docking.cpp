@@ -346,13 +346,15 @@ void CFrameWnd::LayOutDocking() {
         const int y = edge == AFX_IDW_DOCKBAR_TOP ? top : bottom - height;
         ::MoveWindow(d.grip, 0, y, kGripSize, height, TRUE);
         ::MoveWindow(d.bar, kGripSize, y, std::max(0, static_cast<int>(r.right) - kGripSize), height, TRUE);
-        (edge == AFX_IDW_DOCKBAR_TOP ? top : bottom) += edge == AFX_IDW_DOCKBAR_TOP ? height : -height;
+        if (edge == AFX_IDW_DOCKBAR_TOP) top += height;
+        else bottom -= height;
       } else {
         const int width = std::max<int>(size.cx, kGripSize);
         const int x = edge == AFX_IDW_DOCKBAR_LEFT ? left : right - width;
         ::MoveWindow(d.grip, x, top, width, kGripSize, TRUE);
         ::MoveWindow(d.bar, x, top + kGripSize, width, std::max(0, bottom - top - kGripSize), TRUE);
-        (edge == AFX_IDW_DOCKBAR_LEFT ? left : right) += edge == AFX_IDW_DOCKBAR_LEFT ? width : -width;
+        if (edge == AFX_IDW_DOCKBAR_LEFT) left += width;
+        else right -= width;
       }
     }
   }
