@@ -194,6 +194,12 @@ bool BarLayout::Shows(UINT bar) const {
   return true;
 }
 
+const BarLayout::Entry* BarLayout::Find(UINT bar) const {
+  for (const Entry& e : entries)
+    if (e.bar == bar) return &e;
+  return nullptr;
+}
+
 void BarLayout::Set(UINT bar, bool visible) {
   for (Entry& e : entries)
     if (e.bar == bar) {
@@ -231,22 +237,43 @@ void BarLayout::Serialize(ByteArchive& ar) {
   if (ar.IsStoring()) {
     for (const Entry& e : entries) {
       ar.WriteUInt32(e.bar);
-      ar.WriteByte(e.visible ? 1 : 0);
+      ar.WriteByte(static_cast<unsigned char>((e.visible ? 1 : 0) | (e.placed ? 2 : 0)));
+      if (!e.placed) continue;
+      ar.WriteByte(static_cast<unsigned char>(e.edge));
+      if (e.edge != kFloating) continue;
+      ar.WriteUInt32(static_cast<uint32_t>(e.x));
+      ar.WriteUInt32(static_cast<uint32_t>(e.y));
     }
     return;
   }
   BarLayout read;
   while (!ar.AtEnd()) {
     uint32_t bar = 0;
-    unsigned char visible = 0;
-    if (!ar.ReadUInt32(&bar) || !ar.ReadByte(&visible)) return;
-    bool known = (bar == kToolBarId || bar == kStatusBarId || bar == kFormatBarId || bar == kRulerId) && visible <= 1;
-    for (const Entry& e : read.entries) known = known && e.bar != bar;
+    unsigned char flags = 0;
+    if (!ar.ReadUInt32(&bar) || !ar.ReadByte(&flags)) return;
+    Entry e{bar, (flags & 1) != 0};
+    e.placed = (flags & 2) != 0;
+    bool known = (bar == kToolBarId || bar == kStatusBarId || bar == kFormatBarId || bar == kRulerId) && flags <= 3 &&
+                 !(e.placed && bar == kStatusBarId);
+    for (const Entry& other : read.entries) known = known && other.bar != bar;
     if (!known || read.entries.size() == 4) {
       ar.Fail();
       return;
     }
-    read.entries.push_back(Entry{bar, visible == 1});
+    if (e.placed) {
+      unsigned char edge = 0;
+      if (!ar.ReadByte(&edge)) return;
+      if (edge > kFloating) {
+        ar.Fail();
+        return;
+      }
+      e.edge = edge;
+      uint32_t x = 0, y = 0;
+      if (e.edge == kFloating && (!ar.ReadUInt32(&x) || !ar.ReadUInt32(&y))) return;
+      e.x = static_cast<int32_t>(x);
+      e.y = static_cast<int32_t>(y);
+    }
+    read.entries.push_back(e);
   }
   if (read.entries.empty()) {
     ar.Fail();
@@ -352,52 +379,59 @@ constexpr UINT kBars[4] = {kToolBarId, kStatusBarId, kFormatBarId, kRulerId};
 
 bool CMainFrame::BarShownById(UINT bar) const { return BarShown(BarWindow(this, bar)); }
 
+namespace {
+constexpr UINT kEdges[] = {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT,
+                           AFX_IDW_DOCKBAR_FLOAT};
+constexpr UINT kMovingBars[] = {kToolBarId, kFormatBarId, kRulerId};  // in their first order at the top
+}  // namespace
+
 void CMainFrame::StoreLayout(BarLayout* layout) const {
-  for (UINT bar : kBars)
-    if (BarWindow(this, bar) != nullptr) layout->Set(bar, BarShownById(bar));
+  layout->entries.clear();
+  // The moving bars in the order of their rows, then the status bar.
+  for (HWND window : DockingBars()) {
+    for (UINT bar : kMovingBars) {
+      if (BarWindow(this, bar) != window) continue;
+      BarLayout::Entry e{bar, BarShownById(bar)};
+      e.placed = true;
+      const UINT edge = ControlBarEdge(window);
+      e.edge = static_cast<int>(std::find(std::begin(kEdges), std::end(kEdges), edge) - std::begin(kEdges));
+      if (edge == AFX_IDW_DOCKBAR_FLOAT) {
+        const POINT at = FloatingPoint(window);
+        e.x = at.x;
+        e.y = at.y;
+      }
+      layout->entries.push_back(e);
+    }
+  }
+  if (BarWindow(this, kStatusBarId) != nullptr) layout->Set(kStatusBarId, BarShownById(kStatusBarId));
 }
 
 void CMainFrame::ApplyLayout(const BarLayout& layout, bool textType) {
-  bool changed = false;
   for (UINT bar : kBars) {
     // A type whose layout was never stored shows every bar its documents use.
     bool show = layout.Shows(bar);
     if (layout.Empty() && textType && (bar == kFormatBarId || bar == kRulerId)) show = false;
-    changed = ShowBar(BarWindow(this, bar), show) || changed;
+    ShowBar(BarWindow(this, bar), show);
   }
-  if (changed) RecalcLayout();
-}
-
-void CMainFrame::RecalcLayout() {
-  CFrameWnd::RecalcLayout();  // the toolbar at the top, the status bar at the bottom, the view between
-  if (m_hWnd == nullptr) return;
-  // The format bar and the ruler below the toolbar, in this order; the view below them.
-  RECT r;
-  GetClientRect(&r);
-  int top = 0;
-  if (BarShown(m_wndToolBar.m_hWnd)) {
-    RECT t;
-    GetWindowRect(m_wndToolBar.m_hWnd, &t);
-    top = t.bottom - t.top;
+  // The bars with a place, in the order of their rows; then those without one at the top.
+  std::vector<std::pair<UINT, const BarLayout::Entry*>> places;
+  for (const BarLayout::Entry& e : layout.entries)
+    if (e.placed && e.bar != kStatusBarId) places.emplace_back(e.bar, &e);
+  for (UINT bar : kMovingBars) {
+    const BarLayout::Entry* e = layout.Find(bar);
+    if (e == nullptr || !e->placed) places.emplace_back(bar, nullptr);
   }
-  int height = 0;
-  if (FormatBarShown()) {
-    ::MoveWindow(m_wndFormatBar.m_hWnd, 0, top, r.right, m_wndFormatBar.Height(), TRUE);
-    m_wndFormatBar.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, m_wndFormatBar.Height()));
-    height += m_wndFormatBar.Height();
+  for (const auto& [bar, e] : places) {
+    HWND window = BarWindow(this, bar);
+    if (window == nullptr) continue;
+    if (e != nullptr && e->edge == BarLayout::kFloating) {
+      FloatControlBar(window, POINT{e->x, e->y});
+      continue;
+    }
+    // An edge the bar may not take (a hand-made layout) puts it at the top.
+    if (e == nullptr || !DockControlBar(window, kEdges[e->edge])) DockControlBar(window, AFX_IDW_DOCKBAR_TOP);
   }
-  if (RulerShown()) {
-    ::MoveWindow(m_wndRuler.m_hWnd, 0, top + height, r.right, m_wndRuler.Height(), TRUE);
-    height += m_wndRuler.Height();
-  }
-  HWND client = GetClientWindow();
-  if (height == 0 || client == nullptr) return;
-  RECT c;
-  GetWindowRect(client, &c);
-  POINT topLeft{c.left, c.top};
-  ScreenToClient(m_hWnd, &topLeft);
-  const int bottom = topLeft.y + (c.bottom - c.top);
-  ::MoveWindow(client, 0, topLeft.y + height, r.right, std::max(0, bottom - topLeft.y - height), TRUE);
+  RecalcLayout();
 }
 
 void CMainFrame::UpdateControlBars() {
@@ -436,6 +470,13 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!m_wndFormatBar.Create(this)) return -1;
       if (!m_wndStatusBar.Create(this, {0, kCapsIndicator, kNumIndicator})) return -1;
       if (!m_wndRuler.Create(this)) return -1;
+      // The toolbar docks on any edge, the format bar and the ruler (bands along the text's lines)
+      // at the top or bottom; each also floats. All three start at the top, in this order.
+      if (!EnableDocking(m_wndToolBar.m_hWnd, CBRS_ALIGN_ANY) ||
+          !EnableDocking(m_wndFormatBar.m_hWnd, CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM,
+                         [this](bool) { return m_wndFormatBar.BarSize(); }, true) ||
+          !EnableDocking(m_wndRuler.m_hWnd, CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM, [this](bool) { return m_wndRuler.BarSize(); }))
+        return -1;
       SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(128))));
       SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_iconRich));
       SetMessageText(LoadText(IDS_IDLE_MESSAGE).c_str());
@@ -464,7 +505,6 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (type == -1) return 0;
       DocTypeSettings& settings = app->SettingsForType(type);
       if (wParam == 0) {
-        settings.primary.entries.clear();
         StoreLayout(&settings.primary);
       } else {
         if (IsTextType(type)) {

@@ -190,20 +190,31 @@ class CSerializable {
   virtual void Serialize(ByteArchive& ar) = 0;
 };
 
-// Which of the frame's bars show: one entry per bar. A layout without entries was never stored,
-// and every bar counts as shown.
+// Which of the frame's bars show, and where each stands: one entry per bar, the bars of each edge
+// in the order of their row. A layout without entries was never stored, and every bar counts as
+// shown, in its place at the top.
 struct BarLayout : CSerializable {
+  // Where a bar stands: docked on an edge, or floating in its own window.
+  enum Edge { kTop = 0, kBottom = 1, kLeft = 2, kRight = 3, kFloating = 4 };
   struct Entry {
     UINT bar;
     bool visible;
+    bool placed = false;  // false: a layout stored before bars could move, the bar at its place at the top
+    int edge = kTop;
+    int x = 0, y = 0;  // a floating bar's window: its client area's screen point
   };
   std::vector<Entry> entries;
   bool Empty() const { return entries.empty(); }
   // The visibility of a bar: its entry's, shown when it has none.
   bool Shows(UINT bar) const;
   void Set(UINT bar, bool visible);
-  // Five bytes per bar: its id as a 32-bit little-endian number, then 1 shown or 0 hidden. Loading
-  // takes only a layout of the frame's four bars, each at most once.
+  // The entry of a bar; null when it has none.
+  const Entry* Find(UINT bar) const;
+  // Per bar its id as a 32-bit little-endian number and a byte: 1 shown, 0 hidden, plus 2 when the
+  // bar's place follows: a byte with its edge, and for a floating bar the point as two 32-bit
+  // little-endian signed numbers. Loading takes only a layout of the frame's four bars, each at most
+  // once (the status bar, always at the bottom, without a place), so that a layout stored before
+  // the bars could move (five bytes per bar) reads as those bars at the top.
   void Serialize(ByteArchive& ar) override;
 };
 
@@ -382,6 +393,8 @@ class CFormatBar : public CWnd {
   HWND SizeBox() const { return GetDlgItem(m_hWnd, kSizeBoxId); }
   HWND Buttons() const { return m_buttons; }
   int Height() const { return m_height; }
+  // The bar's size lying along an edge or floating: the boxes and all the buttons.
+  SIZE BarSize() const;
   // The entry of the font list at an index; null when there is none.
   const FontItem* FontEntry(int index) const;
   int m_lastSize = 240;
@@ -412,6 +425,8 @@ class CIndentRuler : public CWnd {
   // marker is dragged).
   void Update(CBrowserView* view);
   int Height() const { return kBandHeight + 9; }
+  // The ruler's size floating: as long as the page is wide.
+  SIZE BarSize() const;
   bool Tracking() const { return m_tracked != kNone; }
   // Pixels in the ruler of a position in twips from the left margin, and back.
   int XOf(int twips) const;
@@ -440,11 +455,11 @@ class CMainFrame : public CFrameWnd {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void ActivateFrame(int cmdShow = -1) override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void RecalcLayout() override;
   // Whether a bar shows, by its id (toolbar, status bar, format bar, ruler).
   bool BarShownById(UINT bar) const;
-  // The bars' visibility into a layout, and a layout onto the bars; for a text document a layout
-  // without entries leaves the format bar and the ruler hidden.
+  // The bars' visibility and places into a layout, and a layout onto the bars: a bar the layout
+  // gives no place (or one it may not take) goes back to its place at the top; for a text
+  // document a layout without entries leaves the format bar and the ruler hidden.
   void StoreLayout(BarLayout* layout) const;
   void ApplyLayout(const BarLayout& layout, bool textType);
   // The window icons of the document kinds: rich text and the others, text, Write.

@@ -495,4 +495,14 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(msg, wParam, lParam);
 }
 
+SIZE CFormatBar::BarSize() const {
+  if (m_hWnd == nullptr || m_buttons == nullptr) return SIZE{0, m_height};
+  RECT strip, bar;
+  ::GetWindowRect(m_buttons, &strip);
+  ::GetWindowRect(m_hWnd, &bar);
+  SIZE buttons{0, 0};
+  ::SendMessage(m_buttons, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&buttons));
+  return SIZE{strip.left - bar.left + buttons.cx, m_height};
+}
+
 }  // namespace lsd

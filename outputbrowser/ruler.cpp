@@ -20,7 +20,8 @@ int ScaleRounded(int a, int b, int c) {
 
 BOOL CIndentRuler::Create(CFrameWnd* frame) {
   RECT r{0, 0, 0, 0};
-  if (!CreateEx(0, "LisdornRuler", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r, frame, kRulerId)) return FALSE;
+  // Its name is the title of its window when it floats.
+  if (!CreateEx(0, "LisdornRuler", "Ruler", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r, frame, kRulerId)) return FALSE;
   if (HDC dc = GetDC(m_hWnd)) {
     m_dpi = std::max(GetDeviceCaps(dc, LOGPIXELSX), 1);
     ReleaseDC(m_hWnd, dc);
@@ -32,6 +33,8 @@ CBrowserView* CIndentRuler::View() const {
   CFrameWnd* frame = GetParentFrame();
   return frame != nullptr ? dynamic_cast<CBrowserView*>(frame->GetActiveView()) : nullptr;
 }
+
+SIZE CIndentRuler::BarSize() const { return SIZE{m_textLeft + ScaleRounded(m_pageRight, m_dpi, 1440) + 16, Height()}; }
 
 int CIndentRuler::XOf(int twips) const { return m_textLeft - m_scroll + ScaleRounded(twips, m_dpi, 1440); }
 

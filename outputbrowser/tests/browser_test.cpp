@@ -2564,13 +2564,274 @@ TEST_F(BrowserDocuments, EachDocumentTypeHasItsBarsAndIconKeptInTheSettings) {
   // At exit the layouts go into the settings in their stored form and come back at the next start.
   Doc()->OnCloseDocument();
   app_->SaveSettings();
-  EXPECT_EQ(app_->GetProfileString("RTF", "Layout2"), "00E800000001E800000104E800000105E8000001");
+  EXPECT_EQ(app_->GetProfileString("RTF", "Layout2"), "00E80000020004E80000030005E80000030001E8000001");
   EXPECT_EQ(app_->GetProfileString("Write", "Layout2"), "");  // never laid out: not stored
   app_->SettingsForType(DOCTYPE_RTF).primary = BarLayout();
   app_->LoadSettings();
   EXPECT_FALSE(app_->SettingsForType(DOCTYPE_RTF).primary.Shows(kToolBarId));
   EXPECT_TRUE(app_->SettingsForType(DOCTYPE_RTF).primary.Shows(kRulerId));
   EXPECT_TRUE(app_->SettingsForType(DOCTYPE_WRITE).primary.Empty());
+}
+
+// A window's rectangle in the client coordinates of a window holding it.
+RECT RectIn(HWND holder, HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  for (POINT& p : corners) ScreenToClient(holder, &p);
+  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// The frame's client area is tiled by what shows in it: the docked bars with their grips, the
+// status bar and the view, none over another and nothing left uncovered.
+void ExpectTiled(CMainFrame* frame) {
+  RECT client{};
+  frame->GetClientRect(&client);
+  std::vector<std::pair<std::string, RECT>> parts;
+  auto add = [&](const char* name, HWND window) {
+    if (window != nullptr && (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) && GetParent(window) == frame->m_hWnd)
+      parts.emplace_back(name, RectIn(frame->m_hWnd, window));
+  };
+  for (HWND bar : frame->DockingBars()) {
+    add("bar", bar);
+    add("grip", frame->ControlBarGrip(bar));
+  }
+  add("status bar", frame->m_wndStatusBar.m_hWnd);
+  add("view", frame->GetClientWindow());
+  long area = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const RECT& a = parts[i].second;
+    EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= client.right && a.bottom <= client.bottom) << parts[i].first;
+    area += (a.right - a.left) * (a.bottom - a.top);
+    for (size_t k = i + 1; k < parts.size(); ++k) {
+      const RECT& b = parts[k].second;
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+          << parts[i].first << " over " << parts[k].first;
+    }
+  }
+  EXPECT_EQ(area, static_cast<long>(client.right) * client.bottom);
+}
+
+TEST_F(BrowserDocuments, TheBarsDockOnTheEdgesTheyMayTakeAndFloatWithTheTextFillingTheRest) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  frame->MoveWindow(0, 0, 640, 420);
+  fs::path rich = dir_ / "doc.rtf";
+  fs::copy_file(Fixture("formats.rtf"), rich);
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  HWND toolbar = frame->m_wndToolBar.m_hWnd, format = frame->m_wndFormatBar.m_hWnd, ruler = frame->m_wndRuler.m_hWnd;
+  HWND view = frame->GetClientWindow(), status = frame->m_wndStatusBar.m_hWnd;
+  RECT client{};
+  frame->GetClientRect(&client);
+
+  // At first the three bars lie at the top in this order, each behind its grip, the status bar at
+  // the bottom and the text between.
+  ASSERT_EQ(frame->DockingBars(), (std::vector<HWND>{toolbar, format, ruler}));
+  for (HWND bar : {toolbar, format, ruler}) EXPECT_EQ(frame->ControlBarEdge(bar), UINT{AFX_IDW_DOCKBAR_TOP});
+  EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).top, 0);
+  EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).left, CFrameWnd::kGripSize);
+  EXPECT_EQ(RectIn(frame->m_hWnd, format).top, RectIn(frame->m_hWnd, toolbar).bottom);
+  EXPECT_EQ(RectIn(frame->m_hWnd, ruler).top, RectIn(frame->m_hWnd, format).bottom);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).top, RectIn(frame->m_hWnd, ruler).bottom);
+  EXPECT_EQ(RectIn(frame->m_hWnd, status).bottom, client.bottom);
+  ExpectTiled(frame);
+
+  // The toolbar at the left stands upright, its buttons one below the other, from below the top
+  // bars to the status bar; the text starts at its right.
+  ASSERT_TRUE(frame->DockControlBar(toolbar, AFX_IDW_DOCKBAR_LEFT));
+  const RECT upright = RectIn(frame->m_hWnd, toolbar);
+  EXPECT_EQ(upright.left, 0);
+  EXPECT_LT(upright.right - upright.left, 40);
+  EXPECT_EQ(upright.top, RectIn(frame->m_hWnd, ruler).bottom + CFrameWnd::kGripSize);
+  EXPECT_EQ(upright.bottom, RectIn(frame->m_hWnd, status).top);
+  EXPECT_TRUE(GetWindowLong(toolbar, GWL_STYLE) & CCS_VERT);
+  RECT newButton{}, openButton{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 57600, reinterpret_cast<LPARAM>(&newButton)));
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 57601, reinterpret_cast<LPARAM>(&openButton)));
+  EXPECT_EQ(openButton.left, newButton.left);
+  EXPECT_EQ(openButton.top, newButton.bottom);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).left, upright.right);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).top, RectIn(frame->m_hWnd, ruler).bottom);
+  ExpectTiled(frame);
+
+  // The format bar goes to the bottom, above the status bar; at a side it may not stand.
+  ASSERT_TRUE(frame->DockControlBar(format, AFX_IDW_DOCKBAR_BOTTOM));
+  EXPECT_FALSE(frame->DockControlBar(format, AFX_IDW_DOCKBAR_LEFT));
+  EXPECT_FALSE(frame->DockControlBar(ruler, AFX_IDW_DOCKBAR_RIGHT));
+  EXPECT_EQ(frame->ControlBarEdge(format), UINT{AFX_IDW_DOCKBAR_BOTTOM});
+  EXPECT_EQ(RectIn(frame->m_hWnd, format).bottom, RectIn(frame->m_hWnd, status).top);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).bottom, RectIn(frame->m_hWnd, format).top);
+  EXPECT_EQ(RectIn(frame->m_hWnd, ruler).top, 0);
+  ExpectTiled(frame);
+  // What shows at the view's place is the text's white page, and left of it the toolbar's face.
+  const RECT v = RectIn(frame->m_hWnd, view);
+  const Shot shot = ShotOf(frame->m_hWnd);
+  const int middle = (v.top + v.bottom) / 2;
+  POINT inView{v.left + 2, middle}, inBar{v.left - 2, middle};
+  ClientToScreen(frame->m_hWnd, &inView);
+  ClientToScreen(frame->m_hWnd, &inBar);
+  RECT outer{};
+  GetWindowRect(frame->m_hWnd, &outer);
+  EXPECT_EQ(shot.At(inView.x - outer.left, inView.y - outer.top), RGB(255, 255, 255));
+  EXPECT_NE(shot.At(inBar.x - outer.left, inBar.y - outer.top), RGB(255, 255, 255));
+
+  // The toolbar's grip dragged near the right edge docks it there; let go far below the frame,
+  // it floats there in a window of its own, which passes what the bar says on to the frame.
+  HWND grip = frame->ControlBarGrip(toolbar);
+  auto drag = [&](POINT screen) {
+    POINT at = screen;
+    ScreenToClient(grip, &at);
+    SetFocus(grip);  // as a press on it does
+    SendMessage(grip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessage(grip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessage(&m);
+  };
+  POINT nearRight{client.right - 10, 150};
+  ClientToScreen(frame->m_hWnd, &nearRight);
+  drag(nearRight);
+  EXPECT_EQ(frame->ControlBarEdge(toolbar), UINT{AFX_IDW_DOCKBAR_RIGHT});
+  EXPECT_EQ(GetFocus(), frame->GetActiveView()->m_hWnd);  // the keyboard back in the text
+  EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).right, client.right);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).left, 0);
+  ExpectTiled(frame);
+  const POINT away{30, GetSystemMetrics(SM_CYSCREEN) - 60};
+  ASSERT_FALSE(away.x >= outer.left && away.x < outer.right && away.y >= outer.top && away.y < outer.bottom);
+  drag(away);
+  ASSERT_EQ(frame->ControlBarEdge(toolbar), UINT{AFX_IDW_DOCKBAR_FLOAT});
+  HWND floating = frame->FloatingWindow(toolbar);
+  ASSERT_NE(floating, nullptr);
+  EXPECT_EQ(GetParent(toolbar), floating);
+  EXPECT_EQ(GetParent(grip), floating);
+  EXPECT_TRUE(IsWindowVisible(floating));
+  EXPECT_EQ(frame->FloatingPoint(toolbar).x, away.x);
+  EXPECT_EQ(frame->FloatingPoint(toolbar).y, away.y);
+  EXPECT_FALSE(GetWindowLong(toolbar, GWL_STYLE) & CCS_VERT);
+  char title[64] = "";
+  GetWindowText(floating, title, sizeof title);
+  EXPECT_STREQ(title, "Standard");
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).top, RectIn(frame->m_hWnd, ruler).bottom);
+  EXPECT_EQ(RectIn(frame->m_hWnd, view).right, client.right);
+  ExpectTiled(frame);
+  SendMessage(floating, WM_SETMESSAGESTRING, 57600, 0);
+  EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0).rfind("Create", 0), 0u) << frame->m_wndStatusBar.GetPaneText(0);
+  // View > Toolbar hides and shows it with its window; closing the window hides the bar.
+  Command(kToolBarId);
+  EXPECT_FALSE(IsWindowVisible(floating));
+  Command(kToolBarId);
+  EXPECT_TRUE(IsWindowVisible(floating));
+  SendMessage(floating, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(frame->BarShownById(kToolBarId));
+  EXPECT_FALSE(IsWindowVisible(floating));
+  // Dragged back near the top edge it docks there again, out of its window.
+  Command(kToolBarId);
+  POINT nearTop{200, 3};
+  ClientToScreen(frame->m_hWnd, &nearTop);
+  drag(nearTop);
+  EXPECT_EQ(frame->ControlBarEdge(toolbar), UINT{AFX_IDW_DOCKBAR_TOP});
+  EXPECT_EQ(frame->FloatingWindow(toolbar), nullptr);
+  EXPECT_FALSE(IsWindow(floating));
+  EXPECT_EQ(GetParent(toolbar), frame->m_hWnd);
+  EXPECT_EQ(frame->ControlBarPlace(toolbar), 0);  // in front of the ruler, nearer the edge
+  EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).top, 0);
+  ExpectTiled(frame);
+}
+
+TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayoutsPutThemAtTheTop) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  fs::path listing = dir_ / "run.out", rich = dir_ / "doc.rtf";
+  WriteFile(listing, "listing\n");
+  fs::copy_file(Fixture("formats.rtf"), rich);
+  const POINT away{40, 500};
+  ASSERT_LT(away.y + 60, GetSystemMetrics(SM_CYSCREEN));
+  auto bars = [&] { return std::tuple{frame->m_wndToolBar.m_hWnd, frame->m_wndFormatBar.m_hWnd, frame->m_wndRuler.m_hWnd}; };
+  auto edge = [&](HWND bar) { return frame->ControlBarEdge(bar); };
+  // Where rich text put its bars: the toolbar at the left, the format bar at the bottom, the ruler
+  // floating at the point.
+  auto expectRichPlaces = [&] {
+    auto [toolbar, format, ruler] = bars();
+    EXPECT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_LEFT});
+    EXPECT_EQ(edge(format), UINT{AFX_IDW_DOCKBAR_BOTTOM});
+    ASSERT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_FLOAT});
+    EXPECT_EQ(frame->FloatingPoint(ruler).x, away.x);
+    EXPECT_EQ(frame->FloatingPoint(ruler).y, away.y);
+    EXPECT_TRUE(frame->RulerShown());
+    EXPECT_TRUE(IsWindowVisible(frame->FloatingWindow(ruler)));
+    ExpectTiled(frame);
+  };
+
+  // Rich text: the toolbar at the left, the ruler floating, the format bar at the bottom.
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  {
+    auto [toolbar, format, ruler] = bars();
+    ASSERT_TRUE(frame->DockControlBar(toolbar, AFX_IDW_DOCKBAR_LEFT));
+    ASSERT_TRUE(frame->FloatControlBar(ruler, away));
+    ASSERT_TRUE(frame->DockControlBar(format, AFX_IDW_DOCKBAR_BOTTOM));
+  }
+  // A listing has its own layout, never stored: every bar at the top, no format bar or ruler.
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  {
+    auto [toolbar, format, ruler] = bars();
+    EXPECT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_TOP});
+    EXPECT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_TOP});
+    EXPECT_EQ(frame->FloatingWindow(ruler), nullptr);
+    EXPECT_FALSE(frame->RulerShown());
+    EXPECT_FALSE(frame->FormatBarShown());
+    ExpectTiled(frame);
+    ASSERT_TRUE(frame->DockControlBar(toolbar, AFX_IDW_DOCKBAR_RIGHT));
+  }
+  // Back to rich text: its places again.
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  expectRichPlaces();
+
+  // Closed and started again, the program puts them where they were, for each type.
+  Doc()->OnCloseDocument();
+  app_->SaveSettings();
+  // The ruler (E805) floating at (40, 500), the toolbar (E800) at the left, the format bar (E804)
+  // at the bottom, each shown and placed; the status bar (E801) shown.
+  EXPECT_EQ(app_->GetProfileString("RTF", "Layout2"), "05E800000304" "28000000" "F4010000" "00E800000302" "04E800000301" "01E8000001");
+  EXPECT_EQ(app_->GetProfileString("Text", "Layout2"), "04E800000200" "05E800000200" "00E800000303" "01E8000001");
+  // (closing the document closed its frame)
+  ASSERT_EQ(app_->m_pMainWnd, nullptr);
+  app_.reset();
+  app_ = std::make_unique<CBrowserApp>();
+  ASSERT_TRUE(app_->InitInstance());
+  frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  expectRichPlaces();
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(edge(frame->m_wndToolBar.m_hWnd), UINT{AFX_IDW_DOCKBAR_RIGHT});
+
+  // A layout stored before the bars could move (five bytes a bar) shows what it says, with the
+  // bars at the top in their first order: here the format bar hidden.
+  ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", "00E800000101E800000104E800000005E8000001"));
+  app_->LoadSettings();
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  {
+    auto [toolbar, format, ruler] = bars();
+    EXPECT_EQ(frame->DockingBars(), (std::vector<HWND>{toolbar, format, ruler}));
+    for (HWND bar : {toolbar, format, ruler}) EXPECT_EQ(edge(bar), UINT{AFX_IDW_DOCKBAR_TOP});
+    EXPECT_EQ(frame->FloatingWindow(ruler), nullptr);
+    EXPECT_FALSE(frame->FormatBarShown());
+    EXPECT_TRUE(frame->RulerShown());
+    EXPECT_EQ(RectIn(frame->m_hWnd, toolbar).top, 0);
+    EXPECT_EQ(RectIn(frame->m_hWnd, ruler).top, RectIn(frame->m_hWnd, toolbar).bottom);
+    ExpectTiled(frame);
+  }
+  // A place a bar may not take, or a floating window far off the screen, is made good.
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", "05E800000302" "00E800000304" "60F0FFFF" "00000100"));
+  app_->LoadSettings();
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  {
+    auto [toolbar, format, ruler] = bars();
+    EXPECT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_TOP});
+    ASSERT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_FLOAT});
+    RECT window{};
+    GetWindowRect(frame->FloatingWindow(toolbar), &window);
+    EXPECT_EQ(window.left, 0);
+    EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ExpectTiled(frame);
+  }
 }
 
 TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {

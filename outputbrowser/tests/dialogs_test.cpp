@@ -651,16 +651,58 @@ TEST_F(BrowserDialogs, ABarLayoutGoesToTheProfileAsItsBytesInHexadecimal) {
   EXPECT_TRUE(layout.Shows(kToolBarId));
   EXPECT_TRUE(BarLayout().Shows(kFormatBarId));
   // What is not such a layout is refused and changes nothing: missing, empty, cut short, an
-  // unknown bar or visibility, a bar twice, five entries, not hexadecimal.
+  // unknown bar or visibility, a bar twice, five entries, not hexadecimal; and of the layouts with
+  // places (ABarLayoutKeepsWhereEachBarStands): the status bar with a place, an edge past floating,
+  // an unknown flag, an edge or a point cut short.
   EXPECT_FALSE(ReadObjectFromProfile(layout, "RTF", "NoSuchEntry"));
   for (const char* bad : {"", "00E80000", "00E8000002", "06E8000001", "00E800000000E8000001", "00E80000zz",
-                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001", "00E800000"}) {
+                          "00E800000001E800000104E800000105E800000100E8000001", "0xE8000001", "00E800000",
+                          "01E800000300", "00E800000305", "00E800000500", "00E8000007", "00E800000300E8",
+                          "00E8000003", "00E80000030428000000", "00E80000030428000000F40100"}) {
     ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", bad));
     BarLayout kept;
     kept.Set(kRulerId, false);
     EXPECT_FALSE(ReadObjectFromProfile(kept, "RTF", "Layout2")) << bad;
     ASSERT_EQ(kept.entries.size(), 1u) << bad;
     EXPECT_FALSE(kept.Shows(kRulerId)) << bad;
+    EXPECT_FALSE(kept.entries[0].placed) << bad;
+  }
+}
+
+TEST_F(BrowserDialogs, ABarLayoutKeepsWhereEachBarStands) {
+  Start();
+  // Written by hand: per bar its id, 1 shown + 2 placed, the edge (0 top, 1 bottom, 2 left, 3 right,
+  // 4 floating) and for a floating bar its point as two signed 32-bit numbers.
+  struct Case {
+    const char* stored;
+    UINT bar;
+    bool visible;
+    int edge, x, y;
+  };
+  const Case cases[] = {
+      {"00E800000302", kToolBarId, true, BarLayout::kLeft, 0, 0},
+      {"00E800000203", kToolBarId, false, BarLayout::kRight, 0, 0},
+      {"04E800000301", kFormatBarId, true, BarLayout::kBottom, 0, 0},
+      {"05E800000300", kRulerId, true, BarLayout::kTop, 0, 0},
+      {"05E80000030428000000F4010000", kRulerId, true, BarLayout::kFloating, 40, 500},
+      {"00E800000304F6FFFFFF00000080", kToolBarId, true, BarLayout::kFloating, -10, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(app_->WriteProfileString("RTF", "Layout2", (std::string(c.stored) + "01E8000000").c_str()));
+    BarLayout layout;
+    ASSERT_TRUE(ReadObjectFromProfile(layout, "RTF", "Layout2")) << c.stored;
+    ASSERT_EQ(layout.entries.size(), 2u) << c.stored;
+    const BarLayout::Entry& e = layout.entries[0];
+    EXPECT_EQ(e.bar, c.bar) << c.stored;
+    EXPECT_EQ(e.visible, c.visible) << c.stored;
+    EXPECT_TRUE(e.placed) << c.stored;
+    EXPECT_EQ(e.edge, c.edge) << c.stored;
+    EXPECT_EQ(e.x, c.x) << c.stored;
+    EXPECT_EQ(e.y, c.y) << c.stored;
+    EXPECT_FALSE(layout.Shows(kStatusBarId));
+    EXPECT_FALSE(layout.entries[1].placed);
+    ASSERT_TRUE(WriteObjectToProfile(layout, "Write", "Layout2"));
+    EXPECT_EQ(app_->GetProfileString("Write", "Layout2"), std::string(c.stored) + "01E8000000");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "platform/commctrl.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
@@ -543,6 +544,69 @@ TEST_F(GuiWindowTest, FilesDroppedFromTheDesktopReachAWindowThatAcceptsThem) {
   // A drop handle that was never made reads as empty.
   EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(&gDropped), 0xFFFFFFFFu, nullptr, 0), 0u);
   DestroyWindow(w);
+}
+
+TEST_F(GuiWindowTest, AChildMovesIntoAnotherWindowAndAToolbarStandsUpright) {
+  HWND main = CreateWindowEx(0, kClass, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClass, "Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 40,
+                              200, 100, main, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(other, nullptr);
+  HWND child = CreateWindowEx(0, kClass, "child", WS_CHILD | WS_VISIBLE, 5, 6, 50, 40, main, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  HWND inner = CreateWindowEx(0, kClass, "inner", WS_CHILD | WS_VISIBLE, 1, 1, 10, 10, child, nullptr, nullptr, nullptr);
+  ASSERT_NE(inner, nullptr);
+  // Into the other window, shown there at the same place in its client area.
+  EXPECT_EQ(SetParent(child, other), main);
+  EXPECT_EQ(GetParent(child), other);
+  EXPECT_TRUE(IsWindowVisible(child));
+  POINT origin{0, 0}, inOther{0, 0};
+  ClientToScreen(child, &origin);
+  ClientToScreen(other, &inOther);
+  EXPECT_EQ(origin.x - inOther.x, 5);
+  EXPECT_EQ(origin.y - inOther.y, 6);
+  // Not into itself or its own child, not a top-level window, not into nothing.
+  EXPECT_EQ(SetParent(child, inner), nullptr);
+  EXPECT_EQ(SetParent(child, child), nullptr);
+  EXPECT_EQ(SetParent(other, main), nullptr);
+  EXPECT_EQ(SetParent(child, nullptr), nullptr);
+  EXPECT_EQ(GetParent(child), other);
+  // A hidden child stays hidden where it goes; back home it dies with its parent.
+  ShowWindow(child, SW_HIDE);
+  EXPECT_EQ(SetParent(child, main), other);
+  EXPECT_FALSE(IsWindowVisible(child));
+  DestroyWindow(main);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(other));
+
+  // A toolbar standing upright puts its buttons one below the other and says how much room they take.
+  HWND frame = CreateWindowEx(0, kClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  TBBUTTON buttons[3]{};
+  buttons[0].idCommand = 101;
+  buttons[0].fsState = TBSTATE_ENABLED;
+  buttons[1].fsStyle = TBSTYLE_SEP;
+  buttons[2].idCommand = 102;
+  buttons[2].iBitmap = 1;
+  buttons[2].fsState = TBSTATE_ENABLED;
+  for (TBBUTTON& b : buttons) b.iString = -1;
+  HWND toolbar = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE | CCS_NORESIZE, 1, 2, nullptr, 0, buttons, 3, 0, 0, 16, 16,
+                                 sizeof(TBBUTTON));
+  ASSERT_NE(toolbar, nullptr);
+  SendMessage(toolbar, TB_SETBUTTONSIZE, 0, MAKELONG(23, 22));
+  SIZE size{};
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size)));
+  EXPECT_EQ(size.cx, 2 + 23 + 8 + 23 + 2);
+  EXPECT_EQ(size.cy, 22 + 2);
+  RECT first{}, second{};
+  SetWindowLong(toolbar, GWL_STYLE, GetWindowLong(toolbar, GWL_STYLE) | CCS_VERT);
+  SendMessage(toolbar, TB_AUTOSIZE, 0, 0);
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 101, reinterpret_cast<LPARAM>(&first)));
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETRECT, 102, reinterpret_cast<LPARAM>(&second)));
+  EXPECT_EQ(second.left, first.left);
+  EXPECT_EQ(second.top, first.bottom + 8);
+  ASSERT_TRUE(SendMessage(toolbar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size)));
+  EXPECT_EQ(size.cx, 23 + 2);
+  EXPECT_EQ(size.cy, 2 + 22 + 8 + 22 + 2);
+  DestroyWindow(frame);
 }
 
 }  // namespace

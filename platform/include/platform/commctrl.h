@@ -18,6 +18,7 @@ void InitCommonControls();
 #define CCS_BOTTOM 0x0003L
 #define CCS_NORESIZE 0x0004L
 #define CCS_NODIVIDER 0x0040L
+#define CCS_VERT 0x0080L  // a toolbar's buttons one below the other (a bar docked at a side)
 #define SBARS_SIZEGRIP 0x0100L
 
 // Status bar
@@ -80,6 +81,7 @@ struct TBADDBITMAP { HINSTANCE hInst; UINT_PTR nID; };  // nID: the bitmap resou
 #define TB_BUTTONCOUNT 0x0418
 #define TB_DELETEBUTTON 0x0416  // wParam: the button's position
 #define TB_AUTOSIZE 0x0421
+#define TB_GETMAXSIZE 0x0453  // lParam: the SIZE filled with the room all buttons take in the bar's direction
 #define TB_SETEXTENDEDSTYLE 0x0454
 #define TB_GETEXTENDEDSTYLE 0x0455
 HWND CreateToolbarEx(HWND parent, DWORD style, UINT id, int bitmapCount, HINSTANCE instance, UINT_PTR bitmapId,

@@ -295,6 +295,27 @@ class CStatusBar {
   std::vector<int> m_widths;  // pixels of each pane; the message pane's is what is left
 };
 
+// ---- Docking -------------------------------------------------------------------------------------
+// Where a docking control bar stands: along an edge of its frame's client area, or floating in a
+// small window of its own above the frame.
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_DOCKBAR_FLOAT 0xE81F
+// The edges a bar may dock on.
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+// A grip dragged and let go: wParam the bar, lParam the screen point (posted to the bar's frame).
+#define WM_DROPCONTROLBAR 0x0368
+
+// The size a docking bar wants lying along an edge (vertical false: its length and its height) or
+// standing at a side (true: its width and its length).
+using BarSizer = std::function<SIZE(bool vertical)>;
+
 // ---- Frames -------------------------------------------------------------------------------------
 
 class CFrameWnd : public CWnd {
@@ -324,6 +345,36 @@ class CFrameWnd : public CWnd {
   virtual void OnClose();
   virtual void OnUpdateFrameTitle();
 
+  // Docking. A bar taken into docking gets a grip to drag it by and is laid out by the frame: the
+  // bars of each edge in a row from that edge inwards, in the order docked, the status bar at the
+  // bottom below all of them, and the client window in what is left. A toolbar stands upright at
+  // the left and right edges. Without a sizer a toolbar is as large as its buttons; a bar that
+  // takes typing (a box to type in) makes its floating window take activation, others leave the
+  // keyboard in the frame.
+  BOOL EnableDocking(HWND bar, DWORD sides, BarSizer size = nullptr, bool takesTyping = false);
+  // Docks a bar on an edge (AFX_IDW_DOCKBAR_TOP...) at a place in that edge's row (-1: last);
+  // FALSE when the bar may not dock there.
+  BOOL DockControlBar(HWND bar, UINT edge, int place = -1);
+  // Floats a bar in its own window with the window's client area at a screen point (kept on the
+  // screen).
+  BOOL FloatControlBar(HWND bar, POINT screen);
+  // A bar let go at a screen point: docked on the edge of the client area it lies near, when it
+  // may dock there, otherwise floating there.
+  void DropControlBar(HWND bar, POINT screen);
+  // Shows or hides a bar (its floating window with it).
+  void ShowControlBar(HWND bar, BOOL show);
+  // Where a bar stands (AFX_IDW_DOCKBAR_*; 0 for a bar that does not dock) and its place in the
+  // row of its edge.
+  UINT ControlBarEdge(HWND bar) const;
+  int ControlBarPlace(HWND bar) const;
+  // The screen point of a floating bar's client area; the floating window and the grip of a bar.
+  POINT FloatingPoint(HWND bar) const;
+  HWND FloatingWindow(HWND bar) const;
+  HWND ControlBarGrip(HWND bar) const;
+  // The docking bars, each edge's row in order.
+  std::vector<HWND> DockingBars() const;
+  static constexpr int kGripSize = 8;
+
   // Help mode (ID_CONTEXT_HELP): the pointer becomes the help cursor over the whole program until the
   // next click. A command chosen meanwhile (menu item, accelerator) is not carried out: the
   // application's help is asked for it (HID_BASE_COMMAND + its id). A click on one of the frame's
@@ -349,6 +400,23 @@ class CFrameWnd : public CWnd {
   CStatusBar m_wndStatusBar;
   bool m_bAutoMenuEnable = true;
   std::string m_className = "OrvFrame";
+
+ private:
+  struct DockingBar {
+    HWND bar = nullptr;
+    HWND grip = nullptr;
+    HWND floating = nullptr;  // the window of a floating bar
+    DWORD sides = 0;
+    BarSizer size;
+    bool takesTyping = false;
+    UINT edge = AFX_IDW_DOCKBAR_TOP;
+  };
+  DockingBar* FindDocking(HWND bar);
+  const DockingBar* FindDocking(HWND bar) const;
+  SIZE DockingSize(DockingBar& d, bool vertical);
+  void LayOutDocking();
+  void Unfloat(DockingBar& d);
+  std::vector<DockingBar> m_docking;
 };
 
 class CMDIFrameWnd : public CFrameWnd {

@@ -285,6 +285,9 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size);
 int GetWindowTextLength(HWND hwnd);
 int GetClassName(HWND hwnd, LPSTR buffer, int size);
 HWND GetParent(HWND hwnd);
+// Moves a child window into another window (its position kept, in the new parent's client area);
+// the old parent, or null when the window cannot go there.
+HWND SetParent(HWND child, HWND parent);
 HWND FindWindow(LPCSTR className, LPCSTR windowName);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);
@@ -713,6 +716,7 @@ struct HELPINFO {
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_ACCEPTFILES 0x00000010L
 #define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_NOACTIVATE 0x08000000L
 #define WS_EX_CONTEXTHELP 0x00000400L
 #define WS_EX_WINDOWEDGE 0x00000100L
 #define WS_EX_STATICEDGE 0x00020000L

@@ -184,6 +184,10 @@ HWND CFrameWnd::GetClientWindow() const { return GetDlgItem(m_hWnd, ID_PANE_FIRS
 
 void CFrameWnd::RecalcLayout() {
   if (m_hWnd == nullptr) return;
+  if (!m_docking.empty()) {
+    LayOutDocking();
+    return;
+  }
   RECT r;
   GetClientRect(&r);
   int top = 0, bottom = r.bottom;
@@ -438,6 +442,11 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (TheMainWindow() != nullptr) SetForegroundWindow(TheMainWindow()->m_hWnd);
       return 0;
     }
+    case WM_DROPCONTROLBAR:
+      DropControlBar(reinterpret_cast<HWND>(wParam), POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      // The grip took the keyboard when it was pressed: it goes back to the document.
+      if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
+      return 0;
     case WM_SETFOCUS:
       if (m_pActiveView != nullptr && m_pActiveView->m_hWnd != nullptr) m_pActiveView->SetFocus();
       return 0;

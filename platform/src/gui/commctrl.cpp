@@ -53,6 +53,7 @@ struct ToolbarState {
   int imageWidth = 16, imageHeight = 15;
   QSize buttonSize;  // of the buttons that show only their image; empty: the image and a border of 4
   DWORD extended = 0;
+  QSize extent;  // the room the buttons took at the last layout, borders included
 };
 
 ToolbarState* Toolbar(HWND h) { return static_cast<ToolbarState*>(h->extra); }
@@ -132,12 +133,14 @@ class ToolbarWidget : public QWidget {
 void Relayout(HWND h) {
   ToolbarState* st = Toolbar(h);
   const QSize imageButton = st->buttonSize.isEmpty() ? QSize(st->imageWidth + 8, st->imageHeight + 8) : st->buttonSize;
-  int x = 2, height = imageButton.height();
+  // Buttons side by side, or one below the other in a bar standing at a side of its frame.
+  const bool vertical = (h->style & CCS_VERT) != 0;
+  int along = 2, thickness = vertical ? imageButton.width() : imageButton.height();
   bool list = (h->style & TBSTYLE_LIST) != 0;
   bool mixed = (st->extended & TBSTYLE_EX_MIXEDBUTTONS) != 0;
   for (auto& b : st->buttons) {
     if (b.style & TBSTYLE_SEP) {
-      x += 8;
+      along += 8;
       continue;
     }
     if (b.button == nullptr) continue;
@@ -147,15 +150,18 @@ void Relayout(HWND h) {
     QSize s = b.button->sizeHint();
     s.setHeight(std::max(s.height(), imageButton.height()));
     if (!showText) s = imageButton;
-    b.button->setGeometry(x, 1, s.width(), s.height());
+    if (vertical) b.button->setGeometry(1, along, s.width(), s.height());
+    else b.button->setGeometry(along, 1, s.width(), s.height());
     b.button->setEnabled((b.state & TBSTATE_ENABLED) != 0);
     b.button->setVisible(!(b.state & TBSTATE_HIDDEN));
     b.button->setChecked((b.state & TBSTATE_CHECKED) != 0);
-    x += s.width();
-    height = std::max(height, s.height() + 2);
+    along += vertical ? s.height() : s.width();
+    thickness = std::max(thickness, (vertical ? s.width() : s.height()) + 2);
   }
+  along += 2;
+  st->extent = vertical ? QSize(thickness, along) : QSize(along, thickness);
   if (!(h->style & CCS_NORESIZE) && IsLive(h->parent) && h->parent->client != nullptr)
-    h->frame->setGeometry(0, 0, h->parent->client->width(), height);
+    h->frame->setGeometry(0, 0, h->parent->client->width(), thickness);
 }
 
 void AddButtons(HWND h, const TBBUTTON* buttons, int count) {
@@ -374,6 +380,13 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case TB_GETEXTENDEDSTYLE:
       return Toolbar(h)->extended;
+    case TB_GETMAXSIZE: {
+      auto* size = reinterpret_cast<SIZE*>(l);
+      if (size == nullptr) return FALSE;
+      Relayout(h);
+      *size = SIZE{Toolbar(h)->extent.width(), Toolbar(h)->extent.height()};
+      return TRUE;
+    }
     default:
       return DefWindowProc(h, msg, w, l);
   }

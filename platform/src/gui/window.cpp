@@ -302,7 +302,12 @@ void BuildFrame(HWND hwnd, QWidget* parentWidget, bool topLevel) {
   // system: the window manager learns that from the transient hint a dialog window carries.
   const bool owned = topLevel && parentWidget != nullptr;
   Qt::WindowFlags flags = topLevel ? (hwnd->kind == Kind::Dialog || owned ? Qt::Dialog : Qt::Window) : Qt::Widget;
+  // A small tool window (a floating bar) stays above its owner without a place in the task list;
+  // one that takes no activation leaves the keyboard in the owner when clicked.
+  if (topLevel && hwnd->kind != Kind::Dialog && (hwnd->exStyle & WS_EX_TOOLWINDOW)) flags = Qt::Tool;
+  if (topLevel && (hwnd->exStyle & WS_EX_NOACTIVATE)) flags |= Qt::WindowDoesNotAcceptFocus;
   auto* frame = new FrameWidget(parentWidget, flags);
+  if (topLevel && (hwnd->exStyle & WS_EX_NOACTIVATE)) frame->setAttribute(Qt::WA_ShowWithoutActivating);
   Attach(frame, hwnd);
   hwnd->frame = frame;
   auto* client = new ClientWidget(frame);
@@ -715,6 +720,24 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
 HWND GetParent(HWND hwnd) {
   if (!IsLive(hwnd)) return nullptr;
   return hwnd->parent;
+}
+
+HWND SetParent(HWND child, HWND parent) {
+  if (!IsLive(child) || child->frame == nullptr || !(child->style & WS_CHILD)) return nullptr;
+  if (!IsLive(parent) || parent->client == nullptr) return nullptr;
+  for (HWND up = parent; up != nullptr; up = up->parent)
+    if (up == child) return nullptr;  // not into itself or one of its own children
+  HWND old = child->parent;
+  if (old == parent) return old;
+  const QPoint at = child->frame->pos();
+  child->parent = parent;
+  child->frame->setParent(parent->client);
+  child->frame->move(at);
+  // Qt hides a widget that changes its parent; the window's own style says whether it shows.
+  if (child->style & WS_VISIBLE) child->frame->show();
+  child->lastClientPos = QPoint(-100000, -100000);
+  SyncGeometry(child);
+  return old;
 }
 
 HWND FindWindow(LPCSTR className, LPCSTR windowName) {
