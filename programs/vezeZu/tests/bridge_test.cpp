@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -964,4 +965,173 @@ TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
     ASSERT_NE(v, std::string::npos);
     EXPECT_NEAR(std::atof(listing.c_str() + v + 10), r.r2 / (r.r1 + r.r2), 1e-6) << r.heading;
   }
+}
+
+namespace {
+
+// The .PRINT table row of the given time in text after from (up to the next run's heading): the
+// value of its one column; NaN when there is none.
+double PrintedAt(const std::string& text, std::size_t from, const std::string& time) {
+  if (from == std::string::npos) return std::nan("");
+  std::size_t end = text.find(" **** RUN ", from + 1);
+  std::size_t table = text.find("TRANSIENT ANALYSIS", from);
+  if (table == std::string::npos || table > end) return std::nan("");
+  std::size_t row = text.find("\n " + time + " ", table);
+  if (row == std::string::npos || row > end) return std::nan("");
+  return std::atof(text.c_str() + row + 2 + time.size());
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A stepped job leaves, beside its listing of every run, each run's own listing and data file and
+// the runs file that lists them for the viewer to step through. Each run's listing holds its own
+// section, with its .PRINT table and measurement as plain "ngspice -b" gives them on the netlist
+// with that run's value written in, and names its own data file. A later job with fewer runs
+// leaves none of the earlier runs' files; a job of one run leaves no runs file; the runs folder is
+// never a link the bridge writes through.
+TEST_F(BridgeTest, EachRunHasItsOwnListingAndDataFileListedForTheViewer) {
+  UsePrivateTmp();
+  const char* circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT %s\nC1 OUT 0 1u\n.TRAN 10u 2m 0 10u\n"
+                        ".MEAS TRAN vend FIND V(OUT) AT=2m\n";
+  char text[512];
+  std::snprintf(text, sizeof text, circuit, "1k");
+  fs::path netlist = work_ / "steps.CIR";
+  auto job = [&](const std::string& step) {
+    WriteFile(netlist, std::string("steps\n") + text + ".PRINT TRAN V(OUT)\n" + step + ".END\n");
+    return Simulate(netlist);
+  };
+  // What an earlier job or a killed one may have left: more runs, a scratch copy; and a file of the
+  // user's that has nothing to do with it.
+  fs::create_directories(work_ / "steps_RUNS");
+  for (const char* old : {"steps.5.OUT", "steps.5.SAV", "steps.2.SAV.a1B2c3", "steps.9.out"})
+    WriteFile(work_ / "steps_RUNS" / old, "stale");
+  WriteFile(work_ / "steps_RUNS" / "notes.txt", "mine");
+  Exit e = job(".STEP LIN R1 500 2000 500\n");
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "steps.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "every run's private folder is gone";
+  EXPECT_EQ(ReadFile(work_ / "steps.RUNS"),
+            "steps_RUNS/steps.1.OUT\nsteps_RUNS/steps.2.OUT\nsteps_RUNS/steps.3.OUT\nsteps_RUNS/steps.4.OUT\n");
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"),
+            (std::vector<std::string>{"notes.txt", "steps.1.OUT", "steps.1.SAV", "steps.2.OUT", "steps.2.SAV",
+                                      "steps.3.OUT", "steps.3.SAV", "steps.4.OUT", "steps.4.SAV"}));
+  // The bias file is the first run's, said once.
+  std::size_t bias = listing.find("The bias file steps.OPB holds the operating point of the first run (R1=500) only");
+  EXPECT_NE(bias, std::string::npos) << listing;
+  EXPECT_EQ(listing.find("The bias file", bias + 1), std::string::npos);
+  EXPECT_TRUE(fs::exists(work_ / "steps.OPB"));
+  int run = 0;
+  for (const char* r : {"500", "1000", "1500", "2000"}) {
+    ++run;
+    SCOPED_TRACE(r);
+    std::snprintf(text, sizeof text, circuit, r);
+    fs::path hand = dir / ("hand" + std::to_string(run) + ".cir");
+    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
+    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string said = ReadFile(hand.string() + ".txt");
+    std::size_t found = said.find("\nvend ");
+    ASSERT_NE(found, std::string::npos) << said;
+    double expected = std::atof(said.c_str() + said.find('=', found) + 1);
+    std::string heading = " **** RUN " + std::to_string(run) + " OF 4: R1=" + r + "\n";
+    std::string own = ReadFile(work_ / "steps_RUNS" / ("steps." + std::to_string(run) + ".OUT"));
+    // The run's section of the job's listing and its own listing both hold its measurement and its
+    // .PRINT table, whose last row is the end of the transient.
+    for (const std::string* t : {&listing, &own}) {
+      std::size_t at = t->find(heading);
+      ASSERT_NE(at, std::string::npos) << *t;
+      EXPECT_NEAR(MeasuredAfter(*t, at, "vend"), expected, 1e-6 * expected);
+      EXPECT_NEAR(PrintedAt(*t, at, "2.000E-03"), expected, 1e-3 * expected) << *t;
+    }
+    EXPECT_NE(own.find(" **** RUN " + std::to_string(run) + " OF A MULTIPLE/PARALLEL SIMULATION\n"), std::string::npos);
+    EXPECT_NE(own.find(" .SAVE COMMAND DATA WRITTEN TO FILE: steps." + std::to_string(run) + ".SAV\n"),
+              std::string::npos);
+    EXPECT_EQ(own.find(" **** RUN ", own.find(heading) + 1), std::string::npos) << "no other run's section";
+    // Read as the viewer reads a listing: the run's own data, named by its value.
+    ClearAllDataClasses();
+    ASSERT_GT(OpenListing(work_ / "steps_RUNS" / ("steps." + std::to_string(run) + ".OUT")), 0);
+    DataVector* v = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 2), nullptr);
+    EXPECT_STREQ(GetVectorSourceName(v->xVector), (std::string("R1=") + r).c_str());
+    std::vector<double> y = Values(v);
+    ASSERT_FALSE(y.empty());
+    EXPECT_NEAR(y.back(), expected, 1e-6 * expected);
+    ClearAllDataClasses();
+    DeleteProbeTempCopies();  // the viewer's copies of the data it read
+  }
+
+  // The job's listing gives each run's .PRINT table, named by the run.
+  ASSERT_GT(OpenListing(work_ / "steps.OUT"), 0);
+  for (int k = 1; k <= 4; ++k) {
+    DataVector* v = FindDataVector("V(OUT)", 1, ANALYSIS_TRANSIENT, -1, -1, k);
+    ASSERT_NE(v, nullptr) << k;
+    EXPECT_STREQ(GetVectorSourceName(v), ("R1=" + std::to_string(500 * k)).c_str());
+  }
+  EXPECT_EQ(FindDataVector("V(OUT)", 1, ANALYSIS_TRANSIENT, -1, -1, 5), nullptr);
+  ClearAllDataClasses();
+  DeleteProbeTempCopies();
+
+  // Fewer runs: the earlier job's third and fourth runs are gone, not listed nor left.
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "steps.OUT");
+  EXPECT_EQ(ReadFile(work_ / "steps.RUNS"), "steps_RUNS/steps.1.OUT\nsteps_RUNS/steps.2.OUT\n");
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"),
+            (std::vector<std::string>{"notes.txt", "steps.1.OUT", "steps.1.SAV", "steps.2.OUT", "steps.2.SAV"}));
+  // One run: no runs file, no run's files; the folder goes when nothing of the user's is in it.
+  e = job("");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "steps.OUT");
+  EXPECT_FALSE(fs::exists(work_ / "steps.RUNS"));
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"), std::vector<std::string>{"notes.txt"});
+  fs::remove(work_ / "steps_RUNS" / "notes.txt");
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  e = job("");
+  ASSERT_TRUE(e.ended);
+  EXPECT_FALSE(fs::exists(work_ / "steps_RUNS"));
+
+  // A link in the folder's place is never written through: the runs get no files of their own,
+  // and the listing says why.
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", work_ / "steps_RUNS");
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  listing = ReadFile(work_ / "steps.OUT");
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_NE(listing.find("0*ERROR*: Cannot make the folder " + (work_ / "steps_RUNS").string()), std::string::npos)
+      << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  EXPECT_FALSE(fs::exists(work_ / "steps.RUNS"));
+  EXPECT_TRUE(fs::exists(work_ / "steps.SAV")) << "the job's own results are kept";
+}
+
+// A Monte Carlo job of more runs than the viewer steps through: the runs file lists the first 31,
+// only they get files of their own, and the listing says so.
+TEST_F(BridgeTest, TheRunsFileListsNoMoreRunsThanTheViewerStepsThrough) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "many.CIR";
+  WriteFile(netlist, "many\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k\n.DC V1 0 1 0.5\n.MC 40 SEED=2\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "many.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  std::string expected;
+  for (int k = 1; k <= 31; ++k) expected += "many_RUNS/many." + std::to_string(k) + ".OUT\n";
+  EXPECT_EQ(ReadFile(work_ / "many.RUNS"), expected);
+  EXPECT_EQ(FolderNames(work_ / "many_RUNS").size(), 62u);
+  EXPECT_NE(listing.find("Only the first 31 of the 40 runs have files of their own, as many as the viewer steps "
+                         "through; many.SAV holds every run"),
+            std::string::npos)
+      << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
