@@ -136,12 +136,22 @@ TEST_F(RunSteps, NextPreviousFirstAndLastShowEachRunOfTheJob) {
     EXPECT_EQ(told, s.info != nullptr) << testing::PrintToString(asked);
   }
 
-  // Keeping the data shown: the next run comes in beside it.
+  // Keeping the data shown: the next runs come in beside the run shown, found by their names.
   clearRuns = false;
   Command(4125);
   EXPECT_EQ(gCurrentRun, 2);
-  EXPECT_EQ(Shown().count("V(OUT)@R1=500"), 1u) << testing::PrintToString(Shown());
-  EXPECT_NE(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 2), nullptr);
+  std::map<std::string, double> both = only("500");
+  both["V(OUT)@R1=1000"] = expected["V(OUT)@R1=1000"];
+  check(both);
+  Command(4125);
+  EXPECT_EQ(gCurrentRun, 3);
+  both["V(OUT)@R1=1500"] = expected["V(OUT)@R1=1500"];
+  check(both);
+  // Back to a run already loaded: its file is read again, and that run is shown beside the others.
+  Command(4126);
+  EXPECT_EQ(gCurrentRun, 2);
+  EXPECT_EQ(gTraceCount, 4);
+  EXPECT_NEAR(Values(gTraceItems[gTraceCount - 1]->yVector).back(), expected["V(OUT)@R1=1000"], 1e-6);
 }
 
 }  // namespace
