@@ -1135,3 +1135,26 @@ TEST_F(BridgeTest, TheRunsFileListsNoMoreRunsThanTheViewerStepsThrough) {
       << listing;
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
+
+// A stepped job cancelled while its runs go: no runs file, no run's file and no private folder is
+// left, nor any an earlier job left.
+TEST_F(BridgeTest, ACancelledSteppedJobLeavesNoRunsFiles) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "slow.CIR";
+  WriteFile(netlist, "slow\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.STEP R1 LIST 1k 2k 3k\n.END\n");
+  WriteFile(work_ / "slow.RUNS", "slow_RUNS/slow.1.OUT\n");
+  fs::create_directories(work_ / "slow_RUNS");
+  for (const char* old : {"slow.1.OUT", "slow.1.SAV"}) WriteFile(work_ / "slow_RUNS" / old, "stale");
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
+  // The fake starts programs and writes beside itself, which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
+  pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
+  ::kill(pid, SIGTERM);
+  Exit e = Wait(pid, 20);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 6);
+  EXPECT_FALSE(fs::exists(work_ / "slow.RUNS"));
+  EXPECT_FALSE(fs::exists(work_ / "slow_RUNS"));
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
