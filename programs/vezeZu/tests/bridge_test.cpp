@@ -125,6 +125,19 @@ class BridgeTest : public StoreTest {
     return Wait(pid, seconds);
   }
 
+  // The measurement name that plain "ngspice -b" gives on the deck, written by hand into the test's
+  // folder under the given name; NaN (and a failure) when it gives none.
+  double ByHand(const std::string& file, const std::string& deck, const std::string& name) {
+    fs::path hand = dir / file;
+    WriteFile(hand, deck);
+    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string said = ReadFile(hand.string() + ".txt");
+    std::size_t found = said.find("\n" + name + " ");
+    EXPECT_NE(found, std::string::npos) << said;
+    return found == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', found) + 1);
+  }
+
   // The listing opened as the viewer opens it: its data file comes with it.
   int OpenListing(const fs::path& listing) {
     boxes.answers = {"IDNO", "IDNO", "IDNO"};
@@ -785,13 +798,8 @@ TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
                           is, temp);
             labels.push_back(label);
             std::snprintf(text, sizeof text, circuit, v1, r, is, vs);
-            fs::path hand = dir / ("hand" + std::to_string(run) + ".cir");
-            WriteFile(hand, std::string("by hand\n") + text + ".temp " + temp + "\n.end\n");
-            std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-            ASSERT_EQ(std::system(command.c_str()), 0);
-            std::string said = ReadFile(hand.string() + ".txt");
-            std::size_t line = said.find("\nvd ");
-            double expected = line == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', line) + 1);
+            double expected = ByHand("hand" + std::to_string(run) + ".cir",
+                                     std::string("by hand\n") + text + ".temp " + temp + "\n.end\n", "vd");
             ASSERT_FALSE(std::isnan(expected));
             char heading[300];
             std::snprintf(heading, sizeof heading, " **** RUN %d OF 32: %s\n", run, label);
@@ -881,14 +889,8 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
       EXPECT_LE(std::fabs(std::atof(r.c_str()) / 1000 - 1), 0.1) << line;
     }
     std::snprintf(text, sizeof text, circuit, r.c_str(), c.c_str());
-    fs::path hand = dir / ("mc" + std::to_string(run) + ".cir");
-    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
-    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string said = ReadFile(hand.string() + ".txt");
-    std::size_t found = said.find("\nvd ");
-    ASSERT_NE(found, std::string::npos) << said;
-    double expected = std::atof(said.c_str() + said.find('=', found) + 1);
+    double expected = ByHand("mc" + std::to_string(run) + ".cir", std::string("by hand\n") + text + ".end\n", "vd");
+    ASSERT_FALSE(std::isnan(expected));
     EXPECT_NEAR(MeasuredAfter(listing, at, "vd"), expected, 1e-6 * expected) << line;
   }
   ASSERT_GT(OpenListing(work_ / "mc.OUT"), 0);
@@ -1033,14 +1035,8 @@ TEST_F(BridgeTest, EachRunHasItsOwnListingAndDataFileListedForTheViewer) {
     ++run;
     SCOPED_TRACE(r);
     std::snprintf(text, sizeof text, circuit, r);
-    fs::path hand = dir / ("hand" + std::to_string(run) + ".cir");
-    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
-    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string said = ReadFile(hand.string() + ".txt");
-    std::size_t found = said.find("\nvend ");
-    ASSERT_NE(found, std::string::npos) << said;
-    double expected = std::atof(said.c_str() + said.find('=', found) + 1);
+    double expected = ByHand("hand" + std::to_string(run) + ".cir", std::string("by hand\n") + text + ".end\n", "vend");
+    ASSERT_FALSE(std::isnan(expected));
     std::string heading = " **** RUN " + std::to_string(run) + " OF 4: R1=" + r + "\n";
     std::string own = ReadFile(work_ / "steps_RUNS" / ("steps." + std::to_string(run) + ".OUT"));
     // The run's section of the job's listing and its own listing both hold its measurement and its
