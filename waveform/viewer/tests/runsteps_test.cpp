@@ -154,4 +154,23 @@ TEST_F(RunSteps, NextPreviousFirstAndLastShowEachRunOfTheJob) {
   EXPECT_NEAR(Values(gTraceItems[gTraceCount - 1]->yVector).back(), expected["V(OUT)@R1=1000"], 1e-6);
 }
 
+// Runs named by all 32 characters a data block's name holds are found again by that name.
+TEST_F(RunSteps, RunsOfLongNamesAreFoundAgainWhenTheDataIsKept) {
+  ASSERT_NO_FATAL_FAILURE(RunBridge("long.CIR", "long names\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\n"
+                                                ".param stretch_of_the_time_constant_r=1\n"
+                                                "R1 IN OUT {1k*stretch_of_the_time_constant_r}\nC1 OUT 0 1u\n"
+                                                ".TRAN 10u 2m 0 10u\n#AUTOPLOT TRAN V(OUT)\n"
+                                                ".STEP PARAM stretch_of_the_time_constant_r LIST 1 2\n.END\n"));
+  ASSERT_GT(OpenDataFile(window, Path("long.OUT").c_str(), -1, 0), 0);
+  Command(4125);  // the first run alone
+  ASSERT_EQ(gCurrentRun, 1);
+  ASSERT_EQ(gTraceCount, 1);
+  EXPECT_EQ(std::string(gTraceItems[0]->label), "V(OUT)@STRETCH_OF_THE_TIME_CONSTANT_R=1");
+  clearRuns = false;
+  Command(4125);  // the second beside it
+  EXPECT_EQ(gCurrentRun, 2);
+  ASSERT_EQ(gTraceCount, 2);
+  EXPECT_EQ(std::string(gTraceItems[1]->label), "V(OUT)@STRETCH_OF_THE_TIME_CONSTANT_R=2");
+}
+
 }  // namespace
