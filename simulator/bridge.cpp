@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -129,6 +132,23 @@ bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 || err
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// The viewer steps through at most this many runs of a runs file, and tells the user at every step
+// when there are more: a runs file lists no more, and only these runs get files of their own.
+constexpr std::size_t kSteppedRuns = 31;
+
+// True for the name of a run's own result file of the netlist named base ("RC.3.OUT", "RC.12.SAV",
+// any case) or of a scratch copy of one that a killed run left behind ("RC.3.OUT.a1B2c3").
+bool IsRunFileName(const std::string& name, const std::string& base) {
+  if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+    return false;
+  std::size_t at = base.size() + 1, digits = at;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == at || digits + 4 > name.size()) return false;
+  std::string extension = name.substr(digits, 4);
+  if (!EqualNoCase(extension, ".OUT") && !EqualNoCase(extension, ".SAV")) return false;
+  return digits + 4 == name.size() || (name[digits + 4] == '.' && name.size() == digits + 4 + 7);
+}
+
 // The bridge's own folder, where the key file of encrypted models is installed.
 std::string ProgramFolder() {
   char module[PATH_MAX];
@@ -161,12 +181,13 @@ class Bridge {
     if (!MakePaths()) return Finish(kBadInput, false);
     if (!LockNetlist()) return Cancelled();
     // Results of an earlier run must never pass for this run's: they go before anything else.
-    for (const std::string& p : {out_, sav_, opb_}) {
+    for (const std::string& p : {out_, sav_, opb_, runsFile_}) {
       if (!Remove(p)) {
         General(true, "The earlier result file " + p + " cannot be removed: " + std::strerror(errno));
         return Finish(kCannotWrite, true);
       }
     }
+    RemoveRunFiles();
     std::string netlistText, error;
     if (!ReadWhole(netlistPath_, &netlistText, &error)) {
       General(true, "Cannot read the netlist file " + netlistPath_ + ": " + error);
@@ -244,7 +265,7 @@ class Bridge {
     std::size_t dot = name.rfind('.');
     std::string base = path.substr(0, dot == std::string::npos || dot == 0 ? path.size() : slash + 1 + dot);
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (const char* own : {".OUT", ".SAV", ".OPB", ".PRE", ".T$1", ".T$2"}) {
+    for (const char* own : {".OUT", ".SAV", ".OPB", ".RUNS", ".PRE", ".T$1", ".T$2"}) {
       if (EqualNoCase(extension, own)) {
         std::fprintf(stderr, "vezeZu: %s is named like a result file; a netlist must have another extension\n",
                      path.c_str());
@@ -254,7 +275,51 @@ class Bridge {
     out_ = base + ".OUT";
     sav_ = base + ".SAV";
     opb_ = base + ".OPB";
+    runsFile_ = base + ".RUNS";
+    runsFolder_ = base + "_RUNS";
+    runBase_ = FileName(base);
     return true;
+  }
+
+  // The files of each run of a multiple run: NAME.k.OUT and NAME.k.SAV in the folder NAME_RUNS
+  // beside the netlist, listed by NAME.RUNS. The listing of run k names its data file as the main
+  // listing names the main one, so the viewer reads either the same way.
+  std::string RunListing(std::size_t run) const {
+    return runsFolder_ + "/" + runBase_ + "." + std::to_string(run) + ".OUT";
+  }
+  std::string RunData(std::size_t run) const {
+    return runsFolder_ + "/" + runBase_ + "." + std::to_string(run) + ".SAV";
+  }
+
+  // Removes the runs file and every run's own file (of any earlier job, however many runs it had),
+  // and the runs folder when nothing else is in it. A folder under that name that is a link, or
+  // not the user's, is left alone.
+  void RemoveRunFiles() {
+    Remove(runsFile_);
+    int fd = ::open(runsFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+      for (const std::string& n : NamesInFolder(fd, ""))
+        if (IsRunFileName(n, runBase_)) ::unlinkat(fd, n.c_str(), 0);
+      ::rmdir(runsFolder_.c_str());
+    }
+    ::close(fd);
+  }
+
+  // Makes the runs folder, or takes the one there when it is a folder of the user's (not a link).
+  bool MakeRunsFolder(std::string* error) {
+    if (::mkdir(runsFolder_.c_str(), 0777) == 0) return true;
+    if (errno != EEXIST) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    int fd = ::open(runsFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    bool ours = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    if (fd >= 0) ::close(fd);
+    if (!ours) *error = "a file, a link or another user's folder has that name";
+    return ours;
   }
 
   // One run of a netlist at a time: a second run (F9 pressed again) waits for the first to end
@@ -383,19 +448,37 @@ class Bridge {
     if (gCancel) return Cancelled();
 
     std::vector<DataBlock> blocks;
-    std::vector<DataBlock> firstBlocks;
     bool anyFailed = false, anyGood = false, biasDone = false;
     char text[256];
     std::size_t resultRuns = 0;
     for (const RunSpec& spec : plan.runs) resultRuns += spec.fraFrequency > 0 ? 0 : 1;
     // Each run of the netlist has a frequency response table of its own.
     std::map<std::size_t, std::pair<std::string, std::vector<std::string>>> fraTables;
+    // Runs of results get files of their own as well, for the viewer to step through.
+    bool runFiles = resultRuns > 1;
+    if (runFiles && runsFolder_.find('\n') != std::string::npos) {
+      runFiles = false;
+      General(false, "A runs file cannot name files whose names hold a line break: the runs were not written one by one");
+    }
+    std::string error;
+    if (runFiles && !MakeRunsFolder(&error)) {
+      runFiles = false;
+      General(true, "Cannot make the folder " + runsFolder_ + " for each run's own results: " + error);
+    }
+    bool runFilesWritten = runFiles;
+    std::vector<std::size_t> stepped;  // the runs that got files of their own
+    const std::vector<Notice> jobNotices = parts_.notices;  // about the netlist: every run's listing has them
+    const std::size_t sectionsStart = parts_.messages.size();
     for (std::size_t i = 0; i < count; ++i) {
       Outcome& o = outcomes[i];
       const RunSpec& spec = plan.runs[i];
+      // The run's section of the listing, which is also the body of the run's own listing.
+      std::vector<std::string> section;
       if (spec.fraFrequency <= 0 && resultRuns > 1) {
         std::snprintf(text, sizeof text, " **** RUN %zu OF %zu: ", i + 1, resultRuns);
-        parts_.messages.insert(parts_.messages.end(), {"", text + spec.detail, ""});
+        // The run-information line names the run's .PRINT tables for the listing readers as the
+        // data file's block names name its waveforms.
+        section.insert(section.end(), {"", text + spec.detail, " **RunInfo: " + spec.label, ""});
       }
       std::string failure;
       const RunResult& r = o.run.result;
@@ -441,41 +524,81 @@ class Bridge {
         fraTables[spec.fraSet].second.push_back(text);
         continue;
       }
-      parts_.messages.insert(parts_.messages.end(), o.messages.begin(), o.messages.end());
-      // Each run's single-point results (an operating point, say) in its own section.
+      section.insert(section.end(), o.messages.begin(), o.messages.end());
+      // Each run's single-point results (an operating point, say) and .PRINT tables in its own section.
       for (const ResultTable& table : o.converted.tables)
-        for (const std::string& l : TableLines(table)) parts_.messages.push_back(l);
+        for (const std::string& l : TableLines(table)) section.push_back(l);
+      std::vector<Notice> printNotices;
+      if (!o.converted.blocks.empty()) {
+        std::vector<std::string> tables = BuildPrintTables(netlists[i], o.converted.blocks, o.run.printColumns, &printNotices);
+        section.insert(section.end(), tables.begin(), tables.end());
+      }
+      // What a card asks for that the results lack is told once, after the card's echo.
+      for (const Notice& n : printNotices) {
+        bool told = false;
+        for (const Notice& m : parts_.notices) told = told || (m.line == n.line && m.text == n.text);
+        if (!told) parts_.notices.push_back(n);
+      }
       if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
       if (failure.empty() && o.converted.blocks.empty() && o.converted.tables.empty())
         failure = "ngspice wrote no results";
       if (!failure.empty()) {
         anyFailed = true;
-        parts_.messages.push_back(ErrorLine("Run " + std::to_string(i + 1) + " (" + spec.detail + ") failed: " + failure));
+        section.push_back(ErrorLine("Run " + std::to_string(i + 1) + " (" + spec.detail + ") failed: " + failure));
       }
       if (!o.run.dataError.empty())
-        parts_.messages.push_back(ErrorLine("ngspice's waveform data of run " + std::to_string(i + 1) +
-                                            " could not be read completely: " + o.run.dataError));
+        section.push_back(ErrorLine("ngspice's waveform data of run " + std::to_string(i + 1) +
+                                    " could not be read completely: " + o.run.dataError));
+      parts_.messages.insert(parts_.messages.end(), section.begin(), section.end());
       if (!biasDone) {
         BiasTables bias;
         if (ConvertBias(o.run.bias, netlists[i], &bias)) {
           biasDone = true;
-          std::string error, bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
+          std::string bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
           if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
         }
       }
       if (!o.converted.tables.empty()) anyGood = true;
-      if (o.converted.blocks.empty()) continue;
-      anyGood = true;
-      if (firstBlocks.empty()) {
-        firstBlocks = o.converted.blocks;
-        parts_.printTables = BuildPrintTables(netlists[i], firstBlocks, o.run.printColumns, &parts_.notices);
-      }
+      anyGood = anyGood || !o.converted.blocks.empty();
       for (DataBlock& b : o.converted.blocks) {
         // A nested sweep inside a run keeps the value of its second variable in the name.
         b.name = spec.label + (b.name.empty() ? "" : " " + b.name);
-        blocks.push_back(std::move(b));
       }
+      if (runFilesWritten && spec.fraFrequency <= 0 && stepped.size() < kSteppedRuns) {
+        std::vector<Notice> notices = jobNotices;
+        notices.insert(notices.end(), printNotices.begin(), printNotices.end());
+        runFilesWritten = WriteRunFiles(i + 1, section, notices, o.converted.blocks, o.banner);
+        stepped.push_back(i + 1);
+      }
+      for (DataBlock& b : o.converted.blocks) blocks.push_back(std::move(b));
       o.converted = Converted();
+    }
+    // What the runs have in common is said once, before the first run's section.
+    std::vector<std::string> common;
+    if (biasDone && resultRuns > 1)
+      common.push_back("   The bias file " + FileName(opb_) + " holds the operating point of the first run (" +
+                       plan.runs[0].detail + ") only");
+    if (runFiles && runFilesWritten) {
+      // Named from the runs file's folder, so that the job's files can move together.
+      std::string list;
+      for (std::size_t k : stepped) list += FileName(runsFolder_) + "/" + FileName(RunListing(k)) + "\n";
+      if (WriteFileWhole(runsFile_, list, &error)) {
+        common.push_back("   Each run's own listing and data file are in " + FileName(runsFolder_) + ", listed by " +
+                         FileName(runsFile_));
+        if (resultRuns > kSteppedRuns)
+          common.push_back("   Only the first " + std::to_string(kSteppedRuns) + " of the " + std::to_string(resultRuns) +
+                           " runs have files of their own, as many as the viewer steps through; " + FileName(sav_) +
+                           " holds every run");
+      } else {
+        General(true, "Cannot write the runs file " + runsFile_ + ": " + error);
+        runFilesWritten = false;
+      }
+    }
+    if (runFiles && !runFilesWritten) RemoveRunFiles();
+    if (!common.empty()) {
+      common.insert(common.begin(), "");
+      parts_.messages.insert(parts_.messages.begin() + static_cast<std::ptrdiff_t>(sectionsStart), common.begin(),
+                             common.end());
     }
     for (const auto& [set, table] : fraTables) {
       // The table the listing readers take as frequency response results; the viewer takes the
@@ -488,7 +611,7 @@ class Bridge {
       parts_.printTables.push_back("");
     }
     if (!blocks.empty()) {
-      std::string error, bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
+      std::string bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
       if (WriteFileWhole(sav_, bytes, &error)) {
         parts_.dataFileName = FileName(sav_);
         hasData_ = true;
@@ -500,6 +623,35 @@ class Bridge {
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = anyFailed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;
     return Finish(status, true);
+  }
+
+  // Writes the data file and the listing of one run of several; false (with the reason in the
+  // listing) when either cannot be written.
+  bool WriteRunFiles(std::size_t run, const std::vector<std::string>& section, const std::vector<Notice>& notices,
+                     const std::vector<DataBlock>& blocks, const std::string& banner) {
+    ListingParts own;
+    own.date = parts_.date;
+    own.time = parts_.time;
+    own.simulatorBanner = banner.empty() ? parts_.simulatorBanner : banner;
+    own.run = static_cast<int>(run);
+    own.netlist = parts_.netlist;
+    own.notices = notices;
+    own.messages = section;
+    std::string error;
+    if (!blocks.empty()) {
+      std::string bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
+      if (!WriteFileWhole(RunData(run), bytes, &error)) {
+        General(true, "Cannot write the data file " + RunData(run) + " of run " + std::to_string(run) + ": " + error);
+        return false;
+      }
+      own.dataFileName = FileName(RunData(run));
+    }
+    own.seconds = Now() - started_;
+    if (!WriteFileWhole(RunListing(run), BuildListing(own), &error)) {
+      General(true, "Cannot write the listing " + RunListing(run) + " of run " + std::to_string(run) + ": " + error);
+      return false;
+    }
+    return true;
   }
 
   // Takes what ngspice left and writes the data and bias files.
@@ -552,6 +704,7 @@ class Bridge {
       parts_.dataFileName.clear();
       if (!sav_.empty()) Remove(sav_);
       if (!opb_.empty()) Remove(opb_);
+      if (!runsFile_.empty()) RemoveRunFiles();
       parts_.tables.clear();
       parts_.printTables.clear();
     }
@@ -565,6 +718,7 @@ class Bridge {
         hasData_ = false;
         Remove(sav_);
         Remove(opb_);
+        RemoveRunFiles();
       }
     }
     runFolder_.Remove();
@@ -583,7 +737,7 @@ class Bridge {
   RunFolder runFolder_;
   Settings settings_;
   NgspiceRun run_;
-  std::string netlistPath_, folder_, out_, sav_, opb_;
+  std::string netlistPath_, folder_, out_, sav_, opb_, runsFile_, runsFolder_, runBase_;
   int lock_ = -1;
   double started_ = 0;
   bool hasData_ = false;

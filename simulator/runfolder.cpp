@@ -16,8 +16,9 @@ namespace {
 
 const char kPrefix[] = "vezeZu-run-";
 
-// The names in an open folder that begin with prefix, "." and ".." left out; the folder stays open.
-std::vector<std::string> Names(int dirFd, const char* prefix) {
+}  // namespace
+
+std::vector<std::string> NamesInFolder(int dirFd, const char* prefix) {
   std::vector<std::string> names;
   int copy = ::dup(dirFd);
   DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -35,9 +36,11 @@ std::vector<std::string> Names(int dirFd, const char* prefix) {
   return names;
 }
 
+namespace {
+
 // Removes every entry of an open folder (the run puts only files there).
 void EmptyFolder(int dirFd) {
-  for (const std::string& n : Names(dirFd, "")) ::unlinkat(dirFd, n.c_str(), 0);
+  for (const std::string& n : NamesInFolder(dirFd, "")) ::unlinkat(dirFd, n.c_str(), 0);
 }
 
 }  // namespace
@@ -65,7 +68,7 @@ int RunFolder::SweepStale(const std::string& parent) {
   int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return 0;
   int swept = 0;
-  for (const std::string& n : Names(parentFd, kPrefix)) {
+  for (const std::string& n : NamesInFolder(parentFd, kPrefix)) {
     // Only a real folder of this user's, opened without following a link.
     int fd = ::openat(parentFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;

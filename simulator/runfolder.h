@@ -5,6 +5,7 @@
 // by a run that was killed and is swept away by the next run.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -35,6 +36,9 @@ class RunFolder {
   std::string path_;
   int fd_ = -1;  // the folder, open and locked while the run lives
 };
+
+// The names in an open folder that begin with prefix, "." and ".." left out; the folder stays open.
+std::vector<std::string> NamesInFolder(int dirFd, const char* prefix);
 
 // True when text can stand as a word in ngspice's command language as it is: no blank, quote,
 // substitution, redirection or command separator.

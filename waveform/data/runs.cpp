@@ -53,11 +53,20 @@ bool LoadRunEntry(int j, int tagNumber) {
   RunEntry& e = gRunTable[j];
   if (tagNumber > 0) std::snprintf(gRunTag, sizeof gRunTag, "#%d", tagNumber);
   else gRunTag[0] = '\0';
+  int before = gDataClassCount > 0 ? gDataClasses[0].count : 0;
   SetOutputFileNames(e.fileName, 0);
   bool ok = LoadDataFile(0, 0) != 0;
   if (ok) {
     e.loaded = 1;
-    CopyText(e.runTag, sizeof e.runTag, gRunTag);
+    // Data blocks with names of their own (the suite's simulator names a run's blocks by what it
+    // varied) come in under that name instead of the tag: the run is found again by it.
+    const char* source = nullptr;
+    if (gDataClassCount > 0 && gDataClasses[0].count > before) {
+      DataVector* v = gDataClasses[0].head;
+      for (int k = 0; v && k < before; ++k) v = v->next;
+      if (v) source = GetVectorSourceName(v);
+    }
+    CopyText(e.runTag, sizeof e.runTag, source && *source ? source : gRunTag);
   }
   gRunTag[0] = '\0';
   return ok;

@@ -7,7 +7,9 @@ constexpr int MAX_RUN_ENTRIES = 32;
 
 struct RunEntry {
   char fileName[512];  // entry 0: the data file itself
-  char runTag[32];     // the tag the run was loaded under; empty when not loaded
+  // The name the run was loaded under: its tag "#n", or the name of its data blocks (up to 32
+  // characters) when they carry one; empty when not loaded.
+  char runTag[33];
   int loaded;
 };
 

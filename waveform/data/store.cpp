@@ -454,7 +454,9 @@ int FindRunOfSourceFile(int dataClass, int analysisType, const char* sourceName)
   for (int i = 1; i < c.sourceCount && i < c.sourceCapacity; ++i)
     if (c.sourceNames[i] && EqualNoCase(c.sourceNames[i], sourceName)) { slot = i; break; }
   if (slot == 0) return 0;
-  for (DataVector* v = c.head; v; v = v->next)
+  // The newest run of that name: a run loaded again, or under the name of an earlier file's run,
+  // is the one just read.
+  for (DataVector* v = c.tail; v; v = v->prev)
     if (v->analysisType == analysisType && v->xVector && v->sourceIndex == slot) return v->run;
   return 0;
 }

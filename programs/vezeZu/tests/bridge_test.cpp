@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -122,6 +123,19 @@ class BridgeTest : public StoreTest {
   Exit Simulate(const fs::path& netlist, int seconds = 120) {
     pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
     return Wait(pid, seconds);
+  }
+
+  // The measurement name that plain "ngspice -b" gives on the deck, written by hand into the test's
+  // folder under the given name; NaN (and a failure) when it gives none.
+  double ByHand(const std::string& file, const std::string& deck, const std::string& name) {
+    fs::path hand = dir / file;
+    WriteFile(hand, deck);
+    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string said = ReadFile(hand.string() + ".txt");
+    std::size_t found = said.find("\n" + name + " ");
+    EXPECT_NE(found, std::string::npos) << said;
+    return found == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', found) + 1);
   }
 
   // The listing opened as the viewer opens it: its data file comes with it.
@@ -797,13 +811,8 @@ TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
                           is, temp);
             labels.push_back(label);
             std::snprintf(text, sizeof text, circuit, v1, r, is, vs);
-            fs::path hand = dir / ("hand" + std::to_string(run) + ".cir");
-            WriteFile(hand, std::string("by hand\n") + text + ".temp " + temp + "\n.end\n");
-            std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-            ASSERT_EQ(std::system(command.c_str()), 0);
-            std::string said = ReadFile(hand.string() + ".txt");
-            std::size_t line = said.find("\nvd ");
-            double expected = line == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', line) + 1);
+            double expected = ByHand("hand" + std::to_string(run) + ".cir",
+                                     std::string("by hand\n") + text + ".temp " + temp + "\n.end\n", "vd");
             ASSERT_FALSE(std::isnan(expected));
             char heading[300];
             std::snprintf(heading, sizeof heading, " **** RUN %d OF 32: %s\n", run, label);
@@ -887,14 +896,8 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
       EXPECT_LE(std::fabs(std::atof(r.c_str()) / 1000 - 1), 0.1) << line;
     }
     std::snprintf(text, sizeof text, circuit, r.c_str(), c.c_str());
-    fs::path hand = dir / ("mc" + std::to_string(run) + ".cir");
-    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
-    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string said = ReadFile(hand.string() + ".txt");
-    std::size_t found = said.find("\nvd ");
-    ASSERT_NE(found, std::string::npos) << said;
-    double expected = std::atof(said.c_str() + said.find('=', found) + 1);
+    double expected = ByHand("mc" + std::to_string(run) + ".cir", std::string("by hand\n") + text + ".end\n", "vd");
+    ASSERT_FALSE(std::isnan(expected));
     EXPECT_NEAR(MeasuredAfter(listing, at, "vd"), expected, 1e-6 * expected) << line;
   }
   ASSERT_GT(OpenListing(work_ / "mc.OUT"), 0);
@@ -972,17 +975,6 @@ TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
   }
 }
 
-// What plain "ngspice -b" measures (name = value) on a netlist written by hand; NaN when it does not.
-double HandMeasured(const fs::path& hand, const std::string& netlist, const std::string& name) {
-  programrun::WriteFile(hand, netlist);
-  std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
-  if (std::system(command.c_str()) != 0) return std::nan("");
-  std::string said = programrun::ReadFile(hand.string() + ".txt");
-  std::size_t line = said.find("\n" + name + " ");
-  if (line == std::string::npos) return std::nan("");
-  return std::atof(said.c_str() + said.find('=', line) + 1);
-}
-
 // The text after key up to the next blank or comma in line.
 std::string ValueAfter(const std::string& line, const std::string& key) {
   std::size_t at = line.find(key);
@@ -1024,9 +1016,8 @@ TEST_F(BridgeTest, PercentStepsAndPerDeviceDeviationsAreNgspicesForTheirValues) 
       std::string r1 = std::to_string(1000 + 10 * percent);
       std::snprintf(text, sizeof text, circuit, r1.c_str(), "M1", "M2",
                     (".model M1 D(IS=" + is1 + " N=1)\n.model M2 D(IS=" + is2 + " N=1)\n").c_str());
-      fs::path hand = dir / ("percent" + std::to_string(run) + ".cir");
       for (const char* name : {"va", "vb"}) {
-        double expected = HandMeasured(hand, std::string("by hand\n") + text + ".end\n", name);
+        double expected = ByHand("percent" + std::to_string(run) + ".cir", std::string("by hand\n") + text + ".end\n", name);
         ASSERT_FALSE(std::isnan(expected)) << name;
         EXPECT_NEAR(MeasuredAfter(listing, at, name), expected, 1e-6 * expected) << line << " " << name;
       }
@@ -1065,9 +1056,9 @@ TEST_F(BridgeTest, AFrequencyResponseForEachStepIsThatRunsAcResponse) {
       char meas[200];
       std::snprintf(meas, sizeof meas, ".MEAS AC g FIND VDB(OUT) AT=%g\n.MEAS AC p FIND VP(OUT) AT=%g\n", frequencies[i],
                     frequencies[i]);
-      fs::path path = dir / ("fra" + std::to_string(k) + std::to_string(i) + ".cir");
-      double expectedGain = HandMeasured(path, hand + meas + ".end\n", "g");
-      double expectedPhase = HandMeasured(path, hand + meas + ".end\n", "p") * 180 / M_PI;
+      const std::string file = "fra" + std::to_string(k) + std::to_string(i) + ".cir";
+      double expectedGain = ByHand(file, hand + meas + ".end\n", "g");
+      double expectedPhase = ByHand(file, hand + meas + ".end\n", "p") * 180 / M_PI;
       ASSERT_FALSE(std::isnan(expectedGain) || std::isnan(expectedPhase));
       EXPECT_NEAR(g[static_cast<std::size_t>(i)], expectedGain, 0.05) << k << " " << frequencies[i];
       EXPECT_NEAR(p[static_cast<std::size_t>(i)], expectedPhase, 0.5) << k << " " << frequencies[i];
@@ -1077,3 +1068,189 @@ TEST_F(BridgeTest, AFrequencyResponseForEachStepIsThatRunsAcResponse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The .PRINT table row of the given time in text after from (up to the next run's heading): the
+// value of its one column; NaN when there is none.
+double PrintedAt(const std::string& text, std::size_t from, const std::string& time) {
+  if (from == std::string::npos) return std::nan("");
+  std::size_t end = text.find(" **** RUN ", from + 1);
+  std::size_t table = text.find("TRANSIENT ANALYSIS", from);
+  if (table == std::string::npos || table > end) return std::nan("");
+  std::size_t row = text.find("\n " + time + " ", table);
+  if (row == std::string::npos || row > end) return std::nan("");
+  return std::atof(text.c_str() + row + 2 + time.size());
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A stepped job leaves, beside its listing of every run, each run's own listing and data file and
+// the runs file that lists them for the viewer to step through. Each run's listing holds its own
+// section, with its .PRINT table and measurement as plain "ngspice -b" gives them on the netlist
+// with that run's value written in, and names its own data file. A later job with fewer runs
+// leaves none of the earlier runs' files; a job of one run leaves no runs file; the runs folder is
+// never a link the bridge writes through.
+TEST_F(BridgeTest, EachRunHasItsOwnListingAndDataFileListedForTheViewer) {
+  UsePrivateTmp();
+  const char* circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT %s\nC1 OUT 0 1u\n.TRAN 10u 2m 0 10u\n"
+                        ".MEAS TRAN vend FIND V(OUT) AT=2m\n";
+  char text[512];
+  std::snprintf(text, sizeof text, circuit, "1k");
+  fs::path netlist = work_ / "steps.CIR";
+  auto job = [&](const std::string& step) {
+    WriteFile(netlist, std::string("steps\n") + text + ".PRINT TRAN V(OUT)\n" + step + ".END\n");
+    return Simulate(netlist);
+  };
+  // What an earlier job or a killed one may have left: more runs, a scratch copy; and a file of the
+  // user's that has nothing to do with it.
+  fs::create_directories(work_ / "steps_RUNS");
+  for (const char* old : {"steps.5.OUT", "steps.5.SAV", "steps.2.SAV.a1B2c3", "steps.9.out"})
+    WriteFile(work_ / "steps_RUNS" / old, "stale");
+  WriteFile(work_ / "steps_RUNS" / "notes.txt", "mine");
+  Exit e = job(".STEP LIN R1 500 2000 500\n");
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "steps.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "every run's private folder is gone";
+  EXPECT_EQ(ReadFile(work_ / "steps.RUNS"),
+            "steps_RUNS/steps.1.OUT\nsteps_RUNS/steps.2.OUT\nsteps_RUNS/steps.3.OUT\nsteps_RUNS/steps.4.OUT\n");
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"),
+            (std::vector<std::string>{"notes.txt", "steps.1.OUT", "steps.1.SAV", "steps.2.OUT", "steps.2.SAV",
+                                      "steps.3.OUT", "steps.3.SAV", "steps.4.OUT", "steps.4.SAV"}));
+  // The bias file is the first run's, said once.
+  std::size_t bias = listing.find("The bias file steps.OPB holds the operating point of the first run (R1=500) only");
+  EXPECT_NE(bias, std::string::npos) << listing;
+  EXPECT_EQ(listing.find("The bias file", bias + 1), std::string::npos);
+  EXPECT_TRUE(fs::exists(work_ / "steps.OPB"));
+  int run = 0;
+  for (const char* r : {"500", "1000", "1500", "2000"}) {
+    ++run;
+    SCOPED_TRACE(r);
+    std::snprintf(text, sizeof text, circuit, r);
+    double expected = ByHand("hand" + std::to_string(run) + ".cir", std::string("by hand\n") + text + ".end\n", "vend");
+    ASSERT_FALSE(std::isnan(expected));
+    std::string heading = " **** RUN " + std::to_string(run) + " OF 4: R1=" + r + "\n";
+    std::string own = ReadFile(work_ / "steps_RUNS" / ("steps." + std::to_string(run) + ".OUT"));
+    // The run's section of the job's listing and its own listing both hold its measurement and its
+    // .PRINT table, whose last row is the end of the transient.
+    for (const std::string* t : {&listing, &own}) {
+      std::size_t at = t->find(heading);
+      ASSERT_NE(at, std::string::npos) << *t;
+      EXPECT_NEAR(MeasuredAfter(*t, at, "vend"), expected, 1e-6 * expected);
+      EXPECT_NEAR(PrintedAt(*t, at, "2.000E-03"), expected, 1e-3 * expected) << *t;
+    }
+    EXPECT_NE(own.find(" **** RUN " + std::to_string(run) + " OF A MULTIPLE/PARALLEL SIMULATION\n"), std::string::npos);
+    EXPECT_NE(own.find(" .SAVE COMMAND DATA WRITTEN TO FILE: steps." + std::to_string(run) + ".SAV\n"),
+              std::string::npos);
+    EXPECT_EQ(own.find(" **** RUN ", own.find(heading) + 1), std::string::npos) << "no other run's section";
+    // Read as the viewer reads a listing: the run's own data, named by its value.
+    ClearAllDataClasses();
+    ASSERT_GT(OpenListing(work_ / "steps_RUNS" / ("steps." + std::to_string(run) + ".OUT")), 0);
+    DataVector* v = FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(FindDataVector("V(OUT)", 0, ANALYSIS_TRANSIENT, -1, -1, 2), nullptr);
+    EXPECT_STREQ(GetVectorSourceName(v->xVector), (std::string("R1=") + r).c_str());
+    std::vector<double> y = Values(v);
+    ASSERT_FALSE(y.empty());
+    EXPECT_NEAR(y.back(), expected, 1e-6 * expected);
+    ClearAllDataClasses();
+    DeleteProbeTempCopies();  // the viewer's copies of the data it read
+  }
+
+  // The job's listing gives each run's .PRINT table, named by the run.
+  ASSERT_GT(OpenListing(work_ / "steps.OUT"), 0);
+  for (int k = 1; k <= 4; ++k) {
+    DataVector* v = FindDataVector("V(OUT)", 1, ANALYSIS_TRANSIENT, -1, -1, k);
+    ASSERT_NE(v, nullptr) << k;
+    EXPECT_STREQ(GetVectorSourceName(v), ("R1=" + std::to_string(500 * k)).c_str());
+  }
+  EXPECT_EQ(FindDataVector("V(OUT)", 1, ANALYSIS_TRANSIENT, -1, -1, 5), nullptr);
+  ClearAllDataClasses();
+  DeleteProbeTempCopies();
+
+  // Fewer runs: the earlier job's third and fourth runs are gone, not listed nor left.
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "steps.OUT");
+  EXPECT_EQ(ReadFile(work_ / "steps.RUNS"), "steps_RUNS/steps.1.OUT\nsteps_RUNS/steps.2.OUT\n");
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"),
+            (std::vector<std::string>{"notes.txt", "steps.1.OUT", "steps.1.SAV", "steps.2.OUT", "steps.2.SAV"}));
+  // One run: no runs file, no run's files; the folder goes when nothing of the user's is in it.
+  e = job("");
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "steps.OUT");
+  EXPECT_FALSE(fs::exists(work_ / "steps.RUNS"));
+  EXPECT_EQ(FolderNames(work_ / "steps_RUNS"), std::vector<std::string>{"notes.txt"});
+  fs::remove(work_ / "steps_RUNS" / "notes.txt");
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  e = job("");
+  ASSERT_TRUE(e.ended);
+  EXPECT_FALSE(fs::exists(work_ / "steps_RUNS"));
+
+  // A link in the folder's place is never written through: the runs get no files of their own,
+  // and the listing says why.
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", work_ / "steps_RUNS");
+  e = job(".STEP R1 LIST 1k 2k\n");
+  ASSERT_TRUE(e.ended);
+  listing = ReadFile(work_ / "steps.OUT");
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_NE(listing.find("0*ERROR*: Cannot make the folder " + (work_ / "steps_RUNS").string()), std::string::npos)
+      << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  EXPECT_FALSE(fs::exists(work_ / "steps.RUNS"));
+  EXPECT_TRUE(fs::exists(work_ / "steps.SAV")) << "the job's own results are kept";
+}
+
+// A Monte Carlo job of more runs than the viewer steps through: the runs file lists the first 31,
+// only they get files of their own, and the listing says so.
+TEST_F(BridgeTest, TheRunsFileListsNoMoreRunsThanTheViewerStepsThrough) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "many.CIR";
+  WriteFile(netlist, "many\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k\n.DC V1 0 1 0.5\n.MC 40 SEED=2\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "many.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  std::string expected;
+  for (int k = 1; k <= 31; ++k) expected += "many_RUNS/many." + std::to_string(k) + ".OUT\n";
+  EXPECT_EQ(ReadFile(work_ / "many.RUNS"), expected);
+  EXPECT_EQ(FolderNames(work_ / "many_RUNS").size(), 62u);
+  EXPECT_NE(listing.find("Only the first 31 of the 40 runs have files of their own, as many as the viewer steps "
+                         "through; many.SAV holds every run"),
+            std::string::npos)
+      << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A stepped job cancelled while its runs go: no runs file, no run's file and no private folder is
+// left, nor any an earlier job left.
+TEST_F(BridgeTest, ACancelledSteppedJobLeavesNoRunsFiles) {
+  UsePrivateTmp();
+  fs::path netlist = work_ / "slow.CIR";
+  WriteFile(netlist, "slow\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.STEP R1 LIST 1k 2k 3k\n.END\n");
+  WriteFile(work_ / "slow.RUNS", "slow_RUNS/slow.1.OUT\n");
+  fs::create_directories(work_ / "slow_RUNS");
+  for (const char* old : {"slow.1.OUT", "slow.1.SAV"}) WriteFile(work_ / "slow_RUNS" / old, "stale");
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
+  // The fake starts programs and writes beside itself, which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
+  pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+  ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
+  ::kill(pid, SIGTERM);
+  Exit e = Wait(pid, 20);
+  ASSERT_TRUE(e.ended);
+  EXPECT_EQ(e.status, 6);
+  EXPECT_FALSE(fs::exists(work_ / "slow.RUNS"));
+  EXPECT_FALSE(fs::exists(work_ / "slow_RUNS"));
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
