@@ -9,6 +9,7 @@
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,11 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   d.fileSize = static_cast<size_t>(st.st_size);
   d.allocated = false;
+  // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
+  // more are given their own mappings, so each copy left behind goes back to the system at once
+  // (from the heap, tens of megabytes of them stayed resident for as long as the program ran).
+  static bool ownMappings = false;
+  if (!ownMappings && d.fileSize >= (64u << 20)) ownMappings = ::mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
   ApplyReadOnly();
   return TRUE;
 }
@@ -269,9 +275,13 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   d.piece.resize(kLoadPiece);
   const auto start = std::chrono::steady_clock::now();
   // Room for the whole file is made once, before more than the first piece comes in (making it
-  // takes time in proportion to the file's size, so not before the first screen).
+  // takes time in proportion to the file's size, so not before the first screen). A little more
+  // is left for the user's typing: room for the file alone was filled by the first key typed, and
+  // the editor then made the text's room again, copying all of it (half a minute for a file of
+  // hundreds of megabytes, with twice its memory meanwhile).
   if (!d.allocated && budgetMs != 0) {
-    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize) + 1);
+    const size_t typing = std::min<size_t>(d.fileSize / 32, 4u << 20) + 4096;
+    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
     d.allocated = true;
   }
   bool more = true;
