@@ -1424,11 +1424,7 @@ struct Shot {
 Shot ShotOf(HWND window) {
   Shot shot;
   HBITMAP image = CaptureWindowImage(window, FALSE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, image);
-  plat::testkit::ReadDcPixels(dc, &shot.width, &shot.height, &shot.pixels);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  plat::testkit::ReadBitmapPixels(image, &shot.width, &shot.height, &shot.pixels);
   DeleteObject(image);
   return shot;
 }

@@ -49,15 +49,11 @@ TEST_F(EditorTest, TheLinesOnScreenAreDrawnInTheirColours) {
   ASSERT_NE(comment, directive);
   Pump();
   HBITMAP image = CaptureWindowImage(v->m_hWnd, FALSE);
-  ASSERT_NE(image, nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, image);
   int width = 0, height = 0;
   std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &width, &height, &pixels));
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  const bool read = plat::testkit::ReadBitmapPixels(image, &width, &height, &pixels);
   DeleteObject(image);
+  ASSERT_TRUE(read);
   // Pixels of each token's colour (its glyphs' cores, whatever the smoothing of their edges).
   auto shows = [&](COLORREF colour) {
     for (COLORREF p : pixels)

@@ -600,8 +600,8 @@ class Lexer : public QsciLexerCustom {
   }
 
  private:
-  // Styling with every bit of a style byte (the lexer's own helpers keep five bits, colour
-  // indexes 0..31, and the mark of an uncoloured line lies above them).
+  // Styling stores nothing in this document: it moves the point down to which the lines have
+  // their cookies.
   void StartStyling(long pos) { Sci(editor(), QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0xff); }
   void SetStyling(long length, int style) {
     Sci(editor(), QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length), style);
