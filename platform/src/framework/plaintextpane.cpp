@@ -26,8 +26,8 @@ bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c 
 }  // namespace
 
 void AdviseHugePages(void* at, size_t bytes) {
-  // Only blocks of their own mapping (many megabytes) are worth it; the advice covers the whole
-  // pages inside the block, so nothing outside it is touched.
+  // Only blocks of many megabytes are worth it; the advice covers the whole pages inside the
+  // block, so nothing outside it is touched.
   if (bytes < (8u << 20)) return;
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t start = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
