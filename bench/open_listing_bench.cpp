@@ -1,10 +1,11 @@
 // Opening a 500 MB simulator listing in the output browser, through its real frame, document and
 // view, headless, and reading it whole, as the user meets it: each run is a process of its own,
-// from its start until the whole listing is in. Against two baselines run the same way on the same
-// file: `cat` copying it to /dev/null and a plain program reading it into memory sized once from
-// the file's size. Prints the best and median of each, the peak resident memory of a fully read
-// listing against the file's size, and, as its last line, the browser's best time over the faster
-// baseline's best.
+// from its start until the whole listing is in. Against baselines run the same way on the same
+// file: `cat` copying it to /dev/null, a plain program reading it into memory sized once from the
+// file's size and, where vim is installed, `vim -es` opening it and quitting. Prints the best and
+// median of each, the peak resident memory of a fully read listing against the file's size, the
+// browser's best time over the faster read's best and, as its last line, the browser's best over
+// vim's best (over the faster read's where there is no vim).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,7 +81,9 @@ void WriteListing(const fs::path& listing) {
   std::_Exit(0);
 }
 
-enum Kind { kBrowser, kPlainRead, kCat };
+enum Kind { kBrowser, kPlainRead, kCat, kVim };
+
+bool HaveVim() { return std::system("command -v vim >/dev/null 2>&1") == 0; }
 
 Run RunOnce(Kind kind, const fs::path& listing) {
   int pipeEnds[2];
@@ -93,6 +96,13 @@ Run RunOnce(Kind kind, const fs::path& listing) {
     if (kind == kPlainRead) PlainReadChild(listing, pipeEnds[1]);
     std::FILE* null = std::freopen("/dev/null", "w", stdout);
     if (null == nullptr) std::_Exit(5);
+    if (kind == kVim) {
+      // Silent ex mode, no settings, no viminfo and no swap file: the file is read whole, then
+      // vim quits.
+      if (std::freopen("/dev/null", "r", stdin) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) std::_Exit(5);
+      ::execlp("vim", "vim", "-es", "-u", "NONE", "-i", "NONE", "-n", "-c", "q!", listing.c_str(), static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
     ::execlp("cat", "cat", listing.c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
@@ -134,12 +144,15 @@ int main(int argc, char** argv) {
   const double fileMB = static_cast<double>(fs::file_size(listing)) / 1e6;
 
   // Interleaved, so that a change in the machine's load falls on all three alike.
-  const char* names[] = {"browser_open_and_read", "plain_read_into_memory", "cat_to_null"};
-  std::vector<double> seconds[3];
-  double peak[3] = {0, 0, 0};
-  long lines[3] = {0, 0, 0};
+  const char* names[] = {"browser_open_and_read", "plain_read_into_memory", "cat_to_null", "vim_es_open"};
+  const bool vim = HaveVim();
+  std::vector<Kind> kinds = {kBrowser, kPlainRead, kCat};
+  if (vim) kinds.push_back(kVim);
+  std::vector<double> seconds[4];
+  double peak[4] = {0, 0, 0, 0};
+  long lines[4] = {0, 0, 0, 0};
   for (int round = 0; round < rounds; ++round) {
-    for (Kind kind : {kBrowser, kPlainRead, kCat}) {
+    for (Kind kind : kinds) {
       Run run = RunOnce(kind, listing);
       seconds[kind].push_back(run.seconds);
       peak[kind] = std::max(peak[kind], run.peakMB);
@@ -150,7 +163,7 @@ int main(int argc, char** argv) {
 
   std::printf("file_MB %.0f\n", fileMB);
   std::printf("lines browser %ld, plain read %ld\n", lines[kBrowser], lines[kPlainRead]);
-  for (int k = 0; k < 3; ++k) {
+  for (Kind k : kinds) {
     std::printf("%-24s best %.2f s  median %.2f s  peak_rss_MB %.0f\n", names[k],
                 *std::min_element(seconds[k].begin(), seconds[k].end()), Median(seconds[k]), peak[k]);
   }
@@ -159,5 +172,6 @@ int main(int argc, char** argv) {
   const double baseline = std::min(*std::min_element(seconds[kPlainRead].begin(), seconds[kPlainRead].end()),
                                    *std::min_element(seconds[kCat].begin(), seconds[kCat].end()));
   std::printf("open_listing_vs_fastest_read %.2f\n", browser / baseline);
+  if (vim) std::printf("open_listing_vs_vim %.2f\n", browser / *std::min_element(seconds[kVim].begin(), seconds[kVim].end()));
   return 0;
 }

@@ -1106,6 +1106,7 @@ TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
 TEST_F(BrowserDocuments, LineEndsAtThePieceBoundaryOfALongListingBecomeOneLineEndEach) {
   // The listing is read in pieces of a mebibyte: a line end that straddles the boundary is still
   // one line end, and a lone carriage return (at the boundary, or ending the file) ends a line too.
+  // The piece's last byte is kept as it is, whatever it is (a NUL, a character above 127).
   constexpr size_t kPiece = 1u << 20;
   struct Case {
     const char* name;
@@ -1118,6 +1119,8 @@ TEST_F(BrowserDocuments, LineEndsAtThePieceBoundaryOfALongListingBecomeOneLineEn
       {"CR CR LF split", "\r\r\nend", "\n\nend"},
       {"CR LF after the boundary", "a\r\nb", "a\nb"},
       {"CR ending the file", "\r", "\n"},
+      {"NUL as the piece's last byte", std::string("\0\r\nz", 4), std::string("\0\nz", 3)},
+      {"high byte as the piece's last", "\xe9\r\n\xfc", "\xe9\n\xfc"},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -1421,11 +1424,7 @@ struct Shot {
 Shot ShotOf(HWND window) {
   Shot shot;
   HBITMAP image = CaptureWindowImage(window, FALSE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, image);
-  plat::testkit::ReadDcPixels(dc, &shot.width, &shot.height, &shot.pixels);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  plat::testkit::ReadBitmapPixels(image, &shot.width, &shot.height, &shot.pixels);
   DeleteObject(image);
   return shot;
 }

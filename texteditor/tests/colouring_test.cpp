@@ -2,6 +2,8 @@
 // a line far down still gets the colours its earlier lines lead to.
 #include "testsupport.h"
 
+#include "platform/testkit.h"
+#include "platform/winexport.h"
 #include "texteditor/syntax.h"
 
 namespace {
@@ -34,6 +36,36 @@ TEST_F(EditorTest, ALongFileIsColouredOnlyDownToTheLinesShown) {
   EXPECT_EQ(v->GetColorIndexAt(close + 2, 12), 8);
   // The text is as it was read, line ends included.
   EXPECT_EQ(Doc()->m_xTextBuffer.GetLineText(close + 1), ".ENDS");
+}
+
+// The document keeps no style per character: the colours the parser gives the lines on screen
+// are drawn all the same, each token in its own colour.
+TEST_F(EditorTest, TheLinesOnScreenAreDrawnInTheirColours) {
+  WriteFile(root_ + "/shown.cir", "title\n* a comment line\nR1 1 2 1k\n.TRAN 1N 100U\n");
+  Start(root_ + "/shown.cir");
+  ved::CSampleView* v = View();
+  ASSERT_NE(v, nullptr);
+  const int comment = v->GetColorIndexAt(1, 2), directive = v->GetColorIndexAt(3, 1);
+  ASSERT_NE(comment, directive);
+  Pump();
+  HBITMAP image = CaptureWindowImage(v->m_hWnd, FALSE);
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  const bool read = plat::testkit::ReadBitmapPixels(image, &width, &height, &pixels);
+  DeleteObject(image);
+  ASSERT_TRUE(read);
+  // Pixels of each token's colour (its glyphs' cores, whatever the smoothing of their edges).
+  auto shows = [&](COLORREF colour) {
+    for (COLORREF p : pixels)
+      if (std::abs(GetRValue(p) - GetRValue(colour)) + std::abs(GetGValue(p) - GetGValue(colour)) + std::abs(GetBValue(p) - GetBValue(colour)) < 24)
+        return true;
+    return false;
+  };
+  for (int index : {comment, directive}) {
+    const COLORREF colour = v->GetColor(index);
+    ASSERT_NE(colour, v->GetColor(0)) << index;
+    EXPECT_TRUE(shows(colour)) << "colour index " << index;
+  }
 }
 
 }  // namespace

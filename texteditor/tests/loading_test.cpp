@@ -368,4 +368,26 @@ TEST_F(LoadingTest, LinesPassedByAreColouredWhenShownWithTheCookiesOfTheLinesAbo
   EXPECT_TRUE(requests_.empty());
 }
 
+// A big file is given room for some typing: the first keys typed at its end go into that room,
+// not into a new copy of the whole text (which took half a minute for hundreds of megabytes).
+TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
+  WriteFile(root_ + "/room.cir", BigNetlist(3000000));
+  Start("");
+  Command(ID_FILE_CLOSE);
+  ved::CSampleDoc* doc = Open(root_ + "/room.cir");
+  ASSERT_NE(doc, nullptr);
+  WaitUntilRead(doc->m_xTextBuffer);
+  CTextBuffer& buffer = doc->m_xTextBuffer;
+  const int last = buffer.GetLineCount() - 1;
+  int length = 0;
+  const char* before = buffer.GetLineChars(0, &length);
+  ASSERT_GT(length, 0);
+  View()->SetCursorPos(last, 0);
+  Type("R9 9 0 1k\n");
+  Pump();
+  ASSERT_EQ(buffer.GetLineText(last), "R9 9 0 1k");
+  EXPECT_EQ(buffer.GetLineChars(0, &length), before) << "the text was copied to make room";
+  EXPECT_TRUE(buffer.IsModified());
+}
+
 }  // namespace

@@ -566,7 +566,10 @@ class CWinApp : public CCmdTarget {
   virtual CDocument* OpenDocumentFile(const char* path);
   void OnFileNew();
   void OnFileOpen();
+  // Closes every document as the program ends (its main window is closing).
   void CloseAllDocuments(BOOL endSession);
+  // True while CloseAllDocuments runs: what a closing document holds goes with the process.
+  bool IsClosingAllDocuments() const { return m_closingAll; }
   BOOL SaveAllModified();
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
   // What the message loop does with a message before it is dispatched: the main frame's help mode
@@ -586,6 +589,7 @@ class CWinApp : public CCmdTarget {
 
  protected:
   std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+  bool m_closingAll = false;
   std::vector<std::string> m_recent;
   UINT m_maxMRU = 0;
 };

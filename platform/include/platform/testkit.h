@@ -116,6 +116,8 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLORREF>* pixels);
 // Every pixel of a device context's surface (device units), or false when it has none.
 bool ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels);
+// The same of a bitmap (a window's captured image, a loaded strip); the bitmap stays the caller's.
+bool ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* pixels);
 
 // The texts drawn on any device context with a surface while recording is on, for layout tests:
 // each text, the box its glyphs' ink covers on the surface (device pixels; empty when none shows)

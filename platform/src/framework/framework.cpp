@@ -749,8 +749,10 @@ BOOL CWinApp::SaveAllModified() {
 }
 
 void CWinApp::CloseAllDocuments(BOOL) {
+  m_closingAll = true;
   for (auto& t : m_templates)
     for (CDocument* doc : std::vector<CDocument*>(t->GetDocuments())) doc->OnCloseDocument();
+  m_closingAll = false;
 }
 
 BOOL CWinApp::OnCmdMsg(UINT id, CCmdUI* ui) { return DispatchOwn(id, ui); }

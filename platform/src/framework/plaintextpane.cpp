@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -21,6 +24,22 @@ namespace {
 bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 }  // namespace
+
+void AdviseHugePages(void* at, size_t bytes) {
+  // Only blocks of many megabytes are worth it; the advice covers the whole pages inside the
+  // block, so nothing outside it is touched.
+  if (bytes < (8u << 20)) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
+  // Without huge pages (an older kernel, or switched off) the memory works as it did.
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void PlainTextPane::Reserve(size_t bytes) {
+  text_.reserve(bytes);
+  AdviseHugePages(text_.data(), text_.capacity());
+}
 
 PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -45,7 +64,7 @@ void PlainTextPane::Clear() {
 }
 
 void PlainTextPane::Append(const char* bytes, size_t count) {
-  if (text_.capacity() < text_.size() + count) text_.reserve(std::max(text_.size() + count, text_.capacity() + text_.capacity() / 2));
+  if (text_.capacity() < text_.size() + count) Reserve(std::max(text_.size() + count, text_.capacity() + text_.capacity() / 2));
   text_.append(bytes, count);
 }
 

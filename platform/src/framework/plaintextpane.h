@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,34 @@ struct WordSelection {
 };
 WordSelection ExtendToWords(const std::function<char(long)>& at, long length, long anchor, long caret);
 
+// Asks for the memory [at, at + bytes) to be backed by huge pages where the system allows it: a
+// listing's hundreds of megabytes are then touched for the first time in a few hundred steps
+// instead of a hundred thousand page faults, which took longer than reading the file.
+void AdviseHugePages(void* at, size_t bytes);
+
+// The allocator of the pane's big arrays: a block of many megabytes gets huge pages before
+// anything is written into it.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>().allocate(n);
+    AdviseHugePages(p, n * sizeof(T));
+    return p;
+  }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
+
 class PlainTextPane : public QAbstractScrollArea {
  public:
   explicit PlainTextPane(QWidget* parent);
   void Clear();
-  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  void Reserve(size_t bytes);
   void Append(const char* bytes, size_t count);  // '\n' ends a paragraph
   void Finish();                                 // after the last Append
   // While the rest of a long text is still coming: shows what is there, then each further piece
@@ -76,7 +100,7 @@ class PlainTextPane : public QAbstractScrollArea {
   long PositionAt(const QPoint& point) const;
   int LineHeight() const;
   std::string text_;
-  std::vector<size_t> lines_{0};
+  std::vector<size_t, HugePageAllocator<size_t>> lines_{0};
   long anchor_ = 0, caret_ = 0;
   int left_ = 0, top_ = 0;
   int widest_ = 0;  // the longest line in characters, for the horizontal scroll bar

@@ -393,6 +393,7 @@ struct CRichTextView::Impl {
     if (hidden) hidden->setVisible(false);
   }
   bool pendingCR = false;
+  std::string piece;  // a piece of plain text with its line ends made '\n' (kept warm between pieces)
   bool quiet = false;  // no change notices while the program fills the view
   bool autoWord = true;  // a drag across words selects whole words
   long pressAt = -1;     // where a drag in the rich-text editor started
@@ -736,7 +737,8 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   if (!m_impl->plainMode || m_impl->plain == nullptr) return;
   // Line ends become '\n': the runs between carriage returns are copied whole (a listing of
   // hundreds of megabytes passes through here).
-  std::string piece;
+  std::string& piece = m_impl->piece;
+  piece.clear();
   piece.reserve(count + 1);
   size_t at = 0;
   if (m_impl->pendingCR && count > 0) {
@@ -767,6 +769,7 @@ void CRichTextView::EndPlainText() {
   if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
   m_impl->pendingCR = false;
   m_impl->plain->Finish();
+  std::string().swap(m_impl->piece);
   if (m_impl->quiet) {
     m_impl->plain->modified = false;
     m_impl->plain->SetSel(0, 0);

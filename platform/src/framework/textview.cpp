@@ -1,12 +1,15 @@
 // The framework's text buffer and editing view over QScintilla. The buffer holds one Scintilla
 // document in single-byte mode (the bytes of the file, Windows-1252 text); every view of it shows
 // that document, so edits, undo and the modified state are shared. Colouring asks the view's
-// parser line by line and keeps each line's cookie as Scintilla's line state.
+// parser line by line and keeps each line's cookie as Scintilla's line state. The document keeps
+// no style byte per text byte (for a big file that doubled the memory): the lines on screen are
+// coloured with an indicator whose value is the colour.
 #include "platform/frameworktext.h"
 #include "framework/lineends.h"
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,21 @@ std::string Bytes(QsciScintilla* e, long from, long to) {
 }
 
 int SciEol(int crlf) { return crlf == CRLF_STYLE_UNIX ? QsciScintilla::EolUnix : crlf == CRLF_STYLE_MAC ? QsciScintilla::EolMac : QsciScintilla::EolWindows; }
+
+// A new empty document without styles (one reference, the caller's).
+long NewDocument(QsciScintilla* e) {
+  return Sci(e, QsciScintillaBase::SCI_CREATEDOCUMENT, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+}
+
+// The documents of texts closed as the program ends: the process's end gives their memory back,
+// so closing the window does not wait for hundreds of megabytes to be freed page by page.
+std::vector<long>& DocumentsLeftToTheEnd() {
+  static auto& documents = *new std::vector<long>;
+  return documents;
+}
+
+// The indicator that colours the text on screen: its value is the colour of the characters.
+constexpr int kColourIndicator = QsciScintillaBase::INDIC_CONTAINER;
 
 }  // namespace
 
@@ -112,6 +130,9 @@ void LoadingTick(HWND, UINT, UINT_PTR id, DWORD) {
 
 CTextBuffer::CTextBuffer() : m_impl(std::make_unique<Impl>()) {
   m_impl->editor = NewEditor(nullptr);
+  const long document = NewDocument(m_impl->editor);
+  Sci(m_impl->editor, QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
+  Sci(m_impl->editor, QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document);
   m_impl->changeMask = Sci(m_impl->editor, QsciScintillaBase::SCI_GETMODEVENTMASK);
   QObject::connect(m_impl->editor, &QsciScintilla::modificationChanged, [this](bool m) { SetModified(m ? TRUE : FALSE); });
   // A user's edit of a text still being read reads the rest first, then goes ahead: the document
@@ -142,19 +163,29 @@ BOOL CTextBuffer::InitNew(int crlfStyle) {
 void CTextBuffer::FreeAll() {
   StopLoading();
   QsciScintilla* e = m_impl->editor;
+  const bool wasModified = IsModified() != FALSE;
+  // The text goes with its document: the editors take a new empty one. Nothing is deleted line
+  // by line, handed round in change notices or recorded for undo (which would copy the whole
+  // text, a second text's worth of memory and time when a big file closes). As the program ends
+  // the old document is left for the process's end to give back.
+  const long old = Sci(e, QsciScintillaBase::SCI_GETDOCPOINTER);
+  CWinApp* app = TheApp();
+  if (app != nullptr && app->IsClosingAllDocuments() && Sci(e, QsciScintillaBase::SCI_GETLENGTH) > 0) {
+    Sci(e, QsciScintillaBase::SCI_ADDREFDOCUMENT, 0, old);
+    DocumentsLeftToTheEnd().push_back(old);
+  }
+  const long fresh = NewDocument(e);
+  for (CTextView* v : m_impl->views)
+    if (v->impl()->editor) Sci(v->impl()->editor, QsciScintillaBase::SCI_SETDOCPOINTER, 0, fresh);
+  Sci(e, QsciScintillaBase::SCI_SETDOCPOINTER, 0, fresh);
+  Sci(e, QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, fresh);
+  // The line-end style and the read-only state belong to the document.
+  Sci(e, QsciScintillaBase::SCI_SETEOLMODE, static_cast<unsigned long>(SciEol(m_crlf < 0 ? CRLF_STYLE_DOS : m_crlf)));
   SetReadOnly(FALSE);
-  // Emptying the text tells no one what it held: nothing needs the old text handed round. Nor is
-  // it recorded for undo (the undo list is emptied at once): recording would copy the whole text,
-  // a second text's worth of memory and time when a big file closes.
-  SilenceChanges(true);
-  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-  Sci(e, QsciScintillaBase::SCI_CLEARALL);
-  Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
-  SilenceChanges(false);
-  Sci(e, QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-  Sci(e, QsciScintillaBase::SCI_SETSAVEPOINT);
   m_binary = false;
   m_impl->incomplete = false;
+  // The new document is unmodified; the owner hears so as it did from the emptied one.
+  if (wasModified) SetModified(FALSE);
 }
 
 void CTextBuffer::SilenceChanges(bool silent) {
@@ -225,6 +256,11 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   d.fileSize = static_cast<size_t>(st.st_size);
   d.allocated = false;
+  // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
+  // more are given their own mappings, so each copy left behind goes back to the system at once
+  // (from the heap, tens of megabytes of them stayed resident for as long as the program ran).
+  static bool ownMappings = false;
+  if (!ownMappings && d.fileSize >= (64u << 20)) ownMappings = ::mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
   ApplyReadOnly();
   return TRUE;
 }
@@ -239,9 +275,13 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   d.piece.resize(kLoadPiece);
   const auto start = std::chrono::steady_clock::now();
   // Room for the whole file is made once, before more than the first piece comes in (making it
-  // takes time in proportion to the file's size, so not before the first screen).
+  // takes time in proportion to the file's size, so not before the first screen). A little more
+  // is left for the user's typing: room for the file alone was filled by the first key typed, and
+  // the editor then made the text's room again, copying all of it (half a minute for a file of
+  // hundreds of megabytes, with twice its memory meanwhile).
   if (!d.allocated && budgetMs != 0) {
-    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize) + 1);
+    const size_t typing = std::min<size_t>(d.fileSize / 32, 4u << 20) + 4096;
+    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
     d.allocated = true;
   }
   bool more = true;
@@ -464,16 +504,12 @@ void CTextBuffer::DetachView(CTextView* view) {
 
 // ---- Colouring --------------------------------------------------------------------------------
 
-// A line whose cookie is known but which was never drawn has this style (the parser's colour
-// indexes are 0..31): it is coloured when it comes into view.
-constexpr int kUncoloured = 40;
-
 class Lexer : public QsciLexerCustom {
  public:
   Lexer(QObject* parent, CTextView* view) : QsciLexerCustom(parent), view_(view) {}
   const char* language() const override { return "Text"; }
   QString description(int style) const override {
-    return (style >= 0 && style < 32) || style == kUncoloured ? QString::number(style) : QString();
+    return style >= 0 && style < 32 ? QString::number(style) : QString();
   }
   void Detach() { view_ = nullptr; }
   // While set, nothing is styled: the editor colours the whole text whenever a lexer is set.
@@ -481,8 +517,9 @@ class Lexer : public QsciLexerCustom {
 
   // The editor asks for the text from where styling stopped down to `end`. Every line on the way
   // gets its cookie, but only the lines some view of the text shows are parsed for their colours
-  // (token lookups included); the others are marked uncoloured and coloured when they are shown.
-  // A line past `end` is done too while its cookie differs from the one it had.
+  // (token lookups included); the others are coloured when they are shown. A line past `end` is
+  // done too while its cookie differs from the one it had. (The document stores no styles: styling
+  // here only moves the point up to which the cookies are known.)
   void styleText(int start, int end) override {
     QsciScintilla* e = editor();
     if (e == nullptr || view_ == nullptr || suspended_) return;
@@ -504,7 +541,7 @@ class Lexer : public QsciLexerCustom {
       const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
       DWORD result;
       if (isShown(line)) {
-        if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
+        if (uncoloured > 0) SetStyling(uncoloured, 0);
         uncoloured = 0;
         result = StyleLine(line, pos, next, cookie);
       } else {
@@ -519,13 +556,13 @@ class Lexer : public QsciLexerCustom {
       pos = next;
       if (line >= last && old == static_cast<long>(result)) break;
     }
-    if (uncoloured > 0) SetStyling(uncoloured, kUncoloured);
+    if (uncoloured > 0) SetStyling(uncoloured, 0);
   }
 
-  // Colours the lines from first to last that were passed by without being drawn (before they
-  // are painted, or when a colour is asked for). Where a line's cookie comes out as it was, the
-  // lines after it keep theirs; where it changed, styling stops after it and goes on from there
-  // when the lines below are wanted.
+  // Colours the lines from first to last whose cookies are known (before they are painted, or
+  // when a colour is asked for); a line whose colours are on already keeps them untouched. Where a
+  // line's cookie comes out as it was, the lines after it keep theirs; where it changed, styling
+  // stops after it and goes on from there when the lines below are wanted.
   void ColourLines(long first, long last) {
     QsciScintilla* e = editor();
     if (e == nullptr || view_ == nullptr || suspended_) return;
@@ -536,7 +573,6 @@ class Lexer : public QsciLexerCustom {
     for (long line = std::max(0L, first); line <= last && line < lineCount; ++line) {
       const long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
       if (pos >= endStyled || pos >= docLength) break;
-      if (Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)) != kUncoloured) continue;
       const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
       const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
       StartStyling(pos);
@@ -552,9 +588,20 @@ class Lexer : public QsciLexerCustom {
     if (restyled) StartStyling(endStyled);
   }
 
+  // The colour index of a character of a line whose cookie is known (0 past its end).
+  int ColourIndexAt(long line, int column) {
+    QsciScintilla* e = editor();
+    if (e == nullptr || view_ == nullptr) return -1;
+    const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+    ParseRuns(line, cookie);
+    for (const Run& run : runs_)
+      if (column >= run.from && column < run.to) return run.colour;
+    return 0;
+  }
+
  private:
-  // Styling with every bit of a style byte (the lexer's own helpers keep five bits, colour
-  // indexes 0..31, and the mark of an uncoloured line lies above them).
+  // Styling stores nothing in this document: it moves the point down to which the lines have
+  // their cookies.
   void StartStyling(long pos) { Sci(editor(), QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0xff); }
   void SetStyling(long length, int style) {
     Sci(editor(), QsciScintillaBase::SCI_SETSTYLING, static_cast<unsigned long>(length), style);
@@ -578,30 +625,54 @@ class Lexer : public QsciLexerCustom {
     return shown;
   }
 
-  // Parses one line with its colour blocks and styles it from pos (where styling stands) to next.
-  DWORD StyleLine(long line, long pos, long next, DWORD cookie) {
+  // A line's characters from..to (within the line) in one colour index.
+  struct Run {
+    int from, to, colour;
+  };
+
+  // Parses one line with its colour blocks into runs_; the cookie of the next line.
+  DWORD ParseRuns(long line, DWORD cookie) {
     QsciScintilla* e = editor();
+    const long start = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long lineEnd = Sci(e, QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    const int length = static_cast<int>(lineEnd - pos);
+    const int length = static_cast<int>(lineEnd - start);
     blocks_.assign(static_cast<size_t>(length) * 2 + 16, TEXTBLOCK{0, 0});
     int count = 0;
     DWORD result = view_->ParseLine(cookie, static_cast<int>(line), blocks_.data(), count);
     count = std::clamp(count, 0, static_cast<int>(blocks_.size()));
+    runs_.clear();
     int at = 0;
     for (int i = 0; i <= count; ++i) {
       int from = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nCharPos, at, length);
       int to = i == count ? length : std::clamp(blocks_[static_cast<size_t>(i)].m_nCharPos, from, length);
-      int style = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
-      if (to > at) SetStyling(to - at, style);
+      int colour = i == 0 ? 0 : std::clamp(blocks_[static_cast<size_t>(i - 1)].m_nColorIndex, 0, 31);
+      if (to > at) runs_.push_back({at, to, colour});
       at = std::max(at, to);
     }
-    if (next > lineEnd) SetStyling(next - lineEnd, 0);
+    return result;
+  }
+
+  // Parses one line with its colour blocks, lays its colours on and moves styling from pos (where
+  // it stands) to next.
+  DWORD StyleLine(long line, long pos, long next, DWORD cookie) {
+    QsciScintilla* e = editor();
+    const DWORD result = ParseRuns(line, cookie);
+    // The indicator is filled only where its value changes, so a line drawn again as it was
+    // changes nothing (and asks for no further drawing).
+    Sci(e, QsciScintillaBase::SCI_SETINDICATORCURRENT, kColourIndicator);
+    for (const Run& run : runs_) {
+      Sci(e, QsciScintillaBase::SCI_SETINDICATORVALUE,
+          QsciScintillaBase::SC_INDICVALUEBIT | (view_->GetColor(run.colour == 0 ? 2 : run.colour) & QsciScintillaBase::SC_INDICVALUEMASK));
+      Sci(e, QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(pos + run.from), run.to - run.from);
+    }
+    if (next > pos) SetStyling(next - pos, 0);
     return result;
   }
 
   CTextView* view_;
   bool suspended_ = false;
   std::vector<TEXTBLOCK> blocks_;
+  std::vector<Run> runs_;
 };
 
 // Sets the lexer without the whole-text colouring that comes with it.
@@ -768,9 +839,11 @@ BOOL CTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   e->lexer = m_impl->lexer;
   ApplyStyles();
   SetLexerLazily(e, m_impl->lexer);
+  Sci(e, QsciScintillaBase::SCI_INDICSETSTYLE, kColourIndicator, QsciScintillaBase::INDIC_TEXTFORE);
+  Sci(e, QsciScintillaBase::SCI_INDICSETFLAGS, kColourIndicator, QsciScintillaBase::SC_INDICFLAG_VALUEBEFORE);
   m_impl->buffer = LocateTextBuffer();
   if (m_impl->buffer != nullptr) {
-    e->setDocument(m_impl->buffer->impl()->editor->document());
+    Sci(e, QsciScintillaBase::SCI_SETDOCPOINTER, 0, Sci(m_impl->buffer->impl()->editor, QsciScintillaBase::SCI_GETDOCPOINTER));
     m_impl->buffer->AttachView(this);
     Sci(e, QsciScintillaBase::SCI_SETREADONLY, m_impl->buffer->GetReadOnly() || m_impl->buffer->IsLoading() ? 1 : 0);
   }
@@ -826,8 +899,6 @@ void CTextView::ApplyStyles() {
       lexer->setPaper(paper, style);
       lexer->setColor(ToQColor(GetColor(style == 0 ? 2 : style)), style);
     }
-    lexer->setPaper(paper, kUncoloured);
-    lexer->setColor(ToQColor(GetColor(2)), kUncoloured);
   }
   e->setSelectionBackgroundColor(ToQColor(GetColor(4)));
   e->setSelectionForegroundColor(ToQColor(GetColor(5)));
@@ -917,12 +988,11 @@ LRESULT CTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (e != nullptr) {
         e->removeEventFilter(m_impl->filter);
         QObject::disconnect(e, nullptr, nullptr, nullptr);
-        // The lexer stays set but styles nothing more (unsetting it would clear the styles of the
-        // text every other view still shows). Until the editor is gone it still sees the text's
-        // changes: without their notices, which carry the text changed (the whole of it when the
-        // document is emptied).
+        // The lexer stays set but styles nothing more, and the editor lets go of the text (an
+        // empty document of its own): the buffer alone decides when the text's memory goes.
         static_cast<ViewEditor*>(e)->lexer = nullptr;
         Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+        Sci(e, QsciScintillaBase::SCI_SETDOCPOINTER, 0, 0);
         m_impl->lexer = nullptr;
         e->hide();
       }
@@ -974,10 +1044,10 @@ int CTextView::GetColorIndexAt(int line, int column) {
   // drawing the line would.
   long styled = Sci(e, QsciScintillaBase::SCI_GETENDSTYLED);
   if (end > styled) Sci(e, QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(styled), end);
+  if (m_impl->lexer == nullptr) return -1;
   // A line passed by undrawn is coloured as it would be when shown.
-  if (m_impl->lexer != nullptr) m_impl->lexer->ColourLines(line, line);
-  long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + column;
-  return static_cast<int>(Sci(e, QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+  m_impl->lexer->ColourLines(line, line);
+  return m_impl->lexer->ColourIndexAt(line, column);
 }
 
 BOOL CTextView::FindText(const std::string& what, BOOL matchCase, BOOL forward) {

@@ -1592,6 +1592,16 @@ bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<CO
   return true;
 }
 
+bool plat::testkit::ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* pixels) {
+  if (bitmap == nullptr) return false;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const bool read = ReadDcPixels(dc, width, height, pixels);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return read;
+}
+
 namespace plat::gui {
 
 bool DcPictureArea(HDC dc, const RECT& logical, const RECT& logicalClip, QRect* device, QRect* visible) {

@@ -503,14 +503,11 @@ TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
   // The buttons show drawn images: each of the eleven is its own picture of several colours.
   HBITMAP strip = LoadBitmap(gAppInstance, MAKEINTRESOURCE(4600));
   ASSERT_NE(strip, nullptr);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, strip);
   int w = 0, h = 0;
   std::vector<COLORREF> pixels;
-  ASSERT_TRUE(plat::testkit::ReadDcPixels(memory, &w, &h, &pixels));
-  SelectObject(memory, old);
-  DeleteDC(memory);
+  const bool read = plat::testkit::ReadBitmapPixels(strip, &w, &h, &pixels);
   DeleteObject(strip);
+  ASSERT_TRUE(read);
   ASSERT_EQ(w, 16 * 28);
   std::set<std::vector<COLORREF>> images;
   for (int image : {0, 1, 3, 4, 14, 15, 18, 22, 24, 26, 27}) {
