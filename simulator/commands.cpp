@@ -1,10 +1,10 @@
 #include "simulator/commands.h"
 
 #include <algorithm>
-
 #include <cctype>
 #include <cstring>
 
+#include "simulator/dialect.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -101,6 +101,7 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
 
 std::string NetlistCopy(const PreparedNetlist& netlist, const CommandFiles& files) {
   std::vector<std::string> lines = netlist.lines;
+  TranslatePassiveModels(&lines);
   std::vector<std::string> commands = BridgeCommands(netlist, files);
   std::size_t at = std::min(netlist.commandsAt, lines.size());
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), commands.begin(), commands.end());

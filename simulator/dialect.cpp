@@ -113,6 +113,50 @@ void AppendWrapped(std::vector<std::string>* out, const std::string& head, const
   out->push_back(line);
 }
 
+// A resistor, capacitor or inductor model of the suite's dialect ("RES", "CAP", "IND"): the parts
+// that name it have their value multiplied by its R, C or L.
+struct PassiveModel {
+  char letter = 0;                // 'R', 'C' or 'L'; 0 for any other model
+  std::string multiplier = "1";
+  std::vector<std::string> kept;  // "tc1=0.001": what ngspice's model of the type reads alike
+  std::vector<std::string> dropped;
+};
+
+bool ToleranceName(const std::string& upper) {
+  return upper == "DEV" || upper == "LOT" || StartsWith(upper, "DEV/") || StartsWith(upper, "LOT/");
+}
+
+PassiveModel ReadPassiveModel(const std::vector<std::string>& tokens) {
+  PassiveModel model;
+  if (tokens.size() < 3 || Upper(tokens[0]) != ".MODEL") return model;
+  const std::string type = Upper(tokens[2]);
+  model.letter = type == "RES" ? 'R' : type == "CAP" ? 'C' : type == "IND" ? 'L' : 0;
+  if (!model.letter) return model;
+  for (std::size_t i = 3; i < tokens.size();) {
+    if (i + 2 >= tokens.size() || tokens[i + 1] != "=") {
+      ++i;
+      continue;
+    }
+    const std::string name = Upper(tokens[i]), value = tokens[i + 2];
+    i += 3;
+    if (name.size() == 1 && name[0] == model.letter) model.multiplier = value;
+    else if (name == "TC1" || name == "TC2" || (name == "TCE" && model.letter == 'R')) model.kept.push_back(name + "=" + value);
+    else if (name == "T_MEASURED") model.kept.push_back("tnom=" + value);
+    else if (!ToleranceName(name)) model.dropped.push_back(name);
+  }
+  return model;
+}
+
+// A card's tokens written out again, "=" joined to its neighbours.
+std::string Joined(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0 && tokens[i] != "=" && tokens[i - 1] != "=") text += ' ';
+    text += tokens[i];
+  }
+  return text;
+}
+
 class Translator {
  public:
   Translator(const std::vector<std::string>& lines, int firstNumber) : in_(lines), number_(firstNumber) {
@@ -128,6 +172,7 @@ class Translator {
       const std::string key = Upper(tokens[0]);
       if (key == ".MODEL") {
         SwitchModel(card, tokens);
+        PassiveModelNotes(card, tokens);
       } else if (key[0] == 'U') {
         DigitalGate(card, tokens);
       } else if ((key[0] == 'E' || key[0] == 'G') && tokens.size() > 3) {
@@ -313,6 +358,15 @@ class Translator {
                           frequency.front() + " Hz, the lowest frequency of the table");
   }
 
+  // The suite's resistor, capacitor and inductor models carry voltage and current coefficients and
+  // temperatures of their own that ngspice's models of those types have no word for.
+  void PassiveModelNotes(const Card& card, const std::vector<std::string>& tokens) {
+    const PassiveModel model = ReadPassiveModel(tokens);
+    if (!model.letter) return;
+    for (const std::string& name : model.dropped)
+      Note(card, false, tokens[1] + ": ngspice's " + std::string(1, model.letter) + " model has no " + name + "; it was left out");
+  }
+
   // The digital devices' timing and interface models: ngspice knows neither type, so the cards go and
   // their values are carried into the rewritten gates.
   void DigitalModels(const std::vector<Card>& cards) {
@@ -383,6 +437,53 @@ class Translator {
 };
 
 }  // namespace
+
+void TranslatePassiveModels(std::vector<std::string>* lines) {
+  const std::vector<Card> cards = Cards(*lines);
+  auto replace = [&](const Card& card, const std::string& text) {
+    (*lines)[card.first] = text;
+    for (std::size_t i = card.first + 1; i <= card.last; ++i)
+      if (!IsComment(Trim((*lines)[i]))) (*lines)[i] = "* " + (*lines)[i];
+  };
+  std::map<std::string, PassiveModel> models;
+  for (const Card& card : cards) {
+    const std::vector<std::string> tokens = Tokens(card.text);
+    if (tokens.size() < 3 || Upper(tokens[0]) != ".MODEL") continue;
+    PassiveModel model = ReadPassiveModel(tokens);
+    if (model.letter) {
+      std::string text = ".model " + tokens[1] + " " + model.letter + " (";
+      for (std::size_t i = 0; i < model.kept.size(); ++i) text += (i ? " " : "") + model.kept[i];
+      replace(card, text + ")");
+      models[Upper(tokens[1])] = model;
+      continue;
+    }
+    // ngspice knows no tolerances; the runs that use them have already drawn their values.
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (i + 2 < tokens.size() && tokens[i + 1] == "=" && ToleranceName(Upper(tokens[i]))) i += 2;
+      else kept.push_back(tokens[i]);
+    }
+    if (kept.size() != tokens.size()) replace(card, Joined(kept));
+  }
+  for (const Card& card : cards) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(card.text[0])));
+    if (letter != 'R' && letter != 'C' && letter != 'L') continue;
+    const std::vector<std::string> tokens = Tokens(card.text);
+    // "R1 A B RMOD 1k": the model stands before the value.
+    if (tokens.size() < 5 || tokens[4] == "=") continue;
+    const auto found = models.find(Upper(tokens[3]));
+    if (found == models.end() || found->second.letter != letter) continue;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if (i + 2 < tokens.size() && tokens[i + 1] == "=" && ToleranceName(Upper(tokens[i]))) i += 2;
+      else kept.push_back(tokens[i]);
+    }
+    double one = 0;
+    const std::string& multiplier = found->second.multiplier;
+    if (!Number(multiplier, &one) || one != 1) kept.insert(kept.end(), {"scale", "=", multiplier});
+    if (kept.size() != tokens.size()) replace(card, Joined(kept));
+  }
+}
 
 DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber) {
   return Translator(lines, firstNumber).Run();

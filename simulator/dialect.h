@@ -23,4 +23,12 @@ struct DialectTranslation {
 // define the same name twice.
 DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber = 1);
 
+// The suite's resistor, capacitor and inductor models (types RES, CAP and IND) multiply the value
+// of every part that names them by their R, C or L; ngspice calls those types R, C and L and takes
+// R, C or L for a default that a part's own value overrides. Rewrites such models into ngspice's
+// types and puts each multiplier on its parts as ngspice's scale, and takes out the tolerance words
+// (DEV, LOT) ngspice does not know. Runs on the copy ngspice gets, after a run's values are written
+// in, so that a stepped or drawn multiplier takes effect.
+void TranslatePassiveModels(std::vector<std::string>* lines);
+
 }  // namespace sim

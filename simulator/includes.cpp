@@ -128,6 +128,7 @@ class Copier {
     original.insert(original.begin(), "*");
     std::string().swap(text);
     DialectTranslation translated = TranslateDialect(original, number_);
+    TranslatePassiveModels(&translated.lines);
     number_ += static_cast<int>(translated.lines.size()) + 1;
     std::vector<std::string> lines(translated.lines.begin() + 1, translated.lines.end());
     std::size_t end = lines.size();

@@ -40,6 +40,7 @@ class DialectTest : public ::testing::Test {
   std::vector<std::vector<double>> Simulate(const std::string& circuit, const std::string& analysis,
                                             const std::string& vectors, std::string* log = nullptr) {
     DialectTranslation t = TranslateDialect(SplitLines("test\n" + circuit));
+    sim::TranslatePassiveModels(&t.lines);
     std::ostringstream deck;
     for (const std::string& l : t.lines) deck << l << "\n";
     for (const std::string& l : t.definitions) deck << l << "\n";
@@ -122,6 +123,49 @@ TEST(DialectText, CardsThatCannotBeCarriedAreSaidAndLeftOut) {
     EXPECT_EQ(t.lines[1], std::string("* ") + c.card);
     EXPECT_TRUE(t.definitions.empty());
   }
+}
+
+TEST(DialectText, PassiveModelsTakeNgspicesTypesAndPutTheirMultiplierOnEachPart) {
+  const struct {
+    const char* netlist;
+    std::vector<std::string> becomes;  // every line after the title
+  } cases[] = {
+      {".MODEL RMOD RES(R=2 TC1=0.01 DEV=10%)\nR1 A B RMOD 1k\nR9 A B 1k",
+       {".model RMOD R (TC1=0.01)", "R1 A B RMOD 1k scale=2", "R9 A B 1k"}},
+      // A multiplier of one leaves the part as it is; its tolerance words go.
+      {"C1 A 0 CMOD 1u IC=1\nC2 A 0 CMOD 2u DEV=5%\n.model CMOD cap (C=1 LOT/GAUSS=5%)",
+       {"C1 A 0 CMOD 1u IC=1", "C2 A 0 CMOD 2u", ".model CMOD C ()"}},
+      {".MODEL LM IND(L={LS} T_MEASURED=25)\nL1 A B LM {LV}", {".model LM L (tnom=25)", "L1 A B LM {LV} scale={LS}"}},
+      // The model on a continuation line; a part of another kind naming it is not the model's.
+      {".MODEL RMOD RES(R=0.5\n+ TCE=1)\nC3 A B RMOD 1u\nR2 A B RMOD 1k",
+       {".model RMOD R (TCE=1)", "* + TCE=1)", "C3 A B RMOD 1u", "R2 A B RMOD 1k scale=0.5"}},
+      // Other models only lose their tolerances, which ngspice does not know.
+      {".MODEL DMOD D(IS=1e-14 DEV=5%)\n.MODEL QN NPN(BF=100)\nD1 A 0 DMOD",
+       {".MODEL DMOD D ( IS=1e-14 )", ".MODEL QN NPN(BF=100)", "D1 A 0 DMOD"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = SplitLines(std::string("title\n") + c.netlist);
+    sim::TranslatePassiveModels(&lines);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.becomes) << c.netlist;
+  }
+  // What ngspice's models cannot take is said once per word.
+  const DialectTranslation t = TranslateDialect(SplitLines("title\n.MODEL CM CAP(C=1 VC1=0.01 T_ABS=50 TC1=1m)"));
+  ASSERT_EQ(t.notices.size(), 2u);
+  EXPECT_FALSE(t.notices[0].error);
+  EXPECT_NE(t.notices[0].text.find("CM: ngspice's C model has no VC1"), std::string::npos) << t.notices[0].text;
+  EXPECT_NE(t.notices[1].text.find("T_ABS"), std::string::npos) << t.notices[1].text;
+}
+
+// The part's value times its model's multiplier, with the model's temperature coefficient: a 1k
+// resistor of a model R=2 TC1=5m at 127 degrees is 3k, a 1n capacitor of a model C=0.5 is 0.5n.
+TEST_F(DialectTest, PassivePartsTakeTheirModelsMultiplierAndTemperatureCoefficient) {
+  const auto rows = Simulate(
+      "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT RMOD 1k\nC1 OUT 0 CMOD 1n\nL1 OUT X LMOD 1m\nR2 X 0 1G\n"
+      ".MODEL RMOD RES(R=2 TC1=5m)\n.MODEL CMOD CAP(C=0.5)\n.MODEL LMOD IND(L=3)\n.TEMP 127\n",
+      "tran 0.1u 6u", "v(out)");
+  ASSERT_GT(rows.size(), 30u);
+  for (const auto& r : rows)
+    if (r[0] > 0.2e-6) EXPECT_NEAR(r[1], 1 - std::exp(-r[0] / 1.5e-6), 2e-3) << r[0];
 }
 
 TEST_F(DialectTest, SwitchesTurnOnAtVonAndOffAtVoff) {

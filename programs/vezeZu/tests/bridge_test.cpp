@@ -908,6 +908,52 @@ TEST_F(BridgeTest, MonteCarloRunsAreNgspicesForTheValuesTheyDrew) {
 // A frequency response is transient runs at each frequency, the first harmonic of the output
 // against the source's: gain and phase are those of the same circuit's AC analysis, and the
 // listing reader takes them as frequency response results.
+// A resistor model's R multiplies the value of each resistor of the model: stepping it, or drawing
+// it in a Monte Carlo run, moves what the circuit does (ngspice alone would read R as a default that
+// the part's own value overrides, and every run would be the same).
+TEST_F(BridgeTest, AResistorModelsMultiplierMovesItsPartsInEveryRun) {
+  UsePrivateTmp();
+  const char* circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT %s\nC1 OUT 0 %s\n.TRAN 1u 2m\n"
+                        ".MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
+  char text[512];
+  std::snprintf(text, sizeof text, circuit, "RMOD 1k", "CMOD 1u\n.MODEL CMOD CAP(C=1)");
+  fs::path netlist = work_ / "rmod.CIR";
+  WriteFile(netlist, std::string("model steps\n") + text + ".MODEL RMOD RES(R=1 DEV=20%)\n.STEP RES RMOD(R) LIST 0.5 2\n.END\n");
+  Exit e = Simulate(netlist);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "rmod.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  auto byHand = [&](const char* r) {
+    char text[512];
+    std::snprintf(text, sizeof text, circuit, r, "1u");
+    fs::path hand = dir / (std::string("hand") + r + ".cir");
+    WriteFile(hand, std::string("by hand\n") + text + ".end\n");
+    std::string command = "ngspice -b '" + hand.string() + "' > '" + hand.string() + ".txt' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string said = ReadFile(hand.string() + ".txt");
+    std::size_t line = said.find("\nvd ");
+    return line == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', line) + 1);
+  };
+  const double at500 = byHand("500"), at2k = byHand("2k");
+  EXPECT_NEAR(MeasuredAfter(listing, listing.find(" **** RUN 1 OF 2: RMOD(R)=0.5\n"), "vd"), at500, 1e-6 * at500) << listing;
+  EXPECT_NEAR(MeasuredAfter(listing, listing.find(" **** RUN 2 OF 2: RMOD(R)=2\n"), "vd"), at2k, 1e-6 * at2k) << listing;
+  EXPECT_EQ(listing.find("unrecognized parameter"), std::string::npos) << listing;
+
+  // Drawn within 20 %: every run lies between the circuit at 0.8k and at 1.2k, and the runs differ.
+  WriteFile(netlist, std::string("model draws\n") + text + ".MODEL RMOD RES(R=1 DEV=20%)\n.MC 6 SEED=2\n.END\n");
+  e = Simulate(netlist);
+  listing = ReadFile(work_ / "rmod.OUT");
+  ASSERT_EQ(e.status, 0) << listing;
+  const double slow = byHand("1.2k"), fast = byHand("0.8k");
+  std::vector<double> got;
+  for (int run = 1; run <= 6; ++run) {
+    got.push_back(MeasuredAfter(listing, listing.find(" **** RUN " + std::to_string(run) + " OF 6"), "vd"));
+    EXPECT_GE(got.back(), slow * (1 - 1e-9)) << run << listing;
+    EXPECT_LE(got.back(), fast * (1 + 1e-9)) << run << listing;
+  }
+  EXPECT_GT(*std::max_element(got.begin(), got.end()) - *std::min_element(got.begin(), got.end()), 1e-3 * got[0]) << listing;
+}
+
 TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
   UsePrivateTmp();
   fs::path netlist = work_ / "fra.CIR";
