@@ -14,10 +14,11 @@
 int gSkipQuietRuns = 1;
 const QuietSummary* gQuietSummary = nullptr;
 
-bool XRisingSummary(const double* xs, const double* ys, int n) {
-  const QuietSummary* s = gQuietSummary;
+bool XRisingIn(const QuietSummary* s, const double* xs, const double* ys, int n) {
   return gSkipQuietRuns && s && s->xs == xs && s->ys == ys && s->n == n && s->xRising;
 }
+
+bool XRisingSummary(const double* xs, const double* ys, int n) { return XRisingIn(gQuietSummary, xs, ys, n); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "data/tests/test_support.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
+#include "viewer/cursors.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
@@ -273,6 +274,55 @@ TEST(QuietRuns, HostileValuesStopWhereThePointByPointWalkStops) {
   EXPECT_EQ(BuildQuietSummary(one, one, 1), nullptr);
   const double xs[] = {1, 2, 3}, ys[] = {0.1, 0.1, 0.5};
   EXPECT_EQ(SkipQuietPoints(xs, ys, 0, 3, b, 0.1, pixel), 2);
+}
+
+// A cursor on a big trace finds the first and last points of the view by binary search when X
+// never falls: the same points as the walk over every value, with runs of equal X on the view's
+// edges, values exactly on them (a view of one X value has no margin), Y outside the view at its left edge, and a view left or right of
+// all the points; with a NaN in X (not rising) the walk is taken.
+TEST(QuietRuns, CursorRangeOfABigTraceIsTheWalksRange) {
+  constexpr int n = 3 * kQuietSummaryPoints / 2;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = std::floor(i / 5.0);  // runs of five equal values
+    ys[i] = std::sin(i * 1e-3);
+  }
+  for (int i = 5000; i < 5010; ++i) ys[i] = 7;  // above the view where it starts
+  const double last = xs[n - 1];
+  for (bool nan : {false, true}) {
+    if (nan) xs[n / 2] = std::nan("");
+    QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->xRising, !nan);
+    TraceDataCache kept = gTraceDataCache;
+    gTraceDataCache.x = xs.data();
+    gTraceDataCache.y = ys.data();
+    gTraceDataCache.count = n;
+    gTraceDataCache.quiet = s;
+    gActiveCursor = 0;
+    const AxisMapping keptMapping = gAxisMapping;
+    struct View {
+      double xMin, xMax;
+    } views[] = {{1000, 1001}, {999.9999, 1200}, {0, last}, {-50, -10}, {last - 1, last + 1}, {1000, 1000.5}, {1002, 1002}, {1000, 1000}, {last + 5, last + 9}};
+    for (const View& v : views) {
+      gAxisMapping.xMin = v.xMin;
+      gAxisMapping.xMax = v.xMax;
+      gAxisMapping.yMin = -2;
+      gAxisMapping.yMax = 2;
+      gSkipQuietRuns = 0;  // the walk over every value
+      const int walked = FindVisibleRange();
+      const int walkedFirst = gCursors[0].firstPoint, walkedLast = gCursors[0].lastPoint;
+      gSkipQuietRuns = 1;
+      EXPECT_EQ(FindVisibleRange(), walked) << v.xMin << " " << nan;
+      EXPECT_EQ(gCursors[0].firstPoint, walkedFirst) << v.xMin << " " << nan;
+      EXPECT_EQ(gCursors[0].lastPoint, walkedLast) << v.xMin << " " << nan;
+    }
+    EXPECT_EQ(FindVisibleRange(), -1) << "the last view holds no point inside";
+    gAxisMapping = keptMapping;
+    gTraceDataCache = kept;
+    gActiveCursor = -1;
+    FreeQuietSummary(s);
+  }
 }
 
 // A big trace's summary is made by several threads, each over a stretch of blocks: its
