@@ -70,6 +70,18 @@ void PaintAndShow(HWND window) {
   }
 }
 
+// The two vectors become the only traces of one plot, set up as a new plot is.
+void PlotTwoTraces(DataVector* first, DataVector* second) {
+  ClearTraceList();
+  ResetPlotLayout();
+  AddTrace(first, first->name, 0);
+  AddTrace(second, second->name, 0);
+  gPlotTable[0].lastColor = 16;
+  InitTraceAttributes(0, 0);
+  InitTraceAttributes(1, 0);
+  SetUpAndRedrawPlot();
+}
+
 template <typename F>
 double BestOf(int runs, F work) {
   double best = 1e300;
@@ -108,14 +120,7 @@ int main(int argc, char** argv) {
   DataVector* av = AddDataVector(a.data(), kPoints, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
   DataVector* bv = AddDataVector(b.data(), kPoints, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
   gAnalysisState[0] = ANALYSIS_TRANSIENT;
-  ClearTraceList();
-  ResetPlotLayout();
-  AddTrace(av, av->name, 0);
-  AddTrace(bv, bv->name, 0);
-  gPlotTable[0].lastColor = 16;
-  InitTraceAttributes(0, 0);
-  InitTraceAttributes(1, 0);
-  SetUpAndRedrawPlot();
+  PlotTwoTraces(av, bv);
   RECT rect{0, 0, kWidth, kHeight};
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);  // the first picture: the data is read once
   const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
@@ -185,15 +190,8 @@ int main(int argc, char** argv) {
   }
   DataVector* cv = AddDataVector(a.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
   DataVector* dv = AddDataVector(b.data(), kPoints, "V(D)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  ClearTraceList();
-  ResetPlotLayout();
-  AddTrace(cv, cv->name, 0);
-  AddTrace(dv, dv->name, 0);
-  gPlotTable[0].lastColor = 16;
-  InitTraceAttributes(0, 0);
-  InitTraceAttributes(1, 0);
   gXAxis.fixedLimits = 0;  // the whole run, as before the zooms
-  SetUpAndRedrawPlot();
+  PlotTwoTraces(cv, dv);
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
   const double noisy = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
 
