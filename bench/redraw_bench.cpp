@@ -3,13 +3,16 @@
 // shows what was drawn, so the window's own updates count), and into a plot bitmap of that size
 // (also zoomed in, and the zoom itself, which keeps the values read, beside the same view set up
 // from nothing), against a plain loop that finds the lowest and highest value of each pixel column
-// of both traces in memory (the least work a picture of every point needs). The times (best of
-// the runs) are printed; the last line is "redraw_208MB_window_vs_column_loop <ratio>".
+// of both traces in memory (the least work a picture of every point needs); and the bitmap redraw
+// of two traces whose values stray about half a pixel (noise), which the block extremes seldom
+// pass over whole. The times (best of the runs) are printed; the last line is
+// "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +70,18 @@ void PaintAndShow(HWND window) {
   }
 }
 
+// The two vectors become the only traces of one plot, set up as a new plot is.
+void PlotTwoTraces(DataVector* first, DataVector* second) {
+  ClearTraceList();
+  ResetPlotLayout();
+  AddTrace(first, first->name, 0);
+  AddTrace(second, second->name, 0);
+  gPlotTable[0].lastColor = 16;
+  InitTraceAttributes(0, 0);
+  InitTraceAttributes(1, 0);
+  SetUpAndRedrawPlot();
+}
+
 template <typename F>
 double BestOf(int runs, F work) {
   double best = 1e300;
@@ -105,14 +120,7 @@ int main(int argc, char** argv) {
   DataVector* av = AddDataVector(a.data(), kPoints, "V(A)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
   DataVector* bv = AddDataVector(b.data(), kPoints, "V(B)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
   gAnalysisState[0] = ANALYSIS_TRANSIENT;
-  ClearTraceList();
-  ResetPlotLayout();
-  AddTrace(av, av->name, 0);
-  AddTrace(bv, bv->name, 0);
-  gPlotTable[0].lastColor = 16;
-  InitTraceAttributes(0, 0);
-  InitTraceAttributes(1, 0);
-  SetUpAndRedrawPlot();
+  PlotTwoTraces(av, bv);
   RECT rect{0, 0, kWidth, kHeight};
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);  // the first picture: the data is read once
   const double redraw = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
@@ -169,6 +177,24 @@ int main(int argc, char** argv) {
     }
   });
 
+  // Two traces whose values stray about half a pixel around a slow sine, as a noisy node of a
+  // long run gives: most blocks of points are not quiet as a whole, and the drawing walks them.
+  std::uint32_t seed = 1;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
+  };
+  for (int i = 0; i < kPoints; ++i) {
+    a[i] = std::sin(i * 2e-6 * M_PI * 0.3) + 0.002 * noise();
+    b[i] = std::sin(i * 2e-6 * M_PI * 0.2) + 0.003 * noise();
+  }
+  DataVector* cv = AddDataVector(a.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  DataVector* dv = AddDataVector(b.data(), kPoints, "V(D)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  gXAxis.fixedLimits = 0;  // the whole run, as before the zooms
+  PlotTwoTraces(cv, dv);
+  RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
+  const double noisy = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+
   ClearTraceList();
   DeleteObject(bitmap);
   DeleteDC(dc);
@@ -181,6 +207,8 @@ int main(int argc, char** argv) {
   std::printf("full set-up and first picture at 1/1000 %.1f ms\n", fullSetUp * 1e3);
   std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
   std::printf("redraw into the plot bitmap %.1f ms, column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
+  std::printf("redraw of two noisy traces into the plot bitmap %.1f ms\n", noisy * 1e3);
+  std::printf("redraw_208MB_noisy_bitmap_vs_column_loop %.3f\n", noisy / loop);
   std::printf("redraw_208MB_bitmap_vs_column_loop %.3f\n", redraw / loop);
   std::printf("redraw in a %d x %d window (paint and show) %.1f ms (goal 20 ms)\n", client.right, client.bottom,
               windowRedraw * 1e3);

@@ -27,6 +27,7 @@
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
+#include "viewer/quietrun.h"
 #include "viewer/settings.h"
 #include "viewer/traces.h"
 
@@ -263,9 +264,17 @@ int FindVisibleRange() {
   const double yLo = std::fmin(m.yMin, m.yMax) - std::fabs(ty), yHi = std::fmax(m.yMin, m.yMax) + std::fabs(ty);
   c->tabStep = std::max(1, d.count / 10);
   int first = -1, last = -1;
-  for (int i = 0; i < d.count && first < 0; ++i)
+  // With X never falling (and holding no NaN), the points left of the range and those right of
+  // it are found by binary search: each of them fails the walk's test. A cursor shown on a big
+  // trace zoomed in is placed again on every redraw, and would walk most of the trace twice.
+  int from = 0, to = d.count;
+  if (XRisingIn(static_cast<const QuietSummary*>(d.quiet), d.x, d.y, d.count)) {
+    from = static_cast<int>(std::lower_bound(d.x, d.x + d.count, xLo) - d.x);
+    to = static_cast<int>(std::upper_bound(d.x, d.x + d.count, xHi) - d.x);
+  }
+  for (int i = from; i < to && first < 0; ++i)
     if (d.x[i] >= xLo && d.x[i] <= xHi && d.y[i] >= yLo && d.y[i] <= yHi) first = i;
-  for (int i = d.count - 1; i >= 0 && last < 0; --i)
+  for (int i = to - 1; i >= 0 && last < 0; --i)
     if (d.x[i] <= xHi) last = i;
   if (first < 0 || last < first) {
     c->firstPoint = 0;

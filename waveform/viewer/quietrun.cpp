@@ -7,14 +7,18 @@
 #include <exception>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int gSkipQuietRuns = 1;
 const QuietSummary* gQuietSummary = nullptr;
 
-bool XRisingSummary(const double* xs, const double* ys, int n) {
-  const QuietSummary* s = gQuietSummary;
+bool XRisingIn(const QuietSummary* s, const double* xs, const double* ys, int n) {
   return gSkipQuietRuns && s && s->xs == xs && s->ys == ys && s->n == n && s->xRising;
 }
+
+bool XRisingSummary(const double* xs, const double* ys, int n) { return XRisingIn(gQuietSummary, xs, ys, n); }
 
 namespace {
 
@@ -69,12 +73,46 @@ constexpr unsigned kSummaryThreads = 4;
 
 // Passed over by the block extremes, most of a big trace's values are never read while drawn:
 // those of a block that is walked point by point are far from the cache, so all of its lines are
-// asked for at once instead of missing one after the other as the walk reaches them.
+// asked for at once instead of missing one after the other as the walk reaches them (X only when
+// the walk reads it).
 inline void AskForPoints(const double* xs, const double* ys, int from, int to) {
   for (int j = from; j < to; j += 8) {
-    __builtin_prefetch(xs + j);
+    if (xs) __builtin_prefetch(xs + j);
     __builtin_prefetch(ys + j);
   }
+}
+
+// The Y half of the drawing loop's test (NaN fails each comparison as it does there).
+inline bool QuietY(double y, const QuietBounds& b, double lastDrawnY, double pixelY) {
+  return y >= b.axisYMin && y <= b.axisYMax && y >= b.clipYMin && y <= b.clipYMax &&
+         std::fabs(y - lastDrawnY) <= pixelY;
+}
+
+// The first point from `from` up to `to` whose Y fails the drawing loop's test; `to` when none
+// does. Used inside a block whose X extremes pass, so X needs no look. A noisy trace, whose
+// values stray about a pixel around the last one drawn, fails the block test in most blocks and
+// is walked here: its points are tested two at a time, each comparison the one of the scalar
+// test (ordered: NaN fails), so the stop is the same.
+inline int FirstLoudY(const double* ys, int from, int to, const QuietBounds& b, double lastDrawnY, double pixelY) {
+  int i = from;
+#if defined(__SSE2__)
+  const __m128d yMin = _mm_set1_pd(b.axisYMin), yMax = _mm_set1_pd(b.axisYMax);
+  const __m128d clipMin = _mm_set1_pd(b.clipYMin), clipMax = _mm_set1_pd(b.clipYMax);
+  const __m128d last = _mm_set1_pd(lastDrawnY), pixel = _mm_set1_pd(pixelY), sign = _mm_set1_pd(-0.0);
+  auto quietPair = [&](const double* at) {
+    const __m128d y = _mm_loadu_pd(at);
+    __m128d ok = _mm_and_pd(_mm_cmpge_pd(y, yMin), _mm_cmple_pd(y, yMax));
+    ok = _mm_and_pd(ok, _mm_and_pd(_mm_cmpge_pd(y, clipMin), _mm_cmple_pd(y, clipMax)));
+    ok = _mm_and_pd(ok, _mm_cmple_pd(_mm_andnot_pd(sign, _mm_sub_pd(y, last)), pixel));
+    return _mm_movemask_pd(ok);
+  };
+  for (; i + 4 <= to; i += 4) {
+    const int quiet = quietPair(ys + i) | quietPair(ys + i + 2) << 2;
+    if (quiet != 15) return i + __builtin_ctz(~quiet);
+  }
+#endif
+  while (i < to && QuietY(ys[i], b, lastDrawnY, pixelY)) ++i;
+  return i;
 }
 
 }  // namespace
@@ -150,14 +188,22 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
       const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
       // Every value of the block lies between its extremes, so the extremes passing the test
       // mean every point does (the difference to the last value drawn rounds monotonically).
-      if (s->xLow[k] >= b.axisXMin && s->xHigh[k] <= b.axisXMax && s->xLow[k] >= b.clipXMin &&
-          s->xHigh[k] <= b.clipXMax && s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax &&
-          s->yLow[k] >= b.clipYMin && s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY &&
-          lastDrawnY - s->yLow[k] <= pixelY) {
+      const bool xQuiet = s->xLow[k] >= b.axisXMin && s->xHigh[k] <= b.axisXMax && s->xLow[k] >= b.clipXMin &&
+                          s->xHigh[k] <= b.clipXMax;
+      if (xQuiet && s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax && s->yLow[k] >= b.clipYMin &&
+          s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY && lastDrawnY - s->yLow[k] <= pixelY) {
         i = blockEnd;
         continue;
       }
-      if (i % kQuietBlock == 0) AskForPoints(xs, ys, i, blockEnd);
+      if (i % kQuietBlock == 0) AskForPoints(xQuiet ? nullptr : xs, ys, i, blockEnd);
+      if (xQuiet) {
+        // Every X of the block passes (a block with a NaN has NaN extremes and is not here): only
+        // Y decides where the walk stops.
+        const int stop = FirstLoudY(ys, i, blockEnd, b, lastDrawnY, pixelY);
+        if (stop < blockEnd) return stop;
+        i = blockEnd;
+        continue;
+      }
     }
     if (!Quiet(xs[i], ys[i], b, lastDrawnY, pixelY)) break;
     ++i;

@@ -46,6 +46,8 @@ int SkipHiddenRightPoints(const double* xs, const double* ys, int from, int to, 
 // arrays with X never falling.
 extern const QuietSummary* gQuietSummary;
 bool XRisingSummary(const double* xs, const double* ys, int n);
+// Whether the summary (may be null) is of these arrays with X never falling.
+bool XRisingIn(const QuietSummary* summary, const double* xs, const double* ys, int n);
 
 // Tests turn the fast walk off to compare the pictures with the point-by-point walk.
 extern int gSkipQuietRuns;

@@ -253,11 +253,15 @@ bool PutSolidLine(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
   }
   uchar* bits = img->bits();
   const qsizetype stride = img->bytesPerLine();
+  // The limit is the image's rectangle or a part of it, or empty (left past right): plain
+  // comparisons with its edges are what QRect::contains tests for it, without a call per pixel.
+  const int left = limit.left(), right = limit.right(), top = limit.top(), bottom = limit.bottom();
   int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
   while (!(x0 == x1 && y0 == y1)) {
-    if (limit.contains(x0, y0) && (region == nullptr || region->contains(QPoint(x0, y0))))
+    if (x0 >= left && x0 <= right && y0 >= top && y0 <= bottom &&
+        (region == nullptr || region->contains(QPoint(x0, y0))))
       reinterpret_cast<QRgb*>(bits + y0 * stride)[x0] = colour;
     int e2 = 2 * err;
     if (e2 >= dy) { err += dy; x0 += sx; }

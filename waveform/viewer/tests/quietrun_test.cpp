@@ -1,13 +1,16 @@
 // Thin drawing of big traces walks runs of points it passes over in one tight loop: the picture
 // is the same, pixel for pixel, as walking the points one by one, at every zoom and with a spike
 // one sample wide; and the tight loop stops at exactly the point the drawing loop would draw.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/expressions.h"
 #include "data/tests/test_support.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
+#include "viewer/cursors.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
@@ -219,6 +222,107 @@ TEST(QuietRuns, BlockExtremesStopWhereThePointByPointWalkStops) {
   other[70] = 5;
   EXPECT_EQ(SkipQuietPoints(xs.data(), other.data(), 0, n, b, ys[0], 0.002, s), 70);
   FreeQuietSummary(s);
+}
+
+// Hostile values, each set placed where blocks meet: inside a block whose X all lies in the view,
+// only Y is looked at, two points at a time; the stop is still the one the point-by-point walk
+// gives, from every start and for last values drawn on either side of each value.
+TEST(QuietRuns, HostileValuesStopWhereThePointByPointWalkStops) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  constexpr int n = 6 * kQuietBlock + 3;
+  const QuietBounds b{0, 100, -1, 1, 0, 90, -0.5, 0.8};
+  const double pixel = 0.01;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> ys;  // (index, value) over a flat run at 0.1
+    std::vector<std::pair<int, double>> xs;  // (index, value) over X rising by 0.1
+  } cases[] = {
+      {"flat", {}, {}},
+      {"spikes at block edges", {{63, 0.2}, {64, 0.2}, {127, -0.2}, {128, 0.1 + pixel}, {255, 0.1 - pixel}}, {}},
+      {"a pixel and a hair away", {{65, std::nextafter(0.1 + pixel, 1.0)}, {66, 0.1 + pixel}, {130, 0.1 - pixel}}, {}},
+      {"NaN in Y", {{62, nan}, {64, nan}, {200, nan}}, {}},
+      {"NaN in X", {}, {{63, nan}, {64, nan}, {129, nan}}},
+      {"X out of the clip, then the axis", {}, {{70, 95}, {140, 150}, {141, -1}}},
+      {"Y on the limits and past them", {{64, 0.8}, {65, -0.5}, {66, std::nextafter(0.8, 2.0)}, {130, 1}, {131, -1}}, {}},
+      {"infinities", {{64, inf}, {192, -inf}}, {{257, inf}}},
+      {"signed zeros", {{64, -0.0}, {65, 0.0}, {66, 0.009}}, {}},
+      {"every point a step", {}, {}},
+  };
+  int stops = 0;
+  for (const Case& c : cases) {
+    std::vector<double> xs(n), ys(n, 0.1);
+    for (int i = 0; i < n; ++i) xs[i] = 1 + i * 0.1;
+    if (std::string(c.what) == "every point a step")
+      for (int i = 0; i < n; ++i) ys[i] = 0.1 + (i % 3) * 0.006;
+    for (auto [at, value] : c.ys) ys[at] = value;
+    for (auto [at, value] : c.xs) xs[at] = value;
+    QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+    ASSERT_NE(s, nullptr) << c.what;
+    for (int from = 0; from < n; ++from)
+      for (double last : {0.1, ys[from], ys[from] + pixel, ys[from] - pixel, 0.0, -0.0, 0.8})
+        for (int to : {n, from + 1, std::min(n, from + kQuietBlock + 1)}) {
+          const int plain = SkipQuietPoints(xs.data(), ys.data(), from, to, b, last, pixel);
+          ASSERT_EQ(SkipQuietPoints(xs.data(), ys.data(), from, to, b, last, pixel, s), plain)
+              << c.what << ": from " << from << " to " << to << " last " << last;
+          stops += plain < to;
+        }
+    FreeQuietSummary(s);
+  }
+  EXPECT_GT(stops, 1000) << "the walks stop inside the arrays, not only at their ends";
+  // A single point, and fewer points than a block, have no summary and are walked point by point.
+  const double one[] = {0.1};
+  EXPECT_EQ(BuildQuietSummary(one, one, 1), nullptr);
+  const double xs[] = {1, 2, 3}, ys[] = {0.1, 0.1, 0.5};
+  EXPECT_EQ(SkipQuietPoints(xs, ys, 0, 3, b, 0.1, pixel), 2);
+}
+
+// A cursor on a big trace finds the first and last points of the view by binary search when X
+// never falls: the same points as the walk over every value, with runs of equal X on the view's
+// edges, values exactly on them (a view of one X value has no margin), Y outside the view at its left edge, and a view left or right of
+// all the points; with a NaN in X (not rising) the walk is taken.
+TEST(QuietRuns, CursorRangeOfABigTraceIsTheWalksRange) {
+  constexpr int n = 3 * kQuietSummaryPoints / 2;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = std::floor(i / 5.0);  // runs of five equal values
+    ys[i] = std::sin(i * 1e-3);
+  }
+  for (int i = 5000; i < 5010; ++i) ys[i] = 7;  // above the view where it starts
+  const double last = xs[n - 1];
+  for (bool nan : {false, true}) {
+    if (nan) xs[n / 2] = std::nan("");
+    QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->xRising, !nan);
+    TraceDataCache kept = gTraceDataCache;
+    gTraceDataCache.x = xs.data();
+    gTraceDataCache.y = ys.data();
+    gTraceDataCache.count = n;
+    gTraceDataCache.quiet = s;
+    gActiveCursor = 0;
+    const AxisMapping keptMapping = gAxisMapping;
+    struct View {
+      double xMin, xMax;
+    } views[] = {{1000, 1001}, {999.9999, 1200}, {0, last}, {-50, -10}, {last - 1, last + 1}, {1000, 1000.5}, {1002, 1002}, {1000, 1000}, {last + 5, last + 9}};
+    for (const View& v : views) {
+      gAxisMapping.xMin = v.xMin;
+      gAxisMapping.xMax = v.xMax;
+      gAxisMapping.yMin = -2;
+      gAxisMapping.yMax = 2;
+      gSkipQuietRuns = 0;  // the walk over every value
+      const int walked = FindVisibleRange();
+      const int walkedFirst = gCursors[0].firstPoint, walkedLast = gCursors[0].lastPoint;
+      gSkipQuietRuns = 1;
+      EXPECT_EQ(FindVisibleRange(), walked) << v.xMin << " " << nan;
+      EXPECT_EQ(gCursors[0].firstPoint, walkedFirst) << v.xMin << " " << nan;
+      EXPECT_EQ(gCursors[0].lastPoint, walkedLast) << v.xMin << " " << nan;
+    }
+    EXPECT_EQ(FindVisibleRange(), -1) << "the last view holds no point inside";
+    gAxisMapping = keptMapping;
+    gTraceDataCache = kept;
+    gActiveCursor = -1;
+    FreeQuietSummary(s);
+  }
 }
 
 // A big trace's summary is made by several threads, each over a stretch of blocks: its
