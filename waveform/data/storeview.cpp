@@ -25,6 +25,9 @@ struct Mapping {
 // inside it (a mapping past the file's end would fault on use, not fail here).
 Mapping MapVector(const DataVector* v, bool writable) {
   Mapping m;
+  // A vector still among its rows gets its column first (its values stay as they are).
+  if (v && v->rowBytes > 0 && v->pointCount >= kMapVectorPoints && !StoreVectorColumn(const_cast<DataVector*>(v)))
+    return m;
   if (!v || v->dataClass < 0 || v->dataClass >= gDataClassCount || v->pointCount < kMapVectorPoints ||
       v->filePos < 0 || v->filePos % static_cast<std::int64_t>(sizeof(double)) != 0)
     return m;
