@@ -2,6 +2,9 @@
 // point, and the evaluation of a whole expression into a new data vector.
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -432,6 +435,17 @@ const double* VariableBlock(DataVector* vector, long long first, int count, doub
   return own;
 }
 
+// Square roots two at a time: the processor's square root is correctly rounded either way, so
+// the values are std::sqrt's, NaN for a negative value included; only errno, which nothing here
+// reads, is left alone (std::sqrt's setting of it is what keeps the compiler from doing this).
+void SquareRoots(const double* a, double* out, int count) {
+  int k = 0;
+#ifdef __SSE2__
+  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_loadu_pd(a + k)));
+#endif
+  for (; k < count; ++k) out[k] = std::sqrt(a[k]);
+}
+
 void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, long long first, int count) {
   ExpressionContext& cx = gExpressionContext;
   int slot = step.statisticsSlot;
@@ -456,7 +470,7 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
     // The commonest functions in loops of their own, which the compiler can vectorise; the
     // values are RealFunction's.
     case FN_ABS: for (int k = 0; k < count; ++k) out[k] = std::fabs(a[k]); return;
-    case FN_SQRT: for (int k = 0; k < count; ++k) out[k] = std::sqrt(a[k]); return;
+    case FN_SQRT: SquareRoots(a, out, count); return;
     case FN_SQR: for (int k = 0; k < count; ++k) out[k] = a[k] * a[k]; return;
     default:
       for (int k = 0; k < count; ++k) out[k] = RealFunction(step.function, a[k]);

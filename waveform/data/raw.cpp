@@ -68,16 +68,6 @@ const RawTexts kRawTexts = {
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
 constexpr long long kMaxVariables = 4000000;
 
-// A file written again while its values were read gives values of two runs (or of none): the
-// size and the time of the last change, taken when it was opened and again after its values were
-// read, tell.
-bool ChangedSince(int fd, const struct stat& opened) {
-  struct stat now {};
-  if (fstat(fd, &now) != 0) return true;
-  return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
-}
-
 void ReportReadError(const RawTexts& tx, int code, const char* fileName) {
   if (tx.codes) ShowViewerInfo(tx.readError, code, fileName);
   else ShowViewerInfo(tx.readError, fileName);
@@ -227,6 +217,19 @@ struct PlotState {
 
 // Why a plot's values stopped being read.
 enum class ValuesResult { Done, ReadError, OutOfSync, WriteError, Cancelled, Changed };
+
+// A file written again while its values were read gives values of two runs (or of none): the
+// size and the time of the last change, taken when it was opened and again after its values were
+// read, tell. A file that no longer holds the values read (cut short meanwhile) is a read error,
+// as one cut short before they were read is; any other change is told as such.
+ValuesResult CheckUnchanged(int fd, const struct stat& opened, std::int64_t valuesEnd) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || now.st_size < valuesEnd) return ValuesResult::ReadError;
+  if (now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec)
+    return ValuesResult::Changed;
+  return ValuesResult::Done;
+}
 
 struct Progress {
   const RawTexts& tx;
@@ -514,7 +517,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
       }
       if (gRawValuesReadHook) gRawValuesReadHook(fileName);
-      if (result == ValuesResult::Done && ChangedSince(fileno(f), st)) result = ValuesResult::Changed;
+      if (result == ValuesResult::Done) result = CheckUnchanged(fileno(f), st, endOffset);
       if (result == ValuesResult::Changed) {
         ShowViewerInfo("The data file changed while it was read:\n%s\nLoad it again once the simulator has written it.",
                        fileName);

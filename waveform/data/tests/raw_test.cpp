@@ -419,15 +419,18 @@ TEST_F(RawFileTest, AFileWrittenAgainWhileReadIsReported) {
     std::string body;
     std::string rewrite;  // what the file holds after its first plot's values were read
     bool sameSize;
+    const char* message;
   };
+  const char* const kChanged = "The data file changed while it was read";
   std::string longer = binary + std::string(64, '\0');
   std::string sameSize = binary;
   sameSize[sameSize.size() - 1] ^= 1;
   const Case cases[] = {
-      {"binary, longer", binary, longer, false},
-      {"binary, cut to nothing", binary, "", false},
-      {"binary, same size", binary, sameSize, true},
-      {"text, longer", text, text + " 3\t3\n\t4\n\t-4\n", false},
+      {"binary, longer", binary, longer, false, kChanged},
+      {"binary, same size", binary, sameSize, true, kChanged},
+      {"text, longer", text, text + " 3\t3\n\t4\n\t-4\n", false, kChanged},
+      // No longer holding the values read, it is a read error as a file cut short before is.
+      {"binary, cut to nothing", binary, "", false, "Error reading SPICE3 RAW data file"},
   };
   // Written once, after the first plot's values were read. Where the clock of file times is
   // coarse, a rewrite of the same size at once may keep the time the file had; a simulator's run
@@ -451,7 +454,7 @@ TEST_F(RawFileTest, AFileWrittenAgainWhileReadIsReported) {
     gRewriteDone = false;
     gRewriteMovesTime = c.sameSize;
     EXPECT_EQ(ReadSpice3RawFile(Path("w.raw").c_str(), 1), 0);
-    EXPECT_TRUE(boxes.Saw("The data file changed while it was read")) << boxes.All();
+    EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
     EXPECT_EQ(gDataClasses[0].count, 0);
   }
   gRawValuesReadHook = nullptr;
