@@ -752,23 +752,47 @@ std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::
   return position;
 }
 
+namespace {
+
+bool SameRows(const DataVector* a, const DataVector* b) {
+  return b && b != a && b->rowBytes > 0 && b->dataClass == a->dataClass && b->rowsPos == a->rowsPos &&
+         b->rowBytes == a->rowBytes && b->pointCount == a->pointCount;
+}
+
+// Rows of at most this many bytes are made into all their columns at once when one is needed:
+// the pass over the rows costs the same, and there are few columns to write.
+constexpr int kAllColumnsRowBytes = 64;
+
+}  // namespace
+
 int StoreVectorColumn(DataVector* vector) {
   if (!vector || !ValidClass(vector->dataClass)) return 0;
   if (vector->rowBytes <= 0) return vector->filePos >= 0 ? 1 : 0;
   DataClass& c = gDataClasses[vector->dataClass];
   if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
-  const std::int64_t width = vector->complex ? 16 : 8;
+  // Every column made from the rows costs a pass over all of them, so the columns a plot needs
+  // together are made in one: the vector's X vector's too, and all of them where a row holds
+  // few values.
+  std::vector<DataVector*> made{vector};
+  if (SameRows(vector, vector->xVector)) made.push_back(vector->xVector);
+  if (vector->rowBytes <= kAllColumnsRowBytes)
+    for (DataVector* o = c.head; o; o = o->next)
+      if (SameRows(vector, o) && std::find(made.begin(), made.end(), o) == made.end()) made.push_back(o);
   const std::int64_t points = std::max(vector->pointCount, 0);
   const std::int64_t rowBytes = vector->rowBytes;
-  const std::int64_t column = ReserveClassFileSpace(vector->dataClass, points * width);
-  if (column < 0) return 0;
+  std::vector<std::int64_t> columns, widths;
+  for (DataVector* v : made) {
+    widths.push_back(v->complex ? 16 : 8);
+    columns.push_back(ReserveClassFileSpace(v->dataClass, points * widths.back()));
+    if (columns.back() < 0) return 0;
+  }
   // The rows lie in the store's own file, which nothing else writes or cuts short. They are read
-  // in order a few hundred kilobytes at a time and the vector's values picked from them while they
-  // are in the cache: picking them from a mapping of the rows instead costs a page-table walk for
-  // every few values, many times the cost of reading the rows whole.
+  // in order a few hundred kilobytes at a time and the values picked from them while they are in
+  // the cache: picking them from a mapping of the rows instead costs a page-table walk for every
+  // few values, many times the cost of reading the rows whole.
   const std::int64_t perBlock = std::max<std::int64_t>(1, (256 << 10) / rowBytes);
   std::vector<char> rows(static_cast<std::size_t>(std::min(points, perBlock) * rowBytes));
-  std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * width));
+  std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * 16));
   bool ok = true;
   for (std::int64_t r = 0; r < points && ok; r += perBlock) {
     const std::int64_t n = std::min(perBlock, points - r);
@@ -776,16 +800,22 @@ int StoreVectorColumn(DataVector* vector) {
       ok = false;
       break;
     }
-    const char* from = rows.data() + vector->rowOffset;
-    char* to = values.data();
-    for (std::int64_t i = 0; i < n; ++i, from += rowBytes, to += width) std::memcpy(to, from, static_cast<std::size_t>(width));
-    ok = WriteAllAt(c.file, values.data(), n * width, column + r * width);
+    for (std::size_t k = 0; k < made.size() && ok; ++k) {
+      const std::int64_t width = widths[k];
+      const char* from = rows.data() + made[k]->rowOffset;
+      char* to = values.data();
+      for (std::int64_t i = 0; i < n; ++i, from += rowBytes, to += width)
+        std::memcpy(to, from, static_cast<std::size_t>(width));
+      ok = WriteAllAt(c.file, values.data(), n * width, columns[k] + r * width);
+    }
   }
   if (!ok) {
     ShowViewerError(0, "Cannot save waveform data to temporary file");
     return 0;
   }
-  vector->filePos = column;
-  vector->rowBytes = 0;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    made[k]->filePos = columns[k];
+    made[k]->rowBytes = 0;
+  }
   return 1;
 }

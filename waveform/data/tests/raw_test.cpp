@@ -328,13 +328,15 @@ namespace {
 double TranValue(std::int64_t p, int j, int) { return j == 0 ? static_cast<double>(p) * 1e-9 : p * 0.5 - j; }
 double AcValue(std::int64_t p, int j, int e) { return j == 0 ? (e == 0 ? p + 1.0 : 0.0) : (e == 0 ? p * 0.25 : j - p); }
 
-// A transient plot long enough for its vectors to be mapped, and an AC plot of complex values.
+// A transient plot long enough for its vectors to be mapped, with rows too wide to be made into
+// all their columns at once, and an AC plot of complex values, whose are.
 constexpr std::int64_t kMappedPoints = kMapVectorPoints + 3, kAcPoints = 5;
+constexpr int kTranVariables = 10;
 
 std::string TwoBinaryPlots() {
-  return "Title: two plots\n" +
-         BinaryPlot("Transient Analysis", false, {"time\ttime", "out\tvoltage", "v1#branch\tcurrent"}, kMappedPoints,
-                    TranValue) +
+  std::vector<std::string> tran = {"time\ttime", "out\tvoltage", "v1#branch\tcurrent"};
+  for (int j = 3; j < kTranVariables; ++j) tran.push_back("n" + std::to_string(j) + "\tvoltage");
+  return "Title: two plots\n" + BinaryPlot("Transient Analysis", false, tran, kMappedPoints, TranValue) +
          BinaryPlot("AC Analysis", true, {"frequency\tfrequency", "out\tvoltage"}, kAcPoints, AcValue);
 }
 
@@ -342,8 +344,10 @@ std::string TwoBinaryPlots() {
 // copying and the mapping readers); the count of wrong values.
 std::int64_t WrongValuesOfTwoPlots() {
   std::int64_t wrong = 0;
-  for (int j = 0; j < 3; ++j) {
-    DataVector* v = FindDataVector(j == 0 ? "TIME" : j == 1 ? "V(OUT)" : "I(V1)", 0, 2, -1, -1, 0);
+  // The last first, so that its X vector is made with it; the others one at a time.
+  for (int j = kTranVariables - 1; j >= 0; --j) {
+    const std::string name = j == 0 ? "TIME" : j == 1 ? "V(OUT)" : j == 2 ? "I(V1)" : "V(N" + std::to_string(j) + ")";
+    DataVector* v = FindDataVector(name.c_str(), 0, 2, -1, -1, 0);
     if (!v) return -1;
     StoredValues mapped;
     std::vector<double> read(static_cast<std::size_t>(v->pointCount));
@@ -395,7 +399,7 @@ TEST_F(RawFileTest, BinaryVectorsKeepTheirLoadedValuesWhenTheFileIsWrittenAgain)
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ClearDataClass(0), 1);
     Write("two.raw", original);
-    ASSERT_EQ(ReadSpice3RawFile(Path("two.raw").c_str(), 1), 5) << boxes.All();
+    ASSERT_EQ(ReadSpice3RawFile(Path("two.raw").c_str(), 1), kTranVariables + 2) << boxes.All();
     c.change(Path("two.raw"), original);
     EXPECT_EQ(WrongValuesOfTwoPlots(), 0);
   }
