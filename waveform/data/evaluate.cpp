@@ -479,23 +479,58 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
 
 }  // namespace
 
+namespace {
+
+// One step of two operands over the block; a or b may be a single value (na or nb false) instead
+// of the block's values. The operations are the same either way, so are the values.
+template <typename Op>
+void Combine(const double* a, bool blockA, const double* b, bool blockB, double* out, int count, Op op) {
+  if (blockA && blockB) {
+    for (int k = 0; k < count; ++k) out[k] = op(a[k], b[k]);
+  } else if (blockA) {
+    const double y = *b;
+    for (int k = 0; k < count; ++k) out[k] = op(a[k], y);
+  } else {
+    const double x = *a;
+    for (int k = 0; k < count; ++k) out[k] = op(x, b[k]);
+  }
+}
+
+}  // namespace
+
 void RunRealProgram(const ExpressionProgram& program, long long first, int count, double* out) {
   static std::vector<double> buffers;
   int depth = std::max(program.depth, 1);
   std::size_t need = static_cast<std::size_t>(depth) * kExpressionBlock;
   if (buffers.size() < need) buffers.resize(need);
+  // A constant, and any step over constants only, stays one value rather than a block of copies
+  // of it: the steps that take it read the value, not a block.
   const double* values[MAX_EXPRESSION_TOKENS];
+  bool block[MAX_EXPRESSION_TOKENS];
+  double single[MAX_EXPRESSION_TOKENS];
   int sp = 0;
-  for (const ProgramStep& s : program.steps) {
+  const std::size_t last = program.steps.size() - 1;
+  for (std::size_t i = 0; i <= last && !program.steps.empty(); ++i) {
+    const ProgramStep& s = program.steps[i];
     double* own = buffers.data() + static_cast<std::size_t>(sp) * kExpressionBlock;
     switch (s.op) {
       case OP_CONSTANT:
-        std::fill(own, own + count, s.constant);
-        values[sp++] = own;
+        single[sp] = s.constant;
+        values[sp] = &single[sp];
+        block[sp++] = false;
         break;
-      case OP_VARIABLE: values[sp++] = VariableBlock(s.vector, first, count, own); break;
+      case OP_VARIABLE:
+        values[sp] = VariableBlock(s.vector, first, count, own);
+        block[sp++] = true;
+        break;
       case OP_NEGATE: {
         own -= kExpressionBlock;
+        if (!block[sp - 1]) {
+          single[sp - 1] = -single[sp - 1];
+          break;
+        }
+        // The last step writes into the result itself.
+        if (i == last) own = out;
         const double* a = values[sp - 1];
         for (int k = 0; k < count; ++k) own[k] = -a[k];
         values[sp - 1] = own;
@@ -503,6 +538,12 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
       }
       case OP_FUNCTION:
         own -= kExpressionBlock;
+        if (!block[sp - 1]) {  // the running functions see the value at every point
+          std::fill(own, own + count, single[sp - 1]);
+          values[sp - 1] = own;
+          block[sp - 1] = true;
+        }
+        if (i == last) own = out;
         ApplyRealFunction(s, values[sp - 1], own, first, count);
         values[sp - 1] = own;
         break;
@@ -510,20 +551,39 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
         own -= 2 * kExpressionBlock;
         const double* a = values[sp - 2];
         const double* b = values[sp - 1];
-        switch (s.op) {
-          case OP_ADD: for (int k = 0; k < count; ++k) own[k] = a[k] + b[k]; break;
-          case OP_SUBTRACT: for (int k = 0; k < count; ++k) own[k] = a[k] - b[k]; break;
-          case OP_MULTIPLY: for (int k = 0; k < count; ++k) own[k] = a[k] * b[k]; break;
-          // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
-          case OP_DIVIDE: for (int k = 0; k < count; ++k) own[k] = a[k] / b[k]; break;
-          default: for (int k = 0; k < count; ++k) own[k] = std::pow(a[k], b[k]); break;
-        }
-        values[sp - 2] = own;
+        const bool blockA = block[sp - 2], blockB = block[sp - 1];
         --sp;
+        if (!blockA && !blockB) {
+          const double x = *a, y = *b;
+          switch (s.op) {
+            case OP_ADD: single[sp - 1] = x + y; break;
+            case OP_SUBTRACT: single[sp - 1] = x - y; break;
+            case OP_MULTIPLY: single[sp - 1] = x * y; break;
+            case OP_DIVIDE: single[sp - 1] = x / y; break;
+            default: single[sp - 1] = std::pow(x, y); break;
+          }
+          values[sp - 1] = &single[sp - 1];
+          break;
+        }
+        if (i == last) own = out;
+        switch (s.op) {
+          case OP_ADD: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x + y; }); break;
+          case OP_SUBTRACT: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x - y; }); break;
+          case OP_MULTIPLY: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x * y; }); break;
+          // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
+          case OP_DIVIDE: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x / y; }); break;
+          default:
+            Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return std::pow(x, y); });
+            break;
+        }
+        values[sp - 1] = own;
+        block[sp - 1] = true;
       }
     }
   }
-  if (sp > 0 && values[0] != out) std::copy(values[0], values[0] + count, out);
+  if (sp <= 0) return;
+  if (!block[0]) std::fill(out, out + count, single[0]);
+  else if (values[0] != out) std::copy(values[0], values[0] + count, out);
 }
 
 double EvaluateRealExpression(int* equationType) {

@@ -214,6 +214,8 @@ TEST_F(ExpressionTest, BlockEvaluationGivesThePointByPointValues) {
       "V(A)^V(B)",         "-V(A)*2-1",         "EXP(V(B))",       "ROUND(V(A))",     "TRUNC(V(A)/V(B))",
       "DB(V(A))",          "URAMP(V(A))",       "SQR(V(B))",       "ABS(V(A))-V(B)",  "P(V(A))+IMG(V(B))",
       "ATAN(V(A)/0)",      "COSH(V(B))*SIN(V(A))", "V(A)-V(A)",    "0/0+V(B)",        "ASIN(V(B))+ACOS(V(A))",
+      // Constants as either operand, and steps over constants only.
+      "-3*V(B)",           "2^V(A)",            "V(B)^0.5",        "SQRT(4)*V(A)-1/3", "1-(2+V(A))",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
