@@ -194,7 +194,9 @@ TEST_F(DataStoreTest, TheLastValuesOfADeletedVectorGiveTheirRoomBack) {
     DataVector* sharer = c.sharedValues ? AddStoredDataVector(at, kMapVectorPoints, "V(2)", 0, ANALYSIS_TRANSIENT, 1, 0, time) : nullptr;
     if (!c.last) AddDataVector(y.data(), 10, "V(3)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
     const double* mapped = c.mapped ? MapVectorValues(v) : nullptr;
-    if (c.mapped) ASSERT_NE(mapped, nullptr);
+    if (c.mapped) {
+      ASSERT_NE(mapped, nullptr);
+    }
     const std::int64_t end = gDataClasses[0].fileEnd;
     ASSERT_EQ(DeleteDataVector(v), 1);
     const bool givenBack = c.last && !c.sharedValues && !c.mapped;
@@ -204,7 +206,9 @@ TEST_F(DataStoreTest, TheLastValuesOfADeletedVectorGiveTheirRoomBack) {
     DataVector* next = AddDataVector(z.data(), kMapVectorPoints, "V(4)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->filePos, givenBack ? at : end);
-    if (sharer) EXPECT_EQ(Values(sharer), y);
+    if (sharer) {
+      EXPECT_EQ(Values(sharer), y);
+    }
     if (mapped) {
       EXPECT_EQ(mapped[0], 2.0);
       EXPECT_EQ(mapped[kMapVectorPoints - 1], 2.0);
