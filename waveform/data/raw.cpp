@@ -65,6 +65,10 @@ const RawTexts kRawTexts = {
     "RAW data file: %s\ncontains %d invalid or out of range numbers",
 };
 
+// Binary rows of at most this many bytes are made into columns as they are read; wider ones are
+// kept as they are, each column made when it is first used.
+constexpr std::int64_t kAllColumnsRowBytes = 64;
+
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
 constexpr long long kMaxVariables = 4000000;
 
@@ -273,6 +277,32 @@ std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
     }
   }
   return specs;
+}
+
+// A plot of few values a row is made into its columns as it is read: every column is needed
+// as soon as anything is plotted (the sweep and the traces), and making them all costs no more
+// than one pass over the rows. The rows are read in blocks small enough to stay in the cache
+// (never through a view of the file, which a file cut short meanwhile would turn into a fault).
+ValuesResult ReadBinaryColumns(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink,
+                               Progress& progress) {
+  const std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
+  const std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 256u << 10);
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
+  for (std::int64_t r = 0; r < plot.nPoints; r += block) {
+    const std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
+    const std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
+    const std::int64_t at = offset + r * static_cast<std::int64_t>(rowBytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+      ssize_t k = pread(fd, buffer.data() + got, bytes - got, at + static_cast<std::int64_t>(got));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return ValuesResult::ReadError;
+      got += static_cast<std::size_t>(k);
+    }
+    if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
+    if (!progress.Update(r + n)) return ValuesResult::Cancelled;
+  }
+  return ValuesResult::Done;
 }
 
 // The plot's rows are copied whole into the class file (by the kernel where it can, without
@@ -501,8 +531,9 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         break;
       }
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
+      const bool keepRows = binary && rowBytes > kAllColumnsRowBytes;
       ColumnSink sink;
-      if (!binary && !sink.Begin(0, columns, plot.nPoints)) {
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }
@@ -511,8 +542,10 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       std::int64_t endOffset = offset + plot.nPoints * rowBytes;
       std::int64_t rowsPos = -1;
       long long badIndex = 0;
-      if (binary) {
+      if (keepRows) {
         result = CopyBinaryRows(fileno(f), offset, plot, progress, &rowsPos);
+      } else if (binary) {
+        result = ReadBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else {
         result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
       }
@@ -537,10 +570,10 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       }
       // Register the plot's vectors in order; the first is the sweep.
       int points = static_cast<int>(plot.nPoints);
-      // A binary plot's vectors stay among the copied rows until used; a text plot's were made
-      // into columns as it was read.
+      // The vectors of kept rows stay among them until used; the others were made into columns
+      // as they were read.
       auto add = [&](int column, const char* name, int type, int subKind, int isComplex, DataVector* x) {
-        if (binary)
+        if (keepRows)
           return AddRowsDataVector(rowsPos, static_cast<int>(rowBytes), columns[static_cast<std::size_t>(column)].offset * 8,
                                    points, name, 0, type, subKind, isComplex, x);
         return AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);

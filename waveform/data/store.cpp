@@ -759,10 +759,6 @@ bool SameRows(const DataVector* a, const DataVector* b) {
          b->rowBytes == a->rowBytes && b->pointCount == a->pointCount;
 }
 
-// Rows of at most this many bytes are made into all their columns at once when one is needed:
-// the pass over the rows costs the same, and there are few columns to write.
-constexpr int kAllColumnsRowBytes = 64;
-
 }  // namespace
 
 int StoreVectorColumn(DataVector* vector) {
@@ -771,13 +767,9 @@ int StoreVectorColumn(DataVector* vector) {
   DataClass& c = gDataClasses[vector->dataClass];
   if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
   // Every column made from the rows costs a pass over all of them, so the columns a plot needs
-  // together are made in one: the vector's X vector's too, and all of them where a row holds
-  // few values.
+  // together are made in one: the vector's X vector's too.
   std::vector<DataVector*> made{vector};
   if (SameRows(vector, vector->xVector)) made.push_back(vector->xVector);
-  if (vector->rowBytes <= kAllColumnsRowBytes)
-    for (DataVector* o = c.head; o; o = o->next)
-      if (SameRows(vector, o) && std::find(made.begin(), made.end(), o) == made.end()) made.push_back(o);
   const std::int64_t points = std::max(vector->pointCount, 0);
   const std::int64_t rowBytes = vector->rowBytes;
   std::vector<std::int64_t> columns, widths;
