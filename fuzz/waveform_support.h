@@ -31,7 +31,7 @@ inline void ReadBackEveryVector() {
     for (DataVector* v = gDataClasses[c].head; v; v = v->next) {
       if (v->pointCount < 0) std::abort();
       std::vector<double> values(static_cast<std::size_t>(v->pointCount) * 2 + 1);
-      if (v->complex && v->filePos >= 0) {
+      if (v->complex && (v->filePos >= 0 || v->rowBytes > 0)) {
         std::vector<double> im(values.size());
         ReadComplexVectorData(v, values.data(), im.data());
       } else {

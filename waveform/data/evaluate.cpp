@@ -2,6 +2,9 @@
 // point, and the evaluation of a whole expression into a new data vector.
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <new>
@@ -432,6 +435,17 @@ const double* VariableBlock(DataVector* vector, long long first, int count, doub
   return own;
 }
 
+// Square roots two at a time: the processor's square root is correctly rounded either way, so
+// the values are std::sqrt's, NaN for a negative value included; only errno, which nothing here
+// reads, is left alone (std::sqrt's setting of it is what keeps the compiler from doing this).
+void SquareRoots(const double* a, double* out, int count) {
+  int k = 0;
+#ifdef __SSE2__
+  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_loadu_pd(a + k)));
+#endif
+  for (; k < count; ++k) out[k] = std::sqrt(a[k]);
+}
+
 void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, long long first, int count) {
   ExpressionContext& cx = gExpressionContext;
   int slot = step.statisticsSlot;
@@ -456,10 +470,29 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
     // The commonest functions in loops of their own, which the compiler can vectorise; the
     // values are RealFunction's.
     case FN_ABS: for (int k = 0; k < count; ++k) out[k] = std::fabs(a[k]); return;
-    case FN_SQRT: for (int k = 0; k < count; ++k) out[k] = std::sqrt(a[k]); return;
+    case FN_SQRT: SquareRoots(a, out, count); return;
     case FN_SQR: for (int k = 0; k < count; ++k) out[k] = a[k] * a[k]; return;
     default:
       for (int k = 0; k < count; ++k) out[k] = RealFunction(step.function, a[k]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One step of two operands over the block; a or b may be a single value (blockA or blockB false)
+// instead of the block's values. The operations are the same either way, and so are the values.
+template <typename Op>
+void Combine(const double* a, bool blockA, const double* b, bool blockB, double* out, int count, Op op) {
+  if (blockA && blockB) {
+    for (int k = 0; k < count; ++k) out[k] = op(a[k], b[k]);
+  } else if (blockA) {
+    const double y = *b;
+    for (int k = 0; k < count; ++k) out[k] = op(a[k], y);
+  } else {
+    const double x = *a;
+    for (int k = 0; k < count; ++k) out[k] = op(x, b[k]);
   }
 }
 
@@ -470,18 +503,34 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
   int depth = std::max(program.depth, 1);
   std::size_t need = static_cast<std::size_t>(depth) * kExpressionBlock;
   if (buffers.size() < need) buffers.resize(need);
+  // A constant, and any step over constants only, stays one value rather than a block of copies
+  // of it: the steps that take it read the value, not a block.
   const double* values[MAX_EXPRESSION_TOKENS];
+  bool block[MAX_EXPRESSION_TOKENS];
+  double single[MAX_EXPRESSION_TOKENS];
   int sp = 0;
-  for (const ProgramStep& s : program.steps) {
+  const std::size_t last = program.steps.size() - 1;
+  for (std::size_t i = 0; i <= last && !program.steps.empty(); ++i) {
+    const ProgramStep& s = program.steps[i];
     double* own = buffers.data() + static_cast<std::size_t>(sp) * kExpressionBlock;
     switch (s.op) {
       case OP_CONSTANT:
-        std::fill(own, own + count, s.constant);
-        values[sp++] = own;
+        single[sp] = s.constant;
+        values[sp] = &single[sp];
+        block[sp++] = false;
         break;
-      case OP_VARIABLE: values[sp++] = VariableBlock(s.vector, first, count, own); break;
+      case OP_VARIABLE:
+        values[sp] = VariableBlock(s.vector, first, count, own);
+        block[sp++] = true;
+        break;
       case OP_NEGATE: {
         own -= kExpressionBlock;
+        if (!block[sp - 1]) {
+          single[sp - 1] = -single[sp - 1];
+          break;
+        }
+        // The last step writes into the result itself.
+        if (i == last) own = out;
         const double* a = values[sp - 1];
         for (int k = 0; k < count; ++k) own[k] = -a[k];
         values[sp - 1] = own;
@@ -489,6 +538,12 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
       }
       case OP_FUNCTION:
         own -= kExpressionBlock;
+        if (!block[sp - 1]) {  // the running functions see the value at every point
+          std::fill(own, own + count, single[sp - 1]);
+          values[sp - 1] = own;
+          block[sp - 1] = true;
+        }
+        if (i == last) own = out;
         ApplyRealFunction(s, values[sp - 1], own, first, count);
         values[sp - 1] = own;
         break;
@@ -496,20 +551,39 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
         own -= 2 * kExpressionBlock;
         const double* a = values[sp - 2];
         const double* b = values[sp - 1];
-        switch (s.op) {
-          case OP_ADD: for (int k = 0; k < count; ++k) own[k] = a[k] + b[k]; break;
-          case OP_SUBTRACT: for (int k = 0; k < count; ++k) own[k] = a[k] - b[k]; break;
-          case OP_MULTIPLY: for (int k = 0; k < count; ++k) own[k] = a[k] * b[k]; break;
-          // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
-          case OP_DIVIDE: for (int k = 0; k < count; ++k) own[k] = a[k] / b[k]; break;
-          default: for (int k = 0; k < count; ++k) own[k] = std::pow(a[k], b[k]); break;
-        }
-        values[sp - 2] = own;
+        const bool blockA = block[sp - 2], blockB = block[sp - 1];
         --sp;
+        if (!blockA && !blockB) {
+          const double x = *a, y = *b;
+          switch (s.op) {
+            case OP_ADD: single[sp - 1] = x + y; break;
+            case OP_SUBTRACT: single[sp - 1] = x - y; break;
+            case OP_MULTIPLY: single[sp - 1] = x * y; break;
+            case OP_DIVIDE: single[sp - 1] = x / y; break;
+            default: single[sp - 1] = std::pow(x, y); break;
+          }
+          values[sp - 1] = &single[sp - 1];
+          break;
+        }
+        if (i == last) own = out;
+        switch (s.op) {
+          case OP_ADD: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x + y; }); break;
+          case OP_SUBTRACT: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x - y; }); break;
+          case OP_MULTIPLY: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x * y; }); break;
+          // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
+          case OP_DIVIDE: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x / y; }); break;
+          default:
+            Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return std::pow(x, y); });
+            break;
+        }
+        values[sp - 1] = own;
+        block[sp - 1] = true;
       }
     }
   }
-  if (sp > 0 && values[0] != out) std::copy(values[0], values[0] + count, out);
+  if (sp <= 0) return;
+  if (!block[0]) std::fill(out, out + count, single[0]);
+  else if (values[0] != out) std::copy(values[0], values[0] + count, out);
 }
 
 double EvaluateRealExpression(int* equationType) {

@@ -44,10 +44,11 @@ int CompileExpression(int complex, ExpressionProgram* program);
 void RunRealProgram(const ExpressionProgram& program, long long first, int count, double* out);
 void RunComplexProgram(const ExpressionProgram& program, long long first, int count, double* re, double* im);
 
-// The points one block of the evaluators holds.
-constexpr int kExpressionBlock = 2048;
+// The points one block of the evaluators holds: few enough that the block's operands and the
+// values a step keeps stay in the first-level cache while every step passes over them.
+constexpr int kExpressionBlock = 512;
 // The points of the result written to the class file at once.
-constexpr int kExpressionWriteBlock = 16 * kExpressionBlock;
+constexpr int kExpressionWriteBlock = 64 * kExpressionBlock;
 
 // The slot of a registered variable with its values loaded (the complex reader keeps real and
 // imaginary parts, the real one magnitudes), or -1 after setting the read error code.

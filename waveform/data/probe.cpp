@@ -650,11 +650,15 @@ int ReadProbeFile(const char* fileName) {
 int LoadProbeVectors(DataVector* const* vectors, int count) {
   // Group the not-yet-loaded vectors by source and block.
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<DataVector*>> groups;
+  int loadedCount = 0;
   for (int i = 0; i < count; ++i) {
     DataVector* v = vectors[i];
+    if (v && v->rowBytes > 0) {
+      loadedCount += StoreVectorColumn(v);
+      continue;
+    }
     if (v && v->dataClass == 0 && v->filePos < 0 && v->sourceOffset >= 0) groups[{-v->filePos, v->sourceOffset}].push_back(v);
   }
-  int loadedCount = 0;
   for (auto& [key, list] : groups) {
     std::int64_t k = key.first;
     if (k > MAX_PROBE_SOURCES) continue;  // a source the table could not record
@@ -677,6 +681,7 @@ int LoadProbeVectors(DataVector* const* vectors, int count) {
 
 int LoadProbeVector(DataVector* vector, const char* displayName) {
   if (!vector) return 0;
+  if (vector->rowBytes > 0) return StoreVectorColumn(vector);
   if (vector->filePos >= 0) return 1;
   std::int64_t k = -vector->filePos;
   bool known = k <= MAX_PROBE_SOURCES &&

@@ -65,6 +65,10 @@ const RawTexts kRawTexts = {
     "RAW data file: %s\ncontains %d invalid or out of range numbers",
 };
 
+// Binary rows of at most this many bytes are made into columns as they are read; wider ones are
+// kept as they are, each column made when it is first used.
+constexpr std::int64_t kAllColumnsRowBytes = 64;
+
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
 constexpr long long kMaxVariables = 4000000;
 
@@ -216,7 +220,20 @@ struct PlotState {
 };
 
 // Why a plot's values stopped being read.
-enum class ValuesResult { Done, ReadError, OutOfSync, WriteError, Cancelled };
+enum class ValuesResult { Done, ReadError, OutOfSync, WriteError, Cancelled, Changed };
+
+// A file written again while its values were read gives values of two runs (or of none): the
+// size and the time of the last change, taken when it was opened and again after its values were
+// read, tell. A file that no longer holds the values read (cut short meanwhile) is a read error,
+// as one cut short before they were read is; any other change is told as such.
+ValuesResult CheckUnchanged(int fd, const struct stat& opened, std::int64_t valuesEnd) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || now.st_size < valuesEnd) return ValuesResult::ReadError;
+  if (now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec)
+    return ValuesResult::Changed;
+  return ValuesResult::Done;
+}
 
 struct Progress {
   const RawTexts& tx;
@@ -262,41 +279,52 @@ std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
   return specs;
 }
 
-ValuesResult ReadBinaryValues(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink, Progress& progress) {
-  // The rows are taken in blocks small enough to stay in the processor's cache and turned into
-  // columns: the file is read once, in order. The values are read through a view of the file
-  // where one can be made (the page cache's pages are used as they are, with no copy), else into
-  // a buffer.
-  std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
-  std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 512u << 10);
-  Mapping map;
-  const std::int64_t total = plot.nPoints * static_cast<std::int64_t>(rowBytes);
-  const bool mapped = map.Map(fd, offset, total);
-  std::vector<unsigned char> buffer;
-  if (!mapped) buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
+// A plot of few values a row is made into its columns as it is read: every column is needed
+// as soon as anything is plotted (the sweep and the traces), and making them all costs no more
+// than one pass over the rows. The rows are read in blocks small enough to stay in the cache
+// (never through a view of the file, which a file cut short meanwhile would turn into a fault).
+ValuesResult ReadBinaryColumns(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink,
+                               Progress& progress) {
+  const std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
+  const std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 256u << 10);
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
   for (std::int64_t r = 0; r < plot.nPoints; r += block) {
-    std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
-    std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
-    const std::int64_t at = r * static_cast<std::int64_t>(rowBytes);
-    const unsigned char* rows;
-    if (mapped) {
-      rows = map.data + at;
-      // The block's pages are brought in at once, and a file cut short since it was opened shows
-      // here as an error instead of a fault on the first value beyond its new end.
-      if (!Mapping::BringIn(rows, bytes)) return ValuesResult::ReadError;
-    } else {
-      std::size_t got = 0;
-      while (got < bytes) {
-        ssize_t k = pread(fd, buffer.data() + got, bytes - got, offset + at + static_cast<std::int64_t>(got));
-        if (k <= 0) return ValuesResult::ReadError;
-        got += static_cast<std::size_t>(k);
-      }
-      rows = buffer.data();
+    const std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
+    const std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
+    const std::int64_t at = offset + r * static_cast<std::int64_t>(rowBytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+      ssize_t k = pread(fd, buffer.data() + got, bytes - got, at + static_cast<std::int64_t>(got));
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return ValuesResult::ReadError;
+      got += static_cast<std::size_t>(k);
     }
-    if (!sink.Put(rows, rowBytes, n)) return ValuesResult::WriteError;
+    if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
     if (!progress.Update(r + n)) return ValuesResult::Cancelled;
   }
-  if (mapped && !Mapping::StillHolds(fd, offset, total)) return ValuesResult::ReadError;
+  return ValuesResult::Done;
+}
+
+// The plot's rows are copied whole into the class file (by the kernel where it can, without
+// passing through this program), and each vector's column is made from them when it is first
+// used: a load costs about one copy of the file, and a vector never looked at costs nothing
+// more. The copy is the store's own, so a simulator that writes the file again later, or cuts it
+// short, changes nothing the viewer holds.
+ValuesResult CopyBinaryRows(int fd, std::int64_t offset, const PlotState& plot, Progress& progress,
+                            std::int64_t* rowsPos) {
+  const std::int64_t rowBytes = plot.nVars * (plot.complex ? 16 : 8);
+  struct Context {
+    Progress& progress;
+    std::int64_t rowBytes;
+  } context{progress, rowBytes};
+  auto tell = [](std::int64_t done, void* c) {
+    auto* cx = static_cast<Context*>(c);
+    return cx->progress.Update(done / cx->rowBytes);
+  };
+  *rowsPos = CopyIntoClassFile(0, fd, offset, plot.nPoints * rowBytes, tell, &context);
+  if (*rowsPos == -3) return ValuesResult::Cancelled;
+  if (*rowsPos == -2) return ValuesResult::ReadError;
+  if (*rowsPos < 0) return ValuesResult::WriteError;
   return ValuesResult::Done;
 }
 
@@ -502,19 +530,31 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         ReportReadError(tx, 210, fileName);
         break;
       }
+      const std::vector<ColumnSpec> columns = PlotColumns(plot);
+      const bool keepRows = binary && rowBytes > kAllColumnsRowBytes;
       ColumnSink sink;
-      if (!sink.Begin(0, PlotColumns(plot), plot.nPoints)) {
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }
       Progress progress{tx, plot};
       ValuesResult result;
       std::int64_t endOffset = offset + plot.nPoints * rowBytes;
+      std::int64_t rowsPos = -1;
       long long badIndex = 0;
-      if (binary) {
-        result = ReadBinaryValues(fileno(f), offset, plot, sink, progress);
+      if (keepRows) {
+        result = CopyBinaryRows(fileno(f), offset, plot, progress, &rowsPos);
+      } else if (binary) {
+        result = ReadBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else {
         result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
+      }
+      if (gRawValuesReadHook) gRawValuesReadHook(fileName);
+      if (result == ValuesResult::Done) result = CheckUnchanged(fileno(f), st, endOffset);
+      if (result == ValuesResult::Changed) {
+        ShowViewerInfo("The data file changed while it was read:\n%s\nLoad it again once the simulator has written it.",
+                       fileName);
+        break;
       }
       // Cancelled by the user: the plot being read and any after it are left out, quietly; plots
       // read whole before it stay.
@@ -530,6 +570,14 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       }
       // Register the plot's vectors in order; the first is the sweep.
       int points = static_cast<int>(plot.nPoints);
+      // The vectors of kept rows stay among them until used; the others were made into columns
+      // as they were read.
+      auto add = [&](int column, const char* name, int type, int subKind, int isComplex, DataVector* x) {
+        if (keepRows)
+          return AddRowsDataVector(rowsPos, static_cast<int>(rowBytes), columns[static_cast<std::size_t>(column)].offset * 8,
+                                   points, name, 0, type, subKind, isComplex, x);
+        return AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);
+      };
       DataVector* sweep = nullptr;
       bool failed = false;
       int column = 0;
@@ -541,19 +589,15 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         if (plot.type == 6 && plot.complex) {
           char rname[64];
           std::snprintf(rname, sizeof rname, "R[%s]", name);
-          DataVector* r = AddStoredDataVector(sink.Position(column++), points, rname, 0, 6,
-                                              ClassifyVariableName(6, "OMEGA"), 0, nullptr);
-          DataVector* i = r ? AddStoredDataVector(sink.Position(column++), points, name, 0, 6,
-                                                  ClassifyVariableName(6, name), 0, r)
-                            : nullptr;
+          DataVector* r = add(column++, rname, 6, ClassifyVariableName(6, "OMEGA"), 0, nullptr);
+          DataVector* i = r ? add(column++, name, 6, ClassifyVariableName(6, name), 0, r) : nullptr;
           if (!r || !i) failed = true;
           else added += 2;
           continue;
         }
         bool isComplex = plot.complex && j > 0;
-        DataVector* v = AddStoredDataVector(sink.Position(column++), points, name, 0, plot.type,
-                                            ClassifyVariableName(plot.type, name), isComplex ? 1 : 0,
-                                            j == 0 ? nullptr : sweep);
+        DataVector* v = add(column++, name, plot.type, ClassifyVariableName(plot.type, name), isComplex ? 1 : 0,
+                            j == 0 ? nullptr : sweep);
         if (!v) {
           failed = true;
         } else {
@@ -578,6 +622,8 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
 }
 
 }  // namespace
+
+void (*gRawValuesReadHook)(const char* fileName) = nullptr;
 
 int ReadRawFileLine(std::FILE* file, char* buffer, int size) {
   buffer[0] = '\0';

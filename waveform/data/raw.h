@@ -5,3 +5,6 @@
 int ReadSpice3RawFile(const char* fileName, int takeInfo);
 int ReadRawFile(const char* fileName, int takeInfo);
 int ReadRawFileLine(std::FILE* file, char* buffer, int size);
+// Called after a plot's values were read, before the file is looked at for changes made
+// meanwhile (tests write the file there); null in the viewer.
+extern void (*gRawValuesReadHook)(const char* fileName);

@@ -111,6 +111,25 @@ void Unlink(DataClass& c, DataVector* v) {
     if (o->xVector == v) o->xVector = nullptr;
 }
 
+// Where a vector's values (or the rows it is still among) end in the class file; 0 when none.
+std::int64_t ValuesEnd(const DataVector* v) {
+  if (v->rowBytes > 0) return v->rowsPos + static_cast<std::int64_t>(v->pointCount) * v->rowBytes;
+  if (v->filePos < 0) return 0;
+  return v->filePos + static_cast<std::int64_t>(v->pointCount) * (v->complex ? 16 : 8);
+}
+
+// The values of a vector taken out of the class (already unlinked) that are the last in its file
+// give their room back, so that a vector made again and again (an expression edited and worked
+// out anew) writes over the same place instead of growing the file. Not while any other vector's
+// values, or a mapping someone holds, reach past where they start.
+void GiveBackLastValues(DataClass& c, const DataVector* v) {
+  if (v->rowBytes > 0 || v->filePos < 0 || ValuesEnd(v) != c.fileEnd) return;
+  for (const DataVector* o = c.head; o; o = o->next)
+    if (ValuesEnd(o) > v->filePos) return;
+  if (MappedValuesEnd(c.file) > v->filePos) return;
+  c.fileEnd = v->filePos;
+}
+
 bool InList(const DataClass& c, const DataVector* v) {
   if (!c.index) return false;
   auto it = c.index->byName.find(NameKey(v->name));
@@ -130,7 +149,7 @@ bool ReadAll(int fd, void* data, std::int64_t bytes, std::int64_t position) {
   return true;
 }
 
-enum class ValueSource { Append, None, Stored };
+enum class ValueSource { Append, None, Stored, Rows };
 
 DataVector* AddVector(const double* values, std::int64_t storedPos, ValueSource mode, int pointCount,
                       const char* name, int dataClass, int analysisType, int subKind, int complex,
@@ -175,6 +194,8 @@ DataVector* AddVector(const double* values, std::int64_t storedPos, ValueSource 
     }
   } else if (mode == ValueSource::Stored) {
     v->filePos = storedPos;
+  } else if (mode == ValueSource::Rows) {
+    v->filePos = -1;  // no column yet
   } else {
     v->filePos = -static_cast<std::int64_t>(std::max(gProbeSourceCount, 1));
   }
@@ -360,6 +381,20 @@ DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char
                    complex, xVector, -1);
 }
 
+DataVector* AddRowsDataVector(std::int64_t rowsPos, int rowBytes, int rowOffset, int pointCount, const char* name,
+                              int dataClass, int analysisType, int subKind, int complex, DataVector* xVector) {
+  const int width = complex ? 16 : 8;
+  if (rowsPos < 0 || rowOffset < 0 || rowBytes < rowOffset + width) return nullptr;
+  DataVector* v = AddVector(nullptr, -1, ValueSource::Rows, pointCount, name, dataClass, analysisType, subKind,
+                            complex, xVector, -1);
+  if (v) {
+    v->rowsPos = rowsPos;
+    v->rowBytes = rowBytes;
+    v->rowOffset = rowOffset;
+  }
+  return v;
+}
+
 int SplitRunSuffix(const char* name, char* out) {
   CopyText(out, 64, name);
   char* at = std::strrchr(out, '@');
@@ -479,6 +514,7 @@ const char* GetVectorSourceName(const DataVector* vector) {
 
 int ReadVectorData(DataVector* vector, double* out) {
   if (!vector || !ValidClass(vector->dataClass)) return 0;
+  if (vector->rowBytes > 0 && !StoreVectorColumn(vector)) return 0;
   if (vector->filePos < 0) {
     if (vector->dataClass != 0 || !LoadProbeVector(vector, nullptr)) return 0;
   }
@@ -493,7 +529,10 @@ int ReadVectorData(DataVector* vector, double* out) {
 }
 
 int ReadComplexVectorData(const DataVector* vector, double* re, double* im) {
-  if (!vector || !ValidClass(vector->dataClass) || vector->filePos < 0) return 0;
+  if (!vector || !ValidClass(vector->dataClass)) return 0;
+  // Making the column changes where the values are, not what they are.
+  if (vector->rowBytes > 0 && !StoreVectorColumn(const_cast<DataVector*>(vector))) return 0;
+  if (vector->filePos < 0) return 0;
   DataClass& c = gDataClasses[vector->dataClass];
   if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
   constexpr int kChunk = 32768;
@@ -549,6 +588,7 @@ int DeleteDataVector(DataVector* vector) {
   }
   if (c.count <= 1) return 0;
   Unlink(c, vector);
+  GiveBackLastValues(c, vector);
   --c.typeCount[vector->analysisType];
   FreeVector(vector);
   --c.count;
@@ -668,3 +708,108 @@ std::int64_t DataClassFileSize(int dataClass) {
   return end;
 }
 
+
+std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::int64_t bytes,
+                               bool (*progress)(std::int64_t done, void* context), void* context) {
+  if (!ValidClass(dataClass) || fd < 0 || offset < 0 || bytes < 0) return -1;
+  DataClass& c = gDataClasses[dataClass];
+  const std::int64_t position = ReserveClassFileSpace(dataClass, bytes);
+  if (position < 0) return -1;
+  // A stretch at a time, so that progress is shown and the user may stop a long copy.
+  constexpr std::int64_t kStretch = 64LL << 20;
+  bool kernelCopy = true;
+  std::vector<char> buffer;
+  std::int64_t done = 0;
+  while (done < bytes) {
+    const std::int64_t want = std::min(kStretch, bytes - done);
+    std::int64_t got = 0;
+    while (got < want) {
+      off_t from = static_cast<off_t>(offset + done + got);
+      off_t to = static_cast<off_t>(position + done + got);
+      ssize_t n = -1;
+      if (kernelCopy) {
+        n = copy_file_range(fd, &from, c.file, &to, static_cast<std::size_t>(want - got), 0);
+        // Files on different file systems, or systems that cannot copy between these files, are
+        // copied through a buffer.
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == EBADF || errno == EPERM)) {
+          kernelCopy = false;
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+      } else {
+        if (buffer.empty()) buffer.resize(1 << 20);
+        n = pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(want - got, 1 << 20)), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && !WriteAllAt(c.file, buffer.data(), n, to)) return -1;
+      }
+      if (n <= 0) return -2;  // the file ends before its values do
+      got += n;
+    }
+    done += want;
+    if (progress && !progress(done, context)) return -3;
+  }
+  ++gStoreGeneration;
+  return position;
+}
+
+namespace {
+
+bool SameRows(const DataVector* a, const DataVector* b) {
+  return b && b != a && b->rowBytes > 0 && b->dataClass == a->dataClass && b->rowsPos == a->rowsPos &&
+         b->rowBytes == a->rowBytes && b->pointCount == a->pointCount;
+}
+
+}  // namespace
+
+int StoreVectorColumn(DataVector* vector) {
+  if (!vector || !ValidClass(vector->dataClass)) return 0;
+  if (vector->rowBytes <= 0) return vector->filePos >= 0 ? 1 : 0;
+  DataClass& c = gDataClasses[vector->dataClass];
+  if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
+  // Every column made from the rows costs a pass over all of them, so the columns a plot needs
+  // together are made in one: the vector's X vector's too.
+  std::vector<DataVector*> made{vector};
+  if (SameRows(vector, vector->xVector)) made.push_back(vector->xVector);
+  const std::int64_t points = std::max(vector->pointCount, 0);
+  const std::int64_t rowBytes = vector->rowBytes;
+  std::vector<std::int64_t> columns, widths;
+  for (DataVector* v : made) {
+    widths.push_back(v->complex ? 16 : 8);
+    columns.push_back(ReserveClassFileSpace(v->dataClass, points * widths.back()));
+    if (columns.back() < 0) return 0;
+  }
+  // The rows lie in the store's own file, which nothing else writes or cuts short. They are read
+  // in order a few hundred kilobytes at a time and the values picked from them while they are in
+  // the cache: picking them from a mapping of the rows instead costs a page-table walk for every
+  // few values, many times the cost of reading the rows whole.
+  const std::int64_t perBlock = std::max<std::int64_t>(1, (256 << 10) / rowBytes);
+  std::vector<char> rows(static_cast<std::size_t>(std::min(points, perBlock) * rowBytes));
+  std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * 16));
+  bool ok = true;
+  for (std::int64_t r = 0; r < points && ok; r += perBlock) {
+    const std::int64_t n = std::min(perBlock, points - r);
+    if (!ReadAll(c.file, rows.data(), n * rowBytes, vector->rowsPos + r * rowBytes)) {
+      ok = false;
+      break;
+    }
+    for (std::size_t k = 0; k < made.size() && ok; ++k) {
+      const std::int64_t width = widths[k];
+      const char* from = rows.data() + made[k]->rowOffset;
+      char* to = values.data();
+      for (std::int64_t i = 0; i < n; ++i, from += rowBytes, to += width)
+        std::memcpy(to, from, static_cast<std::size_t>(width));
+      ok = WriteAllAt(c.file, values.data(), n * width, columns[k] + r * width);
+    }
+  }
+  if (!ok) {
+    ShowViewerError(0, "Cannot save waveform data to temporary file");
+    return 0;
+  }
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    made[k]->filePos = columns[k];
+    made[k]->rowBytes = 0;
+  }
+  return 1;
+}

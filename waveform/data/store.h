@@ -35,6 +35,13 @@ struct DataVector {
   DataVector* xVector;
   DataVector* next;
   DataVector* prev;
+  // A vector still among the rows a simulator wrote (copied whole into the class file): its
+  // first value lies rowOffset bytes into the row at rowsPos, rows rowBytes apart, and its
+  // column is made on first use. rowBytes is 0 once the values are in a column of their own
+  // (filePos), and for every other vector.
+  std::int64_t rowsPos;
+  std::int32_t rowBytes;
+  std::int32_t rowOffset;
 };
 
 struct DataClassIndex;  // name index that keeps run numbering and lookups linear
@@ -119,6 +126,19 @@ int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64
 DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
                                 int analysisType, int subKind, int complex, DataVector* xVector);
 std::int64_t DataClassFileSize(int dataClass);
+
+// Values kept as the rows they were written in. CopyIntoClassFile copies bytes of an open file
+// from offset into room at the end of the class file (in the kernel where it can, a stretch at a
+// time; progress is told the bytes done and ends the copy when it says false): the position, or
+// -1 when the class file cannot take them, -2 when the file gave fewer bytes, -3 when progress
+// stopped it. AddRowsDataVector registers a vector whose values lie in such a copy, and
+// StoreVectorColumn makes its column: 1 when the vector's values are in a column (made now if
+// need be), 0 when they are not and cannot be (the store has shown why).
+std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::int64_t bytes,
+                               bool (*progress)(std::int64_t done, void* context), void* context);
+DataVector* AddRowsDataVector(std::int64_t rowsPos, int rowBytes, int rowOffset, int pointCount, const char* name,
+                              int dataClass, int analysisType, int subKind, int complex, DataVector* xVector);
+int StoreVectorColumn(DataVector* vector);
 
 // Reader scratch files (slots 0 and 1)
 extern char gScratchFolders[2][260];

@@ -25,6 +25,9 @@ struct Mapping {
 // inside it (a mapping past the file's end would fault on use, not fail here).
 Mapping MapVector(const DataVector* v, bool writable) {
   Mapping m;
+  // A vector still among its rows gets its column first (its values stay as they are).
+  if (v && v->rowBytes > 0 && v->pointCount >= kMapVectorPoints && !StoreVectorColumn(const_cast<DataVector*>(v)))
+    return m;
   if (!v || v->dataClass < 0 || v->dataClass >= gDataClassCount || v->pointCount < kMapVectorPoints ||
       v->filePos < 0 || v->filePos % static_cast<std::int64_t>(sizeof(double)) != 0)
     return m;
@@ -40,6 +43,12 @@ Mapping MapVector(const DataVector* v, bool writable) {
                     static_cast<off_t>(start));
   if (base == MAP_FAILED) return m;
   madvise(base, length, MADV_SEQUENTIAL);
+#ifdef MADV_POPULATE_READ
+  // The values are read through from start to end: their pages are put in place in one call
+  // rather than one fault at a time (each of which costs the most where the system runs in a
+  // virtual machine). Kernels without it fault them in as they are read.
+  madvise(base, length, MADV_POPULATE_READ);
+#endif
   m.base = base;
   m.bytes = length;
   m.values = reinterpret_cast<double*>(static_cast<char*>(base) + (v->filePos - start));

@@ -127,7 +127,7 @@ class FuzzTest : public StoreTest {
       for (DataVector* v = gDataClasses[c].head; v; v = v->next) {
         ASSERT_GE(v->pointCount, 0);
         std::vector<double> values(static_cast<std::size_t>(v->pointCount) * 2 + 1);
-        if (v->complex && v->filePos >= 0) {
+        if (v->complex && (v->filePos >= 0 || v->rowBytes > 0)) {
           std::vector<double> im(values.size());
           ReadComplexVectorData(v, values.data(), im.data());
         } else {

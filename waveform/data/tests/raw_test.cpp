@@ -1,10 +1,15 @@
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "data/names.h"
 #include "data/raw.h"
+#include "data/storeview.h"
 #include "test_support.h"
 
 using namespace wv;
@@ -316,4 +321,145 @@ TEST_F(RawFileTest, LargeBinaryPlotsKeepEveryValue) {
     wrong += freq[static_cast<std::size_t>(p)] != ac(p, 0, 0) || z[static_cast<std::size_t>(p)].first != ac(p, 1, 0) ||
              z[static_cast<std::size_t>(p)].second != ac(p, 1, 1);
   EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+double TranValue(std::int64_t p, int j, int) { return j == 0 ? static_cast<double>(p) * 1e-9 : p * 0.5 - j; }
+double AcValue(std::int64_t p, int j, int e) { return j == 0 ? (e == 0 ? p + 1.0 : 0.0) : (e == 0 ? p * 0.25 : j - p); }
+
+// A transient plot long enough for its vectors to be mapped, with rows too wide to be made into
+// all their columns at once, and an AC plot of complex values, whose are.
+constexpr std::int64_t kMappedPoints = kMapVectorPoints + 3, kAcPoints = 5;
+constexpr int kTranVariables = 10;
+
+std::string TwoBinaryPlots() {
+  std::vector<std::string> tran = {"time\ttime", "out\tvoltage", "v1#branch\tcurrent"};
+  for (int j = 3; j < kTranVariables; ++j) tran.push_back("n" + std::to_string(j) + "\tvoltage");
+  return "Title: two plots\n" + BinaryPlot("Transient Analysis", false, tran, kMappedPoints, TranValue) +
+         BinaryPlot("AC Analysis", true, {"frequency\tfrequency", "out\tvoltage"}, kAcPoints, AcValue);
+}
+
+// Every vector of the two plots holds the values they were written with (read through both the
+// copying and the mapping readers); the count of wrong values.
+std::int64_t WrongValuesOfTwoPlots() {
+  std::int64_t wrong = 0;
+  // The last first, so that its X vector is made with it; the others one at a time.
+  for (int j = kTranVariables - 1; j >= 0; --j) {
+    const std::string name = j == 0 ? "TIME" : j == 1 ? "V(OUT)" : j == 2 ? "I(V1)" : "V(N" + std::to_string(j) + ")";
+    DataVector* v = FindDataVector(name.c_str(), 0, 2, -1, -1, 0);
+    if (!v) return -1;
+    StoredValues mapped;
+    std::vector<double> read(static_cast<std::size_t>(v->pointCount));
+    if (mapped.Load(v) != kMappedPoints || ReadVectorData(v, read.data()) != kMappedPoints) return -1;
+    for (std::int64_t p = 0; p < kMappedPoints; ++p) {
+      wrong += mapped[static_cast<std::size_t>(p)] != TranValue(p, j, 0);
+      wrong += read[static_cast<std::size_t>(p)] != TranValue(p, j, 0);
+    }
+  }
+  DataVector* f = FindDataVector("FREQUENCY", 0, 3, -1, 0, 0);
+  DataVector* out = FindDataVector("V(OUT)", 0, 3, -1, 1, 0);
+  if (!f || !out) return -1;
+  std::vector<double> freq(kAcPoints), re(kAcPoints), im(kAcPoints);
+  if (ReadVectorData(f, freq.data()) != kAcPoints || ReadComplexVectorData(out, re.data(), im.data()) != kAcPoints)
+    return -1;
+  for (std::int64_t p = 0; p < kAcPoints; ++p)
+    wrong += freq[static_cast<std::size_t>(p)] != AcValue(p, 0, 0) || re[static_cast<std::size_t>(p)] != AcValue(p, 1, 0) ||
+             im[static_cast<std::size_t>(p)] != AcValue(p, 1, 1);
+  return wrong;
+}
+
+}  // namespace
+
+// A simulator run again writes the same raw file anew: cut to nothing first, then its new values,
+// or it is removed. The vectors of a binary plot are made into columns only when first used, and
+// whatever happens to the file after the load, they still show the values that were loaded.
+TEST_F(RawFileTest, BinaryVectorsKeepTheirLoadedValuesWhenTheFileIsWrittenAgain) {
+  const std::string original = TwoBinaryPlots();
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path, const std::string& original);
+  };
+  const Case cases[] = {
+      {"cut to nothing", [](const std::string& path, const std::string&) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }},
+      {"cut inside the values",
+       [](const std::string& path, const std::string& text) { ASSERT_EQ(truncate(path.c_str(), text.size() / 3), 0); }},
+      {"written again in place with other values",
+       [](const std::string& path, const std::string& text) {
+         std::string other = text;
+         for (std::size_t k = text.find("Binary:\n") + 8; k < other.size(); k += 7) other[k] = '\x55';
+         int fd = open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+         close(fd);
+       }},
+      {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    Write("two.raw", original);
+    ASSERT_EQ(ReadSpice3RawFile(Path("two.raw").c_str(), 1), kTranVariables + 2) << boxes.All();
+    c.change(Path("two.raw"), original);
+    EXPECT_EQ(WrongValuesOfTwoPlots(), 0);
+  }
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+}
+
+namespace {
+std::string gRewriteWith;
+bool gRewriteDone = false;
+bool gRewriteMovesTime = false;
+}  // namespace
+
+// A file written again while its values are read would give the values of two runs, or values
+// beyond what is left of it: the load stops with a message that says so, and keeps nothing of
+// the plot that was being read.
+TEST_F(RawFileTest, AFileWrittenAgainWhileReadIsReported) {
+  const std::string binary = TwoBinaryPlots();
+  const std::string text = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string rewrite;  // what the file holds after its first plot's values were read
+    bool sameSize;
+    const char* message;
+  };
+  const char* const kChanged = "The data file changed while it was read";
+  std::string longer = binary + std::string(64, '\0');
+  std::string sameSize = binary;
+  sameSize[sameSize.size() - 1] ^= 1;
+  const Case cases[] = {
+      {"binary, longer", binary, longer, false, kChanged},
+      {"binary, same size", binary, sameSize, true, kChanged},
+      {"text, longer", text, text + " 3\t3\n\t4\n\t-4\n", false, kChanged},
+      // No longer holding the values read, it is a read error as a file cut short before is.
+      {"binary, cut to nothing", binary, "", false, "Error reading SPICE3 RAW data file"},
+  };
+  // Written once, after the first plot's values were read. Where the clock of file times is
+  // coarse, a rewrite of the same size at once may keep the time the file had; a simulator's run
+  // takes longer than a tick, which the rewrite of the same size shows by moving the time on.
+  gRawValuesReadHook = [](const char* fileName) {
+    if (gRewriteDone) return;
+    gRewriteDone = true;
+    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << gRewriteWith;
+    if (!gRewriteMovesTime) return;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec += 2;
+    utimensat(AT_FDCWD, fileName, times, 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.seen.clear();
+    ASSERT_EQ(ClearDataClass(0), 1);
+    Write("w.raw", c.body);
+    gRewriteWith = c.rewrite;
+    gRewriteDone = false;
+    gRewriteMovesTime = c.sameSize;
+    EXPECT_EQ(ReadSpice3RawFile(Path("w.raw").c_str(), 1), 0);
+    EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    EXPECT_EQ(gDataClasses[0].count, 0);
+  }
+  gRawValuesReadHook = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/storeview.h"
 #include "test_support.h"
 
 using namespace wv;
@@ -164,6 +165,56 @@ TEST_F(DataStoreTest, DeletingKeepsListsAndCountersConsistent) {
   EXPECT_EQ(DeleteDataVector(t), 0);
   EXPECT_EQ(gDataClasses[0].count, 0);
   EXPECT_EQ(gDataClasses[0].head, nullptr);
+}
+
+// A vector made again and again (an expression worked out anew after each edit) must not grow
+// the class file: the values of a deleted vector that were the last in the file give their room
+// back, but only where nothing still reads them.
+TEST_F(DataStoreTest, TheLastValuesOfADeletedVectorGiveTheirRoomBack) {
+  const std::vector<double> x(kMapVectorPoints, 1.0), y(kMapVectorPoints, 2.0);
+  struct Case {
+    const char* what;
+    bool sharedValues;  // another vector registered on the deleted one's values
+    bool mapped;        // the deleted one's values mapped while it goes
+    bool last;          // its values the last in the file
+  };
+  const Case cases[] = {
+      {"last, alone", false, false, true},
+      {"another vector after it", false, false, false},
+      {"its values shared", true, false, true},
+      {"its values still mapped", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    DataVector* time = AddDataVector(x.data(), kMapVectorPoints, "TIME", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr, -1);
+    DataVector* v = AddDataVector(y.data(), kMapVectorPoints, "V(1)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+    ASSERT_TRUE(time && v);
+    const std::int64_t at = v->filePos;
+    DataVector* sharer = c.sharedValues ? AddStoredDataVector(at, kMapVectorPoints, "V(2)", 0, ANALYSIS_TRANSIENT, 1, 0, time) : nullptr;
+    if (!c.last) AddDataVector(y.data(), 10, "V(3)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+    const double* mapped = c.mapped ? MapVectorValues(v) : nullptr;
+    if (c.mapped) {
+      ASSERT_NE(mapped, nullptr);
+    }
+    const std::int64_t end = gDataClasses[0].fileEnd;
+    ASSERT_EQ(DeleteDataVector(v), 1);
+    const bool givenBack = c.last && !c.sharedValues && !c.mapped;
+    EXPECT_EQ(gDataClasses[0].fileEnd, givenBack ? at : end);
+    // The next values go where the deleted ones were only when their room was given back.
+    const std::vector<double> z(kMapVectorPoints, 3.0);
+    DataVector* next = AddDataVector(z.data(), kMapVectorPoints, "V(4)", 0, ANALYSIS_TRANSIENT, 1, 0, time, -1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->filePos, givenBack ? at : end);
+    if (sharer) {
+      EXPECT_EQ(Values(sharer), y);
+    }
+    if (mapped) {
+      EXPECT_EQ(mapped[0], 2.0);
+      EXPECT_EQ(mapped[kMapVectorPoints - 1], 2.0);
+      ReleaseMappedVector(mapped);
+    }
+  }
 }
 
 TEST_F(DataStoreTest, AFailedValueWriteCapsTheClass) {

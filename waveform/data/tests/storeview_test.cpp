@@ -1,6 +1,7 @@
 // Vectors big enough to be used where they lie in the class file: the values read, and every
 // expression evaluated over them, are the same as those of the copying path small vectors take.
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 #include "data/exprprogram.h"
@@ -167,3 +168,62 @@ TEST_F(StoreViewTest, AnEvaluationCutShortGivesItsRoomInTheClassFileBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The point-by-point evaluator: the expression worked out at each point on its own.
+std::vector<double> PointByPoint(const char* text, DataVector* x, int n) {
+  std::vector<double> out;
+  ResetExpressionContext("E", x);
+  if (TokenizeExpression(text) <= 0) return out;
+  for (int i = 0; i < n; ++i) {
+    gExpressionContext.pointIndex = i;
+    int type = 0;
+    out.push_back(EvaluateRealExpression(&type));
+    if (type != 1) return {};
+  }
+  ResetExpressionContext(nullptr, nullptr);
+  return out;
+}
+
+// Bit for bit, signed zeros apart; any NaN is a NaN.
+bool SameBits(double p, double q) {
+  return (std::isnan(p) && std::isnan(q)) || std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+}  // namespace
+
+// A whole vector is worked out a block of points at a time, each step over all of them; the
+// values must be those of the expression worked out at each point alone, over operands with
+// NaNs, infinities, zeros of both signs and negative values (division by zero, logarithms and
+// square roots of negative values), in every block and at the ends of blocks.
+TEST_F(ExpressionTest, BlockEvaluationGivesThePointByPointValues) {
+  constexpr int n = 3 * kExpressionBlock + 37;
+  std::vector<double> x(n), a(n), b(n);
+  const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, -1.0, 1e308, -1e-310, 2.5, -7.25};
+  for (int i = 0; i < n; ++i) {
+    x[i] = i * 1e-6;
+    a[i] = i % 13 == 0 ? specials[(i / 13) % 10] : std::sin(i * 0.01) * 5;
+    b[i] = i % 7 == 0 ? specials[(i / 7 + 3) % 10] : std::cos(i * 0.003) * 2 - 1;
+  }
+  DataVector* time = Add("TIME", x, nullptr);
+  Add("V(A)", a, time);
+  Add("V(B)", b, time);
+  const char* const texts[] = {
+      "V(A)/V(B)",         "LOG(V(A))",         "LOG10(V(B))",     "SQRT(V(A))",      "SQRT(ABS(V(A)))*V(B)+V(A)/3",
+      "V(A)^V(B)",         "-V(A)*2-1",         "EXP(V(B))",       "ROUND(V(A))",     "TRUNC(V(A)/V(B))",
+      "DB(V(A))",          "URAMP(V(A))",       "SQR(V(B))",       "ABS(V(A))-V(B)",  "P(V(A))+IMG(V(B))",
+      "ATAN(V(A)/0)",      "COSH(V(B))*SIN(V(A))", "V(A)-V(A)",    "0/0+V(B)",        "ASIN(V(B))+ACOS(V(A))",
+      // Constants as either operand, and steps over constants only.
+      "-3*V(B)",           "2^V(A)",            "V(B)^0.5",        "SQRT(4)*V(A)-1/3", "1-(2+V(A))",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::vector<double> whole = Eval(std::string("E=") + text, time);
+    std::vector<double> alone = PointByPoint(text, time, n);
+    ASSERT_EQ(whole.size(), static_cast<std::size_t>(n)) << boxes.All();
+    ASSERT_EQ(alone.size(), static_cast<std::size_t>(n)) << boxes.All();
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(SameBits(whole[i], alone[i])) << i << ": " << whole[i] << " " << alone[i];
+    DeleteDataVector(last);
+  }
+}
