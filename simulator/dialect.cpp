@@ -438,7 +438,9 @@ class Translator {
 
 }  // namespace
 
-void TranslatePassiveModels(std::vector<std::string>* lines) {
+namespace {
+
+void TranslatePassiveModelsOfLines(std::vector<std::string>* lines) {
   const std::vector<Card> cards = Cards(*lines);
   auto replace = [&](const Card& card, const std::string& text) {
     (*lines)[card.first] = text;
@@ -482,6 +484,29 @@ void TranslatePassiveModels(std::vector<std::string>* lines) {
     const std::string& multiplier = found->second.multiplier;
     if (!Number(multiplier, &one) || one != 1) kept.insert(kept.end(), {"scale", "=", multiplier});
     if (kept.size() != tokens.size()) replace(card, Joined(kept));
+  }
+}
+
+}  // namespace
+
+void TranslatePassiveModels(std::vector<std::string>* lines) {
+  // A run's copy of a model for one device is added to the model's last line after a line break,
+  // so that the netlist's lines keep their numbers; each such line is a line of its own here.
+  std::vector<std::string> flat;
+  std::vector<std::size_t> count;
+  for (const std::string& line : *lines) {
+    std::size_t start = 0, n = 0;
+    for (std::size_t end; (end = line.find('\n', start)) != std::string::npos; start = end + 1, ++n)
+      flat.push_back(line.substr(start, end - start));
+    flat.push_back(line.substr(start));
+    count.push_back(n + 1);
+  }
+  TranslatePassiveModelsOfLines(&flat);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines->size(); ++i) {
+    std::string joined = flat[at++];
+    for (std::size_t k = 1; k < count[i]; ++k) joined += "\n" + flat[at++];
+    (*lines)[i] = joined;
   }
 }
 

@@ -148,6 +148,10 @@ TEST(DialectText, PassiveModelsTakeNgspicesTypesAndPutTheirMultiplierOnEachPart)
     sim::TranslatePassiveModels(&lines);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.becomes) << c.netlist;
   }
+  // A run's copy of the model for one part rides on the model's line, after a line break.
+  std::vector<std::string> run = {"title", ".MODEL RMOD RES(R=1)\n.MODEL RMOD_R1 RES(R=1.1)", "R1 A B RMOD_R1 1k"};
+  sim::TranslatePassiveModels(&run);
+  EXPECT_EQ(run, (std::vector<std::string>{"title", ".model RMOD R ()\n.model RMOD_R1 R ()", "R1 A B RMOD_R1 1k scale=1.1"}));
   // What ngspice's models cannot take is said once per word.
   const DialectTranslation t = TranslateDialect(SplitLines("title\n.MODEL CM CAP(C=1 VC1=0.01 T_ABS=50 TC1=1m)"));
   ASSERT_EQ(t.notices.size(), 2u);

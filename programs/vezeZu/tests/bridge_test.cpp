@@ -138,6 +138,19 @@ class BridgeTest : public StoreTest {
     return found == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', found) + 1);
   }
 
+  // The netlist text written as NAME.CIR into the user's folder and simulated: how the run ended
+  // and its listing NAME.OUT.
+  struct Job {
+    Exit exit;
+    std::string listing;
+  };
+  Job RunJob(const std::string& name, const std::string& text) {
+    WriteFile(work_ / (name + ".CIR"), text);
+    Job job{Simulate(work_ / (name + ".CIR")), std::string()};
+    job.listing = ReadFile(work_ / (name + ".OUT"));
+    return job;
+  }
+
   // The listing opened as the viewer opens it: its data file comes with it.
   int OpenListing(const fs::path& listing) {
     boxes.answers = {"IDNO", "IDNO", "IDNO"};
@@ -789,13 +802,10 @@ TEST_F(BridgeTest, EachStepRunIsWhatNgspiceGivesForItsValues) {
       "R2 B OUT 10k\n.TRAN 1u 1m\n.MEAS TRAN vd FIND V(OUT) AT=0.5m\n";
   char text[1024];
   std::snprintf(text, sizeof text, circuit, "1", "1k", "1e-14", "1");
-  fs::path netlist = work_ / "stepped.CIR";
-  WriteFile(netlist, std::string("stepped\n") + text +
-                         ".STEP R1 LIST 1k 2k\n.STEP PARAM vs LIST 0 2\n.STEP LIN V1 1 2 1\n"
-                         ".STEP DEC DM(IS) 1e-15 1e-14 1\n.TEMP 0 50\n.END\n");
-  Exit e = Simulate(netlist);
+  auto [e, listing] = RunJob("stepped", std::string("stepped\n") + text +
+                                            ".STEP R1 LIST 1k 2k\n.STEP PARAM vs LIST 0 2\n.STEP LIN V1 1 2 1\n"
+                                            ".STEP DEC DM(IS) 1e-15 1e-14 1\n.TEMP 0 50\n.END\n");
   ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "stepped.OUT");
   ASSERT_EQ(e.status, 0) << listing;
   EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "every run's private folder is gone";
   int run = 0;
@@ -956,12 +966,9 @@ TEST_F(BridgeTest, AResistorModelsMultiplierMovesItsPartsInEveryRun) {
 
 TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
   UsePrivateTmp();
-  fs::path netlist = work_ / "fra.CIR";
-  WriteFile(netlist, "bode\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 5 10 10k\n"
-                     ".FRA V1 DEC 10 10k 5 V(OUT) NPER=10\n.END\n");
-  Exit e = Simulate(netlist);
+  auto [e, listing] = RunJob("fra", "bode\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n.AC DEC 5 10 10k\n"
+                                    ".FRA V1 DEC 10 10k 5 V(OUT) NPER=10\n.END\n");
   ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "fra.OUT");
   ASSERT_EQ(e.status, 0) << listing;
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
   ASSERT_GT(OpenListing(work_ / "fra.OUT"), 0);
@@ -998,11 +1005,8 @@ TEST_F(BridgeTest, AFrequencyResponseIsTheAcResponseOfTheCircuit) {
 // point in its own section of the listing.
 TEST_F(BridgeTest, AWorstCaseListsEachCornersOperatingPoint) {
   UsePrivateTmp();
-  fs::path netlist = work_ / "wc.CIR";
-  WriteFile(netlist, "corners\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k DEV=10%\n.OP\n.WC\n.END\n");
-  Exit e = Simulate(netlist);
+  auto [e, listing] = RunJob("wc", "corners\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k DEV=10%\n.OP\n.WC\n.END\n");
   ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "wc.OUT");
   EXPECT_EQ(e.status, 1) << listing;  // operating points only: nothing to plot
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
   struct Run {
@@ -1261,11 +1265,8 @@ TEST_F(BridgeTest, EachRunHasItsOwnListingAndDataFileListedForTheViewer) {
 // only they get files of their own, and the listing says so.
 TEST_F(BridgeTest, TheRunsFileListsNoMoreRunsThanTheViewerStepsThrough) {
   UsePrivateTmp();
-  fs::path netlist = work_ / "many.CIR";
-  WriteFile(netlist, "many\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k\n.DC V1 0 1 0.5\n.MC 40 SEED=2\n.END\n");
-  Exit e = Simulate(netlist);
+  auto [e, listing] = RunJob("many", "many\nV1 IN 0 DC 1\nR1 IN OUT 1k DEV=5%\nR2 OUT 0 1k\n.DC V1 0 1 0.5\n.MC 40 SEED=2\n.END\n");
   ASSERT_TRUE(e.ended);
-  std::string listing = ReadFile(work_ / "many.OUT");
   ASSERT_EQ(e.status, 0) << listing;
   std::string expected;
   for (int k = 1; k <= 31; ++k) expected += "many_RUNS/many." + std::to_string(k) + ".OUT\n";
