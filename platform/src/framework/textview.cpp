@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -36,10 +37,34 @@ long Sci(QsciScintilla* e, unsigned int msg, unsigned long w = 0, long l = 0) { 
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// The editing component's own accessible object turns every position it reports into a count
+// of the characters before it, counted one by one from the top of the text, and it reports the
+// cursor and each change as they happen: once anything has asked for it, every key in a big file
+// walks the whole text several times. The editors get a plain editable-text object instead.
+// (Factories installed later are asked first, so this one goes in after the component's own,
+// which comes with the first editor.)
+QAccessibleInterface* EditorAccessible(const QString&, QObject* object) {
+  if (auto* e = qobject_cast<QsciScintillaBase*>(object)) return new QAccessibleWidget(e, QAccessible::EditableText);
+  return nullptr;
+}
+
 template <class Editor = QsciScintilla>
 Editor* NewEditor(QWidget* parent) {
   plat::gui::EnsureApplication();
   auto* e = new Editor(parent);
+  static const bool installed = [] {
+    QAccessible::installFactory(EditorAccessible);
+    return true;
+  }();
+  (void)installed;
+  // Each change notice of inserted or deleted text has the component report the change to
+  // accessibility clients, whether any listens or not, at a character offset counted from the top
+  // of the text: a walk of the whole document per key. Nothing here listens for those notices
+  // (colouring goes by the component's styling requests, the status bar asks for the caret), so
+  // the editors are not sent them. (A notice goes out when any of its bits is in the mask, and
+  // text changes carry how they were made, by the user, undo or redo, so only the kinds wanted
+  // are named.)
+  Sci(e, QsciScintillaBase::SCI_SETMODEVENTMASK, QsciScintillaBase::SC_MOD_CHANGEFOLD | QsciScintillaBase::SC_MOD_CHANGEMARKER);
   e->setUtf8(false);
   Sci(e, QsciScintillaBase::SCI_SETCODEPAGE, 0);
   e->setMarginWidth(1, 14);  // the bookmarks' margin
