@@ -138,6 +138,18 @@ class BridgeTest : public StoreTest {
     return found == std::string::npos ? std::nan("") : std::atof(said.c_str() + said.find('=', found) + 1);
   }
 
+  // The netlist simulated by a stand-in ngspice that only waits, and the bridge stopped with
+  // SIGTERM once it has started it.
+  Exit CancelledWhileNgspiceRuns(const fs::path& netlist) {
+    WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
+    // The fake starts programs and writes beside itself, which a confined ngspice may not.
+    Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
+    pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+    if (!WaitForText(dir / "fake-started", "started", 20)) ADD_FAILURE() << "the stand-in ngspice never started";
+    ::kill(pid, SIGTERM);
+    return Wait(pid, 20);
+  }
+
   // The netlist text written as NAME.CIR into the user's folder and simulated: how the run ended
   // and its listing NAME.OUT.
   struct Job {
@@ -380,14 +392,8 @@ TEST_F(BridgeTest, BadInputEndsWithAClearListingLineAndNoStaleResults) {
 TEST_F(BridgeTest, ACancelStopsNgspiceAndKeepsNothing) {
   fs::path netlist = work_ / "slow.CIR";
   WriteFile(netlist, "slow\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.END\n");
-  WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
-  // The fake starts programs and writes beside itself, which a confined ngspice may not.
-  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
   Listen();
-  pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
-  ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
-  ::kill(pid, SIGTERM);
-  Exit e = Wait(pid, 20);
+  Exit e = CancelledWhileNgspiceRuns(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 6);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
@@ -1288,13 +1294,7 @@ TEST_F(BridgeTest, ACancelledSteppedJobLeavesNoRunsFiles) {
   WriteFile(work_ / "slow.RUNS", "slow_RUNS/slow.1.OUT\n");
   fs::create_directories(work_ / "slow_RUNS");
   for (const char* old : {"slow.1.OUT", "slow.1.SAV"}) WriteFile(work_ / "slow_RUNS" / old, "stale");
-  WriteFile(dir / "fake-ngspice", "#!/bin/sh\necho started > \"$(dirname \"$0\")/fake-started\"\nsleep 30\n", true);
-  // The fake starts programs and writes beside itself, which a confined ngspice may not.
-  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
-  pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
-  ASSERT_TRUE(WaitForText(dir / "fake-started", "started", 20));
-  ::kill(pid, SIGTERM);
-  Exit e = Wait(pid, 20);
+  Exit e = CancelledWhileNgspiceRuns(netlist);
   ASSERT_TRUE(e.ended);
   EXPECT_EQ(e.status, 6);
   EXPECT_FALSE(fs::exists(work_ / "slow.RUNS"));
