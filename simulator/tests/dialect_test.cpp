@@ -169,7 +169,9 @@ TEST_F(DialectTest, PassivePartsTakeTheirModelsMultiplierAndTemperatureCoefficie
       "tran 0.1u 6u", "v(out)");
   ASSERT_GT(rows.size(), 30u);
   for (const auto& r : rows)
-    if (r[0] > 0.2e-6) EXPECT_NEAR(r[1], 1 - std::exp(-r[0] / 1.5e-6), 2e-3) << r[0];
+    if (r[0] > 0.2e-6) {
+      EXPECT_NEAR(r[1], 1 - std::exp(-r[0] / 1.5e-6), 2e-3) << r[0];
+    }
 }
 
 TEST_F(DialectTest, SwitchesTurnOnAtVonAndOffAtVoff) {

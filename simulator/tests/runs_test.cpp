@@ -29,7 +29,9 @@ TEST(RunsTest, NumbersAndSweeps) {
                           {"inf", false, 0}, {"1k5", false, 0}, {"", false, 0}}) {
     double v = 0;
     EXPECT_EQ(ParseSpiceNumber(n.word, &v), n.ok) << n.word;
-    if (n.ok) EXPECT_NEAR(v, n.value, 1e-12 * std::fabs(n.value)) << n.word;
+    if (n.ok) {
+      EXPECT_NEAR(v, n.value, 1e-12 * std::fabs(n.value)) << n.word;
+    }
   }
   struct Sweep {
     const char* type;
@@ -92,7 +94,9 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
       EXPECT_EQ(LineOf(plan, 0, prepared.lines, 7), "* + N=1)");
       EXPECT_EQ(LineOf(plan, 1, prepared.lines, 6), ".model DM D(IS=1e-14 N=2)");
     }
-    if (std::string(c.card).find("TEMP") != std::string::npos) EXPECT_EQ(LineOf(plan, 0, prepared.lines, 9), "* .TEMP 27");
+    if (std::string(c.card).find("TEMP") != std::string::npos) {
+      EXPECT_EQ(LineOf(plan, 0, prepared.lines, 9), "* .TEMP 27");
+    }
   }
   // Cards that cannot be carried out say so, and the netlist runs once.
   for (const char* bad : {".STEP LIN R9 1 2 1", ".STEP LIN V1 1 2 0", ".STEP LIN V1 1 2", ".STEP LIN XX(B 1 2 1",
