@@ -147,6 +147,26 @@ PassiveModel ReadPassiveModel(const std::vector<std::string>& tokens) {
   return model;
 }
 
+// The card's first line becomes text; its continuation lines (read from in, which still holds them
+// as written) become comments, so that line n still stands for line n of the netlist.
+void ReplaceCard(const std::vector<std::string>& in, std::vector<std::string>* out, const Card& card,
+                 const std::string& text) {
+  (*out)[card.first] = text;
+  for (std::size_t i = card.first + 1; i <= card.last; ++i)
+    if (!IsComment(Trim(in[i]))) (*out)[i] = "* " + in[i];
+}
+
+// A card's tokens without its tolerance assignments ("DEV=5%", "LOT/GAUSS=1%"): ngspice knows none,
+// and the runs that use them have drawn their values already.
+std::vector<std::string> WithoutTolerances(const std::vector<std::string>& tokens) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (i + 2 < tokens.size() && tokens[i + 1] == "=" && ToleranceName(Upper(tokens[i]))) i += 2;
+    else kept.push_back(tokens[i]);
+  }
+  return kept;
+}
+
 // A card's tokens written out again, "=" joined to its neighbours.
 std::string Joined(const std::vector<std::string>& tokens) {
   std::string text;
@@ -186,11 +206,7 @@ class Translator {
   }
 
  private:
-  void Replace(const Card& card, const std::string& text) {
-    out_.lines[card.first] = text;
-    for (std::size_t i = card.first + 1; i <= card.last; ++i)
-      if (!IsComment(Trim(in_[i]))) out_.lines[i] = "* " + in_[i];
-  }
+  void Replace(const Card& card, const std::string& text) { ReplaceCard(in_, &out_.lines, card, text); }
 
   void Note(const Card& card, bool error, const std::string& text) {
     out_.notices.push_back({static_cast<int>(card.last) + 1, error, text});
@@ -442,11 +458,8 @@ namespace {
 
 void TranslatePassiveModelsOfLines(std::vector<std::string>* lines) {
   const std::vector<Card> cards = Cards(*lines);
-  auto replace = [&](const Card& card, const std::string& text) {
-    (*lines)[card.first] = text;
-    for (std::size_t i = card.first + 1; i <= card.last; ++i)
-      if (!IsComment(Trim((*lines)[i]))) (*lines)[i] = "* " + (*lines)[i];
-  };
+  const std::vector<std::string> in = *lines;
+  auto replace = [&](const Card& card, const std::string& text) { ReplaceCard(in, lines, card, text); };
   std::map<std::string, PassiveModel> models;
   for (const Card& card : cards) {
     const std::vector<std::string> tokens = Tokens(card.text);
@@ -459,12 +472,7 @@ void TranslatePassiveModelsOfLines(std::vector<std::string>* lines) {
       models[Upper(tokens[1])] = model;
       continue;
     }
-    // ngspice knows no tolerances; the runs that use them have already drawn their values.
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (i + 2 < tokens.size() && tokens[i + 1] == "=" && ToleranceName(Upper(tokens[i]))) i += 2;
-      else kept.push_back(tokens[i]);
-    }
+    const std::vector<std::string> kept = WithoutTolerances(tokens);
     if (kept.size() != tokens.size()) replace(card, Joined(kept));
   }
   for (const Card& card : cards) {
@@ -475,11 +483,7 @@ void TranslatePassiveModelsOfLines(std::vector<std::string>* lines) {
     if (tokens.size() < 5 || tokens[4] == "=") continue;
     const auto found = models.find(Upper(tokens[3]));
     if (found == models.end() || found->second.letter != letter) continue;
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      if (i + 2 < tokens.size() && tokens[i + 1] == "=" && ToleranceName(Upper(tokens[i]))) i += 2;
-      else kept.push_back(tokens[i]);
-    }
+    std::vector<std::string> kept = WithoutTolerances(tokens);
     double one = 0;
     const std::string& multiplier = found->second.multiplier;
     if (!Number(multiplier, &one) || one != 1) kept.insert(kept.end(), {"scale", "=", multiplier});
