@@ -391,3 +391,42 @@ TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
 }
 
 }  // namespace
+
+// Lines whose cookies are all 0 keep no state in the document until a line has another cookie:
+// a block comment opened or a line continued above a long text, and taken away again, colours
+// the lines below as parsing from the top does, at every step.
+TEST_F(LoadingTest, CookiesThatAppearAndGoAwayColourTheLinesBelow) {
+  std::string text = "title\n";
+  while (text.size() < 200000) text += "R1 1 2 1k ; load\n.TRAN 1N 100U\n";
+  WriteFile(root_ + "/cookies.cir", text);
+  Start(root_ + "/cookies.cir");
+  ved::CSampleView* view = View();
+  ASSERT_NE(view, nullptr);
+  CTextBuffer& buffer = Doc()->m_xTextBuffer;
+  WaitUntilRead(buffer);
+  const int count = buffer.GetLineCount();
+  auto lines = [&] {
+    std::vector<std::string> all;
+    for (int i = 0; i < count + 4 && i < buffer.GetLineCount(); ++i) all.push_back(buffer.GetLineText(i));
+    return all;
+  };
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const int n = buffer.GetLineCount();
+    view->SetCursorPos(n - 1, 0);
+    Pump();
+    ExpectColours(view, lines(), {1, 2, 3, 4, n - 3, n - 2});
+  };
+  check("as read");
+  view->SetCursorPos(2, 0);
+  Type("V2 2 0 1 ; a note \\\n");
+  check("a commented line continued");
+  view->SetCursorPos(5, 0);
+  Type("C1 1 0 1u /* opened\n");
+  check("a block comment opened");
+  Command(ID_EDIT_UNDO);
+  check("the block comment undone");
+  for (int i = 0; i < 100 && buffer.CanUndo(); ++i) Command(ID_EDIT_UNDO);
+  EXPECT_TRUE(SameText(buffer.GetText(), text));
+  check("everything undone");
+}

@@ -558,7 +558,7 @@ class Lexer : public QsciLexerCustom {
         if (line >= top && line <= bottom) return true;
       return false;
     };
-    DWORD cookie = first > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(first - 1))) : 0;
+    DWORD cookie = static_cast<DWORD>(Cookie(e, first - 1));
     long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first));
     StartStyling(pos);
     long uncoloured = 0;  // characters of undrawn lines not yet given their style
@@ -574,7 +574,7 @@ class Lexer : public QsciLexerCustom {
         result = view_->ParseLine(cookie, static_cast<int>(line), nullptr, count);
         uncoloured += next - pos;
       }
-      const long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+      const long old = Cookie(e, line);
       if (old != static_cast<long>(result))
         Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
       cookie = result;
@@ -599,11 +599,11 @@ class Lexer : public QsciLexerCustom {
       const long pos = Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
       if (pos >= endStyled || pos >= docLength) break;
       const long next = line + 1 < lineCount ? Sci(e, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)) : docLength;
-      const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+      const DWORD cookie = static_cast<DWORD>(Cookie(e, line - 1));
       StartStyling(pos);
       const DWORD result = StyleLine(line, pos, next, cookie);
       restyled = true;
-      const long old = Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+      const long old = Cookie(e, line);
       if (old != static_cast<long>(result)) {
         Sci(e, QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(result));
         return;  // styling now ends after this line
@@ -617,7 +617,7 @@ class Lexer : public QsciLexerCustom {
   int ColourIndexAt(long line, int column) {
     QsciScintilla* e = editor();
     if (e == nullptr || view_ == nullptr) return -1;
-    const DWORD cookie = line > 0 ? static_cast<DWORD>(Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))) : 0;
+    const DWORD cookie = static_cast<DWORD>(Cookie(e, line - 1));
     ParseRuns(line, cookie);
     for (const Run& run : runs_)
       if (column >= run.from && column < run.to) return run.colour;
@@ -625,6 +625,15 @@ class Lexer : public QsciLexerCustom {
   }
 
  private:
+  // A line's cookie. The component keeps a state for every line from the first time any line's
+  // state is read, and from then on for each line added: a big text whose cookies are all 0 kept
+  // four bytes per line of zeros (with the copies its growing leaves while the file comes in). A
+  // line past those that have a state has the cookie 0, so those are not asked.
+  static long Cookie(QsciScintilla* e, long line) {
+    if (line < 0 || line >= Sci(e, QsciScintillaBase::SCI_GETMAXLINESTATE)) return 0;
+    return Sci(e, QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
+  }
+
   // Styling stores nothing in this document: it moves the point down to which the lines have
   // their cookies.
   void StartStyling(long pos) { Sci(editor(), QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0xff); }
