@@ -392,6 +392,61 @@ TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
 
 }  // namespace
 
+// The line index is given its room at once after the first screen, while the text is small, by
+// line ends added at the end and taken away again. Whatever the lines of the rest are like (more
+// of them or fewer than the first piece leads to expect), whatever stands where that piece ends
+// (a carriage return whose line feed comes with the next piece), and wherever the caret is, the
+// text comes in as the file's bytes, unmodified, with nothing to undo and the caret where it was.
+TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
+  constexpr size_t kFirstPiece = 1 << 20;  // as much as the first screen is read from
+  // Short lines after long ones, long after short, and a carriage return ending the first piece
+  // with its line feed at the start of the second.
+  std::string shortAfterLong(kFirstPiece, 'R');
+  for (size_t i = 59; i < shortAfterLong.size(); i += 60) shortAfterLong[i] = '\n';
+  while (shortAfterLong.size() < 8 * kFirstPiece) shortAfterLong += "R1 1 0 1\n";
+  std::string longAfterShort;
+  while (longAfterShort.size() < kFirstPiece) longAfterShort += "C1 1 0 1\n";
+  longAfterShort += std::string(3 * kFirstPiece, 'x') + "\nR2 2 0 1k\n";
+  std::string splitCrLf = "title\r\n";
+  while (splitCrLf.size() < kFirstPiece - 12) splitCrLf += "R3 3 0 1k\r\n";
+  splitCrLf.resize(kFirstPiece - 1, 'y');
+  splitCrLf += "\r\n";
+  while (splitCrLf.size() < 3 * kFirstPiece) splitCrLf += "R4 4 0 1k\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"short lines after long ones", shortAfterLong},
+               {"long lines after short ones", longAfterShort},
+               {"a line end split between the pieces", splitCrLf}};
+  Start("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command(ID_FILE_CLOSE);
+    WriteFile(root_ + "/room.cir", c.text);
+    ved::CSampleDoc* doc = Open(root_ + "/room.cir");
+    ASSERT_NE(doc, nullptr);
+    CTextBuffer& buffer = doc->m_xTextBuffer;
+    ASSERT_TRUE(buffer.IsLoading());
+    // The caret at the end of what is in so far, where the line ends are added (before a carriage
+    // return that ends it: a caret between it and its line feed goes before the pair).
+    int last = buffer.GetLineCount() - 1;
+    if (last > 0 && buffer.GetLineText(last).empty()) --last;
+    const int column = static_cast<int>(buffer.GetLineText(last).size());
+    View()->SetCursorPos(last, column);
+    WaitUntilRead(buffer);
+    ASSERT_FALSE(buffer.IsLoading());
+    EXPECT_TRUE(SameText(buffer.GetText(), c.text));
+    EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(SplitLines(c.text).size()));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(buffer.CanUndo());
+    int line = -1, at = -1;
+    View()->GetCursorPos(&line, &at);
+    EXPECT_EQ(line, last);
+    EXPECT_EQ(at, column);
+  }
+  EXPECT_TRUE(requests_.empty());
+}
+
 // Lines whose cookies are all 0 keep no state in the document until a line has another cookie:
 // a block comment opened or a line continued above a long text, and taken away again, colours
 // the lines below as parsing from the top does, at every step.

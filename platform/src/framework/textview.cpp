@@ -107,6 +107,27 @@ constexpr size_t kLoadPiece = 1 << 20;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
+// The index of line starts grows by copies as a file comes in: the last ones, made with most of
+// the text in, held the index twice over at the memory's peak. The index is grown once instead,
+// while the text is still the first piece, to the lines the rest of the file is likely to have
+// (as many per byte as that piece has): that many line ends are added at the end and taken away
+// again, and the index keeps the room (as the text does, nothing is given back when it shrinks).
+// The document's change notices are silenced and nothing is recorded for undo meanwhile.
+void RoomForLines(QsciScintilla* e, size_t fileSize) {
+  const long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
+  const long lines = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT) - 1;
+  if (length <= 0 || lines <= 0 || fileSize <= static_cast<size_t>(length)) return;
+  const auto rest = static_cast<double>(fileSize - static_cast<size_t>(length));
+  const auto expected = static_cast<long>(std::min(rest, rest * static_cast<double>(lines) / static_cast<double>(length)));
+  // A few thousand lines grow the index by little; not worth the pass.
+  if (expected < 65536) return;
+  // Carriage returns: each is a line end of its own, even after a carriage return the text may
+  // end with, so the text is as it was once they are gone.
+  const std::string ends(static_cast<size_t>(expected), '\r');
+  e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(ends.size()), ends.data());
+  Sci(e, QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(length), expected);
+}
+
 }  // namespace
 
 using plat::framework::LineEndCheck;
@@ -126,6 +147,7 @@ struct CTextBuffer::Impl {
   std::vector<char> piece;
   size_t fileSize = 0;
   bool allocated = false;  // room made for the whole file
+  bool linesRoomMade = false;  // and for its lines
 };
 
 struct CTextView::Impl {
@@ -281,6 +303,7 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   d.fileSize = static_cast<size_t>(st.st_size);
   d.allocated = false;
+  d.linesRoomMade = false;
   // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
   // more are given their own mappings, so each copy left behind goes back to the system at once
   // (from the heap, tens of megabytes of them stayed resident for as long as the program ran).
@@ -303,17 +326,31 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   // takes time in proportion to the file's size, so not before the first screen). A little more
   // is left for the user's typing: room for the file alone was filled by the first key typed, and
   // the editor then made the text's room again, copying all of it (half a minute for a file of
-  // hundreds of megabytes, with twice its memory meanwhile).
-  if (!d.allocated && budgetMs != 0) {
-    const size_t typing = std::min<size_t>(d.fileSize / 32, 4u << 20) + 4096;
-    Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
-    d.allocated = true;
-  }
+  // hundreds of megabytes, with twice its memory meanwhile). A megabyte of typing is room enough
+  // (what goes past it is a copy then), and each megabyte of room is resident for as long as the
+  // text is open.
   bool more = true;
+  bool read = true;
   SilenceChanges(true);
   d.appending = true;
   Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
-  do {
+  if (!d.allocated && budgetMs != 0) {
+    if (!d.linesRoomMade) {
+      RoomForLines(e, d.fileSize);
+      d.linesRoomMade = true;
+      // What the first screen left free in the heap goes back to the system before the text's
+      // room is made, so it is not resident beside the whole text at the memory's peak.
+      ::malloc_trim(0);
+      // That took a tick's time and more: the text's room and the reading come with the next one.
+      read = budgetMs < 0;
+    }
+    if (read) {
+      const size_t typing = std::min<size_t>(d.fileSize / 32, 1u << 20) + 4096;
+      Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
+      d.allocated = true;
+    }
+  }
+  if (read) do {
     size_t n = std::fread(d.piece.data(), 1, d.piece.size(), d.file);
     if (n > 0) {
       if (!m_binary && std::memchr(d.piece.data(), '\0', n) != nullptr) m_binary = true;
@@ -350,6 +387,9 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
   if (d.file != nullptr) std::fclose(d.file);
   d.file = nullptr;
   std::vector<char>().swap(d.piece);  // the read's megabyte is not kept for the document's life
+  // What the read left free in the heap (the pieces' and the first screen's passing blocks) goes
+  // back to the system rather than staying resident beside the text.
+  ::malloc_trim(0);
   QsciScintilla* e = d.editor;
   d.lineEnds.Finish();
   if (m_crlf == CRLF_STYLE_AUTOMATIC) {
