@@ -104,6 +104,9 @@ namespace {
 // A big file is read a piece at a time: the first piece at once, so the first screen shows, and
 // the rest between messages, as many pieces as fit in a timer tick's time.
 constexpr size_t kLoadPiece = 1 << 20;
+// The rest comes in smaller pieces: the buffer they are read into is resident beside the whole
+// text as the read ends.
+constexpr size_t kReadOnPiece = 256 << 10;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
@@ -320,7 +323,8 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   Impl& d = *m_impl;
   if (d.file == nullptr) return false;
   QsciScintilla* e = d.editor;
-  d.piece.resize(kLoadPiece);
+  const size_t pieceSize = budgetMs == 0 ? kLoadPiece : kReadOnPiece;
+  if (d.piece.size() != pieceSize) std::vector<char>(pieceSize).swap(d.piece);
   const auto start = std::chrono::steady_clock::now();
   // Room for the whole file is made once, before more than the first piece comes in (making it
   // takes time in proportion to the file's size, so not before the first screen). A little more
@@ -386,7 +390,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
   }
   if (d.file != nullptr) std::fclose(d.file);
   d.file = nullptr;
-  std::vector<char>().swap(d.piece);  // the read's megabyte is not kept for the document's life
+  std::vector<char>().swap(d.piece);  // the read's buffer is not kept for the document's life
   // What the read left free in the heap (the pieces' and the first screen's passing blocks) goes
   // back to the system rather than staying resident beside the text.
   ::malloc_trim(0);
