@@ -8,6 +8,11 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,4 +57,78 @@ TEST(TextEditComponentTest, EditsSendNoTextNoticesAndTheAccessibleObjectCountsNo
   ASSERT_NE(iface, nullptr);
   EXPECT_EQ(iface->role(), QAccessible::EditableText);
   EXPECT_EQ(iface->textInterface(), nullptr);
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every line end (CR LF, LF or a lone CR) made the one asked for.
+std::string WithLineEnds(const std::string& text, const std::string& eol) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += eol;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Saving writes the text from where the editor keeps it: the bytes as they are in the text's own
+// line-end style (mixed ones included) and in a binary text, every line end converted in another
+// style, over texts far longer than the pieces a conversion is written in, whose line ends fall on
+// every byte of a piece's end, and with the editor's gap in the middle of the text after an edit.
+TEST(TextEditComponentTest, SavingWritesTheTextByteForByteInTheLineEndsAsked) {
+  char folder[] = "/tmp/orv-textsave-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string target = std::string(folder) + "/saved.cir";
+  std::string mixed = "title\r\n";
+  for (int i = 0; mixed.size() < 300000; ++i) mixed += std::string(static_cast<size_t>(i % 7), 'R') + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  mixed += "\r";
+  const std::string binary = std::string("R1 1 0 1k\r\n\0\nR2\r", 17) + mixed.substr(0, 100000);
+  CTextBuffer buffer;
+  ASSERT_TRUE(buffer.InitNew(CRLF_STYLE_DOS));
+  std::vector<QsciScintillaBase*> editors = Editors();
+  ASSERT_FALSE(editors.empty());
+  QsciScintillaBase* e = editors.front();
+  const struct {
+    const char* name;
+    int style;
+    std::string want;
+  } cases[] = {{"the text's own style", CRLF_STYLE_AUTOMATIC, mixed},
+               {"the same style named", CRLF_STYLE_DOS, mixed},
+               {"to line feeds", CRLF_STYLE_UNIX, WithLineEnds(mixed, "\n")},
+               {"to carriage returns", CRLF_STYLE_MAC, WithLineEnds(mixed, "\r")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    buffer.SetText(mixed);
+    std::string error;
+    ASSERT_TRUE(buffer.SaveToFile(target.c_str(), c.style, TRUE, &error)) << error;
+    EXPECT_TRUE(ReadAll(target) == c.want);
+    // An edit near the top leaves the editor's gap there; what is saved is the edited text.
+    e->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 7, "X\n");
+    e->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 12, 1);
+    std::string edited = mixed;
+    edited.insert(7, "X\n");
+    edited.erase(12, 1);
+    ASSERT_TRUE(buffer.SaveToFile(target.c_str(), c.style, TRUE, &error)) << error;
+    const std::string want = c.style == CRLF_STYLE_UNIX ? WithLineEnds(edited, "\n") : c.style == CRLF_STYLE_MAC ? WithLineEnds(edited, "\r") : edited;
+    EXPECT_TRUE(ReadAll(target) == want);
+  }
+  // A binary text's bytes stay as they are, whatever style is asked for.
+  const std::string source = std::string(folder) + "/binary.cir";
+  std::ofstream(source, std::ios::binary) << binary;
+  ASSERT_TRUE(buffer.LoadFromFile(source.c_str()));
+  ASSERT_TRUE(buffer.IsBinary());
+  ASSERT_TRUE(buffer.SaveToFile(target.c_str(), CRLF_STYLE_UNIX));
+  EXPECT_TRUE(ReadAll(target) == binary);
+  std::filesystem::remove_all(folder);
 }

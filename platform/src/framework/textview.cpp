@@ -451,20 +451,6 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
     if (error) *error = "The file was not read to its end; saving the text would lose the rest of it.";
     return FALSE;
   }
-  std::string text = GetText();
-  if (crlfStyle >= 0 && crlfStyle != m_crlf && !m_binary) {
-    std::string converted;
-    const char* eol = crlfStyle == CRLF_STYLE_UNIX ? "\n" : crlfStyle == CRLF_STYLE_MAC ? "\r" : "\r\n";
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        converted += eol;
-      } else {
-        converted += text[i];
-      }
-    }
-    text.swap(converted);
-  }
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return FALSE;
@@ -484,12 +470,42 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail(std::strerror(errno));
   bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else done += static_cast<size_t>(w);
+  auto put = [&](const char* bytes, size_t count) {
+    size_t done = 0;
+    while (ok && done < count) {
+      ssize_t w = ::write(fd, bytes + done, count - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += static_cast<size_t>(w);
+    }
+  };
+  // The text is written from where the editor keeps it, in one piece: a copy of it (and another
+  // with its line ends converted) held a text of hundreds of megabytes two or three times over.
+  QsciScintilla* e = m_impl->editor;
+  const auto length = static_cast<size_t>(Sci(e, QsciScintillaBase::SCI_GETLENGTH));
+  const auto* text = reinterpret_cast<const char*>(Sci(e, QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  if (text == nullptr) {
+    ok = false;
+  } else if (crlfStyle < 0 || crlfStyle == m_crlf || m_binary) {
+    put(text, length);
+  } else {
+    // Every line end, of whatever style, becomes the one asked for; a piece at a time.
+    const char* eol = crlfStyle == CRLF_STYLE_UNIX ? "\n" : crlfStyle == CRLF_STYLE_MAC ? "\r" : "\r\n";
+    std::string converted;
+    converted.reserve((64u << 10) + 2);
+    for (size_t i = 0; ok && i < length; ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+        converted += eol;
+      } else {
+        converted += text[i];
+      }
+      if (converted.size() >= (64u << 10)) {
+        put(converted.data(), converted.size());
+        converted.clear();
+      }
+    }
+    put(converted.data(), converted.size());
   }
   int saved = errno;
   if (ok && ::fsync(fd) != 0) ok = false, saved = errno;
