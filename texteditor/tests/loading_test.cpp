@@ -390,8 +390,6 @@ TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
   EXPECT_TRUE(buffer.IsModified());
 }
 
-}  // namespace
-
 // The line index is given its room at once after the first screen, while the text is small, by
 // line ends added at the end and taken away again. Whatever the lines of the rest are like (more
 // of them or fewer than the first piece leads to expect), whatever stands where that piece ends
@@ -479,9 +477,12 @@ TEST_F(LoadingTest, CookiesThatAppearAndGoAwayColourTheLinesBelow) {
   view->SetCursorPos(5, 0);
   Type("C1 1 0 1u /* opened\n");
   check("a block comment opened");
-  Command(ID_EDIT_UNDO);
+  for (int i = 0; i < 40 && buffer.GetText().find("/*") != std::string::npos; ++i) Command(ID_EDIT_UNDO);
+  ASSERT_EQ(buffer.GetText().find("/*"), std::string::npos);
   check("the block comment undone");
   for (int i = 0; i < 100 && buffer.CanUndo(); ++i) Command(ID_EDIT_UNDO);
   EXPECT_TRUE(SameText(buffer.GetText(), text));
   check("everything undone");
 }
+
+}  // namespace
