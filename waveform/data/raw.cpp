@@ -65,13 +65,14 @@ const RawTexts kRawTexts = {
     "RAW data file: %s\ncontains %d invalid or out of range numbers",
 };
 
-// Binary rows of at most this many bytes are made into columns as they are read; wider ones are
-// kept as they are, each column made when it is first used.
+// Binary rows of at most this many bytes are made into columns as they are read, a block at a
+// time on the reader's own thread.
 constexpr std::int64_t kAllColumnsRowBytes = 64;
 // Up to this many bytes a row, the rows of a wider plot are made into all their columns as they
-// are read too, on a few threads. Beyond it a buffer of whole pages of every column grows past
-// what the store gathers before it writes, and the writes of each column's share grow so small
-// that copying the rows whole and making a column when it is used costs less.
+// are read too, on a few threads; wider ones are kept as they are, each column made when it is
+// first used. Beyond it a buffer of whole pages of every column grows past what the store
+// gathers before it writes, and the writes of each column's share grow so small that copying
+// the rows whole and making a column when it is used costs less.
 constexpr std::int64_t kTurnedRowBytes = 8192;
 
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
