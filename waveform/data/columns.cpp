@@ -1,9 +1,12 @@
 #include "data/columns.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +37,27 @@ std::size_t FlushBudget(std::size_t columns) {
 constexpr std::int64_t kWriterFrom = 64LL << 20;
 
 std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
+
+// Threads that turn a file's rows into columns besides the caller's. The class file takes one
+// write at a time however many there are, and the writing is about half the work, so more would
+// only crowd the memory bus (and the other programs of the machine).
+constexpr unsigned kMostFileHelpers = 3;
+// Rows are read from the file in pieces of about this many bytes, small enough to stay in the
+// cache while they are turned.
+constexpr std::size_t kFileReadBytes = 256u << 10;
+
+// Reads all the bytes at that place of the file; false when it ends before them.
+bool ReadAllAt(int fd, unsigned char* data, std::size_t bytes, std::int64_t position) {
+  while (bytes > 0) {
+    ssize_t n = pread(fd, data, bytes, position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    bytes -= static_cast<std::size_t>(n);
+    position += n;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -200,6 +224,27 @@ bool ColumnSink::Flush() {
   return true;
 }
 
+void ColumnSink::Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer,
+                      std::int64_t at) const {
+  // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
+  // tiles small enough to stay in the cache while each column's share of the tile is copied,
+  // so reads stay near and every column is written in order.
+  constexpr std::int64_t kTile = 64;
+  for (std::int64_t r0 = 0; r0 < nRows; r0 += kTile) {
+    std::int64_t r1 = std::min(nRows, r0 + kTile);
+    for (std::size_t k = 0; k < specs_.size(); ++k) {
+      const ColumnSpec& s = specs_[k];
+      const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
+      double* to = buffer + bufferAt_[k] + (at + r0) * s.width;
+      if (s.width == 1) {
+        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
+      } else {
+        for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
+      }
+    }
+  }
+}
+
 bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows) {
   if (nRows <= 0) return true;
   if (done_ + filled_ + nRows > points_) return false;
@@ -207,23 +252,7 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
     // (The buffer handed to the helper is replaced by the one it wrote before, none at first.)
     if (!buffer_) buffer_.reset(new double[bufferSize_]);
     std::int64_t take = std::min(nRows, flushRows_ - filled_);
-    // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
-    // tiles small enough to stay in the cache while each column's share of the tile is copied,
-    // so reads stay near and every column is written in order.
-    constexpr std::int64_t kTile = 64;
-    for (std::int64_t r0 = 0; r0 < take; r0 += kTile) {
-      std::int64_t r1 = std::min(take, r0 + kTile);
-      for (std::size_t k = 0; k < specs_.size(); ++k) {
-        const ColumnSpec& s = specs_[k];
-        const unsigned char* from = rows + static_cast<std::size_t>(r0) * rowBytes + static_cast<std::size_t>(s.offset) * 8;
-        double* to = buffer_.get() + bufferAt_[k] + (filled_ + r0) * s.width;
-        if (s.width == 1) {
-          for (std::int64_t i = r0; i < r1; ++i, from += rowBytes) std::memcpy(to++, from, 8);
-        } else {
-          for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
-        }
-      }
-    }
+    Turn(rows, rowBytes, take, buffer_.get(), filled_);
     rows += static_cast<std::size_t>(take) * rowBytes;
     nRows -= take;
     filled_ += take;
@@ -232,6 +261,127 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
     if ((filled_ == flushRows_ || done_ + filled_ == points_) && !Flush()) return false;
   }
   return true;
+}
+
+ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_t rowBytes,
+                                         bool (*progress)(std::int64_t rowsDone, void* context), void* context) {
+  if (done_ != 0 || filled_ != 0 || rowBytes == 0) return FileRows::WriteFailed;
+  if (points_ == 0) return FileRows::Done;
+  if (writer_) {  // each thread here writes its own pieces
+    writer_->Stop();
+    writer_.reset();
+  }
+  // The rows are taken a buffer's worth (flushRows_) at a time, each piece by whichever thread is
+  // free; every piece of a column is then a run of whole pages written at its own place.
+  const std::int64_t pieces = (points_ + flushRows_ - 1) / flushRows_;
+  const std::int64_t readRows = std::min(flushRows_, RowsPerBlock(rowBytes, kFileReadBytes));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> stop{false};
+  std::int64_t rowsDone = 0;
+  int running = 0;
+  FileRows failure = FileRows::Done;
+  // The helpers write through a descriptor of their own (the store's writes note themselves in
+  // shared state); without one the caller does all the work.
+  const int writeFd = DuplicateClassFile(dataClass_);
+  auto fail = [&](FileRows why) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (failure == FileRows::Done) failure = why;
+    stop = true;
+  };
+  // Progress is told on the caller's thread only, each new count of rows done; the last count,
+  // all the rows, is always told (and may still stop the load, as with a piece at a time).
+  std::int64_t told = 0;
+  auto tell = [&](std::int64_t done) {
+    if (done == told || stop) return;
+    told = done;
+    if (progress && !progress(done, context)) stop = true;
+  };
+  // Turns pieces until none is left; on the caller's thread, progress is told after each.
+  auto work = [&](bool onCaller) {
+    std::unique_ptr<double[]> columns;
+    std::unique_ptr<unsigned char[]> rows;
+    try {
+      columns.reset(new double[bufferSize_]);
+      rows.reset(new unsigned char[static_cast<std::size_t>(readRows) * rowBytes]);
+    } catch (const std::bad_alloc&) {
+      fail(FileRows::WriteFailed);
+      return;
+    }
+    while (!stop) {
+      const std::int64_t piece = next.fetch_add(1);
+      if (piece >= pieces) break;
+      const std::int64_t first = piece * flushRows_;
+      const std::int64_t n = std::min(flushRows_, points_ - first);
+      for (std::int64_t r = 0; r < n; r += readRows) {
+        const std::int64_t m = std::min(readRows, n - r);
+        if (!ReadAllAt(fd, rows.get(), static_cast<std::size_t>(m) * rowBytes,
+                       offset + (first + r) * static_cast<std::int64_t>(rowBytes))) {
+          fail(FileRows::ReadFailed);
+          return;
+        }
+        Turn(rows.get(), rowBytes, m, columns.get(), r);
+      }
+      if (!WriteColumns(columns.get(), first, n, writeFd)) {
+        fail(FileRows::WriteFailed);
+        return;
+      }
+      std::int64_t done;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = rowsDone += n;
+      }
+      if (onCaller) tell(done);
+      else changed.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::int64_t wanted = writeFd < 0 || points_ * static_cast<std::int64_t>(rowBytes) < kWriterFrom
+                                  ? 0
+                                  : std::min<std::int64_t>({kMostFileHelpers, cores > 1 ? cores - 1 : 0, pieces - 1});
+  for (std::int64_t h = 0; h < wanted; ++h) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++running;
+    }
+    try {
+      helpers.emplace_back([&] {
+        work(false);
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        changed.notify_all();
+      });
+    } catch (const std::system_error&) {  // the caller and the helpers it has do it all
+      std::lock_guard<std::mutex> lock(mutex);
+      --running;
+      break;
+    }
+  }
+  work(true);
+  // The caller keeps telling progress while the helpers finish their last pieces.
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      const std::int64_t done = rowsDone;
+      if (done != told && !stop) {
+        lock.unlock();
+        tell(done);
+        lock.lock();
+        continue;
+      }
+      if (running == 0) break;
+      changed.wait(lock);
+    }
+  }
+  for (std::thread& t : helpers) t.join();
+  if (writeFd >= 0) close(writeFd);
+  NoteClassFileWrite();
+  if (failure != FileRows::Done) return failure;
+  if (stop) return FileRows::Stopped;
+  done_ = points_;
+  return FileRows::Done;
 }
 
 bool StoreScratchRows(std::FILE* scratch, int rowWidth, std::int64_t rows, int dataClass,

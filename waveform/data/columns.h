@@ -26,6 +26,14 @@ class ColumnSink {
   // points is put.
   bool Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows);
   std::int64_t Position(int column) const { return positions_[static_cast<std::size_t>(column)]; }
+  // Takes every row, straight after Begin: `points` rows of rowBytes bytes each, read from fd at
+  // offset on a few threads at once, each reading, turning and writing pieces of its own (the
+  // turning costs more than the reading, and the writing is all that cannot go on side by side).
+  // progress is told the rows done on the caller's own thread, and stops the rest when it says
+  // false.
+  enum class FileRows { Done, ReadFailed, WriteFailed, Stopped };
+  FileRows PutFile(int fd, std::int64_t offset, std::size_t rowBytes,
+                   bool (*progress)(std::int64_t rowsDone, void* context), void* context);
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
   static std::int64_t RowsPerBlock(std::size_t rowBytes, std::size_t budget = 16u << 20);
 
@@ -48,6 +56,9 @@ class ColumnSink {
   std::unique_ptr<Writer> writer_;
 
   bool Flush();
+  // Copies nRows rows into every column's stretch of buffer (laid out as bufferAt_ says), from
+  // row `at` of the stretches on.
+  void Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer, std::int64_t at) const;
   // Through fd when it is one (the helper's), else through the store.
   bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd);
 };

@@ -65,9 +65,15 @@ const RawTexts kRawTexts = {
     "RAW data file: %s\ncontains %d invalid or out of range numbers",
 };
 
-// Binary rows of at most this many bytes are made into columns as they are read; wider ones are
-// kept as they are, each column made when it is first used.
+// Binary rows of at most this many bytes are made into columns as they are read, a block at a
+// time on the reader's own thread.
 constexpr std::int64_t kAllColumnsRowBytes = 64;
+// Up to this many bytes a row, the rows of a wider plot are made into all their columns as they
+// are read too, on a few threads; wider ones are kept as they are, each column made when it is
+// first used. Beyond it a buffer of whole pages of every column grows past what the store
+// gathers before it writes, and the writes of each column's share grow so small that copying
+// the rows whole and making a column when it is used costs less.
+constexpr std::int64_t kTurnedRowBytes = 8192;
 
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
 constexpr long long kMaxVariables = 4000000;
@@ -305,6 +311,27 @@ ValuesResult ReadBinaryColumns(int fd, std::int64_t offset, const PlotState& plo
   return ValuesResult::Done;
 }
 
+// A plot of wider rows is made into its columns as it is read as well (the whole copy of the
+// rows a column would be made from later costs as much as making all the columns at once, and
+// then a first vector read costs a pass over all of them again). The rows are read, turned and
+// written a piece at a time on a few threads.
+ValuesResult ReadWideBinaryColumns(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink,
+                                   Progress& progress) {
+  const std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
+  auto tell = [](std::int64_t rowsDone, void* p) { return static_cast<Progress*>(p)->Update(rowsDone); };
+  switch (sink.PutFile(fd, offset, rowBytes, tell, &progress)) {
+    case ColumnSink::FileRows::Done:
+      return ValuesResult::Done;
+    case ColumnSink::FileRows::ReadFailed:
+      return ValuesResult::ReadError;
+    case ColumnSink::FileRows::Stopped:
+      return ValuesResult::Cancelled;
+    case ColumnSink::FileRows::WriteFailed:
+      break;
+  }
+  return ValuesResult::WriteError;
+}
+
 // The plot's rows are copied whole into the class file (by the kernel where it can, without
 // passing through this program), and each vector's column is made from them when it is first
 // used: a load costs about one copy of the file, and a vector never looked at costs nothing
@@ -531,7 +558,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         break;
       }
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
-      const bool keepRows = binary && rowBytes > kAllColumnsRowBytes;
+      const bool keepRows = binary && rowBytes > kTurnedRowBytes;
       ColumnSink sink;
       if (!keepRows && !sink.Begin(0, columns, plot.nPoints)) {
         ShowViewerError(0, "%s", tx.noScratch);
@@ -544,6 +571,8 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       long long badIndex = 0;
       if (keepRows) {
         result = CopyBinaryRows(fileno(f), offset, plot, progress, &rowsPos);
+      } else if (binary && rowBytes > kAllColumnsRowBytes) {
+        result = ReadWideBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else if (binary) {
         result = ReadBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else {

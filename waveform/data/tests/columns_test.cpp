@@ -2,8 +2,11 @@
 // gives, for small loads (written as they fill) and for large ones (aligned columns written by
 // the helper while the next buffer fills).
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "data/columns.h"
 #include "test_support.h"
@@ -87,6 +90,95 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
     EXPECT_FALSE(all);
   }
   std::signal(SIGXFSZ, oldSignal);
+}
+
+// Any bit pattern a double may hold, the odd ones among them: NaNs with payloads (quiet and
+// signalling), both zeros, subnormals, infinities. They must come out of the file bit for bit.
+std::uint64_t HostileBits(std::int64_t r, int d) {
+  static const std::uint64_t kOdd[] = {0x7ff0000000000001ULL, 0xfff8000000000abcULL, 0x8000000000000000ULL,
+                                       0x0000000000000001ULL, 0x7ff0000000000000ULL, 0x800fffffffffffffULL};
+  std::uint64_t x = static_cast<std::uint64_t>(r) * 0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(d) * 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 29;
+  return (x & 7) == 0 ? kOdd[(x >> 3) % 6] : x;
+}
+
+// The rows of a file read on several threads at once (the large cases) or on the caller's alone
+// become the columns, bit for bit, whatever the plot's rows start after and however the last piece
+// falls; a file that ends before its rows fails the read, and progress that says stop stops it.
+TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
+  // A row: d0 d1 (d2 d3) d4 d5 (d6 d7) d8 d9; columns out of order, real and (re, im) pairs, and
+  // d9 in none.
+  const std::vector<ColumnSpec> specs = {{4, 1}, {0, 1}, {2, 2}, {6, 2}, {1, 1}, {5, 1}, {8, 1}};
+  constexpr int kRowDoubles = 10;
+  constexpr std::int64_t kRowBytes = kRowDoubles * 8;
+  enum class Then { Nothing, CutFile, StopAtOnce };
+  struct Case {
+    const char* what;
+    std::int64_t points;
+    Then then;
+    ColumnSink::FileRows result;
+  };
+  const Case cases[] = {
+      {"small", 5, Then::Nothing, ColumnSink::FileRows::Done},
+      {"small, of several pieces", 70'001, Then::Nothing, ColumnSink::FileRows::Done},
+      {"large", 1'000'003, Then::Nothing, ColumnSink::FileRows::Done},
+      {"small, file cut short", 70'001, Then::CutFile, ColumnSink::FileRows::ReadFailed},
+      {"large, file cut short", 1'000'003, Then::CutFile, ColumnSink::FileRows::ReadFailed},
+      {"small, stopped", 70'001, Then::StopAtOnce, ColumnSink::FileRows::Stopped},
+      {"large, stopped", 1'000'003, Then::StopAtOnce, ColumnSink::FileRows::Stopped},
+  };
+  constexpr std::int64_t kHeader = 13;  // the rows start at no boundary of any kind
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    {
+      std::vector<std::uint64_t> rows(static_cast<std::size_t>(c.points) * kRowDoubles);
+      for (std::int64_t p = 0; p < c.points; ++p)
+        for (int d = 0; d < kRowDoubles; ++d) rows[static_cast<std::size_t>(p * kRowDoubles + d)] = HostileBits(p, d);
+      std::ofstream out(Path("rows.bin"), std::ios::binary | std::ios::trunc);
+      out << std::string(kHeader, 'h');
+      out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
+    }
+    if (c.then == Then::CutFile) {
+      ASSERT_EQ(truncate(Path("rows.bin").c_str(), kHeader + c.points * kRowBytes / 2), 0);
+    }
+    const int fd = open(Path("rows.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ColumnSink sink;
+    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    struct Told {
+      Then then;
+      std::int64_t calls = 0, last = 0;
+      bool rising = true;
+    } told{c.then};
+    auto progress = [](std::int64_t done, void* context) {
+      auto* t = static_cast<Told*>(context);
+      ++t->calls;
+      t->rising = t->rising && done > t->last;
+      t->last = done;
+      return t->then != Then::StopAtOnce;
+    };
+    EXPECT_EQ(sink.PutFile(fd, kHeader, kRowBytes, progress, &told), c.result);
+    close(fd);
+    EXPECT_TRUE(told.rising);
+    if (c.result == ColumnSink::FileRows::Stopped) {
+      EXPECT_EQ(told.calls, 1);
+    }
+    if (c.result != ColumnSink::FileRows::Done) continue;
+    EXPECT_EQ(told.last, c.points);
+    std::vector<std::uint64_t> column;
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+      const int w = specs[k].width;
+      column.assign(static_cast<std::size_t>(c.points * w), 0);
+      ASSERT_EQ(ReadClassFileAt(0, sink.Position(static_cast<int>(k)), column.data(), c.points * w * 8), 1);
+      std::int64_t wrong = 0, first = -1;
+      for (std::int64_t p = 0; p < c.points; ++p)
+        for (int e = 0; e < w; ++e)
+          if (column[static_cast<std::size_t>(p * w + e)] != HostileBits(p, specs[k].offset + e) && wrong++ == 0)
+            first = p;
+      EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+    }
+  }
 }
 
 }  // namespace

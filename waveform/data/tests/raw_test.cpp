@@ -328,31 +328,39 @@ namespace {
 double TranValue(std::int64_t p, int j, int) { return j == 0 ? static_cast<double>(p) * 1e-9 : p * 0.5 - j; }
 double AcValue(std::int64_t p, int j, int e) { return j == 0 ? (e == 0 ? p + 1.0 : 0.0) : (e == 0 ? p * 0.25 : j - p); }
 
-// A transient plot long enough for its vectors to be mapped, with rows too wide to be made into
-// all their columns at once, and an AC plot of complex values, whose are.
+// A transient plot and an AC plot of complex values. The transient plot's rows are made into
+// all their columns as they are read, its vectors long enough to be mapped; or, in the wide
+// shape, so wide that they are kept whole and each column is made when it is first used.
 constexpr std::int64_t kMappedPoints = kMapVectorPoints + 3, kAcPoints = 5;
-constexpr int kTranVariables = 10;
+struct TranShape {
+  const char* what;
+  int variables;
+  std::int64_t points;
+  int checkEvery;  // besides the first three and the last, the vectors looked at
+};
+const TranShape kTranShapes[] = {{"columns as read", 10, kMappedPoints, 1}, {"rows kept", 1030, 64, 97}};
 
-std::string TwoBinaryPlots() {
+std::string TwoBinaryPlots(const TranShape& shape) {
   std::vector<std::string> tran = {"time\ttime", "out\tvoltage", "v1#branch\tcurrent"};
-  for (int j = 3; j < kTranVariables; ++j) tran.push_back("n" + std::to_string(j) + "\tvoltage");
-  return "Title: two plots\n" + BinaryPlot("Transient Analysis", false, tran, kMappedPoints, TranValue) +
+  for (int j = 3; j < shape.variables; ++j) tran.push_back("n" + std::to_string(j) + "\tvoltage");
+  return "Title: two plots\n" + BinaryPlot("Transient Analysis", false, tran, shape.points, TranValue) +
          BinaryPlot("AC Analysis", true, {"frequency\tfrequency", "out\tvoltage"}, kAcPoints, AcValue);
 }
 
-// Every vector of the two plots holds the values they were written with (read through both the
-// copying and the mapping readers); the count of wrong values.
-std::int64_t WrongValuesOfTwoPlots() {
+// Every vector of the two plots looked at holds the values they were written with (read through
+// both the copying and the mapping readers); the count of wrong values.
+std::int64_t WrongValuesOfTwoPlots(const TranShape& shape) {
   std::int64_t wrong = 0;
   // The last first, so that its X vector is made with it; the others one at a time.
-  for (int j = kTranVariables - 1; j >= 0; --j) {
+  for (int j = shape.variables - 1; j >= 0; --j) {
+    if (j != shape.variables - 1 && j > 2 && j % shape.checkEvery != 0) continue;
     const std::string name = j == 0 ? "TIME" : j == 1 ? "V(OUT)" : j == 2 ? "I(V1)" : "V(N" + std::to_string(j) + ")";
     DataVector* v = FindDataVector(name.c_str(), 0, 2, -1, -1, 0);
     if (!v) return -1;
     StoredValues mapped;
     std::vector<double> read(static_cast<std::size_t>(v->pointCount));
-    if (mapped.Load(v) != kMappedPoints || ReadVectorData(v, read.data()) != kMappedPoints) return -1;
-    for (std::int64_t p = 0; p < kMappedPoints; ++p) {
+    if (mapped.Load(v) != shape.points || ReadVectorData(v, read.data()) != shape.points) return -1;
+    for (std::int64_t p = 0; p < shape.points; ++p) {
       wrong += mapped[static_cast<std::size_t>(p)] != TranValue(p, j, 0);
       wrong += read[static_cast<std::size_t>(p)] != TranValue(p, j, 0);
     }
@@ -372,10 +380,10 @@ std::int64_t WrongValuesOfTwoPlots() {
 }  // namespace
 
 // A simulator run again writes the same raw file anew: cut to nothing first, then its new values,
-// or it is removed. The vectors of a binary plot are made into columns only when first used, and
-// whatever happens to the file after the load, they still show the values that were loaded.
+// or it is removed. Whatever happens to the file after the load, the vectors of a binary plot
+// still show the values that were loaded, those made into columns as they were read and those
+// made from the rows only when first used.
 TEST_F(RawFileTest, BinaryVectorsKeepTheirLoadedValuesWhenTheFileIsWrittenAgain) {
-  const std::string original = TwoBinaryPlots();
   struct Case {
     const char* what;
     void (*change)(const std::string& path, const std::string& original);
@@ -395,13 +403,16 @@ TEST_F(RawFileTest, BinaryVectorsKeepTheirLoadedValuesWhenTheFileIsWrittenAgain)
        }},
       {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(ClearDataClass(0), 1);
-    Write("two.raw", original);
-    ASSERT_EQ(ReadSpice3RawFile(Path("two.raw").c_str(), 1), kTranVariables + 2) << boxes.All();
-    c.change(Path("two.raw"), original);
-    EXPECT_EQ(WrongValuesOfTwoPlots(), 0);
+  for (const TranShape& shape : kTranShapes) {
+    const std::string original = TwoBinaryPlots(shape);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(shape.what) + ", " + c.what);
+      ASSERT_EQ(ClearDataClass(0), 1);
+      Write("two.raw", original);
+      ASSERT_EQ(ReadSpice3RawFile(Path("two.raw").c_str(), 1), shape.variables + 2) << boxes.All();
+      c.change(Path("two.raw"), original);
+      EXPECT_EQ(WrongValuesOfTwoPlots(shape), 0);
+    }
   }
   EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
 }
@@ -416,7 +427,7 @@ bool gRewriteMovesTime = false;
 // beyond what is left of it: the load stops with a message that says so, and keeps nothing of
 // the plot that was being read.
 TEST_F(RawFileTest, AFileWrittenAgainWhileReadIsReported) {
-  const std::string binary = TwoBinaryPlots();
+  const std::string binary = TwoBinaryPlots(kTranShapes[0]);
   const std::string text = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
   struct Case {
     const char* what;
