@@ -572,7 +572,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
       // Runs of points thin drawing passes over are walked in one tight loop; the last point is
       // always drawn, and a run is cut every 65536 points to count them and let the user
       // cancel.
-      if (thin && gSkipQuietRuns && i < n - 1) {
+      if (thin && gSkipQuietRuns && i < n - 1 && !broken) {
         int end = SkipQuietPoints(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
                                   lastDrawnY, pixelY, gQuietSummary);
         if (end > i) {
