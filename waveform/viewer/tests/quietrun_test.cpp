@@ -62,6 +62,7 @@ class QuietRunTest : public StoreTest {
   }
   void TearDown() override {
     gSkipQuietRuns = 1;
+    gDisplayMode = 0;
     gPlotOptions.labelTraces = 0;
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -70,9 +71,9 @@ class QuietRunTest : public StoreTest {
     ClearTraceList();
     StoreTest::TearDown();
   }
-  std::vector<COLORREF> Render(int skip) {
+  std::vector<COLORREF> Render(int skip, int device = OUTPUT_SCREEN) {
     gSkipQuietRuns = skip;
-    return RenderPlotPixels(dc, kWidth, kHeight);
+    return RenderPlotPixels(dc, kWidth, kHeight, device);
   }
   void Zoom(double x1, double x2, double y1, double y2) {
     gXAxis.min = x1;
@@ -522,35 +523,9 @@ namespace {
 // values off the plot, a stretch of few samples per column, runs of equal times, and samples that
 // are no number (after which the trace starts afresh: no line is drawn back across the gap),
 // with thin, wide and dashed pens, on the screen and on paper.
-class NoisyTraceTest : public StoreTest {
- protected:
-  void TearDown() override {
-    gSkipQuietRuns = 1;
-    gDisplayMode = 0;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    gDrawDC = nullptr;
-    ClearTraceList();
-    StoreTest::TearDown();
-  }
-  std::vector<COLORREF> Render(int skip, int device) {
-    gSkipQuietRuns = skip;
-    RECT r{0, 0, kWidth, kHeight};
-    RenderPlotsToDevice(dc, r, device);
-    EndPlotDrawing();
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;
-    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &pixels));
-    return pixels;
-  }
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, kWidth, kHeight);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-};
-
-TEST_F(NoisyTraceTest, PicturesEqualThoseOfThePointByPointWalk) {
-  InitPlotRendering();
+TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
+  ClearTraceList();
+  ClearDataClass(0);
   ResetPlotLayout();
   std::uint32_t seed = 3;
   auto noise = [&seed] {
@@ -602,20 +577,7 @@ TEST_F(NoisyTraceTest, PicturesEqualThoseOfThePointByPointWalk) {
   };
   int pictures = 0;
   for (const View& v : views) {
-    if (v.x1 != v.x2) {
-      gXAxis.min = v.x1;
-      gXAxis.max = v.x2;
-      gXAxis.tick = (v.x2 - v.x1) / 5;
-      gXAxis.tickCount = 5;
-      gXAxis.fixedLimits = 1;
-      AxisRecord& y = gPlotTable[0].yAxis;
-      y.min = v.y1;
-      y.max = v.y2;
-      y.tick = (v.y2 - v.y1) / 5;
-      y.tickCount = 5;
-      y.fixedLimits = 1;
-      SetUpAndRedrawPlot();
-    }
+    if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
     for (const Pen& pen : pens) {
       for (TraceItem* trace : {gTraceItems[0], gTraceItems[1]}) {
         trace->width = pen.width;
