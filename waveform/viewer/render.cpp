@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <cstdlib>
 #include "data/hooks.h"
 #include "viewer/axes.h"
@@ -179,22 +180,24 @@ int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const 
                     ThinState* w) {
   const AxisMapping& m = gAxisMapping;
   constexpr int kDense = 64;
-  if (from + kDense >= to || !(xs[from] >= m.xMin) || RegionOf(gLastDataPoint.x, gLastDataPoint.y) != 0) return from;
+  if (from + kDense >= to || !(xs[from] >= m.xMin)) return from;
   const int column = DeviceColumn(xs[from]);
+  if (DeviceColumn(xs[from + kDense]) != column || RegionOf(gLastDataPoint.x, gLastDataPoint.y) != 0) return from;
   // X rises, and so does its column: the column ends where the first X right of it or of the
   // view is.
   const int inView = static_cast<int>(std::upper_bound(xs + from, xs + to, m.xMax) - xs);
-  if (from + kDense >= inView || DeviceColumn(xs[from + kDense]) != column) return from;
+  if (from + kDense >= inView) return from;
   const int end = static_cast<int>(
       std::partition_point(xs + from + kDense, xs + inView, [column](double x) { return DeviceColumn(x) == column; }) - xs);
   int last = -1;
-  int lastRow = -1;  // the row of the column the last line of this walk went to, -1 when none
+  constexpr int kNoRow = std::numeric_limits<int>::min();
+  int lastRow = kNoRow;  // the row of the column the last line of this walk went to
   auto draw = [&](int k) {
     const int row = PageToDeviceY(DataYToPage(ys[k]));
     if (k < from) {
       LineToDevice(DeviceColumn(xs[k]), row);  // the point passed over last, in an earlier column
-      lastRow = -1;
-    } else if (row != lastRow || row < 0) {
+      lastRow = kNoRow;
+    } else if (row != lastRow) {
       LineToDevice(column, row);  // a line to where the pen stands draws nothing: left out
       lastRow = row;
     }
