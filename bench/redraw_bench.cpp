@@ -5,7 +5,8 @@
 // from nothing), against a plain loop that finds the lowest and highest value of each pixel column
 // of both traces in memory (the least work a picture of every point needs); and the bitmap redraw
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
-// pass over whole. The times (best of the runs) are printed; the last line is
+// pass over whole, into the bitmap and into the window. The times (best of the runs) are printed;
+// the last two lines are "redraw_208MB_noisy_window_vs_column_loop <ratio>" and
 // "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
@@ -194,6 +195,13 @@ int main(int argc, char** argv) {
   PlotTwoTraces(cv, dv);
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
   const double noisy = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  // The same in the window, as F5 shows it.
+  HWND noisyWindow = CreateWindowEx(0, wc.lpszClassName, "plot", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                    nullptr, nullptr);
+  ShowWindow(noisyWindow, SW_SHOW);
+  PaintAndShow(noisyWindow);
+  const double noisyWindowRedraw = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  DestroyWindow(noisyWindow);
 
   ClearTraceList();
   DeleteObject(bitmap);
@@ -212,6 +220,9 @@ int main(int argc, char** argv) {
   std::printf("redraw_208MB_bitmap_vs_column_loop %.3f\n", redraw / loop);
   std::printf("redraw in a %d x %d window (paint and show) %.1f ms (goal 20 ms)\n", client.right, client.bottom,
               windowRedraw * 1e3);
+  std::printf("redraw of two noisy traces in the window (paint and show) %.1f ms (goal 20 ms)\n",
+              noisyWindowRedraw * 1e3);
+  std::printf("redraw_208MB_noisy_window_vs_column_loop %.3f\n", noisyWindowRedraw / loop);
   std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
   return 0;
 }

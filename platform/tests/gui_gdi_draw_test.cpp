@@ -2,6 +2,7 @@
 // font description, mapping modes, clipping, hatched brushes and arc directions.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -331,6 +332,111 @@ TEST(GdiLines, SolidThinLinesSetThePixelsThePainterSets) {
         }
       }
   EXPECT_GT(drawn, 1000);
+}
+
+
+// A polyline from the current position sets the pixels, and leaves the position, that LineTo to
+// each point in turn does: dense runs of points in one column (where it sets the column's span at
+// once), repeated points, runs whose last point is only ever an end, points off the bitmap and
+// under a clip rectangle, a scaled mapping mode, and pens and raster operations it hands to
+// LineTo (wide, dashed, XOR).
+TEST(GdiLines, PolylineToSetsThePixelsOfLineToAtEachPoint) {
+  constexpr int n = 40;
+  std::uint32_t seed = 7;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  struct Path {
+    const char* name;
+    std::vector<POINT> points;  // the first is the current position
+  };
+  std::vector<Path> paths = {
+      {"run ending on its highest row, left before", {{5, 5}, {5, 9}, {5, 3}, {5, 9}}},
+      {"run ending on its highest row, never left", {{5, 5}, {5, 3}, {5, 9}}},
+      {"run ending on its lowest row, left before", {{5, 5}, {5, 2}, {5, 8}, {5, 2}, {5, 2}}},
+      {"run ending on its lowest row, never left", {{7, 6}, {7, 8}, {7, 1}, {7, 1}}},
+      {"run ending inside", {{3, 3}, {3, 12}, {3, 0}, {3, 6}}},
+      {"one point over and over", {{4, 4}, {4, 4}, {4, 4}, {9, 4}, {9, 4}}},
+      {"into a column and out", {{1, 20}, {8, 3}, {8, 30}, {8, 10}, {8, 17}, {15, 2}, {15, 2}, {16, 39}}},
+      {"off the bitmap", {{-5, 10}, {-5, -8}, {-5, 50}, {3, 45}, {3, -3}, {60, 20}, {60, 0}, {38, 20}, {38, 60}}},
+  };
+  // Noise around a slow slope, a few points per column, as a dense trace gives; and columns
+  // walked right, left and across the bitmap's edges.
+  for (int k = 0; k < 3; ++k) {
+    Path p{k == 0 ? "noise" : k == 1 ? "noise, back and forth" : "noise past the edges", {}};
+    for (int i = 0; i < 400; ++i) {
+      const int column = k == 1 ? (i / 7) % 12 * (i % 2 ? 1 : -1) + 20 : i / 9 - (k == 2 ? 4 : 0);
+      p.points.push_back({column, 10 + i / 40 + next(k == 2 ? 50 : 7) - (k == 2 ? 20 : 0)});
+    }
+    paths.push_back(p);
+  }
+  struct Setting {
+    const char* name;
+    int style, width, rop;
+    RECT clip;  // an empty one is none
+    bool scaled;
+  } settings[] = {
+      {"solid", PS_SOLID, 1, R2_COPYPEN, {0, 0, 0, 0}, false},
+      {"clipped", PS_SOLID, 0, R2_COPYPEN, {6, 4, 30, 33}, false},
+      {"clipped to nothing", PS_SOLID, 1, R2_COPYPEN, {50, 50, 60, 60}, false},
+      {"scaled", PS_SOLID, 1, R2_COPYPEN, {0, 0, 0, 0}, true},
+      {"black", PS_SOLID, 1, R2_BLACK, {0, 0, 0, 0}, false},
+      {"xor", PS_SOLID, 1, R2_XORPEN, {0, 0, 0, 0}, false},
+      {"dashed", PS_DASH, 1, R2_COPYPEN, {0, 0, 0, 0}, false},
+      {"wide", PS_SOLID, 3, R2_COPYPEN, {0, 0, 0, 0}, false},
+  };
+  int drawn = 0;
+  for (const Setting& setting : settings)
+    for (const Path& path : paths) {
+      std::vector<COLORREF> pictures[2];
+      POINT ends[2];
+      for (int polyline : {0, 1}) {
+        Canvas cv(n, n);
+        if (setting.clip.right > setting.clip.left)
+          IntersectClipRect(cv.dc, setting.clip.left, setting.clip.top, setting.clip.right, setting.clip.bottom);
+        if (setting.scaled) {
+          SetMapMode(cv.dc, MM_ANISOTROPIC);
+          SetWindowExtEx(cv.dc, 3, 2, nullptr);
+          SetViewportExtEx(cv.dc, 2, 3, nullptr);
+        }
+        HPEN pen = CreatePen(setting.style, setting.width, RGB(200, 30, 90));
+        HGDIOBJ old = SelectObject(cv.dc, pen);
+        SetROP2(cv.dc, setting.rop);
+        MoveToEx(cv.dc, path.points[0].x, path.points[0].y, nullptr);
+        if (polyline) {
+          EXPECT_TRUE(PolylineTo(cv.dc, path.points.data() + 1, static_cast<DWORD>(path.points.size() - 1)));
+        } else {
+          for (std::size_t i = 1; i < path.points.size(); ++i) LineTo(cv.dc, path.points[i].x, path.points[i].y);
+        }
+        GetCurrentPositionEx(cv.dc, &ends[polyline]);
+        SelectObject(cv.dc, old);
+        DeleteObject(pen);
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < n; ++x) pictures[polyline].push_back(GetPixel(cv.dc, x, y));
+      }
+      int differ = 0;
+      for (int k = 0; k < n * n; ++k) {
+        differ += pictures[0][k] != pictures[1][k];
+        drawn += pictures[0][k] != RGB(255, 255, 255);
+      }
+      EXPECT_EQ(differ, 0) << setting.name << ", " << path.name;
+      EXPECT_EQ(ends[1].x, ends[0].x) << setting.name << ", " << path.name;
+      EXPECT_EQ(ends[1].y, ends[0].y) << setting.name << ", " << path.name;
+    }
+  EXPECT_GT(drawn, 5000);
+  // The hand-made runs: the last point's row is set only where a line of the run starts on it.
+  Canvas cv(n, n);
+  MoveToEx(cv.dc, 5, 5, nullptr);
+  const POINT once[] = {{5, 3}, {5, 9}}, again[] = {{5, 9}, {5, 3}, {5, 9}};
+  PolylineTo(cv.dc, once, 2);
+  EXPECT_EQ(GetPixel(cv.dc, 5, 9), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(cv.dc, 5, 8), RGB(0, 0, 0));
+  MoveToEx(cv.dc, 5, 5, nullptr);
+  PolylineTo(cv.dc, again, 3);
+  EXPECT_EQ(GetPixel(cv.dc, 5, 9), RGB(0, 0, 0));
+  EXPECT_FALSE(PolylineTo(nullptr, once, 2));
+  EXPECT_TRUE(PolylineTo(cv.dc, once, 0));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
@@ -43,6 +44,13 @@ struct DashState {
   int phase;
   double distance;
 } gDashState = {0, 0, 0, 0, 0.0};
+
+// The device points of the lines gathered since the last hand-over.
+struct LineBatch {
+  bool active = false;
+  int count = 0;
+  POINT points[4096];
+} gLineBatch;
 
 struct DotPattern {
   int period;
@@ -87,8 +95,8 @@ void DottedLineStep(int x, int y) {
 // ---- Coordinates ------------------------------------------------------------------------
 
 void PageToDevice(int x, int y, int* dx, int* dy) {
-  *dx = static_cast<int>(x * gDeviceMapping.scaleX + 0.5 + gDeviceMapping.originX);
-  *dy = static_cast<int>(y * gDeviceMapping.scaleY + 0.5 + gDeviceMapping.originY);
+  *dx = PageToDeviceX(x);
+  *dy = PageToDeviceY(y);
 }
 
 void DeviceToPage(int dx, int dy, int* x, int* y) {
@@ -117,15 +125,45 @@ void PageToPlotRelative(int x, int y, int* u, int* v) {
 
 // ---- Lines -----------------------------------------------------------------------------
 
+void BeginLineBatch() {
+  FlushLineBatch();
+  gLineBatch.active = true;
+}
+
+void FlushLineBatch() {
+  if (gLineBatch.count > 0) PolylineTo(gDrawDC, gLineBatch.points, static_cast<DWORD>(gLineBatch.count));
+  gLineBatch.count = 0;
+}
+
+void EndLineBatch() {
+  FlushLineBatch();
+  gLineBatch.active = false;
+}
+
 void MoveToPlot(int x, int y) {
+  FlushLineBatch();
   int dx, dy;
   DevicePoint(x, y, &dx, &dy);
   MoveToEx(gDrawDC, dx, dy, nullptr);
   gCurrentPoint = {x, y};
 }
 
+void LineToDevice(int dx, int dy) {
+  if (!gLineBatch.active) {
+    LineTo(gDrawDC, dx, dy);
+    return;
+  }
+  gLineBatch.points[gLineBatch.count] = POINT{dx, dy};
+  if (++gLineBatch.count == static_cast<int>(std::size(gLineBatch.points))) FlushLineBatch();
+}
+
 void LineToPlot(int x, int y) {
-  if (gPlotPen.dotted) {
+  if (gLineBatch.active && !gPlotPen.dotted) {
+    int dx, dy;
+    DevicePoint(x, y, &dx, &dy);
+    LineToDevice(dx, dy);
+  } else if (gPlotPen.dotted) {
+    FlushLineBatch();
     DrawLineDda(gCurrentPoint.x, gCurrentPoint.y, x, y);
   } else {
     int dx, dy;
@@ -138,6 +176,7 @@ void LineToPlot(int x, int y) {
 void MoveByPlot(int dx, int dy) { MoveToPlot(gCurrentPoint.x + dx, gCurrentPoint.y + dy); }
 
 void LineByPlot(int dx, int dy) {
+  FlushLineBatch();
   int x = gCurrentPoint.x + dx, y = gCurrentPoint.y + dy;
   int ex, ey;
   DevicePoint(x, y, &ex, &ey);
@@ -146,6 +185,7 @@ void LineByPlot(int dx, int dy) {
 }
 
 void GetCurrentPlotPoint(int* x, int* y) {
+  FlushLineBatch();
   POINT p{0, 0};
   if (!gDrawDC || !GetCurrentPositionEx(gDrawDC, &p)) {
     *x = *y = 0;
@@ -253,6 +293,7 @@ void DashedLineTo(int x, int y) {
 // ---- Pens and colours ------------------------------------------------------------------
 
 void ReleasePlotPen() {
+  FlushLineBatch();  // the gathered lines are of the pen
   if (gPlotPen.created) {
     if (gDrawDC && gPlotPen.replaced) SelectObject(gDrawDC, gPlotPen.replaced);
     DeleteObject(gPlotPen.created);
@@ -262,6 +303,7 @@ void ReleasePlotPen() {
 }
 
 void SelectCurrentPen() {
+  FlushLineBatch();
   HGDIOBJ replaced = gPlotPen.replaced;
   ReleasePlotPen();
   HPEN pen = CreatePen(gPlotPen.style, gPlotPen.width, gPlotPen.colour);

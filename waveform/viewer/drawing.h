@@ -80,6 +80,9 @@ struct PlotPen {
 extern HDC gDrawDC;
 extern int gOutputDevice;
 extern DeviceMapping gDeviceMapping;
+// The device X and Y of PageToDevice, each alone.
+inline int PageToDeviceX(int x) { return static_cast<int>(x * gDeviceMapping.scaleX + 0.5 + gDeviceMapping.originX); }
+inline int PageToDeviceY(int y) { return static_cast<int>(y * gDeviceMapping.scaleY + 0.5 + gDeviceMapping.originY); }
 extern PlotAreaRect gPlotArea;
 extern POINT gCurrentPoint;
 extern int gDisplayMode;
@@ -107,6 +110,15 @@ void MoveByPlot(int dx, int dy);
 void LineByPlot(int dx, int dy);
 void GetCurrentPlotPoint(int* x, int* y);
 void DrawLineDda(int x1, int y1, int x2, int y2);
+// Between BeginLineBatch and EndLineBatch the lines of LineToPlot are gathered and handed to the
+// device together (PolylineTo: the same pixels as one LineTo each); any other use of the plot
+// pen's position hands the gathered ones over first. Only LineToPlot and MoveToPlot may draw on
+// the device context meanwhile, or FlushLineBatch must be called before.
+void BeginLineBatch();
+// LineToPlot to a point known in device units (the plot pen's page position is the caller's).
+void LineToDevice(int dx, int dy);
+void FlushLineBatch();
+void EndLineBatch();
 void SetDashStyle(int row);
 void DashedLineTo(int x, int y);
 void DashedMoveTo(int x, int y);

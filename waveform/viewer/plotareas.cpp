@@ -79,22 +79,6 @@ void InitTraceDrawState(LegendEntry* state) {
   *state = LegendEntry{nullptr, 1, 1, 16, 0, 11, 0, 0};
 }
 
-namespace {
-int ClampRound(double v, int limit) {
-  if (!(v > 0)) return 0;  // also NaN
-  if (v > limit) v = limit;
-  return static_cast<int>(v + 0.5);
-}
-}  // namespace
-
-int DataXToPage(double x) {
-  return ClampRound((x - gAxisMapping.xMin) * gAxisMapping.xScale + gAxisMapping.xOrigin, PAGE_WIDTH);
-}
-
-int DataYToPage(double y) {
-  return ClampRound((gAxisMapping.yMax - y) * gAxisMapping.yScale + gAxisMapping.yOrigin, PAGE_HEIGHT);
-}
-
 void DataToPage(double x, double y, int* px, int* py) {
   *px = DataXToPage(x);
   *py = DataYToPage(y);

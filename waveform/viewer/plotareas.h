@@ -27,8 +27,19 @@ void ResetPlotLayout();
 void AssignNextTraceStyle(int* lineStyle, int* colourSlot, int* width, int* marker);
 void InitTraceDrawState(LegendEntry* state);
 void DataToPage(double x, double y, int* px, int* py);
-int DataXToPage(double x);
-int DataYToPage(double y);
+// A data X or Y of the axis pair being drawn in page units: rounded, within the page (NaN at its
+// start). Inline, as a dense trace's walk takes thousands of them per pixel column.
+inline int ClampRoundToPage(double v, int limit) {
+  if (!(v > 0)) return 0;  // also NaN
+  if (v > limit) v = limit;
+  return static_cast<int>(v + 0.5);
+}
+inline int DataXToPage(double x) {
+  return ClampRoundToPage((x - gAxisMapping.xMin) * gAxisMapping.xScale + gAxisMapping.xOrigin, PAGE_WIDTH);
+}
+inline int DataYToPage(double y) {
+  return ClampRoundToPage((gAxisMapping.yMax - y) * gAxisMapping.yScale + gAxisMapping.yOrigin, PAGE_HEIGHT);
+}
 void DataToDevice(double x, double y, int* dx, int* dy);
 void PageToData(int px, int py, double* x, double* y);
 void DataMoveTo(double x, double y);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <cstdlib>
 #include "data/hooks.h"
 #include "viewer/axes.h"
@@ -125,7 +126,10 @@ double PenWidthOfTrace(int widthIndex) {
 void CountPoint() {
   ++gPointsDrawn;
   if (++gPointsSincePump > 1200000) {
-    if (gRenderMode == 0) PumpMessages(1);
+    if (gRenderMode == 0) {
+      FlushLineBatch();  // what a paint meanwhile shows is drawn
+      PumpMessages(1);
+    }
     gPointsSincePump = 0;
   }
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
@@ -142,7 +146,10 @@ void CountPoints(int k) {
   gPointsDrawn += k;
   gPointsSincePump += k;
   if (gPointsSincePump > 1200000) {
-    if (gRenderMode == 0) PumpMessages(1);
+    if (gRenderMode == 0) {
+      FlushLineBatch();  // what a paint meanwhile shows is drawn
+      PumpMessages(1);
+    }
     gPointsSincePump = 0;
   }
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
@@ -151,6 +158,78 @@ void CountPoints(int k) {
     UpdateStatusText("Rendering plot screen...%d%%", gPercentShown);
     gPointsSinceProgress = 0;
   }
+}
+
+// The device column of a data X (as a line to the point is drawn).
+int DeviceColumn(double x) { return PageToDeviceX(DataXToPage(x)); }
+
+// What thin drawing carries from point to point: the last value drawn and the point passed over
+// last (drawn before the next line, -1 when none).
+struct ThinState {
+  double lastDrawnY;
+  int skipped;
+};
+
+// A dense trace has thousands of points in each device column. Where X never falls, the view
+// has no clip limits and the pen stands on a point inside the view, the points from `from` that
+// share its column are walked here with the drawing loop's very tests (all of their X lie in the
+// view, so only Y decides), and the lines to the points it draws go to the device at once: their
+// X is the column's. Stops at the first point with Y outside the view (or NaN), at the column's
+// end or at `to`; returns the point it stopped at (`from` when it took none).
+int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const QuietBounds& quiet, double pixelY,
+                    ThinState* w) {
+  const AxisMapping& m = gAxisMapping;
+  constexpr int kDense = 64;
+  if (from + kDense >= to || !(xs[from] >= m.xMin)) return from;
+  const int column = DeviceColumn(xs[from]);
+  if (DeviceColumn(xs[from + kDense]) != column || RegionOf(gLastDataPoint.x, gLastDataPoint.y) != 0) return from;
+  // X rises, and so does its column: the column ends where the first X right of it or of the
+  // view is.
+  const int inView = static_cast<int>(std::upper_bound(xs + from, xs + to, m.xMax) - xs);
+  if (from + kDense >= inView) return from;
+  const int end = static_cast<int>(
+      std::partition_point(xs + from + kDense, xs + inView, [column](double x) { return DeviceColumn(x) == column; }) - xs);
+  int last = -1;
+  constexpr int kNoRow = std::numeric_limits<int>::min();
+  int lastRow = kNoRow;  // the row of the column the last line of this walk went to
+  auto draw = [&](int k) {
+    const int row = PageToDeviceY(DataYToPage(ys[k]));
+    if (k < from) {
+      LineToDevice(DeviceColumn(xs[k]), row);  // the point passed over last, in an earlier column
+      lastRow = kNoRow;
+    } else if (row != lastRow) {
+      LineToDevice(column, row);  // a line to where the pen stands draws nothing: left out
+      lastRow = row;
+    }
+    last = k;
+  };
+  auto isQuiet = [&](double y) {
+    return y >= m.yMin && y <= m.yMax && std::fabs(y - w->lastDrawnY) <= pixelY;
+  };
+  int j = from;
+  while (j < end) {
+    const double y = ys[j];
+    if (!(y >= m.yMin && y <= m.yMax)) break;
+    if (std::fabs(y - w->lastDrawnY) <= pixelY) {
+      // A quiet run: the short ones of noise here, long ones by the block extremes.
+      int k = j + 1;
+      while (k < end && k < j + 8 && isQuiet(ys[k])) ++k;
+      if (k == j + 8 && k < end) k = SkipQuietPoints(xs, ys, k, end, quiet, w->lastDrawnY, pixelY, gQuietSummary);
+      w->skipped = k - 1;
+      j = k;
+      continue;
+    }
+    if (w->skipped >= 0) draw(w->skipped);
+    w->skipped = -1;
+    draw(j);
+    w->lastDrawnY = y;
+    ++j;
+  }
+  if (last >= 0) {
+    gLastDataPoint = {xs[last], ys[last]};
+    gCurrentPoint = {DataXToPage(xs[last]), DataYToPage(ys[last])};
+  }
+  return j;
 }
 
 void SelectTracePen(const LegendEntry* state) {
@@ -560,6 +639,8 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     } else {
       DataMoveTo(xs[start], ys[start]);
     }
+    // The many short lines of a dense trace go to the device together.
+    if (gSkipQuietRuns) BeginLineBatch();
     double lastDrawnY = ys[start];
     int skipped = -1;
     bool yOutside = false;
@@ -568,11 +649,25 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     const bool plainRight = gSkipQuietRuns && !a.xClip && !a.yClip && gPlotOptions.direction == 0 &&
                             gOutputDevice != OUTPUT_METAFILE;
     const double yMiddle = (m.yMin + m.yMax) / 2;  // as the clipping's region test computes it
+    const bool columnWalk = thin && plainRight && !gDashActive && !gPlotPen.dotted && XRisingSummary(xs, ys, n);
     for (int i = start + 1; i < n; ++i) {
+      if (columnWalk && !broken) {
+        ThinState w{lastDrawnY, skipped};
+        const int end = WalkDenseColumn(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
+                                        pixelY, &w);
+        if (end > i) {
+          CountPoints(end - i);
+          lastDrawnY = w.lastDrawnY;
+          skipped = w.skipped;
+          if (gCancelPlotting) break;
+          i = end - 1;
+          continue;
+        }
+      }
       // Runs of points thin drawing passes over are walked in one tight loop; the last point is
       // always drawn, and a run is cut every 65536 points to count them and let the user
       // cancel.
-      if (thin && gSkipQuietRuns && i < n - 1) {
+      if (thin && gSkipQuietRuns && i < n - 1 && !broken) {
         int end = SkipQuietPoints(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
                                   lastDrawnY, pixelY, gQuietSummary);
         if (end > i) {
@@ -650,6 +745,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
       DataLineTo(x, y);
       lastDrawnY = y;
     }
+    EndLineBatch();
   }
   gDashActive = 0;
   int symbol = state->markerShape;

@@ -90,6 +90,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 int SetPolyFillMode(HDC dc, int mode);
 BOOL Polygon(HDC dc, const POINT* points, int count);
 BOOL Polyline(HDC dc, const POINT* points, int count);
+// Lines from the current position through the points, as LineTo to each in turn (the same
+// pixels, the same metafile records); the current position ends at the last point.
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count);
 // Arcs run counter-clockwise from the start radial point to the end radial point.
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);

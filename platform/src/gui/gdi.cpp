@@ -235,38 +235,62 @@ void LinePixels(int x0, int y0, int x1, int y1, int style, std::vector<QPoint>& 
 // A solid thin line whose pixels simply take the pen colour (no raster operation) on a 32-bit
 // image is set pixel by pixel here: the pixels are those LinePixels gives and the painter would
 // set, but a painter begun, clipped and ended for each of the many short segments of a long trace
-// costs far more than the few pixels each one sets. False when the line is not such a one.
-bool PutSolidLine(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
-  if (pen->penStyle != PS_SOLID || ModeFor(dc->rop2) != QPainter::CompositionMode_SourceOver) return false;
-  QImage* img = Target(dc);
-  if (img == nullptr || img->isNull()) return false;
-  const QImage::Format format = img->format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-      format != QImage::Format_ARGB32_Premultiplied)
-    return false;
-  const QRgb colour = PenColor(dc, pen->color).rgba();  // opaque: the same in every one of them
-  QRect limit = img->rect();
+// costs far more than the few pixels each one sets.
+struct SolidLineTarget {
+  uchar* bits = nullptr;
+  qsizetype stride = 0;
+  QRgb colour = 0;
+  int left = 0, right = -1, top = 0, bottom = -1;
   const QRegion* region = nullptr;
-  if (dc->hasClip) {
-    if (dc->clip.rectCount() <= 1) limit &= dc->clip.boundingRect();
-    else region = &dc->clip;
+
+  // False when lines of this pen on this DC are not such lines.
+  bool Open(HDC dc, HPEN pen) {
+    if (pen->penStyle != PS_SOLID || ModeFor(dc->rop2) != QPainter::CompositionMode_SourceOver) return false;
+    QImage* img = Target(dc);
+    if (img == nullptr || img->isNull()) return false;
+    const QImage::Format format = img->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      return false;
+    colour = PenColor(dc, pen->color).rgba();  // opaque: the same in every one of them
+    QRect limit = img->rect();
+    if (dc->hasClip) {
+      if (dc->clip.rectCount() <= 1) limit &= dc->clip.boundingRect();
+      else region = &dc->clip;
+    }
+    bits = img->bits();
+    stride = img->bytesPerLine();
+    // The limit is the image's rectangle or a part of it, or empty (left past right): plain
+    // comparisons with its edges are what QRect::contains tests for it, without a call per pixel.
+    left = limit.left();
+    right = limit.right();
+    top = limit.top();
+    bottom = limit.bottom();
+    return true;
   }
-  uchar* bits = img->bits();
-  const qsizetype stride = img->bytesPerLine();
-  // The limit is the image's rectangle or a part of it, or empty (left past right): plain
-  // comparisons with its edges are what QRect::contains tests for it, without a call per pixel.
-  const int left = limit.left(), right = limit.right(), top = limit.top(), bottom = limit.bottom();
-  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  while (!(x0 == x1 && y0 == y1)) {
-    if (x0 >= left && x0 <= right && y0 >= top && y0 <= bottom &&
-        (region == nullptr || region->contains(QPoint(x0, y0))))
-      reinterpret_cast<QRgb*>(bits + y0 * stride)[x0] = colour;
-    int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x0 += sx; }
-    if (e2 <= dx) { err += dx; y0 += sy; }
+  void Put(int x, int y) const {
+    if (x >= left && x <= right && y >= top && y <= bottom && (region == nullptr || region->contains(QPoint(x, y))))
+      reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
   }
+  // The pixels LinePixels gives for a solid line.
+  void Line(int x0, int y0, int x1, int y1) const {
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (!(x0 == x1 && y0 == y1)) {
+      Put(x0, y0);
+      int e2 = 2 * err;
+      if (e2 >= dy) { err += dy; x0 += sx; }
+      if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+  }
+};
+
+// False when the line is not such a one.
+bool PutSolidLine(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
+  SolidLineTarget target;
+  if (!target.Open(dc, pen)) return false;
+  target.Line(x0, y0, x1, y1);
   return true;
 }
 
@@ -1476,6 +1500,66 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   dc->pos = points[0];
   for (int i = 1; i < count; ++i) LineTo(dc, points[i].x, points[i].y);
   dc->pos = saved;
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
+  if (dc == nullptr || DCs().count(dc) == 0 || (points == nullptr && count > 0)) return FALSE;
+  if (count == 0) return TRUE;
+  HPEN pen = dc->pen ? dc->pen : Stock(BLACK_PEN);
+  SolidLineTarget target;
+  if (dc->recorder || pen->penWidth > 1 || !target.Open(dc, pen)) {
+    for (DWORD i = 0; i < count; ++i) LineTo(dc, points[i].x, points[i].y);
+    return TRUE;
+  }
+  // Every pixel takes the same colour, so the pixels set are the union of those of the lines,
+  // whatever the order. Lines between points of one pixel column are vertical: a run of them
+  // sets every row between the run's lowest and highest point, and the last point's row too
+  // unless the run only ever ends on it there (each line leaves its end pixel out, and the
+  // line after sets it by starting there). A dense trace has thousands of such lines per column.
+  QRect shown;
+  QPoint from = Lp(dc, dc->pos.x, dc->pos.y);
+  QPoint to = Lp(dc, points[0].x, points[0].y);
+  DWORD i = 0;
+  while (i < count) {
+    if (to.x() != from.x()) {
+      target.Line(from.x(), from.y(), to.x(), to.y());
+      shown |= QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                     QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+      from = to;
+      if (++i < count) to = Lp(dc, points[i].x, points[i].y);
+      continue;
+    }
+    const int x = from.x();
+    int y = from.y(), lo = y, hi = y;
+    bool loLeft = false, hiLeft = false;  // a line of the run starts on the lowest / highest row
+    while (to.x() == x) {
+      if (to.y() != y) {
+        loLeft |= y == lo;
+        hiLeft |= y == hi;
+        if (to.y() < lo) {
+          lo = to.y();
+          loLeft = false;
+        }
+        if (to.y() > hi) {
+          hi = to.y();
+          hiLeft = false;
+        }
+        y = to.y();
+      }
+      if (++i == count) break;
+      to = Lp(dc, points[i].x, points[i].y);
+    }
+    if (lo < hi) {
+      const bool endSet = y == hi ? hiLeft : y == lo ? loLeft : true;
+      for (int r = lo; r <= hi; ++r)
+        if (r != y || endSet) target.Put(x, r);
+      shown |= QRect(QPoint(x, lo), QPoint(x, hi));
+    }
+    from = QPoint(x, y);
+  }
+  if (!shown.isNull()) Shown(dc, shown);
+  dc->pos = points[count - 1];
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // one sample wide; and the tight loop stops at exactly the point the drawing loop would draw.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ class QuietRunTest : public StoreTest {
   }
   void TearDown() override {
     gSkipQuietRuns = 1;
+    gDisplayMode = 0;
     gPlotOptions.labelTraces = 0;
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -69,9 +71,9 @@ class QuietRunTest : public StoreTest {
     ClearTraceList();
     StoreTest::TearDown();
   }
-  std::vector<COLORREF> Render(int skip) {
+  std::vector<COLORREF> Render(int skip, int device = OUTPUT_SCREEN) {
     gSkipQuietRuns = skip;
-    return RenderPlotPixels(dc, kWidth, kHeight);
+    return RenderPlotPixels(dc, kWidth, kHeight, device);
   }
   void Zoom(double x1, double x2, double y1, double y2) {
     gXAxis.min = x1;
@@ -510,6 +512,95 @@ TEST_F(QuietExtentsTest, SetUpFromBlockExtremesFindsThePointByPointRanges) {
   EXPECT_EQ(walked.dataYMax, 1.75);
   EXPECT_EQ(walked.expected, 2LL * n - 2);
   EXPECT_NE(walked.boxes.find("out of range"), std::string::npos) << walked.boxes;
+}
+
+}  // namespace
+
+namespace {
+
+// Big noisy traces drawn the fast way give the point-by-point walk's picture, pixel for pixel,
+// with the hostile values a long noisy run can hold: about a pixel of noise, steps, infinities,
+// values off the plot, a stretch of few samples per column, runs of equal times, and samples that
+// are no number (after which the trace starts afresh: no line is drawn back across the gap),
+// with thin, wide and dashed pens, on the screen and on paper.
+TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
+  ClearTraceList();
+  ClearDataClass(0);
+  ResetPlotLayout();
+  std::uint32_t seed = 3;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
+  };
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  std::vector<double> t(kPoints), a(kPoints), b(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    // Dense, with a stretch of a few samples per column far apart and runs of equal times.
+    t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
+    if (i > 100000 && i < 100400) t[i] = t[100000];
+    a[i] = std::sin(i * 2e-5) + 0.004 * noise();   // about a pixel of noise around a slow sine
+    b[i] = 0.5 * std::cos(i * 7e-6) + (i / 20000 % 2 ? 0.3 : -0.3) + (i % 5000 < 2500 ? 0.0008 * noise() : 0);
+  }
+  // Single samples and stretches of values that are no numbers, infinite or off the plot.
+  for (int i : {5000, 5001, 77777, 150000, 299999}) a[i] = nan;
+  for (int i = 200000; i < 200050; ++i) a[i] = nan;
+  a[120000] = inf;
+  a[120001] = -inf;
+  a[160000] = 40;
+  for (int i = 180000; i < 181000; ++i) a[i] = 2.5 + 0.01 * noise();  // above the view once zoomed
+  b[210000] = -inf;
+  b[250000] = 1e300;
+  for (int i = 330000; i < 330010; ++i) b[i] = nan;
+  PlotTwoTraces(t, a, b);
+  gTraceItems[0]->symbol = 0;
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
+  const double end = t.back();
+  struct View {
+    const char* name;
+    double x1, x2, y1, y2;
+  } views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"dense part, Y cut", 0, 2.9e-4, -1.2, 1.2},
+      {"dense part, tight Y", 1e-4, 2.5e-4, -0.8, 0.9},
+      {"across the sparse part", 2.5e-4, 0.5 * end, -1.5, 3},
+      {"around the equal times", 0.9e-4, 1.1e-4, -2, 2},
+  };
+  struct Pen {
+    const char* name;
+    int width, lineType, displayMode, device;
+  } pens[] = {
+      {"thin", 1, 1, 0, OUTPUT_SCREEN},
+      {"wide", 5, 1, 0, OUTPUT_SCREEN},
+      {"dashed", 1, 3, 2, OUTPUT_SCREEN},
+      {"printed", 1, 1, 0, OUTPUT_PRINTER},
+  };
+  int pictures = 0;
+  for (const View& v : views) {
+    if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+    for (const Pen& pen : pens) {
+      for (TraceItem* trace : {gTraceItems[0], gTraceItems[1]}) {
+        trace->width = pen.width;
+        trace->lineType = pen.lineType;
+      }
+      gDisplayMode = pen.displayMode;
+      const std::vector<COLORREF> fast = Render(1, pen.device);
+      const long long counted = gPointsDrawn;
+      const std::vector<COLORREF> slow = Render(0, pen.device);
+      ASSERT_EQ(fast.size(), static_cast<std::size_t>(kWidth * kHeight));
+      ASSERT_EQ(slow.size(), fast.size());
+      int differ = 0, background = 0;
+      for (std::size_t k = 0; k < fast.size(); ++k) {
+        differ += fast[k] != slow[k];
+        background += slow[k] == slow[0];
+      }
+      EXPECT_EQ(differ, 0) << v.name << ", " << pen.name;
+      EXPECT_EQ(counted, gPointsDrawn) << v.name << ", " << pen.name << ": every point is counted once";
+      EXPECT_LT(background, kWidth * kHeight - 2000) << v.name << ", " << pen.name << ": the traces are drawn";
+      ++pictures;
+    }
+  }
+  EXPECT_EQ(pictures, 20);
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 #include "viewer/plots.h"
 #include "viewer/render.h"
 
-// The plots drawn as the screen shows them into dc (width x height), read back.
-inline std::vector<COLORREF> RenderPlotPixels(HDC dc, int width, int height) {
+// The plots drawn as the screen (or the device given) shows them into dc (width x height), read
+// back.
+inline std::vector<COLORREF> RenderPlotPixels(HDC dc, int width, int height, int device = OUTPUT_SCREEN) {
   RECT r{0, 0, width, height};
-  RenderPlotsToDevice(dc, r, OUTPUT_SCREEN);
+  RenderPlotsToDevice(dc, r, device);
   EndPlotDrawing();
   int w = 0, h = 0;
   std::vector<COLORREF> pixels;
