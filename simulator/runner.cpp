@@ -287,8 +287,8 @@ struct ChildSetup {
 };
 
 // A system call without the C library: no errno (the caller's thread's) is written. Returns the
-// kernel's result, a negative errno on failure. Every argument register is set, as a call such as prctl
-// refuses what it does not use unless zero.
+// kernel's result, a negative errno on failure. Every argument register is set, as a call such
+// as prctl refuses what it does not use unless zero.
 __attribute__((always_inline)) inline long Raw(long nr, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
 #if defined(__x86_64__)
   long result;
@@ -320,7 +320,9 @@ __attribute__((always_inline)) inline long RawDup2(int from, int to) {
   return Raw(SYS_dup3, from, to, 0);
 }
 
-__attribute__((always_inline)) inline long RawOpen(const char* path, int flags, int mode = 0) { return Raw(SYS_openat, AT_FDCWD, reinterpret_cast<long>(path), flags, mode); }
+__attribute__((always_inline)) inline long RawOpen(const char* path, int flags, int mode = 0) {
+  return Raw(SYS_openat, AT_FDCWD, reinterpret_cast<long>(path), flags, mode);
+}
 
 // The kernel's sigaction, which the C library's wraps.
 struct KernelSigaction {
@@ -343,7 +345,7 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int Chi
   if (Raw(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0 || Raw(SYS_getppid) != s.parent) Raw(SYS_exit, 127);
   // The program starts with every signal at its default action but those the caller ignores, as a
   // program started from it would; the ones a stop and a pipe use are always at their default.
-  for (int sig = 1; sig < 65; ++sig) {
+  for (int sig = 1; sig < _NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     KernelSigaction now{};
     if (Raw(SYS_rt_sigaction, sig, 0, reinterpret_cast<long>(&now), sizeof now.mask) != 0) continue;
