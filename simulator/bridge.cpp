@@ -611,8 +611,7 @@ class Bridge {
       parts_.printTables.push_back("");
     }
     if (!blocks.empty()) {
-      std::string bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
-      if (WriteFileWhole(sav_, bytes, &error)) {
+      if (WriteProbeFile(sav_, blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title, &error)) {
         parts_.dataFileName = FileName(sav_);
         hasData_ = true;
       } else {
@@ -639,8 +638,8 @@ class Bridge {
     own.messages = section;
     std::string error;
     if (!blocks.empty()) {
-      std::string bytes = BuildProbeFile(blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
-      if (!WriteFileWhole(RunData(run), bytes, &error)) {
+      if (!WriteProbeFile(RunData(run), blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title,
+                          &error)) {
         General(true, "Cannot write the data file " + RunData(run) + " of run " + std::to_string(run) + ": " + error);
         return false;
       }
@@ -674,9 +673,8 @@ class Bridge {
     parts_.tables = converted.tables;
     parts_.printTables = BuildPrintTables(prepared_, converted.blocks, run_.printColumns, &parts_.notices);
     if (!converted.blocks.empty()) {
-      std::string bytes = BuildProbeFile(converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time,
-                                         prepared_.title);
-      if (WriteFileWhole(sav_, bytes, &error)) {
+      if (WriteProbeFile(sav_, converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title,
+                         &error)) {
         parts_.dataFileName = FileName(sav_);
         hasData_ = true;
       } else {

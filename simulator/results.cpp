@@ -42,41 +42,119 @@ void PutField(std::string* out, const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
-                           const std::string& time, const std::string& title) {
-  std::string out;
-  PutField(&out, "ORVANTIS PROBE DATA", 24);
-  PutInt16(&out, 300);
-  PutInt16(&out, 64);
-  PutInt32(&out, singlePrecision ? 4 : 8);
-  PutField(&out, date, 12);
-  PutField(&out, time, 12);
-  PutField(&out, title, 256);
-  auto put = [&](double v) { singlePrecision ? PutFloat(&out, v) : PutDouble(&out, v); };
+namespace {
+
+// The PROBE data file into out; flush is called whenever out has grown past a chunk's worth and
+// may write and empty it, or stop the writing by returning false.
+template <class Flush>
+bool AppendProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
+                     const std::string& time, const std::string& title, std::string* out, Flush flush) {
+  PutField(out, "ORVANTIS PROBE DATA", 24);
+  PutInt16(out, 300);
+  PutInt16(out, 64);
+  PutInt32(out, singlePrecision ? 4 : 8);
+  PutField(out, date, 12);
+  PutField(out, time, 12);
+  PutField(out, title, 256);
+  auto put = [&](double v) { singlePrecision ? PutFloat(out, v) : PutDouble(out, v); };
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const DataBlock& block = blocks[b];
     std::int32_t analog = static_cast<std::int32_t>(block.names.size()) - 1;
     bool complex = block.analysisType == 3;
-    out.append("NEWDATA ", 8);
+    out->append("NEWDATA ", 8);
     // A block without a name is named by the viewer after the run it loads.
-    PutField(&out, block.name, 32);
-    PutInt32(&out, block.analysisType);
-    PutInt32(&out, analog);
-    PutInt32(&out, 0);
-    PutInt32(&out, 0);
-    for (const std::string& name : block.names) PutField(&out, name, 64);
+    PutField(out, block.name, 32);
+    PutInt32(out, block.analysisType);
+    PutInt32(out, analog);
+    PutInt32(out, 0);
+    PutInt32(out, 0);
+    for (const std::string& name : block.names) PutField(out, name, 64);
     for (std::size_t p = 0; p < block.Points(); ++p) {
-      out.append("X\0\0\0", 4);
+      out->append("X\0\0\0", 4);
       put(block.At(p, 0));
       for (std::size_t v = 1; v < block.names.size(); ++v) {
         put(block.At(p, v));
         if (complex) put(block.ImagAt(p, v));
       }
+      if (!flush(out)) return false;
     }
     // The record loop of a block ends at a tag word that is neither an analog nor a digital record.
-    if (b + 1 < blocks.size()) out.append("END\0", 4);
+    if (b + 1 < blocks.size()) out->append("END\0", 4);
   }
+  return true;
+}
+
+// A file written under a scratch name beside its target and renamed over it when complete.
+class FileBeside {
+ public:
+  explicit FileBeside(const std::string& path) : path_(path) {
+    fd_ = CreateScratchBeside(path.c_str(), scratch_, sizeof scratch_);
+    if (fd_ < 0) error_ = errno ? errno : ENAMETOOLONG;
+  }
+  ~FileBeside() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(scratch_);
+    }
+  }
+  bool Write(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (fd_ >= 0 && error_ == 0 && done < size) {
+      ssize_t n = ::write(fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error_ = n < 0 ? errno : EIO;
+      else done += static_cast<std::size_t>(n);
+    }
+    return fd_ >= 0 && error_ == 0;
+  }
+  // Gives the file its place; false (with errno's text in error) when any step failed.
+  bool Finish(std::string* error) {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0) {
+      // The mode a plain creation would give (0644 less the umask); the scratch file starts private.
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (error_ == 0 && ::fchmod(fd, 0644 & ~mask) != 0) error_ = errno;
+      if (::close(fd) != 0 && error_ == 0) error_ = errno;
+      if (error_ == 0 && std::rename(scratch_, path_.c_str()) != 0) error_ = errno;
+      if (error_ != 0) ::unlink(scratch_);
+    }
+    if (error_ != 0 && error) *error = std::strerror(error_);
+    return error_ == 0;
+  }
+
+ private:
+  std::string path_;
+  char scratch_[PATH_MAX];
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace
+
+std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
+                           const std::string& time, const std::string& title) {
+  std::string out;
+  AppendProbeFile(blocks, singlePrecision, date, time, title, &out, [](std::string*) { return true; });
   return out;
+}
+
+bool WriteProbeFile(const std::string& path, const std::vector<DataBlock>& blocks, bool singlePrecision,
+                    const std::string& date, const std::string& time, const std::string& title, std::string* error) {
+  // Through one buffer of a chunk's size: the whole file is never held, nor copied as it grows.
+  constexpr std::size_t kChunk = 1 << 20;
+  FileBeside file(path);
+  std::string buffer;
+  buffer.reserve(kChunk + 4096);
+  auto flush = [&](std::string* out) {
+    if (out->size() < kChunk) return true;
+    bool ok = file.Write(out->data(), out->size());
+    out->clear();
+    return ok;
+  };
+  if (AppendProbeFile(blocks, singlePrecision, date, time, title, &buffer, flush)) file.Write(buffer.data(), buffer.size());
+  return file.Finish(error);
 }
 
 std::string BuildBiasFile(const BiasTables& tables, const std::string& date, const std::string& time,
@@ -117,43 +195,9 @@ std::string BuildBiasFile(const BiasTables& tables, const std::string& date, con
 }
 
 bool WriteFileWhole(const std::string& path, const std::string& data, std::string* error) {
-  // A new file under a unique name (O_EXCL): a link or a file that someone else put beside the
-  // target is never written through.
-  char scratch[PATH_MAX];
-  int fd = CreateScratchBeside(path.c_str(), scratch, sizeof scratch);
-  if (fd < 0) {
-    if (error) *error = std::strerror(errno ? errno : ENAMETOOLONG);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  int saved = errno;
-  bool ok = done == data.size();
-  // The mode a plain creation would give (0644 less the umask); the scratch file starts private.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (ok && ::fchmod(fd, 0644 & ~mask) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && std::rename(scratch, path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(scratch);
-    if (error) *error = std::strerror(saved ? saved : EIO);
-  }
-  return ok;
+  FileBeside file(path);
+  file.Write(data.data(), data.size());
+  return file.Finish(error);
 }
 
 }  // namespace sim

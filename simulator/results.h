@@ -25,6 +25,10 @@ struct DataBlock {
 std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
                            const std::string& time, const std::string& title);
 
+// Writes the PROBE data file to path as WriteFileWhole writes data, without holding it whole.
+bool WriteProbeFile(const std::string& path, const std::vector<DataBlock>& blocks, bool singlePrecision,
+                    const std::string& date, const std::string& time, const std::string& title, std::string* error);
+
 struct BiasNode { std::string name; double voltage; };
 struct BiasDeviceValue { std::string name; double current; double voltage; };
 struct BiasTransistor { std::string name; double current[3]; double voltage[2]; };

@@ -5,7 +5,11 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stddef.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -267,6 +271,131 @@ struct ChildFailure {
   int error;
 };
 
+// What the child needs to start the program, all made before it exists: it shares the caller's
+// memory until it executes the program, so it reads only this and writes only its own stack.
+struct ChildSetup {
+  pid_t parent;
+  const char* folder;
+  const char* logPath;
+  bool confine;
+  int ruleset;  // -2: no Landlock
+  const sock_fprog* filter;
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int report;  // the pipe's end for a ChildFailure
+};
+
+// A system call without the C library: no errno (the caller's thread's) is written. Returns the
+// kernel's result, a negative errno on failure. Every argument register is set, as a call such
+// as prctl refuses what it does not use unless zero.
+__attribute__((always_inline)) inline long Raw(long nr, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+#if defined(__x86_64__)
+  long result;
+  register long r10 __asm__("r10") = d;
+  register long r8 __asm__("r8") = e;
+  register long r9 __asm__("r9") = 0;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "a"(nr), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+                   : "rcx", "r11", "memory");
+  return result;
+#elif defined(__aarch64__)
+  register long x8 __asm__("x8") = nr;
+  register long x0 __asm__("x0") = a;
+  register long x1 __asm__("x1") = b;
+  register long x2 __asm__("x2") = c;
+  register long x3 __asm__("x3") = d;
+  register long x4 __asm__("x4") = e;
+  register long x5 __asm__("x5") = 0;
+  __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4), "r"(x5) : "memory");
+  return x0;
+#else
+#error "raw system calls are written for x86-64 and AArch64 only"
+#endif
+}
+
+__attribute__((always_inline)) inline long RawDup2(int from, int to) {
+  if (from == to) return Raw(SYS_fcntl, from, F_GETFD) < 0 ? -EBADF : to;
+  return Raw(SYS_dup3, from, to, 0);
+}
+
+__attribute__((always_inline)) inline long RawOpen(const char* path, int flags, int mode = 0) {
+  return Raw(SYS_openat, AT_FDCWD, reinterpret_cast<long>(path), flags, mode);
+}
+
+// The kernel's sigaction, which the C library's wraps.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  std::uint64_t mask;
+};
+
+// The child, from its start by clone to the program's start: only raw system calls, on its own
+// stack, with every signal blocked until each handler of the caller's is reset (a handler would
+// run on the caller's memory).
+__attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int ChildMain(void* argument) {
+  const ChildSetup& s = *static_cast<const ChildSetup*>(argument);
+  ChildFailure failure{0, 0};
+  long r = 0;
+  Raw(SYS_setpgid, 0, 0);
+  // The program must not outlive its caller: killed outright, the caller can stop nothing, so
+  // the kernel ends the program with it. A caller that ended before this line ran is seen here.
+  if (Raw(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0 || Raw(SYS_getppid) != s.parent) Raw(SYS_exit, 127);
+  // The program starts with every signal at its default action but those the caller ignores, as a
+  // program started from it would; the ones a stop and a pipe use are always at their default.
+  for (int sig = 1; sig < _NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    KernelSigaction now{};
+    if (Raw(SYS_rt_sigaction, sig, 0, reinterpret_cast<long>(&now), sizeof now.mask) != 0) continue;
+    bool standard = sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGPIPE || sig == SIGCHLD;
+    if (now.handler == SIG_DFL || (now.handler == SIG_IGN && !standard)) continue;
+    KernelSigaction plain{};
+    plain.handler = SIG_DFL;
+    Raw(SYS_rt_sigaction, sig, reinterpret_cast<long>(&plain), 0, sizeof plain.mask);
+  }
+  std::uint64_t none = 0;
+  Raw(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&none), 0, sizeof none);
+  long in = RawOpen("/dev/null", O_RDONLY);
+  long log = in < 0 ? in : RawOpen(s.logPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (in < 0 || log < 0 || (r = RawDup2(static_cast<int>(in), 0)) < 0 || (r = RawDup2(static_cast<int>(log), 1)) < 0 ||
+      (r = RawDup2(static_cast<int>(log), 2)) < 0 || (r = Raw(SYS_chdir, reinterpret_cast<long>(s.folder))) < 0) {
+    failure.error = static_cast<int>(-(in < 0 ? in : log < 0 ? log : r));
+  } else if (s.confine && ((r = Raw(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1, 0, 0)) != 0 ||
+                           (s.ruleset >= 0 && (r = Raw(SYS_landlock_restrict_self, s.ruleset, 0)) != 0) ||
+                           (r = Raw(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, reinterpret_cast<long>(s.filter))) != 0)) {
+    failure = {1, static_cast<int>(-r)};
+  } else {
+    // The very pointers the filter lets through.
+    r = Raw(SYS_execve, reinterpret_cast<long>(s.path), reinterpret_cast<long>(s.argv), reinterpret_cast<long>(s.envp));
+    failure.error = static_cast<int>(-r);
+  }
+  Raw(SYS_write, s.report, reinterpret_cast<long>(&failure), sizeof failure);
+  Raw(SYS_exit, 127);
+  return 127;
+}
+
+// Starts the child without copying the caller's memory: it runs on a stack of its own in the
+// caller's address space, and the calling thread waits until it has started the program or ended.
+// A fork of this many-threaded process would copy its page tables and make each of its threads
+// take a copy-on-write fault, with a TLB flush on every core, on its next write to each page.
+// Returns the child's process id, or a negative errno.
+pid_t StartChild(ChildSetup* setup) {
+  const std::size_t stackSize = 64 * 1024;
+  void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -errno;
+  // No signal handler may run in the child before it has reset them all.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t child = ::clone(ChildMain, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, setup);
+  int e = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::munmap(stack, stackSize);
+  return child < 0 ? -e : child;
+}
+
 }  // namespace
 
 int LandlockAbi() {
@@ -335,44 +464,24 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     if (ruleset >= 0) ::close(ruleset);
     return {RunResult::kCannotStart, e};
   }
-  pid_t parent = ::getpid();
-  pid_t child = ::fork();
+  ChildSetup setup{};
+  setup.parent = ::getpid();
+  setup.folder = folder.c_str();
+  setup.logPath = logPath.c_str();
+  setup.confine = confinement.confine;
+  setup.ruleset = ruleset;
+  setup.filter = &prog;
+  setup.path = path.c_str();
+  setup.argv = argv.data();
+  setup.envp = envp;
+  setup.report = report[1];
+  pid_t child = StartChild(&setup);
   if (child < 0) {
-    int e = errno;
+    int e = -child;
     ::close(report[0]);
     ::close(report[1]);
     if (ruleset >= 0) ::close(ruleset);
     return {RunResult::kCannotStart, e};
-  }
-  if (child == 0) {
-    // Only async-signal-safe calls from here on.
-    ::setpgid(0, 0);
-    // The program must not outlive its caller: killed outright, the caller can stop nothing, so
-    // the kernel ends the program with it. A caller that ended before this line ran is seen here.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) ::sigaction(s, &standard, nullptr);
-    ChildFailure failure{0, 0};
-    int in = ::open("/dev/null", O_RDONLY);
-    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0 || ::chdir(folder.c_str()) != 0) {
-      failure.error = errno;
-    } else if (confinement.confine &&
-               (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-                (ruleset >= 0 && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) ||
-                ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &prog) != 0)) {
-      failure = {1, errno};
-    } else {
-      // The very pointers the filter lets through.
-      ::syscall(SYS_execve, path.c_str(), argv.data(), envp);
-      failure.error = errno;
-    }
-    (void)!::write(report[1], &failure, sizeof failure);
-    ::_exit(127);
   }
   ::setpgid(child, child);  // also here, so that a stop before the child ran still finds the group
   ::close(report[1]);
@@ -389,6 +498,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     if (failure.confining) return {RunResult::kNotConfined, failure.error};
     return {failure.error == ENOENT ? RunResult::kNotFound : RunResult::kCannotStart, failure.error};
   }
+  // Woken the moment the child ends; the naps between looks only serve the cancel and the limit.
+  struct PidFd {
+    int fd;
+    ~PidFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } ended{static_cast<int>(::syscall(SYS_pidfd_open, child, 0))};
   double until = Now() + limitSeconds;
   for (;;) {
     if (Reap(child, &status, false)) break;
@@ -400,7 +516,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       StopGroup(child, &status);
       return {RunResult::kTimedOut, 0};
     }
-    Pause(20);
+    if (ended.fd >= 0) {
+      pollfd wait{ended.fd, POLLIN, 0};
+      ::poll(&wait, 1, 20);  // a signal ends it early, which is what a cancel wants
+    } else {
+      Pause(20);
+    }
   }
   if (WIFSIGNALED(status)) return {RunResult::kSignalled, WTERMSIG(status)};
   return {RunResult::kExited, WEXITSTATUS(status)};

@@ -1,5 +1,6 @@
 // What the bridge makes of ngspice's plots: the suite's variable names, the waveform data read back
 // by the suite's own PROBE reader, and the bias file checked field by field against its layout.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -243,6 +244,56 @@ TEST(BiasFileTest, FieldsLieWhereTheLayoutPutsThem) {
   EXPECT_EQ(f32(364), 0.65f);
   EXPECT_EQ(name(368).substr(0, 3), "R1 ");
   EXPECT_EQ(f32(432), 6e-3f);
+}
+
+// The data file written in chunks is byte for byte the file built whole, on blocks that cross the
+// chunk size in the middle of a point, blocks without points or names, complex blocks and values
+// no float holds; its length is what the layout gives.
+TEST_F(ResultsTest, TheDataFileWrittenInChunksIsTheFileBuiltWhole) {
+  DataBlock big;  // about 1.6 MB as doubles: the chunk's end falls inside a point
+  big.analysisType = 2;
+  big.name = std::string(40, 'n');  // longer than its field
+  big.names = {"TIME", "V(A)", "I(R1)", std::string(70, 'w')};
+  for (int p = 0; p < 51001; ++p)
+    for (double v : {p * 1e-6, std::sin(p * 0.01), p % 7 == 0 ? std::nan("") : -1e300, p % 5 == 0 ? HUGE_VAL : 3.5})
+      big.values.push_back(v);
+  DataBlock ac;
+  ac.analysisType = 3;
+  ac.names = {"FREQ", "V(OUT)", "V(IN)"};
+  for (int p = 0; p < 30001; ++p) {
+    ac.values.insert(ac.values.end(), {p + 1.0, 1.0 / (p + 1), -2.0});
+    ac.imag.insert(ac.imag.end(), {0.0, -0.5 * p, 1e-320});
+  }
+  DataBlock noPoints;
+  noPoints.analysisType = 1;
+  noPoints.names = {"V1", "V(1)"};
+  DataBlock noNames;
+  const std::vector<std::vector<DataBlock>> cases = {{}, {noNames}, {big}, {noPoints, big, ac, noNames}, {ac, ac}};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    for (bool single : {false, true}) {
+      SCOPED_TRACE("case " + std::to_string(c) + (single ? " floats" : " doubles"));
+      std::string whole = BuildProbeFile(cases[c], single, "12/14/26", "12:00:00", std::string(300, 't'));
+      std::size_t width = single ? 4 : 8, expected = 312;
+      for (const DataBlock& b : cases[c]) {
+        std::size_t perPoint = b.analysisType == 3 ? 1 + 2 * (b.names.size() - 1) : b.names.size();
+        expected += 56 + 64 * b.names.size() + b.Points() * (4 + width * perPoint);
+      }
+      expected += cases[c].empty() ? 0 : 4 * (cases[c].size() - 1);
+      EXPECT_EQ(whole.size(), expected);
+      std::string error;
+      ASSERT_TRUE(WriteProbeFile(Path("c.SAV"), cases[c], single, "12/14/26", "12:00:00", std::string(300, 't'), &error))
+          << error;
+      std::ifstream in(Path("c.SAV"), std::ios::binary);
+      std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(written.size(), whole.size());
+      EXPECT_TRUE(written == whole);
+    }
+  }
+  // A file that cannot be made is said so, and nothing is left of it.
+  std::string error;
+  EXPECT_FALSE(WriteProbeFile(Path("none/c.SAV"), {big}, false, "", "", "", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(Path("none")));
 }
 
 // In a folder others can write, a link planted under the name of the scratch file, or in place of

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "simulator/runner.h"
 
@@ -95,6 +97,74 @@ TEST_F(RunnerTest, ACancelStopsAProgramThatIgnoresTerm) {
   later.join();
   EXPECT_EQ(r.kind, RunResult::kCancelled);
   EXPECT_LT(sim::Now() - start, 10.0);  // forced after its grace time
+}
+
+// The program starts with no signal blocked and with the caller's handlers gone, the stop and pipe
+// signals at their default even when the caller ignores them, other ignored signals still ignored
+// (as a program started from a shell finds them).
+TEST_F(RunnerTest, TheProgramStartsWithPlainSignals) {
+  struct sigaction ignore {}, handle {}, oldTerm {}, oldWinch {}, oldUsr2 {};
+  ignore.sa_handler = SIG_IGN;
+  handle.sa_handler = [](int) {};
+  ASSERT_EQ(::sigaction(SIGTERM, &ignore, &oldTerm), 0);
+  ASSERT_EQ(::sigaction(SIGWINCH, &ignore, &oldWinch), 0);
+  ASSERT_EQ(::sigaction(SIGUSR2, &handle, &oldUsr2), 0);
+  std::string program = Script("while read k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac; done < /proc/$$/status\n");
+  RunResult r{};
+  for (bool confine : {false, true}) {
+    // From a thread of its own that blocks signals, as the bridge's workers may.
+    std::thread starter([&] {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, SIGUSR1);
+      sigaddset(&blocked, SIGHUP);
+      ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+      r = RunProgram(program, {program}, (dir_ / "work dir").string(), (dir_ / "log").string(), 20, nullptr,
+                     sim::Confinement{confine && sim::LandlockAbi() >= 3, (dir_ / "work dir").string(), {}});
+    });
+    starter.join();
+    SCOPED_TRACE(confine ? "confined" : "unconfined");
+    EXPECT_EQ(r.kind, RunResult::kExited);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "SigBlk: %016llx\nSigIgn: %016llx\n", 0ULL, 1ULL << (SIGWINCH - 1));
+    EXPECT_EQ(Log(), expected);
+  }
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  ::sigaction(SIGWINCH, &oldWinch, nullptr);
+  ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+}
+
+// Programs started from many threads at once each get their own arguments, folder and log, and
+// each one's exit status comes back to the thread that started it.
+TEST_F(RunnerTest, ManyThreadsStartProgramsAtOnce) {
+  const bool confine = sim::LandlockAbi() >= 3;
+  std::string program = Script("echo \"$1\" in \"$(pwd)\" > \"$1/said\"\nexit $2\n");
+  constexpr int kThreads = 8, kEach = 6;
+  std::vector<RunResult> results(kThreads * kEach);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kEach; ++k) {
+        int i = t * kEach + k;
+        fs::path own = dir_ / ("run " + std::to_string(i));
+        fs::create_directories(own);
+        results[i] = RunProgram(program, {program, own.string(), std::to_string(i % 7)}, own.string(),
+                                (own / "log").string(), 20, nullptr, sim::Confinement{confine, own.string(), {}});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads * kEach; ++i) {
+    SCOPED_TRACE(i);
+    fs::path own = dir_ / ("run " + std::to_string(i));
+    EXPECT_EQ(results[i].kind, RunResult::kExited);
+    EXPECT_EQ(results[i].code, i % 7);
+    std::ifstream in(own / "said");
+    std::string said;
+    std::getline(in, said);
+    EXPECT_EQ(said, own.string() + " in " + own.string());
+    EXPECT_EQ(fs::file_size(own / "log"), 0u);
+  }
 }
 
 // Confined, a program starts nothing and writes only into its own folder, whatever it tries; the
