@@ -1,6 +1,7 @@
 // The shift-reduce parser of expressions, the real evaluator, the reading of variables at a
 // point, and the evaluation of a whole expression into a new data vector.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -708,15 +709,22 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
         written = done;
       };
       // The point count shown moves on in steps of 50 points, and of at least a hundredth of the
-      // points, so that drawing the status text never outweighs the arithmetic.
+      // points, and no more often than a person can read it: each drawing of the status text
+      // costs about as much as the arithmetic of some tens of thousands of points.
       long long step = std::max(50LL, cx.pointCount / 100 / 50 * 50);
       long long nextShown = step;
+      constexpr auto kShownEvery = std::chrono::milliseconds(100);
+      auto lastShown = std::chrono::steady_clock::now();
       while (cx.errorNumber == 0 && !writeFailed && done < total) {
         int count = static_cast<int>(std::min<long long>(block, total - done));
         if (status && done >= nextShown) {
-          UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
-                           static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
           nextShown = done + step;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastShown >= kShownEvery) {
+            UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
+                             static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
+            lastShown = now;
+          }
         }
         if (done - written + count > kExpressionWriteBlock) flush();
         double* into = buffer.data() + (done - written) * (complex ? 2 : 1);
