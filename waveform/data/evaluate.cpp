@@ -468,8 +468,8 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
 
 namespace {
 
-// One step of two operands over the block; a or b may be a single value (blockA or blockB false)
-// instead of the block's values. The operations are the same either way, and so are the values.
+// A power step over the block (the other steps of two operands are CombineLanes'); a or b may be
+// a single value (blockA or blockB false) instead of the block's values.
 template <typename Op>
 void Combine(const double* a, bool blockA, const double* b, bool blockB, double* out, int count, Op op) {
   if (blockA && blockB) {

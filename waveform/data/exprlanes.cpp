@@ -120,7 +120,7 @@ template <typename L, typename B>
   CombineRest(op, a, blockA, b, blockB, out, CombineWhole<Lanes8>(op, a, blockA, b, blockB, out, count), count);
 }
 
-[[gnu::target("avx2")]] void Combine4(int op, const double* a, bool blockA, const double* b, bool blockB,
+[[gnu::target("avx")]] void Combine4(int op, const double* a, bool blockA, const double* b, bool blockB,
                                       double* out, int count) {
   CombineRest(op, a, blockA, b, blockB, out, CombineWhole<Lanes4>(op, a, blockA, b, blockB, out, count), count);
 }
@@ -143,7 +143,7 @@ void Combine2(int op, const double* a, bool blockA, const double* b, bool blockB
   ApplyRest(function, a, out, k, count);
 }
 
-[[gnu::target("avx2")]] void Apply4(int function, const double* a, double* out, int count) {
+[[gnu::target("avx")]] void Apply4(int function, const double* a, double* out, int count) {
   int k = 0;
   if (function == FN_SQRT) {
     for (; k + 4 <= count; k += 4) _mm256_storeu_pd(out + k, _mm256_sqrt_pd(_mm256_loadu_pd(a + k)));
@@ -169,7 +169,7 @@ int LaneBytes() {
   static const int processor = [] {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f")) return 64;
-    if (__builtin_cpu_supports("avx2")) return 32;
+    if (__builtin_cpu_supports("avx")) return 32;
     return 16;
   }();
   return processor < gExpressionLaneLimit ? processor : gExpressionLaneLimit;
