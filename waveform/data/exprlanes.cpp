@@ -163,6 +163,9 @@ void Apply2(int function, const double* a, double* out, int count) {
   ApplyRest(function, a, out, k, count);
 }
 
+// The wider forms pay twice: more points to an instruction, and instructions of the newer coding,
+// which do not slow down when code elsewhere in the process has left the upper halves of the
+// vector registers in use (the two-wide steps of the older coding ran three times slower then).
 // The widest vectors both the processor (and its system, which must save their registers) and
 // gExpressionLaneLimit allow.
 int LaneBytes() {
