@@ -1,16 +1,15 @@
 // The shift-reduce parser of expressions, the real evaluator, the reading of variables at a
 // point, and the evaluation of a whole expression into a new data vector.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 
 #include "data/complexeval.h"
+#include "data/exprlanes.h"
 #include "data/exprprogram.h"
 #include "data/names.h"
 #include "data/probe.h"
@@ -435,17 +434,6 @@ const double* VariableBlock(DataVector* vector, long long first, int count, doub
   return own;
 }
 
-// Square roots two at a time: the processor's square root is correctly rounded either way, so
-// the values are std::sqrt's, NaN for a negative value included; only errno, which nothing here
-// reads, is left alone (std::sqrt's setting of it is what keeps the compiler from doing this).
-void SquareRoots(const double* a, double* out, int count) {
-  int k = 0;
-#ifdef __SSE2__
-  for (; k + 2 <= count; k += 2) _mm_storeu_pd(out + k, _mm_sqrt_pd(_mm_loadu_pd(a + k)));
-#endif
-  for (; k < count; ++k) out[k] = std::sqrt(a[k]);
-}
-
 void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, long long first, int count) {
   ExpressionContext& cx = gExpressionContext;
   int slot = step.statisticsSlot;
@@ -467,11 +455,10 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
         }
       }
       return;
-    // The commonest functions in loops of their own, which the compiler can vectorise; the
-    // values are RealFunction's.
-    case FN_ABS: for (int k = 0; k < count; ++k) out[k] = std::fabs(a[k]); return;
-    case FN_SQRT: SquareRoots(a, out, count); return;
-    case FN_SQR: for (int k = 0; k < count; ++k) out[k] = a[k] * a[k]; return;
+    // The commonest functions several points to an instruction; the values are RealFunction's.
+    case FN_ABS:
+    case FN_SQRT:
+    case FN_SQR: ApplyLanes(step.function, a, out, count); return;
     default:
       for (int k = 0; k < count; ++k) out[k] = RealFunction(step.function, a[k]);
   }
@@ -481,8 +468,8 @@ void ApplyRealFunction(const ProgramStep& step, const double* a, double* out, lo
 
 namespace {
 
-// One step of two operands over the block; a or b may be a single value (blockA or blockB false)
-// instead of the block's values. The operations are the same either way, and so are the values.
+// A power step over the block (the other steps of two operands are CombineLanes'); a or b may be
+// a single value (blockA or blockB false) instead of the block's values.
 template <typename Op>
 void Combine(const double* a, bool blockA, const double* b, bool blockB, double* out, int count, Op op) {
   if (blockA && blockB) {
@@ -531,8 +518,7 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
         }
         // The last step writes into the result itself.
         if (i == last) own = out;
-        const double* a = values[sp - 1];
-        for (int k = 0; k < count; ++k) own[k] = -a[k];
+        ApplyLanes(-1, values[sp - 1], own, count);
         values[sp - 1] = own;
         break;
       }
@@ -566,16 +552,9 @@ void RunRealProgram(const ExpressionProgram& program, long long first, int count
           break;
         }
         if (i == last) own = out;
-        switch (s.op) {
-          case OP_ADD: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x + y; }); break;
-          case OP_SUBTRACT: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x - y; }); break;
-          case OP_MULTIPLY: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x * y; }); break;
-          // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
-          case OP_DIVIDE: Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return x / y; }); break;
-          default:
-            Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return std::pow(x, y); });
-            break;
-        }
+        // IEEE division: 1/0 is +infinity, -1/0 -infinity, 0/0 NaN.
+        if (s.op == OP_POWER) Combine(a, blockA, b, blockB, own, count, [](double x, double y) { return std::pow(x, y); });
+        else CombineLanes(s.op, a, blockA, b, blockB, own, count);
         values[sp - 1] = own;
         block[sp - 1] = true;
       }
@@ -730,15 +709,22 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
         written = done;
       };
       // The point count shown moves on in steps of 50 points, and of at least a hundredth of the
-      // points, so that drawing the status text never outweighs the arithmetic.
+      // points, and no more often than a person can read it: each drawing of the status text
+      // costs about as much as the arithmetic of some tens of thousands of points.
       long long step = std::max(50LL, cx.pointCount / 100 / 50 * 50);
       long long nextShown = step;
+      constexpr auto kShownEvery = std::chrono::milliseconds(100);
+      auto lastShown = std::chrono::steady_clock::now();
       while (cx.errorNumber == 0 && !writeFailed && done < total) {
         int count = static_cast<int>(std::min<long long>(block, total - done));
         if (status && done >= nextShown) {
-          UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
-                           static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
           nextShown = done + step;
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastShown >= kShownEvery) {
+            UpdateStatusText("Calculating expression:\n%s\nPoint=%lu of %lu", expression.c_str(),
+                             static_cast<unsigned long>(done / 50 * 50), static_cast<unsigned long>(cx.pointCount));
+            lastShown = now;
+          }
         }
         if (done - written + count > kExpressionWriteBlock) flush();
         double* into = buffer.data() + (done - written) * (complex ? 2 : 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "data/exprlanes.h"
 #include "data/exprprogram.h"
 #include "data/storeview.h"
 #include "expr_support.h"
@@ -193,18 +194,20 @@ bool SameBits(double p, double q) {
 
 }  // namespace
 
-// A whole vector is worked out a block of points at a time, each step over all of them; the
-// values must be those of the expression worked out at each point alone, over operands with
-// NaNs, infinities, zeros of both signs and negative values (division by zero, logarithms and
-// square roots of negative values), in every block and at the ends of blocks.
+// A whole vector is worked out a block of points at a time, each step over all of them and
+// several points to an instruction; the values must be those of the expression worked out at
+// each point alone, over operands with NaNs, infinities, zeros of both signs, subnormal and
+// negative values (division by zero, logarithms and square roots of negative values), in every
+// block and at the ends of blocks, at every vector width the steps may use.
 TEST_F(ExpressionTest, BlockEvaluationGivesThePointByPointValues) {
   constexpr int n = 3 * kExpressionBlock + 37;
   std::vector<double> x(n), a(n), b(n);
-  const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, -1.0, 1e308, -1e-310, 2.5, -7.25};
+  const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, -1.0, 1e308, -1e-310, 2.5, -7.25, 5e-324, -NAN};
+  constexpr int kSpecials = sizeof specials / sizeof specials[0];
   for (int i = 0; i < n; ++i) {
     x[i] = i * 1e-6;
-    a[i] = i % 13 == 0 ? specials[(i / 13) % 10] : std::sin(i * 0.01) * 5;
-    b[i] = i % 7 == 0 ? specials[(i / 7 + 3) % 10] : std::cos(i * 0.003) * 2 - 1;
+    a[i] = i % 13 == 0 ? specials[(i / 13) % kSpecials] : std::sin(i * 0.01) * 5;
+    b[i] = i % 7 == 0 ? specials[(i / 7 + 3) % kSpecials] : std::cos(i * 0.003) * 2 - 1;
   }
   DataVector* time = Add("TIME", x, nullptr);
   Add("V(A)", a, time);
@@ -216,14 +219,22 @@ TEST_F(ExpressionTest, BlockEvaluationGivesThePointByPointValues) {
       "ATAN(V(A)/0)",      "COSH(V(B))*SIN(V(A))", "V(A)-V(A)",    "0/0+V(B)",        "ASIN(V(B))+ACOS(V(A))",
       // Constants as either operand, and steps over constants only.
       "-3*V(B)",           "2^V(A)",            "V(B)^0.5",        "SQRT(4)*V(A)-1/3", "1-(2+V(A))",
+      "1/V(A)",            "V(B)/-0",           "-(V(B)-V(A))",    "-SQRT(V(B))",     "SQR(ABS(V(B)))+V(A)*V(B)",
   };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    std::vector<double> whole = Eval(std::string("E=") + text, time);
-    std::vector<double> alone = PointByPoint(text, time, n);
-    ASSERT_EQ(whole.size(), static_cast<std::size_t>(n)) << boxes.All();
-    ASSERT_EQ(alone.size(), static_cast<std::size_t>(n)) << boxes.All();
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(SameBits(whole[i], alone[i])) << i << ": " << whole[i] << " " << alone[i];
-    DeleteDataVector(last);
+  struct Restore {
+    int limit;
+    ~Restore() { gExpressionLaneLimit = limit; }
+  } restore{gExpressionLaneLimit};
+  for (int width : {64, 32, 16}) {
+    gExpressionLaneLimit = width;
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(text) + " at " + std::to_string(width) + " bytes");
+      std::vector<double> whole = Eval(std::string("E=") + text, time);
+      std::vector<double> alone = PointByPoint(text, time, n);
+      ASSERT_EQ(whole.size(), static_cast<std::size_t>(n)) << boxes.All();
+      ASSERT_EQ(alone.size(), static_cast<std::size_t>(n)) << boxes.All();
+      for (int i = 0; i < n; ++i) ASSERT_TRUE(SameBits(whole[i], alone[i])) << i << ": " << whole[i] << " " << alone[i];
+      DeleteDataVector(last);
+    }
   }
 }
