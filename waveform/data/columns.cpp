@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "data/store.h"
+#include "platform/hugepages.h"
 #include "viewer/text.h"
 
 namespace {
@@ -52,7 +54,7 @@ struct ColumnSink::Writer {
   bool busy = false;
   bool failed = false;
   bool quit = false;
-  std::unique_ptr<double[]> spare;
+  Buffer spare;
   std::thread thread;
 
   void Run(ColumnSink* sink) {
@@ -87,6 +89,8 @@ struct ColumnSink::Writer {
     fd = -1;
   }
 };
+
+void ColumnSink::FreeBlock::operator()(double* p) const { std::free(p); }
 
 ColumnSink::ColumnSink() = default;
 
@@ -205,7 +209,10 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
   if (done_ + filled_ + nRows > points_) return false;
   while (nRows > 0) {
     // (The buffer handed to the helper is replaced by the one it wrote before, none at first.)
-    if (!buffer_) buffer_.reset(new double[bufferSize_]);
+    if (!buffer_) {
+      buffer_.reset(static_cast<double*>(plat::memory::AllocateHugeBlock(bufferSize_ * sizeof(double), 1u << 20)));
+      if (!buffer_) return false;
+    }
     std::int64_t take = std::min(nRows, flushRows_ - filled_);
     // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
     // tiles small enough to stay in the cache while each column's share of the tile is copied,

@@ -42,7 +42,12 @@ class ColumnSink {
   std::size_t bufferSize_ = 0;
   // Made on first use at the size Begin worked out, and never cleared: every value written out
   // was put there first, so a zero fill would only touch megabytes that are overwritten anyway.
-  std::unique_ptr<double[]> buffer_;
+  // In huge pages where the system gives them: megabytes filled at once.
+  struct FreeBlock {
+    void operator()(double* p) const;
+  };
+  using Buffer = std::unique_ptr<double[], FreeBlock>;
+  Buffer buffer_;
   // Large loads hand each full buffer to a helper that writes it while the next one is filled.
   struct Writer;
   std::unique_ptr<Writer> writer_;

@@ -1,5 +1,7 @@
 #include "viewer/quietrun.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -122,15 +124,15 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
   auto* s = new (std::nothrow) QuietSummary;
   if (!s) return nullptr;
   const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
-  try {
-    s->xLow.resize(blocks);
-    s->xHigh.resize(blocks);
-    s->yLow.resize(blocks);
-    s->yHigh.resize(blocks);
-  } catch (const std::bad_alloc&) {
+  s->extremes = static_cast<double*>(plat::memory::AllocateHugeBlock(4 * blocks * sizeof(double)));
+  if (!s->extremes) {
     delete s;
     return nullptr;
   }
+  s->xLow = s->extremes;
+  s->xHigh = s->xLow + blocks;
+  s->yLow = s->xHigh + blocks;
+  s->yHigh = s->yLow + blocks;
   s->xs = xs;
   s->ys = ys;
   s->n = n;

@@ -3,6 +3,7 @@
 // with the very tests the drawing loop makes, so the lines drawn are the same as walking the
 // points one by one.
 #pragma once
+#include <cstdlib>
 #include <vector>
 
 struct QuietBounds {
@@ -19,8 +20,19 @@ struct QuietSummary {
   const double* xs = nullptr;
   const double* ys = nullptr;
   int n = 0;
-  std::vector<double> xLow, xHigh, yLow, yHigh;
+  // Each `blocks` long, in one block of memory (megabytes for a big trace, all of it written at
+  // once: taken in huge pages, not cleared first).
+  double* xLow = nullptr;
+  double* xHigh = nullptr;
+  double* yLow = nullptr;
+  double* yHigh = nullptr;
   bool xRising = false;  // X never falls (and holds no NaN)
+
+  QuietSummary() = default;
+  QuietSummary(const QuietSummary&) = delete;
+  QuietSummary& operator=(const QuietSummary&) = delete;
+  ~QuietSummary() { std::free(extremes); }
+  double* extremes = nullptr;  // the block the four arrays lie in
 };
 // Null when there is no room for it (the drawing then walks every point).
 QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);
