@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/blockextremes.h"
+
 struct ColumnSpec {
   int offset;  // index of the column's first double within a row
   int width;   // 1 real value, 2 a (re, im) pair kept together
@@ -26,6 +28,9 @@ class ColumnSink {
   // points is put.
   bool Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows);
   std::int64_t Position(int column) const { return positions_[static_cast<std::size_t>(column)]; }
+  // The block extremes of a big real column, made as its values were written, once all the
+  // points are put (the caller owns them); null for any other column.
+  BlockExtremes* TakeExtremes(int column) { return extremes_[static_cast<std::size_t>(column)].Finish(); }
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
   static std::int64_t RowsPerBlock(std::size_t rowBytes, std::size_t budget = 16u << 20);
 
@@ -33,6 +38,7 @@ class ColumnSink {
   int dataClass_ = -1;
   std::vector<ColumnSpec> specs_;
   std::vector<std::int64_t> positions_;
+  std::vector<BlockExtremesMaker> extremes_;  // (made by whoever writes the columns, in order)
   std::int64_t points_ = 0;
   std::int64_t done_ = 0;    // rows in the class file
   std::int64_t filled_ = 0;  // rows waiting in the buffer

@@ -576,7 +576,9 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         if (keepRows)
           return AddRowsDataVector(rowsPos, static_cast<int>(rowBytes), columns[static_cast<std::size_t>(column)].offset * 8,
                                    points, name, 0, type, subKind, isComplex, x);
-        return AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);
+        DataVector* v = AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);
+        if (v && !isComplex) v->extremes = sink.TakeExtremes(column);
+        return v;
       };
       DataVector* sweep = nullptr;
       bool failed = false;

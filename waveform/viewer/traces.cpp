@@ -357,6 +357,16 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   return 1;
 }
 
+void SummariseCachedTrace() {
+  TraceDataCache& c = gTraceDataCache;
+  if (c.quiet) return;
+  // Values seen where the store keeps them, all of them, are those it made the extremes of.
+  const DataVector* y = gCachedY;
+  if (c.xMapped && c.yMapped && c.xVector && y && c.xVector->pointCount == c.count && y->pointCount == c.count)
+    c.quiet = QuietSummaryFromExtremes(c.xVector->extremes, y->extremes, c.x, c.y, c.count);
+  if (!c.quiet) c.quiet = BuildQuietSummary(c.x, c.y, c.count);
+}
+
 unsigned gTraceDataGeneration = 0;
 
 void FreeTraceDataCache() {
