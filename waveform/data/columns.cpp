@@ -17,19 +17,16 @@ namespace {
 
 // Columns of at least kAlignFrom bytes start on kAlign boundaries of the class file and are
 // written in power-of-two runs of rows, so that every write covers whole, aligned pages: the
-// kernel then takes large pages for them and never reads a page back to fill it. Runs of a huge
-// page (2 MiB) at huge-page boundaries are kept by the kernel in huge pages, and a view of the
-// column (as a big trace is drawn from) then takes a fault per 2 MiB instead of one per 4 KiB,
-// which where the system runs in a virtual machine costs more than reading the values.
-constexpr std::int64_t kAlign = 2 << 20;
-constexpr std::int64_t kAlignFrom = kAlign;
+// kernel then takes large pages for them and never reads a page back to fill it.
+constexpr std::int64_t kAlign = 64 << 10;
+constexpr std::int64_t kAlignFrom = 1 << 20;
 // About this much transposed data is gathered before it is written out: enough for each column's
-// share to be a huge page's run (kColumnWrite, while the budget allows; a file of many columns
-// is at least not written in small pieces), and no more, since a buffer filled once costs its
-// pages (huge ones where the system gives them).
+// share to be a run of whole pages (kColumnWrite at least, so a file of many columns is not
+// written in small pieces), and no more, since every page of the buffer costs a fault the first
+// time it is filled and a small buffer stays in the cache.
 constexpr std::size_t kFlushBudgetLeast = 2u << 20;
 constexpr std::size_t kFlushBudgetMost = 16u << 20;
-constexpr std::size_t kColumnWrite = 2u << 20;
+constexpr std::size_t kColumnWrite = 64u << 10;
 
 std::size_t FlushBudget(std::size_t columns) {
   return std::clamp(columns * kColumnWrite, kFlushBudgetLeast, kFlushBudgetMost);
