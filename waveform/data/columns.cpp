@@ -98,7 +98,7 @@ ColumnSink::~ColumnSink() {
   if (writer_) writer_->Stop();
 }
 
-bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points) {
+bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes) {
   if (writer_) {
     writer_->Stop();
     writer_.reset();
@@ -112,7 +112,7 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   extremes_.clear();
   extremes_.resize(specs_.size());
   for (std::size_t k = 0; k < specs_.size(); ++k)
-    if (specs_[k].width == 1) extremes_[k].Begin(points);
+    if (extremes && specs_[k].width == 1) extremes_[k].Begin(points);
   std::vector<std::int64_t> relative(specs_.size());
   std::int64_t total = 0;
   bool aligned = false;

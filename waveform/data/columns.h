@@ -21,8 +21,9 @@ class ColumnSink {
   ~ColumnSink();
   ColumnSink(const ColumnSink&) = delete;
   ColumnSink& operator=(const ColumnSink&) = delete;
-  // Reserves room in the class file for every column of `points` points.
-  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points);
+  // Reserves room in the class file for every column of `points` points; with extremes, the
+  // block extremes of the big real columns are made as they are written (TakeExtremes).
+  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes = false);
   // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec. The
   // rows may come in pieces of any size; all of them are in the class file once the last of the
   // points is put.

@@ -533,7 +533,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
       const bool keepRows = binary && rowBytes > kAllColumnsRowBytes;
       ColumnSink sink;
-      if (!keepRows && !sink.Begin(0, columns, plot.nPoints)) {
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, true)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }

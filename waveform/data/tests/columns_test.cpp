@@ -3,6 +3,7 @@
 // the helper while the next buffer fills).
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 
 #include "data/columns.h"
@@ -38,7 +39,7 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ClearDataClass(0), 1);
     ColumnSink sink;
-    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    ASSERT_TRUE(sink.Begin(0, specs, c.points, true));
     std::int64_t r = 0;
     for (std::size_t k = 0; r < c.points; ++k) {
       std::int64_t n = std::min(c.pieces[std::min(k, c.pieces.size() - 1)], c.points - r);
@@ -60,6 +61,19 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
         for (int e = 0; e < w; ++e)
           if (column[static_cast<std::size_t>(p * w + e)] != Cell(p, specs[k].offset + e) && wrong++ == 0) first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+      // A big real column's block extremes are those of its values as written (by the helper on
+      // large loads), each block rising here from its first value to its last.
+      std::unique_ptr<BlockExtremes> e(sink.TakeExtremes(static_cast<int>(k)));
+      if (w != 1 || c.points < kBlockExtremesPoints) {
+        EXPECT_EQ(e, nullptr) << "column " << k;
+        continue;
+      }
+      ASSERT_NE(e, nullptr) << "column " << k;
+      EXPECT_TRUE(e->rising);
+      for (std::int64_t b = 0; b < c.points / kValueBlock; ++b)
+        ASSERT_TRUE(e->low[b] == column[static_cast<std::size_t>(b * kValueBlock)] &&
+                    e->high[b] == column[static_cast<std::size_t>(b * kValueBlock + kValueBlock - 1)])
+            << "column " << k << ", block " << b;
     }
   }
 }
