@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "data/store.h"
+#include "platform/hugepages.h"
 #include "viewer/text.h"
 
 namespace {
@@ -76,7 +78,7 @@ struct ColumnSink::Writer {
   bool busy = false;
   bool failed = false;
   bool quit = false;
-  std::unique_ptr<double[]> spare;
+  Buffer spare;
   std::thread thread;
 
   void Run(ColumnSink* sink) {
@@ -112,13 +114,15 @@ struct ColumnSink::Writer {
   }
 };
 
+void ColumnSink::FreeBlock::operator()(double* p) const { std::free(p); }
+
 ColumnSink::ColumnSink() = default;
 
 ColumnSink::~ColumnSink() {
   if (writer_) writer_->Stop();
 }
 
-bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points) {
+bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes) {
   if (writer_) {
     writer_->Stop();
     writer_.reset();
@@ -129,6 +133,10 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   done_ = 0;
   filled_ = 0;
   positions_.assign(specs_.size(), -1);
+  extremes_.clear();
+  extremes_.resize(specs_.size());
+  for (std::size_t k = 0; k < specs_.size(); ++k)
+    if (extremes && specs_[k].width == 1) extremes_[k].Begin(points);
   std::vector<std::int64_t> relative(specs_.size());
   std::int64_t total = 0;
   bool aligned = false;
@@ -190,6 +198,7 @@ bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::in
     std::int64_t width = specs_[k].width;
     std::int64_t position = positions_[k] + firstRow * width * 8;
     const double* from = data + bufferAt_[k];
+    if (width == 1) extremes_[k].Take(from, rows);
     bool ok = fd >= 0 ? WriteAllAt(fd, from, rows * width * 8, position)
                       : WriteClassFileAt(dataClass_, position, from, rows * width * 8) != 0;
     if (!ok) return false;
@@ -250,7 +259,10 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
   if (done_ + filled_ + nRows > points_) return false;
   while (nRows > 0) {
     // (The buffer handed to the helper is replaced by the one it wrote before, none at first.)
-    if (!buffer_) buffer_.reset(new double[bufferSize_]);
+    if (!buffer_) {
+      buffer_.reset(static_cast<double*>(plat::memory::AllocateHugeBlock(bufferSize_ * sizeof(double), 1u << 20)));
+      if (!buffer_) return false;
+    }
     std::int64_t take = std::min(nRows, flushRows_ - filled_);
     Turn(rows, rowBytes, take, buffer_.get(), filled_);
     rows += static_cast<std::size_t>(take) * rowBytes;
@@ -271,6 +283,10 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
     writer_->Stop();
     writer_.reset();
   }
+  // The pieces are written on several threads in no order, so no column's block extremes can be
+  // made on the way (a maker takes its values in order, on one thread): a plot of such a file
+  // summarises its values when it is first drawn, as one of a file of wider rows does.
+  for (BlockExtremesMaker& e : extremes_) e = BlockExtremesMaker();
   // The rows are taken a buffer's worth (flushRows_) at a time, each piece by whichever thread is
   // free; every piece of a column is then a run of whole pages written at its own place.
   const std::int64_t pieces = (points_ + flushRows_ - 1) / flushRows_;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/blockextremes.h"
+
 struct ColumnSpec {
   int offset;  // index of the column's first double within a row
   int width;   // 1 real value, 2 a (re, im) pair kept together
@@ -19,8 +21,9 @@ class ColumnSink {
   ~ColumnSink();
   ColumnSink(const ColumnSink&) = delete;
   ColumnSink& operator=(const ColumnSink&) = delete;
-  // Reserves room in the class file for every column of `points` points.
-  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points);
+  // Reserves room in the class file for every column of `points` points; with extremes, the
+  // block extremes of the big real columns are made as they are written (TakeExtremes).
+  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes = false);
   // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec. The
   // rows may come in pieces of any size; all of them are in the class file once the last of the
   // points is put.
@@ -34,6 +37,9 @@ class ColumnSink {
   enum class FileRows { Done, ReadFailed, WriteFailed, Stopped };
   FileRows PutFile(int fd, std::int64_t offset, std::size_t rowBytes,
                    bool (*progress)(std::int64_t rowsDone, void* context), void* context);
+  // The block extremes of a big real column, made as its values were written, once all the
+  // points are put (the caller owns them); null for any other column.
+  BlockExtremes* TakeExtremes(int column) { return extremes_[static_cast<std::size_t>(column)].Finish(); }
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
   static std::int64_t RowsPerBlock(std::size_t rowBytes, std::size_t budget = 16u << 20);
 
@@ -41,6 +47,7 @@ class ColumnSink {
   int dataClass_ = -1;
   std::vector<ColumnSpec> specs_;
   std::vector<std::int64_t> positions_;
+  std::vector<BlockExtremesMaker> extremes_;  // (made by whoever writes the columns, in order)
   std::int64_t points_ = 0;
   std::int64_t done_ = 0;    // rows in the class file
   std::int64_t filled_ = 0;  // rows waiting in the buffer
@@ -50,7 +57,12 @@ class ColumnSink {
   std::size_t bufferSize_ = 0;
   // Made on first use at the size Begin worked out, and never cleared: every value written out
   // was put there first, so a zero fill would only touch megabytes that are overwritten anyway.
-  std::unique_ptr<double[]> buffer_;
+  // In huge pages where the system gives them: megabytes filled at once.
+  struct FreeBlock {
+    void operator()(double* p) const;
+  };
+  using Buffer = std::unique_ptr<double[], FreeBlock>;
+  Buffer buffer_;
   // Large loads hand each full buffer to a helper that writes it while the next one is filled.
   struct Writer;
   std::unique_ptr<Writer> writer_;

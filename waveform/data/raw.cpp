@@ -560,7 +560,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
       const bool keepRows = binary && rowBytes > kTurnedRowBytes;
       ColumnSink sink;
-      if (!keepRows && !sink.Begin(0, columns, plot.nPoints)) {
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, true)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }
@@ -605,7 +605,9 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         if (keepRows)
           return AddRowsDataVector(rowsPos, static_cast<int>(rowBytes), columns[static_cast<std::size_t>(column)].offset * 8,
                                    points, name, 0, type, subKind, isComplex, x);
-        return AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);
+        DataVector* v = AddStoredDataVector(sink.Position(column), points, name, 0, type, subKind, isComplex, x);
+        if (v && !isComplex) v->extremes = sink.TakeExtremes(column);
+        return v;
       };
       DataVector* sweep = nullptr;
       bool failed = false;

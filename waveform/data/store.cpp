@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/blockextremes.h"
 #include "data/hooks.h"
 #include "data/probe.h"
 #include "data/storeview.h"
@@ -56,6 +57,7 @@ void ResetCounters(DataClass& c) {
 void FreeVector(DataVector* v) {
   ++gStoreGeneration;
   FreeDataVectorText(v);
+  delete v->extremes;
   std::free(v);
 }
 

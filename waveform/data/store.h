@@ -20,6 +20,8 @@ enum AnalysisType {
 };
 const char* AnalysisTypeName(int type);
 
+struct BlockExtremes;
+
 struct DataVector {
   char name[64];
   char* expression;
@@ -42,6 +44,9 @@ struct DataVector {
   std::int64_t rowsPos;
   std::int32_t rowBytes;
   std::int32_t rowOffset;
+  // The block extremes of a big vector's values made as they were stored (data/blockextremes.h),
+  // kept and freed with it; null when none were made.
+  BlockExtremes* extremes;
 };
 
 struct DataClassIndex;  // name index that keeps run numbering and lookups linear

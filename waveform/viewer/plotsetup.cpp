@@ -125,12 +125,12 @@ int RangeTraces(int plot, Extents* x, Extents* y, Extents* right, int yLogMode, 
     bool toRight = right && t->axis == 1;
     Extents& ye = toRight ? *right : *y;
     Extents& raw = toRight ? rawRight : rawY;
-    // A big trace gets the block extremes its drawing skips by here, in the pass over its values
-    // the set-up makes anyway: a block without NaN and without out-of-range values gives its
-    // extremes to the extents at once (the values between them change neither), and only the
-    // other blocks and the last few points are walked one by one.
+    // A big trace gets the block extremes its drawing skips by here (those the store made as its
+    // values were read, or made now in a pass over them): a block without NaN and without
+    // out-of-range values gives its extremes to the extents at once (the values between them
+    // change neither), and only the other blocks and the last few points are walked one by one.
     if (c.count >= kQuietSummaryPoints && gSkipQuietRuns && !c.quiet && gPlotTable[plot].kind != PLOT_KIND_DIGITAL)
-      c.quiet = BuildQuietSummary(c.x, c.y, c.count);
+      SummariseCachedTrace();
     const auto* summary = static_cast<const QuietSummary*>(c.quiet);
     if (summary && (summary->xs != c.x || summary->ys != c.y || summary->n != c.count)) summary = nullptr;
     int k = 0;

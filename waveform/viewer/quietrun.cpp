@@ -1,5 +1,7 @@
 #include "viewer/quietrun.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -117,23 +119,54 @@ inline int FirstLoudY(const double* ys, int from, int to, const QuietBounds& b, 
 
 }  // namespace
 
-QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
+namespace {
+
+// A summary of these arrays with room for its blocks' extremes, not yet filled in.
+QuietSummary* NewQuietSummary(const double* xs, const double* ys, int n) {
   if (!xs || !ys || n < kQuietBlock) return nullptr;
   auto* s = new (std::nothrow) QuietSummary;
   if (!s) return nullptr;
   const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
-  try {
-    s->xLow.resize(blocks);
-    s->xHigh.resize(blocks);
-    s->yLow.resize(blocks);
-    s->yHigh.resize(blocks);
-  } catch (const std::bad_alloc&) {
+  s->extremes = static_cast<double*>(plat::memory::AllocateHugeBlock(4 * blocks * sizeof(double)));
+  if (!s->extremes) {
     delete s;
     return nullptr;
   }
+  s->xLow = s->extremes;
+  s->xHigh = s->xLow + blocks;
+  s->yLow = s->xHigh + blocks;
+  s->yHigh = s->yLow + blocks;
   s->xs = xs;
   s->ys = ys;
   s->n = n;
+  return s;
+}
+
+}  // namespace
+
+QuietSummary* QuietSummaryFromExtremes(const BlockExtremes* x, const BlockExtremes* y, const double* xs,
+                                       const double* ys, int n) {
+  if (!x || !y || x->points != n || y->points != n) return nullptr;
+  QuietSummary* s = NewQuietSummary(xs, ys, n);
+  if (!s) return nullptr;
+  const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
+  for (std::size_t k = 0; k < blocks; ++k) {
+    // (The bounds of a block holding a NaN are NaN, the only value not equal to itself.)
+    const bool numbers = x->low[k] == x->low[k] && y->low[k] == y->low[k];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    s->xLow[k] = numbers ? x->low[k] : nan;
+    s->xHigh[k] = numbers ? x->high[k] : nan;
+    s->yLow[k] = numbers ? y->low[k] : nan;
+    s->yHigh[k] = numbers ? y->high[k] : nan;
+  }
+  s->xRising = x->rising;
+  return s;
+}
+
+QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
+  QuietSummary* s = NewQuietSummary(xs, ys, n);
+  if (!s) return nullptr;
+  const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
   bool rising = true;
   unsigned parts = 1;
   if (blocks >= kThreadedBlocks) parts = std::max(1u, std::min(kSummaryThreads, std::thread::hardware_concurrency()));

@@ -3,7 +3,10 @@
 // with the very tests the drawing loop makes, so the lines drawn are the same as walking the
 // points one by one.
 #pragma once
+#include <cstdlib>
 #include <vector>
+
+#include "data/blockextremes.h"
 
 struct QuietBounds {
   double axisXMin, axisXMax, axisYMin, axisYMax;
@@ -14,16 +17,32 @@ struct QuietBounds {
 // once when the values are loaded; a block holding a NaN has NaN bounds, so it is never passed
 // over whole. Whole blocks are tested against the bounds at once: rounding is monotonic, so when
 // the block's extremes are within a pixel of the last value drawn, every value between them is.
-constexpr int kQuietBlock = 64;
+constexpr int kQuietBlock = kValueBlock;
 struct QuietSummary {
   const double* xs = nullptr;
   const double* ys = nullptr;
   int n = 0;
-  std::vector<double> xLow, xHigh, yLow, yHigh;
+  // Each `blocks` long, in one block of memory (megabytes for a big trace, all of it written at
+  // once: taken in huge pages, not cleared first).
+  double* xLow = nullptr;
+  double* xHigh = nullptr;
+  double* yLow = nullptr;
+  double* yHigh = nullptr;
   bool xRising = false;  // X never falls (and holds no NaN)
+
+  QuietSummary() = default;
+  QuietSummary(const QuietSummary&) = delete;
+  QuietSummary& operator=(const QuietSummary&) = delete;
+  ~QuietSummary() { std::free(extremes); }
+  double* extremes = nullptr;  // the block the four arrays lie in
 };
 // Null when there is no room for it (the drawing then walks every point).
 QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);
+// The same from the block extremes the store made of the vectors whose values xs and ys are (as
+// they are stored, all n of them): X's bounds and Y's side by side, all four NaN where either
+// block holds a NaN. Null when either has none of n points, or there is no room.
+QuietSummary* QuietSummaryFromExtremes(const BlockExtremes* x, const BlockExtremes* y, const double* xs,
+                                       const double* ys, int n);
 // Traces of at least this many points get a summary (the plot set-up makes it, and takes the
 // trace's extents from it; the drawing uses it after).
 constexpr int kQuietSummaryPoints = 1 << 16;

@@ -543,8 +543,7 @@ void DrawPlotTraces(int rightAxis) {
       DrawDigitalTrace(xs, ys, n, &state, t->levelOffset);
     } else {
       // A big trace gets its block extremes once, kept with its values for every redraw.
-      if (n >= kQuietSummaryPoints && gSkipQuietRuns && !gTraceDataCache.quiet)
-        gTraceDataCache.quiet = BuildQuietSummary(xs, ys, n);
+      if (n >= kQuietSummaryPoints && gSkipQuietRuns) SummariseCachedTrace();
       gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
       DrawXYTrace(xs, ys, n, &state);
       RestoreClipRegion();

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include "data/hooks.h"
 #include "data/expressions.h"
 #include "data/storeview.h"
+#include "platform/hugepages.h"
 #include "viewer/messages.h"
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
@@ -28,19 +28,12 @@ void InitTrace(TraceItem* t) {
   t->width = 1;
 }
 
-// A buffer of many megabytes is taken in huge pages where the system gives them: filling it then
-// takes a page fault per 2 MiB instead of one per 4 KiB, which for a trace of millions of points
-// costs more than reading its values.
+// A buffer of many megabytes is taken in huge pages where the system gives them: for a trace of
+// millions of points a fault per 4 KiB page costs more than reading its values.
 void* AllocateValues(std::size_t bytes) {
-  constexpr std::size_t kHuge = 2u << 20;
-  if (bytes >= 2 * kHuge) {
-    std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-    if (void* block = std::aligned_alloc(kHuge, rounded)) {
-      madvise(block, rounded, MADV_HUGEPAGE);  // only a hint: without it the pages are small
-      return block;
-    }
-  }
-  return wv::AllocateMemory(bytes, 0);
+  void* block = plat::memory::AllocateHugeBlock(bytes);
+  if (!block) ReportOutOfMemory(0);
+  return block;
 }
 
 // Lets a buffer go: a view of the store's values is given back, a buffer of the cache's own freed.
@@ -362,6 +355,16 @@ int LoadTraceData(int index, int xLog, int yLogMode, int report) {
   c.count = usable;
   gCachedY = t->yVector;
   return 1;
+}
+
+void SummariseCachedTrace() {
+  TraceDataCache& c = gTraceDataCache;
+  if (c.quiet) return;
+  // Values seen where the store keeps them, all of them, are those it made the extremes of.
+  const DataVector* y = gCachedY;
+  if (c.xMapped && c.yMapped && c.xVector && y && c.xVector->pointCount == c.count && y->pointCount == c.count)
+    c.quiet = QuietSummaryFromExtremes(c.xVector->extremes, y->extremes, c.x, c.y, c.count);
+  if (!c.quiet) c.quiet = BuildQuietSummary(c.x, c.y, c.count);
 }
 
 unsigned gTraceDataGeneration = 0;

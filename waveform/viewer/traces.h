@@ -51,6 +51,9 @@ extern TraceItem** gTraceItems;
 extern int gTraceCapacity;
 extern DataVector* gXVectorOverride;
 extern TraceDataCache gTraceDataCache;
+// Gives the trace the cache holds its block extremes (quiet) when it has none yet: those the
+// store made of its vectors when the cache sees their values as stored, else made from them.
+void SummariseCachedTrace();
 
 int EnsureTraceCapacity(int n);
 TraceItem* NewTraceItem();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 #include "gui/gui_internal.h"
+#include "platform/hugepages.h"
 #include "platform/testkit.h"
 
 namespace plat {
@@ -626,7 +627,18 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return nullptr;
   auto* o = new GdiObject;
   o->type = GdiObject::Bitmap;
-  o->image = QImage(width, height, QImage::Format_RGB32);
+  // A bitmap of a window's size is megabytes filled at once: it is taken in huge pages (see
+  // platform/hugepages.h), a fault per 2 MiB instead of one per 4 KiB.
+  const qsizetype stride = static_cast<qsizetype>(width) * 4;
+  const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (bytes >= 2 * plat::memory::kHugePage) {
+    if (void* block = plat::memory::AllocateHugeBlock(bytes)) {
+      o->image = QImage(static_cast<uchar*>(block), width, height, stride, QImage::Format_RGB32,
+                        [](void* p) { std::free(p); }, block);
+      if (o->image.isNull()) std::free(block);
+    }
+  }
+  if (o->image.isNull()) o->image = QImage(width, height, QImage::Format_RGB32);
   if (o->image.isNull()) {
     delete o;
     return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ClearDataClass(0), 1);
     ColumnSink sink;
-    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    ASSERT_TRUE(sink.Begin(0, specs, c.points, true));
     std::int64_t r = 0;
     for (std::size_t k = 0; r < c.points; ++k) {
       std::int64_t n = std::min(c.pieces[std::min(k, c.pieces.size() - 1)], c.points - r);
@@ -63,6 +64,19 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
         for (int e = 0; e < w; ++e)
           if (column[static_cast<std::size_t>(p * w + e)] != Cell(p, specs[k].offset + e) && wrong++ == 0) first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+      // A big real column's block extremes are those of its values as written (by the helper on
+      // large loads), each block rising here from its first value to its last.
+      std::unique_ptr<BlockExtremes> e(sink.TakeExtremes(static_cast<int>(k)));
+      if (w != 1 || c.points < kBlockExtremesPoints) {
+        EXPECT_EQ(e, nullptr) << "column " << k;
+        continue;
+      }
+      ASSERT_NE(e, nullptr) << "column " << k;
+      EXPECT_TRUE(e->rising);
+      for (std::int64_t b = 0; b < c.points / kValueBlock; ++b)
+        ASSERT_TRUE(e->low[b] == column[static_cast<std::size_t>(b * kValueBlock)] &&
+                    e->high[b] == column[static_cast<std::size_t>(b * kValueBlock + kValueBlock - 1)])
+            << "column " << k << ", block " << b;
     }
   }
 }
@@ -145,7 +159,7 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
     const int fd = open(Path("rows.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ColumnSink sink;
-    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    ASSERT_TRUE(sink.Begin(0, specs, c.points, true));  // with block extremes, as the raw reader asks
     struct Told {
       Then then;
       std::int64_t calls = 0, last = 0;
@@ -177,6 +191,19 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
           if (column[static_cast<std::size_t>(p * w + e)] != HostileBits(p, specs[k].offset + e) && wrong++ == 0)
             first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+      // Block extremes, where the sink gives any, are those of a walk over the column in order
+      // (the pieces are written on several threads in no order).
+      std::unique_ptr<BlockExtremes> got(sink.TakeExtremes(static_cast<int>(k)));
+      if (!got) continue;
+      BlockExtremesMaker walk;
+      walk.Begin(c.points);
+      walk.Take(reinterpret_cast<const double*>(column.data()), c.points);
+      std::unique_ptr<BlockExtremes> want(walk.Finish());
+      ASSERT_NE(want, nullptr);
+      EXPECT_EQ(got->rising, want->rising) << "column " << k;
+      const auto bytes = static_cast<std::size_t>(c.points / kValueBlock) * sizeof(double);
+      EXPECT_EQ(std::memcmp(got->low, want->low, bytes), 0) << "column " << k;
+      EXPECT_EQ(std::memcmp(got->high, want->high, bytes), 0) << "column " << k;
     }
   }
 }

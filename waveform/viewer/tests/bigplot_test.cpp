@@ -5,12 +5,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "data/blockextremes.h"
 #include "data/hooks.h"
 #include "data/raw.h"
+#include "data/storeview.h"
 #include "data/tests/test_support.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
@@ -18,6 +21,7 @@
 #include "viewer/plotareas.h"
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
+#include "viewer/quietrun.h"
 #include "viewer/render.h"
 #include "viewer/tests/render_support.h"
 #include "viewer/status.h"
@@ -74,13 +78,13 @@ class BigPlotTest : public StoreTest {
     gPlotCancelRequested = gPlotCancelPending = 0;
     StoreTest::TearDown();
   }
-  void AddBothTraces() {
+  void AddBothTraces(int points = kPoints) {
     ClearTraceList();
     ResetPlotLayout();
     for (const char* name : {"V(A)", "V(B)"}) {
       DataVector* v = FindDataVector(name, 0, ANALYSIS_TRANSIENT, -1, -1, 0);
       ASSERT_NE(v, nullptr) << name;
-      ASSERT_EQ(v->pointCount, kPoints);
+      ASSERT_EQ(v->pointCount, points);
       AddTrace(v, v->name, 0);
     }
     gPlotTable[0].lastColor = 16;
@@ -161,6 +165,87 @@ TEST_F(BigPlotTest, EscapeWhileTheFirstPlotIsSetUpOrDrawnAsksAndYesStopsIt) {
   EXPECT_EQ(Render(), undisturbed);
   EXPECT_EQ(gPointsDrawn, allPoints);
   EXPECT_EQ(asked.size(), 3u);
+}
+
+// A binary raw file of these rows (TIME, V(A), V(B) each) as ngspice writes it.
+void WriteRawRows(const std::string& path, const std::vector<double>& rows) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Title: hostile\nDate: Mon Dec 14 12:00:00 2026\nPlotname: Transient Analysis\nFlags: real\n"
+         "No. Variables: 3\nNo. Points: "
+      << rows.size() / 3 << "\nVariables:\n\t0\ttime\ttime\n\t1\tv(a)\tvoltage\n\t2\tv(b)\tvoltage\nBinary:\n";
+  out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
+}
+
+// The block extremes the store makes while it reads a big file stand for the pass over the values
+// the set-up made before: the summary of each trace is the same bit for bit, and so are the
+// picture and the count of points, with NaNs, zeros of both signs, infinities, values past 1e100
+// and a falling X where blocks meet.
+TEST_F(BigPlotTest, BlockExtremesMadeWhileReadingGiveThePictureOfAPassOverTheValues) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  constexpr int n = 5 * 65536 + 41;
+  for (bool fall : {false, true}) {
+    SCOPED_TRACE(fall ? "X falls once" : "X rises");
+    std::vector<double> rows(3 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      rows[3 * i] = i * 1e-9;
+      rows[3 * i + 1] = std::sin(i * 3e-5) + 0.02 * std::sin(i * 0.7);
+      rows[3 * i + 2] = i < n / 2 ? (i % 5 == 0 ? -0.0 : 0.0) : 0.25 * std::cos(i * 1e-5);  // zeros first
+    }
+    const std::pair<int, double> a[] = {{63, nan}, {64, 0.0}, {65, -0.0}, {128, -0.0}, {129, 0.0},
+                                        {70000, inf}, {70001, -inf}, {90000, 2e100}, {n - 2, nan}};
+    for (auto [at, value] : a) rows[3 * at + 1] = value;
+    rows[3 * (64 * 900) + 2] = nan;
+    rows[3 * (64 * 1500)] = nan;  // a gap in X
+    if (fall) rows[3 * (64 * 2000)] = rows[3 * (64 * 2000 - 1)] - 1e-6;
+    WriteRawRows(Path("hostile.raw"), rows);
+    ClearPlot();
+    ClearTraceList();
+    ClearAllDataClasses();
+    ASSERT_EQ(ReadSpice3RawFile(Path("hostile.raw").c_str(), 1), 3);
+    CloseStatusWindow();
+    DataVector* x = FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(x, nullptr);
+    std::vector<DataVector*> ys;
+    for (const char* name : {"V(A)", "V(B)"}) ys.push_back(FindDataVector(name, 0, ANALYSIS_TRANSIENT, -1, -1, 0));
+    ASSERT_TRUE(ys[0] && ys[1]);
+    ASSERT_TRUE(x->extremes && ys[0]->extremes && ys[1]->extremes) << "the reading made them";
+    EXPECT_EQ(x->extremes->rising, false) << "(a NaN in X)";
+
+    // Trace by trace, against the summary made from the values.
+    StoredValues xv, yv;
+    ASSERT_EQ(xv.Load(x), n);
+    for (DataVector* y : ys) {
+      ASSERT_EQ(yv.Load(y), n);
+      std::unique_ptr<QuietSummary> fromStore(QuietSummaryFromExtremes(x->extremes, y->extremes, xv.data(), yv.data(), n));
+      std::unique_ptr<QuietSummary> walked(BuildQuietSummary(xv.data(), yv.data(), n));
+      ASSERT_TRUE(fromStore && walked);
+      EXPECT_EQ(fromStore->xRising, walked->xRising);
+      EXPECT_EQ(std::memcmp(fromStore->extremes, walked->extremes, 4 * (n / kQuietBlock) * sizeof(double)), 0)
+          << y->name << ": the same bits, NaNs included";
+    }
+    xv.Release();
+    yv.Release();
+
+    // The picture and the points, with the store's extremes and then without them.
+    AddBothTraces(n);
+    SetUpAndRedrawPlot();
+    ASSERT_EQ(gPlotLoaded, 1);
+    const long long expected = gExpectedPoints;
+    const std::vector<COLORREF> withExtremes = Render();
+    const long long drawn = gPointsDrawn;
+    for (DataVector* v : {x, ys[0], ys[1]}) {
+      delete v->extremes;
+      v->extremes = nullptr;
+    }
+    ClearPlot();
+    FreeTraceDataCache();
+    AddBothTraces(n);
+    SetUpAndRedrawPlot();
+    ASSERT_EQ(gPlotLoaded, 1);
+    EXPECT_EQ(gExpectedPoints, expected);
+    EXPECT_EQ(Render(), withExtremes);
+    EXPECT_EQ(gPointsDrawn, drawn);
+  }
 }
 
 // Esc while the file is read, answered No, then Yes: No reads on to the whole file; Yes stops the

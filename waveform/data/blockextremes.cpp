@@ -1,0 +1,142 @@
+#include "data/blockextremes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/hugepages.h"
+
+namespace {
+
+// The extremes of one whole block as a walk from its first value keeps them (std::min and
+// std::max keep the first of equal values); whether it holds a NaN.
+bool WalkBlock(const double* v, double* low, double* high) {
+  double lo = v[0], hi = v[0];
+  bool nan = false;
+  for (int j = 0; j < kValueBlock; ++j) {
+    nan |= std::isnan(v[j]);
+    lo = std::min(lo, v[j]);
+    hi = std::max(hi, v[j]);
+  }
+  *low = lo;
+  *high = hi;
+  return nan;
+}
+
+// The same, two values at a time. Without a NaN the lowest and highest values are the walk's;
+// only a zero may differ, in its sign (the walk keeps the first zero, the pairs may not), so a
+// block whose extreme is a zero is walked.
+bool SummariseBlock(const double* v, double* low, double* high) {
+#if defined(__SSE2__)
+  __m128d lo = _mm_loadu_pd(v), hi = lo, nan = _mm_cmpunord_pd(lo, lo);
+  for (int j = 2; j < kValueBlock; j += 2) {
+    const __m128d x = _mm_loadu_pd(v + j);
+    lo = _mm_min_pd(lo, x);
+    hi = _mm_max_pd(hi, x);
+    nan = _mm_or_pd(nan, _mm_cmpunord_pd(x, x));
+  }
+  if (_mm_movemask_pd(nan) != 0) return true;
+  lo = _mm_min_pd(lo, _mm_unpackhi_pd(lo, lo));
+  hi = _mm_max_pd(hi, _mm_unpackhi_pd(hi, hi));
+  *low = _mm_cvtsd_f64(lo);
+  *high = _mm_cvtsd_f64(hi);
+  if (*low != 0 && *high != 0) return false;
+#endif
+  return WalkBlock(v, low, high);
+}
+
+// Whether no value of the block falls below the one before it (`before` for the first).
+bool BlockRises(const double* v, double before) {
+  bool up = v[0] >= before;
+#if defined(__SSE2__)
+  __m128d ok = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  int j = 1;
+  for (; j + 2 <= kValueBlock; j += 2) ok = _mm_and_pd(ok, _mm_cmpge_pd(_mm_loadu_pd(v + j), _mm_loadu_pd(v + j - 1)));
+  up = up && _mm_movemask_pd(ok) == 3;
+  for (; j < kValueBlock; ++j) up = up && v[j] >= v[j - 1];
+#else
+  for (int j = 1; j < kValueBlock; ++j) up = up && v[j] >= v[j - 1];
+#endif
+  return up;
+}
+
+}  // namespace
+
+BlockExtremes::~BlockExtremes() { std::free(low); }
+
+void BlockExtremesMaker::Begin(std::int64_t points) {
+  made_.reset();
+  taken_ = 0;
+  inBlock_ = 0;
+  nan_ = false;
+  if (points < kBlockExtremesPoints) return;
+  const std::int64_t blocks = points / kValueBlock;
+  auto* e = new (std::nothrow) BlockExtremes;
+  if (!e) return;
+  made_.reset(e);
+  e->low = static_cast<double*>(
+      plat::memory::AllocateHugeBlock(static_cast<std::size_t>(2 * blocks) * sizeof(double), plat::memory::kHugePage));
+  if (!e->low) {
+    made_.reset();
+    return;
+  }
+  e->high = e->low + blocks;
+  e->points = points;
+  e->rising = true;
+}
+
+void BlockExtremesMaker::TakeOne(double v) {
+  BlockExtremes& e = *made_;
+  e.rising = e.rising && (taken_ == 0 ? !std::isnan(v) : v >= last_);
+  last_ = v;
+  if (inBlock_ == 0) {
+    low_ = high_ = v;
+    nan_ = false;
+  }
+  nan_ |= std::isnan(v);
+  low_ = std::min(low_, v);
+  high_ = std::max(high_, v);
+  ++taken_;
+  if (++inBlock_ == kValueBlock) {
+    const std::int64_t k = taken_ / kValueBlock - 1;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    e.low[k] = nan_ ? nan : low_;
+    e.high[k] = nan_ ? nan : high_;
+    inBlock_ = 0;
+  }
+}
+
+void BlockExtremesMaker::Take(const double* values, std::int64_t n) {
+  if (!made_) return;
+  BlockExtremes& e = *made_;
+  if (n > e.points - taken_) {  // more than were begun: none
+    made_.reset();
+    return;
+  }
+  std::int64_t i = 0;
+  // Up to a block's start one value at a time, then whole blocks, then the rest.
+  while (i < n && (inBlock_ != 0 || taken_ == 0)) TakeOne(values[i++]);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (; i + kValueBlock <= n; i += kValueBlock) {
+    const double* v = values + i;
+    const std::int64_t k = taken_ / kValueBlock;
+    if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
+    if (e.rising) e.rising = BlockRises(v, last_);
+    last_ = v[kValueBlock - 1];
+    taken_ += kValueBlock;
+  }
+  while (i < n) TakeOne(values[i++]);
+}
+
+BlockExtremes* BlockExtremesMaker::Finish() {
+  if (!made_ || taken_ != made_->points) {
+    made_.reset();
+    return nullptr;
+  }
+  return made_.release();
+}

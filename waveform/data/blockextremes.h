@@ -1,0 +1,47 @@
+// The lowest and highest value of each block of kValueBlock values of a big stored vector, and
+// whether its values never fall. They are made while a reader turns rows into the vector's column
+// (its values pass through the cache then anyway) and kept by the store with the vector: a plot
+// of a big trace finds its ranges, and its drawing passes over quiet blocks, by them, without a
+// second pass over the values.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+constexpr int kValueBlock = 64;
+// Vectors of at least this many points get them.
+constexpr std::int64_t kBlockExtremesPoints = 1 << 16;
+
+struct BlockExtremes {
+  std::int64_t points = 0;  // the values they are of
+  bool rising = false;      // no value is below the one before it (nor a NaN)
+  // Of each whole block (points / kValueBlock of them): the extremes as a walk from the block's
+  // first value keeps them (the first of equal values, so the sign of a zero is the walk's); NaN
+  // for both when the block holds a NaN.
+  double* low = nullptr;
+  double* high = nullptr;
+
+  BlockExtremes() = default;
+  BlockExtremes(const BlockExtremes&) = delete;
+  BlockExtremes& operator=(const BlockExtremes&) = delete;
+  ~BlockExtremes();
+};
+
+// Takes a column's values in order, in pieces of any size.
+class BlockExtremesMaker {
+ public:
+  // For a column of that many points; makes nothing for a small one, or without room.
+  void Begin(std::int64_t points);
+  void Take(const double* values, std::int64_t n);
+  // The extremes, once every point was taken and no more (the caller owns them); else null.
+  BlockExtremes* Finish();
+
+ private:
+  std::unique_ptr<BlockExtremes> made_;
+  std::int64_t taken_ = 0;
+  // The block being filled, and the last value taken.
+  int inBlock_ = 0;
+  double low_ = 0, high_ = 0, last_ = 0;
+  bool nan_ = false;
+
+  void TakeOne(double v);
+};

@@ -1,0 +1,120 @@
+// The block extremes a column's values get while they are stored are those of a walk over each
+// block from its first value, bit for bit (the sign of a zero included), whatever the sizes of
+// the pieces the values come in, with NaNs, infinities and zeros of both signs where blocks and
+// pieces meet; and whether the values never fall is the walk's too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "data/blockextremes.h"
+
+namespace {
+
+// The reference: each whole block walked from its first value, std::min and std::max keeping the
+// first of equal values; rising while no value is below the one before it and the first is a
+// number.
+struct Walked {
+  std::vector<double> low, high;
+  bool rising = true;
+};
+
+Walked Walk(const std::vector<double>& v) {
+  Walked w;
+  const std::size_t blocks = v.size() / kValueBlock;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const double* b = v.data() + k * kValueBlock;
+    double lo = b[0], hi = b[0];
+    bool nan = false;
+    for (int j = 0; j < kValueBlock; ++j) {
+      nan = nan || std::isnan(b[j]);
+      lo = std::min(lo, b[j]);
+      hi = std::max(hi, b[j]);
+    }
+    w.low.push_back(nan ? std::nan("") : lo);
+    w.high.push_back(nan ? std::nan("") : hi);
+  }
+  w.rising = !std::isnan(v[0]);
+  for (std::size_t i = 1; i < v.size(); ++i) w.rising = w.rising && v[i] >= v[i - 1];
+  return w;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  constexpr int n = 2 * static_cast<int>(kBlockExtremesPoints) + 37;  // a part block at the end
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> set;  // over a slow rise
+  } cases[] = {
+      {"plain rise", {}},
+      {"NaN at block edges", {{63, nan}, {64, nan}, {128 * 64 - 1, nan}}},
+      {"NaN first", {{0, nan}}},
+      {"NaN in the part block only", {{n - 3, nan}}},
+      {"zeros of both signs as extremes", {{64, 0.0}, {65, -0.0}, {128, -0.0}, {129, 0.0}, {192, -0.0}, {255, 0.0}}},
+      {"a block of zeros", {}},
+      {"infinities", {{300, inf}, {301, -inf}, {640, -inf}}},
+      {"a fall at a block edge", {{64 * 70, 0.0}}},
+      {"a fall in the part block", {{n - 1, -1.0}}},
+      {"equal values", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = 1 + i * 1e-3;
+    if (std::strcmp(c.what, "a block of zeros") == 0)
+      for (int i = 512; i < 640; ++i) v[i] = (i % 3 == 0) ? -0.0 : 0.0;
+    if (std::strcmp(c.what, "equal values") == 0) std::fill(v.begin(), v.end(), 2.5);
+    for (auto [at, value] : c.set) v[at] = value;
+    const Walked w = Walk(v);
+    // One piece; pieces of odd sizes that start and end inside blocks; single values, then blocks.
+    for (const std::vector<int>& pieces : {std::vector<int>{n}, std::vector<int>{1, 63, 65, 127, 4097, 3},
+                                           std::vector<int>{1}, std::vector<int>{64, 1, 64 * 9}}) {
+      BlockExtremesMaker maker;
+      maker.Begin(n);
+      int at = 0;
+      for (std::size_t k = 0; at < n; ++k) {
+        const int size = std::min(pieces[std::min(k, pieces.size() - 1)], n - at);
+        maker.Take(v.data() + at, size);
+        at += size;
+      }
+      std::unique_ptr<BlockExtremes> e(maker.Finish());
+      ASSERT_NE(e, nullptr) << c.what;
+      EXPECT_EQ(e->points, n);
+      EXPECT_EQ(e->rising, w.rising) << c.what;
+      for (std::size_t k = 0; k < w.low.size(); ++k) {
+        ASSERT_TRUE(SameBits(e->low[k], w.low[k])) << c.what << ": block " << k << " low " << e->low[k];
+        ASSERT_TRUE(SameBits(e->high[k], w.high[k])) << c.what << ": block " << k << " high " << e->high[k];
+      }
+    }
+  }
+}
+
+TEST(BlockExtremes, NoneForASmallColumnNorForOneNotWhollyTaken) {
+  std::vector<double> v(kBlockExtremesPoints + 1, 1.0);
+  BlockExtremesMaker small;
+  small.Begin(kBlockExtremesPoints - 1);
+  small.Take(v.data(), kBlockExtremesPoints - 1);
+  EXPECT_EQ(small.Finish(), nullptr);
+  BlockExtremesMaker part;  // fewer values than begun
+  part.Begin(kBlockExtremesPoints);
+  part.Take(v.data(), kBlockExtremesPoints - 1);
+  EXPECT_EQ(part.Finish(), nullptr);
+  BlockExtremesMaker more;  // more values than begun
+  more.Begin(kBlockExtremesPoints);
+  more.Take(v.data(), kBlockExtremesPoints + 1);
+  EXPECT_EQ(more.Finish(), nullptr);
+  BlockExtremesMaker whole;
+  whole.Begin(kBlockExtremesPoints);
+  whole.Take(v.data(), kBlockExtremesPoints);
+  std::unique_ptr<BlockExtremes> e(whole.Finish());
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->rising);
+  EXPECT_EQ(e->low[0], 1.0);
+}
+
+}  // namespace
