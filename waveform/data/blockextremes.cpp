@@ -28,7 +28,9 @@ bool WalkBlock(const double* v, double* low, double* high) {
   return nan;
 }
 
-// The same, two values at a time. Without a NaN the lowest and highest values are the walk's;
+}  // namespace
+
+// Two values at a time. Without a NaN the lowest and highest values are the walk's (WalkBlock's);
 // only a zero may differ, in its sign (the walk keeps the first zero, the pairs may not), so a
 // block whose extreme is a zero is walked.
 bool SummariseBlock(const double* v, double* low, double* high) {
@@ -64,8 +66,6 @@ bool BlockRises(const double* v, double before) {
 #endif
   return up;
 }
-
-}  // namespace
 
 BlockExtremes::~BlockExtremes() { std::free(low); }
 

@@ -26,6 +26,12 @@ struct BlockExtremes {
   ~BlockExtremes();
 };
 
+// The extremes of one whole block of kValueBlock values, those a walk from its first value keeps;
+// true (and the extremes not to be used) when it holds a NaN.
+bool SummariseBlock(const double* v, double* low, double* high);
+// Whether no value of the block falls below the one before it (`before` for the first).
+bool BlockRises(const double* v, double before);
+
 // Takes a column's values in order, in pieces of any size.
 class BlockExtremesMaker {
  public:

@@ -158,17 +158,13 @@ void LineToDevice(int dx, int dy) {
 }
 
 void LineToPlot(int x, int y) {
-  if (gLineBatch.active && !gPlotPen.dotted) {
-    int dx, dy;
-    DevicePoint(x, y, &dx, &dy);
-    LineToDevice(dx, dy);
-  } else if (gPlotPen.dotted) {
+  if (gPlotPen.dotted) {
     FlushLineBatch();
     DrawLineDda(gCurrentPoint.x, gCurrentPoint.y, x, y);
   } else {
     int dx, dy;
     DevicePoint(x, y, &dx, &dy);
-    LineTo(gDrawDC, dx, dy);
+    LineToDevice(dx, dy);  // gathered while a batch is open, else drawn at once
   }
   gCurrentPoint = {x, y};
 }

@@ -46,19 +46,11 @@ bool SummariseBlocks(QuietSummary* s, std::size_t first, std::size_t last) {
   for (std::size_t k = first; k < last; ++k) {
     const double* x = xs + k * kQuietBlock;
     const double* y = ys + k * kQuietBlock;
-    double xl = x[0], xh = x[0], yl = y[0], yh = y[0];
-    bool nanSeen = false;
-    bool up = true;
-    for (int j = 0; j < kQuietBlock; ++j) {
-      nanSeen |= std::isnan(x[j]) || std::isnan(y[j]);
-      up &= x[j] >= lastX;
-      lastX = x[j];
-      xl = std::min(xl, x[j]);
-      xh = std::max(xh, x[j]);
-      yl = std::min(yl, y[j]);
-      yh = std::max(yh, y[j]);
-    }
-    rising = rising && up;
+    double xl = 0, xh = 0, yl = 0, yh = 0;
+    const bool xNan = SummariseBlock(x, &xl, &xh);
+    const bool nanSeen = SummariseBlock(y, &yl, &yh) || xNan;
+    rising = rising && BlockRises(x, lastX);
+    lastX = x[kQuietBlock - 1];
     s->xLow[k] = nanSeen ? nan : xl;
     s->xHigh[k] = nanSeen ? nan : xh;
     s->yLow[k] = nanSeen ? nan : yl;
