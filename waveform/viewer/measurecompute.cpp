@@ -3,6 +3,7 @@
 // arrays, whatever the values (NaN compares false and is passed over).
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "data/complexeval.h"
@@ -41,22 +42,34 @@ bool MeanLevel(const double* x, const double* y, int n, double xFrom, double xTo
 template <typename F>
 int IntegrateInRange(const double* x, const double* y, int n, double xFrom, double xTo, F f, double* sum,
                      double* span, double* firstY) {
-  int inside = 0;
-  double px = 0, py = 0, x0 = 0;
   *sum = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
-    double fy = f(y[i]);
-    if (inside == 0) {
-      x0 = x[i];
-      *firstY = fy;
-    } else {
-      *sum += (fy + py) * 0.5 * (x[i] - px);
+  *span = 0;
+  int i = 0;
+  while (i < n && !IsInMeasureRange(xFrom, xTo, x[i])) ++i;
+  if (i >= n) return 0;
+  double px = x[i], py = f(y[i]);
+  const double x0 = px;
+  *firstY = py;
+  int inside = 1;
+  // The running sum is kept in a local (written through the pointer, which may alias the values,
+  // each step would wait for its store to be read back), and a range unset on both sides is not
+  // tested at each point: the loop stays small enough to run at the speed of its adds.
+  double total = 0;
+  auto walk = [&](auto tested) {
+    for (++i; i < n; ++i) {
+      if (tested && !IsInMeasureRange(xFrom, xTo, x[i])) continue;
+      const double fy = f(y[i]);
+      total += (fy + py) * 0.5 * (x[i] - px);
+      px = x[i];
+      py = fy;
+      ++inside;
     }
-    px = x[i];
-    py = fy;
-    ++inside;
-  }
+  };
+  if (xFrom >= wv::UNSET_VALUE && xTo >= wv::UNSET_VALUE)
+    walk(std::false_type{});
+  else
+    walk(std::true_type{});
+  *sum = total;
   *span = px - x0;
   return inside;
 }

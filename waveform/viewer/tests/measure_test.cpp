@@ -3,6 +3,7 @@
 // ngspice as the outside oracle: its .meas and fourier results on the same simulated data.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -286,6 +287,78 @@ TEST(MeasureComputation, DelayFindsWhatAPointByPointWalkFinds) {
           FindDelay(x.data(), c.y1.data(), y2, n, c.level1, c.level2, c.edge1, c.edge2, c.xFrom, c.xTo, same, &got);
       EXPECT_EQ(found, wantFound) << c.name << (same ? " (one waveform)" : "");
       EXPECT_EQ(got, want) << c.name << (same ? " (one waveform)" : "");
+    }
+  }
+}
+
+TEST(MeasureComputation, MeanRmsAndAreaAreThoseOfAPointByPointWalk) {
+  // The trapezoid over the in-range points, tested at every point, in the order they come.
+  auto walk = [](const double* x, const double* y, int n, double xFrom, double xTo, bool square, double* sum,
+                 double* span, double* firstY) {
+    int inside = 0;
+    double px = 0, py = 0, x0 = 0, total = 0;
+    for (int i = 0; i < n; ++i) {
+      if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
+      const double fy = square ? y[i] * y[i] : y[i];
+      if (inside == 0) {
+        x0 = x[i];
+        *firstY = fy;
+      } else {
+        total += (fy + py) * 0.5 * (x[i] - px);
+      }
+      px = x[i];
+      py = fy;
+      ++inside;
+    }
+    *sum = total;
+    *span = px - x0;
+    return inside;
+  };
+  constexpr int n = 200;
+  std::vector<double> x(n), y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i * 1e-3;
+    y[i] = std::sin(i * 0.37) * 3 + 1e-3 * i;
+  }
+  // X that leaves the range and comes back, a NaN and an infinity in the values.
+  std::vector<double> xBack = x, yOdd = y;
+  for (int i = 50; i < 60; ++i) xBack[i] = 0.5;
+  yOdd[17] = std::nan("");
+  yOdd[120] = INFINITY;
+  struct Case {
+    const char* name;
+    const std::vector<double>* x;
+    const std::vector<double>* y;
+    double xFrom, xTo;
+  };
+  const Case cases[] = {
+      {"no range", &x, &y, U, U},
+      {"a start only", &x, &y, 0.0505, U},
+      {"an end only", &x, &y, U, 0.0505},
+      {"both ends", &x, &y, 0.0305, 0.1505},
+      {"one point", &x, &y, 0.04, 0.04},
+      {"no point", &x, &y, 0.0405, 0.0406},
+      {"X leaving the range and back", &xBack, &y, U, 0.2},
+      {"NaN and infinity", &x, &yOdd, U, U},
+      {"NaN and infinity in a range", &x, &yOdd, 0.01, 0.1},
+  };
+  for (const Case& c : cases) {
+    double sum, span, firstY;
+    const int inside = walk(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, false, &sum, &span, &firstY);
+    double mean = -7, area = -7;
+    ASSERT_EQ(ComputeMeanInRange(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, &mean), inside > 0 ? 1 : 0) << c.name;
+    ComputeAreaInRange(c.x->data(), c.y->data(), n, 0, 0, c.xFrom, c.xTo, &area);
+    EXPECT_EQ(std::memcmp(&area, &sum, sizeof sum), 0) << c.name << ": area " << area << ", walk " << sum;
+    if (inside > 0) {
+      const double want = inside == 1 || span == 0 ? firstY : sum / span;
+      EXPECT_EQ(std::memcmp(&mean, &want, sizeof want), 0) << c.name << ": mean " << mean << ", walk " << want;
+    }
+    const int squares = walk(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, true, &sum, &span, &firstY);
+    double rms = -7;
+    ASSERT_EQ(ComputeRmsInRange(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, &rms), squares > 0 ? 1 : 0) << c.name;
+    if (squares > 0) {
+      const double want = std::sqrt(squares == 1 || span == 0 ? firstY : sum / span);
+      EXPECT_EQ(std::memcmp(&rms, &want, sizeof want), 0) << c.name << ": RMS " << rms << ", walk " << want;
     }
   }
 }
