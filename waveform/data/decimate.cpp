@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/openfile.h"
+#include "data/streambuffer.h"
 #include "platform/files.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
@@ -27,6 +28,8 @@ namespace {
 // The data file read and the decimated file written: a new file beside its target, renamed into
 // place only when complete (never written through a link under the target's name).
 struct Files {
+  // Declared first, so that they outlive the streams closed below.
+  StreamBuffer inBuffer, outBuffer;
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
   char scratch[PATH_MAX] = "";
@@ -118,8 +121,8 @@ int DecimateProbeFileWithIncrement(const char* fileName, const char* decimatedNa
     ShowViewerInfo("Error opening file to save decimated data:\n%s", decimatedName);
     return -1;
   }
-  std::setvbuf(f.in, nullptr, _IOFBF, 1 << 22);
-  std::setvbuf(f.out, nullptr, _IOFBF, 1 << 20);
+  f.inBuffer.Give(f.in, 1 << 22);
+  f.outBuffer.Give(f.out, 1 << 20);
   struct stat st {};
   std::int64_t fileSize = fstat(fileno(f.in), &st) == 0 ? st.st_size : 0;
   // Header: text, version, name length, value size and the three texts.

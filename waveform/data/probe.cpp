@@ -14,6 +14,7 @@
 #include "data/decimate.h"
 #include "data/names.h"
 #include "data/openfile.h"
+#include "data/streambuffer.h"
 #include "platform/files.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
@@ -387,9 +388,10 @@ void FreeString(char*& s) {
 // Gathers the values of several vectors of one block in a single pass over its records.
 int LoadBlockVectors(const std::string& path, Layout layout, int valueSize, std::int64_t blockPos,
                      std::vector<DataVector*>& vectors, std::vector<bool>& loaded) {
+  StreamBuffer buffer;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  buffer.Give(f, 1 << 20);
   BlockHeader h;
   int errorCode = 0;
   if (std::fseek(f, static_cast<long>(blockPos), SEEK_SET) != 0 || !ReadBlockHeader(f, layout, &h, &errorCode)) {
@@ -601,7 +603,8 @@ int ReadProbeFile(const char* fileName) {
       unlink(copy);
     }
   }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  StreamBuffer buffer;
+  buffer.Give(f, 1 << 20);
   std::string readName = gProbeRead.copied ? gProbeRead.copyName : fileName;
   int blockNumber = 0;
   std::vector<DataVector*> made;
@@ -626,7 +629,8 @@ int ReadProbeFile(const char* fileName) {
       FreeString(gProbeRead.decimatedName);
       gProbeRead.decimatedName = DuplicateString(decimated);
       CopyText(gDecimatedFileName, sizeof gDecimatedFileName, decimated);
-      std::setvbuf(d, nullptr, _IOFBF, 1 << 20);
+      StreamBuffer decimatedBuffer;
+      decimatedBuffer.Give(d, 1 << 20);
       readName = decimated;
       result = ReadOpenProbeFile(d, decimated, readName.c_str(), &blockNumber, nullptr, &made);
       std::fclose(d);

@@ -17,6 +17,7 @@
 #include "data/names.h"
 #include "data/openfile.h"
 #include "data/store.h"
+#include "data/streambuffer.h"
 #include "data/texttables.h"
 #include "platform/mmsystem.h"
 #include "platform/winuser.h"
@@ -129,12 +130,13 @@ class SampleSink {
 }  // namespace
 
 int ReadWaveFile(const char* fileName) {
+  wv::StreamBuffer buffer;
   std::FILE* f = std::fopen(fileName, "rb");
   if (!f) {
     ShowViewerWarning("Cannot open audio wavefile:\n%s", fileName);
     return 0;
   }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  buffer.Give(f, 1 << 16);
   struct Closer {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
