@@ -2,6 +2,7 @@
 // a block with their names, conflicts and shorts.
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "editing/tests/connect_support.h"
 #include "netlist/connectivity.h"
 #include "netlist/nodetable.h"
@@ -110,6 +111,35 @@ TEST_F(ConnectivityTest, NodesAreNumberedInListOrderWithoutGaps) {
   EXPECT_EQ(d->node, 2);
   EXPECT_EQ(gNodeCount, 3);
   EXPECT_EQ(gNodeTable[1].connections, 3);
+}
+
+TEST_F(ConnectivityTest, ABigSheetKeepsItsNodesAndTheTableCapacityItSaves) {
+  // 100 rows of two wires joined by a third that comes later in the list: the table grows well past
+  // its first 32 entries, one node per row.
+  constexpr int kRows = 100;
+  std::vector<WireSegment*> a, b, c;
+  for (int k = 0; k < kRows; ++k) {
+    a.push_back(Wire(0, 40 * k, 40, 40 * k));
+    b.push_back(Wire(80, 40 * k, 120, 40 * k));
+  }
+  for (int k = 0; k < kRows; ++k) c.push_back(Wire(40, 40 * k, 80, 40 * k));
+  Number();
+  for (int k = 0; k < kRows; ++k) {
+    EXPECT_EQ(a[k]->node, k + 1) << k;
+    EXPECT_EQ(b[k]->node, k + 1) << k;
+    EXPECT_EQ(c[k]->node, k + 1) << k;
+    EXPECT_EQ(gNodeTable[k + 1].connections, 3) << k;
+  }
+  EXPECT_EQ(gNodeCount, kRows + 1);
+  // The capacity the sheet saves grows by 32 past each node number that does not fit.
+  int capacity = 32;
+  for (int number = 1; number <= kRows; ++number)
+    if (number >= capacity) capacity = number + 32;
+  EXPECT_EQ(gNodeTableCapacity, capacity);
+  for (int n = gNodeCount; n < gNodeTableCapacity; ++n) {
+    EXPECT_EQ(gNodeTable[n].connections, 0) << n;
+    EXPECT_EQ(gNodeTable[n].labelIndex, -1) << n;
+  }
 }
 
 TEST_F(ConnectivityTest, AChainTouchingGroundIsNodeZero) {
