@@ -131,8 +131,10 @@ std::uint64_t RowBits(std::int64_t r, int d) {
 // falls; a file that ends before its rows fails the read, and progress that says stop stops it.
 // The big real columns get the block extremes of a walk over them in order.
 TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
-  // A row: d0 d1 (d2 d3) d4 d5 (d6 d7) d8 d9 d10; columns out of order, real and (re, im) pairs.
-  const std::vector<ColumnSpec> specs = {{4, 1}, {0, 1}, {2, 2}, {6, 2}, {1, 1}, {5, 1}, {8, 1}, {9, 1}};
+  // A row: d0 d1 (d2 d3) d4 d5 (d6 d7) d8 d9 d10; columns out of order, real and (re, im) pairs;
+  // or only a few of them, as a plot of few values a row has (and pieces of more rows).
+  const std::vector<ColumnSpec> many = {{4, 1}, {0, 1}, {2, 2}, {6, 2}, {1, 1}, {5, 1}, {8, 1}, {9, 1}};
+  const std::vector<ColumnSpec> few = {{9, 1}, {0, 1}, {3, 1}};
   constexpr int kRowDoubles = 11;
   constexpr std::int64_t kRowBytes = kRowDoubles * 8;
   enum class Then { Nothing, CutFile, StopAtOnce };
@@ -141,11 +143,13 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
     std::int64_t points;
     Then then;
     ColumnSink::FileRows result;
+    const std::vector<ColumnSpec>* specs = nullptr;  // many when null
   };
   const Case cases[] = {
       {"small", 5, Then::Nothing, ColumnSink::FileRows::Done},
       {"small, of several pieces", 70'001, Then::Nothing, ColumnSink::FileRows::Done},
       {"large", 1'000'003, Then::Nothing, ColumnSink::FileRows::Done},
+      {"large, few columns", 1'000'003, Then::Nothing, ColumnSink::FileRows::Done, &few},
       {"small, file cut short", 70'001, Then::CutFile, ColumnSink::FileRows::ReadFailed},
       {"large, file cut short", 1'000'003, Then::CutFile, ColumnSink::FileRows::ReadFailed},
       {"small, stopped", 70'001, Then::StopAtOnce, ColumnSink::FileRows::Stopped},
@@ -154,6 +158,7 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
   constexpr std::int64_t kHeader = 13;  // the rows start at no boundary of any kind
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::vector<ColumnSpec>& specs = c.specs ? *c.specs : many;
     ASSERT_EQ(ClearDataClass(0), 1);
     {
       std::vector<std::uint64_t> rows(static_cast<std::size_t>(c.points) * kRowDoubles);
