@@ -71,6 +71,8 @@ BlockExtremes::~BlockExtremes() { std::free(low); }
 
 void BlockExtremesMaker::Begin(std::int64_t points) {
   made_.reset();
+  pieceValues_ = 0;
+  pieces_.clear();
   taken_ = 0;
   inBlock_ = 0;
   nan_ = false;
@@ -113,6 +115,10 @@ void BlockExtremesMaker::TakeOne(double v) {
 
 void BlockExtremesMaker::Take(const double* values, std::int64_t n) {
   if (!made_) return;
+  if (pieceValues_ > 0) {  // taken in pieces: none
+    made_.reset();
+    return;
+  }
   BlockExtremes& e = *made_;
   if (n > e.points - taken_) {  // more than were begun: none
     made_.reset();
@@ -133,7 +139,68 @@ void BlockExtremesMaker::Take(const double* values, std::int64_t n) {
   while (i < n) TakeOne(values[i++]);
 }
 
+bool BlockExtremesMaker::SplitIntoPieces(std::int64_t pieceValues) {
+  if (!made_) return false;
+  if (taken_ != 0 || pieceValues <= 0 || pieceValues % kValueBlock != 0) {
+    made_.reset();
+    return false;
+  }
+  try {
+    pieces_.assign(static_cast<std::size_t>((made_->points + pieceValues - 1) / pieceValues), PieceEnds());
+  } catch (const std::bad_alloc&) {
+    made_.reset();
+    return false;
+  }
+  pieceValues_ = pieceValues;
+  return true;
+}
+
+void BlockExtremesMaker::TakePiece(std::int64_t piece, const double* values, std::int64_t n) {
+  if (!made_ || pieceValues_ == 0 || piece < 0 || piece >= static_cast<std::int64_t>(pieces_.size())) return;
+  BlockExtremes& e = *made_;
+  const std::int64_t first = piece * pieceValues_;
+  // Only the whole piece is taken; one cut short leaves its note untaken, and Finish makes none.
+  if (n <= 0 || n != std::min(pieceValues_, e.points - first)) return;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The first block's rise is checked from its own first value (false for a NaN); the rise from
+  // the piece before is checked by Finish.
+  bool rising = true;
+  double last = values[0];
+  std::int64_t i = 0;
+  for (; i + kValueBlock <= n; i += kValueBlock) {
+    const double* v = values + i;
+    const std::int64_t k = (first + i) / kValueBlock;
+    if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
+    if (rising) rising = BlockRises(v, last);
+    last = v[kValueBlock - 1];
+  }
+  // A part block at the column's end has no extremes; its values still count for the rise.
+  for (; i < n; ++i) {
+    rising = rising && values[i] >= last;
+    last = values[i];
+  }
+  PieceEnds& ends = pieces_[static_cast<std::size_t>(piece)];
+  ends.first = values[0];
+  ends.last = last;
+  ends.rising = rising;
+  ends.taken = true;
+}
+
 BlockExtremes* BlockExtremesMaker::Finish() {
+  if (made_ && pieceValues_ > 0) {
+    // The pieces' notes in order: the walk's rise is each piece's own and every step from one
+    // piece's last value to the next one's first (NaN fails each comparison).
+    bool rising = true;
+    for (std::size_t p = 0; p < pieces_.size() && made_; ++p) {
+      const PieceEnds& ends = pieces_[p];
+      if (!ends.taken) made_.reset();
+      else rising = rising && ends.rising && (p == 0 || ends.first >= pieces_[p - 1].last);
+    }
+    if (made_) {
+      made_->rising = rising;
+      taken_ = made_->points;
+    }
+  }
   if (!made_ || taken_ != made_->points) {
     made_.reset();
     return nullptr;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 constexpr int kValueBlock = 64;
 // Vectors of at least this many points get them.
@@ -38,11 +39,26 @@ class BlockExtremesMaker {
   // For a column of that many points; makes nothing for a small one, or without room.
   void Begin(std::int64_t points);
   void Take(const double* values, std::int64_t n);
+  // Instead of Take, straight after Begin: the column is taken in pieces of pieceValues values
+  // (a whole number of blocks; the last piece the rest), each piece by one call of TakePiece with
+  // all its values, in any order and on any thread (no two at once for the same piece). Each piece
+  // fills its own blocks' slots and notes its ends, and Finish joins the notes in order, so the
+  // extremes are those of Take's walk. False (and none made) when the pieces are not whole blocks.
+  bool SplitIntoPieces(std::int64_t pieceValues);
+  void TakePiece(std::int64_t piece, const double* values, std::int64_t n);
   // The extremes, once every point was taken and no more (the caller owns them); else null.
   BlockExtremes* Finish();
 
  private:
+  // What a piece leaves for Finish: its first and last value, whether it rises inside itself, and
+  // whether it was taken whole.
+  struct PieceEnds {
+    double first = 0, last = 0;
+    bool rising = false, taken = false;
+  };
   std::unique_ptr<BlockExtremes> made_;
+  std::int64_t pieceValues_ = 0;  // 0 unless taken in pieces
+  std::vector<PieceEnds> pieces_;
   std::int64_t taken_ = 0;
   // The block being filled, and the last value taken.
   int inBlock_ = 0;

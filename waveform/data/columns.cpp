@@ -89,7 +89,7 @@ struct ColumnSink::Writer {
       const double* d = data;
       std::int64_t first = firstRow, n = rows;
       lock.unlock();
-      bool ok = sink->WriteColumns(d, first, n, fd);
+      bool ok = sink->WriteColumns(d, first, n, fd, -1);
       lock.lock();
       if (!ok) failed = true;
       busy = false;
@@ -193,12 +193,14 @@ std::int64_t ColumnSink::RowsPerBlock(std::size_t rowBytes, std::size_t budget) 
   return power;
 }
 
-bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd) {
+bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd,
+                              std::int64_t piece) {
   for (std::size_t k = 0; k < specs_.size(); ++k) {
     std::int64_t width = specs_[k].width;
     std::int64_t position = positions_[k] + firstRow * width * 8;
     const double* from = data + bufferAt_[k];
-    if (width == 1) extremes_[k].Take(from, rows);
+    if (width == 1 && piece < 0) extremes_[k].Take(from, rows);
+    else if (width == 1) extremes_[k].TakePiece(piece, from, rows);
     bool ok = fd >= 0 ? WriteAllAt(fd, from, rows * width * 8, position)
                       : WriteClassFileAt(dataClass_, position, from, rows * width * 8) != 0;
     if (!ok) return false;
@@ -209,7 +211,7 @@ bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::in
 bool ColumnSink::Flush() {
   if (filled_ == 0) return true;
   if (!writer_) {
-    if (!WriteColumns(buffer_.get(), done_, filled_, -1)) return false;
+    if (!WriteColumns(buffer_.get(), done_, filled_, -1, -1)) return false;
     done_ += filled_;
     filled_ = 0;
     return true;
@@ -283,12 +285,12 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
     writer_->Stop();
     writer_.reset();
   }
-  // The pieces are written on several threads in no order, so no column's block extremes can be
-  // made on the way (a maker takes its values in order, on one thread): a plot of such a file
-  // summarises its values when it is first drawn, as one of a file of wider rows does.
-  for (BlockExtremesMaker& e : extremes_) e = BlockExtremesMaker();
   // The rows are taken a buffer's worth (flushRows_) at a time, each piece by whichever thread is
-  // free; every piece of a column is then a run of whole pages written at its own place.
+  // free; every piece of a column is then a run of whole pages written at its own place. The
+  // pieces are written on several threads in no order, so each piece makes the block extremes of
+  // its own blocks (a buffer's worth is a whole number of them) and the makers join the pieces'
+  // ends in order once all are in.
+  for (BlockExtremesMaker& e : extremes_) e.SplitIntoPieces(flushRows_);
   const std::int64_t pieces = (points_ + flushRows_ - 1) / flushRows_;
   const std::int64_t readRows = std::min(flushRows_, RowsPerBlock(rowBytes, kFileReadBytes));
   std::mutex mutex;
@@ -316,12 +318,10 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   };
   // Turns pieces until none is left; on the caller's thread, progress is told after each.
   auto work = [&](bool onCaller) {
-    std::unique_ptr<double[]> columns;
-    std::unique_ptr<unsigned char[]> rows;
-    try {
-      columns.reset(new double[bufferSize_]);
-      rows.reset(new unsigned char[static_cast<std::size_t>(readRows) * rowBytes]);
-    } catch (const std::bad_alloc&) {
+    // (In huge pages, as the buffer of Put: it is filled whole for each piece.)
+    Buffer columns(static_cast<double*>(plat::memory::AllocateHugeBlock(bufferSize_ * sizeof(double), 1u << 20)));
+    std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[static_cast<std::size_t>(readRows) * rowBytes]);
+    if (!columns || !rows) {
       fail(FileRows::WriteFailed);
       return;
     }
@@ -339,7 +339,7 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
         }
         Turn(rows.get(), rowBytes, m, columns.get(), r);
       }
-      if (!WriteColumns(columns.get(), first, n, writeFd)) {
+      if (!WriteColumns(columns.get(), first, n, writeFd, piece)) {
         fail(FileRows::WriteFailed);
         return;
       }

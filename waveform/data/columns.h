@@ -31,9 +31,9 @@ class ColumnSink {
   std::int64_t Position(int column) const { return positions_[static_cast<std::size_t>(column)]; }
   // Takes every row, straight after Begin: `points` rows of rowBytes bytes each, read from fd at
   // offset on a few threads at once, each reading, turning and writing pieces of its own (the
-  // turning costs more than the reading, and the writing is all that cannot go on side by side).
-  // progress is told the rows done on the caller's own thread, and stops the rest when it says
-  // false.
+  // turning costs more than the reading, and the writing is all that cannot go on side by side),
+  // and making the block extremes of its pieces when Begin asked for them. progress is told the
+  // rows done on the caller's own thread, and stops the rest when it says false.
   enum class FileRows { Done, ReadFailed, WriteFailed, Stopped };
   FileRows PutFile(int fd, std::int64_t offset, std::size_t rowBytes,
                    bool (*progress)(std::int64_t rowsDone, void* context), void* context);
@@ -47,7 +47,8 @@ class ColumnSink {
   int dataClass_ = -1;
   std::vector<ColumnSpec> specs_;
   std::vector<std::int64_t> positions_;
-  std::vector<BlockExtremesMaker> extremes_;  // (made by whoever writes the columns, in order)
+  // (Made by whoever writes the columns: in order, or a piece each as PutFile's threads write.)
+  std::vector<BlockExtremesMaker> extremes_;
   std::int64_t points_ = 0;
   std::int64_t done_ = 0;    // rows in the class file
   std::int64_t filled_ = 0;  // rows waiting in the buffer
@@ -71,8 +72,9 @@ class ColumnSink {
   // Copies nRows rows into every column's stretch of buffer (laid out as bufferAt_ says), from
   // row `at` of the stretches on.
   void Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer, std::int64_t at) const;
-  // Through fd when it is one (the helper's), else through the store.
-  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd);
+  // Through fd when it is one (the helper's), else through the store. The block extremes take
+  // the rows in order, or as that piece of PutFile's when piece is one (0 on).
+  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd, std::int64_t piece);
 };
 
 // Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the

@@ -65,14 +65,15 @@ const RawTexts kRawTexts = {
     "RAW data file: %s\ncontains %d invalid or out of range numbers",
 };
 
-// Binary rows of at most this many bytes are made into columns as they are read, a block at a
-// time on the reader's own thread.
+// The big real columns of binary rows of at most this many bytes get their block extremes as
+// they are read (a plot of so few of them is plotted whole, and soon); those of wider rows are
+// summarised when they are first drawn, as most of them never are.
 constexpr std::int64_t kAllColumnsRowBytes = 64;
-// Up to this many bytes a row, the rows of a wider plot are made into all their columns as they
-// are read too, on a few threads; wider ones are kept as they are, each column made when it is
-// first used. Beyond it a buffer of whole pages of every column grows past what the store
-// gathers before it writes, and the writes of each column's share grow so small that copying
-// the rows whole and making a column when it is used costs less.
+// Up to this many bytes a row, the rows of a binary plot are made into all their columns as they
+// are read; wider ones are kept as they are, each column made when it is first used. Beyond it
+// a buffer of whole pages of every column grows past what the store gathers before it writes, and
+// the writes of each column's share grow so small that copying the rows whole and making a
+// column when it is used costs less.
 constexpr std::int64_t kTurnedRowBytes = 8192;
 
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
@@ -285,38 +286,14 @@ std::vector<ColumnSpec> PlotColumns(const PlotState& plot) {
   return specs;
 }
 
-// A plot of few values a row is made into its columns as it is read: every column is needed
-// as soon as anything is plotted (the sweep and the traces), and making them all costs no more
-// than one pass over the rows. The rows are read in blocks small enough to stay in the cache
-// (never through a view of the file, which a file cut short meanwhile would turn into a fault).
+// A binary plot of rows up to kTurnedRowBytes is made into its columns as it is read: every
+// column of a plot of few values a row is needed as soon as anything is plotted (the sweep and the
+// traces), and for wider rows the whole copy of the rows a column would be made from later costs
+// as much as making all the columns at once (and then a first vector read costs a pass over all
+// of them again). The rows are read, turned and written a piece at a time on a few threads (never
+// through a view of the file, which a file cut short meanwhile would turn into a fault).
 ValuesResult ReadBinaryColumns(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink,
                                Progress& progress) {
-  const std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
-  const std::int64_t block = ColumnSink::RowsPerBlock(rowBytes, 256u << 10);
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(block, plot.nPoints)) * rowBytes);
-  for (std::int64_t r = 0; r < plot.nPoints; r += block) {
-    const std::int64_t n = std::min<std::int64_t>(block, plot.nPoints - r);
-    const std::size_t bytes = static_cast<std::size_t>(n) * rowBytes;
-    const std::int64_t at = offset + r * static_cast<std::int64_t>(rowBytes);
-    std::size_t got = 0;
-    while (got < bytes) {
-      ssize_t k = pread(fd, buffer.data() + got, bytes - got, at + static_cast<std::int64_t>(got));
-      if (k < 0 && errno == EINTR) continue;
-      if (k <= 0) return ValuesResult::ReadError;
-      got += static_cast<std::size_t>(k);
-    }
-    if (!sink.Put(buffer.data(), rowBytes, n)) return ValuesResult::WriteError;
-    if (!progress.Update(r + n)) return ValuesResult::Cancelled;
-  }
-  return ValuesResult::Done;
-}
-
-// A plot of wider rows is made into its columns as it is read as well (the whole copy of the
-// rows a column would be made from later costs as much as making all the columns at once, and
-// then a first vector read costs a pass over all of them again). The rows are read, turned and
-// written a piece at a time on a few threads.
-ValuesResult ReadWideBinaryColumns(int fd, std::int64_t offset, const PlotState& plot, ColumnSink& sink,
-                                   Progress& progress) {
   const std::size_t rowBytes = static_cast<std::size_t>(plot.nVars) * (plot.complex ? 16 : 8);
   auto tell = [](std::int64_t rowsDone, void* p) { return static_cast<Progress*>(p)->Update(rowsDone); };
   switch (sink.PutFile(fd, offset, rowBytes, tell, &progress)) {
@@ -560,7 +537,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
       const bool keepRows = binary && rowBytes > kTurnedRowBytes;
       ColumnSink sink;
-      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, true)) {
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, !binary || rowBytes <= kAllColumnsRowBytes)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }
@@ -571,8 +548,6 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       long long badIndex = 0;
       if (keepRows) {
         result = CopyBinaryRows(fileno(f), offset, plot, progress, &rowsPos);
-      } else if (binary && rowBytes > kAllColumnsRowBytes) {
-        result = ReadWideBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else if (binary) {
         result = ReadBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else {

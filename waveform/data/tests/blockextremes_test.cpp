@@ -1,7 +1,8 @@
 // The block extremes a column's values get while they are stored are those of a walk over each
 // block from its first value, bit for bit (the sign of a zero included), whatever the sizes of
-// the pieces the values come in, with NaNs, infinities and zeros of both signs where blocks and
-// pieces meet; and whether the values never fall is the walk's too.
+// the pieces the values come in (in order, or whole blocks a piece in any order on several
+// threads), with NaNs, infinities and zeros of both signs where blocks and pieces meet; and
+// whether the values never fall is the walk's too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "data/blockextremes.h"
@@ -44,6 +46,17 @@ Walked Walk(const std::vector<double>& v) {
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+void ExpectWalked(BlockExtremes* made, const Walked& w, std::int64_t n, const char* what) {
+  std::unique_ptr<BlockExtremes> e(made);
+  ASSERT_NE(e, nullptr) << what;
+  EXPECT_EQ(e->points, n);
+  EXPECT_EQ(e->rising, w.rising) << what;
+  for (std::size_t k = 0; k < w.low.size(); ++k) {
+    ASSERT_TRUE(SameBits(e->low[k], w.low[k])) << what << ": block " << k << " low " << e->low[k];
+    ASSERT_TRUE(SameBits(e->high[k], w.high[k])) << what << ": block " << k << " high " << e->high[k];
+  }
+}
 
 TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
@@ -82,15 +95,63 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
         maker.Take(v.data() + at, size);
         at += size;
       }
-      std::unique_ptr<BlockExtremes> e(maker.Finish());
-      ASSERT_NE(e, nullptr) << c.what;
-      EXPECT_EQ(e->points, n);
-      EXPECT_EQ(e->rising, w.rising) << c.what;
-      for (std::size_t k = 0; k < w.low.size(); ++k) {
-        ASSERT_TRUE(SameBits(e->low[k], w.low[k])) << c.what << ": block " << k << " low " << e->low[k];
-        ASSERT_TRUE(SameBits(e->high[k], w.high[k])) << c.what << ": block " << k << " high " << e->high[k];
-      }
+      ExpectWalked(maker.Finish(), w, n, c.what);
     }
+    // Whole blocks a piece, taken in no order on several threads: a block a piece, pieces that
+    // end where the fall at a block edge is (64 * 70) and where a NaN is the last value (128 * 64),
+    // and pieces of the part block's column end.
+    for (std::int64_t pieceValues : {64, 64 * 70, 128 * 64, 65536}) {
+      SCOPED_TRACE(pieceValues);
+      BlockExtremesMaker maker;
+      maker.Begin(n);
+      ASSERT_TRUE(maker.SplitIntoPieces(pieceValues));
+      const std::int64_t pieces = (n + pieceValues - 1) / pieceValues;
+      auto take = [&](std::int64_t from, std::int64_t step) {
+        for (std::int64_t p = pieces - 1 - from; p >= 0; p -= step)
+          maker.TakePiece(p, v.data() + p * pieceValues, std::min<std::int64_t>(pieceValues, n - p * pieceValues));
+      };
+      std::vector<std::thread> threads;
+      for (int t = 1; t < 3; ++t) threads.emplace_back(take, t, 3);
+      take(0, 3);
+      for (std::thread& t : threads) t.join();
+      ExpectWalked(maker.Finish(), w, n, c.what);
+    }
+  }
+}
+
+// Taken in pieces, a column gets extremes only when the pieces are whole blocks, every piece is
+// taken whole, and nothing is taken in order besides.
+TEST(BlockExtremes, NoneFromPiecesNotWholeNorAllTaken) {
+  constexpr std::int64_t n = kBlockExtremesPoints + 100;
+  std::vector<double> v(n, 1.0);
+  BlockExtremesMaker odd;
+  odd.Begin(n);
+  EXPECT_FALSE(odd.SplitIntoPieces(100));
+  EXPECT_EQ(odd.Finish(), nullptr);
+  struct Case {
+    const char* what;
+    std::int64_t skip;       // the piece not taken, or -1
+    std::int64_t shortBy;    // values the last piece is short of
+    bool alsoInOrder;        // some values taken with Take too
+  } cases[] = {{"a piece missing", 3, 0, false},
+               {"the last piece cut short", -1, 1, false},
+               {"taken in order too", -1, 0, true},
+               {"all", -1, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockExtremesMaker maker;
+    maker.Begin(n);
+    ASSERT_TRUE(maker.SplitIntoPieces(64 * 16));
+    const std::int64_t pieces = (n + 64 * 16 - 1) / (64 * 16);
+    for (std::int64_t p = 0; p < pieces; ++p) {
+      if (p == c.skip) continue;
+      std::int64_t count = std::min<std::int64_t>(64 * 16, n - p * 64 * 16);
+      if (p == pieces - 1) count -= c.shortBy;
+      maker.TakePiece(p, v.data() + p * 64 * 16, count);
+    }
+    if (c.alsoInOrder) maker.Take(v.data(), 1);
+    std::unique_ptr<BlockExtremes> e(maker.Finish());
+    EXPECT_EQ(e != nullptr, std::strcmp(c.what, "all") == 0);
   }
 }
 

@@ -116,14 +116,26 @@ std::uint64_t HostileBits(std::int64_t r, int d) {
   return (x & 7) == 0 ? kOdd[(x >> 3) % 6] : x;
 }
 
+// A row's bits: hostile ones, but d9, which rises in steps of equal values (so that whether a
+// column rises is settled across the pieces it is read in), and d10, in no column.
+std::uint64_t RowBits(std::int64_t r, int d) {
+  if (d != 9) return HostileBits(r, d);
+  const double v = static_cast<double>(r / 1000);
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
 // The rows of a file read on several threads at once (the large cases) or on the caller's alone
 // become the columns, bit for bit, whatever the plot's rows start after and however the last piece
 // falls; a file that ends before its rows fails the read, and progress that says stop stops it.
+// The big real columns get the block extremes of a walk over them in order.
 TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
-  // A row: d0 d1 (d2 d3) d4 d5 (d6 d7) d8 d9; columns out of order, real and (re, im) pairs, and
-  // d9 in none.
-  const std::vector<ColumnSpec> specs = {{4, 1}, {0, 1}, {2, 2}, {6, 2}, {1, 1}, {5, 1}, {8, 1}};
-  constexpr int kRowDoubles = 10;
+  // A row: d0 d1 (d2 d3) d4 d5 (d6 d7) d8 d9 d10; columns out of order, real and (re, im) pairs;
+  // or only a few of them, as a plot of few values a row has (and pieces of more rows).
+  const std::vector<ColumnSpec> many = {{4, 1}, {0, 1}, {2, 2}, {6, 2}, {1, 1}, {5, 1}, {8, 1}, {9, 1}};
+  const std::vector<ColumnSpec> few = {{9, 1}, {0, 1}, {3, 1}};
+  constexpr int kRowDoubles = 11;
   constexpr std::int64_t kRowBytes = kRowDoubles * 8;
   enum class Then { Nothing, CutFile, StopAtOnce };
   struct Case {
@@ -131,11 +143,13 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
     std::int64_t points;
     Then then;
     ColumnSink::FileRows result;
+    const std::vector<ColumnSpec>* specs = nullptr;  // many when null
   };
   const Case cases[] = {
       {"small", 5, Then::Nothing, ColumnSink::FileRows::Done},
       {"small, of several pieces", 70'001, Then::Nothing, ColumnSink::FileRows::Done},
       {"large", 1'000'003, Then::Nothing, ColumnSink::FileRows::Done},
+      {"large, few columns", 1'000'003, Then::Nothing, ColumnSink::FileRows::Done, &few},
       {"small, file cut short", 70'001, Then::CutFile, ColumnSink::FileRows::ReadFailed},
       {"large, file cut short", 1'000'003, Then::CutFile, ColumnSink::FileRows::ReadFailed},
       {"small, stopped", 70'001, Then::StopAtOnce, ColumnSink::FileRows::Stopped},
@@ -144,11 +158,12 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
   constexpr std::int64_t kHeader = 13;  // the rows start at no boundary of any kind
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::vector<ColumnSpec>& specs = c.specs ? *c.specs : many;
     ASSERT_EQ(ClearDataClass(0), 1);
     {
       std::vector<std::uint64_t> rows(static_cast<std::size_t>(c.points) * kRowDoubles);
       for (std::int64_t p = 0; p < c.points; ++p)
-        for (int d = 0; d < kRowDoubles; ++d) rows[static_cast<std::size_t>(p * kRowDoubles + d)] = HostileBits(p, d);
+        for (int d = 0; d < kRowDoubles; ++d) rows[static_cast<std::size_t>(p * kRowDoubles + d)] = RowBits(p, d);
       std::ofstream out(Path("rows.bin"), std::ios::binary | std::ios::trunc);
       out << std::string(kHeader, 'h');
       out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
@@ -188,19 +203,24 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
       std::int64_t wrong = 0, first = -1;
       for (std::int64_t p = 0; p < c.points; ++p)
         for (int e = 0; e < w; ++e)
-          if (column[static_cast<std::size_t>(p * w + e)] != HostileBits(p, specs[k].offset + e) && wrong++ == 0)
+          if (column[static_cast<std::size_t>(p * w + e)] != RowBits(p, specs[k].offset + e) && wrong++ == 0)
             first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
-      // Block extremes, where the sink gives any, are those of a walk over the column in order
-      // (the pieces are written on several threads in no order).
+      // The block extremes are those of a walk over the column in order (the pieces are written
+      // on several threads in no order).
       std::unique_ptr<BlockExtremes> got(sink.TakeExtremes(static_cast<int>(k)));
-      if (!got) continue;
+      if (w != 1 || c.points < kBlockExtremesPoints) {
+        EXPECT_EQ(got, nullptr) << "column " << k;
+        continue;
+      }
+      ASSERT_NE(got, nullptr) << "column " << k;
       BlockExtremesMaker walk;
       walk.Begin(c.points);
       walk.Take(reinterpret_cast<const double*>(column.data()), c.points);
       std::unique_ptr<BlockExtremes> want(walk.Finish());
       ASSERT_NE(want, nullptr);
       EXPECT_EQ(got->rising, want->rising) << "column " << k;
+      EXPECT_EQ(got->rising, specs[k].offset == 9) << "column " << k;
       const auto bytes = static_cast<std::size_t>(c.points / kValueBlock) * sizeof(double);
       EXPECT_EQ(std::memcmp(got->low, want->low, bytes), 0) << "column " << k;
       EXPECT_EQ(std::memcmp(got->high, want->high, bytes), 0) << "column " << k;

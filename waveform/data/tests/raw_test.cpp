@@ -3,10 +3,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/blockextremes.h"
 #include "data/names.h"
 #include "data/raw.h"
 #include "data/storeview.h"
@@ -285,7 +287,8 @@ std::string BinaryPlot(const char* plotName, bool complex, const std::vector<std
 }  // namespace
 
 // Plots of many megabytes a vector go through the store's large-load path (aligned columns,
-// written while the next rows are read); every value of both plots comes back where it was.
+// pieces read, turned and written on several threads); every value of both plots comes back
+// where it was.
 TEST_F(RawFileTest, LargeBinaryPlotsKeepEveryValue) {
   constexpr std::int64_t kTranPoints = 3'000'001, kAcPoints = 700'003;
   auto tran = [](std::int64_t p, int j, int) { return j == 0 ? static_cast<double>(p) * 1e-9 : p * 0.25 + j; };
@@ -309,6 +312,17 @@ TEST_F(RawFileTest, LargeBinaryPlotsKeepEveryValue) {
     std::int64_t wrong = 0;
     for (std::int64_t p = 0; p < kTranPoints; ++p) wrong += got[static_cast<std::size_t>(p)] != tran(p, e.j, 0);
     EXPECT_EQ(wrong, 0);
+    // Read on several threads, the vector still has the block extremes of a walk over its values.
+    ASSERT_NE(v->extremes, nullptr);
+    BlockExtremesMaker walk;
+    walk.Begin(kTranPoints);
+    walk.Take(got.data(), kTranPoints);
+    std::unique_ptr<BlockExtremes> want(walk.Finish());
+    ASSERT_NE(want, nullptr);
+    EXPECT_EQ(v->extremes->rising, want->rising);
+    const auto bytes = static_cast<std::size_t>(kTranPoints / kValueBlock) * sizeof(double);
+    EXPECT_EQ(std::memcmp(v->extremes->low, want->low, bytes), 0);
+    EXPECT_EQ(std::memcmp(v->extremes->high, want->high, bytes), 0);
   }
   DataVector* f = FindDataVector("FREQUENCY", 0, 3, -1, 0, 0);
   DataVector* out = FindDataVector("V(OUT)", 0, 3, -1, 1, 0);
