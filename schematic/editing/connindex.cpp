@@ -141,8 +141,16 @@ void PinGrid::Build() {
   pins_.clear();
   cells_.clear();
   wide_.clear();
-  long ordinal = 0;
+  // Sized once: a table grown step by step touches fresh memory for every copy it leaves behind.
+  size_t count = 0;
   PartRecord* part = gPartList.head;
+  for (int i = 0; part != nullptr && i < gPartList.count; ++i, part = part->next)
+    if (part->symbol != nullptr && part->symbol->pins != nullptr && part->symbol->pinCount > 0)
+      count += static_cast<size_t>(part->symbol->pinCount);
+  pins_.reserve(count);
+  cells_.reserve(count);
+  long ordinal = 0;
+  part = gPartList.head;
   for (int i = 0; part != nullptr && i < gPartList.count; ++i, part = part->next, ++ordinal) {
     if (part->symbol == nullptr || part->symbol->pins == nullptr) continue;
     for (int n = 0; n < part->symbol->pinCount; ++n) {

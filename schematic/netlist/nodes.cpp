@@ -152,12 +152,12 @@ int NumberCircuitNodes(int mode) {
     if (!gRenumberAllBlocks && !block->renumber) continue;
     gNodesRenumbered = 1;
     result = 2;
-    FreeNodeTable();
     block->nodes = nullptr;
     block->nodeCount = 0;
     const bool top = block == gBlockList;
     const int sum = BlockPinSum(block);
     if (sum == 0) {
+      FreeNodeTable();
       block->nodeCapacity = 0;
       ReportFloatingWires(block, mode);
       if (mode == 0) result = 0;
@@ -167,7 +167,7 @@ int NumberCircuitNodes(int mode) {
     int capacity = sum + 1;
     if (capacity < 32) capacity = top ? 128 : 32;
     gNodeNumbers[0] = block->firstNode;
-    if (!ResetNodeTable(capacity)) {
+    if (!RenewNodeTable(capacity)) {
       block->nodeCapacity = capacity;
       gCurrentBlock = previousBlock;
       gMapFile = mapFile;

@@ -2,7 +2,6 @@
 #include "netlist/nodetable.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,60 +23,83 @@ namespace {
 
 int gLowestFree = 1;  // no entry between 1 and this one is free
 
-// The table this file allocated last and how many entries it really has. The capacity the rest of
-// the editor sees (and saves with the sheet) still grows in steps of 32 as each new node needs it;
-// the room behind it grows by doubling, so that numbering a big sheet does not copy and clear the
-// whole table again every 32 nodes. Every node table comes from here, so a table that is this one
-// by address is this one.
-CircuitNode* gAllocatedTable = nullptr;
-int gAllocatedEntries = 0;
+// The capacity is what the block records; the memory of the table made last may hold more
+// entries: a table that grows a few entries at a time is then not copied whole each time, and a
+// block numbered again clears its own table instead of having fresh pages touched for a new one.
+const CircuitNode* gSizedTable = nullptr;
+int gSizedEntries = 0;
 
+// Up to 100 million entries, and no more than the allocator's int byte count holds.
+constexpr long kMaxEntries = 100000000;
+constexpr long kMaxAllocatedEntries = 0x7fffffff / static_cast<long>(sizeof(CircuitNode));
+
+int AllocatedEntries() { return gNodeTable != nullptr && gNodeTable == gSizedTable ? gSizedEntries : 0; }
+
+void ClearEntries(int from, int to) {
+  for (int i = from; i < to; ++i) ClearNodeEntry(&gNodeTable[i]);
+}
+
+// Makes the table hold at least capacity entries, those past the old capacity cleared. A table
+// that has to move gets room for twice its entries.
 int GrowNodeTable(int capacity) {
   if (capacity <= gNodeTableCapacity && gNodeTable != nullptr) return 1;
-  constexpr int kMostEntries = static_cast<int>(std::min<long long>(100000000LL, INT_MAX / sizeof(CircuitNode)));
-  if (capacity < 1 || capacity > kMostEntries) return 0;
-  if (gNodeTable != nullptr && gNodeTable == gAllocatedTable && capacity <= gAllocatedEntries) {
-    for (int i = gNodeTableCapacity; i < capacity; ++i) ClearNodeEntry(&gNodeTable[i]);
+  if (capacity < 1 || capacity > kMaxEntries) return 0;
+  // A byte count the allocator's int cannot hold is refused like memory that is short.
+  if (capacity > kMaxAllocatedEntries) return AllocateMemory(-1, 0) != nullptr;
+  const int old = gNodeTable != nullptr ? gNodeTableCapacity : 0;
+  if (capacity <= AllocatedEntries()) {
+    ClearEntries(old, capacity);
     gNodeTableCapacity = capacity;
     return 1;
   }
-  int room = capacity;
-  // Only a table that is growing gets room to spare; one made at a given size is made at that size.
-  if (gNodeTable != nullptr && gNodeTableCapacity > 0)
-    room = static_cast<int>(std::min<long long>(kMostEntries, std::max<long long>(capacity, 2LL * gNodeTableCapacity)));
-  // The spare room is only asked for: without it the table is made as before, and only a failure
-  // of that is reported.
-  CircuitNode* table = nullptr;
-  if (room > capacity) table = static_cast<CircuitNode*>(std::calloc(static_cast<size_t>(room), sizeof(CircuitNode)));
-  if (table == nullptr) {
-    room = capacity;
-    table = static_cast<CircuitNode*>(AllocateMemory(static_cast<int>(sizeof(CircuitNode)) * room, 0));
-  }
+  const long entries = std::min(std::max<long>(capacity, 2L * old), kMaxAllocatedEntries);
+  auto* table =
+      static_cast<CircuitNode*>(AllocateMemory(static_cast<int>(static_cast<long>(sizeof(CircuitNode)) * entries), 0));
   if (table == nullptr) return 0;
-  for (int i = 0; i < capacity; ++i) ClearNodeEntry(&table[i]);
   if (gNodeTable != nullptr) {
-    std::memcpy(table, gNodeTable, sizeof(CircuitNode) * static_cast<size_t>(gNodeTableCapacity));
+    std::memcpy(table, gNodeTable, sizeof(CircuitNode) * static_cast<size_t>(old));
     FreeIfNotNull(gNodeTable);
   }
   gNodeTable = table;
   gNodeTableCapacity = capacity;
-  gAllocatedTable = table;
-  gAllocatedEntries = room;
+  gSizedTable = table;
+  gSizedEntries = static_cast<int>(entries);
+  ClearEntries(old, capacity);
   return 1;
 }
 
 }  // namespace
 
 int ResetNodeTable(int capacity) {
-  if (!GrowNodeTable(capacity)) return 0;
-  for (int i = 0; i < gNodeTableCapacity; ++i) ClearNodeEntry(&gNodeTable[i]);
+  const int allocated = AllocatedEntries();
+  if (capacity >= 1 && capacity <= allocated && 4L * capacity >= allocated) {
+    // The memory of the table made last, used again (not when it is far too big).
+    gNodeTableCapacity = capacity;
+    ClearEntries(0, capacity);
+  } else if (capacity >= 1 && capacity <= gNodeTableCapacity && gNodeTable != nullptr) {
+    // A table loaded from its block is kept whole: the block still holds it.
+    ClearEntries(0, gNodeTableCapacity);
+  } else {
+    // The old entries are not kept: a new table is made rather than the old one copied.
+    FreeNodeTable();
+    if (!GrowNodeTable(capacity)) return 0;
+  }
   gNodeCount = 0;
   gLowestFree = 1;
   return 1;
 }
 
+int RenewNodeTable(int capacity) {
+  const int allocated = AllocatedEntries();
+  if (capacity < 1 || capacity > allocated || 4L * capacity < allocated) FreeNodeTable();
+  return ResetNodeTable(capacity);
+}
+
 void FreeNodeTable() {
-  if (gNodeTable == gAllocatedTable) gAllocatedTable = nullptr;
+  if (gNodeTable != nullptr && gNodeTable == gSizedTable) {
+    gSizedTable = nullptr;
+    gSizedEntries = 0;
+  }
   FreeIfNotNull(gNodeTable);
   gNodeTable = nullptr;
   gNodeCount = 0;

@@ -28,6 +28,10 @@ void ClearNodeEntry(CircuitNode* node);
 // Makes the table hold at least capacity entries, every entry cleared; count 0. 0 when memory is
 // short (reported), 1 otherwise.
 int ResetNodeTable(int capacity);
+// For a block numbered again, with its table loaded: the table is cleared and used again when
+// its memory holds capacity entries and is not far bigger, else freed and a new one made. The
+// capacity is then capacity; 0 when memory is short (the table is gone), 1 otherwise.
+int RenewNodeTable(int capacity);
 // Frees the table and empties the globals.
 void FreeNodeTable();
 // The first free number from 1 (count untouched; the caller raises it once the entry is used);

@@ -2,6 +2,9 @@
 // the modes that write into the cross-reference file or ask.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/tests/schfile_support.h"
 #include "editing/sheetwindow.h"
 #include "netlist/mapfile.h"
@@ -54,6 +57,60 @@ TEST_F(NodesTest, TableSizes) {
   EXPECT_EQ(gBlockList->nodeCount, 33);
   // Mode 0 asks nothing about the 32 open pins.
   EXPECT_TRUE(hook_.Boxes().empty());
+}
+
+// More nodes than the pins foresee: 200 wires apart from each other and from R1. Wires are
+// numbered first, in list order, then R1's open pins; names go to part pins first. The table
+// grows 32 entries past the number that did not fit, and a numbering again on the table it
+// leaves gives the same nodes, with nothing left over from the first (a label taken away).
+TEST_F(NodesTest, FloatingWiresPastThePinCount) {
+  Parts(1, gBlockList);
+  std::vector<WireSegment*> wires;
+  for (int i = 0; i < 200; i++) wires.push_back(AddWire(0, 400 + 16 * i, 40, 400 + 16 * i));
+  NodeLabel* label = AddLabel("OUT", 20, 400 + 16 * 7);  // on the eighth wire
+  for (int run = 0; run < 3; run++) {
+    if (run == 2) label->owner = nullptr;  // no longer in the block
+    ASSERT_EQ(Renumber(), 2) << run;
+    EXPECT_EQ(gBlockList->nodeCapacity, 224) << run;  // 128 for three entries, then 160, 192, 224
+    EXPECT_EQ(gBlockList->nodeCount, 203) << run;
+    LoadBlockNodeTable();
+    PartRecord* r1 = gPartList.head;
+    EXPECT_EQ(r1->pins[0].node, 201) << run;
+    EXPECT_EQ(r1->pins[1].node, 202) << run;
+    EXPECT_STREQ(NodeName(201), "1") << run;
+    EXPECT_STREQ(NodeName(202), "2") << run;
+    int generated = 3;
+    for (int i = 0; i < 200; i++) {
+      EXPECT_EQ(wires[i]->node, i + 1) << run << " wire " << i;
+      const CircuitNode& n = gNodeTable[i + 1];
+      EXPECT_EQ(n.connections, 1) << run << " wire " << i;
+      EXPECT_EQ(n.pins, 0) << run << " wire " << i;
+      EXPECT_EQ(n.labelIndex, -1) << run << " wire " << i;
+      const std::string expected = i == 7 && run < 2 ? "OUT" : std::to_string(generated++);
+      EXPECT_EQ(std::string(n.name), expected) << run << " wire " << i;
+    }
+    for (int n = 203; n < gBlockList->nodeCapacity; n++) {
+      EXPECT_EQ(gNodeTable[n].connections, 0) << run << " entry " << n;
+      EXPECT_EQ(gNodeTable[n].name[0], '\0') << run << " entry " << n;
+    }
+  }
+}
+
+// A table whose byte count the allocator cannot hold is refused and reported, never made smaller
+// than asked.
+TEST_F(NodesTest, ATableTooBigForTheAllocatorIsRefused) {
+  for (int capacity : {30000000, 60000000, 100000000}) {
+    gNodeTable = nullptr;  // whatever an earlier test left belonged to its document
+    gNodeTableCapacity = 0;
+    hook_.Clear();
+    EXPECT_EQ(ResetNodeTable(capacity), 0) << capacity;
+    EXPECT_EQ(gNodeTable, nullptr) << capacity;
+    ASSERT_EQ(hook_.Boxes().size(), 1u) << capacity;
+    EXPECT_EQ(hook_.Boxes().front().rfind("Cannot allocate memory.", 0), 0u) << hook_.Boxes().front();
+  }
+  EXPECT_EQ(ResetNodeTable(32), 1);
+  EXPECT_EQ(gNodeTableCapacity, 32);
+  FreeNodeTable();
 }
 
 TEST_F(NodesTest, GeneratedNamesFollowNumericLabels) {
