@@ -1,0 +1,371 @@
+#include "viewer/splitwalk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "viewer/drawing.h"
+#include "viewer/plotareas.h"
+
+int gSplitWalkMinPoints = 1 << 18;
+int gSplitWalkPiece = 0;
+int gSplitWalkWarmUp = 16384;
+int gSplitWalk = 1;
+long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0;
+
+namespace {
+
+// A few threads made once, which run the tasks of one job at a time together with the thread
+// that hands the job over; that thread returns when every task ran. Only the drawing hands jobs
+// over, from one thread.
+class WalkPool {
+ public:
+  static WalkPool& Shared() {
+    static WalkPool pool;
+    return pool;
+  }
+  // Threads that take tasks, the caller's included.
+  int Workers() const { return static_cast<int>(threads_.size()) + 1; }
+
+  template <typename Task>
+  void Run(int count, const Task& task) {
+    Job job;
+    job.count = count;
+    job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
+    job.task = &task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      current_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work(job);
+    // Every task is taken now; the job is closed to threads that wake only now, and those that
+    // took it are waited for (they hold no pointer to it afterwards).
+    std::unique_lock<std::mutex> lock(mutex_);
+    current_ = nullptr;
+    done_.wait(lock, [this] { return busy_ == 0; });
+  }
+
+  WalkPool(const WalkPool&) = delete;
+  WalkPool& operator=(const WalkPool&) = delete;
+
+ private:
+  struct Job {
+    int count = 0;
+    std::atomic<int> next{0};
+    void (*run)(const void*, int) = nullptr;
+    const void* task = nullptr;
+  };
+
+  WalkPool() {
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned k = 1; k < cores; ++k) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::exception&) {  // no thread (or no room for it): fewer helpers
+        break;
+      }
+    }
+  }
+  ~WalkPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  static void Work(Job& job) {
+    for (int k = job.next.fetch_add(1); k < job.count; k = job.next.fetch_add(1)) job.run(job.task, k);
+  }
+
+  void Serve() {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      Job* job = current_;
+      if (job == nullptr) continue;  // closed before this thread woke
+      ++busy_;
+      lock.unlock();
+      Work(*job);
+      lock.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  Job* current_ = nullptr;
+  unsigned generation_ = 0;
+  int busy_ = 0;
+  bool stop_ = false;
+};
+
+int Column(double x) { return PageToDeviceX(DataXToPage(x)); }
+int Row(double y) { return PageToDeviceY(DataYToPage(y)); }
+
+// The lines of a piece, a run of lines along one pixel column kept as three: to its lowest and
+// highest rows and to its last. The rows such a run sets are all those between the lowest and the
+// highest row a line of it starts on, and those from there towards the last row, that row left
+// out (each line leaves its end out, and every other end is the start of the next line). Three
+// lines in the order below set exactly those, and leave the pen where the run left it.
+class Gather {
+ public:
+  Gather(std::vector<POINT>* out, POINT pen) : out_(out), pen_(pen) {}
+  POINT Pen() const { return pen_; }
+
+  void To(int x, int y) {
+    if (x == pen_.x) {
+      if (y == pen_.y) return;  // a line to where the pen stands sets nothing
+      if (!run_) {
+        run_ = true;
+        start_ = lo_ = hi_ = pen_.y;
+      } else {
+        lo_ = std::min(lo_, static_cast<int>(pen_.y));
+        hi_ = std::max(hi_, static_cast<int>(pen_.y));
+      }
+      pen_.y = y;
+      return;
+    }
+    Close();
+    out_->push_back(POINT{x, y});
+    pen_ = POINT{x, y};
+  }
+
+  void Close() {
+    if (!run_) return;
+    run_ = false;
+    const int last = pen_.y;
+    // Through the extreme the last row is not beyond first: the other one is then passed whole.
+    const bool highFirst = last == hi_ || last < lo_;
+    int at = start_;
+    for (int row : {highFirst ? hi_ : lo_, highFirst ? lo_ : hi_, last}) {
+      if (row == at) continue;
+      out_->push_back(POINT{pen_.x, row});
+      at = row;
+    }
+  }
+
+ private:
+  std::vector<POINT>* out_;
+  POINT pen_;
+  bool run_ = false;
+  int start_ = 0, lo_ = 0, hi_ = 0;
+};
+
+struct Trace {
+  const double* xs;
+  const double* ys;
+  const QuietBounds* view;
+  double pixelY;
+  const QuietSummary* summary;
+};
+
+// Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
+// the last one drawn is passed over; any other is drawn, after the point passed over last. The
+// tests are the drawing loop's (only Y decides: every X lies in the view). With `gather` null
+// only the state is followed.
+void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
+  const QuietBounds& b = *t.view;
+  double last = s->lastDrawnY;
+  int skipped = s->skipped, drawn = s->drawn;
+  const int drawnBefore = drawn;
+  auto quiet = [&](double y) {
+    return y >= b.axisYMin && y <= b.axisYMax && y >= b.clipYMin && y <= b.clipYMax && std::fabs(y - last) <= t.pixelY;
+  };
+  int i = from;
+  while (i < to) {
+    // The points of one pixel column (X never falls, so neither does its column).
+    int column = 0, end = to;
+    if (gather) {
+      column = Column(t.xs[i]);
+      end = static_cast<int>(
+          std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
+    }
+    int j = i;
+    while (j < end) {
+      const double y = t.ys[j];
+      if (quiet(y)) {
+        // A quiet run: the short ones of noise here, long ones by the block extremes.
+        int k = j + 1;
+        while (k < end && k < j + 8 && quiet(t.ys[k])) ++k;
+        if (k == j + 8 && k < end) k = SkipQuietPoints(t.xs, t.ys, k, end, b, last, t.pixelY, t.summary);
+        skipped = k - 1;
+        j = k;
+        continue;
+      }
+      if (gather) {
+        if (skipped >= 0) gather->To(skipped >= i ? column : Column(t.xs[skipped]), Row(t.ys[skipped]));
+        gather->To(column, Row(y));
+      }
+      skipped = -1;
+      last = y;
+      drawn = j;
+      ++j;
+    }
+    i = end;
+  }
+  s->lastDrawnY = last;
+  s->skipped = skipped;
+  s->drawn = drawn;
+  if (drawn != drawnBefore) s->pen = POINT{Column(t.xs[drawn]), Row(t.ys[drawn])};
+}
+
+// Two states from which the walk goes on alike, and leaves the same last point drawn.
+bool Same(const SplitWalkState& a, const SplitWalkState& b) {
+  return a.lastDrawnY == b.lastDrawnY && a.skipped == b.skipped && a.drawn == b.drawn && a.pen.x == b.pen.x &&
+         a.pen.y == b.pen.y;
+}
+
+struct Piece {
+  int begin = 0, end = 0;
+  SplitWalkState start, finish;
+  std::vector<POINT> lines;
+  bool settled = false;
+  bool failed = false;
+};
+
+// Walks a piece from its start state, gathering its lines.
+void WalkPiece(const Trace& t, Piece* p) {
+  try {
+    p->lines.clear();
+    SplitWalkState s = p->start;
+    Gather gather(&p->lines, s.pen);
+    Walk(t, p->begin, p->end, &s, &gather);
+    gather.Close();
+    p->finish = s;
+  } catch (const std::bad_alloc&) {
+    p->failed = true;
+  }
+}
+
+}  // namespace
+
+int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
+                     const QuietSummary* s) {
+  if (from >= limit || !(xs[from] >= v.axisXMin)) return from;
+  // X never falls: the first X right of the view ends the stretch.
+  const int end = static_cast<int>(std::upper_bound(xs + from, xs + limit, v.axisXMax) - xs);
+  if (s && (s->xs != xs || s->ys != ys || end > s->n)) s = nullptr;
+  auto inside = [&v](double y) { return y >= v.axisYMin && y <= v.axisYMax; };
+  int i = from;
+  while (i < end) {
+    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= end) {
+      // A block with a NaN has NaN extremes, which fail both tests.
+      const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
+      if (s->yLow[k] >= v.axisYMin && s->yHigh[k] <= v.axisYMax) {
+        i += kQuietBlock;
+        continue;
+      }
+    }
+    if (!inside(ys[i])) break;
+    ++i;
+  }
+  return i;
+}
+
+bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const QuietBounds& view, double pixelY,
+                   const QuietSummary* summary, SplitWalkState* state,
+                   const std::function<bool(const POINT*, int, int)>& draw) {
+  if (!gSplitWalk || to - from < std::max(2, gSplitWalkMinPoints)) return false;
+  // The pieces are kept for the next walk; a drawing started while these are handed over (from a
+  // message seen meanwhile) walks in order.
+  static std::atomic<bool> busy{false};
+  if (busy.exchange(true)) return false;
+  struct Release {
+    ~Release() { busy = false; }
+  } release;
+  WalkPool& pool = WalkPool::Shared();
+  const int workers = pool.Workers();
+  if (workers < 2) return false;
+  const long long points = to - from;
+  // A few pieces a thread, so that one slowed down (the machine is shared) holds up little.
+  const long long length = gSplitWalkPiece > 0 ? gSplitWalkPiece : (points + 4 * workers - 1) / (4 * workers);
+  const int count = static_cast<int>((points + length - 1) / length);
+  if (count < 2) return false;
+  // Kept from walk to walk: the room of their lines is written again, not taken afresh.
+  static std::vector<Piece> pieces;
+  try {
+    if (pieces.size() < static_cast<std::size_t>(count)) pieces.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const Trace t{xs, ys, &view, pixelY, summary};
+  for (int k = 0; k < count; ++k) {
+    Piece& p = pieces[static_cast<std::size_t>(k)];
+    p.begin = static_cast<int>(from + k * length);
+    p.end = static_cast<int>(std::min<long long>(to, p.begin + length));
+    p.settled = k == 0;
+    p.failed = false;
+  }
+  const int warmUp = std::max(0, gSplitWalkWarmUp);
+  pool.Run(count, [&](int k) {
+    Piece& p = pieces[static_cast<std::size_t>(k)];
+    if (k == 0) {
+      p.start = *state;
+    } else {
+      // The guess: the point `warmUp` before the piece was drawn (a point of the stretch).
+      const int w = std::max(from + 1, p.begin - warmUp);
+      SplitWalkState s;
+      s.lastDrawnY = ys[w - 1];
+      s.drawn = w - 1;
+      s.pen = POINT{Column(xs[w - 1]), Row(ys[w - 1])};
+      Walk(t, w, p.begin, &s, nullptr);
+      p.start = s;
+    }
+    WalkPiece(t, &p);
+  });
+  // A piece whose start is the state the settled piece before it ends in is settled; those that
+  // are not are walked again from that state, all such of a round at once.
+  long long rewalked = 0;
+  std::vector<int> again;
+  try {
+    again.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (;;) {
+    again.clear();
+    for (int k = 1; k < count; ++k) {
+      Piece& p = pieces[static_cast<std::size_t>(k)];
+      const Piece& before = pieces[static_cast<std::size_t>(k - 1)];
+      if (p.settled || !before.settled) continue;
+      if (Same(p.start, before.finish)) {
+        p.settled = true;
+        continue;
+      }
+      p.start = before.finish;
+      again.push_back(k);
+    }
+    // (The first piece not settled always has a settled one before it: none is left open.)
+    if (again.empty()) break;
+    rewalked += static_cast<long long>(again.size());
+    pool.Run(static_cast<int>(again.size()), [&](int a) {
+      Piece& p = pieces[static_cast<std::size_t>(again[static_cast<std::size_t>(a)])];
+      WalkPiece(t, &p);
+      p.settled = true;
+    });
+  }
+  for (int k = 0; k < count; ++k)
+    if (pieces[static_cast<std::size_t>(k)].failed) return false;
+  gSplitWalkPieces += count;
+  gSplitWalkRewalked += rewalked;
+  for (int k = 0; k < count; ++k) {
+    const Piece& p = pieces[static_cast<std::size_t>(k)];
+    *state = p.finish;
+    if (!draw(p.lines.data(), static_cast<int>(p.lines.size()), p.end - p.begin)) break;
+  }
+  return true;
+}
