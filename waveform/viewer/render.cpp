@@ -665,8 +665,8 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         SplitWalkState s;
         s.lastDrawnY = lastDrawnY;
         s.skipped = skipped;
-        FlushLineBatch();  // the pen stands where the lines drawn so far end
-        if (end - i >= gSplitWalkMinPoints && GetCurrentPositionEx(gDrawDC, &s.pen) &&
+        // (The lines gathered so far are drawn first: the pen stands where they end.)
+        if (end - i >= gSplitWalkMinPoints && (FlushLineBatch(), GetCurrentPositionEx(gDrawDC, &s.pen)) &&
             SplitThinWalk(xs, ys, i, end, quiet, pixelY, gQuietSummary, &s, [](const POINT* points, int count, int walked) {
               for (int k = 0; k < count; ++k) LineToDevice(points[k].x, points[k].y);
               CountPoints(walked);

@@ -352,11 +352,15 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const Q
     // (The first piece not settled always has a settled one before it: none is left open.)
     if (again.empty()) break;
     rewalked += static_cast<long long>(again.size());
-    pool.Run(static_cast<int>(again.size()), [&](int a) {
+    auto rewalk = [&](int a) {
       Piece& p = pieces[static_cast<std::size_t>(again[static_cast<std::size_t>(a)])];
       WalkPiece(t, &p);
       p.settled = true;
-    });
+    };
+    // Guesses that never meet (a smooth trace, whose walks from two states can stay out of step
+    // for ever) leave a chain of pieces, one a round: walked here, without waking the threads.
+    if (again.size() == 1) rewalk(0);
+    else pool.Run(static_cast<int>(again.size()), rewalk);
   }
   for (int k = 0; k < count; ++k)
     if (pieces[static_cast<std::size_t>(k)].failed) return false;
