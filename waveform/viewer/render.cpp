@@ -667,7 +667,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         s.skipped = skipped;
         // (The lines gathered so far are drawn first: the pen stands where they end.)
         if (end - i >= gSplitWalkMinPoints && (FlushLineBatch(), GetCurrentPositionEx(gDrawDC, &s.pen)) &&
-            SplitThinWalk(xs, ys, i, end, quiet, pixelY, gQuietSummary, &s, [](const POINT* points, int count, int walked) {
+            SplitThinWalk(xs, ys, i, end, pixelY, gQuietSummary, &s, [](const POINT* points, int count, int walked) {
               for (int k = 0; k < count; ++k) LineToDevice(points[k].x, points[k].y);
               CountPoints(walked);
               return !gCancelPlotting;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -17,6 +18,7 @@ int gSplitWalkMinPoints = 1 << 18;
 int gSplitWalkPiece = 0;
 int gSplitWalkWarmUp = 16384;
 int gSplitWalk = 1;
+int gSplitWalkLoudPercent = 25;
 long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0;
 
 namespace {
@@ -144,6 +146,30 @@ class Gather {
     pen_ = POINT{x, y};
   }
 
+  // To(x, row) for each of `count` rows, in order.
+  void Column(int x, const int* rows, int count) {
+    int k = 0;
+    if (count > 0 && x != pen_.x) To(x, rows[k++]);
+    if (k == count) return;
+    // Along the column: a line to another row starts on the row the pen stands on. (A line to
+    // the same row sets nothing, and moves nothing.)
+    int y = pen_.y, lo = run_ ? lo_ : std::numeric_limits<int>::max(), hi = run_ ? hi_ : std::numeric_limits<int>::min();
+    for (; k < count; ++k) {
+      const int row = rows[k];
+      const bool moves = row != y;
+      lo = moves && y < lo ? y : lo;
+      hi = moves && y > hi ? y : hi;
+      y = row;
+    }
+    if (!run_ && lo <= hi) {
+      run_ = true;
+      start_ = pen_.y;
+    }
+    lo_ = lo;
+    hi_ = hi;
+    pen_.y = y;
+  }
+
   void Close() {
     if (!run_) return;
     run_ = false;
@@ -168,53 +194,66 @@ class Gather {
 struct Trace {
   const double* xs;
   const double* ys;
-  const QuietBounds* view;
   double pixelY;
-  const QuietSummary* summary;
 };
 
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
-// the last one drawn is passed over; any other is drawn, after the point passed over last. The
-// tests are the drawing loop's (only Y decides: every X lies in the view). With `gather` null
-// only the state is followed.
+// the last one drawn is passed over; any other is drawn, after the point passed over last if that
+// is the point just before it. Inside the view (and the clip limits) only that distance decides.
+// Noise makes the choice a coin toss at every point, so it is made without a branch: the last
+// value drawn is taken or kept, and the rows of the points drawn are written to a short list and
+// counted on or not, then gathered a column's list at a time. With `gather` null only the state
+// is followed.
 void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
-  const QuietBounds& b = *t.view;
+  const double pixel = t.pixelY;
   double last = s->lastDrawnY;
   int skipped = s->skipped, drawn = s->drawn;
   const int drawnBefore = drawn;
-  auto quiet = [&](double y) {
-    return y >= b.axisYMin && y <= b.axisYMax && y >= b.clipYMin && y <= b.clipYMax && std::fabs(y - last) <= t.pixelY;
-  };
-  int i = from;
-  while (i < to) {
-    // The points of one pixel column (X never falls, so neither does its column).
-    int column = 0, end = to;
-    if (gather) {
-      column = Column(t.xs[i]);
-      end = static_cast<int>(
-          std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
-    }
-    int j = i;
-    while (j < end) {
+  if (!gather) {
+    for (int j = from; j < to; ++j) {
       const double y = t.ys[j];
-      if (quiet(y)) {
-        // A quiet run: the short ones of noise here, long ones by the block extremes.
-        int k = j + 1;
-        while (k < end && k < j + 8 && quiet(t.ys[k])) ++k;
-        if (k == j + 8 && k < end) k = SkipQuietPoints(t.xs, t.ys, k, end, b, last, t.pixelY, t.summary);
-        skipped = k - 1;
-        j = k;
-        continue;
-      }
-      if (gather) {
-        if (skipped >= 0) gather->To(skipped >= i ? column : Column(t.xs[skipped]), Row(t.ys[skipped]));
-        gather->To(column, Row(y));
-      }
-      skipped = -1;
-      last = y;
-      drawn = j;
-      ++j;
+      const bool loud = !(std::fabs(y - last) <= pixel);
+      last = loud ? y : last;
+      drawn = loud ? j : drawn;
+      skipped = loud ? -1 : j;
     }
+  }
+  constexpr int kChunk = 256;
+  int rows[2 * kChunk];
+  for (int i = from; gather && i < to;) {
+    // The points of one pixel column (X never falls, so neither does its column).
+    const int column = Column(t.xs[i]);
+    const int end = static_cast<int>(
+        std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
+    // Its first point, after which the point passed over last lies in the same column.
+    double y = t.ys[i];
+    bool loud = !(std::fabs(y - last) <= pixel);
+    if (loud) {
+      if (skipped >= 0) gather->To(Column(t.xs[skipped]), Row(t.ys[skipped]));
+      gather->To(column, Row(y));
+      last = y;
+      drawn = i;
+    }
+    int before = Row(y);  // the row of the point before the next one
+    for (int j = i + 1; j < end;) {
+      const int stop = std::min(end, j + kChunk);
+      int count = 0;
+      for (; j < stop; ++j) {
+        const bool wasLoud = loud;
+        y = t.ys[j];
+        loud = !(std::fabs(y - last) <= pixel);
+        const int row = Row(y);
+        rows[count] = before;  // the point passed over just before, drawn first
+        count += loud & !wasLoud;
+        rows[count] = row;
+        count += loud;
+        last = loud ? y : last;
+        drawn = loud ? j : drawn;
+        before = row;
+      }
+      gather->Column(column, rows, count);
+    }
+    skipped = loud ? -1 : end - 1;
     i = end;
   }
   s->lastDrawnY = last;
@@ -251,32 +290,51 @@ void WalkPiece(const Trace& t, Piece* p) {
   }
 }
 
+// Whether most blocks of points [from, to) span less than a pixel (a few of them looked at; fewer
+// than gSplitWalkLoudPercent of them span more): the
+// walk in order passes over most of them whole and is quick, while guesses on a smooth trace
+// seldom meet (two walks from different states can stay out of step for ever) and would only add
+// to it. Noise spans a pixel or more in most blocks.
+bool MostlyQuiet(const QuietSummary* s, const double* xs, const double* ys, int from, int to, double pixelY) {
+  if (!s || s->xs != xs || s->ys != ys || to > s->n) return false;
+  constexpr std::size_t kStep = 16;  // blocks apart
+  std::size_t looked = 0, loud = 0;
+  for (std::size_t k = static_cast<std::size_t>(from / kQuietBlock); k < static_cast<std::size_t>(to / kQuietBlock);
+       k += kStep) {
+    ++looked;
+    loud += !(s->yHigh[k] - s->yLow[k] < pixelY);  // (NaN bounds count as loud)
+  }
+  return 100 * loud < static_cast<std::size_t>(std::max(0, gSplitWalkLoudPercent)) * looked;
+}
+
 }  // namespace
 
 int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
                      const QuietSummary* s) {
-  if (from >= limit || !(xs[from] >= v.axisXMin)) return from;
+  // Inside the view and the clip limits, as thin drawing's test has it.
+  const double xLow = std::max(v.axisXMin, v.clipXMin), xHigh = std::min(v.axisXMax, v.clipXMax);
+  const double yLow = std::max(v.axisYMin, v.clipYMin), yHigh = std::min(v.axisYMax, v.clipYMax);
+  if (from >= limit || !(xs[from] >= xLow)) return from;
   // X never falls: the first X right of the view ends the stretch.
-  const int end = static_cast<int>(std::upper_bound(xs + from, xs + limit, v.axisXMax) - xs);
+  const int end = static_cast<int>(std::upper_bound(xs + from, xs + limit, xHigh) - xs);
   if (s && (s->xs != xs || s->ys != ys || end > s->n)) s = nullptr;
-  auto inside = [&v](double y) { return y >= v.axisYMin && y <= v.axisYMax; };
   int i = from;
   while (i < end) {
     if (s && i % kQuietBlock == 0 && i + kQuietBlock <= end) {
       // A block with a NaN has NaN extremes, which fail both tests.
       const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
-      if (s->yLow[k] >= v.axisYMin && s->yHigh[k] <= v.axisYMax) {
+      if (s->yLow[k] >= yLow && s->yHigh[k] <= yHigh) {
         i += kQuietBlock;
         continue;
       }
     }
-    if (!inside(ys[i])) break;
+    if (!(ys[i] >= yLow && ys[i] <= yHigh)) break;
     ++i;
   }
   return i;
 }
 
-bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const QuietBounds& view, double pixelY,
+bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double pixelY,
                    const QuietSummary* summary, SplitWalkState* state,
                    const std::function<bool(const POINT*, int, int)>& draw) {
   if (!gSplitWalk || to - from < std::max(2, gSplitWalkMinPoints)) return false;
@@ -287,6 +345,7 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const Q
   struct Release {
     ~Release() { busy = false; }
   } release;
+  if (MostlyQuiet(summary, xs, ys, from, to, pixelY)) return false;
   WalkPool& pool = WalkPool::Shared();
   const int workers = pool.Workers();
   if (workers < 2) return false;
@@ -302,7 +361,7 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const Q
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const Trace t{xs, ys, &view, pixelY, summary};
+  const Trace t{xs, ys, pixelY};
   for (int k = 0; k < count; ++k) {
     Piece& p = pieces[static_cast<std::size_t>(k)];
     p.begin = static_cast<int>(from + k * length);

@@ -19,9 +19,8 @@ struct SplitWalkState {
   POINT pen{0, 0};        // where the pen stands, in device units
 };
 
-// The first point from `from` (up to `limit`) that does not lie inside the view: X in
-// [xMin, xMax], Y in [yMin, yMax] (NaN is outside). X must never fall (the summary, if any, must
-// be of these arrays).
+// The first point from `from` (up to `limit`) that does not lie inside the view and the clip
+// limits (NaN does not). X must never fall (the summary, if any, must be of these arrays).
 int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
                      const QuietSummary* summary);
 
@@ -30,9 +29,10 @@ int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, co
 // column passes are kept as its lowest, highest and last (the same pixels for a thin solid pen of
 // one colour drawn without a raster operation, and only then). Then hands the pieces in order to
 // `draw` (the lines, and how many points the piece had) until it returns false. False, with
-// nothing handed over and `state` as it was, when the stretch is not split (too short, no
-// helper threads, no room).
-bool SplitThinWalk(const double* xs, const double* ys, int from, int to, const QuietBounds& view, double pixelY,
+// nothing handed over and `state` as it was, when the stretch is not split: too short, mostly
+// quiet by the summary (most of its blocks span less than a pixel: the walk in order passes over
+// them whole), no helper threads, no room.
+bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double pixelY,
                    const QuietSummary* summary, SplitWalkState* state,
                    const std::function<bool(const POINT* points, int count, int walked)>& draw);
 
@@ -42,5 +42,8 @@ extern int gSplitWalkMinPoints;
 extern int gSplitWalkPiece;   // points a piece has; 0: by the number of threads
 extern int gSplitWalkWarmUp;  // points walked before a piece to find its state
 extern int gSplitWalk;        // 0: never split (tests compare with the walk in order)
+// A stretch fewer of whose blocks than this (percent) span a pixel or more is walked in order
+// (tests: 0, split whatever the values).
+extern int gSplitWalkLoudPercent;
 // How many pieces the split walks had, and how many of them were walked again (counted on).
 extern long long gSplitWalkPieces, gSplitWalkRewalked;

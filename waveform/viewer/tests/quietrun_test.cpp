@@ -67,6 +67,7 @@ class QuietRunTest : public StoreTest {
     gSplitWalkMinPoints = 1 << 18;
     gSplitWalkPiece = 0;
     gSplitWalkWarmUp = 16384;
+    gSplitWalkLoudPercent = 25;
     gDisplayMode = 0;
     gPlotOptions.labelTraces = 0;
     SelectObject(dc, old);
@@ -650,6 +651,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   SetUpAndRedrawPlot();
   ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
   gSplitWalkMinPoints = 2000;
+  gSplitWalkLoudPercent = 0;
   struct View {
     const char* name;
     double x1, x2, y1, y2;
@@ -715,13 +717,14 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
 // The lines of the pieces, drawn one by one, set the pixels the walk in order written plainly
 // here sets, and the walk ends in its state: with a few points a column (a point passed over in
 // one column and drawn before a line into the next, long lines between the few points a slow ramp
-// draws), noise of one and of three pixels, steps, a flat run; pieces of a few points to half the
-// points, guesses from just before a piece or from further back, with and without block extremes.
+// draws), noise of one and of three pixels, steps, a flat run, a steep fall whose last lines end
+// on a row reached twice (its end pixel is set only by a line that starts there); pieces of a few
+// points to half the points, guesses from just before a piece or from further back, with and
+// without block extremes.
 TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
   Render(1);  // the mapping of the plot's view, 800 pixels wide
   const AxisMapping m = gAxisMapping;
   const double pixel = (m.yMax - m.yMin) / (gDeviceMapping.bottom - gDeviceMapping.originY);
-  const QuietBounds view{m.xMin, m.xMax, m.yMin, m.yMax, m.xMin, m.xMax, m.yMin, m.yMax};
   std::uint32_t seed = 11;
   auto noise = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -738,7 +741,8 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
             : part == 2 ? middle + 2 * pixel * (i / 5 % 7)
             : part == 3 ? middle
             : part == 4 ? middle + 3 * pixel * noise()
-                        : middle + 10 * pixel - pixel * 0.7 * (i - 5120);
+                        : middle + 10 * pixel - pixel * 0.7 * ((i - 5120) % 200);
+    ASSERT_TRUE(ys[i] > m.yMin && ys[i] < m.yMax) << i << ": the stretch lies inside the view";
   }
   auto device = [&](int k) { return POINT{PageToDeviceX(DataXToPage(xs[k])), PageToDeviceY(DataYToPage(ys[k]))}; };
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
@@ -754,6 +758,7 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
   QuietSummary* summary = BuildQuietSummary(xs.data(), ys.data(), n);
   ASSERT_NE(summary, nullptr);
   gSplitWalkMinPoints = 2;
+  gSplitWalkLoudPercent = 0;
   struct Pieces {
     int length, warmUp;
   } table[] = {{7, 0}, {50, 0}, {333, 10}, {1000, 100}, {n / 2, 0}};
@@ -761,7 +766,7 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
   for (const Pieces& p : table)
     for (int from : {1, 137})
       for (const QuietSummary* s : {static_cast<const QuietSummary*>(nullptr), static_cast<const QuietSummary*>(summary)}) {
-        const int to = n - 1;
+        const int to = n - 1 - cases % 5;  // the last run of lines ends on different rows
         // The walk in order: the point before `from` was drawn last.
         SplitWalkState plain;
         plain.lastDrawnY = ys[from - 1];
@@ -789,7 +794,7 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
         gSplitWalkPiece = p.length;
         gSplitWalkWarmUp = p.warmUp;
         long long walked = 0;
-        ASSERT_TRUE(SplitThinWalk(xs.data(), ys.data(), from, to, view, pixel, s, &split,
+        ASSERT_TRUE(SplitThinWalk(xs.data(), ys.data(), from, to, pixel, s, &split,
                                   [&](const POINT* points, int count, int points_) {
                                     for (int k = 0; k < count; ++k) LineTo(dc, points[k].x, points[k].y);
                                     walked += points_;
