@@ -200,64 +200,56 @@ struct Trace {
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
 // the last one drawn is passed over; any other is drawn, after the point passed over last if that
 // is the point just before it. Inside the view (and the clip limits) only that distance decides.
-// Noise makes the choice a coin toss at every point, so it is made without a branch: the last
-// value drawn is taken or kept, and the rows of the points drawn are written to a short list and
-// counted on or not, then gathered a column's list at a time. With `gather` null only the state
-// is followed.
+// The rows of the points drawn along a column are written to a short list, gathered a list at a
+// time. With `gather` null only the state is followed.
 void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
+  if (from >= to) return;
   const double pixel = t.pixelY;
   double last = s->lastDrawnY;
-  int skipped = s->skipped, drawn = s->drawn;
+  int drawn = s->drawn;
   const int drawnBefore = drawn;
   if (!gather) {
     for (int j = from; j < to; ++j) {
       const double y = t.ys[j];
-      const bool loud = !(std::fabs(y - last) <= pixel);
-      last = loud ? y : last;
-      drawn = loud ? j : drawn;
-      skipped = loud ? -1 : j;
+      if (std::fabs(y - last) <= pixel) continue;
+      last = y;
+      drawn = j;
     }
   }
   constexpr int kChunk = 256;
   int rows[2 * kChunk];
+  int skipped = s->skipped;
   for (int i = from; gather && i < to;) {
     // The points of one pixel column (X never falls, so neither does its column).
     const int column = Column(t.xs[i]);
     const int end = static_cast<int>(
         std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
-    // Its first point, after which the point passed over last lies in the same column.
-    double y = t.ys[i];
-    bool loud = !(std::fabs(y - last) <= pixel);
-    if (loud) {
+    // Its first point; after it, the point passed over last lies in the same column.
+    const double first = t.ys[i];
+    if (!(std::fabs(first - last) <= pixel)) {
       if (skipped >= 0) gather->To(Column(t.xs[skipped]), Row(t.ys[skipped]));
-      gather->To(column, Row(y));
-      last = y;
+      gather->To(column, Row(first));
+      last = first;
       drawn = i;
     }
-    int before = Row(y);  // the row of the point before the next one
     for (int j = i + 1; j < end;) {
       const int stop = std::min(end, j + kChunk);
       int count = 0;
       for (; j < stop; ++j) {
-        const bool wasLoud = loud;
-        y = t.ys[j];
-        loud = !(std::fabs(y - last) <= pixel);
-        const int row = Row(y);
-        rows[count] = before;  // the point passed over just before, drawn first
-        count += loud & !wasLoud;
-        rows[count] = row;
-        count += loud;
-        last = loud ? y : last;
-        drawn = loud ? j : drawn;
-        before = row;
+        const double y = t.ys[j];
+        if (std::fabs(y - last) <= pixel) continue;
+        if (drawn != j - 1) rows[count++] = Row(t.ys[j - 1]);  // passed over just before: drawn first
+        rows[count++] = Row(y);
+        last = y;
+        drawn = j;
       }
       gather->Column(column, rows, count);
     }
-    skipped = loud ? -1 : end - 1;
+    skipped = drawn == end - 1 ? -1 : end - 1;
     i = end;
   }
   s->lastDrawnY = last;
-  s->skipped = skipped;
+  s->skipped = drawn == to - 1 ? -1 : to - 1;
   s->drawn = drawn;
   if (drawn != drawnBefore) s->pen = POINT{Column(t.xs[drawn]), Row(t.ys[drawn])};
 }
