@@ -41,6 +41,28 @@ void PlotTwoTraces(const std::vector<double>& t, const std::vector<double>& a, c
   InitTraceAttributes(1, 0);
 }
 
+// Values in [-1, 1) that look like noise, the same ones for the same seed.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : seed_(seed) {}
+  double operator()() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return static_cast<double>(seed_ >> 8) / (1u << 24) * 2 - 1;
+  }
+
+ private:
+  std::uint32_t seed_;
+};
+
+// Times of a dense run, with a stretch of a few samples per column far apart at its end and a run
+// of equal times.
+std::vector<double> DenseThenSparseTimes() {
+  std::vector<double> t(kPoints);
+  for (int i = 0; i < kPoints; ++i) t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
+  for (int i = 100001; i < 100400; ++i) t[i] = t[100000];
+  return t;
+}
+
 class QuietRunTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -80,6 +102,12 @@ class QuietRunTest : public StoreTest {
   std::vector<COLORREF> Render(int skip, int device = OUTPUT_SCREEN) {
     gSkipQuietRuns = skip;
     return RenderPlotPixels(dc, kWidth, kHeight, device);
+  }
+  // No traces, no values, the plot's layout as at start.
+  void ClearPlot() {
+    ClearTraceList();
+    ClearDataClass(0);
+    ResetPlotLayout();
   }
   void Zoom(double x1, double x2, double y1, double y2) {
     gXAxis.min = x1;
@@ -530,20 +558,12 @@ namespace {
 // are no number (after which the trace starts afresh: no line is drawn back across the gap),
 // with thin, wide and dashed pens, on the screen and on paper.
 TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
-  ClearTraceList();
-  ClearDataClass(0);
-  ResetPlotLayout();
-  std::uint32_t seed = 3;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
-  };
+  ClearPlot();
+  Noise noise(3);
   const double nan = std::nan(""), inf = HUGE_VAL;
-  std::vector<double> t(kPoints), a(kPoints), b(kPoints);
+  const std::vector<double> t = DenseThenSparseTimes();
+  std::vector<double> a(kPoints), b(kPoints);
   for (int i = 0; i < kPoints; ++i) {
-    // Dense, with a stretch of a few samples per column far apart and runs of equal times.
-    t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
-    if (i > 100000 && i < 100400) t[i] = t[100000];
     a[i] = std::sin(i * 2e-5) + 0.004 * noise();   // about a pixel of noise around a slow sine
     b[i] = 0.5 * std::cos(i * 7e-6) + (i / 20000 % 2 ? 0.3 : -0.3) + (i % 5000 < 2500 ? 0.0008 * noise() : 0);
   }
@@ -617,19 +637,12 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
 // values that are no number, infinities, values off the plot, a flat run, a slow ramp, a stretch
 // of a few samples per column, equal times, and two traces of different colours over each other.
 TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
-  ClearTraceList();
-  ClearDataClass(0);
-  ResetPlotLayout();
-  std::uint32_t seed = 7;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
-  };
+  ClearPlot();
+  Noise noise(7);
   const double nan = std::nan(""), inf = HUGE_VAL;
-  std::vector<double> t(kPoints), a(kPoints), b(kPoints);
+  const std::vector<double> t = DenseThenSparseTimes();
+  std::vector<double> a(kPoints), b(kPoints);
   for (int i = 0; i < kPoints; ++i) {
-    t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
-    if (i > 100000 && i < 100400) t[i] = t[100000];
     a[i] = std::sin(i * 2e-5) + 0.005 * noise();
     // Over a's values, a hair apart, in the middle; steps and little noise elsewhere.
     b[i] = i >= 150000 && i < 250000 ? a[i] + 0.002 * noise()
@@ -725,11 +738,7 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
   Render(1);  // the mapping of the plot's view, 800 pixels wide
   const AxisMapping m = gAxisMapping;
   const double pixel = (m.yMax - m.yMin) / (gDeviceMapping.bottom - gDeviceMapping.originY);
-  std::uint32_t seed = 11;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
-  };
+  Noise noise(11);
   constexpr int n = 6 * 1024;
   std::vector<double> xs(n), ys(n);
   const double middle = (m.yMin + m.yMax) / 2;
