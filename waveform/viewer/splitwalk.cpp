@@ -126,7 +126,6 @@ int Row(double y) { return PageToDeviceY(DataYToPage(y)); }
 class Gather {
  public:
   Gather(std::vector<POINT>* out, POINT pen) : out_(out), pen_(pen) {}
-  POINT Pen() const { return pen_; }
 
   void To(int x, int y) {
     if (x == pen_.x) {
@@ -147,13 +146,14 @@ class Gather {
   }
 
   // To(x, row) for each of `count` rows, in order.
-  void Column(int x, const int* rows, int count) {
+  void AlongColumn(int x, const int* rows, int count) {
     int k = 0;
     if (count > 0 && x != pen_.x) To(x, rows[k++]);
     if (k == count) return;
     // Along the column: a line to another row starts on the row the pen stands on. (A line to
     // the same row sets nothing, and moves nothing.)
-    int y = pen_.y, lo = run_ ? lo_ : std::numeric_limits<int>::max(), hi = run_ ? hi_ : std::numeric_limits<int>::min();
+    int y = pen_.y;
+    int lo = run_ ? lo_ : std::numeric_limits<int>::max(), hi = run_ ? hi_ : std::numeric_limits<int>::min();
     for (; k < count; ++k) {
       const int row = rows[k];
       const bool moves = row != y;
@@ -243,7 +243,7 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
         last = y;
         drawn = j;
       }
-      gather->Column(column, rows, count);
+      gather->AlongColumn(column, rows, count);
     }
     skipped = drawn == end - 1 ? -1 : end - 1;
     i = end;
@@ -282,11 +282,11 @@ void WalkPiece(const Trace& t, Piece* p) {
   }
 }
 
-// Whether most blocks of points [from, to) span less than a pixel (a few of them looked at; fewer
-// than gSplitWalkLoudPercent of them span more): the
-// walk in order passes over most of them whole and is quick, while guesses on a smooth trace
-// seldom meet (two walks from different states can stay out of step for ever) and would only add
-// to it. Noise spans a pixel or more in most blocks.
+// Whether most blocks of points [from, to) span less than a pixel (fewer than
+// gSplitWalkLoudPercent of those looked at span more): the walk in order passes over most of them
+// whole and is quick, while guesses on a smooth trace seldom meet (two walks from different states
+// can stay out of step for ever) and would only add to it. Noise spans a pixel or more in most
+// blocks.
 bool MostlyQuiet(const QuietSummary* s, const double* xs, const double* ys, int from, int to, double pixelY) {
   if (!s || s->xs != xs || s->ys != ys || to > s->n) return false;
   constexpr std::size_t kStep = 16;  // blocks apart
