@@ -5,7 +5,8 @@
 // from nothing), against a plain loop that finds the lowest and highest value of each pixel column
 // of both traces in memory (the least work a picture of every point needs); and the bitmap redraw
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
-// pass over whole, into the bitmap and into the window. The times (best of the runs) are printed;
+// pass over whole, into the bitmap and into the window (and in the window once more with every
+// trace walked in order on one thread). The times (best of the runs) are printed;
 // the last two lines are "redraw_208MB_noisy_window_vs_column_loop <ratio>" and
 // "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "viewer/plots.h"
 #include "viewer/plotsetup.h"
 #include "viewer/render.h"
+#include "viewer/splitwalk.h"
 #include "viewer/text.h"
 #include "viewer/traces.h"
 
@@ -138,6 +140,9 @@ int main(int argc, char** argv) {
   GetClientRect(window, &client);
   PaintAndShow(window);
   const double windowRedraw = BestOf(5, [&] { PaintAndShow(window); });
+  gSplitWalk = 0;  // the same, every trace walked in order on one thread
+  const double windowInOrder = BestOf(5, [&] { PaintAndShow(window); });
+  gSplitWalk = 1;
   DestroyWindow(window);
 
   // Zoomed in to a hundredth and to a thousandth of the time, as a zoom box does.
@@ -201,6 +206,9 @@ int main(int argc, char** argv) {
   ShowWindow(noisyWindow, SW_SHOW);
   PaintAndShow(noisyWindow);
   const double noisyWindowRedraw = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  gSplitWalk = 0;
+  const double noisyWindowInOrder = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  gSplitWalk = 1;
   DestroyWindow(noisyWindow);
 
   ClearTraceList();
@@ -222,6 +230,8 @@ int main(int argc, char** argv) {
               windowRedraw * 1e3);
   std::printf("redraw of two noisy traces in the window (paint and show) %.1f ms (goal 20 ms)\n",
               noisyWindowRedraw * 1e3);
+  std::printf("the same walked in order on one thread: smooth %.1f ms, noisy %.1f ms\n", windowInOrder * 1e3,
+              noisyWindowInOrder * 1e3);
   std::printf("redraw_208MB_noisy_window_vs_column_loop %.3f\n", noisyWindowRedraw / loop);
   std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
   return 0;

@@ -4,6 +4,7 @@
 // plot screen bitmap.
 #include "viewer/render.h"
 #include "viewer/quietrun.h"
+#include "viewer/splitwalk.h"
 #include "viewer/cursors.h"
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "viewer/status.h"
 #include "viewer/ticklabels.h"
 #include "viewer/traces.h"
+#include "platform/wingdi.h"
 #include "platform/winuser.h"
 
 int gRenderMode = 0;
@@ -649,7 +651,38 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
                             gOutputDevice != OUTPUT_METAFILE;
     const double yMiddle = (m.yMin + m.yMax) / 2;  // as the clipping's region test computes it
     const bool columnWalk = thin && plainRight && !gDashActive && !gPlotPen.dotted && XRisingSummary(xs, ys, n);
+    // A long stretch inside the view is walked by several threads; the lines they gather set the
+    // same pixels only for a thin solid pen on the screen, drawn without a raster operation.
+    const bool splitWalk = columnWalk && gOutputDevice == OUTPUT_SCREEN && gPlotPen.style == PS_SOLID &&
+                           gPlotPen.width <= 1 && gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN &&
+                           GetMapMode(gDrawDC) == MM_TEXT;
+    int splitFrom = 0;  // no stretch long enough to split starts before this point
     for (int i = start + 1; i < n; ++i) {
+      if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
+        // (The last point is always drawn: the loop below takes it.)
+        const int end = InViewStretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
+        splitFrom = std::max(end, i + 1);
+        SplitWalkState s;
+        s.lastDrawnY = lastDrawnY;
+        s.skipped = skipped;
+        // (The lines gathered so far are drawn first: the pen stands where they end.)
+        if (end - i >= gSplitWalkMinPoints && (FlushLineBatch(), GetCurrentPositionEx(gDrawDC, &s.pen)) &&
+            SplitThinWalk(xs, ys, i, end, pixelY, gQuietSummary, &s, [](const POINT* points, int count, int walked) {
+              for (int k = 0; k < count; ++k) LineToDevice(points[k].x, points[k].y);
+              CountPoints(walked);
+              return !gCancelPlotting;
+            })) {
+          lastDrawnY = s.lastDrawnY;
+          skipped = s.skipped;
+          if (s.drawn >= 0) {
+            gLastDataPoint = {xs[s.drawn], ys[s.drawn]};
+            gCurrentPoint = {DataXToPage(xs[s.drawn]), DataYToPage(ys[s.drawn])};
+          }
+          if (gCancelPlotting) break;
+          i = end - 1;
+          continue;
+        }
+      }
       if (columnWalk && !broken) {
         ThinState w{lastDrawnY, skipped};
         const int end = WalkDenseColumn(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,

@@ -17,6 +17,7 @@
 #include "viewer/plotsetup.h"
 #include "viewer/quietrun.h"
 #include "viewer/render.h"
+#include "viewer/splitwalk.h"
 #include "viewer/tests/render_support.h"
 #include "viewer/traces.h"
 
@@ -38,6 +39,28 @@ void PlotTwoTraces(const std::vector<double>& t, const std::vector<double>& a, c
   gPlotTable[0].lastColor = 16;
   InitTraceAttributes(0, 0);
   InitTraceAttributes(1, 0);
+}
+
+// Values in [-1, 1) that look like noise, the same ones for the same seed.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : seed_(seed) {}
+  double operator()() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return static_cast<double>(seed_ >> 8) / (1u << 24) * 2 - 1;
+  }
+
+ private:
+  std::uint32_t seed_;
+};
+
+// Times of a dense run, with a stretch of a few samples per column far apart at its end and a run
+// of equal times.
+std::vector<double> DenseThenSparseTimes() {
+  std::vector<double> t(kPoints);
+  for (int i = 0; i < kPoints; ++i) t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
+  for (int i = 100001; i < 100400; ++i) t[i] = t[100000];
+  return t;
 }
 
 class QuietRunTest : public StoreTest {
@@ -62,6 +85,11 @@ class QuietRunTest : public StoreTest {
   }
   void TearDown() override {
     gSkipQuietRuns = 1;
+    gSplitWalk = 1;
+    gSplitWalkMinPoints = 1 << 18;
+    gSplitWalkPiece = 0;
+    gSplitWalkWarmUp = 16384;
+    gSplitWalkLoudPercent = 25;
     gDisplayMode = 0;
     gPlotOptions.labelTraces = 0;
     SelectObject(dc, old);
@@ -74,6 +102,12 @@ class QuietRunTest : public StoreTest {
   std::vector<COLORREF> Render(int skip, int device = OUTPUT_SCREEN) {
     gSkipQuietRuns = skip;
     return RenderPlotPixels(dc, kWidth, kHeight, device);
+  }
+  // No traces, no values, the plot's layout as at start.
+  void ClearPlot() {
+    ClearTraceList();
+    ClearDataClass(0);
+    ResetPlotLayout();
   }
   void Zoom(double x1, double x2, double y1, double y2) {
     gXAxis.min = x1;
@@ -524,20 +558,12 @@ namespace {
 // are no number (after which the trace starts afresh: no line is drawn back across the gap),
 // with thin, wide and dashed pens, on the screen and on paper.
 TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
-  ClearTraceList();
-  ClearDataClass(0);
-  ResetPlotLayout();
-  std::uint32_t seed = 3;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
-  };
+  ClearPlot();
+  Noise noise(3);
   const double nan = std::nan(""), inf = HUGE_VAL;
-  std::vector<double> t(kPoints), a(kPoints), b(kPoints);
+  const std::vector<double> t = DenseThenSparseTimes();
+  std::vector<double> a(kPoints), b(kPoints);
   for (int i = 0; i < kPoints; ++i) {
-    // Dense, with a stretch of a few samples per column far apart and runs of equal times.
-    t[i] = i < 300000 ? i * 1e-9 : 3e-4 + (i - 300000) * 2e-7;
-    if (i > 100000 && i < 100400) t[i] = t[100000];
     a[i] = std::sin(i * 2e-5) + 0.004 * noise();   // about a pixel of noise around a slow sine
     b[i] = 0.5 * std::cos(i * 7e-6) + (i / 20000 % 2 ? 0.3 : -0.3) + (i % 5000 < 2500 ? 0.0008 * noise() : 0);
   }
@@ -601,6 +627,208 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
     }
   }
   EXPECT_EQ(pictures, 20);
+}
+
+// A long stretch inside the view is walked by several threads in pieces, each but the first
+// from a guessed state: the picture and the count of points are those of the walk in order and
+// of the walk point by point, with pieces of many lengths (short ones, guesses that never meet and
+// are walked again, a piece that starts exactly on a column's first point or just beside it, a
+// trace shorter than one piece), on the hostile values of a noisy run: noise of about a pixel,
+// values that are no number, infinities, values off the plot, a flat run, a slow ramp, a stretch
+// of a few samples per column, equal times, and two traces of different colours over each other.
+TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
+  ClearPlot();
+  Noise noise(7);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<double> t = DenseThenSparseTimes();
+  std::vector<double> a(kPoints), b(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    a[i] = std::sin(i * 2e-5) + 0.005 * noise();
+    // Over a's values, a hair apart, in the middle; steps and little noise elsewhere.
+    b[i] = i >= 150000 && i < 250000 ? a[i] + 0.002 * noise()
+                                     : 0.5 * std::cos(i * 7e-6) + (i / 20000 % 2 ? 0.3 : -0.3) + 0.001 * noise();
+  }
+  for (int i = 60000; i < 90000; ++i) a[i] = 0.25;  // flat: passed over by whole blocks
+  for (int i : {77777, 290000, 299999}) a[i] = nan;
+  for (int i = 200000; i < 200050; ++i) a[i] = nan;
+  a[120000] = inf;
+  a[120001] = -inf;
+  a[160000] = 40;
+  for (int i = 180000; i < 181000; ++i) a[i] = 2.5 + 0.01 * noise();
+  b[210000] = -inf;
+  b[250000] = 1e300;
+  // A slow ramp, a pixel every few columns: few of its points are drawn, and long lines between
+  // them show which.
+  for (int i = 255000; i < 290000; ++i) b[i] = 0.2 + 0.11 * (i - 255000) / 35000.0 + 1e-6 * noise();
+  PlotTwoTraces(t, a, b);
+  SetUpAndRedrawPlot();
+  ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
+  gSplitWalkMinPoints = 2000;
+  gSplitWalkLoudPercent = 0;
+  struct View {
+    const char* name;
+    double x1, x2, y1, y2;
+  } views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"dense part, Y cut", 0, 2.9e-4, -0.9, 0.95},
+      {"around the flat run and the overlap", 0.5e-4, 2.6e-4, -1.2, 1.2},
+  };
+  int split = 0, rewalked = 0, aligned = 0;
+  for (const View& v : views) {
+    if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+    gSplitWalk = 0;
+    const std::vector<COLORREF> inOrder = Render(1);
+    const long long counted = gPointsDrawn;
+    const std::vector<COLORREF> pointByPoint = Render(0);
+    ASSERT_EQ(inOrder, pointByPoint) << v.name;
+    ASSERT_EQ(counted, gPointsDrawn) << v.name;
+    // The first point of a column after the first thousand of the trace: the walk of the first
+    // stretch starts at the second point, so a piece one shorter than that begins on it.
+    int columnStart = 1000;
+    while (columnStart < kPoints &&
+           PageToDeviceX(DataXToPage(t[columnStart])) == PageToDeviceX(DataXToPage(t[columnStart - 1])))
+      ++columnStart;
+    ASSERT_LT(columnStart, 60000) << v.name;
+    struct Pieces {
+      int length, warmUp;
+    } table[] = {{0, 16384},           {997, 0},         {1000, 3},          {4096, 500},
+                 {columnStart - 1, 0}, {columnStart, 0}, {columnStart - 2, 0}, {kPoints, 0}};
+    for (const Pieces& p : table) {
+      gSplitWalk = 1;
+      gSplitWalkPiece = p.length;
+      gSplitWalkWarmUp = p.warmUp;
+      gSplitWalkPieces = gSplitWalkRewalked = 0;
+      const std::vector<COLORREF> pieces = Render(1);
+      ASSERT_EQ(pieces.size(), inOrder.size());
+      int differ = 0;
+      for (std::size_t k = 0; k < pieces.size(); ++k) differ += pieces[k] != inOrder[k];
+      EXPECT_EQ(differ, 0) << v.name << ", pieces of " << p.length << " guessed from " << p.warmUp << " before";
+      EXPECT_EQ(gPointsDrawn, counted) << v.name << ", pieces of " << p.length;
+      if (p.length == kPoints) EXPECT_EQ(gSplitWalkPieces, 0) << "a trace shorter than a piece is walked in order";
+      else EXPECT_GT(gSplitWalkPieces, 1) << v.name << ", pieces of " << p.length;
+      split += gSplitWalkPieces > 1;
+      rewalked += gSplitWalkRewalked > 0;
+      aligned += p.length == columnStart - 1 && gSplitWalkPieces > 1 && v.x1 == 0;
+    }
+    // Every pixel the traces set is compared: both are drawn, and the second over the first.
+    const COLORREF colourA = PlotColorToRgb(gColorRoles.trace[gTraceItems[0]->colour]);
+    const COLORREF colourB = PlotColorToRgb(gColorRoles.trace[gTraceItems[1]->colour]);
+    ASSERT_NE(colourA, colourB);
+    int first = 0, second = 0;
+    for (COLORREF c : inOrder) {
+      first += c == colourA;
+      second += c == colourB;
+    }
+    EXPECT_GT(first, 500) << v.name;
+    EXPECT_GT(second, 500) << v.name;
+  }
+  EXPECT_GE(split, 15);
+  EXPECT_GT(rewalked, 3) << "guesses that do not meet are walked again";
+  EXPECT_EQ(aligned, 2) << "a piece starts on a column's first point in the views from the first point";
+}
+
+// The lines of the pieces, drawn one by one, set the pixels the walk in order written plainly
+// here sets, and the walk ends in its state: with a few points a column (a point passed over in
+// one column and drawn before a line into the next, long lines between the few points a slow ramp
+// draws), noise of one and of three pixels, steps, a flat run, a steep fall whose last lines end
+// on a row reached twice (its end pixel is set only by a line that starts there); pieces of a few
+// points to half the points, guesses from just before a piece or from further back, with and
+// without block extremes.
+TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
+  Render(1);  // the mapping of the plot's view, 800 pixels wide
+  const AxisMapping m = gAxisMapping;
+  const double pixel = (m.yMax - m.yMin) / (gDeviceMapping.bottom - gDeviceMapping.originY);
+  Noise noise(11);
+  constexpr int n = 6 * 1024;
+  std::vector<double> xs(n), ys(n);
+  const double middle = (m.yMin + m.yMax) / 2;
+  for (int i = 0; i < n; ++i) {
+    xs[i] = m.xMin + (m.xMax - m.xMin) * i / n;  // about eight points a column
+    const int part = i / 1024;
+    ys[i] = part == 0   ? middle + pixel * noise()
+            : part == 1 ? middle + pixel * 0.04 * (i - 1024)
+            : part == 2 ? middle + 2 * pixel * (i / 5 % 7)
+            : part == 3 ? middle
+            : part == 4 ? middle + 3 * pixel * noise()
+                        : middle + 10 * pixel - pixel * 0.7 * ((i - 5120) % 200);
+    ASSERT_TRUE(ys[i] > m.yMin && ys[i] < m.yMax) << i << ": the stretch lies inside the view";
+  }
+  auto device = [&](int k) { return POINT{PageToDeviceX(DataXToPage(xs[k])), PageToDeviceY(DataYToPage(ys[k]))}; };
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  RECT all{0, 0, kWidth, kHeight};
+  auto clear = [&] { FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))); };
+  auto pixels = [&] {
+    int w = 0, h = 0;
+    std::vector<COLORREF> read;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &w, &h, &read));
+    return read;
+  };
+  QuietSummary* summary = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(summary, nullptr);
+  gSplitWalkMinPoints = 2;
+  gSplitWalkLoudPercent = 0;
+  struct Pieces {
+    int length, warmUp;
+  } table[] = {{7, 0}, {50, 0}, {333, 10}, {1000, 100}, {n / 2, 0}};
+  int cases = 0;
+  for (const Pieces& p : table)
+    for (int from : {1, 137})
+      for (const QuietSummary* s : {static_cast<const QuietSummary*>(nullptr), static_cast<const QuietSummary*>(summary)}) {
+        const int to = n - 1 - cases % 5;  // the last run of lines ends on different rows
+        // The walk in order: the point before `from` was drawn last.
+        SplitWalkState plain;
+        plain.lastDrawnY = ys[from - 1];
+        plain.pen = device(from - 1);
+        clear();
+        MoveToEx(dc, plain.pen.x, plain.pen.y, nullptr);
+        for (int i = from; i < to; ++i) {
+          const double y = ys[i];
+          if (y >= m.yMin && y <= m.yMax && std::fabs(y - plain.lastDrawnY) <= pixel) {
+            plain.skipped = i;
+            continue;
+          }
+          if (plain.skipped >= 0) LineTo(dc, device(plain.skipped).x, device(plain.skipped).y);
+          LineTo(dc, device(i).x, device(i).y);
+          plain.lastDrawnY = y;
+          plain.skipped = -1;
+          plain.drawn = i;
+        }
+        const std::vector<COLORREF> expected = pixels();
+        SplitWalkState split;
+        split.lastDrawnY = ys[from - 1];
+        split.pen = device(from - 1);
+        clear();
+        MoveToEx(dc, split.pen.x, split.pen.y, nullptr);
+        gSplitWalkPiece = p.length;
+        gSplitWalkWarmUp = p.warmUp;
+        long long walked = 0;
+        ASSERT_TRUE(SplitThinWalk(xs.data(), ys.data(), from, to, pixel, s, &split,
+                                  [&](const POINT* points, int count, int points_) {
+                                    for (int k = 0; k < count; ++k) LineTo(dc, points[k].x, points[k].y);
+                                    walked += points_;
+                                    return true;
+                                  }));
+        const std::vector<COLORREF> got = pixels();
+        int differ = 0, lit = 0;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+          differ += got[k] != expected[k];
+          lit += expected[k] != expected[0];
+        }
+        EXPECT_EQ(differ, 0) << "pieces of " << p.length << " from " << from << (s ? " with" : " without") << " extremes";
+        EXPECT_GT(lit, 1000);
+        EXPECT_EQ(walked, to - from);
+        EXPECT_EQ(split.lastDrawnY, plain.lastDrawnY);
+        EXPECT_EQ(split.skipped, plain.skipped);
+        EXPECT_EQ(split.drawn, plain.drawn);
+        EXPECT_EQ(split.pen.x, device(plain.drawn).x);
+        EXPECT_EQ(split.pen.y, device(plain.drawn).y);
+        ++cases;
+      }
+  EXPECT_EQ(cases, 20);
+  FreeQuietSummary(summary);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
 }
 
 }  // namespace

@@ -1,0 +1,426 @@
+#include "viewer/splitwalk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "viewer/drawing.h"
+#include "viewer/plotareas.h"
+
+int gSplitWalkMinPoints = 1 << 18;
+int gSplitWalkPiece = 0;
+int gSplitWalkWarmUp = 16384;
+int gSplitWalk = 1;
+int gSplitWalkLoudPercent = 25;
+long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0;
+
+namespace {
+
+// A few threads made once, which run the tasks of one job at a time together with the thread
+// that hands the job over; that thread returns when every task ran. Only the drawing hands jobs
+// over, from one thread.
+class WalkPool {
+ public:
+  static WalkPool& Shared() {
+    static WalkPool pool;
+    return pool;
+  }
+  // Threads that take tasks, the caller's included.
+  int Workers() const { return static_cast<int>(threads_.size()) + 1; }
+
+  template <typename Task>
+  void Run(int count, const Task& task) {
+    Job job;
+    job.count = count;
+    job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
+    job.task = &task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      current_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Work(job);
+    // Every task is taken now; the job is closed to threads that wake only now, and those that
+    // took it are waited for (they hold no pointer to it afterwards).
+    std::unique_lock<std::mutex> lock(mutex_);
+    current_ = nullptr;
+    done_.wait(lock, [this] { return busy_ == 0; });
+  }
+
+  WalkPool(const WalkPool&) = delete;
+  WalkPool& operator=(const WalkPool&) = delete;
+
+ private:
+  struct Job {
+    int count = 0;
+    std::atomic<int> next{0};
+    void (*run)(const void*, int) = nullptr;
+    const void* task = nullptr;
+  };
+
+  WalkPool() {
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned k = 1; k < cores; ++k) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::exception&) {  // no thread (or no room for it): fewer helpers
+        break;
+      }
+    }
+  }
+  ~WalkPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  static void Work(Job& job) {
+    for (int k = job.next.fetch_add(1); k < job.count; k = job.next.fetch_add(1)) job.run(job.task, k);
+  }
+
+  void Serve() {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+      Job* job = current_;
+      if (job == nullptr) continue;  // closed before this thread woke
+      ++busy_;
+      lock.unlock();
+      Work(*job);
+      lock.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  Job* current_ = nullptr;
+  unsigned generation_ = 0;
+  int busy_ = 0;
+  bool stop_ = false;
+};
+
+int Column(double x) { return PageToDeviceX(DataXToPage(x)); }
+int Row(double y) { return PageToDeviceY(DataYToPage(y)); }
+
+// The lines of a piece, a run of lines along one pixel column kept as three: to its lowest and
+// highest rows and to its last. The rows such a run sets are all those between the lowest and the
+// highest row a line of it starts on, and those from there towards the last row, that row left
+// out (each line leaves its end out, and every other end is the start of the next line). Three
+// lines in the order below set exactly those, and leave the pen where the run left it.
+class Gather {
+ public:
+  Gather(std::vector<POINT>* out, POINT pen) : out_(out), pen_(pen) {}
+
+  void To(int x, int y) {
+    if (x == pen_.x) {
+      if (y == pen_.y) return;  // a line to where the pen stands sets nothing
+      if (!run_) {
+        run_ = true;
+        start_ = lo_ = hi_ = pen_.y;
+      } else {
+        lo_ = std::min(lo_, static_cast<int>(pen_.y));
+        hi_ = std::max(hi_, static_cast<int>(pen_.y));
+      }
+      pen_.y = y;
+      return;
+    }
+    Close();
+    out_->push_back(POINT{x, y});
+    pen_ = POINT{x, y};
+  }
+
+  // To(x, row) for each of `count` rows, in order.
+  void AlongColumn(int x, const int* rows, int count) {
+    int k = 0;
+    if (count > 0 && x != pen_.x) To(x, rows[k++]);
+    if (k == count) return;
+    // Along the column: a line to another row starts on the row the pen stands on. (A line to
+    // the same row sets nothing, and moves nothing.)
+    int y = pen_.y;
+    int lo = run_ ? lo_ : std::numeric_limits<int>::max(), hi = run_ ? hi_ : std::numeric_limits<int>::min();
+    for (; k < count; ++k) {
+      const int row = rows[k];
+      const bool moves = row != y;
+      lo = moves && y < lo ? y : lo;
+      hi = moves && y > hi ? y : hi;
+      y = row;
+    }
+    if (!run_ && lo <= hi) {
+      run_ = true;
+      start_ = pen_.y;
+    }
+    lo_ = lo;
+    hi_ = hi;
+    pen_.y = y;
+  }
+
+  void Close() {
+    if (!run_) return;
+    run_ = false;
+    const int last = pen_.y;
+    // Through the extreme the last row is not beyond first: the other one is then passed whole.
+    const bool highFirst = last == hi_ || last < lo_;
+    int at = start_;
+    for (int row : {highFirst ? hi_ : lo_, highFirst ? lo_ : hi_, last}) {
+      if (row == at) continue;
+      out_->push_back(POINT{pen_.x, row});
+      at = row;
+    }
+  }
+
+ private:
+  std::vector<POINT>* out_;
+  POINT pen_;
+  bool run_ = false;
+  int start_ = 0, lo_ = 0, hi_ = 0;
+};
+
+struct Trace {
+  const double* xs;
+  const double* ys;
+  double pixelY;
+};
+
+// Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
+// the last one drawn is passed over; any other is drawn, after the point passed over last if that
+// is the point just before it. Inside the view (and the clip limits) only that distance decides.
+// The rows of the points drawn along a column are written to a short list, gathered a list at a
+// time. With `gather` null only the state is followed.
+void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
+  if (from >= to) return;
+  const double pixel = t.pixelY;
+  double last = s->lastDrawnY;
+  int drawn = s->drawn;
+  const int drawnBefore = drawn;
+  if (!gather) {
+    for (int j = from; j < to; ++j) {
+      const double y = t.ys[j];
+      if (std::fabs(y - last) <= pixel) continue;
+      last = y;
+      drawn = j;
+    }
+  }
+  constexpr int kChunk = 256;
+  int rows[2 * kChunk];
+  int skipped = s->skipped;
+  for (int i = from; gather && i < to;) {
+    // The points of one pixel column (X never falls, so neither does its column).
+    const int column = Column(t.xs[i]);
+    const int end = static_cast<int>(
+        std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
+    // Its first point; after it, the point passed over last lies in the same column.
+    const double first = t.ys[i];
+    if (!(std::fabs(first - last) <= pixel)) {
+      if (skipped >= 0) gather->To(Column(t.xs[skipped]), Row(t.ys[skipped]));
+      gather->To(column, Row(first));
+      last = first;
+      drawn = i;
+    }
+    for (int j = i + 1; j < end;) {
+      const int stop = std::min(end, j + kChunk);
+      int count = 0;
+      for (; j < stop; ++j) {
+        const double y = t.ys[j];
+        if (std::fabs(y - last) <= pixel) continue;
+        if (drawn != j - 1) rows[count++] = Row(t.ys[j - 1]);  // passed over just before: drawn first
+        rows[count++] = Row(y);
+        last = y;
+        drawn = j;
+      }
+      gather->AlongColumn(column, rows, count);
+    }
+    skipped = drawn == end - 1 ? -1 : end - 1;
+    i = end;
+  }
+  s->lastDrawnY = last;
+  s->skipped = drawn == to - 1 ? -1 : to - 1;
+  s->drawn = drawn;
+  if (drawn != drawnBefore) s->pen = POINT{Column(t.xs[drawn]), Row(t.ys[drawn])};
+}
+
+// Two states from which the walk goes on alike, and leaves the same last point drawn.
+bool Same(const SplitWalkState& a, const SplitWalkState& b) {
+  return a.lastDrawnY == b.lastDrawnY && a.skipped == b.skipped && a.drawn == b.drawn && a.pen.x == b.pen.x &&
+         a.pen.y == b.pen.y;
+}
+
+struct Piece {
+  int begin = 0, end = 0;
+  SplitWalkState start, finish;
+  std::vector<POINT> lines;
+  bool settled = false;
+  bool failed = false;
+};
+
+// Walks a piece from its start state, gathering its lines.
+void WalkPiece(const Trace& t, Piece* p) {
+  try {
+    p->lines.clear();
+    SplitWalkState s = p->start;
+    Gather gather(&p->lines, s.pen);
+    Walk(t, p->begin, p->end, &s, &gather);
+    gather.Close();
+    p->finish = s;
+  } catch (const std::bad_alloc&) {
+    p->failed = true;
+  }
+}
+
+// Whether most blocks of points [from, to) span less than a pixel (fewer than
+// gSplitWalkLoudPercent of those looked at span more): the walk in order passes over most of them
+// whole and is quick, while guesses on a smooth trace seldom meet (two walks from different states
+// can stay out of step for ever) and would only add to it. Noise spans a pixel or more in most
+// blocks.
+bool MostlyQuiet(const QuietSummary* s, const double* xs, const double* ys, int from, int to, double pixelY) {
+  if (!s || s->xs != xs || s->ys != ys || to > s->n) return false;
+  constexpr std::size_t kStep = 16;  // blocks apart
+  std::size_t looked = 0, loud = 0;
+  for (std::size_t k = static_cast<std::size_t>(from / kQuietBlock); k < static_cast<std::size_t>(to / kQuietBlock);
+       k += kStep) {
+    ++looked;
+    loud += !(s->yHigh[k] - s->yLow[k] < pixelY);  // (NaN bounds count as loud)
+  }
+  return 100 * loud < static_cast<std::size_t>(std::max(0, gSplitWalkLoudPercent)) * looked;
+}
+
+}  // namespace
+
+int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
+                     const QuietSummary* s) {
+  // Inside the view and the clip limits, as thin drawing's test has it.
+  const double xLow = std::max(v.axisXMin, v.clipXMin), xHigh = std::min(v.axisXMax, v.clipXMax);
+  const double yLow = std::max(v.axisYMin, v.clipYMin), yHigh = std::min(v.axisYMax, v.clipYMax);
+  if (from >= limit || !(xs[from] >= xLow)) return from;
+  // X never falls: the first X right of the view ends the stretch.
+  const int end = static_cast<int>(std::upper_bound(xs + from, xs + limit, xHigh) - xs);
+  if (s && (s->xs != xs || s->ys != ys || end > s->n)) s = nullptr;
+  int i = from;
+  while (i < end) {
+    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= end) {
+      // A block with a NaN has NaN extremes, which fail both tests.
+      const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
+      if (s->yLow[k] >= yLow && s->yHigh[k] <= yHigh) {
+        i += kQuietBlock;
+        continue;
+      }
+    }
+    if (!(ys[i] >= yLow && ys[i] <= yHigh)) break;
+    ++i;
+  }
+  return i;
+}
+
+bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double pixelY,
+                   const QuietSummary* summary, SplitWalkState* state,
+                   const std::function<bool(const POINT*, int, int)>& draw) {
+  if (!gSplitWalk || to - from < std::max(2, gSplitWalkMinPoints)) return false;
+  // The pieces are kept for the next walk; a drawing started while these are handed over (from a
+  // message seen meanwhile) walks in order.
+  static std::atomic<bool> busy{false};
+  if (busy.exchange(true)) return false;
+  struct Release {
+    ~Release() { busy = false; }
+  } release;
+  if (MostlyQuiet(summary, xs, ys, from, to, pixelY)) return false;
+  WalkPool& pool = WalkPool::Shared();
+  const int workers = pool.Workers();
+  if (workers < 2) return false;
+  const long long points = to - from;
+  // A few pieces a thread, so that one slowed down (the machine is shared) holds up little.
+  const long long length = gSplitWalkPiece > 0 ? gSplitWalkPiece : (points + 4 * workers - 1) / (4 * workers);
+  const int count = static_cast<int>((points + length - 1) / length);
+  if (count < 2) return false;
+  // Kept from walk to walk: the room of their lines is written again, not taken afresh.
+  static std::vector<Piece> pieces;
+  try {
+    if (pieces.size() < static_cast<std::size_t>(count)) pieces.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const Trace t{xs, ys, pixelY};
+  for (int k = 0; k < count; ++k) {
+    Piece& p = pieces[static_cast<std::size_t>(k)];
+    p.begin = static_cast<int>(from + k * length);
+    p.end = static_cast<int>(std::min<long long>(to, p.begin + length));
+    p.settled = k == 0;
+    p.failed = false;
+  }
+  const int warmUp = std::max(0, gSplitWalkWarmUp);
+  pool.Run(count, [&](int k) {
+    Piece& p = pieces[static_cast<std::size_t>(k)];
+    if (k == 0) {
+      p.start = *state;
+    } else {
+      // The guess: the point `warmUp` before the piece was drawn (a point of the stretch).
+      const int w = std::max(from + 1, p.begin - warmUp);
+      SplitWalkState s;
+      s.lastDrawnY = ys[w - 1];
+      s.drawn = w - 1;
+      s.pen = POINT{Column(xs[w - 1]), Row(ys[w - 1])};
+      Walk(t, w, p.begin, &s, nullptr);
+      p.start = s;
+    }
+    WalkPiece(t, &p);
+  });
+  // A piece whose start is the state the settled piece before it ends in is settled; those that
+  // are not are walked again from that state, all such of a round at once.
+  long long rewalked = 0;
+  std::vector<int> again;
+  try {
+    again.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (;;) {
+    again.clear();
+    for (int k = 1; k < count; ++k) {
+      Piece& p = pieces[static_cast<std::size_t>(k)];
+      const Piece& before = pieces[static_cast<std::size_t>(k - 1)];
+      if (p.settled || !before.settled) continue;
+      if (Same(p.start, before.finish)) {
+        p.settled = true;
+        continue;
+      }
+      p.start = before.finish;
+      again.push_back(k);
+    }
+    // (The first piece not settled always has a settled one before it: none is left open.)
+    if (again.empty()) break;
+    rewalked += static_cast<long long>(again.size());
+    auto rewalk = [&](int a) {
+      Piece& p = pieces[static_cast<std::size_t>(again[static_cast<std::size_t>(a)])];
+      WalkPiece(t, &p);
+      p.settled = true;
+    };
+    // Guesses that never meet (a smooth trace, whose walks from two states can stay out of step
+    // for ever) leave a chain of pieces, one a round: walked here, without waking the threads.
+    if (again.size() == 1) rewalk(0);
+    else pool.Run(static_cast<int>(again.size()), rewalk);
+  }
+  for (int k = 0; k < count; ++k)
+    if (pieces[static_cast<std::size_t>(k)].failed) return false;
+  gSplitWalkPieces += count;
+  gSplitWalkRewalked += rewalked;
+  for (int k = 0; k < count; ++k) {
+    const Piece& p = pieces[static_cast<std::size_t>(k)];
+    *state = p.finish;
+    if (!draw(p.lines.data(), static_cast<int>(p.lines.size()), p.end - p.begin)) break;
+  }
+  return true;
+}

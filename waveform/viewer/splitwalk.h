@@ -1,0 +1,49 @@
+// Thin drawing of a dense trace decides point by point whether a point is drawn, and that
+// depends on the last point drawn: one long chain. Over a stretch whose points all lie inside the
+// view the chain is cut into pieces walked by several threads at once. Each piece but the first
+// starts from a guess (a point a little before it taken as drawn) and walks up to its start
+// without drawing; where the state it reaches there is the state the piece before ends in, the
+// two chains are one from there on. A piece whose guess did not meet is walked again from the
+// state the piece before really ends in. The lines are then drawn in the trace's order.
+#pragma once
+#include <functional>
+
+#include "platform/wintypes.h"
+#include "viewer/quietrun.h"
+
+// Where thin drawing stands between two points of a stretch inside the view.
+struct SplitWalkState {
+  double lastDrawnY = 0;  // the value of the last point drawn
+  int skipped = -1;       // the point passed over last, drawn before the next line (-1 none)
+  int drawn = -1;         // the last point of the stretch drawn (-1 none yet)
+  POINT pen{0, 0};        // where the pen stands, in device units
+};
+
+// The first point from `from` (up to `limit`) that does not lie inside the view and the clip
+// limits (NaN does not). X must never fall (the summary, if any, must be of these arrays).
+int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
+                     const QuietSummary* summary);
+
+// Walks points [from, to) of a stretch inside the view (InViewStretchEnd) as thin drawing does,
+// from `state`, with the lines of each piece gathered: the rows a run of lines along one pixel
+// column passes are kept as its lowest, highest and last (the same pixels for a thin solid pen of
+// one colour drawn without a raster operation, and only then). Then hands the pieces in order to
+// `draw` (the lines, and how many points the piece had) until it returns false. False, with
+// nothing handed over and `state` as it was, when the stretch is not split: too short, mostly
+// quiet by the summary (most of its blocks span less than a pixel: the walk in order passes over
+// them whole), no helper threads, no room.
+bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double pixelY,
+                   const QuietSummary* summary, SplitWalkState* state,
+                   const std::function<bool(const POINT* points, int count, int walked)>& draw);
+
+// Stretches shorter than this are walked in order. Tests make pieces small, and the guesses
+// short (0: a piece's guess is the point just before it), to split small traces at many places.
+extern int gSplitWalkMinPoints;
+extern int gSplitWalkPiece;   // points a piece has; 0: by the number of threads
+extern int gSplitWalkWarmUp;  // points walked before a piece to find its state
+extern int gSplitWalk;        // 0: never split (tests compare with the walk in order)
+// A stretch fewer of whose blocks than this (percent) span a pixel or more is walked in order
+// (tests: 0, split whatever the values).
+extern int gSplitWalkLoudPercent;
+// How many pieces the split walks had, and how many of them were walked again (counted on).
+extern long long gSplitWalkPieces, gSplitWalkRewalked;
