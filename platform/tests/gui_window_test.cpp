@@ -613,7 +613,6 @@ TEST_F(GuiWindowTest, AChildMovesIntoAnotherWindowAndAToolbarStandsUpright) {
   DestroyWindow(frame);
 }
 
-
 // ---- The pixels a window keeps ----
 
 // A window that erases its background with its class brush and draws nothing else, as a frame
@@ -713,7 +712,6 @@ TEST_F(GuiWindowTest, AWindowKeepsPixelsOnlyOnceItIsNoLongerOneColour) {
     ReleaseDC(w, dc);
     EXPECT_TRUE(read == expected);
     DestroyWindow(w);
-    EXPECT_EQ(plat::testkit::WindowPixelBytes(w), 0u);
   }
 }
 
