@@ -50,7 +50,7 @@ void PumpFirstScreen() {
   }
 }
 
-// The process's resident memory now and at its peak, in MB, from /proc.
+// The process's resident memory now and at its peak, in MiB (/proc gives KiB).
 void Memory(double* now, double* peak) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   const fs::path file = folder / "big.cir";
   WriteNetlist(file, mib << 20);
 
-  const double fileMB = static_cast<double>(fs::file_size(file)) / 1e6;
+  // The file's size in the unit of the resident memory: their ratio is a ratio of bytes.
+  const double fileMiB = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
   double bestRead = 1e300, bestScreen = 1e300, bestWhole = 1e300, bestEnd = 1e300, bestClose = 1e300;
   for (int run = 0; run < 3; ++run) {
     auto t0 = std::chrono::steady_clock::now();
@@ -156,9 +157,9 @@ int main(int argc, char** argv) {
     bestClose = std::min(bestClose, Seconds(t4, t5));
     // The first run's figures: the second starts in memory the first has given back.
     if (run == 0) {
-      std::printf("netlist of %lld MiB (%.0f MB): resident %.0f MB loaded (peak %.0f MB), peak %.0f MB through the close, "
-                  "%.2f of the file\n",
-                  mib, fileMB, loaded, loadedPeak, closedPeak, closedPeak / fileMB);
+      std::printf("netlist of %lld MiB (%.1f MiB): resident %.0f MiB loaded (peak %.0f MiB), peak %.0f MiB through the "
+                  "close, %.2f of the file\n",
+                  mib, fileMiB, loaded, loadedPeak, closedPeak, closedPeak / fileMiB);
     }
     app->ExitInstance();
   }

@@ -1,5 +1,6 @@
 // Windows and the message queue: the messages a procedure sees, queue order, WM_QUIT, nested
-// sends, timers, registered messages, scroll bars and painting into the backing image.
+// sends, timers, registered messages, scroll bars, painting into the backing image and the pixels
+// a window keeps for it.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDropEvent>
@@ -9,11 +10,14 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/commctrl.h"
 #include "platform/testkit.h"
+#include "platform/winexport.h"
 #include "platform/wingdi.h"
 #include "platform/winuser.h"
 
@@ -607,6 +611,178 @@ TEST_F(GuiWindowTest, AChildMovesIntoAnotherWindowAndAToolbarStandsUpright) {
   EXPECT_EQ(size.cx, 23 + 2);
   EXPECT_EQ(size.cy, 2 + 22 + 8 + 22 + 2);
   DestroyWindow(frame);
+}
+
+// ---- The pixels a window keeps ----
+
+// A window that erases its background with its class brush and draws nothing else, as a frame
+// under its views does.
+const char* kPlainClass = "GUI_PLAIN_WINDOW";
+LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) { return DefWindowProc(hwnd, msg, w, l); }
+
+void RegisterPlainClass() {
+  static const bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_APPWORKSPACE + 1));
+    wc.lpszClassName = kPlainClass;
+    return RegisterClass(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+}
+
+void PumpAll() {
+  MSG m;
+  for (int i = 0; i < 5; ++i)
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
+// What a window shows: its widgets painted as on the screen, row by row.
+std::vector<COLORREF> ShownPixels(HWND hwnd) {
+  HBITMAP shot = CaptureWindowImage(hwnd, FALSE);
+  int w = 0, h = 0;
+  std::vector<COLORREF> pixels;
+  EXPECT_TRUE(plat::testkit::ReadBitmapPixels(shot, &w, &h, &pixels));
+  if (shot != nullptr) DeleteObject(shot);
+  return pixels;
+}
+
+TEST_F(GuiWindowTest, AWindowKeepsPixelsOnlyOnceItIsNoLongerOneColour) {
+  RegisterPlainClass();
+  const int width = 160, height = 100;
+  auto fill = [](HDC dc, RECT r, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(HDC)> draw;
+    bool keepsPixels;
+  };
+  const Case cases[] = {
+      {"nothing but the background", [](HDC) {}, false},
+      {"a fill of the whole area", [&](HDC dc) { fill(dc, {0, 0, width, height}, RGB(0, 0, 255)); }, false},
+      {"a fill beyond every edge", [&](HDC dc) { fill(dc, {-10, -10, 500, 500}, RGB(0, 128, 0)); }, false},
+      {"a part in the window's own colour", [&](HDC dc) { fill(dc, {10, 10, 50, 50}, GetSysColor(COLOR_APPWORKSPACE)); }, false},
+      {"a fill beside the area", [&](HDC dc) { fill(dc, {200, 200, 250, 250}, RGB(255, 0, 0)); }, false},
+      {"a part in another colour", [&](HDC dc) { fill(dc, {10, 10, 50, 50}, RGB(255, 0, 0)); }, true},
+      {"a whole fill clipped to a part",
+       [&](HDC dc) {
+         IntersectClipRect(dc, 0, 0, 80, 50);
+         fill(dc, {0, 0, width, height}, RGB(255, 0, 0));
+       },
+       true},
+      {"a whole fill and a line over it",
+       [&](HDC dc) {
+         fill(dc, {0, 0, width, height}, RGB(0, 0, 255));
+         MoveToEx(dc, 5, 5, nullptr);
+         LineTo(dc, 100, 60);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND w = CreateWindowEx(0, kPlainClass, "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                            nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    PumpAll();
+    HDC dc = GetDC(w);
+    c.draw(dc);
+    ReleaseDC(w, dc);
+    PumpAll();
+    EXPECT_EQ(plat::testkit::WindowPixelBytes(w) > 0, c.keepsPixels);
+    // The same drawing on a bitmap of the window's colour is what the window shows.
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(mem, width, height);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    fill(mem, {0, 0, width, height}, GetSysColor(COLOR_APPWORKSPACE));
+    c.draw(mem);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    int bw = 0, bh = 0;
+    std::vector<COLORREF> expected;
+    ASSERT_TRUE(plat::testkit::ReadBitmapPixels(bitmap, &bw, &bh, &expected));
+    DeleteObject(bitmap);
+    EXPECT_TRUE(ShownPixels(w) == expected);
+    // Read through its device context, the window has the same pixels.
+    dc = GetDC(w);
+    std::vector<COLORREF> read;
+    ASSERT_TRUE(plat::testkit::ReadDcPixels(dc, &bw, &bh, &read));
+    ReleaseDC(w, dc);
+    EXPECT_TRUE(read == expected);
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(GuiWindowTest, WindowsHiddenCoveredOrNeverShownShowWhatOnesShownFromTheStartShow) {
+  RegisterPlainClass();
+  const int width = 160, height = 100;
+  auto make = [&](const char* cls, DWORD visible, int cx, int cy) {
+    return CreateWindowEx(0, cls, "w", WS_OVERLAPPEDWINDOW | visible, 0, 0, cx, cy, nullptr, nullptr, nullptr, nullptr);
+  };
+  struct Case {
+    const char* what;
+    // Makes the window and leaves it shown at width x height.
+    std::function<HWND(const char*)> show;
+  };
+  const Case cases[] = {
+      {"never shown until now",
+       [&](const char* cls) {
+         HWND w = make(cls, 0, width, height);
+         PumpAll();
+         EXPECT_EQ(plat::testkit::WindowPixelBytes(w), 0u);
+         ShowWindow(w, SW_SHOW);
+         return w;
+       }},
+      {"hidden and shown again",
+       [&](const char* cls) {
+         HWND w = make(cls, WS_VISIBLE, width, height);
+         PumpAll();
+         ShowWindow(w, SW_HIDE);
+         PumpAll();
+         ShowWindow(w, SW_SHOW);
+         return w;
+       }},
+      {"covered by a child that goes",
+       [&](const char* cls) {
+         HWND w = make(cls, WS_VISIBLE, width, height);
+         HWND child = CreateWindowEx(0, kClass, "child", WS_CHILD | WS_VISIBLE, 0, 0, width, height, w, nullptr, nullptr, nullptr);
+         PumpAll();
+         EXPECT_GT(plat::testkit::WindowPixelBytes(child), 0u);  // it painted a red patch
+         DestroyWindow(child);
+         return w;
+       }},
+      {"shown small and grown",
+       [&](const char* cls) {
+         HWND w = make(cls, WS_VISIBLE, 40, 30);
+         PumpAll();
+         MoveWindow(w, 0, 0, width, height, TRUE);
+         return w;
+       }},
+  };
+  // The plain window shows its class colour everywhere; the recording one paints a red patch on it.
+  for (const char* cls : {kPlainClass, kClass}) {
+    SCOPED_TRACE(cls);
+    const bool paints = cls == kClass;
+    HWND first = make(cls, WS_VISIBLE, width, height);
+    PumpAll();
+    const std::vector<COLORREF> expected = ShownPixels(first);
+    DestroyWindow(first);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(width * height));
+    const COLORREF background = GetSysColor(paints ? COLOR_WINDOW : COLOR_APPWORKSPACE);
+    const auto plain = static_cast<size_t>(std::count(expected.begin(), expected.end(), background));
+    EXPECT_EQ(plain, expected.size() - (paints ? 20u * 10u : 0u));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      HWND w = c.show(cls);
+      ASSERT_NE(w, nullptr);
+      PumpAll();
+      EXPECT_TRUE(ShownPixels(w) == expected);
+      EXPECT_EQ(plat::testkit::WindowPixelBytes(w) > 0, paints);
+      DestroyWindow(w);
+    }
+  }
 }
 
 }  // namespace

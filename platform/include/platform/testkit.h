@@ -2,6 +2,7 @@
 // a person; each is answered from the script and written as one line to ORVANTIS_TEST_TRANSCRIPT.
 // Tests inside the process can set a hook instead.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -118,6 +119,9 @@ bool ReadPng(const std::string& path, int* width, int* height, std::vector<COLOR
 bool ReadDcPixels(HDC dc, int* width, int* height, std::vector<COLORREF>* pixels);
 // The same of a bitmap (a window's captured image, a loaded strip); the bitmap stays the caller's.
 bool ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* pixels);
+// The bytes a window keeps for the pixels of its client area: none while every pixel is one colour
+// (nothing drawn but its background or other fills of the whole area), and none once it is gone.
+std::size_t WindowPixelBytes(HWND window);
 
 // The texts drawn on any device context with a surface while recording is on, for layout tests:
 // each text, the box its glyphs' ink covers on the surface (device pixels; empty when none shows)

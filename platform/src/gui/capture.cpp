@@ -39,8 +39,8 @@ HBITMAP CaptureWindowImage(HWND window, BOOL clientOnly) {
   if (widget == nullptr) widget = window->client.data();
   if (widget == nullptr) return nullptr;
   if (clientOnly && widget == window->client.data()) {
-    plat::gui::EnsureBacking(window);
-    if (!window->backing.isNull()) return BitmapFromImage(window->backing);
+    const QImage image = plat::gui::BackingCopy(window);
+    if (!image.isNull()) return BitmapFromImage(image);
   }
   return BitmapFromImage(widget->grab().toImage());
 }

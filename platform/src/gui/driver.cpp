@@ -208,8 +208,8 @@ bool Execute(const std::string& verb, const std::vector<std::string>& args) {
   }
   if (verb == "grab") {
     if (args.size() != 2) { plat::testkit::RecordScript(line, "bad line"); return false; }
-    EnsureBacking(w);
-    if (w->backing.isNull() || !w->backing.save(ToQ(args[1]), "PNG")) {
+    const QImage image = BackingCopy(w);
+    if (image.isNull() || !image.save(ToQ(args[1]), "PNG")) {
       plat::testkit::RecordScript(line, "not saved");
       return false;
     }

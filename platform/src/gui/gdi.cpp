@@ -139,9 +139,7 @@ void Hold(HGDIOBJ o) {
 QImage* Target(HDC dc) {
   if (dc == nullptr || DCs().count(dc) == 0) return nullptr;
   if (dc->memory) return dc->bitmap ? &dc->bitmap->image : nullptr;
-  if (!IsLive(dc->hwnd)) return nullptr;
-  EnsureBacking(dc->hwnd);
-  return &dc->hwnd->backing;
+  return BackingImage(dc->hwnd);
 }
 
 // Logical to device coordinates by the DC's mapping mode (window and viewport origin and extent).
@@ -174,6 +172,22 @@ void Shown(HDC dc, const QRect& r) {
   // Once per batch of drawing: the widget's own queue runs it when events are next processed
   // (a drawing that pumps messages shows its progress), and drops it with the widget.
   if (first) QMetaObject::invokeMethod(hwnd->client.data(), [hwnd] { ShowPending(hwnd); }, Qt::QueuedConnection);
+}
+
+// A fill on a window whose client image holds no pixels, being of one colour, that leaves it of one
+// colour: one that covers it all (the erasing of its background, mostly), one in its own colour or
+// one that reaches none of it. True when the fill was such a one and is done.
+bool FillUniformWindow(HDC dc, const QRect& r, const QColor& colour) {
+  if (dc == nullptr || DCs().count(dc) == 0 || dc->memory || !IsLive(dc->hwnd)) return false;
+  HWND hwnd = dc->hwnd;
+  EnsureBacking(hwnd);
+  if (!hwnd->backing.isNull() || !hwnd->backingSize.isValid()) return false;
+  const QRegion whole(QRect(QPoint(0, 0), hwnd->backingSize));
+  const QRegion filled = whole.intersected(dc->hasClip ? dc->clip.intersected(r) : QRegion(r));
+  if (filled.isEmpty() || colour.rgb() == hwnd->backingFill.rgb()) return true;
+  if (!(whole - filled).isEmpty()) return false;
+  hwnd->backingFill = colour;
+  return true;
 }
 
 QPainter::CompositionMode ModeFor(int rop2) {
@@ -482,20 +496,57 @@ void FillWithBrush(QImage& image, const QRect& rect, HBRUSH brush) {
   p.fillRect(rect, ToColor(brush->color));
 }
 
+namespace {
+QImage UniformImage(QSize size, const QColor& colour) {
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(colour);
+  img.setDotsPerMeterX(3780);
+  img.setDotsPerMeterY(3780);
+  return img;
+}
+}  // namespace
+
 void EnsureBacking(HWND hwnd) {
   if (!IsLive(hwnd) || hwnd->client == nullptr) return;
   QSize size = hwnd->client->size().expandedTo(QSize(1, 1));
-  if (hwnd->backing.size() == size) return;
-  QImage img(size, QImage::Format_RGB32);
+  const QSize old = hwnd->backingSize;
+  if (old == size) return;
   HBRUSH b = ClassBrush(hwnd);
-  img.fill(b && !b->nullBrush ? ToColor(b->color) : QColor(Qt::white));
-  img.setDotsPerMeterX(3780);
-  img.setDotsPerMeterY(3780);
-  if (!hwnd->backing.isNull()) {
-    QPainter p(&img);
-    p.drawImage(0, 0, hwnd->backing);
+  const QColor fill = b && !b->nullBrush ? ToColor(b->color) : QColor(Qt::white);
+  hwnd->backingSize = size;
+  if (hwnd->backing.isNull()) {
+    // An image of one colour stays one: the first, one that shrinks, one that grows in its own colour.
+    if (!old.isValid()) {
+      hwnd->backingFill = fill;
+      return;
+    }
+    if (fill == hwnd->backingFill || (size.width() <= old.width() && size.height() <= old.height())) return;
+    hwnd->backing = UniformImage(old, hwnd->backingFill);
   }
+  // The pixels drawn so far stay where they are; what the window gains takes the class colour.
+  QImage img = UniformImage(size, fill);
+  QPainter p(&img);
+  p.drawImage(0, 0, hwnd->backing);
+  p.end();
   hwnd->backing = img;
+}
+
+QImage* BackingImage(HWND hwnd) {
+  EnsureBacking(hwnd);
+  if (!IsLive(hwnd) || !hwnd->backingSize.isValid()) return nullptr;
+  if (hwnd->backing.isNull()) hwnd->backing = UniformImage(hwnd->backingSize, hwnd->backingFill);
+  return &hwnd->backing;
+}
+
+QImage BackingCopy(HWND hwnd) {
+  EnsureBacking(hwnd);
+  if (!IsLive(hwnd) || !hwnd->backingSize.isValid()) return QImage();
+  return hwnd->backing.isNull() ? UniformImage(hwnd->backingSize, hwnd->backingFill) : hwnd->backing;
+}
+
+void PaintBacking(HWND hwnd, QPainter& painter) {
+  if (!hwnd->backing.isNull()) painter.drawImage(0, 0, hwnd->backing);
+  else painter.fillRect(QRect(QPoint(0, 0), hwnd->backingSize), hwnd->backingFill);
 }
 
 void Repaint(HWND hwnd) {
@@ -770,9 +821,13 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!brush->nullBrush) MfFillRect(r, *rect, brush->color);
     return 1;
   }
+  QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  if (!brush->nullBrush && FillUniformWindow(dc, r, ToColor(brush->color))) {
+    Shown(dc, r);
+    return 1;
+  }
   DcPainter dp(dc, false);
   if (!dp.ok) return 0;
-  QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   if (!brush->nullBrush) dp.p.fillRect(r, ToColor(brush->color));
   dp.p.end();
   Shown(dc, r);
@@ -1631,8 +1686,15 @@ int SelectClipRgn(HDC dc, HRGN region) {
 
 int GetDeviceCaps(HDC dc, int index) {
   if (dc == nullptr || DCs().count(dc) == 0) return 0;
-  QImage* img = Target(dc);
-  int w = img ? img->width() : 0, h = img ? img->height() : 0;
+  // The size of a window's image is known without its pixels.
+  QSize size;
+  if (!dc->memory && IsLive(dc->hwnd)) {
+    EnsureBacking(dc->hwnd);
+    size = dc->hwnd->backingSize;
+  } else if (const QImage* img = Target(dc)) {
+    size = img->size();
+  }
+  const int w = std::max(size.width(), 0), h = std::max(size.height(), 0);
   switch (index) {
     case HORZRES: return w;
     case VERTRES: return h;
@@ -1690,6 +1752,10 @@ bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<CO
     for (int x = 0; x < img->width(); ++x) pixels->push_back(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
   }
   return true;
+}
+
+std::size_t plat::testkit::WindowPixelBytes(HWND window) {
+  return plat::gui::IsLive(window) ? static_cast<std::size_t>(window->backing.sizeInBytes()) : 0;
 }
 
 bool plat::testkit::ReadBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<COLORREF>* pixels) {

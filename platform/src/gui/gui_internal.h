@@ -107,8 +107,13 @@ struct Window {
   QPointer<QScrollBar> vScroll;
   SCROLLINFO scroll[2]{};
   bool scrollShown[2]{false, false};
-  // Drawing
+  // Drawing. The client area's image is backingSize large. A window that has drawn nothing but
+  // whole fills of one colour (a frame under its views, a view under a control, a window never
+  // shown) holds no pixels for it: backing stays null and every pixel is backingFill until
+  // something else is drawn or read (BackingImage).
   QImage backing;
+  QSize backingSize;
+  QColor backingFill;
   QRegion dirty;
   // What drawing on the window's device contexts changed since the widget was last asked to show
   // it: one bounding rectangle, handed to the widget once when control returns to the event loop
@@ -199,7 +204,16 @@ void RememberKeyText(UINT vk, const QString& text);
 UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 
 // Painting
+// Sizes the window's client image to its client area, without pixels while it is one colour.
 void EnsureBacking(HWND hwnd);
+// The window's client image with its pixels (made now when it had none); null for a window
+// without a client area.
+QImage* BackingImage(HWND hwnd);
+// A copy of what the window's client image shows, made without keeping pixels for a window of one
+// colour; null for a window without a client area.
+QImage BackingCopy(HWND hwnd);
+// Shows the client image on the client widget for a paint event.
+void PaintBacking(HWND hwnd, QPainter& painter);
 void Repaint(HWND hwnd);  // the widget shows the backing image again
 void Invalidate(HWND hwnd, const QRect& rect, bool erase);
 HBRUSH ClassBrush(HWND hwnd);

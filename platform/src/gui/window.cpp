@@ -76,8 +76,8 @@ class ClientWidget : public QWidget {
     HWND hwnd = WindowOf(this);
     if (hwnd == nullptr) return;
     QPainter p(this);
-    if (hwnd->backing.isNull()) p.fillRect(rect(), Qt::white);
-    else p.drawImage(0, 0, hwnd->backing);
+    if (!hwnd->backingSize.isValid()) p.fillRect(rect(), Qt::white);
+    else PaintBacking(hwnd, p);
   }
   void MouseMessage(QMouseEvent* e, UINT msg) {
     HWND hwnd = WindowOf(this);
@@ -563,6 +563,7 @@ BOOL DestroyWindow(HWND hwnd) {
     hwnd->frame->deleteLater();
   }
   hwnd->backing = QImage();
+  hwnd->backingSize = QSize();
   hwnd->dirty = QRegion();
   return TRUE;
 }
