@@ -1,6 +1,7 @@
 // Plot areas, data mapping and clipping: the stacked plots share the plot area; data values of
 // the axis pair being drawn map to page units, and trace segments are clipped to the limits.
 #pragma once
+#include "viewer/drawing.h"
 #include "viewer/plots.h"
 
 // One trace's drawing attributes, as the legend and the trace labels see them.
@@ -40,6 +41,9 @@ inline int DataXToPage(double x) {
 inline int DataYToPage(double y) {
   return ClampRoundToPage((gAxisMapping.yMax - y) * gAxisMapping.yScale + gAxisMapping.yOrigin, PAGE_HEIGHT);
 }
+// The device column of a data X and row of a data Y, as a line to the point is drawn.
+inline int DeviceColumn(double x) { return PageToDeviceX(DataXToPage(x)); }
+inline int DeviceRow(double y) { return PageToDeviceY(DataYToPage(y)); }
 void DataToDevice(double x, double y, int* dx, int* dy);
 void PageToData(int px, int py, double* x, double* y);
 void DataMoveTo(double x, double y);

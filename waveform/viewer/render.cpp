@@ -162,9 +162,6 @@ void CountPoints(int k) {
   }
 }
 
-// The device column of a data X (as a line to the point is drawn).
-int DeviceColumn(double x) { return PageToDeviceX(DataXToPage(x)); }
-
 // What thin drawing carries from point to point: the last value drawn and the point passed over
 // last (drawn before the next line, -1 when none).
 struct ThinState {
@@ -195,7 +192,7 @@ int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const 
   constexpr int kNoRow = std::numeric_limits<int>::min();
   int lastRow = kNoRow;  // the row of the column the last line of this walk went to
   auto draw = [&](int k) {
-    const int row = PageToDeviceY(DataYToPage(ys[k]));
+    const int row = DeviceRow(ys[k]);
     if (k < from) {
       LineToDevice(DeviceColumn(xs[k]), row);  // the point passed over last, in an earlier column
       lastRow = kNoRow;

@@ -115,9 +115,6 @@ class WalkPool {
   bool stop_ = false;
 };
 
-int Column(double x) { return PageToDeviceX(DataXToPage(x)); }
-int Row(double y) { return PageToDeviceY(DataYToPage(y)); }
-
 // The lines of a piece, a run of lines along one pixel column kept as three: to its lowest and
 // highest rows and to its last. The rows such a run sets are all those between the lowest and the
 // highest row a line of it starts on, and those from there towards the last row, that row left
@@ -221,14 +218,14 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   int skipped = s->skipped;
   for (int i = from; gather && i < to;) {
     // The points of one pixel column (X never falls, so neither does its column).
-    const int column = Column(t.xs[i]);
+    const int column = DeviceColumn(t.xs[i]);
     const int end = static_cast<int>(
-        std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return Column(x) == column; }) - t.xs);
+        std::partition_point(t.xs + i + 1, t.xs + to, [column](double x) { return DeviceColumn(x) == column; }) - t.xs);
     // Its first point; after it, the point passed over last lies in the same column.
     const double first = t.ys[i];
     if (!(std::fabs(first - last) <= pixel)) {
-      if (skipped >= 0) gather->To(Column(t.xs[skipped]), Row(t.ys[skipped]));
-      gather->To(column, Row(first));
+      if (skipped >= 0) gather->To(DeviceColumn(t.xs[skipped]), DeviceRow(t.ys[skipped]));
+      gather->To(column, DeviceRow(first));
       last = first;
       drawn = i;
     }
@@ -238,8 +235,8 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
       for (; j < stop; ++j) {
         const double y = t.ys[j];
         if (std::fabs(y - last) <= pixel) continue;
-        if (drawn != j - 1) rows[count++] = Row(t.ys[j - 1]);  // passed over just before: drawn first
-        rows[count++] = Row(y);
+        if (drawn != j - 1) rows[count++] = DeviceRow(t.ys[j - 1]);  // passed over just before: drawn first
+        rows[count++] = DeviceRow(y);
         last = y;
         drawn = j;
       }
@@ -251,7 +248,7 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   s->lastDrawnY = last;
   s->skipped = drawn == to - 1 ? -1 : to - 1;
   s->drawn = drawn;
-  if (drawn != drawnBefore) s->pen = POINT{Column(t.xs[drawn]), Row(t.ys[drawn])};
+  if (drawn != drawnBefore) s->pen = POINT{DeviceColumn(t.xs[drawn]), DeviceRow(t.ys[drawn])};
 }
 
 // Two states from which the walk goes on alike, and leaves the same last point drawn.
@@ -372,7 +369,7 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
       SplitWalkState s;
       s.lastDrawnY = ys[w - 1];
       s.drawn = w - 1;
-      s.pen = POINT{Column(xs[w - 1]), Row(ys[w - 1])};
+      s.pen = POINT{DeviceColumn(xs[w - 1]), DeviceRow(ys[w - 1])};
       Walk(t, w, p.begin, &s, nullptr);
       p.start = s;
     }
