@@ -63,6 +63,20 @@ std::vector<double> DenseThenSparseTimes() {
   return t;
 }
 
+// The values a long noisy run can hold that a fast walk may get wrong: a run of values that are no
+// number, infinities of both signs, a spike and a stretch above any view once zoomed, and a value
+// too big to map.
+void PlantHostileValues(std::vector<double>& a, std::vector<double>& b, Noise& noise) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (int i = 200000; i < 200050; ++i) a[i] = nan;
+  a[120000] = inf;
+  a[120001] = -inf;
+  a[160000] = 40;
+  for (int i = 180000; i < 181000; ++i) a[i] = 2.5 + 0.01 * noise();
+  b[210000] = -inf;
+  b[250000] = 1e300;
+}
+
 class QuietRunTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -560,7 +574,7 @@ namespace {
 TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
   ClearPlot();
   Noise noise(3);
-  const double nan = std::nan(""), inf = HUGE_VAL;
+  const double nan = std::nan("");
   const std::vector<double> t = DenseThenSparseTimes();
   std::vector<double> a(kPoints), b(kPoints);
   for (int i = 0; i < kPoints; ++i) {
@@ -569,13 +583,7 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
   }
   // Single samples and stretches of values that are no numbers, infinite or off the plot.
   for (int i : {5000, 5001, 77777, 150000, 299999}) a[i] = nan;
-  for (int i = 200000; i < 200050; ++i) a[i] = nan;
-  a[120000] = inf;
-  a[120001] = -inf;
-  a[160000] = 40;
-  for (int i = 180000; i < 181000; ++i) a[i] = 2.5 + 0.01 * noise();  // above the view once zoomed
-  b[210000] = -inf;
-  b[250000] = 1e300;
+  PlantHostileValues(a, b, noise);
   for (int i = 330000; i < 330010; ++i) b[i] = nan;
   PlotTwoTraces(t, a, b);
   gTraceItems[0]->symbol = 0;
@@ -639,7 +647,7 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
 TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   ClearPlot();
   Noise noise(7);
-  const double nan = std::nan(""), inf = HUGE_VAL;
+  const double nan = std::nan("");
   const std::vector<double> t = DenseThenSparseTimes();
   std::vector<double> a(kPoints), b(kPoints);
   for (int i = 0; i < kPoints; ++i) {
@@ -650,13 +658,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   }
   for (int i = 60000; i < 90000; ++i) a[i] = 0.25;  // flat: passed over by whole blocks
   for (int i : {77777, 290000, 299999}) a[i] = nan;
-  for (int i = 200000; i < 200050; ++i) a[i] = nan;
-  a[120000] = inf;
-  a[120001] = -inf;
-  a[160000] = 40;
-  for (int i = 180000; i < 181000; ++i) a[i] = 2.5 + 0.01 * noise();
-  b[210000] = -inf;
-  b[250000] = 1e300;
+  PlantHostileValues(a, b, noise);
   // A slow ramp, a pixel every few columns: few of its points are drawn, and long lines between
   // them show which.
   for (int i = 255000; i < 290000; ++i) b[i] = 0.2 + 0.11 * (i - 255000) / 35000.0 + 1e-6 * noise();
