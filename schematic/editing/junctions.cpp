@@ -106,7 +106,7 @@ void DotAdded(const JunctionDot* dot) {
 }
 
 bool AnyDotAt(int x, int y) {
-  if (gConnectIndex != nullptr) return gConnectIndex->dots.any.count(PointKey(x, y)) != 0;
+  if (gConnectIndex != nullptr) return gConnectIndex->dots.AnyAt(x, y);
   bool found = false;
   ForEach(gJunctionList, [&](JunctionDot* d) { found = found || (d->x == x && d->y == y); });
   return found;
