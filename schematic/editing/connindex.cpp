@@ -128,7 +128,7 @@ long WireGrid::Lookup(const WireSegment* wire) const {
   }
 }
 
-void WireGrid::Remember(long ordinal) {
+bool WireGrid::Remember(long ordinal) {
   if (2 * (ordinalCount_ + 1) > ordinals_.size()) {
     std::vector<int> old(size_t{1} << TableBits(ordinalCount_ + 1), -1);
     old.swap(ordinals_);
@@ -137,10 +137,13 @@ void WireGrid::Remember(long ordinal) {
       if (o >= 0) Remember(o);
   }
   const size_t mask = ordinals_.size() - 1;
-  size_t i = Home(entries_[static_cast<size_t>(ordinal)].wire);
-  while (ordinals_[i] >= 0) i = (i + 1) & mask;
+  const WireSegment* wire = entries_[static_cast<size_t>(ordinal)].wire;
+  size_t i = Home(wire);
+  for (; ordinals_[i] >= 0; i = (i + 1) & mask)
+    if (entries_[static_cast<size_t>(ordinals_[i])].wire == wire) return false;
   ordinals_[i] = static_cast<int>(ordinal);
   ordinalCount_++;
+  return true;
 }
 
 void WireGrid::Forget(long ordinal) {
@@ -232,12 +235,10 @@ void WireGrid::Build() {
   hint_ = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     // A wire met twice (a list that runs into itself) is indexed once; its second record stays dead.
-    if (Lookup(entries_[i].wire) >= 0) {
+    if (Remember(static_cast<long>(i)))
+      Place(static_cast<long>(i));
+    else
       entries_[i].wire = nullptr;
-      continue;
-    }
-    Remember(static_cast<long>(i));
-    Place(static_cast<long>(i));
   }
 }
 
@@ -415,7 +416,8 @@ void DotSets::Build() {
   size_t dots = 0;
   for (JunctionDot* dot = gJunctionList.head; dot != nullptr && dots < static_cast<size_t>(gJunctionList.count); dot = dot->next)
     dots++;
-  places_.assign(size_t{1} << TableBits(dots), Place{0, 0, 0});
+  // Room for as many dots again as a clean-up adds them, so the table rarely grows mid-batch.
+  places_.assign(size_t{1} << TableBits(2 * dots), Place{0, 0, 0});
   used_ = 0;
   JunctionDot* dot = gJunctionList.head;
   for (int i = 0; dot != nullptr && i < gJunctionList.count; ++i, dot = dot->next) Add(dot->x, dot->y, dot->owner, dot->disabled);

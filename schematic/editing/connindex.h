@@ -71,7 +71,7 @@ class WireGrid {
   void Place(long ordinal);  // into the cells of its entry's box
   void Unplace(long ordinal);
   size_t Home(const WireSegment* wire) const;
-  void Remember(long ordinal);
+  bool Remember(long ordinal);  // false when the wire is in the table already
   void Forget(long ordinal);
   std::vector<Entry> entries_;  // by ordinal
   CellBuckets buckets_;
