@@ -90,7 +90,7 @@ bool CollinearSpansOverlap(int line1, int a1, int a2, int line2, int b1, int b2)
 }
 
 bool JunctionAtPoint(int x, int y) {
-  if (gConnectIndex != nullptr) return gConnectIndex->dots.blockEnabled.count(PointKey(x, y)) != 0;
+  if (gConnectIndex != nullptr) return gConnectIndex->dots.EnabledAt(x, y);
   bool found = false;
   ForEach(gJunctionList, [&](JunctionDot* d) {
     found = d->owner == gCurrentBlock && !d->disabled && d->x == x && d->y == y;

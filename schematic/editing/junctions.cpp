@@ -106,7 +106,7 @@ void DotAdded(const JunctionDot* dot) {
 }
 
 bool AnyDotAt(int x, int y) {
-  if (gConnectIndex != nullptr) return gConnectIndex->dots.any.count(PointKey(x, y)) != 0;
+  if (gConnectIndex != nullptr) return gConnectIndex->dots.AnyAt(x, y);
   bool found = false;
   ForEach(gJunctionList, [&](JunctionDot* d) { found = found || (d->x == x && d->y == y); });
   return found;
@@ -159,7 +159,7 @@ int AddWireJunctionsAmong(WireSegment* t, const std::vector<WireSegment*>& other
   }
   if (!stopped) skip(trailing);
 
-  std::vector<IndexedPin> pins;
+  static std::vector<IndexedPin> pins;  // kept between calls; the loop below queries into other lists
   PinsNear(std::min(t->x1, t->x2), std::min(t->y1, t->y2), std::max(t->x1, t->x2), std::max(t->y1, t->y2), &pins);
   for (const IndexedPin& p : pins) {
     if (p.part->owner != gCurrentBlock) continue;

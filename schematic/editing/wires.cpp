@@ -316,7 +316,8 @@ namespace {
 
 // Splits the edited block's wires whose interior holds (x, y), in list order.
 void SplitAt(int x, int y) {
-  std::vector<WireSegment*> near;
+  static std::vector<WireSegment*> near;  // kept between calls: a split makes no query
+  near.clear();
   if (gConnectIndex != nullptr) {
     gConnectIndex->wires.Query(x, y, x, y, &near);
   } else {
