@@ -155,6 +155,9 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   if (base < 0) return false;
   if (aligned) base = RoundUp(base, kAlign);
   for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = base + relative[k];
+  // A large load is written by a helper or by several threads at once: its blocks are given
+  // first, so that the writes into the class file do not wait on each other's reservations.
+  if (total >= kWriterFrom) PreallocateClassFile(dataClass, base, total);
   // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
   // power-of-two run do not all fall on the same cache sets while they are filled.
   flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/columns.h"
@@ -104,6 +105,49 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
     EXPECT_FALSE(all);
   }
   std::signal(SIGXFSZ, oldSignal);
+}
+
+// A large load (written by a helper or by several threads) has the class file's blocks for its
+// columns given before anything is written, and the file's size still grows only as values are
+// written; a small one is left to take its blocks as it is written.
+TEST_F(ColumnSinkTest, ALargeLoadHasItsBlocksGivenBeforeItIsWritten) {
+  {
+    // Not every file system gives blocks ahead (the writes then take them as they come).
+    const int probe = open(Path("probe.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(probe, 0);
+    const bool gives = fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    close(probe);
+    if (!gives) GTEST_SKIP() << "the test folder's file system gives no blocks ahead";
+  }
+  const std::vector<ColumnSpec> specs = {{0, 1}, {1, 2}, {3, 1}};
+  struct Case {
+    const char* what;
+    std::int64_t points;
+    bool given;
+  };
+  const Case cases[] = {
+      {"large", 3'000'000, true},  // 96 MB of columns
+      {"small", 100'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    const int fd = DuplicateClassFile(0);
+    ASSERT_GE(fd, 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(fstat(fd, &before), 0);
+    ColumnSink sink;
+    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    ASSERT_EQ(fstat(fd, &after), 0);
+    close(fd);
+    EXPECT_EQ(after.st_size, before.st_size);
+    const std::int64_t given = (static_cast<std::int64_t>(after.st_blocks) - before.st_blocks) * 512;
+    if (c.given) {
+      EXPECT_GE(given, c.points * 4 * 8);
+    } else {
+      EXPECT_EQ(given, 0);
+    }
+  }
 }
 
 // Any bit pattern a double may hold, the odd ones among them: NaNs with payloads (quiet and
