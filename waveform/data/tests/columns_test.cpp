@@ -107,10 +107,11 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
   std::signal(SIGXFSZ, oldSignal);
 }
 
-// A large load (written by a helper or by several threads) has the class file's blocks for its
-// columns given before anything is written, and the file's size still grows only as values are
-// written; a small one is left to take its blocks as it is written.
-TEST_F(ColumnSinkTest, ALargeLoadHasItsBlocksGivenBeforeItIsWritten) {
+// Rows of a file read on several threads (a large load) have the class file's blocks for all
+// their columns given before they are written: a load stopped after its first piece holds them
+// all, and the file's size still grows only as values are written. Rows put by the reader (a
+// count of points a text file only claims) and a small load take blocks only as they are written.
+TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten) {
   {
     // Not every file system gives blocks ahead (the writes then take them as they come).
     const int probe = open(Path("probe.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -120,32 +121,50 @@ TEST_F(ColumnSinkTest, ALargeLoadHasItsBlocksGivenBeforeItIsWritten) {
     if (!gives) GTEST_SKIP() << "the test folder's file system gives no blocks ahead";
   }
   const std::vector<ColumnSpec> specs = {{0, 1}, {1, 2}, {3, 1}};
+  constexpr std::int64_t kRowBytes = 4 * 8;
   struct Case {
     const char* what;
     std::int64_t points;
+    bool fromFile;  // PutFile; else one piece through Put
     bool given;
   };
   const Case cases[] = {
-      {"large", 3'000'000, true},  // 96 MB of columns
-      {"small", 100'000, false},
+      {"large, rows of a file", 3'000'000, true, true},  // 96 MB of columns
+      {"large, rows put", 3'000'000, false, false},
+      {"small, rows of a file", 100'000, true, false},
   };
+  std::vector<double> rows(static_cast<std::size_t>(3'000'000 * 4), 0.25);
+  {
+    std::ofstream out(Path("rows.bin"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ClearDataClass(0), 1);
-    const int fd = DuplicateClassFile(0);
-    ASSERT_GE(fd, 0);
+    const int store = DuplicateClassFile(0);
+    ASSERT_GE(store, 0);
     struct stat before {}, after {};
-    ASSERT_EQ(fstat(fd, &before), 0);
+    ASSERT_EQ(fstat(store, &before), 0);
     ColumnSink sink;
     ASSERT_TRUE(sink.Begin(0, specs, c.points));
-    ASSERT_EQ(fstat(fd, &after), 0);
-    close(fd);
-    EXPECT_EQ(after.st_size, before.st_size);
-    const std::int64_t given = (static_cast<std::int64_t>(after.st_blocks) - before.st_blocks) * 512;
-    if (c.given) {
-      EXPECT_GE(given, c.points * 4 * 8);
+    if (c.fromFile) {
+      const int fd = open(Path("rows.bin").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      auto stop = [](std::int64_t, void*) { return false; };
+      EXPECT_EQ(sink.PutFile(fd, 0, kRowBytes, stop, nullptr), ColumnSink::FileRows::Stopped);
+      close(fd);
     } else {
-      EXPECT_EQ(given, 0);
+      ASSERT_TRUE(sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), kRowBytes, 1000));
+    }
+    ASSERT_EQ(fstat(store, &after), 0);
+    close(store);
+    // (What was written before the stop may have grown the size; nothing else did.)
+    EXPECT_LE(after.st_size, before.st_size + c.points * 4 * 8);
+    const std::int64_t blocks = (static_cast<std::int64_t>(after.st_blocks) - before.st_blocks) * 512;
+    if (c.given) {
+      EXPECT_GE(blocks, c.points * 4 * 8);
+    } else {
+      EXPECT_LT(blocks, c.points * 4 * 8 / 2);
     }
   }
 }
