@@ -155,6 +155,8 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   if (base < 0) return false;
   if (aligned) base = RoundUp(base, kAlign);
   for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = base + relative[k];
+  reservedAt_ = base;
+  reservedBytes_ = total;
   // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
   // power-of-two run do not all fall on the same cache sets while they are filled.
   flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));
@@ -357,6 +359,11 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   const std::int64_t wanted = writeFd < 0 || points_ * static_cast<std::int64_t>(rowBytes) < kWriterFrom
                                   ? 0
                                   : std::min<std::int64_t>({kMostFileHelpers, cores > 1 ? cores - 1 : 0, pieces - 1});
+  // Threads writing at once would wait on each other's reservations of the blocks they add: the
+  // columns' blocks are given first. (Only here, where the rows are the file's own bytes, so the
+  // stretch is never more than the file holds; a count of points a damaged file only claims
+  // takes no room before its values come.)
+  if (wanted > 0) PreallocateClassFile(dataClass_, reservedAt_, reservedBytes_);
   for (std::int64_t h = 0; h < wanted; ++h) {
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -50,6 +50,8 @@ class ColumnSink {
   // (Made by whoever writes the columns: in order, or a piece each as PutFile's threads write.)
   std::vector<BlockExtremesMaker> extremes_;
   std::int64_t points_ = 0;
+  // The stretch of the class file Begin reserved for all the columns.
+  std::int64_t reservedAt_ = 0, reservedBytes_ = 0;
   std::int64_t done_ = 0;    // rows in the class file
   std::int64_t filled_ = 0;  // rows waiting in the buffer
   std::int64_t flushRows_ = 1;

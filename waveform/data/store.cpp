@@ -702,6 +702,18 @@ int DuplicateClassFile(int dataClass) {
   return c.file >= 0 ? fcntl(c.file, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
+bool PreallocateClassFile(int dataClass, std::int64_t position, std::int64_t bytes) {
+  if (!ValidClass(dataClass) || position < 0 || bytes <= 0) return false;
+  const DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0) return false;
+#ifdef FALLOC_FL_KEEP_SIZE
+  // (Interrupted by a signal it may have given part of the stretch; the rest comes with the writes.)
+  return fallocate(c.file, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), static_cast<off_t>(bytes)) == 0;
+#else
+  return false;
+#endif
+}
+
 std::int64_t DataClassFileSize(int dataClass) {
   if (!ValidClass(dataClass)) return -1;
   DataClass& c = gDataClasses[dataClass];

@@ -125,6 +125,12 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
 // the caller's own thread, that WriteClassFileAt makes for its writes.
 int DuplicateClassFile(int dataClass);
 void NoteClassFileWrite();
+// Has the file system give the class file its blocks for a reserved stretch at once, before the
+// stretch is written (the file's size stays as it is until the writes reach it): buffered writes
+// into blocks already given skip the reservation each of them would make, on which writers on
+// several threads otherwise wait for one another. False where the file system cannot (or has no
+// room now); the writes then take their blocks as they come, as without it.
+bool PreallocateClassFile(int dataClass, std::int64_t position, std::int64_t bytes);
 // Writes all the bytes at that place of the file (in pieces where the system takes less at once).
 bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t position);
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes);

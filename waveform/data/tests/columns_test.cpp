@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/columns.h"
@@ -104,6 +105,68 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
     EXPECT_FALSE(all);
   }
   std::signal(SIGXFSZ, oldSignal);
+}
+
+// Rows of a file read on several threads (a large load) have the class file's blocks for all
+// their columns given before they are written: a load stopped after its first piece holds them
+// all, and the file's size still grows only as values are written. Rows put by the reader (a
+// count of points a text file only claims) and a small load take blocks only as they are written.
+TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten) {
+  {
+    // Not every file system gives blocks ahead (the writes then take them as they come).
+    const int probe = open(Path("probe.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(probe, 0);
+    const bool gives = fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    close(probe);
+    if (!gives) GTEST_SKIP() << "the test folder's file system gives no blocks ahead";
+  }
+  const std::vector<ColumnSpec> specs = {{0, 1}, {1, 2}, {3, 1}};
+  constexpr std::int64_t kRowBytes = 4 * 8;
+  struct Case {
+    const char* what;
+    std::int64_t points;
+    bool fromFile;  // PutFile; else one piece through Put
+    bool given;
+  };
+  const Case cases[] = {
+      {"large, rows of a file", 3'000'000, true, true},  // 96 MB of columns
+      {"large, rows put", 3'000'000, false, false},
+      {"small, rows of a file", 100'000, true, false},
+  };
+  std::vector<double> rows(static_cast<std::size_t>(3'000'000 * 4), 0.25);
+  {
+    std::ofstream out(Path("rows.bin"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size() * 8));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    const int store = DuplicateClassFile(0);
+    ASSERT_GE(store, 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(fstat(store, &before), 0);
+    ColumnSink sink;
+    ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    if (c.fromFile) {
+      const int fd = open(Path("rows.bin").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      auto stop = [](std::int64_t, void*) { return false; };
+      EXPECT_EQ(sink.PutFile(fd, 0, kRowBytes, stop, nullptr), ColumnSink::FileRows::Stopped);
+      close(fd);
+    } else {
+      ASSERT_TRUE(sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), kRowBytes, 1000));
+    }
+    ASSERT_EQ(fstat(store, &after), 0);
+    close(store);
+    // (What was written before the stop may have grown the size; nothing else did.)
+    EXPECT_LE(after.st_size, before.st_size + c.points * 4 * 8);
+    const std::int64_t blocks = (static_cast<std::int64_t>(after.st_blocks) - before.st_blocks) * 512;
+    if (c.given) {
+      EXPECT_GE(blocks, c.points * 4 * 8);
+    } else {
+      EXPECT_LT(blocks, c.points * 4 * 8 / 2);
+    }
+  }
 }
 
 // Any bit pattern a double may hold, the odd ones among them: NaNs with payloads (quiet and
