@@ -26,6 +26,16 @@ std::string BigNetlist(size_t bytes, const std::string& eol = "\n") {
   return text;
 }
 
+// Where line `line` of a text starts (a CR LF pair, a lone CR and a lone LF each end a line).
+size_t LineStart(const std::string& text, int line) {
+  size_t at = 0;
+  for (int i = 0; i < line; ++i) {
+    at = text.find_first_of("\r\n", at);
+    at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+  }
+  return at;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -388,6 +398,61 @@ TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
   ASSERT_EQ(buffer.GetLineText(last), "R9 9 0 1k");
   EXPECT_EQ(buffer.GetLineChars(0, &length), before) << "the text was copied to make room";
   EXPECT_TRUE(buffer.IsModified());
+}
+
+// The room a big file is given beyond its bytes goes back to the system until it is typed into:
+// the text stays the file's bytes to the last one whatever its line ends, its last line and where
+// it ends within a page, and what is typed at its end, typed in its middle (the text moving into
+// that room) and pasted there in a block of many pages reads back and is saved, and undone it
+// leaves the file's bytes.
+TEST_F(LoadingTest, TheRoomGivenBackHoldsWhatIsTypedAndPastedIntoIt) {
+  constexpr size_t kFirstPiece = 1 << 20;
+  std::string longLine = "title\r\n" + std::string(kFirstPiece + kFirstPiece / 2, 'L') + "\r\n";
+  while (longLine.size() < 3 * kFirstPiece) longLine += "R4 4 0 1k\r\n";
+  std::string high = BigNetlist(5u << 19) + "* \xb5" "F \xe9t\xe9 \xff";
+  const struct {
+    const char* name;
+    std::string text;
+  } texts[] = {{"line feeds, bytes above 127 and no final line end", high},
+               {"carriage returns only", BigNetlist(5u << 19, "\r")},
+               {"CR LF pairs and a line longer than the first piece", longLine}};
+  const std::string pasted = BigNetlist(48u << 10).substr(12);
+  Start("");
+  for (const auto& t : texts) {
+    // The text ends at several places within a page.
+    for (size_t tail : {size_t{0}, size_t{4095}}) {
+      SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(tail) + " bytes more");
+      const std::string text = t.text + std::string(tail, 'z');
+      Command(ID_FILE_CLOSE);
+      WriteFile(root_ + "/room.cir", text);
+      ved::CSampleDoc* doc = Open(root_ + "/room.cir");
+      ASSERT_NE(doc, nullptr);
+      CTextBuffer& buffer = doc->m_xTextBuffer;
+      ASSERT_TRUE(buffer.IsLoading());
+      WaitUntilRead(buffer);
+      ASSERT_FALSE(buffer.IsLoading());
+      ASSERT_TRUE(SameText(buffer.GetText(), text));
+      const int last = buffer.GetLineCount() - 1;
+      View()->SetCursorPos(last, static_cast<int>(buffer.GetLineText(last).size()));
+      Type("END");
+      std::string want = text + "END";
+      EXPECT_TRUE(SameText(buffer.GetText(), want));
+      const int middle = buffer.GetLineCount() / 2;
+      View()->SetCursorPos(middle, 0);
+      Type("MID");
+      View()->ReplaceSelection(pasted);
+      const std::string before = buffer.GetText();
+      want.insert(LineStart(want, middle), "MID" + pasted);
+      EXPECT_TRUE(SameText(before, want));
+      Command(ID_FILE_SAVE);
+      EXPECT_TRUE(SameText(ReadFile(root_ + "/room.cir"), want));
+      for (int i = 0; i < 50 && buffer.CanUndo(); ++i) Command(ID_EDIT_UNDO);
+      EXPECT_TRUE(SameText(buffer.GetText(), text));
+      Command(ID_FILE_SAVE);
+      EXPECT_TRUE(SameText(ReadFile(root_ + "/room.cir"), text));
+    }
+  }
+  EXPECT_TRUE(requests_.empty());
 }
 
 // The line index is given its room at once after the first screen, while the text is small, by

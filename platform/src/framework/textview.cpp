@@ -10,6 +10,7 @@
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,25 @@ void RoomForLines(QsciScintilla* e, size_t fileSize) {
   Sci(e, QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(length), expected);
 }
 
+// The editor writes zeros into all the room it makes for a text, so the room a big file gets
+// beyond its bytes (the typing room) would be resident from the start, though nothing may ever be
+// typed into it. Its pages go back to the system as soon as it is made (not those the file's bytes
+// will fill, which would then be touched twice), and what is left over once the file is in; typing
+// takes fresh pages. The room is the editor's gap, which it keeps at the end while it hands out the
+// text as one piece: from the NUL it writes after the text to where the text would go on past the
+// gap. Only what lies inside that gap, the room made, and past `keep` bytes goes.
+void GiveBackUnusedRoom(QsciScintilla* e, size_t room, size_t keep) {
+  const auto length = static_cast<size_t>(Sci(e, QsciScintillaBase::SCI_GETLENGTH));
+  const auto text = static_cast<uintptr_t>(Sci(e, QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  const auto gapEnd = static_cast<uintptr_t>(Sci(e, QsciScintillaBase::SCI_GETRANGEPOINTER, length, 0));
+  const size_t used = std::max(length + 1, keep);
+  if (text == 0 || room <= used || gapEnd < text + room) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (text + used + page - 1) / page * page;
+  const uintptr_t to = (text + room) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 }  // namespace
 
 using plat::framework::LineEndCheck;
@@ -150,6 +170,7 @@ struct CTextBuffer::Impl {
   std::vector<char> piece;
   size_t fileSize = 0;
   bool allocated = false;  // room made for the whole file
+  size_t room = 0;         // the bytes of that room
   bool linesRoomMade = false;  // and for its lines
 };
 
@@ -306,6 +327,7 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   d.fileSize = static_cast<size_t>(st.st_size);
   d.allocated = false;
+  d.room = 0;
   d.linesRoomMade = false;
   // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
   // more are given their own mappings, so each copy left behind goes back to the system at once
@@ -350,7 +372,9 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
     }
     if (read) {
       const size_t typing = std::min<size_t>(d.fileSize / 32, 1u << 20) + 4096;
-      Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
+      d.room = d.fileSize + typing;
+      Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.room));
+      GiveBackUnusedRoom(e, d.room, d.fileSize);
       d.allocated = true;
     }
   }
@@ -406,6 +430,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
     Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
     SilenceChanges(false);
   }
+  if (complete && d.allocated) GiveBackUnusedRoom(e, d.room, 0);
   d.incomplete = !complete;
   // A text that is only part of its file is shown read-only (and never saved); so is a binary
   // one, whose bytes are kept as they are.
