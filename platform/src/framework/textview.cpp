@@ -346,15 +346,16 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   if (d.file == nullptr) return false;
   QsciScintilla* e = d.editor;
   const size_t pieceSize = budgetMs == 0 ? kLoadPiece : kReadOnPiece;
-  if (d.piece.size() != pieceSize) std::vector<char>(pieceSize).swap(d.piece);
+  // A buffer of the other size goes at once; the one read into is made just before the reading,
+  // so that it is not resident beside the text's room as that is made.
+  if (d.piece.size() != pieceSize) std::vector<char>().swap(d.piece);
   const auto start = std::chrono::steady_clock::now();
   // Room for the whole file is made once, before more than the first piece comes in (making it
   // takes time in proportion to the file's size, so not before the first screen). A little more
   // is left for the user's typing: room for the file alone was filled by the first key typed, and
   // the editor then made the text's room again, copying all of it (half a minute for a file of
   // hundreds of megabytes, with twice its memory meanwhile). A megabyte of typing is room enough
-  // (what goes past it is a copy then), and each megabyte of room is resident for as long as the
-  // text is open.
+  // (what goes past it is a copy then); until something is typed into it, its pages are given back.
   bool more = true;
   bool read = true;
   SilenceChanges(true);
@@ -378,6 +379,7 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
       d.allocated = true;
     }
   }
+  if (read && d.piece.empty()) std::vector<char>(pieceSize).swap(d.piece);
   if (read) do {
     size_t n = std::fread(d.piece.data(), 1, d.piece.size(), d.file);
     if (n > 0) {
