@@ -36,6 +36,14 @@ size_t LineStart(const std::string& text, int line) {
   return at;
 }
 
+// The lines of a text: one more than its line ends.
+int LineCount(const std::string& text) {
+  int lines = 1;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  return lines;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -456,10 +464,11 @@ TEST_F(LoadingTest, TheRoomGivenBackHoldsWhatIsTypedAndPastedIntoIt) {
 }
 
 // The line index is given its room at once after the first screen, while the text is small, by
-// line ends added at the end and taken away again. Whatever the lines of the rest are like (more
-// of them or fewer than the first piece leads to expect), whatever stands where that piece ends
-// (a carriage return whose line feed comes with the next piece), and wherever the caret is, the
-// text comes in as the file's bytes, unmodified, with nothing to undo and the caret where it was.
+// as many line ends as the rest of the file has, added at the end and taken away again. Whatever
+// the lines of the rest are like (more of them or fewer than in the first piece, ended by carriage
+// returns, line feeds or both), whatever stands where that piece ends (a carriage return whose
+// line feed comes with the next piece), and wherever the caret is, the text comes in as the file's
+// bytes, unmodified, with nothing to undo and the caret where it was.
 TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   constexpr size_t kFirstPiece = 1 << 20;  // as much as the first screen is read from
   // Short lines after long ones, long after short, and a carriage return ending the first piece
@@ -475,12 +484,23 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   splitCrLf.resize(kFirstPiece - 1, 'y');
   splitCrLf += "\r\n";
   while (splitCrLf.size() < 3 * kFirstPiece) splitCrLf += "R4 4 0 1k\r\n";
+  // Carriage returns only, pairs of them split at every boundary of the pieces the line ends are
+  // counted in, and a first piece without any line end.
+  std::string crOnly = "title\r";
+  while (crOnly.size() < 3 * kFirstPiece) crOnly += "R5 5 0 1k\r";
+  std::string crLfAtBoundaries;
+  while (crLfAtBoundaries.size() < 3 * kFirstPiece) crLfAtBoundaries += std::string((16u << 10) - 2, 'c') + "\r\n";
+  std::string noLineEndFirst = std::string(kFirstPiece + 100, 'w') + "\n";
+  while (noLineEndFirst.size() < 3 * kFirstPiece) noLineEndFirst += "R6 6 0 1k\n";
   const struct {
     const char* name;
     std::string text;
   } cases[] = {{"short lines after long ones", shortAfterLong},
                {"long lines after short ones", longAfterShort},
-               {"a line end split between the pieces", splitCrLf}};
+               {"a line end split between the pieces", splitCrLf},
+               {"carriage returns only", crOnly},
+               {"CR LF pairs split between the pieces counted", crLfAtBoundaries},
+               {"a first piece without a line end", noLineEndFirst}};
   Start("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,7 +519,7 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
     WaitUntilRead(buffer);
     ASSERT_FALSE(buffer.IsLoading());
     EXPECT_TRUE(SameText(buffer.GetText(), c.text));
-    EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(SplitLines(c.text).size()));
+    EXPECT_EQ(buffer.GetLineCount(), LineCount(c.text));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(buffer.CanUndo());
     int line = -1, at = -1;

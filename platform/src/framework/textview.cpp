@@ -111,18 +111,35 @@ constexpr size_t kReadOnPiece = 256 << 10;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
+// The line ends of a file as the editor counts them, read beside the reading of its text without
+// moving it; -1 when the file cannot be read.
+long CountLineEnds(int fd) {
+  std::vector<char> buffer(64u << 10);
+  plat::framework::LineEndCount count;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return count.ends;
+    count.Feed(buffer.data(), static_cast<size_t>(n));
+    at += n;
+  }
+}
+
 // The index of line starts grows by copies as a file comes in: the last ones, made with most of
 // the text in, held the index twice over at the memory's peak. The index is grown once instead,
-// while the text is still the first piece, to the lines the rest of the file is likely to have
-// (as many per byte as that piece has): that many line ends are added at the end and taken away
-// again, and the index keeps the room (as the text does, nothing is given back when it shrinks).
-// The document's change notices are silenced and nothing is recorded for undo meanwhile.
-void RoomForLines(QsciScintilla* e, size_t fileSize) {
+// while the text is still the first piece, to the lines the rest of the file has (`fileEnds`, the
+// file's line ends counted; a guess from the first piece left the index a step of its growth too
+// big, or too small and growing by copies after all): that many line ends are added at the end and
+// taken away again, and the index keeps the room (as the text does, nothing is given back when it
+// shrinks). The document's change notices are silenced and nothing is recorded for undo meanwhile.
+void RoomForLines(QsciScintilla* e, size_t fileSize, long fileEnds) {
   const long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
   const long lines = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT) - 1;
-  if (length <= 0 || lines <= 0 || fileSize <= static_cast<size_t>(length)) return;
-  const auto rest = static_cast<double>(fileSize - static_cast<size_t>(length));
-  const auto expected = static_cast<long>(std::min(rest, rest * static_cast<double>(lines) / static_cast<double>(length)));
+  if (length <= 0 || fileEnds < 0 || fileSize <= static_cast<size_t>(length)) return;
+  // A carriage return ending the text so far is counted already, whether or not a line feed
+  // follows it in the file.
+  const long expected = std::min(fileEnds - lines, static_cast<long>(fileSize - static_cast<size_t>(length)));
   // A few thousand lines grow the index by little; not worth the pass.
   if (expected < 65536) return;
   // Carriage returns: each is a line end of its own, even after a carriage return the text may
@@ -363,7 +380,7 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
   if (!d.allocated && budgetMs != 0) {
     if (!d.linesRoomMade) {
-      RoomForLines(e, d.fileSize);
+      RoomForLines(e, d.fileSize, CountLineEnds(fileno(d.file)));
       d.linesRoomMade = true;
       // What the first screen left free in the heap goes back to the system before the text's
       // room is made, so it is not resident beside the whole text at the memory's peak.
