@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
     bestClose = std::min(bestClose, Seconds(t4, t5));
     // The first run's figures: the second starts in memory the first has given back.
     if (run == 0) {
-      std::printf("netlist of %lld MiB (%.1f MiB): resident %.0f MiB loaded (peak %.0f MiB), peak %.0f MiB through the "
-                  "close, %.2f of the file\n",
+      std::printf("netlist of %lld MiB (%.1f MiB): resident %.1f MiB loaded (peak %.1f MiB), peak %.1f MiB through the "
+                  "close, %.3f of the file\n",
                   mib, fileMiB, loaded, loadedPeak, closedPeak, closedPeak / fileMiB);
     }
     app->ExitInstance();

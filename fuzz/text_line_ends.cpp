@@ -1,12 +1,14 @@
-// The circuit editor's check of a file's line ends while the file is read in pieces: whatever the
-// pieces, it finds what one look at the whole text finds (the first line end's style, and which of
-// CR LF, lone CR and lone LF occur). The first two bytes choose where the text is cut.
+// The circuit editor's check and count of a file's line ends while the file is read in pieces:
+// whatever the pieces, they find what one look at the whole text finds (the first line end's
+// style, which of CR LF, lone CR and lone LF occur, and how many line ends there are). The first
+// two bytes choose where the text is cut.
 #include <cstdint>
 #include <vector>
 
 #include "../platform/src/framework/lineends.h"
 
 using plat::framework::LineEndCheck;
+using plat::framework::LineEndCount;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -17,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One look at the whole text.
   int first = CRLF_STYLE_AUTOMATIC;
   bool crlf = false, loneCR = false, loneLF = false;
+  long ends = 0;
   for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') ++ends;
     if (text[i] == '\r') {
       const bool pair = i + 1 < n && text[i + 1] == '\n';
       if (first == CRLF_STYLE_AUTOMATIC) first = pair ? CRLF_STYLE_DOS : CRLF_STYLE_MAC;
@@ -41,9 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pieces.Feed(text + a, b - a);
   pieces.Feed(text + b, n - b);
   pieces.Finish();
+  LineEndCount counted;
+  counted.Feed(text, a);
+  counted.Feed(text + a, b - a);
+  counted.Feed(text + b, n - b);
 
   if (pieces.first != first || pieces.crlf != crlf || pieces.loneCR != loneCR || pieces.loneLF != loneLF)
     __builtin_trap();
+  if (counted.ends != ends) __builtin_trap();
   for (int style : {CRLF_STYLE_DOS, CRLF_STYLE_UNIX, CRLF_STYLE_MAC}) {
     const bool mixed = style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
     if (pieces.Mixed(style) != mixed) __builtin_trap();

@@ -1,6 +1,7 @@
 // The text editors' editing component, as a key in a big text reaches it.
 
 #include "platform/frameworktext.h"
+#include "../src/framework/lineends.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,4 +133,35 @@ TEST(TextEditComponentTest, SavingWritesTheTextByteForByteInTheLineEndsAsked) {
   ASSERT_TRUE(buffer.SaveToFile(target.c_str(), CRLF_STYLE_UNIX));
   EXPECT_TRUE(ReadAll(target) == binary);
   std::filesystem::remove_all(folder);
+}
+
+// A big file's lines are counted before its text comes in, to make room for them: the count is the
+// editor's line ends (a CR LF pair one, a lone CR or LF one each) whatever the bytes around them
+// and wherever the pieces the file is read in split it, a CR LF pair included.
+TEST(TextEditComponentTest, LineEndsCountedInPiecesAreTheEditorsLineEnds) {
+  const struct {
+    const char* name;
+    std::string text;
+    long ends;
+  } cases[] = {{"empty", "", 0},
+               {"no line end", "R1 1 0 1k", 0},
+               {"line feeds", "a\nb\nc\n", 3},
+               {"carriage returns", "a\rb\rc", 2},
+               {"CR LF pairs", "a\r\nb\r\n", 2},
+               {"mixed, with a CR before a CR LF pair", "a\r\r\nb\n\rc\n\n", 6},
+               {"a final lone CR", "a\r\nb\r", 2},
+               {"NUL bytes and bytes above 127", std::string("\0\r\n\xff\r\x80\n\0", 8), 3}};
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      plat::framework::LineEndCount count;
+      for (size_t at = 0; at < c.text.size(); at += piece) count.Feed(c.text.data() + at, std::min(piece, c.text.size() - at));
+      EXPECT_EQ(count.ends, c.ends);
+      // The editor holding the same bytes has one line more than line ends.
+      CTextBuffer buffer;
+      ASSERT_TRUE(buffer.InitNew());
+      buffer.SetText(c.text);
+      EXPECT_EQ(buffer.GetLineCount(), c.ends + 1);
+    }
+  }
 }

@@ -26,6 +26,24 @@ std::string BigNetlist(size_t bytes, const std::string& eol = "\n") {
   return text;
 }
 
+// Where line `line` of a text starts (a CR LF pair, a lone CR and a lone LF each end a line).
+size_t LineStart(const std::string& text, int line) {
+  size_t at = 0;
+  for (int i = 0; i < line; ++i) {
+    at = text.find_first_of("\r\n", at);
+    at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+  }
+  return at;
+}
+
+// The lines of a text: one more than its line ends.
+int LineCount(const std::string& text) {
+  int lines = 1;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+  return lines;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -390,11 +408,67 @@ TEST_F(LoadingTest, TypingAtTheEndOfABigFileDoesNotCopyItsText) {
   EXPECT_TRUE(buffer.IsModified());
 }
 
+// The room a big file is given beyond its bytes goes back to the system until it is typed into:
+// the text stays the file's bytes to the last one whatever its line ends, its last line and where
+// it ends within a page, and what is typed at its end, typed in its middle (the text moving into
+// that room) and pasted there in a block of many pages reads back and is saved, and undone it
+// leaves the file's bytes.
+TEST_F(LoadingTest, TheRoomGivenBackHoldsWhatIsTypedAndPastedIntoIt) {
+  constexpr size_t kFirstPiece = 1 << 20;
+  std::string longLine = "title\r\n" + std::string(kFirstPiece + kFirstPiece / 2, 'L') + "\r\n";
+  while (longLine.size() < 3 * kFirstPiece) longLine += "R4 4 0 1k\r\n";
+  std::string high = BigNetlist(5u << 19) + "* \xb5" "F \xe9t\xe9 \xff";
+  const struct {
+    const char* name;
+    std::string text;
+  } texts[] = {{"line feeds, bytes above 127 and no final line end", high},
+               {"carriage returns only", BigNetlist(5u << 19, "\r")},
+               {"CR LF pairs and a line longer than the first piece", longLine}};
+  const std::string pasted = BigNetlist(48u << 10).substr(12);
+  Start("");
+  for (const auto& t : texts) {
+    // The text ends at several places within a page.
+    for (size_t tail : {size_t{0}, size_t{4095}}) {
+      SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(tail) + " bytes more");
+      const std::string text = t.text + std::string(tail, 'z');
+      Command(ID_FILE_CLOSE);
+      WriteFile(root_ + "/room.cir", text);
+      ved::CSampleDoc* doc = Open(root_ + "/room.cir");
+      ASSERT_NE(doc, nullptr);
+      CTextBuffer& buffer = doc->m_xTextBuffer;
+      ASSERT_TRUE(buffer.IsLoading());
+      WaitUntilRead(buffer);
+      ASSERT_FALSE(buffer.IsLoading());
+      ASSERT_TRUE(SameText(buffer.GetText(), text));
+      const int last = buffer.GetLineCount() - 1;
+      View()->SetCursorPos(last, static_cast<int>(buffer.GetLineText(last).size()));
+      Type("END");
+      std::string want = text + "END";
+      EXPECT_TRUE(SameText(buffer.GetText(), want));
+      const int middle = buffer.GetLineCount() / 2;
+      View()->SetCursorPos(middle, 0);
+      Type("MID");
+      View()->ReplaceSelection(pasted);
+      const std::string before = buffer.GetText();
+      want.insert(LineStart(want, middle), "MID" + pasted);
+      EXPECT_TRUE(SameText(before, want));
+      Command(ID_FILE_SAVE);
+      EXPECT_TRUE(SameText(ReadFile(root_ + "/room.cir"), want));
+      for (int i = 0; i < 50 && buffer.CanUndo(); ++i) Command(ID_EDIT_UNDO);
+      EXPECT_TRUE(SameText(buffer.GetText(), text));
+      Command(ID_FILE_SAVE);
+      EXPECT_TRUE(SameText(ReadFile(root_ + "/room.cir"), text));
+    }
+  }
+  EXPECT_TRUE(requests_.empty());
+}
+
 // The line index is given its room at once after the first screen, while the text is small, by
-// line ends added at the end and taken away again. Whatever the lines of the rest are like (more
-// of them or fewer than the first piece leads to expect), whatever stands where that piece ends
-// (a carriage return whose line feed comes with the next piece), and wherever the caret is, the
-// text comes in as the file's bytes, unmodified, with nothing to undo and the caret where it was.
+// as many line ends as the rest of the file has, added at the end and taken away again. Whatever
+// the lines of the rest are like (more of them or fewer than in the first piece, ended by carriage
+// returns, line feeds or both), whatever stands where that piece ends (a carriage return whose
+// line feed comes with the next piece), and wherever the caret is, the text comes in as the file's
+// bytes, unmodified, with nothing to undo and the caret where it was.
 TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   constexpr size_t kFirstPiece = 1 << 20;  // as much as the first screen is read from
   // Short lines after long ones, long after short, and a carriage return ending the first piece
@@ -410,12 +484,23 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   splitCrLf.resize(kFirstPiece - 1, 'y');
   splitCrLf += "\r\n";
   while (splitCrLf.size() < 3 * kFirstPiece) splitCrLf += "R4 4 0 1k\r\n";
+  // Carriage returns only, pairs of them split at every boundary of the pieces the line ends are
+  // counted in, and a first piece without any line end.
+  std::string crOnly = "title\r";
+  while (crOnly.size() < 3 * kFirstPiece) crOnly += "R5 5 0 1k\r";
+  std::string crLfAtBoundaries;
+  while (crLfAtBoundaries.size() < 3 * kFirstPiece) crLfAtBoundaries += std::string((16u << 10) - 2, 'c') + "\r\n";
+  std::string noLineEndFirst = std::string(kFirstPiece + 100, 'w') + "\n";
+  while (noLineEndFirst.size() < 3 * kFirstPiece) noLineEndFirst += "R6 6 0 1k\n";
   const struct {
     const char* name;
     std::string text;
   } cases[] = {{"short lines after long ones", shortAfterLong},
                {"long lines after short ones", longAfterShort},
-               {"a line end split between the pieces", splitCrLf}};
+               {"a line end split between the pieces", splitCrLf},
+               {"carriage returns only", crOnly},
+               {"CR LF pairs split between the pieces counted", crLfAtBoundaries},
+               {"a first piece without a line end", noLineEndFirst}};
   Start("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,7 +519,7 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
     WaitUntilRead(buffer);
     ASSERT_FALSE(buffer.IsLoading());
     EXPECT_TRUE(SameText(buffer.GetText(), c.text));
-    EXPECT_EQ(buffer.GetLineCount(), static_cast<int>(SplitLines(c.text).size()));
+    EXPECT_EQ(buffer.GetLineCount(), LineCount(c.text));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(buffer.CanUndo());
     int line = -1, at = -1;

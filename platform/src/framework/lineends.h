@@ -1,6 +1,7 @@
 // The line ends of a text read in pieces, as the text buffer tells the file's style and whether
-// its line ends are mixed.
+// its line ends are mixed, and counts them to make room for its lines.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -53,6 +54,22 @@ struct LineEndCheck {
   // Whether a line end of another style than this one occurs.
   bool Mixed(int style) const {
     return style == CRLF_STYLE_UNIX ? crlf || loneCR : style == CRLF_STYLE_MAC ? crlf || loneLF : loneLF || loneCR;
+  }
+};
+
+// The count of a text's line ends as the editor counts lines (a CR LF pair is one end), the text
+// read in pieces that may split a pair.
+struct LineEndCount {
+  long ends = 0;
+  bool pendingCR = false;  // the text so far ends in '\r'
+  void Feed(const char* p, size_t n) {
+    if (n == 0) return;
+    const char* end = p + n;
+    ends += static_cast<long>(std::count(p, end, '\n') + std::count(p, end, '\r'));
+    if (pendingCR && p[0] == '\n') --ends;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(end - q)))) != nullptr; ++q)
+      if (q + 1 < end && q[1] == '\n') --ends;
+    pendingCR = end[-1] == '\r';
   }
 };
 

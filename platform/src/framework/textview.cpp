@@ -10,6 +10,7 @@
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,18 +111,35 @@ constexpr size_t kReadOnPiece = 256 << 10;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
+// The line ends of a file as the editor counts them, read beside the reading of its text without
+// moving it; -1 when the file cannot be read.
+long CountLineEnds(int fd) {
+  std::vector<char> buffer(64u << 10);
+  plat::framework::LineEndCount count;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return count.ends;
+    count.Feed(buffer.data(), static_cast<size_t>(n));
+    at += n;
+  }
+}
+
 // The index of line starts grows by copies as a file comes in: the last ones, made with most of
 // the text in, held the index twice over at the memory's peak. The index is grown once instead,
-// while the text is still the first piece, to the lines the rest of the file is likely to have
-// (as many per byte as that piece has): that many line ends are added at the end and taken away
-// again, and the index keeps the room (as the text does, nothing is given back when it shrinks).
-// The document's change notices are silenced and nothing is recorded for undo meanwhile.
-void RoomForLines(QsciScintilla* e, size_t fileSize) {
+// while the text is still the first piece, to the lines the rest of the file has (`fileEnds`, the
+// file's line ends counted; a guess from the first piece left the index a step of its growth too
+// big, or too small and growing by copies after all): that many line ends are added at the end and
+// taken away again, and the index keeps the room (as the text does, nothing is given back when it
+// shrinks). The document's change notices are silenced and nothing is recorded for undo meanwhile.
+void RoomForLines(QsciScintilla* e, size_t fileSize, long fileEnds) {
   const long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
   const long lines = Sci(e, QsciScintillaBase::SCI_GETLINECOUNT) - 1;
-  if (length <= 0 || lines <= 0 || fileSize <= static_cast<size_t>(length)) return;
-  const auto rest = static_cast<double>(fileSize - static_cast<size_t>(length));
-  const auto expected = static_cast<long>(std::min(rest, rest * static_cast<double>(lines) / static_cast<double>(length)));
+  if (length <= 0 || fileEnds < 0 || fileSize <= static_cast<size_t>(length)) return;
+  // A carriage return ending the text so far is counted already, whether or not a line feed
+  // follows it in the file.
+  const long expected = std::min(fileEnds - lines, static_cast<long>(fileSize - static_cast<size_t>(length)));
   // A few thousand lines grow the index by little; not worth the pass.
   if (expected < 65536) return;
   // Carriage returns: each is a line end of its own, even after a carriage return the text may
@@ -129,6 +147,25 @@ void RoomForLines(QsciScintilla* e, size_t fileSize) {
   const std::string ends(static_cast<size_t>(expected), '\r');
   e->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(ends.size()), ends.data());
   Sci(e, QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(length), expected);
+}
+
+// The editor writes zeros into all the room it makes for a text, so the room a big file gets
+// beyond its bytes (the typing room) would be resident from the start, though nothing may ever be
+// typed into it. Its pages go back to the system as soon as it is made (not those the file's bytes
+// will fill, which would then be touched twice), and what is left over once the file is in; typing
+// takes fresh pages. The room is the editor's gap, which it keeps at the end while it hands out the
+// text as one piece: from the NUL it writes after the text to where the text would go on past the
+// gap. Only what lies inside that gap, the room made, and past `keep` bytes goes.
+void GiveBackUnusedRoom(QsciScintilla* e, size_t room, size_t keep) {
+  const auto length = static_cast<size_t>(Sci(e, QsciScintillaBase::SCI_GETLENGTH));
+  const auto text = static_cast<uintptr_t>(Sci(e, QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  const auto gapEnd = static_cast<uintptr_t>(Sci(e, QsciScintillaBase::SCI_GETRANGEPOINTER, length, 0));
+  const size_t used = std::max(length + 1, keep);
+  if (text == 0 || room <= used || gapEnd < text + room) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (text + used + page - 1) / page * page;
+  const uintptr_t to = (text + room) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -150,6 +187,7 @@ struct CTextBuffer::Impl {
   std::vector<char> piece;
   size_t fileSize = 0;
   bool allocated = false;  // room made for the whole file
+  size_t room = 0;         // the bytes of that room
   bool linesRoomMade = false;  // and for its lines
 };
 
@@ -306,6 +344,7 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   Sci(e, QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
   d.fileSize = static_cast<size_t>(st.st_size);
   d.allocated = false;
+  d.room = 0;
   d.linesRoomMade = false;
   // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
   // more are given their own mappings, so each copy left behind goes back to the system at once
@@ -324,15 +363,16 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   if (d.file == nullptr) return false;
   QsciScintilla* e = d.editor;
   const size_t pieceSize = budgetMs == 0 ? kLoadPiece : kReadOnPiece;
-  if (d.piece.size() != pieceSize) std::vector<char>(pieceSize).swap(d.piece);
+  // A buffer of the other size goes at once; the one read into is made just before the reading,
+  // so that it is not resident beside the text's room as that is made.
+  if (d.piece.size() != pieceSize) std::vector<char>().swap(d.piece);
   const auto start = std::chrono::steady_clock::now();
   // Room for the whole file is made once, before more than the first piece comes in (making it
   // takes time in proportion to the file's size, so not before the first screen). A little more
   // is left for the user's typing: room for the file alone was filled by the first key typed, and
   // the editor then made the text's room again, copying all of it (half a minute for a file of
   // hundreds of megabytes, with twice its memory meanwhile). A megabyte of typing is room enough
-  // (what goes past it is a copy then), and each megabyte of room is resident for as long as the
-  // text is open.
+  // (what goes past it is a copy then); until something is typed into it, its pages are given back.
   bool more = true;
   bool read = true;
   SilenceChanges(true);
@@ -340,7 +380,7 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
   if (!d.allocated && budgetMs != 0) {
     if (!d.linesRoomMade) {
-      RoomForLines(e, d.fileSize);
+      RoomForLines(e, d.fileSize, CountLineEnds(fileno(d.file)));
       d.linesRoomMade = true;
       // What the first screen left free in the heap goes back to the system before the text's
       // room is made, so it is not resident beside the whole text at the memory's peak.
@@ -350,10 +390,13 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
     }
     if (read) {
       const size_t typing = std::min<size_t>(d.fileSize / 32, 1u << 20) + 4096;
-      Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.fileSize + typing));
+      d.room = d.fileSize + typing;
+      Sci(e, QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(d.room));
+      GiveBackUnusedRoom(e, d.room, d.fileSize);
       d.allocated = true;
     }
   }
+  if (read && d.piece.empty()) std::vector<char>(pieceSize).swap(d.piece);
   if (read) do {
     size_t n = std::fread(d.piece.data(), 1, d.piece.size(), d.file);
     if (n > 0) {
@@ -406,6 +449,7 @@ void CTextBuffer::EndLoading(bool complete, bool notify, const std::string& why)
     Sci(e, QsciScintillaBase::SCI_CONVERTEOLS, static_cast<unsigned long>(SciEol(m_crlf)));
     SilenceChanges(false);
   }
+  if (complete && d.allocated) GiveBackUnusedRoom(e, d.room, 0);
   d.incomplete = !complete;
   // A text that is only part of its file is shown read-only (and never saved); so is a binary
   // one, whose bytes are kept as they are.
