@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -164,4 +166,35 @@ TEST(TextEditComponentTest, LineEndsCountedInPiecesAreTheEditorsLineEnds) {
       EXPECT_EQ(buffer.GetLineCount(), c.ends + 1);
     }
   }
+}
+
+// A file's line ends are counted a tick's budget at a time, so that the window answers meanwhile:
+// counted in as many calls as the file has pieces (a deadline already past lets each call count
+// one), with CR LF pairs split between the pieces, they are the count of the whole text at once;
+// a file that cannot be read gives no count rather than a wrong one.
+TEST(TextEditComponentTest, AFileCountedACallAtATimeHasTheLineEndsOfItsWholeText) {
+  constexpr size_t kPiece = 64u << 10;  // what one call reads at the least
+  std::string text;
+  for (size_t k = 1; k <= 4; ++k) {
+    text.resize(k * kPiece - 1, 'r');
+    text += std::string("\r\nR1\rC\n\0\xff", 9);  // the pair split where a piece ends
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("orv-line-ends-" + std::to_string(::getpid()) + ".cir");
+  std::ofstream(path, std::ios::binary) << text;
+  plat::framework::LineEndCount whole;
+  whole.Feed(text.data(), text.size());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  plat::framework::FileLineEnds counted;
+  int calls = 1;
+  while (!counted.CountOn(fd, std::chrono::steady_clock::time_point::min())) ++calls;
+  ::close(fd);
+  std::filesystem::remove(path);
+  EXPECT_EQ(counted.ends, whole.ends);
+  // One call a piece, and one more finding the end.
+  EXPECT_EQ(calls, static_cast<int>((text.size() + kPiece - 1) / kPiece) + 1);
+  EXPECT_EQ(whole.ends, 4 * 3);
+  plat::framework::FileLineEnds unreadable;
+  EXPECT_TRUE(unreadable.CountOn(-1, std::chrono::steady_clock::time_point::max()));
+  EXPECT_EQ(unreadable.ends, -1);
 }

@@ -2,8 +2,13 @@
 // its line ends are mixed, and counts them to make room for its lines.
 #pragma once
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/frameworktext.h"
 
@@ -70,6 +75,33 @@ struct LineEndCount {
     for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(end - q)))) != nullptr; ++q)
       if (q + 1 < end && q[1] == '\n') --ends;
     pendingCR = end[-1] == '\r';
+  }
+};
+
+// The line ends of a file as the editor counts them, read beside the reading of its text without
+// moving it, in pieces: a big file's count takes a good part of a second, which the window would
+// otherwise not answer for. Each call counts on until `deadline` has passed (one piece at least)
+// and says whether the count is done; `ends` is -1 when the file cannot be read.
+struct FileLineEnds {
+  LineEndCount count;
+  off_t at = 0;
+  long ends = -1;
+  bool done = false;
+  bool CountOn(int fd, std::chrono::steady_clock::time_point deadline) {
+    std::vector<char> buffer(64u << 10);
+    while (!done) {
+      const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      done = n <= 0;
+      if (n > 0) {
+        count.Feed(buffer.data(), static_cast<size_t>(n));
+        at += n;
+      } else {
+        ends = n == 0 ? count.ends : -1;
+      }
+      if (!done && std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return done;
   }
 };
 

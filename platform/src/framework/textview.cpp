@@ -111,21 +111,6 @@ constexpr size_t kReadOnPiece = 256 << 10;
 constexpr UINT kLoadTickMs = 10;
 constexpr long long kLoadTickBudgetMs = 20;
 
-// The line ends of a file as the editor counts them, read beside the reading of its text without
-// moving it; -1 when the file cannot be read.
-long CountLineEnds(int fd) {
-  std::vector<char> buffer(64u << 10);
-  plat::framework::LineEndCount count;
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) return count.ends;
-    count.Feed(buffer.data(), static_cast<size_t>(n));
-    at += n;
-  }
-}
-
 // The index of line starts grows by copies as a file comes in: the last ones, made with most of
 // the text in, held the index twice over at the memory's peak. The index is grown once instead,
 // while the text is still the first piece, to the lines the rest of the file has (`fileEnds`, the
@@ -189,6 +174,7 @@ struct CTextBuffer::Impl {
   bool allocated = false;  // room made for the whole file
   size_t room = 0;         // the bytes of that room
   bool linesRoomMade = false;  // and for its lines
+  plat::framework::FileLineEnds fileEnds;       // counted before that room is made
 };
 
 struct CTextView::Impl {
@@ -346,6 +332,7 @@ BOOL CTextBuffer::BeginLoading(const char* path, int crlfStyle, std::string* err
   d.allocated = false;
   d.room = 0;
   d.linesRoomMade = false;
+  d.fileEnds = plat::framework::FileLineEnds{};
   // The index of a big file's line starts grows by copies as it fills. Blocks of a megabyte and
   // more are given their own mappings, so each copy left behind goes back to the system at once
   // (from the heap, tens of megabytes of them stayed resident for as long as the program ran).
@@ -367,6 +354,12 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   // so that it is not resident beside the text's room as that is made.
   if (d.piece.size() != pieceSize) std::vector<char>().swap(d.piece);
   const auto start = std::chrono::steady_clock::now();
+  // Before the room for the lines is made, the file's line ends are counted, a tick's budget at a
+  // time (all at once when the whole file is read now).
+  if (!d.allocated && budgetMs != 0 && !d.linesRoomMade &&
+      !d.fileEnds.CountOn(fileno(d.file), budgetMs < 0 ? std::chrono::steady_clock::time_point::max()
+                                                       : start + std::chrono::milliseconds(budgetMs)))
+    return true;
   // Room for the whole file is made once, before more than the first piece comes in (making it
   // takes time in proportion to the file's size, so not before the first screen). A little more
   // is left for the user's typing: room for the file alone was filled by the first key typed, and
@@ -380,7 +373,7 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   Sci(e, QsciScintillaBase::SCI_SETREADONLY, 0);
   if (!d.allocated && budgetMs != 0) {
     if (!d.linesRoomMade) {
-      RoomForLines(e, d.fileSize, CountLineEnds(fileno(d.file)));
+      RoomForLines(e, d.fileSize, d.fileEnds.ends);
       d.linesRoomMade = true;
       // What the first screen left free in the heap goes back to the system before the text's
       // room is made, so it is not resident beside the whole text at the memory's peak.
