@@ -488,8 +488,12 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   // counted in, and a first piece without any line end.
   std::string crOnly = "title\r";
   while (crOnly.size() < 3 * kFirstPiece) crOnly += "R5 5 0 1k\r";
+  constexpr size_t kCountPiece = 64u << 10;  // what the count reads at a time
   std::string crLfAtBoundaries;
-  while (crLfAtBoundaries.size() < 3 * kFirstPiece) crLfAtBoundaries += std::string((16u << 10) - 2, 'c') + "\r\n";
+  for (size_t k = 1; k * kCountPiece < 3 * kFirstPiece; ++k) {
+    crLfAtBoundaries.resize(k * kCountPiece - 1, 'c');
+    crLfAtBoundaries += "\r\n";
+  }
   std::string noLineEndFirst = std::string(kFirstPiece + 100, 'w') + "\n";
   while (noLineEndFirst.size() < 3 * kFirstPiece) noLineEndFirst += "R6 6 0 1k\n";
   const struct {
