@@ -7,6 +7,7 @@
 #include "viewer/splitwalk.h"
 #include "viewer/cursors.h"
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -33,6 +34,7 @@ int& gPlotSetupCancelled = gPlotCancelPending;
 int gPlotSetupPending = 0;
 long long gExpectedPoints = 0;
 long long gPointsDrawn = 0;
+int gDrawPumpMs = 50;
 int gScreenTraceColors[12] = {14, 13, 12, 11, 10, 9, 15, 6, 5, 4, 3, 1};
 int gPrintTraceColors[12] = {9, 12, 10, 11, 13, 1, 4, 2, 3, 5, 6, 0};
 int gPrintMonochrome = 0;
@@ -49,6 +51,8 @@ bool gDrawingPlotScreen = false;  // the plot screen bitmap is being drawn: no c
 namespace {
 
 long long gPointsSincePump = 0;
+// When the drawing last let the window answer (or began).
+std::chrono::steady_clock::time_point gLastPump;
 long long gPointsSinceProgress = 0;
 int gPercentShown = -1;
 
@@ -125,15 +129,22 @@ double PenWidthOfTrace(int widthIndex) {
   return widths[widthIndex >= 0 && widthIndex <= 5 ? widthIndex : 1];
 }
 
+// A long drawing on the window lets it answer now and then: a paint meanwhile shows what is drawn
+// so far, and Escape asks to stop. Each such paint copies the whole window's picture, which costs
+// more than drawing a million points on the walk's threads does, so a drawing that is over in a
+// moment shows no half-drawn picture: the window answers every gDrawPumpMs at most.
+void AnswerWhileDrawing() {
+  gPointsSincePump = 0;
+  if (gRenderMode != 0) return;
+  if (std::chrono::steady_clock::now() - gLastPump < std::chrono::milliseconds(gDrawPumpMs)) return;
+  FlushLineBatch();  // what a paint meanwhile shows is drawn
+  PumpMessages(1);
+  gLastPump = std::chrono::steady_clock::now();
+}
+
 void CountPoint() {
   ++gPointsDrawn;
-  if (++gPointsSincePump > 1200000) {
-    if (gRenderMode == 0) {
-      FlushLineBatch();  // what a paint meanwhile shows is drawn
-      PumpMessages(1);
-    }
-    gPointsSincePump = 0;
-  }
+  if (++gPointsSincePump > 1200000) AnswerWhileDrawing();
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
       ++gPointsSinceProgress > 100000) {
     gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
@@ -147,13 +158,7 @@ void CountPoint() {
 void CountPoints(int k) {
   gPointsDrawn += k;
   gPointsSincePump += k;
-  if (gPointsSincePump > 1200000) {
-    if (gRenderMode == 0) {
-      FlushLineBatch();  // what a paint meanwhile shows is drawn
-      PumpMessages(1);
-    }
-    gPointsSincePump = 0;
-  }
+  if (gPointsSincePump > 1200000) AnswerWhileDrawing();
   if (gOutputDevice == OUTPUT_SCREEN && gRenderMode == 1 && gExpectedPoints > 0 &&
       (gPointsSinceProgress += k) > 100000) {
     gPercentShown = static_cast<int>(gPointsDrawn * 100 / gExpectedPoints);
@@ -455,6 +460,7 @@ void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   gRenderBusy = 1;
   gPointsDrawn = gPointsSincePump = gPointsSinceProgress = 0;
+  gLastPump = std::chrono::steady_clock::now();
   gPercentShown = -1;
   SetUpDeviceScaling(rect.right, rect.bottom, device);
   LayOutPlotAreas();

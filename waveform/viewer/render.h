@@ -15,6 +15,8 @@ extern int& gPlotSetupCancelled;
 extern int gPlotSetupPending;
 extern long long gExpectedPoints;
 extern long long gPointsDrawn;
+// The least time between two moments a drawing on the window lets it answer (paints, Escape).
+extern int gDrawPumpMs;
 extern int gScreenTraceColors[12];
 extern int gPrintTraceColors[12];
 extern int gPrintMonochrome;

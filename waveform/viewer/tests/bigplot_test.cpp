@@ -68,6 +68,7 @@ class BigPlotTest : public StoreTest {
     old = SelectObject(dc, bitmap);
   }
   void TearDown() override {
+    gDrawPumpMs = drawPumpMs;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -101,6 +102,7 @@ class BigPlotTest : public StoreTest {
     return RenderPlotPixels(dc, kWidth, kHeight);
   }
   std::vector<std::string> asked, statusWhenAsked, answers;
+  const int drawPumpMs = gDrawPumpMs;
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
@@ -148,9 +150,20 @@ TEST_F(BigPlotTest, EscapeWhileTheFirstPlotIsSetUpOrDrawnAsksAndYesStopsIt) {
   Render();
   EXPECT_EQ(gPointsDrawn, -1) << "after a cancelled set-up nothing is drawn";
 
-  // Escape while the first picture is drawn, answered Yes: the drawing stops part way.
+  // A drawing over before the window is due to answer shows no half-drawn picture: an Escape
+  // pressed meanwhile waits for the whole picture, and asks nothing while it is drawn.
   SetUpAndRedrawPlot();
   ASSERT_EQ(gPlotLoaded, 1);
+  PressEscape();
+  gDrawPumpMs = 600000;
+  EXPECT_EQ(Render(), undisturbed);
+  EXPECT_EQ(gPointsDrawn, allPoints);
+  EXPECT_EQ(asked.size(), 2u);
+  PumpMessages(0);  // the Escape, seen now without a question
+
+  // Escape while the first picture is drawn, answered Yes: the drawing stops part way (the window
+  // answers at every chance it gets).
+  gDrawPumpMs = 0;
   PressEscape();
   answers = {"IDYES"};
   Render();

@@ -284,7 +284,7 @@ TEST_F(Grab, ANaNSampleBreaksTheTrace) {
 }
 
 // A big plot drawn directly into the window pumps messages every 1.2 million points (so that
-// Escape can cancel it); a paint that arrives then (the pointer moved over the window, part of
+// Escape can cancel it), at most every gDrawPumpMs; a paint that arrives then (the pointer moved over the window, part of
 // it was uncovered) must not take over or end the drawing in progress.
 TEST_F(Grab, APaintDuringABigDrawingLosesNothing) {
   const int n = 1250000;
@@ -302,7 +302,10 @@ TEST_F(Grab, APaintDuringABigDrawingLosesNothing) {
   Image quiet = Render(900, 700);
   ASSERT_FALSE(gPaintMissedWhileBusy);
   InvalidateRect(window, nullptr, FALSE);  // a paint is waiting when the drawing pumps
+  const int pumpMs = gDrawPumpMs;
+  gDrawPumpMs = 0;  // (a drawing this short pumps only when told to at every chance)
   Image disturbed = Render(900, 700);
+  gDrawPumpMs = pumpMs;
   EXPECT_EQ(disturbed.DiffIn(quiet, 0, 0, 899, 699), 0);
   // The window is painted again once the drawing has ended.
   MSG msg;
