@@ -25,7 +25,7 @@ using programrun::Finish;
 using programrun::ReadFile;
 using programrun::WaitUntil;
 
-// The X server and the editors, their standard error dropped.
+// The editors, their standard error dropped.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& workDir) {
   return programrun::StartProcess(argv, env, workDir, {}, "/dev/null");
 }
@@ -80,10 +80,10 @@ TEST(ClipboardProcessTest, ASelectionCopiedInOneEditorIsPastedInAnother) {
   for (const char* f : {"a/bus", "b/bus"}) fs::permissions(root / f, fs::perms::owner_all, fs::perm_options::replace);
 
   // An X server of our own, on a display no other test uses.
-  const std::string display = ":" + std::to_string(200 + getpid() % 500);
-  const pid_t server = Spawn({"/usr/bin/Xvfb", display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, root);
-  const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20)) << "Xvfb did not start";
+  pid_t server = -1;
+  const std::string display = programrun::StartOwnXServer("/usr/bin/Xvfb", root, &server);
+  if (display.empty()) kill(server, SIGTERM);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
   auto environment = [&](const std::string& who) {
     return std::vector<std::string>{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",

@@ -3,7 +3,6 @@
 // runs. Skipped where there is no Xvfb (and no display) or no xclip.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
@@ -24,14 +23,8 @@ class ClipboardOnX : public ProgramTest {
     if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
     // A display of our own where Xvfb exists, so that the test touches no one's session.
     if (Have("Xvfb")) {
-      display_ = ":" + std::to_string(400 + ::getpid() % 200);
-      const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-      xvfb_ = StartProcess({Shell("command -v Xvfb | tr -d '\\n'"), display_, "-screen", "0", "1024x768x24",
-                            "-nolisten", "tcp"},
-                           {}, root_, root_ / "xvfb.log", root_ / "xvfb.log");
-      if (!WaitUntil([&] { struct stat s{}; return ::stat(socket.c_str(), &s) == 0; }, 20)) {
-        GTEST_SKIP() << "Xvfb did not start: " << ReadFile(root_ / "xvfb.log");
-      }
+      display_ = StartOwnXServer(Shell("command -v Xvfb | tr -d '\\n'"), root_, &xvfb_);
+      if (display_.empty()) GTEST_SKIP() << "Xvfb did not start: " << ReadFile(root_ / "xvfb.log");
     } else if (const char* d = std::getenv("DISPLAY"); d && *d) {
       display_ = d;
     } else {
