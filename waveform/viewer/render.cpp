@@ -172,6 +172,7 @@ void CountPoints(int k) {
 struct ThinState {
   double lastDrawnY;
   int skipped;
+  int columnPoints;  // points in the dense column walked last (0 none yet)
 };
 
 // A dense trace has thousands of points in each device column. Where X never falls, the view
@@ -189,10 +190,11 @@ int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const 
   if (DeviceColumn(xs[from + kDense]) != column || RegionOf(gLastDataPoint.x, gLastDataPoint.y) != 0) return from;
   // X rises, and so does its column: the column ends where the first X right of it or of the
   // view is.
-  const int inView = static_cast<int>(std::upper_bound(xs + from, xs + to, m.xMax) - xs);
-  if (from + kDense >= inView) return from;
-  const int end = static_cast<int>(
-      std::partition_point(xs + from + kDense, xs + inView, [column](double x) { return DeviceColumn(x) == column; }) - xs);
+  if (!(xs[from + kDense] <= m.xMax)) return from;
+  const double xMax = m.xMax;
+  const int end = RunEnd(xs, from + kDense, to, static_cast<long long>(from) + std::max(w->columnPoints, kDense + 1),
+                         [column, xMax](double x) { return x <= xMax && DeviceColumn(x) == column; });
+  w->columnPoints = end - from;
   int last = -1;
   constexpr int kNoRow = std::numeric_limits<int>::min();
   int lastRow = kNoRow;  // the row of the column the last line of this walk went to
@@ -660,6 +662,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
                            gPlotPen.width <= 1 && gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN &&
                            GetMapMode(gDrawDC) == MM_TEXT;
     int splitFrom = 0;  // no stretch long enough to split starts before this point
+    int columnPoints = 0;  // points in the dense column walked last
     for (int i = start + 1; i < n; ++i) {
       if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         // (The last point is always drawn: the loop below takes it.)
@@ -687,9 +690,10 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         }
       }
       if (columnWalk && !broken) {
-        ThinState w{lastDrawnY, skipped};
+        ThinState w{lastDrawnY, skipped, columnPoints};
         const int end = WalkDenseColumn(xs, ys, i, static_cast<int>(std::min<long long>(n - 1, i + 65536LL)), quiet,
                                         pixelY, &w);
+        columnPoints = w.columnPoints;
         if (end > i) {
           CountPoints(end - i);
           lastDrawnY = w.lastDrawnY;

@@ -194,41 +194,6 @@ struct Trace {
   double pixelY;
 };
 
-// The first point of [i + 1, to) outside `column`, the column of point i (X never falls). Columns
-// of a run take about as many points each, so the search starts where the column would end if it
-// took as many as the one before (`width`) and widens from there: a few reads next to points the
-// walk reads anyway, where a search of the whole stretch reads a page far away at each step.
-int ColumnEnd(const double* xs, int i, int to, int column, int width) {
-  auto inColumn = [column](double x) { return DeviceColumn(x) == column; };
-  int lo = i + 1, hi = to;  // the end lies in [lo, hi]
-  const long long guess = static_cast<long long>(i) + std::max(1, width);
-  if (guess < to) {
-    const int p = static_cast<int>(guess);
-    if (inColumn(xs[p])) {
-      lo = p + 1;
-      for (long long step = 1; lo + step < to; step *= 2) {
-        const int q = static_cast<int>(lo + step);
-        if (!inColumn(xs[q])) {
-          hi = q;
-          break;
-        }
-        lo = q + 1;
-      }
-    } else {
-      hi = p;
-      for (long long step = 1; hi - step >= lo; step *= 2) {
-        const int q = static_cast<int>(hi - step);
-        if (inColumn(xs[q])) {
-          lo = q + 1;
-          break;
-        }
-        hi = q;
-      }
-    }
-  }
-  return static_cast<int>(std::partition_point(xs + lo, xs + hi, inColumn) - xs);
-}
-
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
 // the last one drawn is passed over; any other is drawn, after the point passed over last if that
 // is the point just before it. Inside the view (and the clip limits) only that distance decides.
@@ -255,7 +220,8 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   for (int i = from; gather && i < to;) {
     // The points of one pixel column (X never falls, so neither does its column).
     const int column = DeviceColumn(t.xs[i]);
-    const int end = ColumnEnd(t.xs, i, to, column, width);
+    const int end =
+        RunEnd(t.xs, i + 1, to, i + width, [column](double x) { return DeviceColumn(x) == column; });
     width = end - i;
     // Its first point; after it, the point passed over last lies in the same column.
     const double first = t.ys[i];

@@ -6,6 +6,7 @@
 // two chains are one from there on. A piece whose guess did not meet is walked again from the
 // state the piece before really ends in. The lines are then drawn in the trace's order.
 #pragma once
+#include <algorithm>
 #include <functional>
 
 #include "platform/wintypes.h"
@@ -18,6 +19,42 @@ struct SplitWalkState {
   int drawn = -1;         // the last point of the stretch drawn (-1 none yet)
   POINT pen{0, 0};        // where the pen stands, in device units
 };
+
+// The first X of xs[lo, to) for which inRun is false, where inRun is true for the X of a first
+// stretch of them and false for every X after it (a run of points in one pixel column: X never
+// falls). Columns of a trace take about as many points each, so the search starts at `guess`,
+// where the run would end if it took as many as the one before, and widens from there: a few
+// reads next to the points a walk reads anyway, where a search of the whole stretch would read a
+// page far away at each step (the first read of each of which costs the most).
+template <typename InRun>
+int RunEnd(const double* xs, int lo, int to, long long guess, const InRun& inRun) {
+  int hi = to;  // the end lies in [lo, hi]
+  if (guess >= lo && guess < to) {
+    const int p = static_cast<int>(guess);
+    if (inRun(xs[p])) {
+      lo = p + 1;
+      for (long long step = 1; lo + step < to; step *= 2) {
+        const int q = static_cast<int>(lo + step);
+        if (!inRun(xs[q])) {
+          hi = q;
+          break;
+        }
+        lo = q + 1;
+      }
+    } else {
+      hi = p;
+      for (long long step = 1; hi - step >= lo; step *= 2) {
+        const int q = static_cast<int>(hi - step);
+        if (inRun(xs[q])) {
+          lo = q + 1;
+          break;
+        }
+        hi = q;
+      }
+    }
+  }
+  return static_cast<int>(std::partition_point(xs + lo, xs + hi, inRun) - xs);
+}
 
 // The first point from `from` (up to `limit`) that does not lie inside the view and the clip
 // limits (NaN does not). X must never fall (the summary, if any, must be of these arrays).
