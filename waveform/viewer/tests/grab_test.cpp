@@ -283,9 +283,9 @@ TEST_F(Grab, ANaNSampleBreaksTheTrace) {
   EXPECT_TRUE(boxes.Saw("Plot data contains out of range (>1E100) values")) << boxes.All();
 }
 
-// A big plot drawn directly into the window pumps messages every 1.2 million points (so that
-// Escape can cancel it), at most every gDrawPumpMs; a paint that arrives then (the pointer moved over the window, part of
-// it was uncovered) must not take over or end the drawing in progress.
+// A big plot drawn directly into the window pumps messages every 1.2 million points, at most every
+// gDrawPumpMs (so that Escape can cancel it); a paint that arrives then (the pointer moved over the
+// window, part of it was uncovered) must not take over or end the drawing in progress.
 TEST_F(Grab, APaintDuringABigDrawingLosesNothing) {
   const int n = 1250000;
   std::vector<double> t(n), y(n);
