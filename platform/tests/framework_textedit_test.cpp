@@ -173,7 +173,7 @@ TEST(TextEditComponentTest, LineEndsCountedInPiecesAreTheEditorsLineEnds) {
 // one), with CR LF pairs split between the pieces, they are the count of the whole text at once;
 // a file that cannot be read gives no count rather than a wrong one.
 TEST(TextEditComponentTest, AFileCountedACallAtATimeHasTheLineEndsOfItsWholeText) {
-  constexpr size_t kPiece = 64u << 10;  // what one call reads at the least
+  constexpr size_t kPiece = plat::framework::FileLineEnds::kPiece;  // what one call reads at the least
   std::string text;
   for (size_t k = 1; k <= 4; ++k) {
     text.resize(k * kPiece - 1, 'r');

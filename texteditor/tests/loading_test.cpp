@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "../../platform/src/framework/lineends.h"
 #include "texteditor/syntax.h"
 
 namespace {
@@ -488,7 +489,7 @@ TEST_F(LoadingTest, TheRoomMadeForTheLinesLeavesNoTraceInTheText) {
   // counted in, and a first piece without any line end.
   std::string crOnly = "title\r";
   while (crOnly.size() < 3 * kFirstPiece) crOnly += "R5 5 0 1k\r";
-  constexpr size_t kCountPiece = 64u << 10;  // what the count reads at a time
+  constexpr size_t kCountPiece = plat::framework::FileLineEnds::kPiece;  // what the count reads at a time
   std::string crLfAtBoundaries;
   for (size_t k = 1; k * kCountPiece < 3 * kFirstPiece; ++k) {
     crLfAtBoundaries.resize(k * kCountPiece - 1, 'c');

@@ -83,12 +83,13 @@ struct LineEndCount {
 // otherwise not answer for. Each call counts on until `deadline` has passed (one piece at least)
 // and says whether the count is done; `ends` is -1 when the file cannot be read.
 struct FileLineEnds {
+  static constexpr size_t kPiece = 64u << 10;  // bytes read at a time
   LineEndCount count;
   off_t at = 0;
   long ends = -1;
   bool done = false;
   bool CountOn(int fd, std::chrono::steady_clock::time_point deadline) {
-    std::vector<char> buffer(64u << 10);
+    std::vector<char> buffer(kPiece);
     while (!done) {
       const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
       if (n < 0 && errno == EINTR) continue;
