@@ -71,39 +71,39 @@ void PlainTextPane::Append(const char* bytes, size_t count) {
 void PlainTextPane::Finish() {
   // A block much larger than its text is given back (a copy costs less than the waste).
   if (text_.capacity() > text_.size() + text_.size() / 4 + 4096) text_.shrink_to_fit();
-  ShowSoFar();
-}
-
-void PlainTextPane::ShowSoFar() {
-  Reindex();
+  IndexRest();
   UpdateScrollBars();
   viewport()->update();
 }
 
-void PlainTextPane::AppendShown(const char* bytes, size_t count) {
-  size_t at = lines_.back();
-  Append(bytes, count);
-  const char* data = text_.data();
-  while (at < text_.size()) {
-    const void* nl = std::memchr(data + at, '\n', text_.size() - at);
-    if (!nl) break;
-    size_t end = static_cast<size_t>(static_cast<const char*>(nl) - data);
-    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
-    at = end + 1;
-    lines_.push_back(at);
+void PlainTextPane::ShowSoFar() {
+  IndexRest();
+  // The first part of a long text shown: the room its lines will take is guessed from the lines
+  // so far, a quarter over, and made at once (room never written takes no memory), so that the
+  // index is not copied again and again as the rest comes, each copy fresh memory.
+  if (lines_.size() > 1 && text_.capacity() > text_.size()) {
+    const double perByte = static_cast<double>(lines_.size()) / static_cast<double>(std::max<size_t>(1, text_.size()));
+    const auto guess = static_cast<size_t>(perByte * 1.25 * static_cast<double>(text_.capacity())) + 1;
+    if (guess > lines_.capacity()) lines_.reserve(std::min(guess, text_.capacity() + 1));
   }
   UpdateScrollBars();
   viewport()->update();
 }
 
-void PlainTextPane::Reindex() {
-  lines_.assign(1, 0);
-  widest_ = 0;
+void PlainTextPane::AppendShown(const char* bytes, size_t count) {
+  Append(bytes, count);
+  IndexRest();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void PlainTextPane::IndexRest() {
   const char* data = text_.data();
-  size_t size = text_.size(), at = 0;
+  const size_t size = text_.size();
+  size_t at = lines_.back();
   while (at < size) {
     const void* nl = std::memchr(data + at, '\n', size - at);
-    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+    const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
     widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
     if (!nl) break;
     at = end + 1;
@@ -207,16 +207,7 @@ void PlainTextPane::Replace(long start, long end, const std::string& text) {
   text_.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
   // Lines before the edit keep their starts; the rest are found again.
   lines_.resize(static_cast<size_t>(line) + 1);
-  size_t at = lines_.back();
-  const char* data = text_.data();
-  while (at < text_.size()) {
-    const void* nl = std::memchr(data + at, '\n', text_.size() - at);
-    size_t stop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : text_.size();
-    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(stop - at, 100000)));
-    if (!nl) break;
-    at = stop + 1;
-    lines_.push_back(at);
-  }
+  IndexRest();
   long caret = start + static_cast<long>(text.size());
   modified = true;
   UpdateScrollBars();

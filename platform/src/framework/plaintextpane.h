@@ -87,7 +87,10 @@ class PlainTextPane : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  void Reindex();
+  // Finds the lines of the text from the last line start known on (the text before it is
+  // indexed already, the text after it not yet): each line end adds the start of the line after
+  // it, and every line passed, the last one too, widens widest_ where it is wider.
+  void IndexRest();
   void Replace(long start, long end, const std::string& text);
   struct Edit {
     long at;
