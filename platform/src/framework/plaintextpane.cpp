@@ -14,6 +14,8 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "gui/gui_internal.h"
 
@@ -80,11 +82,16 @@ void PlainTextPane::ShowSoFar() {
   IndexRest();
   // The first part of a long text shown: the room its lines will take is guessed from the lines
   // so far, a quarter over, and made at once (room never written takes no memory), so that the
-  // index is not copied again and again as the rest comes, each copy fresh memory.
+  // index is not copied again and again as the rest comes, each copy fresh memory. Where the
+  // system will not give that much, the index grows as the lines come, as it would without.
   if (lines_.size() > 1 && text_.capacity() > text_.size()) {
     const double perByte = static_cast<double>(lines_.size()) / static_cast<double>(std::max<size_t>(1, text_.size()));
     const auto guess = static_cast<size_t>(perByte * 1.25 * static_cast<double>(text_.capacity())) + 1;
-    if (guess > lines_.capacity()) lines_.reserve(std::min(guess, text_.capacity() + 1));
+    try {
+      if (guess > lines_.capacity()) lines_.reserve(std::min(guess, text_.capacity() + 1));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
   }
   UpdateScrollBars();
   viewport()->update();
