@@ -200,6 +200,43 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
 
 void FreeQuietSummary(void* summary) { delete static_cast<QuietSummary*>(summary); }
 
+namespace {
+
+// Whether every X of block k lies inside the view and the clip limits, and whether the whole
+// block is quiet: every value of the block lies between its extremes, so the extremes passing
+// the test mean every point does (the difference to the last value drawn rounds monotonically).
+// A block with a NaN has NaN extremes, which fail both.
+inline bool BlockXInside(const QuietSummary* s, std::size_t k, const QuietBounds& b) {
+  return s->xLow[k] >= b.axisXMin && s->xHigh[k] <= b.axisXMax && s->xLow[k] >= b.clipXMin && s->xHigh[k] <= b.clipXMax;
+}
+inline bool BlockYQuiet(const QuietSummary* s, std::size_t k, const QuietBounds& b, double lastDrawnY, double pixelY) {
+  return s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax && s->yLow[k] >= b.clipYMin &&
+         s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY && lastDrawnY - s->yLow[k] <= pixelY;
+}
+
+// A loud point is drawn, and the walk looks on from the point after it with it as the last point
+// drawn. The block where that look will stop is found now by the extremes (from the next block
+// on, a few hundred at most), and its values are asked for: they are on their way from memory
+// while the point is drawn and the rest of its own block is walked, where the walk would
+// otherwise wait for them (over a smooth trace, where a point is drawn each few blocks, that wait
+// is most of the drawing). Only a guess: the walk reads what it reads whatever comes of it.
+inline void AskForNextLoudBlock(const QuietSummary* s, const double* xs, const double* ys, int loud,
+                                const QuietBounds& b, double pixelY) {
+  constexpr std::size_t kAhead = 256;
+  const double last = ys[loud];
+  const std::size_t blocks = static_cast<std::size_t>(s->n / kQuietBlock);
+  const std::size_t first = static_cast<std::size_t>(loud / kQuietBlock) + 1;
+  for (std::size_t k = first; k < blocks && k < first + kAhead; ++k) {
+    const bool xInside = BlockXInside(s, k, b);
+    if (xInside && BlockYQuiet(s, k, b, last, pixelY)) continue;
+    const int at = static_cast<int>(k) * kQuietBlock;
+    AskForPoints(xInside ? nullptr : xs, ys, at, at + kQuietBlock);
+    return;
+  }
+}
+
+}  // namespace
+
 int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const QuietBounds& b, double lastDrawnY,
                     double pixelY, const QuietSummary* s) {
   if (s && (s->xs != xs || s->ys != ys || to > s->n)) s = nullptr;
@@ -211,12 +248,8 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
     const int blockEnd = i - i % kQuietBlock + kQuietBlock;
     if (s && blockEnd <= to) {
       const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
-      // Every value of the block lies between its extremes, so the extremes passing the test
-      // mean every point does (the difference to the last value drawn rounds monotonically).
-      const bool xQuiet = s->xLow[k] >= b.axisXMin && s->xHigh[k] <= b.axisXMax && s->xLow[k] >= b.clipXMin &&
-                          s->xHigh[k] <= b.clipXMax;
-      if (xQuiet && s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax && s->yLow[k] >= b.clipYMin &&
-          s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY && lastDrawnY - s->yLow[k] <= pixelY) {
+      const bool xQuiet = BlockXInside(s, k, b);
+      if (xQuiet && BlockYQuiet(s, k, b, lastDrawnY, pixelY)) {
         i = blockEnd;
         continue;
       }
@@ -225,7 +258,10 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
         // Every X of the block passes (a block with a NaN has NaN extremes and is not here): only
         // Y decides where the walk stops.
         const int stop = FirstLoudY(ys, i, blockEnd, b, lastDrawnY, pixelY);
-        if (stop < blockEnd) return stop;
+        if (stop < blockEnd) {
+          AskForNextLoudBlock(s, xs, ys, stop, b, pixelY);
+          return stop;
+        }
         i = blockEnd;
         continue;
       }
