@@ -95,24 +95,6 @@ inline pid_t StartProcess(const std::vector<std::string>& argv, const std::vecto
   return pid;
 }
 
-// Starts an X server of its own (Xvfb, at that path) on a display it picks itself among the free
-// ones, so that tests run side by side never share one, and waits until it takes connections (it
-// tells its display then; the file of its socket is there a little before that). The display
-// (":N"), or empty when it did not start within the seconds; *server is its process either way.
-inline std::string StartOwnXServer(const std::string& xvfb, const fs::path& folder, pid_t* server, int seconds = 20) {
-  const fs::path told = folder / "xvfb.display";
-  *server = StartProcess({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, folder,
-                         told, folder / "xvfb.log");
-  std::string display;
-  WaitUntil([&] {
-    const std::string text = ReadFile(told);
-    if (text.size() < 2 || text.back() != '\n') return false;
-    display = ":" + text.substr(0, text.size() - 1);
-    return true;
-  }, seconds);
-  return display;
-}
-
 // Waits up to the seconds for the process to end by itself; true (with its wait status) when it did.
 inline bool WaitForEnd(pid_t pid, int seconds, int* status = nullptr) {
   int ended = 0;
@@ -128,6 +110,30 @@ inline int Finish(pid_t pid, int seconds = 90) {
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;
+}
+
+// Starts an X server of its own (Xvfb, at that path) on a display it picks itself among the free
+// ones, so that tests run side by side never share one, and waits until it takes connections (it
+// tells its display then; the file of its socket is there a little before that). The display
+// (":N") and *server its process; or empty, and *server -1, when it did not start within the
+// seconds (the process is ended then).
+inline std::string StartOwnXServer(const std::string& xvfb, const fs::path& folder, pid_t* server, int seconds = 20) {
+  const fs::path told = folder / "xvfb.display";
+  *server = StartProcess({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, folder,
+                         told, folder / "xvfb.log");
+  std::string display;
+  WaitUntil([&] {
+    const std::string text = ReadFile(told);
+    if (text.size() < 2 || text.back() != '\n') return false;
+    display = ":" + text.substr(0, text.size() - 1);
+    return true;
+  }, seconds);
+  if (display.empty() && *server > 0) {
+    kill(*server, SIGTERM);
+    Finish(*server, 10);
+    *server = -1;
+  }
+  return display;
 }
 
 // The grabbed picture matches <golden folder>/<name>.png pixel for pixel; with

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <stdexcept>
 
 #include "gui/gui_internal.h"
 
@@ -73,13 +72,11 @@ void PlainTextPane::Append(const char* bytes, size_t count) {
 void PlainTextPane::Finish() {
   // A block much larger than its text is given back (a copy costs less than the waste).
   if (text_.capacity() > text_.size() + text_.size() / 4 + 4096) text_.shrink_to_fit();
-  IndexRest();
-  UpdateScrollBars();
-  viewport()->update();
+  ShowIndexed();
 }
 
 void PlainTextPane::ShowSoFar() {
-  IndexRest();
+  ShowIndexed();
   // The first part of a long text shown: the room its lines will take is guessed from the lines
   // so far, a quarter over, and made at once (room never written takes no memory), so that the
   // index is not copied again and again as the rest comes, each copy fresh memory. Where the
@@ -90,15 +87,16 @@ void PlainTextPane::ShowSoFar() {
     try {
       if (guess > lines_.capacity()) lines_.reserve(std::min(guess, text_.capacity() + 1));
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
     }
   }
-  UpdateScrollBars();
-  viewport()->update();
 }
 
 void PlainTextPane::AppendShown(const char* bytes, size_t count) {
   Append(bytes, count);
+  ShowIndexed();
+}
+
+void PlainTextPane::ShowIndexed() {
   IndexRest();
   UpdateScrollBars();
   viewport()->update();

@@ -91,6 +91,8 @@ class PlainTextPane : public QAbstractScrollArea {
   // indexed already, the text after it not yet): each line end adds the start of the line after
   // it, and every line passed, the last one too, widens widest_ where it is wider.
   void IndexRest();
+  // The lines of what came since, then the scroll bars and the view as the text now stands.
+  void ShowIndexed();
   void Replace(long start, long end, const std::string& text);
   struct Edit {
     long at;

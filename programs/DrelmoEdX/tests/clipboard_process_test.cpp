@@ -82,7 +82,6 @@ TEST(ClipboardProcessTest, ASelectionCopiedInOneEditorIsPastedInAnother) {
   // An X server of our own, on a display no other test uses.
   pid_t server = -1;
   const std::string display = programrun::StartOwnXServer("/usr/bin/Xvfb", root, &server);
-  if (display.empty()) kill(server, SIGTERM);
   ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
   auto environment = [&](const std::string& who) {
