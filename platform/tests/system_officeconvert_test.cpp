@@ -116,8 +116,15 @@ TEST_F(OfficeConvertTest, AStoppedRunKillsTheConvertersWholeGroup) {
   };
   EXPECT_EQ(plat::ConvertWithOffice("secret", "a.doc", "rtf", ".rtf", 600000, waiting, &out), plat::OfficeResult::kCancelled);
   ASSERT_GT(helper, 0);
-  // Killed: gone, or a zombie until its new parent collects it.
-  const std::string stat = ReadFile("/proc/" + std::to_string(helper) + "/stat");
+  // Killed: gone, or a zombie until its new parent collects it. The signal is sent to the group
+  // when the run returns, but the helper dies when the kernel next runs it, which on a loaded
+  // machine can be a moment later; a live helper stays alive for all of those ten seconds.
+  std::string stat;
+  for (int tries = 0; tries < 1000; ++tries) {
+    stat = ReadFile("/proc/" + std::to_string(helper) + "/stat");
+    if (stat.empty() || stat.find(") Z ") != std::string::npos) break;
+    usleep(10000);
+  }
   EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
   EXPECT_TRUE(out.empty());
