@@ -34,8 +34,8 @@ TEST_F(VelnorEdXTest, TypingSavingAndTheQuestionOnClose) {
 TEST_F(VelnorEdXTest, F9RunsTheSimulatorAndClosingRecordsTheJob) {
   WriteFakeProgram(root_ / "program" / "vezezu", root_ / "simulator.log");
   pid_t listener = Start((bin_ / "orvbus").string(), {"listen", "QVM_SIMULATION", "--count", "1", "--timeout", "60"},
-                         root_ / "heard.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                         root_ / "heard.txt", root_ / "listener.txt");
+  ASSERT_TRUE(WaitForText(root_ / "listener.txt", "ready"));
   fs::path circuit = root_ / "work" / "rc filter.cir";
   WriteFile(circuit, "RC filter\nR1 1 2 1k\n");
   EXPECT_EQ(Run("VelnorEdX", "key VELNOREDX F9\nidle\ncommand VELNOREDX 57602\nclose VELNOREDX\n",
