@@ -22,8 +22,9 @@ struct Mapping {
 };
 
 // Maps the vector's pointCount values when it is big, already in its class file and wholly
-// inside it (a mapping past the file's end would fault on use, not fail here).
-Mapping MapVector(const DataVector* v, bool writable) {
+// inside it (a mapping past the file's end would fault on use, not fail here). With readAll its
+// pages are put in place at once.
+Mapping MapVector(const DataVector* v, bool writable, bool readAll) {
   Mapping m;
   // A vector still among its rows gets its column first (its values stay as they are).
   if (v && v->rowBytes > 0 && v->pointCount >= kMapVectorPoints && !StoreVectorColumn(const_cast<DataVector*>(v)))
@@ -44,10 +45,10 @@ Mapping MapVector(const DataVector* v, bool writable) {
   if (base == MAP_FAILED) return m;
   madvise(base, length, MADV_SEQUENTIAL);
 #ifdef MADV_POPULATE_READ
-  // The values are read through from start to end: their pages are put in place in one call
-  // rather than one fault at a time (each of which costs the most where the system runs in a
-  // virtual machine). Kernels without it fault them in as they are read.
-  madvise(base, length, MADV_POPULATE_READ);
+  // Values read through from start to end have their pages put in place in one call rather than
+  // one fault at a time (each of which costs the most where the system runs in a virtual
+  // machine). Kernels without it fault them in as they are read.
+  if (readAll) madvise(base, length, MADV_POPULATE_READ);
 #endif
   m.base = base;
   m.bytes = length;
@@ -118,7 +119,7 @@ void StoredValues::Release() {
 int StoredValues::Load(DataVector* vector) {
   Release();
   if (!vector || vector->pointCount < 1) return 0;
-  Mapping m = MapVector(vector, true);
+  Mapping m = MapVector(vector, true, true);
   if (m.base) {
     Register(m);
     mapping_ = m.base;
@@ -139,8 +140,8 @@ int StoredValues::Load(DataVector* vector) {
   return read;
 }
 
-const double* MapVectorValues(const DataVector* vector) {
-  Mapping m = MapVector(vector, false);
+const double* MapVectorValues(const DataVector* vector, bool readAll) {
+  Mapping m = MapVector(vector, false, readAll);
   if (!m.base) return nullptr;
   Register(m);
   return m.values;

@@ -42,7 +42,10 @@ class StoredValues {
 // For callers that keep a bare pointer: the vector's values mapped read-only, or null when the
 // vector is small, not yet stored, or out of the file's reach (read it as before then). The
 // pointer is given back with ReleaseMappedVector; any other pointer is left alone there (0).
-const double* MapVectorValues(const DataVector* vector);
+// readAll says that the caller reads every value: the pages are then put in place at once. A
+// caller that reads only some (a drawing that passes over quiet blocks by their extremes) lets
+// them come as they are read, and the pages never read cost nothing.
+const double* MapVectorValues(const DataVector* vector, bool readAll = true);
 int ReleaseMappedVector(const void* values);
 
 // A mapping shows the file as it is now, and faults when the file is cut short under it: so the

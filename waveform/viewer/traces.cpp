@@ -69,10 +69,12 @@ int ReadValues(DataVector* v, double** buffer, int* capacity, bool* mapped) {
 
 // Points the buffer at a big real vector's values where the store keeps them, so that nothing is
 // copied nor zero-filled before they are used (the store keeps them in place while they are
-// seen); the point count, or 0 when the vector is to be read as before.
+// seen); the point count, or 0 when the vector is to be read as before. A big trace's ranges and
+// its drawing pass over most of its values by the block extremes, so its pages are mapped as they
+// are read, not all at once.
 int MapValues(DataVector* v, double** buffer, int* capacity, bool* mapped) {
   if (!v || v->complex || v->pointCount <= 0) return 0;
-  const double* values = MapVectorValues(v);
+  const double* values = MapVectorValues(v, false);
   if (!values) return 0;
   FreeValues(buffer, capacity, mapped);
   *buffer = const_cast<double*>(values);
