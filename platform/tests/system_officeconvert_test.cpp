@@ -117,8 +117,8 @@ TEST_F(OfficeConvertTest, AStoppedRunKillsTheConvertersWholeGroup) {
   EXPECT_EQ(plat::ConvertWithOffice("secret", "a.doc", "rtf", ".rtf", 600000, waiting, &out), plat::OfficeResult::kCancelled);
   ASSERT_GT(helper, 0);
   // Killed: gone, or a zombie until its new parent collects it. The signal is sent to the group
-  // when the run returns, but the helper dies when the kernel next runs it, which on a loaded
-  // machine can be a moment later; a live helper stays alive for all of those ten seconds.
+  // before the run returns, but the helper dies only when the kernel next runs it, which on a
+  // loaded machine can be a moment later: it is given ten seconds to be seen gone.
   std::string stat;
   for (int tries = 0; tries < 1000; ++tries) {
     stat = ReadFile("/proc/" + std::to_string(helper) + "/stat");
