@@ -3,7 +3,6 @@
 // far more than filling the page: a buffer of megabytes that is filled at once (a bitmap, a
 // transposing buffer, a trace's values) then takes a fault per 2 MiB instead of one per 4 KiB.
 #pragma once
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +22,7 @@ inline void* AllocateHugeBlock(std::size_t bytes, std::size_t hugeFrom = 2 * kHu
       // Only a hint: without it the pages are small. The first touch of a huge page clears all of
       // it, so a last huge page that the block would use less than half of is left in small
       // pages (a block of 2.1 MiB clears 2.1 MiB, not 4).
-      const std::size_t huge = std::min(rounded, (bytes + kHugePage / 2) / kHugePage * kHugePage);
+      const std::size_t huge = (bytes + kHugePage / 2) / kHugePage * kHugePage;  // (never past `rounded`)
       if (huge > 0) ::madvise(block, huge, MADV_HUGEPAGE);
       return block;
     }
