@@ -311,13 +311,16 @@ int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, co
   if (s && (s->xs != xs || s->ys != ys || end > s->n)) s = nullptr;
   int i = from;
   while (i < end) {
-    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= end) {
-      // A block with a NaN has NaN extremes, which fail both tests.
-      const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
-      if (s->yLow[k] >= yLow && s->yHigh[k] <= yHigh) {
-        i += kQuietBlock;
-        continue;
-      }
+    if (s && i % kQuietBlock == 0) {
+      // The whole blocks from here that end by `end` and lie inside by their extremes, in one
+      // tight loop (a block with a NaN has NaN extremes, which fail both tests).
+      const double* low = s->yLow;
+      const double* high = s->yHigh;
+      std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
+      const std::size_t whole = static_cast<std::size_t>(end / kQuietBlock);
+      while (k < whole && low[k] >= yLow && high[k] <= yHigh) ++k;
+      i = static_cast<int>(k) * kQuietBlock;
+      if (i >= end) break;
     }
     if (!(ys[i] >= yLow && ys[i] <= yHigh)) break;
     ++i;
