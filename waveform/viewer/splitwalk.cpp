@@ -142,29 +142,43 @@ class Gather {
     pen_ = POINT{x, y};
   }
 
-  // To(x, row) for each of `count` rows, in order.
-  void AlongColumn(int x, const int* rows, int count) {
+  // To(x, DeviceRow(y)) for each of `count` values, in order. The values lie in the view, where a
+  // value's row follows its order (falls as it rises, or rises with it): the rows of a run of
+  // them reach no further than those of its highest and its lowest value.
+  void AlongColumn(int x, const double* ys, int count) {
     int k = 0;
-    if (count > 0 && x != pen_.x) To(x, rows[k++]);
+    if (count > 0 && x != pen_.x) To(x, DeviceRow(ys[k++]));
     if (k == count) return;
-    // Along the column: a line to another row starts on the row the pen stands on. (A line to
-    // the same row sets nothing, and moves nothing.)
-    int y = pen_.y;
-    int lo = run_ ? lo_ : std::numeric_limits<int>::max(), hi = run_ ? hi_ : std::numeric_limits<int>::min();
-    for (; k < count; ++k) {
-      const int row = rows[k];
-      const bool moves = row != y;
-      lo = moves && y < lo ? y : lo;
-      hi = moves && y > hi ? y : hi;
-      y = row;
+    // Along the column a line to another row starts on the row the pen stands on, and a line to
+    // the same row sets nothing and moves nothing: the lines that move start on every row of the
+    // pen's and those of the values up to the trailing run of the last row (each row before
+    // that run is left by some line), and on none of that run.
+    const int last = DeviceRow(ys[count - 1]);
+    int m = count - 1;
+    while (m > k && DeviceRow(ys[m - 1]) == last) --m;
+    const int pen = pen_.y;
+    if (m == k && pen == last) return;
+    int lo = pen, hi = pen;
+    if (m > k) {
+      double low = ys[k], high = ys[k];
+      for (int j = k + 1; j < m; ++j) {
+        low = std::min(low, ys[j]);
+        high = std::max(high, ys[j]);
+      }
+      const int a = DeviceRow(low), b = DeviceRow(high);
+      lo = std::min({lo, a, b});
+      hi = std::max({hi, a, b});
     }
-    if (!run_ && lo <= hi) {
+    if (!run_) {
       run_ = true;
-      start_ = pen_.y;
+      start_ = pen;
+      lo_ = lo;
+      hi_ = hi;
+    } else {
+      lo_ = std::min(lo_, lo);
+      hi_ = std::max(hi_, hi);
     }
-    lo_ = lo;
-    hi_ = hi;
-    pen_.y = y;
+    pen_.y = last;
   }
 
   void Close() {
@@ -197,8 +211,9 @@ struct Trace {
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
 // the last one drawn is passed over; any other is drawn, after the point passed over last if that
 // is the point just before it. Inside the view (and the clip limits) only that distance decides.
-// The rows of the points drawn along a column are written to a short list, gathered a list at a
-// time. With `gather` null only the state is followed.
+// The values of the points drawn along a column are written to a short list, gathered a list at
+// a time (their rows are found there, a few for the list). With `gather` null only the state is
+// followed.
 void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   if (from >= to) return;
   const double pixel = t.pixelY;
@@ -214,7 +229,7 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
     }
   }
   constexpr int kChunk = 256;
-  int rows[2 * kChunk];
+  double drawnYs[2 * kChunk];
   int skipped = s->skipped;
   int width = 1;  // points in the column before
   for (int i = from; gather && i < to;) {
@@ -237,12 +252,12 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
       for (; j < stop; ++j) {
         const double y = t.ys[j];
         if (std::fabs(y - last) <= pixel) continue;
-        if (drawn != j - 1) rows[count++] = DeviceRow(t.ys[j - 1]);  // passed over just before: drawn first
-        rows[count++] = DeviceRow(y);
+        if (drawn != j - 1) drawnYs[count++] = t.ys[j - 1];  // passed over just before: drawn first
+        drawnYs[count++] = y;
         last = y;
         drawn = j;
       }
-      gather->AlongColumn(column, rows, count);
+      gather->AlongColumn(column, drawnYs, count);
     }
     skipped = drawn == end - 1 ? -1 : end - 1;
     i = end;
