@@ -951,7 +951,15 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (img != nullptr) { QPoint d = Lp(dc, x, y); x = d.x(); y = d.y(); }
   if (img == nullptr || !img->rect().contains(x, y)) return CLR_INVALID;
   if (dc->hasClip && !dc->clip.contains(QPoint(x, y))) return CLR_INVALID;
-  img->setPixel(x, y, ToColor(color).rgb());
+  // Dotted lines are drawn a pixel at a time: an opaque colour goes straight into the formats of
+  // 32 bits a pixel, where it is stored as it is.
+  const QRgb rgb = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+  const QImage::Format format = img->format();
+  if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+      format == QImage::Format_ARGB32_Premultiplied)
+    reinterpret_cast<QRgb*>(img->scanLine(y))[x] = rgb;
+  else
+    img->setPixel(x, y, rgb);
   Shown(dc, QRect(x, y, 1, 1));
   return color;
 }
