@@ -19,7 +19,7 @@ int gSplitWalkPiece = 0;
 int gSplitWalkWarmUp = 16384;
 int gSplitWalk = 1;
 int gSplitWalkLoudPercent = 25;
-long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0;
+long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0, gSplitWalkRewalkedInParts = 0;
 
 namespace {
 
@@ -296,6 +296,63 @@ void WalkPiece(const Trace& t, Piece* p) {
   }
 }
 
+// Where a walk reaches `begin` from a guess: the point `warmUp` before it (a point of the stretch
+// from `from` on) taken as drawn.
+SplitWalkState Guess(const Trace& t, int from, int begin, int warmUp) {
+  const int w = std::max(from + 1, begin - warmUp);
+  SplitWalkState s;
+  s.lastDrawnY = t.ys[w - 1];
+  s.drawn = w - 1;
+  s.pen = POINT{DeviceColumn(t.xs[w - 1]), DeviceRow(t.ys[w - 1])};
+  Walk(t, w, begin, &s, nullptr);
+  return s;
+}
+
+// Walks piece `p` again from its start, cut into as many parts as there are threads, each but
+// the first from a guess, and those whose guess did not meet once more in order. Its lines are
+// those of the parts, one after another, as the pieces' lines are drawn.
+void RewalkInPieces(const Trace& t, WalkPool& pool, int from, int warmUp, Piece* p) {
+  const int workers = pool.Workers();
+  const long long length = (static_cast<long long>(p->end) - p->begin + workers - 1) / workers;
+  if (workers < 2 || length < std::max(2 * warmUp, 4096)) {
+    WalkPiece(t, p);
+    return;
+  }
+  ++gSplitWalkRewalkedInParts;
+  static std::vector<Piece> parts;
+  try {
+    if (parts.size() < static_cast<std::size_t>(workers)) parts.resize(static_cast<std::size_t>(workers));
+    const int count = static_cast<int>((p->end - p->begin + length - 1) / length);
+    for (int k = 0; k < count; ++k) {
+      Piece& part = parts[static_cast<std::size_t>(k)];
+      part.begin = static_cast<int>(p->begin + k * length);
+      part.end = static_cast<int>(std::min<long long>(p->end, part.begin + length));
+      part.failed = false;
+    }
+    pool.Run(count, [&](int k) {
+      Piece& part = parts[static_cast<std::size_t>(k)];
+      part.start = k == 0 ? p->start : Guess(t, from, part.begin, warmUp);
+      WalkPiece(t, &part);
+    });
+    p->lines.clear();
+    for (int k = 0; k < count; ++k) {
+      Piece& part = parts[static_cast<std::size_t>(k)];
+      if (k > 0 && !Same(part.start, parts[static_cast<std::size_t>(k - 1)].finish)) {
+        part.start = parts[static_cast<std::size_t>(k - 1)].finish;
+        WalkPiece(t, &part);
+      }
+      if (part.failed) {
+        p->failed = true;
+        return;
+      }
+      p->lines.insert(p->lines.end(), part.lines.begin(), part.lines.end());
+    }
+    p->finish = parts[static_cast<std::size_t>(count - 1)].finish;
+  } catch (const std::bad_alloc&) {
+    p->failed = true;
+  }
+}
+
 // Whether most blocks of points [from, to) span less than a pixel (fewer than
 // gSplitWalkLoudPercent of those looked at span more): the walk in order passes over most of them
 // whole and is quick, while guesses on a smooth trace seldom meet (two walks from different states
@@ -381,18 +438,7 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
   const int warmUp = std::max(0, gSplitWalkWarmUp);
   pool.Run(count, [&](int k) {
     Piece& p = pieces[static_cast<std::size_t>(k)];
-    if (k == 0) {
-      p.start = *state;
-    } else {
-      // The guess: the point `warmUp` before the piece was drawn (a point of the stretch).
-      const int w = std::max(from + 1, p.begin - warmUp);
-      SplitWalkState s;
-      s.lastDrawnY = ys[w - 1];
-      s.drawn = w - 1;
-      s.pen = POINT{DeviceColumn(xs[w - 1]), DeviceRow(ys[w - 1])};
-      Walk(t, w, p.begin, &s, nullptr);
-      p.start = s;
-    }
+    p.start = k == 0 ? *state : Guess(t, from, p.begin, warmUp);
     WalkPiece(t, &p);
   });
   // A piece whose start is the state the settled piece before it ends in is settled; those that
@@ -426,9 +472,15 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
       p.settled = true;
     };
     // Guesses that never meet (a smooth trace, whose walks from two states can stay out of step
-    // for ever) leave a chain of pieces, one a round: walked here, without waking the threads.
-    if (again.size() == 1) rewalk(0);
-    else pool.Run(static_cast<int>(again.size()), rewalk);
+    // for ever) leave a chain of pieces, one a round: such a piece is walked again in pieces of
+    // its own, so that the threads do not wait for one of them.
+    if (again.size() == 1) {
+      Piece& p = pieces[static_cast<std::size_t>(again[0])];
+      RewalkInPieces(t, pool, from, warmUp, &p);
+      p.settled = true;
+    } else {
+      pool.Run(static_cast<int>(again.size()), rewalk);
+    }
   }
   for (int k = 0; k < count; ++k)
     if (pieces[static_cast<std::size_t>(k)].failed) return false;

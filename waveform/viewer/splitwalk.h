@@ -82,5 +82,6 @@ extern int gSplitWalk;        // 0: never split (tests compare with the walk in 
 // A stretch fewer of whose blocks than this (percent) span a pixel or more is walked in order
 // (tests: 0, split whatever the values).
 extern int gSplitWalkLoudPercent;
-// How many pieces the split walks had, and how many of them were walked again (counted on).
-extern long long gSplitWalkPieces, gSplitWalkRewalked;
+// How many pieces the split walks had, how many of them were walked again, and how many of those
+// in parts of their own (counted on).
+extern long long gSplitWalkPieces, gSplitWalkRewalked, gSplitWalkRewalkedInParts;

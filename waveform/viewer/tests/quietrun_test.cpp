@@ -675,7 +675,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
       {"dense part, Y cut", 0, 2.9e-4, -0.9, 0.95},
       {"around the flat run and the overlap", 0.5e-4, 2.6e-4, -1.2, 1.2},
   };
-  int split = 0, rewalked = 0, aligned = 0;
+  int split = 0, rewalked = 0, rewalkedInParts = 0, aligned = 0;
   for (const View& v : views) {
     if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
     gSplitWalk = 0;
@@ -694,12 +694,13 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
     struct Pieces {
       int length, warmUp;
     } table[] = {{0, 16384},           {997, 0},         {1000, 3},          {4096, 500},
-                 {columnStart - 1, 0}, {columnStart, 0}, {columnStart - 2, 0}, {kPoints, 0}};
+                 {columnStart - 1, 0}, {columnStart, 0}, {columnStart - 2, 0}, {kPoints / 3, 3},
+                 {kPoints, 0}};
     for (const Pieces& p : table) {
       gSplitWalk = 1;
       gSplitWalkPiece = p.length;
       gSplitWalkWarmUp = p.warmUp;
-      gSplitWalkPieces = gSplitWalkRewalked = 0;
+      gSplitWalkPieces = gSplitWalkRewalked = gSplitWalkRewalkedInParts = 0;
       const std::vector<COLORREF> pieces = Render(1);
       ASSERT_EQ(pieces.size(), inOrder.size());
       int differ = 0;
@@ -710,6 +711,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
       else EXPECT_GT(gSplitWalkPieces, 1) << v.name << ", pieces of " << p.length;
       split += gSplitWalkPieces > 1;
       rewalked += gSplitWalkRewalked > 0;
+      rewalkedInParts += gSplitWalkRewalkedInParts > 0;
       aligned += p.length == columnStart - 1 && gSplitWalkPieces > 1 && v.x1 == 0;
     }
     // Every pixel the traces set is compared: both are drawn, and the second over the first.
@@ -726,6 +728,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   }
   EXPECT_GE(split, 15);
   EXPECT_GT(rewalked, 3) << "guesses that do not meet are walked again";
+  EXPECT_GT(rewalkedInParts, 0) << "a long piece walked again alone is walked in parts of its own";
   EXPECT_EQ(aligned, 2) << "a piece starts on a column's first point in the views from the first point";
 }
 
