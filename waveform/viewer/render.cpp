@@ -11,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 #include <cstdlib>
 #include "data/hooks.h"
 #include "viewer/axes.h"
@@ -518,8 +519,71 @@ void RenderAllPlots() {
   DrawPlotAnnotations();
 }
 
+namespace {
+
+// The big traces of the plot's axis, drawn thin on the screen, have the long stretch inside the
+// view that their drawing starts with walked ahead, side by side (see WalkStretchesAhead). Each
+// stretch is found as DrawXYTrace will find it; one it finds otherwise is walked in order.
+void WalkTracesAhead(int rightAxis) {
+  ForgetStretchesAhead();
+  const AxisDrawState& a = gAxisDrawState;
+  const PlotRecord& plot = gPlotTable[gCurrentPlot];
+  const AxisRecord& yAxis = rightAxis ? plot.rightAxis : plot.yAxis;
+  // (As DrawXYTrace's own conditions for a split walk: thin solid lines of one pixel on the
+  // screen, without clip limits, a direction rule or a raster operation.)
+  if (!gSplitWalk || !gSkipQuietRuns || gOutputDevice != OUTPUT_SCREEN || gChartKind == 1 || gChartKind == 2 ||
+      plot.kind == PLOT_KIND_DIGITAL || a.xClip || a.yClip || gPlotOptions.direction != 0 ||
+      (gPlotOptions.plottingMode != 0 && gPlotOptions.plottingMode != 1) || gXAxis.logMode != 0 ||
+      yAxis.logMode != 0 || !gDrawDC || GetROP2(gDrawDC) != R2_COPYPEN || GetMapMode(gDrawDC) != MM_TEXT)
+    return;
+  const bool dashes = gDeviceMapping.colourCount < 3 || gDisplayMode == 2 || gDisplayMode == 4;
+  constexpr std::size_t kAtOnce = 4;  // the cache keeps this many traces' values at once
+  std::vector<int> traces;
+  for (int i = 0; i < gTraceCount && traces.size() < kAtOnce; ++i) {
+    const TraceItem* t = gTraceItems[i];
+    if (t->plot != gCurrentPlot || t->display == -1 || t->lineType == 0 || (t->lineType > 1 && dashes) ||
+        LineWidthForOutput(PenWidthOfTrace(t->display == 1 ? 2 : t->width)) > 1 || t->axis != rightAxis ||
+        !t->yVector || t->yVector->pointCount < gSplitWalkMinPoints || t->paramVector)
+      continue;
+    traces.push_back(i);
+  }
+  if (traces.size() < 2) return;
+  for (int i : traces)
+    if (LoadTraceData(i, 0, 0, 0)) SummariseCachedTrace();
+  const AxisMapping& m = gAxisMapping;
+  const int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
+  const double pixelY = (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
+  const double tx = (m.xMax - m.xMin) * 1e-6;
+  const QuietBounds view{m.xMin, m.xMax, m.yMin, m.yMax, m.xMin, m.xMax, m.yMin, m.yMax};
+  std::vector<StretchAhead> stretches;
+  for (int i : traces) {
+    const double *xs = nullptr, *ys = nullptr;
+    const void* quiet = nullptr;
+    int n = 0;
+    if (!HeldTraceValues(i, &xs, &ys, &n, &quiet)) continue;
+    const auto* summary = static_cast<const QuietSummary*>(quiet);
+    if (!XRisingIn(summary, xs, ys, n)) continue;
+    // The first point inside the view, as the drawing's own search finds it from the first X
+    // not left of the view (a trace that stays above or below it for long is left to it).
+    int start = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
+    const int searchEnd = std::min(n, start + 4096);
+    auto inView = [&](int i) { return xs[i] >= m.xMin && xs[i] <= m.xMax && ys[i] >= m.yMin && ys[i] <= m.yMax; };
+    while (start < searchEnd && !inView(start)) ++start;
+    if (start >= searchEnd || start + 1 >= n - 1) continue;
+    SplitWalkState state;
+    state.lastDrawnY = ys[start];
+    state.pen = POINT{DeviceColumn(xs[start]), DeviceRow(ys[start])};
+    const int from = start + 1;
+    stretches.push_back({xs, ys, summary, from, InViewStretchEnd(xs, ys, from, n - 1, view, summary), pixelY, state});
+  }
+  WalkStretchesAhead(stretches);
+}
+
+}  // namespace
+
 void DrawPlotTraces(int rightAxis) {
   gPlotSetupCancelled = 0;
+  WalkTracesAhead(rightAxis);
   PlotRecord& plot = gPlotTable[gCurrentPlot];
   bool digital = plot.kind == PLOT_KIND_DIGITAL;
   int drawn = 0;
@@ -571,6 +635,7 @@ void DrawPlotTraces(int rightAxis) {
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
   }
+  ForgetStretchesAhead();
   gDashActive = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "viewer/drawing.h"
@@ -20,6 +21,7 @@ int gSplitWalkWarmUp = 16384;
 int gSplitWalk = 1;
 int gSplitWalkLoudPercent = 25;
 long long gSplitWalkPieces = 0, gSplitWalkRewalked = 0, gSplitWalkRewalkedInParts = 0;
+long long gStretchesAheadTaken = 0;
 
 namespace {
 
@@ -206,6 +208,9 @@ struct Trace {
   const double* xs;
   const double* ys;
   double pixelY;
+  // Block extremes of these arrays the gathering walk passes over quiet blocks by (null: it walks
+  // every point, as it does over noise, where few blocks are quiet).
+  const QuietSummary* quiet = nullptr;
 };
 
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
@@ -214,7 +219,8 @@ struct Trace {
 // The values of the points drawn along a column are written to a short list, gathered a list at
 // a time (their rows are found there, a few for the list). With `gather` null only the state is
 // followed.
-void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
+template <bool kPassQuietBlocks>
+void WalkWith(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   if (from >= to) return;
   const double pixel = t.pixelY;
   double last = s->lastDrawnY;
@@ -250,6 +256,15 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
       const int stop = std::min(end, j + kChunk);
       int count = 0;
       for (; j < stop; ++j) {
+        // A whole block of the column within a pixel of the last value drawn by its extremes is
+        // passed over (rounding is monotonic: so is every value between them).
+        if (kPassQuietBlocks && j % kQuietBlock == 0 && j + kQuietBlock <= end) {
+          const std::size_t k = static_cast<std::size_t>(j / kQuietBlock);
+          if (t.quiet->yHigh[k] - last <= pixel && last - t.quiet->yLow[k] <= pixel) {
+            j += kQuietBlock - 1;
+            continue;
+          }
+        }
         const double y = t.ys[j];
         if (std::fabs(y - last) <= pixel) continue;
         if (drawn != j - 1) drawnYs[count++] = t.ys[j - 1];  // passed over just before: drawn first
@@ -266,6 +281,11 @@ void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
   s->skipped = drawn == to - 1 ? -1 : to - 1;
   s->drawn = drawn;
   if (drawn != drawnBefore) s->pen = POINT{DeviceColumn(t.xs[drawn]), DeviceRow(t.ys[drawn])};
+}
+
+void Walk(const Trace& t, int from, int to, SplitWalkState* s, Gather* gather) {
+  if (t.quiet) WalkWith<true>(t, from, to, s, gather);
+  else WalkWith<false>(t, from, to, s, gather);
 }
 
 // Two states from which the walk goes on alike, and leaves the same last point drawn.
@@ -370,7 +390,69 @@ bool MostlyQuiet(const QuietSummary* s, const double* xs, const double* ys, int 
   return 100 * loud < static_cast<std::size_t>(std::max(0, gSplitWalkLoudPercent)) * looked;
 }
 
+// The stretches walked ahead, with their lines.
+struct WalkedAhead {
+  StretchAhead stretch;
+  Piece walk;
+};
+std::vector<WalkedAhead> gWalkedAhead;
+
+// The lines of the stretch [from, to) of these arrays walked ahead from this state, handed to
+// `draw` as one piece, if it was walked ahead; false, with nothing handed over, when it was not.
+bool TakeWalkedAhead(const double* xs, const double* ys, int from, int to, double pixelY,
+                     const QuietSummary* summary, SplitWalkState* state,
+                     const std::function<bool(const POINT*, int, int)>& draw) {
+  for (std::size_t k = 0; k < gWalkedAhead.size(); ++k) {
+    const WalkedAhead& w = gWalkedAhead[k];
+    const StretchAhead& a = w.stretch;
+    if (a.xs != xs || a.ys != ys || a.from != from || a.to != to || a.pixelY != pixelY || a.summary != summary ||
+        !Same(a.start, *state) || w.walk.failed)
+      continue;
+    // Taken out first: a drawing started from a message seen while the lines are drawn walks
+    // ahead anew.
+    const Piece walk = std::move(gWalkedAhead[k].walk);
+    gWalkedAhead.erase(gWalkedAhead.begin() + static_cast<std::ptrdiff_t>(k));
+    *state = walk.finish;
+    ++gStretchesAheadTaken;
+    draw(walk.lines.data(), static_cast<int>(walk.lines.size()), to - from);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void ForgetStretchesAhead() { gWalkedAhead.clear(); }
+
+void WalkStretchesAhead(const std::vector<StretchAhead>& stretches) {
+  gWalkedAhead.clear();
+  if (!gSplitWalk) return;
+  try {
+    for (const StretchAhead& a : stretches) {
+      const QuietSummary* s = a.summary;
+      if (a.to - a.from < std::max(2, gSplitWalkMinPoints) || !s || s->xs != a.xs || s->ys != a.ys || a.to > s->n ||
+          !MostlyQuiet(s, a.xs, a.ys, a.from, a.to, a.pixelY))
+        continue;
+      gWalkedAhead.push_back(WalkedAhead{a, Piece{}});
+    }
+  } catch (const std::bad_alloc&) {
+    gWalkedAhead.clear();
+    return;
+  }
+  WalkPool& pool = WalkPool::Shared();
+  if (gWalkedAhead.size() < 2 || pool.Workers() < 2) {
+    gWalkedAhead.clear();
+    return;
+  }
+  pool.Run(static_cast<int>(gWalkedAhead.size()), [](int k) {
+    WalkedAhead& w = gWalkedAhead[static_cast<std::size_t>(k)];
+    const StretchAhead& a = w.stretch;
+    w.walk.begin = a.from;
+    w.walk.end = a.to;
+    w.walk.start = a.start;
+    WalkPiece(Trace{a.xs, a.ys, a.pixelY, a.summary}, &w.walk);
+  });
+}
 
 int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
                      const QuietSummary* s) {
@@ -411,7 +493,8 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
   struct Release {
     ~Release() { busy = false; }
   } release;
-  if (MostlyQuiet(summary, xs, ys, from, to, pixelY)) return false;
+  if (MostlyQuiet(summary, xs, ys, from, to, pixelY))
+    return TakeWalkedAhead(xs, ys, from, to, pixelY, summary, state, draw);
   WalkPool& pool = WalkPool::Shared();
   const int workers = pool.Workers();
   if (workers < 2) return false;

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/wintypes.h"
 #include "viewer/quietrun.h"
@@ -72,6 +73,28 @@ int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, co
 bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double pixelY,
                    const QuietSummary* summary, SplitWalkState* state,
                    const std::function<bool(const POINT* points, int count, int walked)>& draw);
+
+// A stretch of a trace inside the view (InViewStretchEnd) that thin drawing will walk from
+// `start`, and the block extremes of its arrays.
+struct StretchAhead {
+  const double* xs;
+  const double* ys;
+  const QuietSummary* summary;
+  int from, to;
+  double pixelY;
+  SplitWalkState start;
+};
+// A mostly quiet stretch cannot be cut into pieces (walks from two states stay out of step), but
+// the stretches of two traces can be walked at once. Walks those of these that SplitThinWalk
+// would walk in order (long, mostly quiet by the summary), side by side on the helper threads,
+// and keeps their lines until the next call: SplitThinWalk of one of them, from its very state,
+// then hands those over instead of walking it. The arrays must stay as they are until this
+// returns (it returns when all are walked).
+void WalkStretchesAhead(const std::vector<StretchAhead>& stretches);
+// Drops the lines kept: they hold for the view they were walked in only.
+void ForgetStretchesAhead();
+// How many stretches walked ahead were handed over (counted on, for tests).
+extern long long gStretchesAheadTaken;
 
 // Stretches shorter than this are walked in order. Tests make pieces small, and the guesses
 // short (0: a piece's guess is the point just before it), to split small traces at many places.

@@ -369,6 +369,22 @@ void SummariseCachedTrace() {
   if (!c.quiet) c.quiet = BuildQuietSummary(c.x, c.y, c.count);
 }
 
+bool HeldTraceValues(int index, const double** xs, const double** ys, int* n, const void** quiet) {
+  auto held = [&](const TraceDataCache& c) {
+    if (c.index != index || c.count <= 0 || c.xLog != 0 || c.paramVector || !c.x || !c.y) return false;
+    *xs = c.x;
+    *ys = c.y;
+    *n = c.count;
+    *quiet = c.quiet;
+    return true;
+  };
+  if (index < 0 || index >= gTraceCount) return false;
+  if (held(gTraceDataCache)) return true;
+  for (int k = 0; k < gSavedCount; ++k)
+    if (held(gSaved[k].cache)) return true;
+  return false;
+}
+
 unsigned gTraceDataGeneration = 0;
 
 void FreeTraceDataCache() {

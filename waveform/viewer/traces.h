@@ -54,6 +54,9 @@ extern TraceDataCache gTraceDataCache;
 // Gives the trace the cache holds its block extremes (quiet) when it has none yet: those the
 // store made of its vectors when the cache sees their values as stored, else made from them.
 void SummariseCachedTrace();
+// The values the cache holds of trace `index` (whole: as LoadTraceData reads them for linear
+// axes), or keeps aside, and their block extremes (may be null); false when it has neither.
+bool HeldTraceValues(int index, const double** xs, const double** ys, int* n, const void** quiet);
 
 int EnsureTraceCapacity(int n);
 TraceItem* NewTraceItem();

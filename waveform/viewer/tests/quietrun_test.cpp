@@ -732,6 +732,50 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   EXPECT_EQ(aligned, 2) << "a piece starts on a column's first point in the views from the first point";
 }
 
+// Mostly quiet traces cannot be cut into pieces, but are walked side by side before the plot is
+// drawn: the picture is the walk in order's, with three traces (more than two traces' values in
+// the cache at once), steps, a one-sample spike, a value that is no number, and views that cut
+// the traces off above and below or start them outside.
+TEST_F(QuietRunTest, TracesWalkedAheadGiveThePictureOfTheWalkInOrder) {
+  std::vector<double> t(kPoints), c(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    t[i] = i * 1e-9;
+    c[i] = 0.6 * std::sin(i * 9e-6 + 1) + (i / 40000 % 3) * 0.05;
+  }
+  DataVector* x = FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(x, nullptr);
+  DataVector* vc = AddDataVector(c.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+  AddTrace(vc, vc->name, 0);
+  InitTraceAttributes(2, 0);
+  SetUpAndRedrawPlot();
+  gSplitWalkMinPoints = 2000;
+  struct View {
+    const char* name;
+    double x1, x2, y1, y2;
+  } views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"cut above and below", 0, 3.9e-4, -0.7, 0.8},
+      {"from inside the run, around the spike", 1.1e-4, 1.4e-4, -1.5, 3.5},
+  };
+  long long taken = 0;
+  for (const View& v : views) {
+    if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+    gSplitWalk = 0;
+    const std::vector<COLORREF> inOrder = Render(1);
+    const long long counted = gPointsDrawn;
+    gSplitWalk = 1;
+    gStretchesAheadTaken = 0;
+    const std::vector<COLORREF> ahead = Render(1);
+    ASSERT_EQ(ahead.size(), inOrder.size());
+    int differ = 0;
+    for (std::size_t k = 0; k < ahead.size(); ++k) differ += ahead[k] != inOrder[k];
+    EXPECT_EQ(differ, 0) << v.name;
+    EXPECT_EQ(gPointsDrawn, counted) << v.name;
+    taken += gStretchesAheadTaken;
+  }
+  EXPECT_GE(taken, 4) << "the traces' stretches were walked ahead and drawn";
+}
+
 // The lines of the pieces, drawn one by one, set the pixels the walk in order written plainly
 // here sets, and the walk ends in its state: with a few points a column (a point passed over in
 // one column and drawn before a line into the next, long lines between the few points a slow ramp
