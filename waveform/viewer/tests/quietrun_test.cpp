@@ -77,6 +77,19 @@ void PlantHostileValues(std::vector<double>& a, std::vector<double>& b, Noise& n
   b[250000] = 1e300;
 }
 
+// A view of the plot to zoom to (x1 == x2: the whole run, as set up).
+struct NamedView {
+  const char* name;
+  double x1, x2, y1, y2;
+};
+
+// How many pixels two pictures of one size differ in.
+int PixelsApart(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  int apart = 0;
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) apart += a[k] != b[k];
+  return apart;
+}
+
 class QuietRunTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -145,10 +158,7 @@ class QuietRunTest : public StoreTest {
 TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
   ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
   const double end = (kPoints - 1) * 1e-9, spike = kSpike * 1e-9;
-  struct View {
-    const char* name;
-    double x1, x2, y1, y2;
-  } views[] = {
+  const NamedView views[] = {
       {"whole", 0, 0, 0, 0},
       {"a tenth", 0.3 * end, 0.4 * end, -1.5, 3.5},
       {"around the spike", spike - 2e-6, spike + 2e-6, -1.5, 3.5},
@@ -167,7 +177,7 @@ TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
       gPlotTable[0].yAxis.fixedLimits = 0;
       SetUpAndRedrawPlot();
     }
-    for (const View& v : views) {
+    for (const NamedView& v : views) {
       if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
       std::vector<COLORREF> fast = Render(1);
       std::vector<COLORREF> slow = Render(0);
@@ -590,10 +600,7 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
   SetUpAndRedrawPlot();
   ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
   const double end = t.back();
-  struct View {
-    const char* name;
-    double x1, x2, y1, y2;
-  } views[] = {
+  const NamedView views[] = {
       {"whole", 0, 0, 0, 0},
       {"dense part, Y cut", 0, 2.9e-4, -1.2, 1.2},
       {"dense part, tight Y", 1e-4, 2.5e-4, -0.8, 0.9},
@@ -610,7 +617,7 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
       {"printed", 1, 1, 0, OUTPUT_PRINTER},
   };
   int pictures = 0;
-  for (const View& v : views) {
+  for (const NamedView& v : views) {
     if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
     for (const Pen& pen : pens) {
       for (TraceItem* trace : {gTraceItems[0], gTraceItems[1]}) {
@@ -667,16 +674,13 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
   ASSERT_EQ(gPlotOptions.plottingMode, 0) << "thin drawing is what is compared";
   gSplitWalkMinPoints = 2000;
   gSplitWalkLoudPercent = 0;
-  struct View {
-    const char* name;
-    double x1, x2, y1, y2;
-  } views[] = {
+  const NamedView views[] = {
       {"whole", 0, 0, 0, 0},
       {"dense part, Y cut", 0, 2.9e-4, -0.9, 0.95},
       {"around the flat run and the overlap", 0.5e-4, 2.6e-4, -1.2, 1.2},
   };
   int split = 0, rewalked = 0, rewalkedInParts = 0, aligned = 0;
-  for (const View& v : views) {
+  for (const NamedView& v : views) {
     if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
     gSplitWalk = 0;
     const std::vector<COLORREF> inOrder = Render(1);
@@ -703,9 +707,7 @@ TEST_F(QuietRunTest, SplitWalksGiveThePictureOfTheWalkInOrder) {
       gSplitWalkPieces = gSplitWalkRewalked = gSplitWalkRewalkedInParts = 0;
       const std::vector<COLORREF> pieces = Render(1);
       ASSERT_EQ(pieces.size(), inOrder.size());
-      int differ = 0;
-      for (std::size_t k = 0; k < pieces.size(); ++k) differ += pieces[k] != inOrder[k];
-      EXPECT_EQ(differ, 0) << v.name << ", pieces of " << p.length << " guessed from " << p.warmUp << " before";
+      EXPECT_EQ(PixelsApart(pieces, inOrder), 0) << v.name << ", pieces of " << p.length << " guessed from " << p.warmUp << " before";
       EXPECT_EQ(gPointsDrawn, counted) << v.name << ", pieces of " << p.length;
       if (p.length == kPoints) EXPECT_EQ(gSplitWalkPieces, 0) << "a trace shorter than a piece is walked in order";
       else EXPECT_GT(gSplitWalkPieces, 1) << v.name << ", pieces of " << p.length;
@@ -749,16 +751,13 @@ TEST_F(QuietRunTest, TracesWalkedAheadGiveThePictureOfTheWalkInOrder) {
   InitTraceAttributes(2, 0);
   SetUpAndRedrawPlot();
   gSplitWalkMinPoints = 2000;
-  struct View {
-    const char* name;
-    double x1, x2, y1, y2;
-  } views[] = {
+  const NamedView views[] = {
       {"whole", 0, 0, 0, 0},
       {"cut above and below", 0, 3.9e-4, -0.7, 0.8},
       {"from inside the run, around the spike", 1.1e-4, 1.4e-4, -1.5, 3.5},
   };
   long long taken = 0;
-  for (const View& v : views) {
+  for (const NamedView& v : views) {
     if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
     gSplitWalk = 0;
     const std::vector<COLORREF> inOrder = Render(1);
@@ -767,9 +766,7 @@ TEST_F(QuietRunTest, TracesWalkedAheadGiveThePictureOfTheWalkInOrder) {
     gStretchesAheadTaken = 0;
     const std::vector<COLORREF> ahead = Render(1);
     ASSERT_EQ(ahead.size(), inOrder.size());
-    int differ = 0;
-    for (std::size_t k = 0; k < ahead.size(); ++k) differ += ahead[k] != inOrder[k];
-    EXPECT_EQ(differ, 0) << v.name;
+    EXPECT_EQ(PixelsApart(ahead, inOrder), 0) << v.name;
     EXPECT_EQ(gPointsDrawn, counted) << v.name;
     taken += gStretchesAheadTaken;
   }
