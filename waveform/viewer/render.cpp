@@ -523,7 +523,9 @@ namespace {
 
 // The big traces of the plot's axis, drawn thin on the screen, have the long stretch inside the
 // view that their drawing starts with walked ahead, side by side (see WalkStretchesAhead). Each
-// stretch is found as DrawXYTrace will find it; one it finds otherwise is walked in order.
+// stretch is found as DrawXYTrace will find it; one it finds otherwise is walked in order. Only
+// traces whose values and block extremes the cache already holds are walked ahead (the plot's
+// set-up and every drawing leave them there): none is read for it.
 void WalkTracesAhead(int rightAxis) {
   ForgetStretchesAhead();
   const AxisDrawState& a = gAxisDrawState;
@@ -537,7 +539,7 @@ void WalkTracesAhead(int rightAxis) {
       yAxis.logMode != 0 || !gDrawDC || GetROP2(gDrawDC) != R2_COPYPEN || GetMapMode(gDrawDC) != MM_TEXT)
     return;
   const bool dashes = gDeviceMapping.colourCount < 3 || gDisplayMode == 2 || gDisplayMode == 4;
-  constexpr std::size_t kAtOnce = 4;  // the cache keeps this many traces' values at once
+  constexpr std::size_t kAtOnce = 4;  // the cache holds this many traces' values at once
   std::vector<int> traces;
   for (int i = 0; i < gTraceCount && traces.size() < kAtOnce; ++i) {
     const TraceItem* t = gTraceItems[i];
@@ -548,8 +550,6 @@ void WalkTracesAhead(int rightAxis) {
     traces.push_back(i);
   }
   if (traces.size() < 2) return;
-  for (int i : traces)
-    if (LoadTraceData(i, 0, 0, 0)) SummariseCachedTrace();
   const AxisMapping& m = gAxisMapping;
   const int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
   const double pixelY = (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
@@ -562,7 +562,7 @@ void WalkTracesAhead(int rightAxis) {
     int n = 0;
     if (!HeldTraceValues(i, &xs, &ys, &n, &quiet)) continue;
     const auto* summary = static_cast<const QuietSummary*>(quiet);
-    if (!XRisingIn(summary, xs, ys, n)) continue;
+    if (!summary || !XRisingIn(summary, xs, ys, n)) continue;
     // The first point inside the view, as the drawing's own search finds it from the first X
     // not left of the view (a trace that stays above or below it for long is left to it).
     int start = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
