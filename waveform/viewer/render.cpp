@@ -567,7 +567,7 @@ void WalkTracesAhead(int rightAxis) {
     // not left of the view (a trace that stays above or below it for long is left to it).
     int start = static_cast<int>(std::lower_bound(xs, xs + n, m.xMin - tx) - xs);
     const int searchEnd = std::min(n, start + 4096);
-    auto inView = [&](int i) { return xs[i] >= m.xMin && xs[i] <= m.xMax && ys[i] >= m.yMin && ys[i] <= m.yMax; };
+    auto inView = [&](int k) { return xs[k] >= m.xMin && xs[k] <= m.xMax && ys[k] >= m.yMin && ys[k] <= m.yMax; };
     while (start < searchEnd && !inView(start)) ++start;
     if (start >= searchEnd || start + 1 >= n - 1) continue;
     SplitWalkState state;
