@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@ struct Reader {
   std::string run, cwd, home;
   std::set<std::string> seen;
   bool bridgeBlock = false;  // inside the block of the bridge's own commands
+  bool bridgeFirst = false;  // the bridge's block is the copy's first line
 
   void ReadFile(const std::string& path, int depth) {
     if (depth > 200 || !seen.insert(path).second) return;
@@ -74,8 +76,10 @@ struct Reader {
   void Line(const std::string& line, const std::string& folder, int depth, bool title) {
     std::size_t i = 0;
     while (i < line.size() && Space(line[i])) ++i;
-    // The bridge's own block: its commands are made of plain words only.
-    if (depth == 0 && !bridgeBlock && line == ".control") {
+    // The bridge's own block: its commands are made of plain words only. (A title that reads
+    // ".control" is a title, ngspice runs nothing of the lines after it, unless the bridge put its
+    // block first: a netlist of no lines.)
+    if (depth == 0 && (!title || bridgeFirst) && !bridgeBlock && line == ".control") {
       bridgeBlock = true;
       return;
     }
@@ -165,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n.line < 0 || n.line > static_cast<int>(lines.size())) std::abort();
   const std::string copy = sim::NetlistCopy(prepared, {(run / "bias.raw").string(), run.string()});
   Reader reader{fs::canonical(run).string(), project.string(), home.string(), {}};
+  reader.bridgeFirst = std::min(prepared.commandsAt, prepared.lines.size()) == 0;
   reader.ReadLines(copy, reader.run, 0, true);
   fuzz::EndInput();
   return 0;
