@@ -521,6 +521,14 @@ void RenderAllPlots() {
 
 namespace {
 
+// The data height of one device row of the view: thin drawing passes over a point within it of
+// the last one drawn.
+double PixelHeight() {
+  const AxisMapping& m = gAxisMapping;
+  const int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
+  return (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
+}
+
 // The big traces of the plot's axis, drawn thin on the screen, have the long stretch inside the
 // view that their drawing starts with walked ahead, side by side (see WalkStretchesAhead). Each
 // stretch is found as DrawXYTrace will find it; one it finds otherwise is walked in order. Only
@@ -551,8 +559,7 @@ void WalkTracesAhead(int rightAxis) {
   }
   if (traces.size() < 2) return;
   const AxisMapping& m = gAxisMapping;
-  const int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
-  const double pixelY = (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
+  const double pixelY = PixelHeight();
   const double tx = (m.xMax - m.xMin) * 1e-6;
   const QuietBounds view{m.xMin, m.xMax, m.yMin, m.yMax, m.xMin, m.xMax, m.yMin, m.yMax};
   std::vector<StretchAhead> stretches;
@@ -644,8 +651,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   const AxisMapping& m = gAxisMapping;
   const AxisDrawState& a = gAxisDrawState;
   double tx = (m.xMax - m.xMin) * 1e-6, ty = (m.yMax - m.yMin) * 1e-6;
-  int deviceHeight = gDeviceMapping.bottom - gDeviceMapping.originY;
-  double pixelY = (m.yMax - m.yMin) / (deviceHeight > 0 ? deviceHeight : 1);
+  const double pixelY = PixelHeight();
   SelectTracePen(state);
   double cxMin = a.xClip ? a.xDataMin : m.xMin, cxMax = a.xClip ? a.xDataMax : m.xMax;
   double cyMin = a.yClip ? a.yDataMin : m.yMin, cyMax = a.yClip ? a.yDataMax : m.yMax;

@@ -328,6 +328,24 @@ SplitWalkState Guess(const Trace& t, int from, int begin, int warmUp) {
   return s;
 }
 
+// Lays out points [begin, end) as `count` pieces of `length` points in `pieces` (which holds at
+// least that many) and walks them on every thread, the first from `start`, the others from
+// guesses made from the points of the stretch from `from` on.
+void WalkPieces(const Trace& t, WalkPool& pool, int from, int warmUp, int begin, int end, long long length,
+                int count, const SplitWalkState& start, std::vector<Piece>* pieces) {
+  for (int k = 0; k < count; ++k) {
+    Piece& p = (*pieces)[static_cast<std::size_t>(k)];
+    p.begin = static_cast<int>(begin + k * length);
+    p.end = static_cast<int>(std::min<long long>(end, p.begin + length));
+    p.failed = false;
+  }
+  pool.Run(count, [&](int k) {
+    Piece& p = (*pieces)[static_cast<std::size_t>(k)];
+    p.start = k == 0 ? start : Guess(t, from, p.begin, warmUp);
+    WalkPiece(t, &p);
+  });
+}
+
 // Walks piece `p` again from its start, cut into as many parts as there are threads, each but
 // the first from a guess, and those whose guess did not meet once more in order. Its lines are
 // those of the parts, one after another, as the pieces' lines are drawn.
@@ -343,17 +361,7 @@ void RewalkInPieces(const Trace& t, WalkPool& pool, int from, int warmUp, Piece*
   try {
     if (parts.size() < static_cast<std::size_t>(workers)) parts.resize(static_cast<std::size_t>(workers));
     const int count = static_cast<int>((p->end - p->begin + length - 1) / length);
-    for (int k = 0; k < count; ++k) {
-      Piece& part = parts[static_cast<std::size_t>(k)];
-      part.begin = static_cast<int>(p->begin + k * length);
-      part.end = static_cast<int>(std::min<long long>(p->end, part.begin + length));
-      part.failed = false;
-    }
-    pool.Run(count, [&](int k) {
-      Piece& part = parts[static_cast<std::size_t>(k)];
-      part.start = k == 0 ? p->start : Guess(t, from, part.begin, warmUp);
-      WalkPiece(t, &part);
-    });
+    WalkPieces(t, pool, from, warmUp, p->begin, p->end, length, count, p->start, &parts);
     p->lines.clear();
     for (int k = 0; k < count; ++k) {
       Piece& part = parts[static_cast<std::size_t>(k)];
@@ -511,19 +519,9 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
     return false;
   }
   const Trace t{xs, ys, pixelY};
-  for (int k = 0; k < count; ++k) {
-    Piece& p = pieces[static_cast<std::size_t>(k)];
-    p.begin = static_cast<int>(from + k * length);
-    p.end = static_cast<int>(std::min<long long>(to, p.begin + length));
-    p.settled = k == 0;
-    p.failed = false;
-  }
   const int warmUp = std::max(0, gSplitWalkWarmUp);
-  pool.Run(count, [&](int k) {
-    Piece& p = pieces[static_cast<std::size_t>(k)];
-    p.start = k == 0 ? *state : Guess(t, from, p.begin, warmUp);
-    WalkPiece(t, &p);
-  });
+  WalkPieces(t, pool, from, warmUp, from, to, length, count, *state, &pieces);
+  for (int k = 0; k < count; ++k) pieces[static_cast<std::size_t>(k)].settled = k == 0;
   // A piece whose start is the state the settled piece before it ends in is settled; those that
   // are not are walked again from that state, all such of a round at once.
   long long rewalked = 0;
