@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +75,8 @@ class BiasDataTest : public ::testing::Test {
   void TearDown() override {
     plat::testkit::SetHook({});
     FreeBiasData();
-    std::remove(path_.c_str());
-    rmdir(folder_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);  // whatever a test renamed its file to
   }
   void Write(const std::string& data) {
     std::FILE* f = std::fopen(path_.c_str(), "wb");
