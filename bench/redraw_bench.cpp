@@ -2,8 +2,8 @@
 // resize does: into a real 1920 x 1080 window (its paint draws on the window, and the window
 // shows what was drawn, so the window's own updates count), and into a plot bitmap of that size
 // (also zoomed in, and the zoom itself, which keeps the values read, beside the same view set up
-// from nothing), against a plain loop that finds the lowest and highest value of each pixel column
-// of both traces in memory (the least work a picture of every point needs); and the bitmap redraw
+// from nothing), against finding the lowest and highest value of each pixel column of both traces
+// in memory on every core (the least work a picture of every point needs); and the bitmap redraw
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
 // pass over whole, into the bitmap and into the window (and in the window once more with every
 // trace walked in order on one thread). The times (best of the runs) are printed;
@@ -19,8 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/expressions.h"
 #include "data/store.h"
@@ -96,6 +100,67 @@ double BestOf(int runs, F work) {
   return best;
 }
 
+// The lowest and highest of ys[from, to) into *low and *high (at least one value).
+void Extremes(const double* ys, int from, int to, double* low, double* high) {
+  double lo = ys[from], hi = ys[from];
+  int i = from;
+#if defined(__SSE2__)
+  if (to - from >= 8) {
+    __m128d l0 = _mm_loadu_pd(ys + i), l1 = _mm_loadu_pd(ys + i + 2), h0 = l0, h1 = l1;
+    for (i += 4; i + 4 <= to; i += 4) {
+      const __m128d a = _mm_loadu_pd(ys + i), b = _mm_loadu_pd(ys + i + 2);
+      l0 = _mm_min_pd(l0, a);
+      l1 = _mm_min_pd(l1, b);
+      h0 = _mm_max_pd(h0, a);
+      h1 = _mm_max_pd(h1, b);
+    }
+    double l[2], h[2];
+    _mm_storeu_pd(l, _mm_min_pd(l0, l1));
+    _mm_storeu_pd(h, _mm_max_pd(h0, h1));
+    lo = std::min(l[0], l[1]);
+    hi = std::max(h[0], h[1]);
+  }
+#endif
+  for (; i < to; ++i) {
+    lo = std::min(lo, ys[i]);
+    hi = std::max(hi, ys[i]);
+  }
+  *low = lo;
+  *high = hi;
+}
+
+// The least work a picture of every point needs, as fast as this machine does it: the lowest and
+// highest value of each of `width` pixel columns of every trace, the columns shared out among all
+// the cores, each column's first point found once (X rises) and its values reduced two at a time.
+void ColumnExtremes(const std::vector<double>& x, const std::vector<const std::vector<double>*>& traces, int width,
+                    std::vector<double>* low, std::vector<double>* high) {
+  const int n = static_cast<int>(x.size());
+  const double scale = (width - 1) / (x.back() - x.front());
+  auto column = [&](double v) { return static_cast<int>((v - x.front()) * scale); };
+  // The first point of column c.
+  auto firstOf = [&](int c) {
+    return static_cast<int>(std::partition_point(x.begin(), x.end(), [&](double v) { return column(v) < c; }) -
+                            x.begin());
+  };
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  auto work = [&](int t) {
+    const int c0 = width * t / threads, c1 = width * (t + 1) / threads;
+    int from = firstOf(c0);
+    for (int c = c0; c < c1; ++c) {
+      const int to = c + 1 < width ? firstOf(c + 1) : n;
+      for (std::size_t k = 0; k < traces.size(); ++k) {
+        const std::size_t at = k * static_cast<std::size_t>(width) + static_cast<std::size_t>(c);
+        if (to > from) Extremes(traces[k]->data(), from, to, &(*low)[at], &(*high)[at]);
+      }
+      from = to;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+  work(0);
+  for (std::thread& h : helpers) h.join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,20 +232,11 @@ int main(int argc, char** argv) {
     RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
   });
 
-  std::vector<double> low(kWidth), high(kWidth);
+  std::vector<double> low(2 * kWidth), high(2 * kWidth);
   const double loop = BestOf(5, [&] {
-    for (const std::vector<double>* y : {&a, &b}) {
-      std::fill(low.begin(), low.end(), 1e300);
-      std::fill(high.begin(), high.end(), -1e300);
-      const double scale = (kWidth - 1) / (x.back() - x.front());
-      for (int i = 0; i < kPoints; ++i) {
-        const int column = static_cast<int>((x[i] - x.front()) * scale);
-        low[column] = std::min(low[column], (*y)[i]);
-        high[column] = std::max(high[column], (*y)[i]);
-      }
-      benchmark::DoNotOptimize(low.data());
-      benchmark::DoNotOptimize(high.data());
-    }
+    ColumnExtremes(x, {&a, &b}, kWidth, &low, &high);
+    benchmark::DoNotOptimize(low.data());
+    benchmark::DoNotOptimize(high.data());
   });
 
   // Two traces whose values stray about half a pixel around a slow sine, as a noisy node of a
@@ -222,7 +278,7 @@ int main(int argc, char** argv) {
               zoomFirst[1] * 1e3);
   std::printf("full set-up and first picture at 1/1000 %.1f ms\n", fullSetUp * 1e3);
   std::printf("redraw zoomed to 1/100 %.1f ms, to 1/1000 %.1f ms\n", zoomed[0] * 1e3, zoomed[1] * 1e3);
-  std::printf("redraw into the plot bitmap %.1f ms, column min/max loop %.1f ms\n", redraw * 1e3, loop * 1e3);
+  std::printf("redraw into the plot bitmap %.1f ms, column min/max on every core %.1f ms\n", redraw * 1e3, loop * 1e3);
   std::printf("redraw of two noisy traces into the plot bitmap %.1f ms\n", noisy * 1e3);
   std::printf("redraw_208MB_noisy_bitmap_vs_column_loop %.3f\n", noisy / loop);
   std::printf("redraw_208MB_bitmap_vs_column_loop %.3f\n", redraw / loop);
