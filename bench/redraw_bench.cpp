@@ -12,12 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,11 +131,48 @@ void Extremes(const double* ys, int from, int to, double* low, double* high) {
   *high = hi;
 }
 
+// Threads made once, one a core, that run a job together with the caller: Run returns when each
+// ran job(t) for its own t (the caller's is 0). The baseline's own, as the redraw has its own.
+class Team {
+ public:
+  Team() : size_(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))), start_(size_), done_(size_) {
+    for (int t = 1; t < size_; ++t)
+      threads_.emplace_back([this, t] {
+        for (;;) {
+          start_.arrive_and_wait();
+          if (stop_) return;
+          job_(t);
+          done_.arrive_and_wait();
+        }
+      });
+  }
+  ~Team() {
+    stop_ = true;
+    start_.arrive_and_wait();
+    for (std::thread& t : threads_) t.join();
+  }
+  int Size() const { return size_; }
+  void Run(const std::function<void(int)>& job) {
+    job_ = job;
+    start_.arrive_and_wait();
+    job(0);
+    done_.arrive_and_wait();
+  }
+
+ private:
+  int size_;
+  std::barrier<> start_, done_;
+  std::function<void(int)> job_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // The least work a picture of every point needs, as fast as this machine does it: the lowest and
-// highest value of each of `width` pixel columns of every trace, the columns shared out among all
-// the cores, each column's first point found once (X rises) and its values reduced two at a time.
-void ColumnExtremes(const std::vector<double>& x, const std::vector<const std::vector<double>*>& traces, int width,
-                    std::vector<double>* low, std::vector<double>* high) {
+// highest value of each of `width` pixel columns of every trace, the columns shared out among the
+// team's threads, each column's first point found once (X rises) and its values reduced two at a
+// time.
+void ColumnExtremes(Team& team, const std::vector<double>& x, const std::vector<const std::vector<double>*>& traces,
+                    int width, std::vector<double>* low, std::vector<double>* high) {
   const int n = static_cast<int>(x.size());
   const double scale = (width - 1) / (x.back() - x.front());
   auto column = [&](double v) { return static_cast<int>((v - x.front()) * scale); };
@@ -142,8 +181,8 @@ void ColumnExtremes(const std::vector<double>& x, const std::vector<const std::v
     return static_cast<int>(std::partition_point(x.begin(), x.end(), [&](double v) { return column(v) < c; }) -
                             x.begin());
   };
-  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  auto work = [&](int t) {
+  const int threads = team.Size();
+  team.Run([&](int t) {
     const int c0 = width * t / threads, c1 = width * (t + 1) / threads;
     int from = firstOf(c0);
     for (int c = c0; c < c1; ++c) {
@@ -154,11 +193,7 @@ void ColumnExtremes(const std::vector<double>& x, const std::vector<const std::v
       }
       from = to;
     }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-  work(0);
-  for (std::thread& h : helpers) h.join();
+  });
 }
 
 }  // namespace
@@ -233,8 +268,9 @@ int main(int argc, char** argv) {
   });
 
   std::vector<double> low(2 * kWidth), high(2 * kWidth);
+  Team team;
   const double loop = BestOf(5, [&] {
-    ColumnExtremes(x, {&a, &b}, kWidth, &low, &high);
+    ColumnExtremes(team, x, {&a, &b}, kWidth, &low, &high);
     benchmark::DoNotOptimize(low.data());
     benchmark::DoNotOptimize(high.data());
   });
