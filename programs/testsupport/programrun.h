@@ -119,8 +119,10 @@ inline int Finish(pid_t pid, int seconds = 90) {
 // seconds (the process is ended then).
 inline std::string StartOwnXServer(const std::string& xvfb, const fs::path& folder, pid_t* server, int seconds = 20) {
   const fs::path told = folder / "xvfb.display";
-  *server = StartProcess({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, folder,
-                         told, folder / "xvfb.log");
+  // Without -noreset the server starts itself afresh each time its last client leaves (a test's
+  // xclip that found nothing yet), and a program connecting meanwhile is refused: it ends at once.
+  *server = StartProcess({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"}, {},
+                         folder, told, folder / "xvfb.log");
   std::string display;
   WaitUntil([&] {
     const std::string text = ReadFile(told);
