@@ -481,6 +481,10 @@ void RenderPlotsToDevice(HDC dc, const RECT& rect, int device) {
   }
 }
 
+namespace {
+void WalkTracesAhead(int rightAxis, bool meanwhile);
+}  // namespace
+
 void RenderAllPlots() {
   if (gDrawDC) SetBkMode(gDrawDC, TRANSPARENT);
   if (gChartKind == 1 || gChartKind == 2) {
@@ -502,13 +506,16 @@ void RenderAllPlots() {
     if (!SelectAxisTransform(0, 0)) continue;
     bool right = RightAxisInUse(p);
     bool separateGrids = right && (gPlotOptions.gridMode == 0 || p.rightAxis.tickCount != p.yAxis.tickCount);
+    // The long walks of the traces go on while the frame and grid are drawn beneath them.
+    WalkTracesAhead(0, true);
     DrawPlotFrame(separateGrids ? -1 : 0);
     if (p.kind == PLOT_KIND_DIGITAL) p.yAxis.captionX = 0;
-    DrawPlotTraces(0);
+    DrawPlotTraces(0, true);
     if (right) {
       if (SelectAxisTransform(0, 1)) {
+        WalkTracesAhead(1, true);
         if (separateGrids) DrawPlotFrame(1);
-        DrawPlotTraces(1);
+        DrawPlotTraces(1, true);
       }
     }
     DrawPlotYLabels();
@@ -533,8 +540,9 @@ double PixelHeight() {
 // view that their drawing starts with walked ahead, side by side (see WalkStretchesAhead). Each
 // stretch is found as DrawXYTrace will find it; one it finds otherwise is walked in order. Only
 // traces whose values and block extremes the cache already holds are walked ahead (the plot's
-// set-up and every drawing leave them there): none is read for it.
-void WalkTracesAhead(int rightAxis) {
+// set-up and every drawing leave them there): none is read for it. With meanwhile the walks go on
+// after this returns, until DrawPlotTraces waits for them.
+void WalkTracesAhead(int rightAxis, bool meanwhile) {
   ForgetStretchesAhead();
   const AxisDrawState& a = gAxisDrawState;
   const PlotRecord& plot = gPlotTable[gCurrentPlot];
@@ -583,14 +591,16 @@ void WalkTracesAhead(int rightAxis) {
     const int from = start + 1;
     stretches.push_back({xs, ys, summary, from, InViewStretchEnd(xs, ys, from, n - 1, view, summary), pixelY, state});
   }
-  WalkStretchesAhead(stretches);
+  WalkStretchesAhead(stretches, meanwhile);
 }
 
 }  // namespace
 
-void DrawPlotTraces(int rightAxis) {
+void DrawPlotTraces(int rightAxis, bool walkedAhead) {
   gPlotSetupCancelled = 0;
-  WalkTracesAhead(rightAxis);
+  if (!walkedAhead) WalkTracesAhead(rightAxis, false);
+  // Nothing a trace's drawing reads or frees is touched while the walks go on.
+  FinishStretchesAhead();
   PlotRecord& plot = gPlotTable[gCurrentPlot];
   bool digital = plot.kind == PLOT_KIND_DIGITAL;
   int drawn = 0;

@@ -42,7 +42,9 @@ void SetDisplayTextColors();
 void FillPlotBackground(const RECT& rect);
 void RenderPlotsToDevice(HDC dc, const RECT& rect, int device);
 void RenderAllPlots();
-void DrawPlotTraces(int rightAxis);
+// The plot's traces of one axis; walkedAhead when the caller started their long walks already
+// (WalkTracesAhead with meanwhile), which this waits for.
+void DrawPlotTraces(int rightAxis, bool walkedAhead = false);
 void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* state);
 void DrawDigitalTrace(const double* xs, const double* ys, int n, const LegendEntry* state, double offset);
 // The level of a logic state; *counts is set when a second pass is needed.

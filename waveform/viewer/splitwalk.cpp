@@ -6,11 +6,15 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "viewer/drawing.h"
 #include "viewer/plotareas.h"
@@ -27,7 +31,8 @@ namespace {
 
 // A few threads made once, which run the tasks of one job at a time together with the thread
 // that hands the job over; that thread returns when every task ran. Only the drawing hands jobs
-// over, from one thread.
+// over, from one thread. A job can also be started on the threads alone while the caller does
+// other work; the next job, or Finish, waits for it.
 class WalkPool {
  public:
   static WalkPool& Shared() {
@@ -37,8 +42,35 @@ class WalkPool {
   // Threads that take tasks, the caller's included.
   int Workers() const { return static_cast<int>(threads_.size()) + 1; }
 
+  // Hands the tasks to the threads and returns at once; false, with nothing started, when there
+  // are fewer threads than tasks (the caller then does better to take a share with Run).
+  bool Start(int count, std::function<void(int)> task) {
+    Finish();
+    if (count > static_cast<int>(threads_.size())) return false;
+    started_ = std::make_unique<Started>();
+    started_->task = std::move(task);
+    Job& job = started_->job;
+    job.count = count;
+    job.run = [](const void* t, int k) { (*static_cast<const std::function<void(int)>*>(t))(k); };
+    job.task = &started_->task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      current_ = &job;
+      ++generation_;
+    }
+    wake_.notify_all();
+    return true;
+  }
+  // Returns when every task of the job started is done (the caller takes those no thread took).
+  void Finish() {
+    if (!started_) return;
+    Close(started_->job);
+    started_.reset();
+  }
+
   template <typename Task>
   void Run(int count, const Task& task) {
+    Finish();
     Job job;
     job.count = count;
     job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
@@ -49,12 +81,7 @@ class WalkPool {
       ++generation_;
     }
     wake_.notify_all();
-    Work(job);
-    // Every task is taken now; the job is closed to threads that wake only now, and those that
-    // took it are waited for (they hold no pointer to it afterwards).
-    std::unique_lock<std::mutex> lock(mutex_);
-    current_ = nullptr;
-    done_.wait(lock, [this] { return busy_ == 0; });
+    Close(job);
   }
 
   WalkPool(const WalkPool&) = delete;
@@ -79,12 +106,28 @@ class WalkPool {
     }
   }
   ~WalkPool() {
+    Finish();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+  }
+
+  struct Started {
+    Job job;
+    std::function<void(int)> task;
+  };
+  std::unique_ptr<Started> started_;
+
+  // Takes the job's tasks left, then closes it to threads that wake only now and waits for those
+  // that took it (they hold no pointer to it afterwards).
+  void Close(Job& job) {
+    Work(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    current_ = nullptr;
+    done_.wait(lock, [this] { return busy_ == 0; });
   }
 
   static void Work(Job& job) {
@@ -213,6 +256,21 @@ struct Trace {
   const QuietSummary* quiet = nullptr;
 };
 
+// The first point of [j, limit) that is not within a pixel of `last` (NaN is not), or limit: the
+// same test as the walk's own, a few values at a time, since most points of a smooth trace are
+// passed over.
+int FirstAway(const double* ys, int j, int limit, double last, double pixel) {
+#if defined(__SSE2__)
+  const __m128d l = _mm_set1_pd(last), p = _mm_set1_pd(pixel), sign = _mm_set1_pd(-0.0);
+  auto away = [&](int k) { return _mm_cmpnle_pd(_mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(ys + k), l)), p); };
+  for (; j + 4 <= limit; j += 4)
+    if (_mm_movemask_pd(_mm_or_pd(away(j), away(j + 2))) != 0) break;
+#endif
+  for (; j < limit; ++j)
+    if (!(std::fabs(ys[j] - last) <= pixel)) return j;
+  return limit;
+}
+
 // Thin drawing over points [from, to) of a stretch inside the view: a point within a pixel of
 // the last one drawn is passed over; any other is drawn, after the point passed over last if that
 // is the point just before it. Inside the view (and the clip limits) only that distance decides.
@@ -255,22 +313,32 @@ void WalkWith(const Trace& t, int from, int to, SplitWalkState* s, Gather* gathe
     for (int j = i + 1; j < end;) {
       const int stop = std::min(end, j + kChunk);
       int count = 0;
-      for (; j < stop; ++j) {
+      while (j < stop) {
         // A whole block of the column within a pixel of the last value drawn by its extremes is
         // passed over (rounding is monotonic: so is every value between them).
         if (kPassQuietBlocks && j % kQuietBlock == 0 && j + kQuietBlock <= end) {
           const std::size_t k = static_cast<std::size_t>(j / kQuietBlock);
           if (t.quiet->yHigh[k] - last <= pixel && last - t.quiet->yLow[k] <= pixel) {
-            j += kQuietBlock - 1;
+            j += kQuietBlock;
             continue;
           }
         }
+        if constexpr (kPassQuietBlocks) {
+          // Up to the next block's start, where its extremes may pass it over whole. (Noise is
+          // drawn every few points: there a test at a time is quicker.)
+          const int limit = std::min(stop, (j / kQuietBlock + 1) * kQuietBlock);
+          j = FirstAway(t.ys, j, limit, last, pixel);
+          if (j == limit) continue;
+        } else if (std::fabs(t.ys[j] - last) <= pixel) {
+          ++j;
+          continue;
+        }
         const double y = t.ys[j];
-        if (std::fabs(y - last) <= pixel) continue;
         if (drawn != j - 1) drawnYs[count++] = t.ys[j - 1];  // passed over just before: drawn first
         drawnYs[count++] = y;
         last = y;
         drawn = j;
+        ++j;
       }
       gather->AlongColumn(column, drawnYs, count);
     }
@@ -430,10 +498,15 @@ bool TakeWalkedAhead(const double* xs, const double* ys, int from, int to, doubl
 
 }  // namespace
 
-void ForgetStretchesAhead() { gWalkedAhead.clear(); }
+void FinishStretchesAhead() { WalkPool::Shared().Finish(); }
 
-void WalkStretchesAhead(const std::vector<StretchAhead>& stretches) {
+void ForgetStretchesAhead() {
+  FinishStretchesAhead();
   gWalkedAhead.clear();
+}
+
+void WalkStretchesAhead(const std::vector<StretchAhead>& stretches, bool meanwhile) {
+  ForgetStretchesAhead();
   if (!gSplitWalk) return;
   try {
     for (const StretchAhead& a : stretches) {
@@ -452,14 +525,16 @@ void WalkStretchesAhead(const std::vector<StretchAhead>& stretches) {
     gWalkedAhead.clear();
     return;
   }
-  pool.Run(static_cast<int>(gWalkedAhead.size()), [](int k) {
+  auto walk = [](int k) {
     WalkedAhead& w = gWalkedAhead[static_cast<std::size_t>(k)];
     const StretchAhead& a = w.stretch;
     w.walk.begin = a.from;
     w.walk.end = a.to;
     w.walk.start = a.start;
     WalkPiece(Trace{a.xs, a.ys, a.pixelY, a.summary}, &w.walk);
-  });
+  };
+  const int count = static_cast<int>(gWalkedAhead.size());
+  if (!meanwhile || !pool.Start(count, walk)) pool.Run(count, walk);
 }
 
 int InViewStretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
@@ -501,6 +576,7 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
   struct Release {
     ~Release() { busy = false; }
   } release;
+  FinishStretchesAhead();
   if (MostlyQuiet(summary, xs, ys, from, to, pixelY))
     return TakeWalkedAhead(xs, ys, from, to, pixelY, summary, state, draw);
   WalkPool& pool = WalkPool::Shared();

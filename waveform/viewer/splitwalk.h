@@ -89,8 +89,12 @@ struct StretchAhead {
 // would walk in order (long, mostly quiet by the summary), side by side on the helper threads,
 // and keeps their lines until the next call: SplitThinWalk of one of them, from its very state,
 // then hands those over instead of walking it. The arrays must stay as they are until this
-// returns (it returns when all are walked).
-void WalkStretchesAhead(const std::vector<StretchAhead>& stretches);
+// returns (it returns when all are walked). With `meanwhile`, it returns at once where the helper
+// threads can take them all, and the caller may draw what does not depend on them; the arrays
+// must then stay as they are until FinishStretchesAhead (or anything else here) returns.
+void WalkStretchesAhead(const std::vector<StretchAhead>& stretches, bool meanwhile = false);
+// Returns when the stretches walked meanwhile are walked.
+void FinishStretchesAhead();
 // Drops the lines kept: they hold for the view they were walked in only.
 void ForgetStretchesAhead();
 // How many stretches walked ahead were handed over (counted on, for tests).
