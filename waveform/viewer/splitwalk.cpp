@@ -58,7 +58,7 @@ class WalkPool {
       current_ = &job;
       ++generation_;
     }
-    wake_.notify_all();
+    WakeThreads(count);
     return true;
   }
   // Returns when every task of the job started is done (the caller takes those no thread took).
@@ -80,7 +80,7 @@ class WalkPool {
       current_ = &job;
       ++generation_;
     }
-    wake_.notify_all();
+    WakeThreads(count - 1);  // the caller takes tasks too
     Close(job);
   }
 
@@ -113,6 +113,18 @@ class WalkPool {
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+  }
+
+  // Wakes as many sleeping threads as there are tasks for them, at most all: on a virtual machine
+  // each wake of an idle processor costs the waker a while, so a job of two tasks does not pay
+  // for waking seven threads that find nothing left to take.
+  void WakeThreads(int tasks) {
+    const int n = std::min(tasks, static_cast<int>(threads_.size()));
+    if (n >= static_cast<int>(threads_.size())) {
+      wake_.notify_all();
+      return;
+    }
+    for (int k = 0; k < n; ++k) wake_.notify_one();
   }
 
   struct Started {
