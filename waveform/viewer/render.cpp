@@ -588,8 +588,7 @@ void WalkTracesAhead(int rightAxis, bool meanwhile) {
     SplitWalkState state;
     state.lastDrawnY = ys[start];
     state.pen = POINT{DeviceColumn(xs[start]), DeviceRow(ys[start])};
-    const int from = start + 1;
-    stretches.push_back({xs, ys, summary, from, InViewStretchEnd(xs, ys, from, n - 1, view, summary), pixelY, state});
+    stretches.push_back({xs, ys, summary, start + 1, n - 1, view, pixelY, state});
   }
   WalkStretchesAhead(stretches, meanwhile);
 }

@@ -523,8 +523,8 @@ void WalkStretchesAhead(const std::vector<StretchAhead>& stretches, bool meanwhi
   try {
     for (const StretchAhead& a : stretches) {
       const QuietSummary* s = a.summary;
-      if (a.to - a.from < std::max(2, gSplitWalkMinPoints) || !s || s->xs != a.xs || s->ys != a.ys || a.to > s->n ||
-          !MostlyQuiet(s, a.xs, a.ys, a.from, a.to, a.pixelY))
+      if (a.limit - a.from < std::max(2, gSplitWalkMinPoints) || !s || s->xs != a.xs || s->ys != a.ys ||
+          a.limit > s->n)
         continue;
       gWalkedAhead.push_back(WalkedAhead{a, Piece{}});
     }
@@ -539,7 +539,16 @@ void WalkStretchesAhead(const std::vector<StretchAhead>& stretches, bool meanwhi
   }
   auto walk = [](int k) {
     WalkedAhead& w = gWalkedAhead[static_cast<std::size_t>(k)];
-    const StretchAhead& a = w.stretch;
+    StretchAhead& a = w.stretch;
+    // Where the stretch ends, and whether it is mostly quiet, are found on the helper too: a pass
+    // over the block extremes each, which the drawing need not wait for. A stretch not walked here
+    // is walked by the drawing itself.
+    a.to = InViewStretchEnd(a.xs, a.ys, a.from, a.limit, a.view, a.summary);
+    if (a.to - a.from < std::max(2, gSplitWalkMinPoints) ||
+        !MostlyQuiet(a.summary, a.xs, a.ys, a.from, a.to, a.pixelY)) {
+      w.walk.failed = true;
+      return;
+    }
     w.walk.begin = a.from;
     w.walk.end = a.to;
     w.walk.start = a.start;

@@ -74,15 +74,18 @@ bool SplitThinWalk(const double* xs, const double* ys, int from, int to, double 
                    const QuietSummary* summary, SplitWalkState* state,
                    const std::function<bool(const POINT* points, int count, int walked)>& draw);
 
-// A stretch of a trace inside the view (InViewStretchEnd) that thin drawing will walk from
-// `start`, and the block extremes of its arrays.
+// A stretch of a trace inside the view that thin drawing will walk from `start`, and the block
+// extremes of its arrays: from `from` to InViewStretchEnd(xs, ys, from, limit, view, summary),
+// found with the walk (`to`, as the walk found it).
 struct StretchAhead {
   const double* xs;
   const double* ys;
   const QuietSummary* summary;
-  int from, to;
+  int from, limit;
+  QuietBounds view;
   double pixelY;
   SplitWalkState start;
+  int to = -1;
 };
 // A mostly quiet stretch cannot be cut into pieces (walks from two states stay out of step), but
 // the stretches of two traces can be walked at once. Walks those of these that SplitThinWalk
