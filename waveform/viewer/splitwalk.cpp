@@ -43,11 +43,16 @@ class WalkPool {
   int Workers() const { return static_cast<int>(threads_.size()) + 1; }
 
   // Hands the tasks to the threads and returns at once; false, with nothing started, when there
-  // are fewer threads than tasks (the caller then does better to take a share with Run).
+  // are fewer threads than tasks (the caller then does better to take a share with Run) or no
+  // room to note the job.
   bool Start(int count, std::function<void(int)> task) {
     Finish();
     if (count > static_cast<int>(threads_.size())) return false;
-    started_ = std::make_unique<Started>();
+    try {
+      started_ = std::make_unique<Started>();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     started_->task = std::move(task);
     Job& job = started_->job;
     job.count = count;
