@@ -54,16 +54,7 @@ class WalkPool {
       return false;
     }
     started_->task = std::move(task);
-    Job& job = started_->job;
-    job.count = count;
-    job.run = [](const void* t, int k) { (*static_cast<const std::function<void(int)>*>(t))(k); };
-    job.task = &started_->task;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      current_ = &job;
-      ++generation_;
-    }
-    WakeThreads(count);
+    Open(started_->job, count, &started_->task, count);
     return true;
   }
   // Returns when every task of the job started is done (the caller takes those no thread took).
@@ -77,15 +68,7 @@ class WalkPool {
   void Run(int count, const Task& task) {
     Finish();
     Job job;
-    job.count = count;
-    job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
-    job.task = &task;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      current_ = &job;
-      ++generation_;
-    }
-    WakeThreads(count - 1);  // the caller takes tasks too
+    Open(job, count, &task, count - 1);  // the caller takes tasks too
     Close(job);
   }
 
@@ -120,10 +103,20 @@ class WalkPool {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Wakes as many sleeping threads as there are tasks for them, at most all: on a virtual machine
-  // each wake of an idle processor costs the waker a while, so a job of two tasks does not pay
-  // for waking seven threads that find nothing left to take.
-  void WakeThreads(int tasks) {
+  // Hands the job of `count` calls of *task to the threads, and wakes as many sleeping threads as
+  // `tasks` says there are tasks for them, at most all: on a virtual machine each wake of an idle
+  // processor costs the waker a while, so a job of two tasks does not pay for waking seven threads
+  // that find nothing left to take.
+  template <typename Task>
+  void Open(Job& job, int count, const Task* task, int tasks) {
+    job.count = count;
+    job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
+    job.task = task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      current_ = &job;
+      ++generation_;
+    }
     const int n = std::min(tasks, static_cast<int>(threads_.size()));
     if (n >= static_cast<int>(threads_.size())) {
       wake_.notify_all();
