@@ -15,6 +15,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <pthread.h>
+#include <sched.h>
 
 #include "viewer/drawing.h"
 #include "viewer/plotareas.h"
@@ -84,6 +86,7 @@ class WalkPool {
   };
 
   WalkPool() {
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) CPU_ZERO(&allowed_);
     const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     for (unsigned k = 1; k < cores; ++k) {
       try {
@@ -112,6 +115,7 @@ class WalkPool {
     job.count = count;
     job.run = [](const void* t, int k) { (*static_cast<const Task*>(t))(k); };
     job.task = task;
+    KeepOffCaller();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       current_ = &job;
@@ -124,6 +128,23 @@ class WalkPool {
     }
     for (int k = 0; k < n; ++k) wake_.notify_one();
   }
+
+  // On a virtual machine a processor left idle for a while counts as busy to the scheduler (its
+  // host has set it aside), so a helper woken there is put on the waker's own processor, and runs
+  // first: the drawing thread then waits for a processor while its own helpers run (8 ms of a
+  // redraw traced after a pause). The helpers are kept off the processor jobs are handed over on;
+  // where that leaves them none, they go anywhere.
+  void KeepOffCaller() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || cpu == keptOff_ || cpu >= CPU_SETSIZE) return;
+    cpu_set_t mask = allowed_;
+    CPU_CLR(cpu, &mask);
+    if (CPU_COUNT(&mask) == 0) return;
+    for (std::thread& t : threads_) pthread_setaffinity_np(t.native_handle(), sizeof mask, &mask);
+    keptOff_ = cpu;
+  }
+  cpu_set_t allowed_;  // the processors the program may run on
+  int keptOff_ = -1;
 
   struct Started {
     Job job;
