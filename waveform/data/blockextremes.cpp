@@ -52,6 +52,28 @@ bool SummariseBlock(const double* v, double* low, double* high) {
   return WalkBlock(v, low, high);
 }
 
+unsigned char BlockOrder(const double* v) {
+  bool up = true, down = true;
+  int j = 1;
+#if defined(__SSE2__)
+  // Each value against the one before it, two at a time (ordered comparisons: NaN fails both).
+  const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  __m128d ge = all, le = all;
+  for (; j + 2 <= kValueBlock; j += 2) {
+    const __m128d x = _mm_loadu_pd(v + j), before = _mm_loadu_pd(v + j - 1);
+    ge = _mm_and_pd(ge, _mm_cmpge_pd(x, before));
+    le = _mm_and_pd(le, _mm_cmple_pd(x, before));
+  }
+  up = _mm_movemask_pd(ge) == 3;
+  down = _mm_movemask_pd(le) == 3;
+#endif
+  for (; j < kValueBlock; ++j) {
+    up = up && v[j] >= v[j - 1];
+    down = down && v[j] <= v[j - 1];
+  }
+  return static_cast<unsigned char>((up ? kBlockRises : 0) | (down ? kBlockFalls : 0));
+}
+
 // Whether no value of the block falls below the one before it (`before` for the first).
 bool BlockRises(const double* v, double before) {
   bool up = v[0] >= before;
@@ -81,13 +103,15 @@ void BlockExtremesMaker::Begin(std::int64_t points) {
   auto* e = new (std::nothrow) BlockExtremes;
   if (!e) return;
   made_.reset(e);
+  const auto count = static_cast<std::size_t>(blocks);
   e->low = static_cast<double*>(
-      plat::memory::AllocateHugeBlock(static_cast<std::size_t>(2 * blocks) * sizeof(double), plat::memory::kHugePage));
+      plat::memory::AllocateHugeBlock(2 * count * sizeof(double) + count, plat::memory::kHugePage));
   if (!e->low) {
     made_.reset();
     return;
   }
   e->high = e->low + blocks;
+  e->order = reinterpret_cast<unsigned char*>(e->high + blocks);
   e->points = points;
   e->rising = true;
 }
@@ -95,11 +119,15 @@ void BlockExtremesMaker::Begin(std::int64_t points) {
 void BlockExtremesMaker::TakeOne(double v) {
   BlockExtremes& e = *made_;
   e.rising = e.rising && (taken_ == 0 ? !std::isnan(v) : v >= last_);
-  last_ = v;
   if (inBlock_ == 0) {
     low_ = high_ = v;
     nan_ = false;
+    order_ = std::isnan(v) ? 0 : kBlockRises | kBlockFalls;
+  } else {
+    if (!(v >= last_)) order_ &= static_cast<unsigned char>(~kBlockRises);
+    if (!(v <= last_)) order_ &= static_cast<unsigned char>(~kBlockFalls);
   }
+  last_ = v;
   nan_ |= std::isnan(v);
   low_ = std::min(low_, v);
   high_ = std::max(high_, v);
@@ -109,6 +137,7 @@ void BlockExtremesMaker::TakeOne(double v) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     e.low[k] = nan_ ? nan : low_;
     e.high[k] = nan_ ? nan : high_;
+    e.order[k] = order_;
     inBlock_ = 0;
   }
 }
@@ -132,7 +161,8 @@ void BlockExtremesMaker::Take(const double* values, std::int64_t n) {
     const double* v = values + i;
     const std::int64_t k = taken_ / kValueBlock;
     if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
-    if (e.rising) e.rising = BlockRises(v, last_);
+    e.order[k] = BlockOrder(v);
+    e.rising = e.rising && (e.order[k] & kBlockRises) != 0 && v[0] >= last_;
     last_ = v[kValueBlock - 1];
     taken_ += kValueBlock;
   }
@@ -171,7 +201,8 @@ void BlockExtremesMaker::TakePiece(std::int64_t piece, const double* values, std
     const double* v = values + i;
     const std::int64_t k = (first + i) / kValueBlock;
     if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
-    if (rising) rising = BlockRises(v, last);
+    e.order[k] = BlockOrder(v);
+    rising = rising && (e.order[k] & kBlockRises) != 0 && v[0] >= last;
     last = v[kValueBlock - 1];
   }
   // A part block at the column's end has no extremes; its values still count for the rise.

@@ -1,5 +1,5 @@
-// The lowest and highest value of each block of kValueBlock values of a big stored vector, and
-// whether its values never fall. They are made while a reader turns rows into the vector's column
+// The lowest and highest value of each block of kValueBlock values of a big stored vector, which
+// way each block's values go, and whether the vector's values never fall. They are made while a reader turns rows into the vector's column
 // (its values pass through the cache then anyway) and kept by the store with the vector: a plot
 // of a big trace finds its ranges, and its drawing passes over quiet blocks, by them, without a
 // second pass over the values.
@@ -12,6 +12,11 @@ constexpr int kValueBlock = 64;
 // Vectors of at least this many points get them.
 constexpr std::int64_t kBlockExtremesPoints = 1 << 16;
 
+// Which way the values of a block go, one step to the next: none falls (its first value is then
+// its lowest and its last its highest), none rises, or both (all equal). Neither for a block with
+// a NaN.
+constexpr unsigned char kBlockRises = 1, kBlockFalls = 2;
+
 struct BlockExtremes {
   std::int64_t points = 0;  // the values they are of
   bool rising = false;      // no value is below the one before it (nor a NaN)
@@ -20,6 +25,7 @@ struct BlockExtremes {
   // for both when the block holds a NaN.
   double* low = nullptr;
   double* high = nullptr;
+  unsigned char* order = nullptr;  // of each whole block: kBlockRises, kBlockFalls, both or neither
 
   BlockExtremes() = default;
   BlockExtremes(const BlockExtremes&) = delete;
@@ -30,6 +36,8 @@ struct BlockExtremes {
 // The extremes of one whole block of kValueBlock values, those a walk from its first value keeps;
 // true (and the extremes not to be used) when it holds a NaN.
 bool SummariseBlock(const double* v, double* low, double* high);
+// Which way the values of one whole block go (kBlockRises, kBlockFalls, both or neither).
+unsigned char BlockOrder(const double* v);
 // Whether no value of the block falls below the one before it (`before` for the first).
 bool BlockRises(const double* v, double before);
 
@@ -64,6 +72,7 @@ class BlockExtremesMaker {
   int inBlock_ = 0;
   double low_ = 0, high_ = 0, last_ = 0;
   bool nan_ = false;
+  unsigned char order_ = 0;  // of the block being filled
 
   void TakeOne(double v);
 };

@@ -55,6 +55,7 @@ bool SummariseBlocks(QuietSummary* s, std::size_t first, std::size_t last) {
     s->xHigh[k] = nanSeen ? nan : xh;
     s->yLow[k] = nanSeen ? nan : yl;
     s->yHigh[k] = nanSeen ? nan : yh;
+    s->yOrder[k] = nanSeen ? 0 : BlockOrder(y);
   }
   return rising;
 }
@@ -119,7 +120,7 @@ QuietSummary* NewQuietSummary(const double* xs, const double* ys, int n) {
   auto* s = new (std::nothrow) QuietSummary;
   if (!s) return nullptr;
   const std::size_t blocks = static_cast<std::size_t>(n / kQuietBlock);
-  s->extremes = static_cast<double*>(plat::memory::AllocateHugeBlock(4 * blocks * sizeof(double)));
+  s->extremes = static_cast<double*>(plat::memory::AllocateHugeBlock(4 * blocks * sizeof(double) + blocks));
   if (!s->extremes) {
     delete s;
     return nullptr;
@@ -128,6 +129,7 @@ QuietSummary* NewQuietSummary(const double* xs, const double* ys, int n) {
   s->xHigh = s->xLow + blocks;
   s->yLow = s->xHigh + blocks;
   s->yHigh = s->yLow + blocks;
+  s->yOrder = reinterpret_cast<unsigned char*>(s->yHigh + blocks);
   s->xs = xs;
   s->ys = ys;
   s->n = n;
@@ -150,6 +152,7 @@ QuietSummary* QuietSummaryFromExtremes(const BlockExtremes* x, const BlockExtrem
     s->xHigh[k] = numbers ? x->high[k] : nan;
     s->yLow[k] = numbers ? y->low[k] : nan;
     s->yHigh[k] = numbers ? y->high[k] : nan;
+    s->yOrder[k] = numbers && y->order ? y->order[k] : 0;
   }
   s->xRising = x->rising;
   return s;
@@ -200,6 +203,60 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
 
 void FreeQuietSummary(void* summary) { delete static_cast<QuietSummary*>(summary); }
 
+int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY) {
+  const int start = static_cast<int>(k) * kQuietBlock;
+  const double low = s->yLow[k], high = s->yHigh[k];
+  // As if the values went straight from the first to the last: the edge of the pixel they meet
+  // and how far along the block they meet it.
+  const bool rises = (s->yOrder[k] & kBlockRises) != 0;
+  const double along = rises ? (lastDrawnY + pixelY - low) / (high - low) : (high - (lastDrawnY - pixelY)) / (high - low);
+  if (!(along >= 0 && along <= 1)) return along > 1 ? start + kQuietBlock - 1 : start;  // (NaN: the start)
+  return start + static_cast<int>(std::ceil(along * (kQuietBlock - 1)));
+}
+
+int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* ys, int from, int to,
+                            double lastDrawnY, double pixelY) {
+  if (from >= to) return to;
+  auto away = [lastDrawnY, pixelY](double y) { return !(std::fabs(y - lastDrawnY) <= pixelY); };
+  const int start = static_cast<int>(k) * kQuietBlock, end = start + kQuietBlock;
+  // The first and the last value of a block whose values go one way are its extremes (up to the
+  // sign of a zero, which the test does not see).
+  const bool rises = (s->yOrder[k] & kBlockRises) != 0;
+  if (away(from == start ? (rises ? s->yLow[k] : s->yHigh[k]) : ys[from])) return from;
+  // From a value within the pixel the values go one way: those within it come first, then only
+  // ones beyond it. Within at the block's end, all are.
+  if (!away(rises ? s->yHigh[k] : s->yLow[k])) return to;
+  int lo = from, hi = end - 1;  // within at lo, beyond at hi
+  const int guess = std::clamp(GuessCrossing(s, k, lastDrawnY, pixelY), lo + 1, hi);
+  // Outwards from the guess by steps that double, until the first one beyond lies between lo and
+  // hi; then halving.
+  if (away(ys[guess])) {
+    hi = guess;
+    for (int step = 1; hi - step > lo; step *= 2) {
+      if (!away(ys[hi - step])) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  } else {
+    lo = guess;
+    for (int step = 1; lo + step < hi; step *= 2) {
+      if (away(ys[lo + step])) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  }
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (away(ys[mid])) hi = mid;
+    else lo = mid;
+  }
+  return std::min(hi, to);
+}
+
 namespace {
 
 // Whether every X of block k lies inside the view and the clip limits, and whether the whole
@@ -209,9 +266,16 @@ namespace {
 inline bool BlockXInside(const QuietSummary* s, std::size_t k, const QuietBounds& b) {
   return s->xLow[k] >= b.axisXMin && s->xHigh[k] <= b.axisXMax && s->xLow[k] >= b.clipXMin && s->xHigh[k] <= b.clipXMax;
 }
+inline bool BlockYInside(const QuietSummary* s, std::size_t k, const QuietBounds& b) {
+  return s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax && s->yLow[k] >= b.clipYMin && s->yHigh[k] <= b.clipYMax;
+}
 inline bool BlockYQuiet(const QuietSummary* s, std::size_t k, const QuietBounds& b, double lastDrawnY, double pixelY) {
-  return s->yLow[k] >= b.axisYMin && s->yHigh[k] <= b.axisYMax && s->yLow[k] >= b.clipYMin &&
-         s->yHigh[k] <= b.clipYMax && s->yHigh[k] - lastDrawnY <= pixelY && lastDrawnY - s->yLow[k] <= pixelY;
+  return BlockYInside(s, k, b) && s->yHigh[k] - lastDrawnY <= pixelY && lastDrawnY - s->yLow[k] <= pixelY;
+}
+// Whether only the distance to the last value drawn decides where in block k the walk stops, and
+// the block's Y go one way (FirstAwayInOrderedBlock finds the stop).
+inline bool BlockOrderedInside(const QuietSummary* s, std::size_t k, const QuietBounds& b) {
+  return s->yOrder[k] != 0 && BlockYInside(s, k, b);
 }
 
 // A loud point is drawn, and the walk looks on from the point after it with it as the last point
@@ -230,7 +294,13 @@ inline void AskForNextLoudBlock(const QuietSummary* s, const double* xs, const d
     const bool xInside = BlockXInside(s, k, b);
     if (xInside && BlockYQuiet(s, k, b, last, pixelY)) continue;
     const int at = static_cast<int>(k) * kQuietBlock;
-    AskForPoints(xInside ? nullptr : xs, ys, at, at + kQuietBlock);
+    // Of a block whose values go one way only the line where they leave the pixel is read.
+    if (xInside && BlockOrderedInside(s, k, b)) {
+      const int guess = GuessCrossing(s, k, last, pixelY);
+      AskForPoints(nullptr, ys, guess, guess + 1);
+    } else {
+      AskForPoints(xInside ? nullptr : xs, ys, at, at + kQuietBlock);
+    }
     return;
   }
 }
@@ -253,11 +323,13 @@ int SkipQuietPoints(const double* xs, const double* ys, int from, int to, const 
         i = blockEnd;
         continue;
       }
-      if (i % kQuietBlock == 0) AskForPoints(xQuiet ? nullptr : xs, ys, i, blockEnd);
+      const bool ordered = xQuiet && BlockOrderedInside(s, k, b);
+      if (i % kQuietBlock == 0 && !ordered) AskForPoints(xQuiet ? nullptr : xs, ys, i, blockEnd);
       if (xQuiet) {
         // Every X of the block passes (a block with a NaN has NaN extremes and is not here): only
         // Y decides where the walk stops.
-        const int stop = FirstLoudY(ys, i, blockEnd, b, lastDrawnY, pixelY);
+        const int stop = ordered ? FirstAwayInOrderedBlock(s, k, ys, i, blockEnd, lastDrawnY, pixelY)
+                                 : FirstLoudY(ys, i, blockEnd, b, lastDrawnY, pixelY);
         if (stop < blockEnd) {
           AskForNextLoudBlock(s, xs, ys, stop, b, pixelY);
           return stop;

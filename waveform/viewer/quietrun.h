@@ -28,6 +28,9 @@ struct QuietSummary {
   double* xHigh = nullptr;
   double* yLow = nullptr;
   double* yHigh = nullptr;
+  // Which way each block's Y go (kBlockRises, kBlockFalls, both or neither; neither where the
+  // bounds are NaN).
+  unsigned char* yOrder = nullptr;
   bool xRising = false;  // X never falls (and holds no NaN)
 
   QuietSummary() = default;
@@ -43,6 +46,18 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n);
 // block holds a NaN. Null when either has none of n points, or there is no room.
 QuietSummary* QuietSummaryFromExtremes(const BlockExtremes* x, const BlockExtremes* y, const double* xs,
                                        const double* ys, int n);
+// The first point of [from, to) whose Y is not within a pixel of lastDrawnY (NaN is not), or
+// `to`: the thin drawing's test, in block k of the summary, whose Y go one way (yOrder), and from
+// a point of it that is within. Where the Y only rise (or only fall) the points within a pixel
+// are one run from `from`, so the first one beyond it is searched for, from where the block's
+// extremes say the trace crosses the pixel's edge: one or two of the block's eight lines of
+// memory are read where the test of each point reads them all.
+int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* ys, int from, int to,
+                            double lastDrawnY, double pixelY);
+// Where in block k of the summary (Y going one way) the first Y beyond a pixel from lastDrawnY
+// probably lies (a guess from its extremes, inside the block).
+int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY);
+
 // Traces of at least this many points get a summary (the plot set-up makes it, and takes the
 // trace's extents from it; the drawing uses it after).
 constexpr int kQuietSummaryPoints = 1 << 16;

@@ -325,6 +325,8 @@ void WalkWith(const Trace& t, int from, int to, SplitWalkState* s, Gather* gathe
   }
   constexpr int kChunk = 256;
   double drawnYs[2 * kChunk];
+  // The whole blocks of the summary (Y go one way in some of them; the stretch lies in the view).
+  const std::size_t blocks = kPassQuietBlocks ? static_cast<std::size_t>(t.quiet->n / kQuietBlock) : 0;
   int skipped = s->skipped;
   int width = 1;  // points in the column before
   for (int i = from; gather && i < to;) {
@@ -358,7 +360,9 @@ void WalkWith(const Trace& t, int from, int to, SplitWalkState* s, Gather* gathe
           // Up to the next block's start, where its extremes may pass it over whole. (Noise is
           // drawn every few points: there a test at a time is quicker.)
           const int limit = std::min(stop, (j / kQuietBlock + 1) * kQuietBlock);
-          j = FirstAway(t.ys, j, limit, last, pixel);
+          const std::size_t k = static_cast<std::size_t>(j / kQuietBlock);
+          j = k < blocks && t.quiet->yOrder[k] != 0 ? FirstAwayInOrderedBlock(t.quiet, k, t.ys, j, limit, last, pixel)
+                                                     : FirstAway(t.ys, j, limit, last, pixel);
           if (j == limit) continue;
         } else if (std::fabs(t.ys[j] - last) <= pixel) {
           ++j;

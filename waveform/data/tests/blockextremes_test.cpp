@@ -2,7 +2,7 @@
 // block from its first value, bit for bit (the sign of a zero included), whatever the sizes of
 // the pieces the values come in (in order, or whole blocks a piece in any order on several
 // threads), with NaNs, infinities and zeros of both signs where blocks and pieces meet; and
-// whether the values never fall is the walk's too.
+// whether the values never fall, and which way each block goes, are the walk's too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@ namespace {
 // number.
 struct Walked {
   std::vector<double> low, high;
+  std::vector<unsigned char> order;  // no step down: kBlockRises; no step up: kBlockFalls
   bool rising = true;
 };
 
@@ -39,6 +40,12 @@ Walked Walk(const std::vector<double>& v) {
     }
     w.low.push_back(nan ? std::nan("") : lo);
     w.high.push_back(nan ? std::nan("") : hi);
+    bool up = !nan, down = !nan;
+    for (int j = 1; j < kValueBlock; ++j) {
+      up = up && b[j] >= b[j - 1];
+      down = down && b[j] <= b[j - 1];
+    }
+    w.order.push_back(static_cast<unsigned char>((up ? kBlockRises : 0) | (down ? kBlockFalls : 0)));
   }
   w.rising = !std::isnan(v[0]);
   for (std::size_t i = 1; i < v.size(); ++i) w.rising = w.rising && v[i] >= v[i - 1];
@@ -55,6 +62,7 @@ void ExpectWalked(BlockExtremes* made, const Walked& w, std::int64_t n, const ch
   for (std::size_t k = 0; k < w.low.size(); ++k) {
     ASSERT_TRUE(SameBits(e->low[k], w.low[k])) << what << ": block " << k << " low " << e->low[k];
     ASSERT_TRUE(SameBits(e->high[k], w.high[k])) << what << ": block " << k << " high " << e->high[k];
+    ASSERT_EQ(e->order[k], w.order[k]) << what << ": block " << k;
   }
 }
 
@@ -75,6 +83,7 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
       {"a fall at a block edge", {{64 * 70, 0.0}}},
       {"a fall in the part block", {{n - 1, -1.0}}},
       {"equal values", {}},
+      {"falling blocks", {}},
   };
   for (const Case& c : cases) {
     std::vector<double> v(n);
@@ -82,6 +91,8 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
     if (std::strcmp(c.what, "a block of zeros") == 0)
       for (int i = 512; i < 640; ++i) v[i] = (i % 3 == 0) ? -0.0 : 0.0;
     if (std::strcmp(c.what, "equal values") == 0) std::fill(v.begin(), v.end(), 2.5);
+    if (std::strcmp(c.what, "falling blocks") == 0)  // blocks 3 and 4 fall, the one after them does not
+      for (int i = 3 * 64; i < 5 * 64 + 10; ++i) v[i] = 9 - i * 1e-3;
     for (auto [at, value] : c.set) v[at] = value;
     const Walked w = Walk(v);
     // One piece; pieces of odd sizes that start and end inside blocks; single values, then blocks.

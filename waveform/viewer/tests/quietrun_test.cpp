@@ -336,6 +336,66 @@ TEST(QuietRuns, HostileValuesStopWhereThePointByPointWalkStops) {
   EXPECT_EQ(SkipQuietPoints(xs, ys, 0, 3, b, 0.1, pixel), 2);
 }
 
+// In a block whose values only rise (or only fall) the first point beyond a pixel of the last
+// value drawn is searched for from a guess; it is the point the test of each point in turn finds,
+// from every start within the pixel, for last values on and beside the block's values, and with
+// runs of equal values, steps of exactly a pixel, zeros of both signs and infinities at the ends.
+TEST(QuietRuns, StopsInBlocksThatGoOneWayAreThoseOfThePointByPointWalk) {
+  const double inf = HUGE_VAL, pixel = 0.01;
+  std::vector<std::vector<double>> blocks;
+  auto ramp = [&](double from, double step) {
+    std::vector<double> v(kQuietBlock);
+    for (int j = 0; j < kQuietBlock; ++j) v[j] = from + j * step;
+    blocks.push_back(v);
+  };
+  ramp(0.1, 0.0001);   // crosses no edge from most starts
+  ramp(0.1, 0.003);    // a pixel every few points
+  ramp(0.1, 0.02);     // every point
+  ramp(0.5, -0.0007);  // falls
+  ramp(0.3, 0.0);      // all equal: rises and falls
+  std::vector<double> steps(kQuietBlock);
+  for (int j = 0; j < kQuietBlock; ++j) steps[j] = 0.2 + (j / 10) * pixel;  // runs, then a pixel up
+  blocks.push_back(steps);
+  std::vector<double> zeros(kQuietBlock);
+  for (int j = 0; j < kQuietBlock; ++j) zeros[j] = j < 20 ? -0.001 * (20 - j) : (j < 30 ? (j % 2 ? 0.0 : -0.0) : 0.0004 * (j - 29));
+  blocks.push_back(zeros);
+  std::vector<double> ends(blocks[1]);
+  ends.front() = -inf;
+  ends.back() = inf;
+  blocks.push_back(ends);
+  std::vector<double> ys;
+  for (const auto& b : blocks) ys.insert(ys.end(), b.begin(), b.end());
+  const int n = static_cast<int>(ys.size());
+  std::vector<double> xs(n);
+  for (int i = 0; i < n; ++i) xs[i] = i;
+  QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(s, nullptr);
+  int searched = 0;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const std::vector<double>& b = blocks[k];
+    bool up = true, down = true;
+    for (int j = 1; j < kQuietBlock; ++j) {
+      up = up && b[j] >= b[j - 1];
+      down = down && b[j] <= b[j - 1];
+    }
+    ASSERT_EQ(s->yOrder[k], (up ? kBlockRises : 0) | (down ? kBlockFalls : 0)) << "block " << k;
+    ASSERT_NE(s->yOrder[k], 0) << "block " << k;
+    const int start = static_cast<int>(k) * kQuietBlock;
+    for (int from = start; from < start + kQuietBlock; ++from)
+      for (double last : {ys[from], ys[from] + pixel, ys[from] - pixel, std::nextafter(ys[from] + pixel, inf),
+                          ys[from] + 0.5 * pixel, b[kQuietBlock / 2], 0.0, -0.0})
+        for (int to : {start + kQuietBlock, from + 1, std::min(start + kQuietBlock, from + 9)}) {
+          int plain = from;
+          while (plain < to && std::fabs(ys[plain] - last) <= pixel) ++plain;
+          ASSERT_EQ(FirstAwayInOrderedBlock(s, k, ys.data(), from, to, last, pixel), plain)
+              << "block " << k << " from " << from << " to " << to << " last " << last;
+          searched += plain > from + 1 && plain < to;
+        }
+  }
+  EXPECT_GT(searched, 500) << "stops inside the blocks, after the first point, are among the cases";
+  FreeQuietSummary(s);
+}
+
 // A cursor on a big trace finds the first and last points of the view by binary search when X
 // never falls: the same points as the walk over every value, with runs of equal X on the view's
 // edges, values exactly on them (a view of one X value has no margin), Y outside the view at its left edge, and a view left or right of
