@@ -203,6 +203,26 @@ QuietSummary* BuildQuietSummary(const double* xs, const double* ys, int n) {
 
 void FreeQuietSummary(void* summary) { delete static_cast<QuietSummary*>(summary); }
 
+long long CountPointsInside(const double* xs, const double* ys, int from, int to, double xLow, double xHigh,
+                            double yLow, double yHigh, long long limit, const QuietSummary* s) {
+  if (s && (s->xs != xs || s->ys != ys || to > s->n)) s = nullptr;
+  long long inside = 0;
+  for (int i = from; i < to && inside <= limit;) {
+    if (s && i % kQuietBlock == 0 && i + kQuietBlock <= to) {
+      // (A block with a NaN has NaN extremes, which fail these.)
+      const std::size_t k = static_cast<std::size_t>(i / kQuietBlock);
+      if (s->xLow[k] >= xLow && s->xHigh[k] <= xHigh && s->yLow[k] >= yLow && s->yHigh[k] <= yHigh) {
+        inside += kQuietBlock;
+        i += kQuietBlock;
+        continue;
+      }
+    }
+    if (xs[i] >= xLow && xs[i] <= xHigh && ys[i] >= yLow && ys[i] <= yHigh) ++inside;
+    ++i;
+  }
+  return inside;
+}
+
 int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY) {
   const int start = static_cast<int>(k) * kQuietBlock;
   const double low = s->yLow[k], high = s->yHigh[k];

@@ -58,6 +58,12 @@ int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* 
 // probably lies (a guess from its extremes, inside the block).
 int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY);
 
+// How many of the points [from, to) have X in [xLow, xHigh] and Y in [yLow, yHigh] (NaN has
+// not), counted until more than `limit` are: then some count above `limit`. A whole block of the
+// summary (of these arrays, or null) whose extremes lie inside counts all its points at once.
+long long CountPointsInside(const double* xs, const double* ys, int from, int to, double xLow, double xHigh,
+                            double yLow, double yHigh, long long limit, const QuietSummary* summary);
+
 // Traces of at least this many points get a summary (the plot set-up makes it, and takes the
 // trace's extents from it; the drawing uses it after).
 constexpr int kQuietSummaryPoints = 1 << 16;

@@ -700,13 +700,11 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
   if (gPlotOptions.plottingMode == 1) {
     thin = true;
   } else if (gPlotOptions.plottingMode == 0 && n > 50000) {
-    long long inside = 0;
-    long long limit = 50LL * (gDeviceMapping.right - gDeviceMapping.originX);
+    const long long limit = 50LL * (gDeviceMapping.right - gDeviceMapping.originX);
     // With X never falling, no point past the first one right of the range can count.
     const int end = XRisingSummary(xs, ys, n) ? static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) : n;
-    for (int i = start + 1; i < end && inside <= limit; ++i)
-      if (insideClip(i) && xs[i] >= m.xMin && xs[i] <= m.xMax) ++inside;
-    thin = inside > limit;
+    thin = CountPointsInside(xs, ys, start + 1, end, std::max(cxMin, m.xMin), std::min(cxMax, m.xMax), cyMin, cyMax,
+                             limit, gQuietSummary) > limit;
   }
   thin = thin && gPlotOptions.direction == 0;
   if (state->lineStyle > 0) {
@@ -746,7 +744,8 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     for (int i = start + 1; i < n; ++i) {
       if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         // (The last point is always drawn: the loop below takes it.)
-        const int end = InViewStretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
+        int end = StretchEndWalkedAhead(xs, ys, i, n - 1, quiet, gQuietSummary);
+        if (end < 0) end = InViewStretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);
         SplitWalkState s;
         s.lastDrawnY = lastDrawnY;

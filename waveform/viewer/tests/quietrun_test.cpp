@@ -396,6 +396,38 @@ TEST(QuietRuns, StopsInBlocksThatGoOneWayAreThoseOfThePointByPointWalk) {
   FreeQuietSummary(s);
 }
 
+// Whether a trace is dense enough for thin drawing is a count of its points inside the view, up
+// to a limit; whole blocks inside count at once, and the count says what counting each point
+// says: the same count up to the limit, and beyond it from the same point on.
+TEST(QuietRuns, PointsInsideCountAsEachPointCounts) {
+  constexpr int n = 30 * kQuietBlock + 11;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = i;
+    ys[i] = std::sin(i * 0.01);
+  }
+  ys[5 * kQuietBlock + 3] = std::nan("");     // a block counted point by point
+  xs[9 * kQuietBlock] = std::nan("");         // at a block's start
+  ys[12 * kQuietBlock + 63] = 2;              // above the view at a block's end
+  QuietSummary* s = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(s, nullptr);
+  for (double xLow : {0.0, 100.0, 1000.5})
+    for (double yHigh : {1.0, 0.5})
+      for (int from : {0, 1, 64, 130, 5 * kQuietBlock + 1})
+        for (int to : {n, n - 11, 20 * kQuietBlock + 5})
+          for (long long limit : {0LL, 63LL, 64LL, 500LL, 1200LL, 100000LL}) {
+            long long plain = 0;
+            for (int i = from; i < to && plain <= limit; ++i)
+              plain += xs[i] >= xLow && xs[i] <= 1800 && ys[i] >= -1 && ys[i] <= yHigh;
+            const long long fast = CountPointsInside(xs.data(), ys.data(), from, to, xLow, 1800, -1, yHigh, limit, s);
+            ASSERT_EQ(fast > limit, plain > limit) << xLow << " " << yHigh << " " << from << " " << to << " " << limit;
+            if (plain <= limit) {
+              ASSERT_EQ(fast, plain) << xLow << " " << yHigh << " " << from << " " << to;
+            }
+          }
+  FreeQuietSummary(s);
+}
+
 // A cursor on a big trace finds the first and last points of the view by binary search when X
 // never falls: the same points as the walk over every value, with runs of equal X on the view's
 // edges, values exactly on them (a view of one X value has no margin), Y outside the view at its left edge, and a view left or right of
