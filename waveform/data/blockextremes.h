@@ -1,8 +1,8 @@
 // The lowest and highest value of each block of kValueBlock values of a big stored vector, which
-// way each block's values go, and whether the vector's values never fall. They are made while a reader turns rows into the vector's column
-// (its values pass through the cache then anyway) and kept by the store with the vector: a plot
-// of a big trace finds its ranges, and its drawing passes over quiet blocks, by them, without a
-// second pass over the values.
+// way each block's values go, and whether the vector's values never fall. They are made while a
+// reader turns rows into the vector's column (its values pass through the cache then anyway) and
+// kept by the store with the vector: a plot of a big trace finds its ranges, and its drawing
+// passes over quiet blocks, by them, without a second pass over the values.
 #pragma once
 #include <cstdint>
 #include <memory>

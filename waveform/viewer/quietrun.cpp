@@ -229,7 +229,8 @@ int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, doubl
   // As if the values went straight from the first to the last: the edge of the pixel they meet
   // and how far along the block they meet it.
   const bool rises = (s->yOrder[k] & kBlockRises) != 0;
-  const double along = rises ? (lastDrawnY + pixelY - low) / (high - low) : (high - (lastDrawnY - pixelY)) / (high - low);
+  const double edge = rises ? lastDrawnY + pixelY : lastDrawnY - pixelY;
+  const double along = (rises ? edge - low : high - edge) / (high - low);
   if (!(along >= 0 && along <= 1)) return along > 1 ? start + kQuietBlock - 1 : start;  // (NaN: the start)
   return start + static_cast<int>(std::ceil(along * (kQuietBlock - 1)));
 }

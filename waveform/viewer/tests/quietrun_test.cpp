@@ -357,7 +357,8 @@ TEST(QuietRuns, StopsInBlocksThatGoOneWayAreThoseOfThePointByPointWalk) {
   for (int j = 0; j < kQuietBlock; ++j) steps[j] = 0.2 + (j / 10) * pixel;  // runs, then a pixel up
   blocks.push_back(steps);
   std::vector<double> zeros(kQuietBlock);
-  for (int j = 0; j < kQuietBlock; ++j) zeros[j] = j < 20 ? -0.001 * (20 - j) : (j < 30 ? (j % 2 ? 0.0 : -0.0) : 0.0004 * (j - 29));
+  for (int j = 0; j < kQuietBlock; ++j)  // up to zeros of both signs, then on up
+    zeros[j] = j < 20 ? -0.001 * (20 - j) : (j < 30 ? (j % 2 ? 0.0 : -0.0) : 0.0004 * (j - 29));
   blocks.push_back(zeros);
   std::vector<double> ends(blocks[1]);
   ends.front() = -inf;
