@@ -223,6 +223,10 @@ long long CountPointsInside(const double* xs, const double* ys, int from, int to
   return inside;
 }
 
+namespace {
+
+// Where in block k of the summary (Y going one way) the first Y beyond a pixel from lastDrawnY
+// probably lies (a guess from its extremes, inside the block).
 int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY) {
   const int start = static_cast<int>(k) * kQuietBlock;
   const double low = s->yLow[k], high = s->yHigh[k];
@@ -234,6 +238,8 @@ int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, doubl
   if (!(along >= 0 && along <= 1)) return along > 1 ? start + kQuietBlock - 1 : start;  // (NaN: the start)
   return start + static_cast<int>(std::ceil(along * (kQuietBlock - 1)));
 }
+
+}  // namespace
 
 int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* ys, int from, int to,
                             double lastDrawnY, double pixelY) {

@@ -54,9 +54,6 @@ QuietSummary* QuietSummaryFromExtremes(const BlockExtremes* x, const BlockExtrem
 // memory are read where the test of each point reads them all.
 int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* ys, int from, int to,
                             double lastDrawnY, double pixelY);
-// Where in block k of the summary (Y going one way) the first Y beyond a pixel from lastDrawnY
-// probably lies (a guess from its extremes, inside the block).
-int GuessCrossing(const QuietSummary* s, std::size_t k, double lastDrawnY, double pixelY);
 
 // How many of the points [from, to) have X in [xLow, xHigh] and Y in [yLow, yHigh] (NaN has
 // not), counted until more than `limit` are: then some count above `limit`. A whole block of the
