@@ -75,19 +75,7 @@ unsigned char BlockOrder(const double* v) {
 }
 
 // Whether no value of the block falls below the one before it (`before` for the first).
-bool BlockRises(const double* v, double before) {
-  bool up = v[0] >= before;
-#if defined(__SSE2__)
-  __m128d ok = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  int j = 1;
-  for (; j + 2 <= kValueBlock; j += 2) ok = _mm_and_pd(ok, _mm_cmpge_pd(_mm_loadu_pd(v + j), _mm_loadu_pd(v + j - 1)));
-  up = up && _mm_movemask_pd(ok) == 3;
-  for (; j < kValueBlock; ++j) up = up && v[j] >= v[j - 1];
-#else
-  for (int j = 1; j < kValueBlock; ++j) up = up && v[j] >= v[j - 1];
-#endif
-  return up;
-}
+bool BlockRises(const double* v, double before) { return v[0] >= before && (BlockOrder(v) & kBlockRises) != 0; }
 
 BlockExtremes::~BlockExtremes() { std::free(low); }
 
@@ -162,7 +150,7 @@ void BlockExtremesMaker::Take(const double* values, std::int64_t n) {
     const std::int64_t k = taken_ / kValueBlock;
     if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
     e.order[k] = BlockOrder(v);
-    e.rising = e.rising && (e.order[k] & kBlockRises) != 0 && v[0] >= last_;
+    e.rising = e.rising && v[0] >= last_ && (e.order[k] & kBlockRises) != 0;
     last_ = v[kValueBlock - 1];
     taken_ += kValueBlock;
   }

@@ -11,6 +11,7 @@
 struct QuietBounds {
   double axisXMin, axisXMax, axisYMin, axisYMax;
   double clipXMin, clipXMax, clipYMin, clipYMax;
+  bool operator==(const QuietBounds&) const = default;
 };
 
 // The lowest and highest X and Y of each block of kQuietBlock points of a trace's arrays, made

@@ -744,8 +744,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     for (int i = start + 1; i < n; ++i) {
       if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         // (The last point is always drawn: the loop below takes it.)
-        int end = StretchEndWalkedAhead(xs, ys, i, n - 1, quiet, gQuietSummary);
-        if (end < 0) end = InViewStretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
+        const int end = StretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);
         SplitWalkState s;
         s.lastDrawnY = lastDrawnY;

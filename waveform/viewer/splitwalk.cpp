@@ -535,19 +535,16 @@ bool TakeWalkedAhead(const double* xs, const double* ys, int from, int to, doubl
 
 void FinishStretchesAhead() { WalkPool::Shared().Finish(); }
 
-int StretchEndWalkedAhead(const double* xs, const double* ys, int from, int limit, const QuietBounds& v,
-                          const QuietSummary* summary) {
+int StretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
+               const QuietSummary* summary) {
   FinishStretchesAhead();
   for (const WalkedAhead& w : gWalkedAhead) {
     const StretchAhead& a = w.stretch;
-    const QuietBounds& b = a.view;
     if (a.xs == xs && a.ys == ys && a.from == from && a.limit == limit && a.summary == summary && a.to >= 0 &&
-        b.axisXMin == v.axisXMin && b.axisXMax == v.axisXMax && b.axisYMin == v.axisYMin &&
-        b.axisYMax == v.axisYMax && b.clipXMin == v.clipXMin && b.clipXMax == v.clipXMax &&
-        b.clipYMin == v.clipYMin && b.clipYMax == v.clipYMax)
+        a.view == view)
       return a.to;
   }
-  return -1;
+  return InViewStretchEnd(xs, ys, from, limit, view, summary);
 }
 
 void ForgetStretchesAhead() {

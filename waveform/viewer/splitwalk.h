@@ -98,11 +98,11 @@ struct StretchAhead {
 void WalkStretchesAhead(const std::vector<StretchAhead>& stretches, bool meanwhile = false);
 // Returns when the stretches walked meanwhile are walked.
 void FinishStretchesAhead();
-// InViewStretchEnd(xs, ys, from, limit, view, summary) as the walk of a stretch walked ahead from
-// there found it (the same arrays, view and summary), saving the drawing a pass over the block
-// extremes; -1 where none was.
-int StretchEndWalkedAhead(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
-                          const QuietSummary* summary);
+// InViewStretchEnd(xs, ys, from, limit, view, summary), taken from the walk of a stretch walked
+// ahead from there where there is one (the same arrays, view and summary): the drawing is saved a
+// pass over the block extremes.
+int StretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
+               const QuietSummary* summary);
 // Drops the lines kept: they hold for the view they were walked in only.
 void ForgetStretchesAhead();
 // How many stretches walked ahead were handed over (counted on, for tests).
