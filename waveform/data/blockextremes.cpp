@@ -173,21 +173,29 @@ bool BlockExtremesMaker::SplitIntoPieces(std::int64_t pieceValues) {
   return true;
 }
 
-void BlockExtremesMaker::TakePiece(std::int64_t piece, const double* values, std::int64_t n) {
+void BlockExtremesMaker::TakePiecePart(std::int64_t piece, std::int64_t at, const double* values, std::int64_t n) {
   if (!made_ || pieceValues_ == 0 || piece < 0 || piece >= static_cast<std::int64_t>(pieces_.size())) return;
   BlockExtremes& e = *made_;
+  PieceEnds& ends = pieces_[static_cast<std::size_t>(piece)];
   const std::int64_t first = piece * pieceValues_;
-  // Only the whole piece is taken; one cut short leaves its note untaken, and Finish makes none.
-  if (n <= 0 || n != std::min(pieceValues_, e.points - first)) return;
+  const std::int64_t size = std::min(pieceValues_, e.points - first);
+  // Only the whole piece is taken, its parts in order; one cut short leaves its note untaken, and
+  // Finish makes none.
+  if (ends.took < 0) return;
+  if (n <= 0 || at != ends.took || at + n > size || (at + n < size && n % kValueBlock != 0)) {
+    ends.took = -1;
+    ends.taken = false;
+    return;
+  }
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // The first block's rise is checked from its own first value (false for a NaN); the rise from
   // the piece before is checked by Finish.
-  bool rising = true;
-  double last = values[0];
+  bool rising = at == 0 ? true : ends.rising;
+  double last = at == 0 ? values[0] : ends.last;
   std::int64_t i = 0;
   for (; i + kValueBlock <= n; i += kValueBlock) {
     const double* v = values + i;
-    const std::int64_t k = (first + i) / kValueBlock;
+    const std::int64_t k = (first + at + i) / kValueBlock;
     if (SummariseBlock(v, &e.low[k], &e.high[k])) e.low[k] = e.high[k] = nan;
     e.order[k] = BlockOrder(v);
     rising = rising && (e.order[k] & kBlockRises) != 0 && v[0] >= last;
@@ -198,11 +206,11 @@ void BlockExtremesMaker::TakePiece(std::int64_t piece, const double* values, std
     rising = rising && values[i] >= last;
     last = values[i];
   }
-  PieceEnds& ends = pieces_[static_cast<std::size_t>(piece)];
-  ends.first = values[0];
+  if (at == 0) ends.first = values[0];
   ends.last = last;
   ends.rising = rising;
-  ends.taken = true;
+  ends.took = at + n;
+  ends.taken = ends.took == size;
 }
 
 BlockExtremes* BlockExtremesMaker::Finish() {

@@ -53,7 +53,12 @@ class BlockExtremesMaker {
   // fills its own blocks' slots and notes its ends, and Finish joins the notes in order, so the
   // extremes are those of Take's walk. False (and none made) when the pieces are not whole blocks.
   bool SplitIntoPieces(std::int64_t pieceValues);
-  void TakePiece(std::int64_t piece, const double* values, std::int64_t n);
+  void TakePiece(std::int64_t piece, const double* values, std::int64_t n) { TakePiecePart(piece, 0, values, n); }
+  // A piece may also come in parts, in order, each from `at` values into the piece (a whole number
+  // of blocks) and all but the last a whole number of blocks long, so that each part is taken
+  // while it is still in the cache. A part out of order or of another size leaves the piece
+  // untaken (and no extremes made).
+  void TakePiecePart(std::int64_t piece, std::int64_t at, const double* values, std::int64_t n);
   // The extremes, once every point was taken and no more (the caller owns them); else null.
   BlockExtremes* Finish();
 
@@ -63,6 +68,7 @@ class BlockExtremesMaker {
   struct PieceEnds {
     double first = 0, last = 0;
     bool rising = false, taken = false;
+    std::int64_t took = 0;  // values taken so far; -1 once a part came out of order
   };
   std::unique_ptr<BlockExtremes> made_;
   std::int64_t pieceValues_ = 0;  // 0 unless taken in pieces

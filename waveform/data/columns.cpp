@@ -40,10 +40,13 @@ constexpr std::int64_t kWriterFrom = 64LL << 20;
 
 std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
 
-// Threads that turn a file's rows into columns besides the caller's. The class file takes one
-// write at a time however many there are, and the writing is about half the work, so more would
-// only crowd the memory bus (and the other programs of the machine).
+// Threads that turn a file's rows into columns besides the caller's. The writing is about half the
+// work and each lane takes one write at a time, so more would only crowd the memory bus (and the
+// other programs of the machine).
 constexpr unsigned kMostFileHelpers = 3;
+// Big loads of several columns spread them over up to this many lanes (files of their own), so
+// that the threads writing them do not wait for one another.
+constexpr std::size_t kMostLanes = 4;
 // Rows are read from the file in pieces of about this many bytes, small enough to stay in the
 // cache while they are turned.
 constexpr std::size_t kFileReadBytes = 256u << 10;
@@ -63,12 +66,10 @@ bool ReadAllAt(int fd, unsigned char* data, std::size_t bytes, std::int64_t posi
 
 }  // namespace
 
-// Writes one full buffer at a time while the caller fills the other. It writes through a
-// descriptor of its own to the class file (at places no one else uses until the load is done) and
-// touches nothing else shared; it never shows anything, and the sink waits for it before the last
-// Put returns.
+// Writes one full buffer at a time while the caller fills the other. It writes through the sink's
+// own descriptors (at places no one else uses until the load is done) and touches nothing else
+// shared; it never shows anything, and the sink waits for it before the last Put returns.
 struct ColumnSink::Writer {
-  int fd = -1;
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable idle;
@@ -89,7 +90,8 @@ struct ColumnSink::Writer {
       const double* d = data;
       std::int64_t first = firstRow, n = rows;
       lock.unlock();
-      bool ok = sink->WriteColumns(d, first, n, fd, -1);
+      sink->MakeExtremes(d, n);
+      bool ok = sink->WriteColumns(d, first, n, true, -1);
       lock.lock();
       if (!ok) failed = true;
       busy = false;
@@ -109,8 +111,6 @@ struct ColumnSink::Writer {
     }
     wake.notify_all();
     if (thread.joinable()) thread.join();
-    if (fd >= 0) close(fd);
-    fd = -1;
   }
 };
 
@@ -120,6 +120,14 @@ ColumnSink::ColumnSink() = default;
 
 ColumnSink::~ColumnSink() {
   if (writer_) writer_->Stop();
+  CloseFiles();
+}
+
+void ColumnSink::CloseFiles() {
+  for (int fd : files_) close(fd);
+  files_.clear();
+  columnFile_.clear();
+  columnAt_.clear();
 }
 
 bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes) {
@@ -127,6 +135,7 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
     writer_->Stop();
     writer_.reset();
   }
+  CloseFiles();
   dataClass_ = dataClass;
   specs_ = std::move(specs);
   points_ = points;
@@ -137,26 +146,47 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   extremes_.resize(specs_.size());
   for (std::size_t k = 0; k < specs_.size(); ++k)
     if (extremes && specs_[k].width == 1) extremes_[k].Begin(points);
-  std::vector<std::int64_t> relative(specs_.size());
   std::int64_t total = 0;
-  bool aligned = false;
   totalWidth_ = 0;
+  for (const ColumnSpec& spec : specs_) {
+    total += points * spec.width * 8;
+    totalWidth_ += static_cast<std::size_t>(spec.width);
+  }
+  // Lanes of their own for big loads of several columns (column k in lane k % lanes), else one
+  // stretch of the class file; columns are laid out in each from its start.
+  const std::size_t lanes = total >= kWriterFrom ? std::min(specs_.size(), kMostLanes) : 1;
+  std::vector<std::int64_t> relative(specs_.size()), laneBytes(lanes, 0);
+  std::vector<bool> aligned(lanes, false);
   for (std::size_t k = 0; k < specs_.size(); ++k) {
+    const std::size_t lane = k % lanes;
     std::int64_t bytes = points * specs_[k].width * 8;
     if (bytes >= kAlignFrom) {
-      total = RoundUp(total, kAlign);
-      aligned = true;
+      laneBytes[lane] = RoundUp(laneBytes[lane], kAlign);
+      aligned[lane] = true;
     }
-    relative[k] = total;
-    total += bytes;
-    totalWidth_ += static_cast<std::size_t>(specs_[k].width);
+    relative[k] = laneBytes[lane];
+    laneBytes[lane] += bytes;
   }
-  std::int64_t base = ReserveClassFileSpace(dataClass, total + (aligned ? kAlign : 0));
-  if (base < 0) return false;
-  if (aligned) base = RoundUp(base, kAlign);
-  for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = base + relative[k];
-  reservedAt_ = base;
-  reservedBytes_ = total;
+  laneStarts_.assign(lanes, -1);
+  laneBytes_ = laneBytes;
+  if (lanes < 2 || !ReserveClassFileLanes(dataClass, laneBytes.data(), static_cast<int>(lanes), laneStarts_.data())) {
+    // All in one stretch: the lanes' layouts one after another.
+    std::int64_t at = 0;
+    std::vector<std::int64_t> laneAt(lanes);
+    for (std::size_t l = 0; l < lanes; ++l) {
+      if (aligned[l]) at = RoundUp(at, kAlign);
+      laneAt[l] = at;
+      at += laneBytes[l];
+    }
+    const bool anyAligned = std::find(aligned.begin(), aligned.end(), true) != aligned.end();
+    std::int64_t base = ReserveClassFileSpace(dataClass, at + (anyAligned ? kAlign : 0));
+    if (base < 0) return false;
+    if (anyAligned) base = RoundUp(base, kAlign);
+    for (std::size_t k = 0; k < specs_.size(); ++k) relative[k] += laneAt[k % lanes];
+    laneStarts_.assign(1, base);
+    laneBytes_.assign(1, at);
+  }
+  for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = laneStarts_[laneStarts_.size() > 1 ? k % lanes : 0] + relative[k];
   // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
   // power-of-two run do not all fall on the same cache sets while they are filled.
   flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));
@@ -168,18 +198,35 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   }
   bufferSize_ = at;
   buffer_.reset();
-  if (total >= kWriterFrom) {
+  if (total >= kWriterFrom && OpenFiles()) {
     // Without a thread the buffers are simply written in turn.
     auto writer = std::make_unique<Writer>();
-    writer->fd = DuplicateClassFile(dataClass);
-    if (writer->fd >= 0) {
-      try {
-        writer->thread = std::thread([w = writer.get(), this] { w->Run(this); });
-        writer_ = std::move(writer);
-      } catch (const std::system_error&) {
-        writer->Stop();
-      }
+    try {
+      writer->thread = std::thread([w = writer.get(), this] { w->Run(this); });
+      writer_ = std::move(writer);
+    } catch (const std::system_error&) {
+      writer->Stop();
     }
+  }
+  return true;
+}
+
+bool ColumnSink::OpenFiles() {
+  if (!files_.empty()) return true;
+  std::vector<std::int64_t> laneAt(laneStarts_.size());
+  for (std::size_t l = 0; l < laneStarts_.size(); ++l) {
+    const int fd = DuplicateClassFileAt(dataClass_, laneStarts_[l], laneBytes_[l], &laneAt[l]);
+    if (fd < 0) {
+      CloseFiles();
+      return false;
+    }
+    files_.push_back(fd);
+  }
+  const std::size_t lanes = files_.size();
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    const std::size_t lane = k % lanes;
+    columnFile_.push_back(files_[lane]);
+    columnAt_.push_back(positions_[k] - laneStarts_[lane] + laneAt[lane]);
   }
   return true;
 }
@@ -195,16 +242,26 @@ std::int64_t ColumnSink::RowsPerBlock(std::size_t rowBytes, std::size_t budget) 
   return power;
 }
 
-bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd,
-                              std::int64_t piece) {
+void ColumnSink::MakeExtremes(const double* data, std::int64_t rows, std::int64_t piece, std::int64_t at) {
   for (std::size_t k = 0; k < specs_.size(); ++k) {
+    if (specs_[k].width != 1) continue;
+    const double* from = data + bufferAt_[k] + at;
+    if (piece < 0) extremes_[k].Take(from, rows);
+    else extremes_[k].TakePiecePart(piece, at, from, rows);
+  }
+}
+
+bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, bool ownFiles,
+                              std::int64_t piece) {
+  // Pieces written side by side start at different columns, so that they write different lanes.
+  const std::size_t n = specs_.size();
+  const std::size_t first = piece > 0 ? static_cast<std::size_t>(piece) % n : 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = (first + i) % n;
     std::int64_t width = specs_[k].width;
-    std::int64_t position = positions_[k] + firstRow * width * 8;
     const double* from = data + bufferAt_[k];
-    if (width == 1 && piece < 0) extremes_[k].Take(from, rows);
-    else if (width == 1) extremes_[k].TakePiece(piece, from, rows);
-    bool ok = fd >= 0 ? WriteAllAt(fd, from, rows * width * 8, position)
-                      : WriteClassFileAt(dataClass_, position, from, rows * width * 8) != 0;
+    bool ok = ownFiles ? WriteAllAt(columnFile_[k], from, rows * width * 8, columnAt_[k] + firstRow * width * 8)
+                       : WriteClassFileAt(dataClass_, positions_[k] + firstRow * width * 8, from, rows * width * 8) != 0;
     if (!ok) return false;
   }
   return true;
@@ -213,7 +270,8 @@ bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::in
 bool ColumnSink::Flush() {
   if (filled_ == 0) return true;
   if (!writer_) {
-    if (!WriteColumns(buffer_.get(), done_, filled_, -1, -1)) return false;
+    MakeExtremes(buffer_.get(), filled_);
+    if (!WriteColumns(buffer_.get(), done_, filled_, false, -1)) return false;
     done_ += filled_;
     filled_ = 0;
     return true;
@@ -295,6 +353,9 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   for (BlockExtremesMaker& e : extremes_) e.SplitIntoPieces(flushRows_);
   const std::int64_t pieces = (points_ + flushRows_ - 1) / flushRows_;
   const std::int64_t readRows = std::min(flushRows_, RowsPerBlock(rowBytes, kFileReadBytes));
+  // The block extremes of each part read are made while its columns are still in the cache, where
+  // the parts are whole blocks; else of the whole piece, once it is turned.
+  const bool extremesByPart = readRows % kValueBlock == 0;
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<std::int64_t> next{0};
@@ -302,9 +363,9 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   std::int64_t rowsDone = 0;
   int running = 0;
   FileRows failure = FileRows::Done;
-  // The helpers write through a descriptor of their own (the store's writes note themselves in
-  // shared state); without one the caller does all the work.
-  const int writeFd = DuplicateClassFile(dataClass_);
+  // The helpers write through descriptors of the sink's own (the store's writes note themselves in
+  // shared state); without them the caller does all the work.
+  const bool ownFiles = OpenFiles();
   auto fail = [&](FileRows why) {
     std::lock_guard<std::mutex> lock(mutex);
     if (failure == FileRows::Done) failure = why;
@@ -340,8 +401,10 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
           return;
         }
         Turn(rows.get(), rowBytes, m, columns.get(), r);
+        if (extremesByPart) MakeExtremes(columns.get(), m, piece, r);
       }
-      if (!WriteColumns(columns.get(), first, n, writeFd, piece)) {
+      if (!extremesByPart) MakeExtremes(columns.get(), n, piece, 0);
+      if (!WriteColumns(columns.get(), first, n, ownFiles, piece)) {
         fail(FileRows::WriteFailed);
         return;
       }
@@ -356,14 +419,15 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   };
   std::vector<std::thread> helpers;
   const unsigned cores = std::thread::hardware_concurrency();
-  const std::int64_t wanted = writeFd < 0 || points_ * static_cast<std::int64_t>(rowBytes) < kWriterFrom
+  const std::int64_t wanted = !ownFiles || points_ * static_cast<std::int64_t>(rowBytes) < kWriterFrom
                                   ? 0
                                   : std::min<std::int64_t>({kMostFileHelpers, cores > 1 ? cores - 1 : 0, pieces - 1});
   // Threads writing at once would wait on each other's reservations of the blocks they add: the
   // columns' blocks are given first. (Only here, where the rows are the file's own bytes, so the
   // stretch is never more than the file holds; a count of points a damaged file only claims
   // takes no room before its values come.)
-  if (wanted > 0) PreallocateClassFile(dataClass_, reservedAt_, reservedBytes_);
+  if (wanted > 0)
+    for (std::size_t l = 0; l < laneStarts_.size(); ++l) PreallocateClassFile(dataClass_, laneStarts_[l], laneBytes_[l]);
   for (std::int64_t h = 0; h < wanted; ++h) {
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -399,7 +463,7 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
     }
   }
   for (std::thread& t : helpers) t.join();
-  if (writeFd >= 0) close(writeFd);
+  CloseFiles();
   NoteClassFileWrite();
   if (failure != FileRows::Done) return failure;
   if (stop) return FileRows::Stopped;

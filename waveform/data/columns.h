@@ -50,8 +50,13 @@ class ColumnSink {
   // (Made by whoever writes the columns: in order, or a piece each as PutFile's threads write.)
   std::vector<BlockExtremesMaker> extremes_;
   std::int64_t points_ = 0;
-  // The stretch of the class file Begin reserved for all the columns.
-  std::int64_t reservedAt_ = 0, reservedBytes_ = 0;
+  // The stretches Begin reserved for the columns: one per lane, or one of the class file.
+  std::vector<std::int64_t> laneStarts_, laneBytes_;
+  // Descriptors of the sink's own to those stretches' files, for writes from helper threads, and
+  // each column's file and place in it; made by OpenFiles when needed.
+  std::vector<int> files_;
+  std::vector<int> columnFile_;
+  std::vector<std::int64_t> columnAt_;
   std::int64_t done_ = 0;    // rows in the class file
   std::int64_t filled_ = 0;  // rows waiting in the buffer
   std::int64_t flushRows_ = 1;
@@ -70,13 +75,18 @@ class ColumnSink {
   struct Writer;
   std::unique_ptr<Writer> writer_;
 
+  bool OpenFiles();
+  void CloseFiles();
   bool Flush();
   // Copies nRows rows into every column's stretch of buffer (laid out as bufferAt_ says), from
   // row `at` of the stretches on.
   void Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer, std::int64_t at) const;
-  // Through fd when it is one (the helper's), else through the store. The block extremes take
-  // the rows in order, or as that piece of PutFile's when piece is one (0 on).
-  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, int fd, std::int64_t piece);
+  // The block extremes of the rows of data's columns (laid out as bufferAt_ says): the next rows
+  // in order, or those `at` rows into that piece of PutFile's when piece is one (0 on).
+  void MakeExtremes(const double* data, std::int64_t rows, std::int64_t piece = -1, std::int64_t at = 0);
+  // Through the sink's own descriptors (from a helper), else through the store; piece (when one)
+  // says which column to write first.
+  bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, bool ownFiles, std::int64_t piece);
 };
 
 // Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -90,7 +91,69 @@ void SetUpSourceTable(DataClass& c) {
   c.sourceCapacity = c.sourceNames ? 128 : 0;
 }
 
+// Stretches of a class's positions whose bytes lie in files of their own, from each file's start
+// (ReserveClassFileLanes). Used on the thread that owns the store only, as the class file is.
+// A lane whose values were cleared is kept, free, for the next load to write over, as the class
+// file's own space is: rewriting pages the system already holds costs far less than taking new
+// ones (and giving the old back).
+struct Lane {
+  int fd;
+  std::int64_t start;
+  std::int64_t bytes;
+  bool free;
+};
+std::vector<Lane> gLanes[MAX_DATA_CLASSES];
+
+int ClassIndex(const DataClass& c) { return static_cast<int>(&c - gDataClasses); }
+
+// (A lane someone still sees through a mapping stays with the mapping until it is let go.)
+void CloseLanes(DataClass& c) {
+  std::vector<Lane>& lanes = gLanes[ClassIndex(c)];
+  for (const Lane& l : lanes) close(l.fd);
+  lanes.clear();
+}
+
+// At a clear: the lanes no load took since the clear before are given back, and the others are
+// freed for the next load; those a mapping still shows are let go (the mapping keeps its file).
+void FreeLanes(DataClass& c) {
+  std::vector<Lane>& lanes = gLanes[ClassIndex(c)];
+  std::size_t kept = 0;
+  for (Lane& l : lanes) {
+    if (l.free || MappedValuesEnd(l.fd) > 0) {
+      close(l.fd);
+      continue;
+    }
+    l.free = true;
+    l.start = l.bytes = 0;
+    lanes[kept++] = l;
+  }
+  lanes.resize(kept);
+}
+
+const Lane* LaneAt(const DataClass& c, std::int64_t position) {
+  for (const Lane& l : gLanes[ClassIndex(c)])
+    if (!l.free && position >= l.start && position < l.start + l.bytes) return &l;
+  return nullptr;
+}
+
+// The descriptor that holds the class's bytes [position, position + bytes) and where they start
+// in it (*at): a lane's, or the class file's own; -1 when the stretch crosses a lane's edge or
+// the class has no file.
+int FileAt(const DataClass& c, std::int64_t position, std::int64_t bytes, std::int64_t* at) {
+  if (position < 0 || bytes < 0) return -1;
+  if (const Lane* l = LaneAt(c, position)) {
+    if (position + bytes > l->start + l->bytes) return -1;
+    *at = position - l->start;
+    return l->fd;
+  }
+  for (const Lane& l : gLanes[ClassIndex(c)])
+    if (!l.free && position < l.start && position + bytes > l.start) return -1;
+  *at = position;
+  return c.file;
+}
+
 void CloseClassFile(DataClass& c) {
+  CloseLanes(c);
   if (c.file >= 0) close(c.file);
   c.file = -1;
 }
@@ -126,6 +189,8 @@ std::int64_t ValuesEnd(const DataVector* v) {
 // values, or a mapping someone holds, reach past where they start.
 void GiveBackLastValues(DataClass& c, const DataVector* v) {
   if (v->rowBytes > 0 || v->filePos < 0 || ValuesEnd(v) != c.fileEnd) return;
+  // (A lane keeps its stretch of positions until the class is cleared.)
+  if (LaneAt(c, v->filePos)) return;
   for (const DataVector* o = c.head; o; o = o->next)
     if (ValuesEnd(o) > v->filePos) return;
   if (MappedValuesEnd(c.file) > v->filePos) return;
@@ -332,6 +397,7 @@ int ClearDataClass(int dataClass) {
   gDataVectorCount -= c.count;
   FreeVectorList(c);
   ResetCounters(c);
+  FreeLanes(c);
   if (c.file < 0 && !OpenDataClassFile(dataClass, 1)) return 0;
   // The values of the old vectors are dead. Their space is written over by the next load (so
   // loading a file again and again never makes the file grow), and whatever lies beyond what the
@@ -522,8 +588,10 @@ int ReadVectorData(DataVector* vector, double* out) {
   }
   DataClass& c = gDataClasses[vector->dataClass];
   if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
-  if (vector->pointCount <= 0 ||
-      !ReadAll(c.file, out, static_cast<std::int64_t>(vector->pointCount) * 8, vector->filePos)) {
+  const std::int64_t bytes = static_cast<std::int64_t>(vector->pointCount) * 8;
+  std::int64_t at = 0;
+  const int fd = FileAt(c, vector->filePos, bytes, &at);
+  if (vector->pointCount <= 0 || fd < 0 || !ReadAll(fd, out, bytes, at)) {
     ShowViewerError(0, "Cannot read data from scratch file");
     return 0;
   }
@@ -537,12 +605,14 @@ int ReadComplexVectorData(const DataVector* vector, double* re, double* im) {
   if (vector->filePos < 0) return 0;
   DataClass& c = gDataClasses[vector->dataClass];
   if (c.file < 0 && !OpenDataClassFile(vector->dataClass, 1)) return 0;
+  std::int64_t at = 0;
+  const int fd = FileAt(c, vector->filePos, static_cast<std::int64_t>(std::max(vector->pointCount, 0)) * 16, &at);
+  if (fd < 0) return 0;
   constexpr int kChunk = 32768;
   std::vector<double> pairs(2 * static_cast<std::size_t>(std::min(kChunk, std::max(vector->pointCount, 1))));
   for (int done = 0; done < vector->pointCount;) {
     int n = std::min(kChunk, vector->pointCount - done);
-    if (!ReadAll(c.file, pairs.data(), static_cast<std::int64_t>(n) * 16,
-                 vector->filePos + static_cast<std::int64_t>(done) * 16))
+    if (!ReadAll(fd, pairs.data(), static_cast<std::int64_t>(n) * 16, at + static_cast<std::int64_t>(done) * 16))
       return 0;
     for (int i = 0; i < n; ++i) {
       re[done + i] = pairs[2 * static_cast<std::size_t>(i)];
@@ -651,8 +721,9 @@ int AppendVectorData(const double* values, int count, int dataClass, DataVector*
   if (!ValidClass(dataClass) || count <= 0 || !values) return 0;
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
-  std::int64_t pos = c.fileEnd;
-  if (!WriteAllAt(c.file, values, static_cast<std::int64_t>(count) * 8, pos)) return 0;
+  std::int64_t pos = c.fileEnd, at = 0;
+  const int fd = FileAt(c, pos, static_cast<std::int64_t>(count) * 8, &at);
+  if (fd < 0 || !WriteAllAt(fd, values, static_cast<std::int64_t>(count) * 8, at)) return 0;
   c.fileEnd = pos + static_cast<std::int64_t>(count) * 8;
   if (vector) vector->filePos = pos;
   return count;
@@ -672,14 +743,18 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
   ++gStoreGeneration;
-  return WriteAllAt(c.file, data, bytes, position) ? 1 : 0;
+  std::int64_t at = 0;
+  const int fd = FileAt(c, position, bytes, &at);
+  return fd >= 0 && WriteAllAt(fd, data, bytes, at) ? 1 : 0;
 }
 
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes) {
   if (!ValidClass(dataClass) || position < 0) return 0;
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return 0;
-  return ReadAll(c.file, data, bytes, position) ? 1 : 0;
+  std::int64_t at = 0;
+  const int fd = FileAt(c, position, bytes, &at);
+  return fd >= 0 && ReadAll(fd, data, bytes, at) ? 1 : 0;
 }
 
 bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t position) {
@@ -702,13 +777,75 @@ int DuplicateClassFile(int dataClass) {
   return c.file >= 0 ? fcntl(c.file, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
+int ClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at) {
+  if (!ValidClass(dataClass) || !at) return -1;
+  return FileAt(gDataClasses[dataClass], position, bytes, at);
+}
+
+int DuplicateClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at) {
+  const int fd = ClassFileAt(dataClass, position, bytes, at);
+  return fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+bool ReserveClassFileLanes(int dataClass, const std::int64_t* bytes, int count, std::int64_t* starts) {
+  if (!ValidClass(dataClass) || count <= 0 || !bytes || !starts) return false;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 || !c.tempFileName[0]) return false;
+  for (int k = 0; k < count; ++k)
+    if (bytes[k] < 0) return false;
+  std::vector<Lane>& lanes = gLanes[dataClass];
+  // Free lanes first (a lane longer than its new values is cut to them: what lies past them is
+  // given back), then new files.
+  std::vector<std::size_t> taken;
+  for (std::size_t i = 0; i < lanes.size() && taken.size() < static_cast<std::size_t>(count); ++i)
+    if (lanes[i].free) taken.push_back(i);
+  std::vector<int> made;
+#ifdef O_TMPFILE
+  // Beside the class file, where the user keeps the viewer's data; nameless, so nothing else can
+  // open them and they go with their last descriptor.
+  std::string folder = c.tempFileName;
+  const std::size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+  while (taken.size() + made.size() < static_cast<std::size_t>(count)) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    made.push_back(fd);
+  }
+#endif
+  if (taken.size() + made.size() < static_cast<std::size_t>(count)) {
+    for (int fd : made) close(fd);
+    return false;
+  }
+  for (int fd : made) {
+    taken.push_back(lanes.size());
+    lanes.push_back(Lane{fd, 0, 0, true});
+  }
+  constexpr std::int64_t kLaneStep = 64 << 10;
+  std::int64_t position = (c.fileEnd + kLaneStep - 1) / kLaneStep * kLaneStep;
+  for (int k = 0; k < count; ++k) {
+    Lane& l = lanes[taken[static_cast<std::size_t>(k)]];
+    struct stat st {};
+    if (fstat(l.fd, &st) == 0 && st.st_size > bytes[k] && ftruncate(l.fd, bytes[k]) != 0) {
+      // The lane keeps its length; its values are still written from its start.
+    }
+    l.free = false;
+    l.start = position;
+    l.bytes = bytes[k];
+    starts[k] = position;
+    position += (std::max<std::int64_t>(bytes[k], 1) + kLaneStep - 1) / kLaneStep * kLaneStep;
+  }
+  c.fileEnd = position;
+  return true;
+}
+
 bool PreallocateClassFile(int dataClass, std::int64_t position, std::int64_t bytes) {
   if (!ValidClass(dataClass) || position < 0 || bytes <= 0) return false;
-  const DataClass& c = gDataClasses[dataClass];
-  if (c.file < 0) return false;
+  std::int64_t at = 0;
+  const int fd = FileAt(gDataClasses[dataClass], position, bytes, &at);
+  if (fd < 0) return false;
 #ifdef FALLOC_FL_KEEP_SIZE
   // (Interrupted by a signal it may have given part of the stretch; the rest comes with the writes.)
-  return fallocate(c.file, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), static_cast<off_t>(bytes)) == 0;
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(bytes)) == 0;
 #else
   return false;
 #endif
@@ -718,8 +855,12 @@ std::int64_t DataClassFileSize(int dataClass) {
   if (!ValidClass(dataClass)) return -1;
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0) return -1;
-  off_t end = lseek(c.file, 0, SEEK_END);
-  return end;
+  std::int64_t size = lseek(c.file, 0, SEEK_END);
+  for (const Lane& l : gLanes[dataClass]) {
+    struct stat st {};
+    if (fstat(l.fd, &st) == 0) size += st.st_size;
+  }
+  return size;
 }
 
 
@@ -729,6 +870,9 @@ std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::
   DataClass& c = gDataClasses[dataClass];
   const std::int64_t position = ReserveClassFileSpace(dataClass, bytes);
   if (position < 0) return -1;
+  std::int64_t at = 0;
+  const int into = FileAt(c, position, bytes, &at);
+  if (into < 0) return -1;
   // A stretch at a time, so that progress is shown and the user may stop a long copy.
   constexpr std::int64_t kStretch = 64LL << 20;
   bool kernelCopy = true;
@@ -739,10 +883,10 @@ std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::
     std::int64_t got = 0;
     while (got < want) {
       off_t from = static_cast<off_t>(offset + done + got);
-      off_t to = static_cast<off_t>(position + done + got);
+      off_t to = static_cast<off_t>(at + done + got);
       ssize_t n = -1;
       if (kernelCopy) {
-        n = copy_file_range(fd, &from, c.file, &to, static_cast<std::size_t>(want - got), 0);
+        n = copy_file_range(fd, &from, into, &to, static_cast<std::size_t>(want - got), 0);
         // Files on different file systems, or systems that cannot copy between these files, are
         // copied through a buffer.
         if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
@@ -756,7 +900,7 @@ std::int64_t CopyIntoClassFile(int dataClass, int fd, std::int64_t offset, std::
         if (buffer.empty()) buffer.resize(1 << 20);
         n = pread(fd, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(want - got, 1 << 20)), from);
         if (n < 0 && errno == EINTR) continue;
-        if (n > 0 && !WriteAllAt(c.file, buffer.data(), n, to)) return -1;
+        if (n > 0 && !WriteAllAt(into, buffer.data(), n, to)) return -1;
       }
       if (n <= 0) return -2;  // the file ends before its values do
       got += n;
@@ -798,13 +942,22 @@ int StoreVectorColumn(DataVector* vector) {
   // in order a few hundred kilobytes at a time and the values picked from them while they are in
   // the cache: picking them from a mapping of the rows instead costs a page-table walk for every
   // few values, many times the cost of reading the rows whole.
+  std::int64_t rowsAt = 0;
+  const int rowsFile = FileAt(c, vector->rowsPos, points * rowBytes, &rowsAt);
+  std::vector<int> columnFiles;
+  std::vector<std::int64_t> columnsAt(made.size());
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    columnFiles.push_back(FileAt(c, columns[k], points * widths[k], &columnsAt[k]));
+    if (columnFiles.back() < 0) return 0;
+  }
+  if (rowsFile < 0) return 0;
   const std::int64_t perBlock = std::max<std::int64_t>(1, (256 << 10) / rowBytes);
   std::vector<char> rows(static_cast<std::size_t>(std::min(points, perBlock) * rowBytes));
   std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * 16));
   bool ok = true;
   for (std::int64_t r = 0; r < points && ok; r += perBlock) {
     const std::int64_t n = std::min(perBlock, points - r);
-    if (!ReadAll(c.file, rows.data(), n * rowBytes, vector->rowsPos + r * rowBytes)) {
+    if (!ReadAll(rowsFile, rows.data(), n * rowBytes, rowsAt + r * rowBytes)) {
       ok = false;
       break;
     }
@@ -814,7 +967,7 @@ int StoreVectorColumn(DataVector* vector) {
       char* to = values.data();
       for (std::int64_t i = 0; i < n; ++i, from += rowBytes, to += width)
         std::memcpy(to, from, static_cast<std::size_t>(width));
-      ok = WriteAllAt(c.file, values.data(), n * width, columns[k] + r * width);
+      ok = WriteAllAt(columnFiles[k], values.data(), n * width, columnsAt[k] + r * width);
     }
   }
   if (!ok) {

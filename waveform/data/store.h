@@ -125,6 +125,18 @@ int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std
 // the caller's own thread, that WriteClassFileAt makes for its writes.
 int DuplicateClassFile(int dataClass);
 void NoteClassFileWrite();
+// Stretches of positions kept in files of their own ("lanes"), one for each of count sizes, made
+// beside the class file: writers on several threads write into different files side by side,
+// where one file takes one buffered write at a time. Their starts are put in starts; each lane is
+// one stretch of positions that nothing else uses, until the class is cleared. False (nothing
+// reserved) where the system cannot make such files; the caller reserves in the class file then.
+bool ReserveClassFileLanes(int dataClass, const std::int64_t* bytes, int count, std::int64_t* starts);
+// The open descriptor that holds the class's bytes [position, position + bytes), the class file's
+// or a lane's, and where they start in it (*at); -1 when no one file holds them all. The store
+// keeps it (as with the class file, for use on the store's own thread);
+// DuplicateClassFileAt gives a descriptor of the caller's own to it, for a writer on a helper.
+int ClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at);
+int DuplicateClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at);
 // Has the file system give the class file its blocks for a reserved stretch at once, before the
 // stretch is written (the file's size stays as it is until the writes reach it): buffered writes
 // into blocks already given skip the reservation each of them would make, on which writers on
@@ -136,6 +148,7 @@ bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t posit
 int ReadClassFileAt(int dataClass, std::int64_t position, void* data, std::int64_t bytes);
 DataVector* AddStoredDataVector(std::int64_t filePos, int pointCount, const char* name, int dataClass,
                                 int analysisType, int subKind, int complex, DataVector* xVector);
+// The bytes the class holds in its files: the class file's size and its lanes'.
 std::int64_t DataClassFileSize(int dataClass);
 
 // Values kept as the rows they were written in. CopyIntoClassFile copies bytes of an open file

@@ -32,15 +32,15 @@ Mapping MapVector(const DataVector* v, bool writable, bool readAll) {
   if (!v || v->dataClass < 0 || v->dataClass >= gDataClassCount || v->pointCount < kMapVectorPoints ||
       v->filePos < 0 || v->filePos % static_cast<std::int64_t>(sizeof(double)) != 0)
     return m;
-  const DataClass& c = gDataClasses[v->dataClass];
-  if (c.file < 0) return m;
   struct stat st {};
   const std::int64_t bytes = static_cast<std::int64_t>(v->pointCount) * 8;
-  if (!gMapStoredValues || fstat(c.file, &st) != 0 || v->filePos + bytes > st.st_size) return m;
+  std::int64_t at = 0;
+  const int fd = ClassFileAt(v->dataClass, v->filePos, bytes, &at);
+  if (!gMapStoredValues || fd < 0 || fstat(fd, &st) != 0 || at + bytes > st.st_size) return m;
   static const std::int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-  const std::int64_t start = v->filePos / page * page;
-  const std::size_t length = static_cast<std::size_t>(v->filePos + bytes - start);
-  void* base = mmap(nullptr, length, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_PRIVATE, c.file,
+  const std::int64_t start = at / page * page;
+  const std::size_t length = static_cast<std::size_t>(at + bytes - start);
+  void* base = mmap(nullptr, length, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_PRIVATE, fd,
                     static_cast<off_t>(start));
   if (base == MAP_FAILED) return m;
   madvise(base, length, MADV_SEQUENTIAL);
@@ -52,10 +52,10 @@ Mapping MapVector(const DataVector* v, bool writable, bool readAll) {
 #endif
   m.base = base;
   m.bytes = length;
-  m.values = reinterpret_cast<double*>(static_cast<char*>(base) + (v->filePos - start));
+  m.values = reinterpret_cast<double*>(static_cast<char*>(base) + (at - start));
   m.device = st.st_dev;
   m.inode = st.st_ino;
-  m.fileEnd = v->filePos + bytes;
+  m.fileEnd = at + bytes;
   return m;
 }
 

@@ -110,16 +110,23 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
     }
     // Whole blocks a piece, taken in no order on several threads: a block a piece, pieces that
     // end where the fall at a block edge is (64 * 70) and where a NaN is the last value (128 * 64),
-    // and pieces of the part block's column end.
-    for (std::int64_t pieceValues : {64, 64 * 70, 128 * 64, 65536}) {
-      SCOPED_TRACE(pieceValues);
+    // and pieces of the part block's column end; each piece whole, or in parts of one block or of
+    // three (the last part the rest).
+    for (auto [pieceValues, partValues] : {std::pair<std::int64_t, std::int64_t>{64, 0}, {64 * 70, 0}, {128 * 64, 0},
+                                           {65536, 0}, {64 * 70, 64}, {65536, 3 * 64}}) {
+      SCOPED_TRACE(testing::Message() << pieceValues << " a piece, parts of " << partValues);
       BlockExtremesMaker maker;
       maker.Begin(n);
       ASSERT_TRUE(maker.SplitIntoPieces(pieceValues));
       const std::int64_t pieces = (n + pieceValues - 1) / pieceValues;
       auto take = [&](std::int64_t from, std::int64_t step) {
-        for (std::int64_t p = pieces - 1 - from; p >= 0; p -= step)
-          maker.TakePiece(p, v.data() + p * pieceValues, std::min<std::int64_t>(pieceValues, n - p * pieceValues));
+        for (std::int64_t p = pieces - 1 - from; p >= 0; p -= step) {
+          const double* piece = v.data() + p * pieceValues;
+          const std::int64_t size = std::min<std::int64_t>(pieceValues, n - p * pieceValues);
+          if (partValues == 0) maker.TakePiece(p, piece, size);
+          for (std::int64_t at = 0; partValues > 0 && at < size; at += partValues)
+            maker.TakePiecePart(p, at, piece + at, std::min(partValues, size - at));
+        }
       };
       std::vector<std::thread> threads;
       for (int t = 1; t < 3; ++t) threads.emplace_back(take, t, 3);
@@ -131,7 +138,8 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
 }
 
 // Taken in pieces, a column gets extremes only when the pieces are whole blocks, every piece is
-// taken whole, and nothing is taken in order besides.
+// taken whole (its parts in order, each but the last of whole blocks), and nothing is taken in
+// order besides.
 TEST(BlockExtremes, NoneFromPiecesNotWholeNorAllTaken) {
   constexpr std::int64_t n = kBlockExtremesPoints + 100;
   std::vector<double> v(n, 1.0);
@@ -144,9 +152,13 @@ TEST(BlockExtremes, NoneFromPiecesNotWholeNorAllTaken) {
     std::int64_t skip;       // the piece not taken, or -1
     std::int64_t shortBy;    // values the last piece is short of
     bool alsoInOrder;        // some values taken with Take too
+    int parts = 0;           // piece 2 in parts: 1 with a block between two parts left out, 2 a first
+                             // part not of whole blocks
   } cases[] = {{"a piece missing", 3, 0, false},
                {"the last piece cut short", -1, 1, false},
                {"taken in order too", -1, 0, true},
+               {"a block between parts left out", -1, 0, false, 1},
+               {"a part not of whole blocks", -1, 0, false, 2},
                {"all", -1, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,7 +170,16 @@ TEST(BlockExtremes, NoneFromPiecesNotWholeNorAllTaken) {
       if (p == c.skip) continue;
       std::int64_t count = std::min<std::int64_t>(64 * 16, n - p * 64 * 16);
       if (p == pieces - 1) count -= c.shortBy;
-      maker.TakePiece(p, v.data() + p * 64 * 16, count);
+      const double* piece = v.data() + p * 64 * 16;
+      if (p == 2 && c.parts == 1) {
+        maker.TakePiecePart(p, 0, piece, 64 * 8);
+        maker.TakePiecePart(p, 64 * 9, piece + 64 * 9, 64 * 7);
+      } else if (p == 2 && c.parts == 2) {
+        maker.TakePiecePart(p, 0, piece, 100);
+        maker.TakePiecePart(p, 100, piece + 100, 64 * 16 - 100);
+      } else {
+        maker.TakePiece(p, piece, count);
+      }
     }
     if (c.alsoInOrder) maker.Take(v.data(), 1);
     std::unique_ptr<BlockExtremes> e(maker.Finish());

@@ -1,6 +1,7 @@
 // Rows put into a ColumnSink in pieces of any size come out as whole columns at the positions it
 // gives, for small loads (written as they fill) and for large ones (aligned columns written by
 // the helper while the next buffer fills).
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -9,8 +10,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "data/columns.h"
+#include "data/store.h"
+#include "data/storeview.h"
 #include "test_support.h"
 
 using namespace wv;
@@ -65,6 +69,16 @@ TEST_F(ColumnSinkTest, PiecesOfAnySizeBecomeWholeColumns) {
         for (int e = 0; e < w; ++e)
           if (column[static_cast<std::size_t>(p * w + e)] != Cell(p, specs[k].offset + e) && wrong++ == 0) first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+      // A big column seen through a mapping (as the viewer draws it) shows the same values.
+      if (w == 1 && c.points >= kMapVectorPoints) {
+        DataVector* v = AddStoredDataVector(sink.Position(static_cast<int>(k)), static_cast<int>(c.points), "V(COL)",
+                                            0, ANALYSIS_TRANSIENT, 0, 0, nullptr);
+        ASSERT_NE(v, nullptr);
+        const double* mapped = MapVectorValues(v);
+        ASSERT_NE(mapped, nullptr) << "column " << k;
+        EXPECT_EQ(std::memcmp(mapped, column.data(), static_cast<std::size_t>(c.points) * 8), 0) << "column " << k;
+        ReleaseMappedVector(mapped);
+      }
       // A big real column's block extremes are those of its values as written (by the helper on
       // large loads), each block rising here from its first value to its last.
       std::unique_ptr<BlockExtremes> e(sink.TakeExtremes(static_cast<int>(k)));
@@ -93,7 +107,8 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
     SCOPED_TRACE(points);
     ASSERT_EQ(ClearDataClass(0), 1);
     struct rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(points * 16 / 2);  // room for about half the values
+    // Room for about half the values of a lane (a big load puts each column in a file of its own).
+    low.rlim_cur = static_cast<rlim_t>(points * 16 / 4);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
     ColumnSink sink;
     ASSERT_TRUE(sink.Begin(0, specs, points));
@@ -107,9 +122,9 @@ TEST_F(ColumnSinkTest, AFailedWriteFailsThePut) {
   std::signal(SIGXFSZ, oldSignal);
 }
 
-// Rows of a file read on several threads (a large load) have the class file's blocks for all
+// Rows of a file read on several threads (a large load) have the blocks of the files that hold
 // their columns given before they are written: a load stopped after its first piece holds them
-// all, and the file's size still grows only as values are written. Rows put by the reader (a
+// all, and the files' sizes still grow only as values are written. Rows put by the reader (a
 // count of points a text file only claims) and a small load take blocks only as they are written.
 TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten) {
   {
@@ -131,7 +146,7 @@ TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten)
   const Case cases[] = {
       {"large, rows of a file", 3'000'000, true, true},  // 96 MB of columns
       {"large, rows put", 3'000'000, false, false},
-      {"small, rows of a file", 100'000, true, false},
+      {"small, rows of a file", 1'000'000, true, false},  // 32 MB: read on the caller alone
   };
   std::vector<double> rows(static_cast<std::size_t>(3'000'000 * 4), 0.25);
   {
@@ -141,12 +156,22 @@ TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ClearDataClass(0), 1);
-    const int store = DuplicateClassFile(0);
-    ASSERT_GE(store, 0);
-    struct stat before {}, after {};
-    ASSERT_EQ(fstat(store, &before), 0);
     ColumnSink sink;
     ASSERT_TRUE(sink.Begin(0, specs, c.points));
+    // The files that hold the columns (the class file, or lanes of their own), as they are now.
+    std::vector<int> files;
+    std::int64_t sizeBefore = 0, blocksBefore = 0;
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+      std::int64_t at = 0;
+      const int fd = ClassFileAt(0, sink.Position(static_cast<int>(k)), c.points * specs[k].width * 8, &at);
+      ASSERT_GE(fd, 0);
+      if (std::find(files.begin(), files.end(), fd) != files.end()) continue;
+      files.push_back(fd);
+      struct stat st {};
+      ASSERT_EQ(fstat(fd, &st), 0);
+      sizeBefore += st.st_size;
+      blocksBefore += st.st_blocks;
+    }
     if (c.fromFile) {
       const int fd = open(Path("rows.bin").c_str(), O_RDONLY | O_CLOEXEC);
       ASSERT_GE(fd, 0);
@@ -156,17 +181,87 @@ TEST_F(ColumnSinkTest, RowsOfALargeFileHaveTheirBlocksGivenBeforeTheyAreWritten)
     } else {
       ASSERT_TRUE(sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), kRowBytes, 1000));
     }
-    ASSERT_EQ(fstat(store, &after), 0);
-    close(store);
-    // (What was written before the stop may have grown the size; nothing else did.)
-    EXPECT_LE(after.st_size, before.st_size + c.points * 4 * 8);
-    const std::int64_t blocks = (static_cast<std::int64_t>(after.st_blocks) - before.st_blocks) * 512;
+    std::int64_t sizeAfter = 0, blocksAfter = 0;
+    for (int fd : files) {
+      struct stat st {};
+      ASSERT_EQ(fstat(fd, &st), 0);
+      sizeAfter += st.st_size;
+      blocksAfter += st.st_blocks;
+    }
+    // (What was written before the stop may have grown the sizes; nothing else did.)
+    EXPECT_LE(sizeAfter, sizeBefore + c.points * 4 * 8);
+    const std::int64_t blocks = (blocksAfter - blocksBefore) * 512;
     if (c.given) {
       EXPECT_GE(blocks, c.points * 4 * 8);
     } else {
       EXPECT_LT(blocks, c.points * 4 * 8 / 2);
     }
   }
+}
+
+// A big load puts its columns in files of their own. Cleared, their room is written over by the
+// next load (the store does not grow load after load) except where a mapping still shows the old
+// values, which stay as they were; room no later load takes is given back.
+TEST_F(ColumnSinkTest, ABigLoadWritesOverTheRoomOfTheOneBeforeButNotWhatAMappingShows) {
+  const std::vector<ColumnSpec> specs = {{0, 1}, {1, 1}};
+  auto value = [](double base, std::int64_t p, int column) { return column == 0 ? base + p : -(base + p); };
+  // A load of `points` rows whose values start at base; the columns' positions.
+  auto load = [&](double base, std::int64_t points, std::vector<std::int64_t>* positions) {
+    ColumnSink sink;
+    ASSERT_TRUE(sink.Begin(0, specs, points));
+    std::vector<double> rows(2 * 65536);
+    for (std::int64_t r = 0; r < points; r += 65536) {
+      const std::int64_t n = std::min<std::int64_t>(65536, points - r);
+      for (std::int64_t i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c) rows[static_cast<std::size_t>(2 * i + c)] = value(base, r + i, c);
+      ASSERT_TRUE(sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), 16, n));
+    }
+    *positions = {sink.Position(0), sink.Position(1)};
+  };
+  // How many of the column's values are not those of the load from base.
+  auto wrongIn = [&](const double* values, double base, std::int64_t points, int column) {
+    std::int64_t wrong = 0;
+    for (std::int64_t p = 0; p < points; ++p) wrong += values[p] != value(base, p, column);
+    return wrong;
+  };
+  auto wrongStored = [&](const std::vector<std::int64_t>& positions, double base, std::int64_t points) {
+    std::vector<double> column(static_cast<std::size_t>(points));
+    std::int64_t wrong = 0;
+    for (int c = 0; c < 2; ++c) {
+      if (ReadClassFileAt(0, positions[static_cast<std::size_t>(c)], column.data(), points * 8) != 1) return points;
+      wrong += wrongIn(column.data(), base, points, c);
+    }
+    return wrong;
+  };
+  constexpr std::int64_t kBig = 4'200'000;  // 67 MB of columns
+  std::vector<std::int64_t> first, next;
+  ASSERT_EQ(ClearDataClass(0), 1);
+  load(0, kBig, &first);
+  DataVector* shown = AddStoredDataVector(first[1], static_cast<int>(kBig), "V(SHOWN)", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr);
+  ASSERT_NE(shown, nullptr);
+  const double* mapped = MapVectorValues(shown);
+  ASSERT_NE(mapped, nullptr);
+  ASSERT_EQ(ClearDataClass(0), 1);
+  load(1e7, kBig, &next);
+  EXPECT_EQ(wrongIn(mapped, 0, kBig, 1), 0);
+  EXPECT_EQ(wrongStored(next, 1e7, kBig), 0);
+  ReleaseMappedVector(mapped);
+  const std::int64_t size = DataClassFileSize(0);
+  EXPECT_GE(size, 2 * kBig * 8);
+  for (double base : {2e7, 3e7}) {
+    SCOPED_TRACE(base);
+    ASSERT_EQ(ClearDataClass(0), 1);
+    load(base, kBig, &next);
+    EXPECT_EQ(wrongStored(next, base, kBig), 0);
+    EXPECT_EQ(DataClassFileSize(0), size);
+  }
+  // Small loads take no lanes: the big ones' room is given back at the second clear.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ClearDataClass(0), 1);
+    load(5, 1000, &next);
+    EXPECT_EQ(wrongStored(next, 5, 1000), 0);
+  }
+  EXPECT_LT(DataClassFileSize(0), 1 << 20);
 }
 
 // Any bit pattern a double may hold, the odd ones among them: NaNs with payloads (quiet and
