@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -106,10 +108,21 @@ std::vector<Lane> gLanes[MAX_DATA_CLASSES];
 
 int ClassIndex(const DataClass& c) { return static_cast<int>(&c - gDataClasses); }
 
-// (A lane someone still sees through a mapping stays with the mapping until it is let go.)
+// (A lane someone still sees through a mapping stays with the mapping until it is let go.) The
+// last close of a file gives back all its pages, which takes as long as writing them took; the
+// lanes of a big load are closed side by side, as they were written.
 void CloseLanes(DataClass& c) {
   std::vector<Lane>& lanes = gLanes[ClassIndex(c)];
-  for (const Lane& l : lanes) close(l.fd);
+  std::vector<std::thread> closers;
+  for (std::size_t i = 1; i < lanes.size(); ++i) {
+    try {
+      closers.emplace_back([fd = lanes[i].fd] { close(fd); });
+    } catch (const std::system_error&) {
+      close(lanes[i].fd);
+    }
+  }
+  if (!lanes.empty()) close(lanes[0].fd);
+  for (std::thread& t : closers) t.join();
   lanes.clear();
 }
 
