@@ -30,19 +30,34 @@ bool WalkBlock(const double* v, double* low, double* high) {
 
 }  // namespace
 
-// Two values at a time. Without a NaN the lowest and highest values are the walk's (WalkBlock's);
-// only a zero may differ, in its sign (the walk keeps the first zero, the pairs may not), so a
+// Two values at a time, in four lanes of their own (each min or max waits for the one before it
+// in its lane only). Without a NaN the lowest and highest values are the walk's (WalkBlock's);
+// only a zero may differ, in its sign (the walk keeps the first zero, the lanes may not), so a
 // block whose extreme is a zero is walked.
 bool SummariseBlock(const double* v, double* low, double* high) {
 #if defined(__SSE2__)
-  __m128d lo = _mm_loadu_pd(v), hi = lo, nan = _mm_cmpunord_pd(lo, lo);
-  for (int j = 2; j < kValueBlock; j += 2) {
-    const __m128d x = _mm_loadu_pd(v + j);
-    lo = _mm_min_pd(lo, x);
-    hi = _mm_max_pd(hi, x);
-    nan = _mm_or_pd(nan, _mm_cmpunord_pd(x, x));
+  static_assert(kValueBlock % 8 == 0);
+  __m128d lo0 = _mm_loadu_pd(v), lo1 = _mm_loadu_pd(v + 2), lo2 = _mm_loadu_pd(v + 4), lo3 = _mm_loadu_pd(v + 6);
+  __m128d hi0 = lo0, hi1 = lo1, hi2 = lo2, hi3 = lo3;
+  // (Unordered pairs: a NaN in either makes it true.)
+  __m128d nan0 = _mm_cmpunord_pd(lo0, lo1), nan1 = _mm_cmpunord_pd(lo2, lo3);
+  for (int j = 8; j < kValueBlock; j += 8) {
+    const __m128d x0 = _mm_loadu_pd(v + j), x1 = _mm_loadu_pd(v + j + 2);
+    const __m128d x2 = _mm_loadu_pd(v + j + 4), x3 = _mm_loadu_pd(v + j + 6);
+    lo0 = _mm_min_pd(lo0, x0);
+    lo1 = _mm_min_pd(lo1, x1);
+    lo2 = _mm_min_pd(lo2, x2);
+    lo3 = _mm_min_pd(lo3, x3);
+    hi0 = _mm_max_pd(hi0, x0);
+    hi1 = _mm_max_pd(hi1, x1);
+    hi2 = _mm_max_pd(hi2, x2);
+    hi3 = _mm_max_pd(hi3, x3);
+    nan0 = _mm_or_pd(nan0, _mm_cmpunord_pd(x0, x1));
+    nan1 = _mm_or_pd(nan1, _mm_cmpunord_pd(x2, x3));
   }
-  if (_mm_movemask_pd(nan) != 0) return true;
+  if (_mm_movemask_pd(_mm_or_pd(nan0, nan1)) != 0) return true;
+  __m128d lo = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
+  __m128d hi = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
   lo = _mm_min_pd(lo, _mm_unpackhi_pd(lo, lo));
   hi = _mm_max_pd(hi, _mm_unpackhi_pd(hi, hi));
   *low = _mm_cvtsd_f64(lo);
@@ -53,24 +68,36 @@ bool SummariseBlock(const double* v, double* low, double* high) {
 }
 
 unsigned char BlockOrder(const double* v) {
-  bool up = true, down = true;
-  int j = 1;
 #if defined(__SSE2__)
-  // Each value against the one before it, two at a time (ordered comparisons: NaN fails both).
+  // Each value against the one before it (ordered comparisons: NaN fails both), two steps at a
+  // time in two lanes: each pair of values against the pair one value on, made by a shuffle of
+  // two loads rather than loaded again.
   const __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  __m128d ge = all, le = all;
-  for (; j + 2 <= kValueBlock; j += 2) {
-    const __m128d x = _mm_loadu_pd(v + j), before = _mm_loadu_pd(v + j - 1);
-    ge = _mm_and_pd(ge, _mm_cmpge_pd(x, before));
-    le = _mm_and_pd(le, _mm_cmple_pd(x, before));
+  __m128d ge0 = all, le0 = all, ge1 = all, le1 = all;
+  __m128d a = _mm_loadu_pd(v);
+  for (int j = 0; j < kValueBlock - 4; j += 4) {
+    const __m128d c = _mm_loadu_pd(v + j + 2), d = _mm_loadu_pd(v + j + 4);
+    const __m128d b = _mm_shuffle_pd(a, c, 1), e = _mm_shuffle_pd(c, d, 1);  // (v[j+1], v[j+2]), (v[j+3], v[j+4])
+    ge0 = _mm_and_pd(ge0, _mm_cmpge_pd(b, a));
+    le0 = _mm_and_pd(le0, _mm_cmple_pd(b, a));
+    ge1 = _mm_and_pd(ge1, _mm_cmpge_pd(e, c));
+    le1 = _mm_and_pd(le1, _mm_cmple_pd(e, c));
+    a = d;
   }
-  up = _mm_movemask_pd(ge) == 3;
-  down = _mm_movemask_pd(le) == 3;
-#endif
-  for (; j < kValueBlock; ++j) {
+  // The last three steps: from v[60] to v[63].
+  const __m128d c = _mm_loadu_pd(v + kValueBlock - 2), b = _mm_shuffle_pd(a, c, 1);
+  ge0 = _mm_and_pd(ge0, _mm_cmpge_pd(b, a));
+  le0 = _mm_and_pd(le0, _mm_cmple_pd(b, a));
+  const double last = v[kValueBlock - 1], before = v[kValueBlock - 2];
+  const bool up = _mm_movemask_pd(_mm_and_pd(ge0, ge1)) == 3 && last >= before;
+  const bool down = _mm_movemask_pd(_mm_and_pd(le0, le1)) == 3 && last <= before;
+#else
+  bool up = true, down = true;
+  for (int j = 1; j < kValueBlock; ++j) {
     up = up && v[j] >= v[j - 1];
     down = down && v[j] <= v[j - 1];
   }
+#endif
   return static_cast<unsigned char>((up ? kBlockRises : 0) | (down ? kBlockFalls : 0));
 }
 

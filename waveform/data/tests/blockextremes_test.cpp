@@ -84,6 +84,7 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
       {"a fall in the part block", {{n - 1, -1.0}}},
       {"equal values", {}},
       {"falling blocks", {}},
+      {"a NaN, a lowest and a highest value at each place of a block", {}},
   };
   for (const Case& c : cases) {
     std::vector<double> v(n);
@@ -93,6 +94,12 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
     if (std::strcmp(c.what, "equal values") == 0) std::fill(v.begin(), v.end(), 2.5);
     if (std::strcmp(c.what, "falling blocks") == 0)  // blocks 3 and 4 fall, the one after them does not
       for (int i = 3 * 64; i < 5 * 64 + 10; ++i) v[i] = 9 - i * 1e-3;
+    if (std::strcmp(c.what, "a NaN, a lowest and a highest value at each place of a block") == 0)
+      for (int j = 0; j < kValueBlock; ++j) {
+        v[(10 + j) * kValueBlock + j] = nan;                            // blocks 10 to 73
+        v[(80 + j) * kValueBlock + j] = -5;                             // blocks 80 to 143
+        v[(80 + j) * kValueBlock + (kValueBlock - 1 - j)] = 50 + j;
+      }
     for (auto [at, value] : c.set) v[at] = value;
     const Walked w = Walk(v);
     // One piece; pieces of odd sizes that start and end inside blocks; single values, then blocks.
