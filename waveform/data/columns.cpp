@@ -186,7 +186,8 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
     laneStarts_.assign(1, base);
     laneBytes_.assign(1, at);
   }
-  for (std::size_t k = 0; k < specs_.size(); ++k) positions_[k] = laneStarts_[laneStarts_.size() > 1 ? k % lanes : 0] + relative[k];
+  for (std::size_t k = 0; k < specs_.size(); ++k)
+    positions_[k] = laneStarts_[laneStarts_.size() > 1 ? k % lanes : 0] + relative[k];
   // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
   // power-of-two run do not all fall on the same cache sets while they are filled.
   flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));
@@ -260,8 +261,9 @@ bool ColumnSink::WriteColumns(const double* data, std::int64_t firstRow, std::in
     const std::size_t k = (first + i) % n;
     std::int64_t width = specs_[k].width;
     const double* from = data + bufferAt_[k];
-    bool ok = ownFiles ? WriteAllAt(columnFile_[k], from, rows * width * 8, columnAt_[k] + firstRow * width * 8)
-                       : WriteClassFileAt(dataClass_, positions_[k] + firstRow * width * 8, from, rows * width * 8) != 0;
+    const std::int64_t bytes = rows * width * 8, into = firstRow * width * 8;
+    bool ok = ownFiles ? WriteAllAt(columnFile_[k], from, bytes, columnAt_[k] + into)
+                       : WriteClassFileAt(dataClass_, positions_[k] + into, from, bytes) != 0;
     if (!ok) return false;
   }
   return true;
@@ -427,7 +429,8 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
   // stretch is never more than the file holds; a count of points a damaged file only claims
   // takes no room before its values come.)
   if (wanted > 0)
-    for (std::size_t l = 0; l < laneStarts_.size(); ++l) PreallocateClassFile(dataClass_, laneStarts_[l], laneBytes_[l]);
+    for (std::size_t l = 0; l < laneStarts_.size(); ++l)
+      PreallocateClassFile(dataClass_, laneStarts_[l], laneBytes_[l]);
   for (std::int64_t h = 0; h < wanted; ++h) {
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -957,17 +957,16 @@ int StoreVectorColumn(DataVector* vector) {
   // few values, many times the cost of reading the rows whole.
   std::int64_t rowsAt = 0;
   const int rowsFile = FileAt(c, vector->rowsPos, points * rowBytes, &rowsAt);
+  bool ok = rowsFile >= 0;
   std::vector<int> columnFiles;
   std::vector<std::int64_t> columnsAt(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) {
     columnFiles.push_back(FileAt(c, columns[k], points * widths[k], &columnsAt[k]));
-    if (columnFiles.back() < 0) return 0;
+    ok = ok && columnFiles.back() >= 0;
   }
-  if (rowsFile < 0) return 0;
   const std::int64_t perBlock = std::max<std::int64_t>(1, (256 << 10) / rowBytes);
   std::vector<char> rows(static_cast<std::size_t>(std::min(points, perBlock) * rowBytes));
   std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * 16));
-  bool ok = true;
   for (std::int64_t r = 0; r < points && ok; r += perBlock) {
     const std::int64_t n = std::min(perBlock, points - r);
     if (!ReadAll(rowsFile, rows.data(), n * rowBytes, rowsAt + r * rowBytes)) {

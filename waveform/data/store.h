@@ -133,15 +133,15 @@ void NoteClassFileWrite();
 bool ReserveClassFileLanes(int dataClass, const std::int64_t* bytes, int count, std::int64_t* starts);
 // The open descriptor that holds the class's bytes [position, position + bytes), the class file's
 // or a lane's, and where they start in it (*at); -1 when no one file holds them all. The store
-// keeps it (as with the class file, for use on the store's own thread);
-// DuplicateClassFileAt gives a descriptor of the caller's own to it, for a writer on a helper.
+// keeps it (for use on the store's own thread, as the class file); DuplicateClassFileAt gives a
+// descriptor of the caller's own to it, for a writer on a helper thread.
 int ClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at);
 int DuplicateClassFileAt(int dataClass, std::int64_t position, std::int64_t bytes, std::int64_t* at);
-// Has the file system give the class file its blocks for a reserved stretch at once, before the
-// stretch is written (the file's size stays as it is until the writes reach it): buffered writes
-// into blocks already given skip the reservation each of them would make, on which writers on
-// several threads otherwise wait for one another. False where the file system cannot (or has no
-// room now); the writes then take their blocks as they come, as without it.
+// Has the file system give the file that holds a reserved stretch (the class file or a lane) its
+// blocks at once, before the stretch is written (its size stays as it is until the writes reach
+// it): buffered writes into blocks already given skip the reservation each of them would make, on
+// which writers on several threads otherwise wait for one another. False where the file system
+// cannot (or has no room now); the writes then take their blocks as they come, as without it.
 bool PreallocateClassFile(int dataClass, std::int64_t position, std::int64_t bytes);
 // Writes all the bytes at that place of the file (in pieces where the system takes less at once).
 bool WriteAllAt(int fd, const void* data, std::int64_t bytes, std::int64_t position);

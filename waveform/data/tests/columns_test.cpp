@@ -237,7 +237,8 @@ TEST_F(ColumnSinkTest, ABigLoadWritesOverTheRoomOfTheOneBeforeButNotWhatAMapping
   std::vector<std::int64_t> first, next;
   ASSERT_EQ(ClearDataClass(0), 1);
   load(0, kBig, &first);
-  DataVector* shown = AddStoredDataVector(first[1], static_cast<int>(kBig), "V(SHOWN)", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr);
+  DataVector* shown =
+      AddStoredDataVector(first[1], static_cast<int>(kBig), "V(SHOWN)", 0, ANALYSIS_TRANSIENT, 0, 0, nullptr);
   ASSERT_NE(shown, nullptr);
   const double* mapped = MapVectorValues(shown);
   ASSERT_NE(mapped, nullptr);
