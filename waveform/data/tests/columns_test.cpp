@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -263,6 +264,50 @@ TEST_F(ColumnSinkTest, ABigLoadWritesOverTheRoomOfTheOneBeforeButNotWhatAMapping
     EXPECT_EQ(wrongStored(next, 5, 1000), 0);
   }
   EXPECT_LT(DataClassFileSize(0), 1 << 20);
+}
+
+// Where no lane can be made (here the class file's folder has moved away), a big load keeps all
+// its columns in the class file, each whole and none over another.
+TEST_F(ColumnSinkTest, ABigLoadWhereNoLaneCanBeMadeKeepsItsColumnsInTheClassFile) {
+  const std::vector<ColumnSpec> specs = {{0, 1}, {1, 2}, {3, 1}};
+  constexpr std::int64_t kPoints = 3'000'000;  // 96 MB of columns
+  const std::string moved = dir.string() + ".moved";
+  ASSERT_EQ(std::rename(dir.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(ClearDataClass(0), 1);
+  ColumnSink sink;
+  ASSERT_TRUE(sink.Begin(0, specs, kPoints));
+  std::vector<double> rows(4 * 65536);
+  bool put = true;
+  for (std::int64_t r = 0; r < kPoints && put; r += 65536) {
+    const std::int64_t n = std::min<std::int64_t>(65536, kPoints - r);
+    for (std::int64_t i = 0; i < n; ++i)
+      for (int d = 0; d < 4; ++d) rows[static_cast<std::size_t>(4 * i + d)] = Cell(r + i, d);
+    put = sink.Put(reinterpret_cast<const unsigned char*>(rows.data()), 32, n);
+  }
+  ASSERT_EQ(std::rename(moved.c_str(), dir.c_str()), 0);
+  ASSERT_TRUE(put);
+  const int store = DuplicateClassFile(0);
+  ASSERT_GE(store, 0);
+  struct stat classFile {};
+  ASSERT_EQ(fstat(store, &classFile), 0);
+  close(store);
+  std::vector<double> column;
+  for (std::size_t k = 0; k < specs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const int w = specs[k].width;
+    std::int64_t at = 0;
+    struct stat holder {};
+    const int fd = ClassFileAt(0, sink.Position(static_cast<int>(k)), kPoints * w * 8, &at);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fstat(fd, &holder), 0);
+    EXPECT_EQ(holder.st_ino, classFile.st_ino);
+    column.assign(static_cast<std::size_t>(kPoints * w), 0);
+    ASSERT_EQ(ReadClassFileAt(0, sink.Position(static_cast<int>(k)), column.data(), kPoints * w * 8), 1);
+    std::int64_t wrong = 0;
+    for (std::int64_t p = 0; p < kPoints; ++p)
+      for (int e = 0; e < w; ++e) wrong += column[static_cast<std::size_t>(p * w + e)] != Cell(p, specs[k].offset + e);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Any bit pattern a double may hold, the odd ones among them: NaNs with payloads (quiet and
