@@ -18,7 +18,7 @@
 
 namespace {
 
-// Columns of at least kAlignFrom bytes start on kAlign boundaries of the class file and are
+// Columns of at least kAlignFrom bytes start on kAlign boundaries of their file and are
 // written in power-of-two runs of rows, so that every write covers whole, aligned pages: the
 // kernel then takes large pages for them and never reads a page back to fill it.
 constexpr std::int64_t kAlign = 64 << 10;

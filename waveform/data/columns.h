@@ -1,7 +1,7 @@
 // Turns rows of doubles (one row per point, as simulators write them) into the per-vector
-// columns of a data class file in one pass: rows are transposed in memory as they come, and once
+// columns of a data class's store in one pass: rows are transposed in memory as they come, and once
 // a few megabytes are gathered each column's share is written at its place, so no value is sought
-// or read on its own and the file is never passed over once per variable.
+// or read on its own and no file is passed over once per variable.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +21,13 @@ class ColumnSink {
   ~ColumnSink();
   ColumnSink(const ColumnSink&) = delete;
   ColumnSink& operator=(const ColumnSink&) = delete;
-  // Reserves room in the class file for every column of `points` points; with extremes, the
-  // block extremes of the big real columns are made as they are written (TakeExtremes).
+  // Reserves room in the store for every column of `points` points (in lanes of their own for a
+  // big load of several columns, else in the class file); with extremes, the block extremes of
+  // the big real columns are made as they are written (TakeExtremes).
   bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes = false);
   // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec. The
-  // rows may come in pieces of any size; all of them are in the class file once the last of the
-  // points is put.
+  // rows may come in pieces of any size; all of them are in the store once the last of the points
+  // is put.
   bool Put(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows);
   std::int64_t Position(int column) const { return positions_[static_cast<std::size_t>(column)]; }
   // Takes every row, straight after Begin: `points` rows of rowBytes bytes each, read from fd at
@@ -57,7 +58,7 @@ class ColumnSink {
   std::vector<int> files_;
   std::vector<int> columnFile_;
   std::vector<std::int64_t> columnAt_;
-  std::int64_t done_ = 0;    // rows in the class file
+  std::int64_t done_ = 0;    // rows in the store
   std::int64_t filled_ = 0;  // rows waiting in the buffer
   std::int64_t flushRows_ = 1;
   std::size_t totalWidth_ = 0;
