@@ -205,13 +205,12 @@ void BlockExtremesMaker::TakePiecePart(std::int64_t piece, std::int64_t at, cons
   BlockExtremes& e = *made_;
   PieceEnds& ends = pieces_[static_cast<std::size_t>(piece)];
   const std::int64_t first = piece * pieceValues_;
-  const std::int64_t size = std::min(pieceValues_, e.points - first);
+  const std::int64_t size = PieceSize(piece);
   // Only the whole piece is taken, its parts in order; one cut short leaves its note untaken, and
   // Finish makes none.
   if (ends.took < 0) return;
   if (n <= 0 || at != ends.took || at + n > size || (at + n < size && n % kValueBlock != 0)) {
     ends.took = -1;
-    ends.taken = false;
     return;
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -237,7 +236,10 @@ void BlockExtremesMaker::TakePiecePart(std::int64_t piece, std::int64_t at, cons
   ends.last = last;
   ends.rising = rising;
   ends.took = at + n;
-  ends.taken = ends.took == size;
+}
+
+std::int64_t BlockExtremesMaker::PieceSize(std::int64_t piece) const {
+  return std::min(pieceValues_, made_->points - piece * pieceValues_);
 }
 
 BlockExtremes* BlockExtremesMaker::Finish() {
@@ -247,7 +249,7 @@ BlockExtremes* BlockExtremesMaker::Finish() {
     bool rising = true;
     for (std::size_t p = 0; p < pieces_.size() && made_; ++p) {
       const PieceEnds& ends = pieces_[p];
-      if (!ends.taken) made_.reset();
+      if (ends.took != PieceSize(static_cast<std::int64_t>(p))) made_.reset();
       else rising = rising && ends.rising && (p == 0 || ends.first >= pieces_[p - 1].last);
     }
     if (made_) {

@@ -64,12 +64,13 @@ class BlockExtremesMaker {
 
  private:
   // What a piece leaves for Finish: its first and last value, whether it rises inside itself, and
-  // whether it was taken whole.
+  // how many of its values were taken (-1 once a part came out of order).
   struct PieceEnds {
     double first = 0, last = 0;
-    bool rising = false, taken = false;
-    std::int64_t took = 0;  // values taken so far; -1 once a part came out of order
+    bool rising = false;
+    std::int64_t took = 0;
   };
+  std::int64_t PieceSize(std::int64_t piece) const;
   std::unique_ptr<BlockExtremes> made_;
   std::int64_t pieceValues_ = 0;  // 0 unless taken in pieces
   std::vector<PieceEnds> pieces_;

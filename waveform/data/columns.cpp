@@ -155,28 +155,28 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   // Lanes of their own for big loads of several columns (column k in lane k % lanes), else one
   // stretch of the class file; columns are laid out in each from its start.
   const std::size_t lanes = total >= kWriterFrom ? std::min(specs_.size(), kMostLanes) : 1;
-  std::vector<std::int64_t> relative(specs_.size()), laneBytes(lanes, 0);
+  std::vector<std::int64_t> relative(specs_.size());
+  laneBytes_.assign(lanes, 0);
   std::vector<bool> aligned(lanes, false);
   for (std::size_t k = 0; k < specs_.size(); ++k) {
     const std::size_t lane = k % lanes;
     std::int64_t bytes = points * specs_[k].width * 8;
     if (bytes >= kAlignFrom) {
-      laneBytes[lane] = RoundUp(laneBytes[lane], kAlign);
+      laneBytes_[lane] = RoundUp(laneBytes_[lane], kAlign);
       aligned[lane] = true;
     }
-    relative[k] = laneBytes[lane];
-    laneBytes[lane] += bytes;
+    relative[k] = laneBytes_[lane];
+    laneBytes_[lane] += bytes;
   }
   laneStarts_.assign(lanes, -1);
-  laneBytes_ = laneBytes;
-  if (lanes < 2 || !ReserveClassFileLanes(dataClass, laneBytes.data(), static_cast<int>(lanes), laneStarts_.data())) {
+  if (lanes < 2 || !ReserveClassFileLanes(dataClass, laneBytes_.data(), static_cast<int>(lanes), laneStarts_.data())) {
     // All in one stretch: the lanes' layouts one after another.
     std::int64_t at = 0;
     std::vector<std::int64_t> laneAt(lanes);
     for (std::size_t l = 0; l < lanes; ++l) {
       if (aligned[l]) at = RoundUp(at, kAlign);
       laneAt[l] = at;
-      at += laneBytes[l];
+      at += laneBytes_[l];
     }
     const bool anyAligned = std::find(aligned.begin(), aligned.end(), true) != aligned.end();
     std::int64_t base = ReserveClassFileSpace(dataClass, at + (anyAligned ? kAlign : 0));

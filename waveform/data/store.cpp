@@ -154,13 +154,13 @@ const Lane* LaneAt(const DataClass& c, std::int64_t position) {
 // the class has no file.
 int FileAt(const DataClass& c, std::int64_t position, std::int64_t bytes, std::int64_t* at) {
   if (position < 0 || bytes < 0) return -1;
-  if (const Lane* l = LaneAt(c, position)) {
-    if (position + bytes > l->start + l->bytes) return -1;
-    *at = position - l->start;
-    return l->fd;
+  const std::int64_t end = position + std::max<std::int64_t>(bytes, 1);  // (an empty stretch by where it starts)
+  for (const Lane& l : gLanes[ClassIndex(c)]) {
+    if (l.free || end <= l.start || position >= l.start + l.bytes) continue;
+    if (position < l.start || position + bytes > l.start + l.bytes) return -1;
+    *at = position - l.start;
+    return l.fd;
   }
-  for (const Lane& l : gLanes[ClassIndex(c)])
-    if (!l.free && position < l.start && position + bytes > l.start) return -1;
   *at = position;
   return c.file;
 }
