@@ -23,15 +23,27 @@ namespace {
 // kernel then takes large pages for them and never reads a page back to fill it.
 constexpr std::int64_t kAlign = 64 << 10;
 constexpr std::int64_t kAlignFrom = 1 << 20;
+// Where every write of a column is a run of at least a huge page (a load of few columns), its
+// columns of a huge page or more start on huge-page boundaries instead: the kernel then keeps
+// them in huge pages, which a mapping of the column takes whole (one TLB entry for 2 MiB where
+// small pages take 512). Drawing a long trace reads a little of every page of its X and Y
+// columns; on small pages a redraw after a pause, with the TLB cold, took three to five times as
+// long, and the first drawing twice as long. (Where a virtual machine hands free memory back to
+// its host, a load after a pause takes longer for it: the huge pages come from blocks the host
+// has to give again. A load is waited for once, the drawing at every redraw.)
+constexpr auto kHugePage = static_cast<std::int64_t>(plat::memory::kHugePage);
 // About this much transposed data is gathered before it is written out: enough for each column's
 // share to be a run of whole pages (kColumnWrite at least, so a file of many columns is not
 // written in small pieces), and no more, since every page of the buffer costs a fault the first
-// time it is filled and a small buffer stays in the cache.
+// time it is filled and a small buffer stays in the cache; a huge page of each column where that
+// is no more than the most.
 constexpr std::size_t kFlushBudgetLeast = 2u << 20;
 constexpr std::size_t kFlushBudgetMost = 16u << 20;
 constexpr std::size_t kColumnWrite = 64u << 10;
 
-std::size_t FlushBudget(std::size_t columns) {
+std::size_t FlushBudget(std::size_t columns, std::size_t totalWidth) {
+  const std::size_t huge = totalWidth * plat::memory::kHugePage;
+  if (huge <= kFlushBudgetMost) return std::max(huge, kFlushBudgetLeast);
   return std::clamp(columns * kColumnWrite, kFlushBudgetLeast, kFlushBudgetMost);
 }
 
@@ -152,45 +164,12 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
     total += points * spec.width * 8;
     totalWidth_ += static_cast<std::size_t>(spec.width);
   }
-  // Lanes of their own for big loads of several columns (column k in lane k % lanes), else one
-  // stretch of the class file; columns are laid out in each from its start.
-  const std::size_t lanes = total >= kWriterFrom ? std::min(specs_.size(), kMostLanes) : 1;
-  std::vector<std::int64_t> relative(specs_.size());
-  laneBytes_.assign(lanes, 0);
-  std::vector<bool> aligned(lanes, false);
-  for (std::size_t k = 0; k < specs_.size(); ++k) {
-    const std::size_t lane = k % lanes;
-    std::int64_t bytes = points * specs_[k].width * 8;
-    if (bytes >= kAlignFrom) {
-      laneBytes_[lane] = RoundUp(laneBytes_[lane], kAlign);
-      aligned[lane] = true;
-    }
-    relative[k] = laneBytes_[lane];
-    laneBytes_[lane] += bytes;
-  }
-  laneStarts_.assign(lanes, -1);
-  if (lanes < 2 || !ReserveClassFileLanes(dataClass, laneBytes_.data(), static_cast<int>(lanes), laneStarts_.data())) {
-    // All in one stretch: the lanes' layouts one after another.
-    std::int64_t at = 0;
-    std::vector<std::int64_t> laneAt(lanes);
-    for (std::size_t l = 0; l < lanes; ++l) {
-      if (aligned[l]) at = RoundUp(at, kAlign);
-      laneAt[l] = at;
-      at += laneBytes_[l];
-    }
-    const bool anyAligned = std::find(aligned.begin(), aligned.end(), true) != aligned.end();
-    std::int64_t base = ReserveClassFileSpace(dataClass, at + (anyAligned ? kAlign : 0));
-    if (base < 0) return false;
-    if (anyAligned) base = RoundUp(base, kAlign);
-    for (std::size_t k = 0; k < specs_.size(); ++k) relative[k] += laneAt[k % lanes];
-    laneStarts_.assign(1, base);
-    laneBytes_.assign(1, at);
-  }
-  for (std::size_t k = 0; k < specs_.size(); ++k)
-    positions_[k] = laneStarts_[laneStarts_.size() > 1 ? k % lanes : 0] + relative[k];
-  // Each column's stretch of the buffer is padded by a cache line, so that the columns of a
-  // power-of-two run do not all fall on the same cache sets while they are filled.
-  flushRows_ = std::max<std::int64_t>(1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size()))));
+  // Each column's share of the buffer is a run of whole pages written at its own place, one
+  // flushRows_ run after another. Each column's stretch of the buffer is padded by a cache line,
+  // so that the columns of a power-of-two run do not all fall on the same cache sets while they
+  // are filled.
+  flushRows_ = std::max<std::int64_t>(
+      1, std::min(points, RowsPerBlock(totalWidth_ * 8, FlushBudget(specs_.size(), totalWidth_))));
   bufferAt_.assign(specs_.size(), 0);
   std::size_t at = 0;
   for (std::size_t k = 0; k < specs_.size(); ++k) {
@@ -199,6 +178,45 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   }
   bufferSize_ = at;
   buffer_.reset();
+  // Lanes of their own for big loads of several columns (column k in lane k % lanes), else one
+  // stretch of the class file; columns are laid out in each from its start.
+  const std::size_t lanes = total >= kWriterFrom ? std::min(specs_.size(), kMostLanes) : 1;
+  std::vector<std::int64_t> relative(specs_.size());
+  laneBytes_.assign(lanes, 0);
+  std::vector<std::int64_t> laneAlign(lanes, 0);  // the widest alignment a lane's columns need
+  for (std::size_t k = 0; k < specs_.size(); ++k) {
+    const std::size_t lane = k % lanes;
+    const std::int64_t bytes = points * specs_[k].width * 8;
+    const std::int64_t align = bytes >= kHugePage && flushRows_ * 8 >= kHugePage ? kHugePage
+                               : bytes >= kAlignFrom                            ? kAlign
+                                                                                : 0;
+    if (align > 0) {
+      laneBytes_[lane] = RoundUp(laneBytes_[lane], align);
+      laneAlign[lane] = std::max(laneAlign[lane], align);
+    }
+    relative[k] = laneBytes_[lane];
+    laneBytes_[lane] += bytes;
+  }
+  laneStarts_.assign(lanes, -1);
+  if (lanes < 2 || !ReserveClassFileLanes(dataClass, laneBytes_.data(), static_cast<int>(lanes), laneStarts_.data())) {
+    // All in one stretch: the lanes' layouts one after another.
+    std::int64_t end = 0;
+    std::vector<std::int64_t> laneAt(lanes);
+    const std::int64_t align = *std::max_element(laneAlign.begin(), laneAlign.end());
+    for (std::size_t l = 0; l < lanes; ++l) {
+      if (laneAlign[l] > 0) end = RoundUp(end, laneAlign[l]);
+      laneAt[l] = end;
+      end += laneBytes_[l];
+    }
+    std::int64_t base = ReserveClassFileSpace(dataClass, end + align);
+    if (base < 0) return false;
+    if (align > 0) base = RoundUp(base, align);
+    for (std::size_t k = 0; k < specs_.size(); ++k) relative[k] += laneAt[k % lanes];
+    laneStarts_.assign(1, base);
+    laneBytes_.assign(1, end);
+  }
+  for (std::size_t k = 0; k < specs_.size(); ++k)
+    positions_[k] = laneStarts_[laneStarts_.size() > 1 ? k % lanes : 0] + relative[k];
   if (total >= kWriterFrom && OpenFiles()) {
     // Without a thread the buffers are simply written in turn.
     auto writer = std::make_unique<Writer>();

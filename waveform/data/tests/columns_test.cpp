@@ -410,6 +410,14 @@ TEST_F(ColumnSinkTest, RowsOfAFileBecomeWholeColumns) {
           if (column[static_cast<std::size_t>(p * w + e)] != RowBits(p, specs[k].offset + e) && wrong++ == 0)
             first = p;
       EXPECT_EQ(wrong, 0) << "column " << k << ", first wrong point " << first;
+      // Big columns start on page runs the kernel can keep in large pages: on huge-page
+      // boundaries of their file where each is written in runs of a huge page or more (a load of
+      // few columns), else on 64 KiB ones.
+      if (c.points >= 1'000'000) {
+        std::int64_t at = -1;
+        ASSERT_GE(ClassFileAt(0, sink.Position(static_cast<int>(k)), c.points * w * 8, &at), 0);
+        EXPECT_EQ(at % (&specs == &few ? 2 << 20 : 64 << 10), 0) << "column " << k << " at " << at;
+      }
       // The block extremes are those of a walk over the column in order (the pieces are written
       // on several threads in no order).
       std::unique_ptr<BlockExtremes> got(sink.TakeExtremes(static_cast<int>(k)));
