@@ -42,7 +42,7 @@ constexpr std::size_t kFlushBudgetMost = 16u << 20;
 constexpr std::size_t kColumnWrite = 64u << 10;
 
 std::size_t FlushBudget(std::size_t columns, std::size_t totalWidth) {
-  const std::size_t huge = totalWidth * plat::memory::kHugePage;
+  const std::size_t huge = totalWidth * static_cast<std::size_t>(kHugePage);
   if (huge <= kFlushBudgetMost) return std::max(huge, kFlushBudgetLeast);
   return std::clamp(columns * kColumnWrite, kFlushBudgetLeast, kFlushBudgetMost);
 }
@@ -184,12 +184,11 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   std::vector<std::int64_t> relative(specs_.size());
   laneBytes_.assign(lanes, 0);
   std::vector<std::int64_t> laneAlign(lanes, 0);  // the widest alignment a lane's columns need
+  const bool hugeRuns = flushRows_ * 8 >= kHugePage;  // every write of a column a huge page or more
   for (std::size_t k = 0; k < specs_.size(); ++k) {
     const std::size_t lane = k % lanes;
     const std::int64_t bytes = points * specs_[k].width * 8;
-    const std::int64_t align = bytes >= kHugePage && flushRows_ * 8 >= kHugePage ? kHugePage
-                               : bytes >= kAlignFrom                            ? kAlign
-                                                                                : 0;
+    const std::int64_t align = hugeRuns && bytes >= kHugePage ? kHugePage : bytes >= kAlignFrom ? kAlign : 0;
     if (align > 0) {
       laneBytes_[lane] = RoundUp(laneBytes_[lane], align);
       laneAlign[lane] = std::max(laneAlign[lane], align);
