@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "data/names.h"
 #include "data/probe.h"
 #include "data/storeview.h"
+#include "platform/hugepages.h"
 #include "viewer/messages.h"
 #include "viewer/status.h"
 #include "viewer/text.h"
@@ -678,21 +680,28 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
     const int dataClass = gDataSourceClass[0];
     const std::int64_t pointBytes = complex ? 16 : 8;
     // The values go straight into room reserved at the end of the class file, a buffer at a
-    // time: no array of the whole result is made, filled and then copied there.
-    std::int64_t position = total > 0 ? ReserveClassFileSpace(dataClass, total * pointBytes) : -1;
-    std::vector<double> buffer;
+    // time: no array of the whole result is made, filled and then copied there. A result of a
+    // huge page or more starts on a huge-page boundary of the file and is written a huge page at
+    // a time, as the loaded columns are: the kernel then keeps it in huge pages, and drawing it
+    // again after a pause does not wait for the translation of page after page.
+    constexpr auto kHugePage = static_cast<std::int64_t>(plat::memory::kHugePage);
+    const std::int64_t resultBytes = total * pointBytes;
+    const bool hugeRuns = resultBytes >= kHugePage;
+    const std::int64_t reservedBytes = resultBytes + (hugeRuns ? kHugePage : 0);
+    const std::int64_t reserved = total > 0 ? ReserveClassFileSpace(dataClass, reservedBytes) : -1;
+    const std::int64_t position = reserved >= 0 && hugeRuns ? (reserved + kHugePage - 1) / kHugePage * kHugePage : reserved;
+    const long long writeBlock = hugeRuns ? kHugePage / pointBytes : kExpressionWriteBlock;
+    std::unique_ptr<double, decltype(&std::free)> buffer(nullptr, &std::free);
     if (position >= 0) {
-      try {
-        buffer.resize(static_cast<std::size_t>(kExpressionWriteBlock * (complex ? 2 : 1)));
-      } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(0);
-      }
+      buffer.reset(static_cast<double*>(plat::memory::AllocateHugeBlock(static_cast<std::size_t>(writeBlock * pointBytes),
+                                                                         static_cast<std::size_t>(kHugePage))));
+      if (!buffer) ReportOutOfMemory(0);
     } else if (total > 0 && (dataClass < 0 || dataClass >= gDataClassCount)) {
       ShowViewerError(0, "Invalid data class index %d", dataClass);
     } else if (total > 0) {
       ShowViewerError(0, "Cannot save waveform data to temporary file");
     }
-    if (!buffer.empty()) {
+    if (buffer) {
       bool status = cx.pointCount > 50;
       if (status) ShowStatusText("Calculating expression:\n%s\n%lu points", expression.c_str(),
                                  static_cast<unsigned long>(cx.pointCount));
@@ -704,7 +713,7 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
       bool writeFailed = false;
       auto flush = [&]() {
         if (done > written &&
-            !WriteClassFileAt(dataClass, position + written * pointBytes, buffer.data(), (done - written) * pointBytes))
+            !WriteClassFileAt(dataClass, position + written * pointBytes, buffer.get(), (done - written) * pointBytes))
           writeFailed = true;
         written = done;
       };
@@ -726,8 +735,8 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
             lastShown = now;
           }
         }
-        if (done - written + count > kExpressionWriteBlock) flush();
-        double* into = buffer.data() + (done - written) * (complex ? 2 : 1);
+        if (done - written + count > writeBlock) flush();
+        double* into = buffer.get() + (done - written) * (complex ? 2 : 1);
         if (complex) {
           RunComplexProgram(program, done, count, re, im);
           for (int k = 0; k < count; ++k) {
@@ -772,8 +781,8 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
     }
     // Room the result did not use (an evaluation cut short, a vector the class refused) is given
     // back when nothing was stored behind it since.
-    if (position >= 0 && gDataClasses[dataClass].fileEnd == position + total * pointBytes)
-      gDataClasses[dataClass].fileEnd = result ? position + done * pointBytes : position;
+    if (reserved >= 0 && gDataClasses[dataClass].fileEnd == reserved + reservedBytes)
+      gDataClasses[dataClass].fileEnd = result ? position + done * pointBytes : reserved;
   } else {
     ShowViewerInfo("Error evaluating expression:\n%s\n\nEQNTYPE=%d ERROR#=%d\n\nAnalysis/data type selected: %s",
                    text, 0, cx.errorNumber, AnalysisTypeName(gAnalysisState[0]));

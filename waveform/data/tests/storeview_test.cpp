@@ -168,6 +168,39 @@ TEST_F(StoreViewTest, AnEvaluationCutShortGivesItsRoomInTheClassFileBack) {
   EXPECT_EQ(gDataClasses[0].fileEnd, before + static_cast<std::int64_t>(kBig) * 8);
 }
 
+// A result of a huge page or more starts on a huge-page boundary of its file (only there does the
+// kernel keep it in huge pages) and is written a huge page at a time: its values, the first point
+// DIFF mends afterwards, and the room it keeps, whose start is no boundary here.
+TEST_F(StoreViewTest, BigResultsStartOnAHugePageOfTheirFile) {
+  constexpr std::int64_t kHuge = 2 << 20;
+  constexpr int kHugePoints = static_cast<int>(2 * kHuge / 8) + 1000;  // two whole runs and part of a third
+  AddSet(kHugePoints, "");
+  AddSet(kSmall, "S");
+  const std::int64_t before = gDataClasses[0].fileEnd;
+  ASSERT_NE(before % kHuge, 0);
+  AddStoredDataVector(DataClassFileSize(0) + 8, kHugePoints, "V(LOST)", 0, ANALYSIS_TRANSIENT, 1, 0, xs[0]);
+  EXPECT_TRUE(Eval("V(LOST)*2", xs[0]).empty());
+  EXPECT_EQ(gDataClasses[0].fileEnd, before);
+  boxes.seen.clear();
+
+  std::vector<double> twice = Eval("V(A)*2", xs[0]);
+  ASSERT_EQ(twice.size(), static_cast<std::size_t>(kHugePoints)) << boxes.All();
+  for (int i = 0; i < kHugePoints; ++i) ASSERT_TRUE(Same(as[0][i] * 2, twice[i])) << i;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->filePos % kHuge, 0);
+  std::int64_t at = -1;
+  ASSERT_GE(ClassFileAt(0, last->filePos, static_cast<std::int64_t>(kHugePoints) * 8, &at), 0);
+  EXPECT_EQ(at % kHuge, 0) << at;
+  EXPECT_EQ(gDataClasses[0].fileEnd, last->filePos + static_cast<std::int64_t>(kHugePoints) * 8);
+
+  std::vector<double> slope = Eval("DIFF(V(A))", xs[0]);
+  std::vector<double> few = Eval("DIFF(V(AS))", xs[1]);
+  ASSERT_EQ(slope.size(), static_cast<std::size_t>(kHugePoints)) << boxes.All();
+  ASSERT_EQ(few.size(), static_cast<std::size_t>(kSmall));
+  for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(Same(few[i], slope[i])) << i;
+  EXPECT_FALSE(boxes.Saw("Cannot")) << boxes.All();
+}
+
 }  // namespace
 
 namespace {
