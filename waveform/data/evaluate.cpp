@@ -681,16 +681,14 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
     const std::int64_t pointBytes = complex ? 16 : 8;
     // The values go straight into room reserved at the end of the class file, a buffer at a
     // time: no array of the whole result is made, filled and then copied there. A result of a
-    // huge page or more starts on a huge-page boundary of the file and is written a huge page at
-    // a time, as the loaded columns are: the kernel then keeps it in huge pages, and drawing it
-    // again after a pause does not wait for the translation of page after page.
+    // huge page or more is written a huge page at a time, as a column: the kernel then keeps it
+    // in huge pages, and drawing it again after a pause does not wait for the translation of
+    // page after page.
     constexpr auto kHugePage = static_cast<std::int64_t>(plat::memory::kHugePage);
     const std::int64_t resultBytes = total * pointBytes;
-    const bool hugeRuns = resultBytes >= kHugePage;
-    const std::int64_t reservedBytes = resultBytes + (hugeRuns ? kHugePage : 0);
-    const std::int64_t reserved = total > 0 ? ReserveClassFileSpace(dataClass, reservedBytes) : -1;
-    const std::int64_t position = reserved >= 0 && hugeRuns ? (reserved + kHugePage - 1) / kHugePage * kHugePage : reserved;
-    const long long writeBlock = hugeRuns ? kHugePage / pointBytes : kExpressionWriteBlock;
+    std::int64_t roomStart = -1;
+    const std::int64_t position = total > 0 ? ReserveClassFileColumn(dataClass, resultBytes, &roomStart) : -1;
+    const long long writeBlock = resultBytes >= kHugePage ? kHugePage / pointBytes : kExpressionWriteBlock;
     std::unique_ptr<double, decltype(&std::free)> buffer(nullptr, &std::free);
     if (position >= 0) {
       buffer.reset(static_cast<double*>(plat::memory::AllocateHugeBlock(static_cast<std::size_t>(writeBlock * pointBytes),
@@ -781,8 +779,8 @@ DataVector* EvaluateExpressionToVector(const char* text, DataVector* xVector) {
     }
     // Room the result did not use (an evaluation cut short, a vector the class refused) is given
     // back when nothing was stored behind it since.
-    if (reserved >= 0 && gDataClasses[dataClass].fileEnd == reserved + reservedBytes)
-      gDataClasses[dataClass].fileEnd = result ? position + done * pointBytes : reserved;
+    if (position >= 0 && gDataClasses[dataClass].fileEnd == position + resultBytes)
+      gDataClasses[dataClass].fileEnd = result ? position + done * pointBytes : roomStart;
   } else {
     ShowViewerInfo("Error evaluating expression:\n%s\n\nEQNTYPE=%d ERROR#=%d\n\nAnalysis/data type selected: %s",
                    text, 0, cx.errorNumber, AnalysisTypeName(gAnalysisState[0]));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "data/hooks.h"
 #include "data/probe.h"
 #include "data/storeview.h"
+#include "platform/hugepages.h"
 #include "viewer/messages.h"
 #include "viewer/text.h"
 
@@ -751,6 +753,17 @@ std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes) {
   return pos;
 }
 
+std::int64_t ReserveClassFileColumn(int dataClass, std::int64_t bytes, std::int64_t* roomStart) {
+  if (!ValidClass(dataClass) || bytes < 0) return -1;
+  DataClass& c = gDataClasses[dataClass];
+  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return -1;
+  // (Positions past the lanes are the class file's own offsets.)
+  if (roomStart) *roomStart = c.fileEnd;
+  constexpr auto kHugePage = static_cast<std::int64_t>(plat::memory::kHugePage);
+  if (bytes >= kHugePage) c.fileEnd = (c.fileEnd + kHugePage - 1) / kHugePage * kHugePage;
+  return ReserveClassFileSpace(dataClass, bytes);
+}
+
 int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes) {
   if (!ValidClass(dataClass) || position < 0) return 0;
   DataClass& c = gDataClasses[dataClass];
@@ -945,11 +958,23 @@ int StoreVectorColumn(DataVector* vector) {
   if (SameRows(vector, vector->xVector)) made.push_back(vector->xVector);
   const std::int64_t points = std::max(vector->pointCount, 0);
   const std::int64_t rowBytes = vector->rowBytes;
-  std::vector<std::int64_t> columns, widths;
+  // Each column is gathered a huge page of values at a time (all of it, when it is smaller) and
+  // written so: few writes, and a big column kept in huge pages.
+  struct Column {
+    std::int64_t position, width, at = 0;
+    int file = -1;
+    std::unique_ptr<char, decltype(&std::free)> run{nullptr, &std::free};
+    std::int64_t runBytes = 0, filled = 0, written = 0;
+  };
+  std::vector<Column> columns;
   for (DataVector* v : made) {
-    widths.push_back(v->complex ? 16 : 8);
-    columns.push_back(ReserveClassFileSpace(v->dataClass, points * widths.back()));
-    if (columns.back() < 0) return 0;
+    Column k;
+    k.width = v->complex ? 16 : 8;
+    const std::int64_t bytes = points * k.width;
+    k.position = ReserveClassFileColumn(v->dataClass, bytes);
+    if (k.position < 0) return 0;
+    k.runBytes = std::max<std::int64_t>(k.width, std::min<std::int64_t>(bytes, plat::memory::kHugePage));
+    columns.push_back(std::move(k));
   }
   // The rows lie in the store's own file, which nothing else writes or cuts short. They are read
   // in order a few hundred kilobytes at a time and the values picked from them while they are in
@@ -958,37 +983,49 @@ int StoreVectorColumn(DataVector* vector) {
   std::int64_t rowsAt = 0;
   const int rowsFile = FileAt(c, vector->rowsPos, points * rowBytes, &rowsAt);
   bool ok = rowsFile >= 0;
-  std::vector<int> columnFiles;
-  std::vector<std::int64_t> columnsAt(made.size());
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    columnFiles.push_back(FileAt(c, columns[k], points * widths[k], &columnsAt[k]));
-    ok = ok && columnFiles.back() >= 0;
+  for (Column& k : columns) {
+    k.file = FileAt(c, k.position, points * k.width, &k.at);
+    k.run.reset(static_cast<char*>(plat::memory::AllocateHugeBlock(static_cast<std::size_t>(k.runBytes),
+                                                                    plat::memory::kHugePage)));
+    ok = ok && k.file >= 0 && k.run;
   }
+  auto write = [](Column& k) {
+    const bool written = WriteAllAt(k.file, k.run.get(), k.filled, k.at + k.written);
+    k.written += k.filled;
+    k.filled = 0;
+    return written;
+  };
   const std::int64_t perBlock = std::max<std::int64_t>(1, (256 << 10) / rowBytes);
   std::vector<char> rows(static_cast<std::size_t>(std::min(points, perBlock) * rowBytes));
-  std::vector<char> values(static_cast<std::size_t>(std::min(points, perBlock) * 16));
   for (std::int64_t r = 0; r < points && ok; r += perBlock) {
     const std::int64_t n = std::min(perBlock, points - r);
     if (!ReadAll(rowsFile, rows.data(), n * rowBytes, rowsAt + r * rowBytes)) {
       ok = false;
       break;
     }
-    for (std::size_t k = 0; k < made.size() && ok; ++k) {
-      const std::int64_t width = widths[k];
-      const char* from = rows.data() + made[k]->rowOffset;
-      char* to = values.data();
-      for (std::int64_t i = 0; i < n; ++i, from += rowBytes, to += width)
-        std::memcpy(to, from, static_cast<std::size_t>(width));
-      ok = WriteAllAt(columnFiles[k], values.data(), n * width, columnsAt[k] + r * width);
+    for (std::size_t m = 0; m < columns.size() && ok; ++m) {
+      Column& k = columns[m];
+      const char* from = rows.data() + made[m]->rowOffset;
+      for (std::int64_t i = 0; i < n && ok;) {
+        const std::int64_t take = std::min(n - i, (k.runBytes - k.filled) / k.width);
+        char* to = k.run.get() + k.filled;
+        for (std::int64_t j = 0; j < take; ++j, from += rowBytes, to += k.width)
+          std::memcpy(to, from, static_cast<std::size_t>(k.width));
+        k.filled += take * k.width;
+        i += take;
+        if (k.filled == k.runBytes) ok = write(k);
+      }
     }
   }
+  for (Column& k : columns)
+    if (ok && k.filled > 0) ok = write(k);
   if (!ok) {
     ShowViewerError(0, "Cannot save waveform data to temporary file");
     return 0;
   }
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    made[k]->filePos = columns[k];
-    made[k]->rowBytes = 0;
+  for (std::size_t m = 0; m < made.size(); ++m) {
+    made[m]->filePos = columns[m].position;
+    made[m]->rowBytes = 0;
   }
   return 1;
 }

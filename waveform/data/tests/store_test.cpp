@@ -1,3 +1,4 @@
+#include <cmath>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -96,6 +97,54 @@ TEST_F(DataStoreTest, ComplexValuesRoundTripAndSourceNames) {
   for (int i = 0; i < 300; ++i) AddSourceFileName(("S" + std::to_string(i)).c_str(), 1);
   EXPECT_EQ(AddSourceFileName("S5", 1), 6);
   EXPECT_EQ(gDataClasses[1].sourceCapacity, 384);
+}
+
+// Vectors kept among the rows of their plot get a column when first read, the X vector's with
+// it: the values the rows hold, real and complex, and a column of a huge page or more starts on a
+// huge-page boundary of its file (the kernel keeps it in huge pages only there), whatever room
+// lies before it.
+TEST_F(DataStoreTest, ColumnsMadeFromRowsHoldTheirValuesAndBigOnesStartOnAHugePage) {
+  constexpr std::int64_t kHuge = 2 << 20;
+  for (int points : {1000, static_cast<int>(kHuge / 8) + 777}) {
+    SCOPED_TRACE(points);
+    const std::string n = std::to_string(points);
+    // Rows of TIME, a real V(A) and a complex V(B), after a few bytes that leave the end of the
+    // file off any boundary.
+    std::vector<double> rows(static_cast<std::size_t>(points) * 4);
+    for (int i = 0; i < points; ++i) {
+      rows[4 * i] = i * 1e-9;
+      rows[4 * i + 1] = std::sin(i * 0.01);
+      rows[4 * i + 2] = i;
+      rows[4 * i + 3] = -0.5 * i;
+    }
+    ASSERT_GE(ReserveClassFileSpace(0, 24), 0);
+    const std::int64_t rowsPos = ReserveClassFileSpace(0, static_cast<std::int64_t>(rows.size()) * 8);
+    ASSERT_EQ(WriteClassFileAt(0, rowsPos, rows.data(), static_cast<std::int64_t>(rows.size()) * 8), 1);
+    DataVector* time = AddRowsDataVector(rowsPos, 32, 0, points, ("TIME" + n).c_str(), 0, ANALYSIS_TRANSIENT, 0, 0, nullptr);
+    DataVector* a = AddRowsDataVector(rowsPos, 32, 8, points, ("V(A" + n + ")").c_str(), 0, ANALYSIS_TRANSIENT, 1, 0, time);
+    DataVector* b = AddRowsDataVector(rowsPos, 32, 16, points, ("V(B" + n + ")").c_str(), 0, ANALYSIS_TRANSIENT, 1, 1, time);
+    ASSERT_TRUE(time && a && b);
+    const std::vector<double> as = Values(a);
+    EXPECT_EQ(time->rowBytes, 0);  // made along with V(A)
+    const std::vector<double> ts = Values(time);
+    const auto bs = ComplexValues(b);
+    ASSERT_EQ(as.size(), static_cast<std::size_t>(points));
+    ASSERT_EQ(bs.size(), static_cast<std::size_t>(points));
+    for (int i = 0; i < points; ++i) {
+      ASSERT_EQ(ts[i], rows[4 * i]) << i;
+      ASSERT_EQ(as[i], rows[4 * i + 1]) << i;
+      ASSERT_EQ(bs[i], std::make_pair(rows[4 * i + 2], rows[4 * i + 3])) << i;
+    }
+    for (DataVector* v : {time, a, b}) {
+      const std::int64_t bytes = static_cast<std::int64_t>(points) * (v->complex ? 16 : 8);
+      std::int64_t at = -1;
+      ASSERT_GE(ClassFileAt(0, v->filePos, bytes, &at), 0) << v->name;
+      if (bytes >= kHuge) {
+        EXPECT_EQ(at % kHuge, 0) << v->name;
+      }
+    }
+  }
+  EXPECT_FALSE(boxes.Saw("Cannot")) << boxes.All();
 }
 
 TEST_F(DataStoreTest, TooManyClassesAreCutToNine) {
