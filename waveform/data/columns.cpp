@@ -207,9 +207,8 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
       laneAt[l] = end;
       end += laneBytes_[l];
     }
-    std::int64_t base = ReserveClassFileSpace(dataClass, end + align);
+    const std::int64_t base = ReserveClassFileSpace(dataClass, end, align);
     if (base < 0) return false;
-    if (align > 0) base = RoundUp(base, align);
     for (std::size_t k = 0; k < specs_.size(); ++k) relative[k] += laneAt[k % lanes];
     laneStarts_.assign(1, base);
     laneBytes_.assign(1, end);

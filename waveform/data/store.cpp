@@ -744,24 +744,19 @@ int AppendVectorData(const double* values, int count, int dataClass, DataVector*
   return count;
 }
 
-std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes) {
-  if (!ValidClass(dataClass) || bytes < 0) return -1;
+std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes, std::int64_t align, std::int64_t* roomStart) {
+  if (!ValidClass(dataClass) || bytes < 0 || align < 0) return -1;
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return -1;
-  std::int64_t pos = c.fileEnd;
-  c.fileEnd += bytes;
+  if (roomStart) *roomStart = c.fileEnd;
+  std::int64_t pos = align > 0 ? (c.fileEnd + align - 1) / align * align : c.fileEnd;
+  c.fileEnd = pos + bytes;
   return pos;
 }
 
 std::int64_t ReserveClassFileColumn(int dataClass, std::int64_t bytes, std::int64_t* roomStart) {
-  if (!ValidClass(dataClass) || bytes < 0) return -1;
-  DataClass& c = gDataClasses[dataClass];
-  if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return -1;
-  // (Positions past the lanes are the class file's own offsets.)
-  if (roomStart) *roomStart = c.fileEnd;
   constexpr auto kHugePage = static_cast<std::int64_t>(plat::memory::kHugePage);
-  if (bytes >= kHugePage) c.fileEnd = (c.fileEnd + kHugePage - 1) / kHugePage * kHugePage;
-  return ReserveClassFileSpace(dataClass, bytes);
+  return ReserveClassFileSpace(dataClass, bytes, bytes >= kHugePage ? kHugePage : 0, roomStart);
 }
 
 int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes) {

@@ -117,13 +117,15 @@ int OpenDataClassFile(int dataClass, int report);
 int AppendVectorData(const double* values, int count, int dataClass, DataVector* vector);
 // Bulk loading for the readers: reserve room for values written later at known positions, write
 // them there, and register a vector whose values already lie in the class file.
-std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes);
+// With `align`, the room starts on a multiple of it in the class file (positions past the lanes
+// are the file's own offsets); the room skipped before it stays a hole of the file, and where the
+// reserved room started is put in *roomStart (when given), for a writer that gives the room back.
+std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes, std::int64_t align = 0,
+                                   std::int64_t* roomStart = nullptr);
 // The same for a column written a huge page at a time (every write but the last one a huge page
 // of values): a column of a huge page or more starts on a huge-page boundary of the file, so that
 // the kernel keeps it in huge pages, which a mapping of it takes whole (drawing a long trace
-// reads a little of every page of it; after a pause each small page costs a translation). The
-// room skipped before it stays a hole of the file; where the reserved room started is put in
-// *roomStart (when given), for a writer that gives the room back.
+// reads a little of every page of it; after a pause each small page costs a translation).
 std::int64_t ReserveClassFileColumn(int dataClass, std::int64_t bytes, std::int64_t* roomStart = nullptr);
 int WriteClassFileAt(int dataClass, std::int64_t position, const void* data, std::int64_t bytes);
 // For a bulk writer that writes from a helper thread: a descriptor of its own to the open class
