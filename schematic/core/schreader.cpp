@@ -385,7 +385,16 @@ int ReadSymbolEntry(SymbolRecord* symbol, char* usedName, int usedNameSize, int*
       const int pr = ReadPinsBlock("PINSBLK", n, true, &pins);
       FreeIfNotNull(symbol->pins);
       symbol->pins = pins;
+      const int oldCount = symbol->pinCount;
       symbol->pinCount = pins != nullptr ? n : 0;
+      // Rotated pins read already were one per pin of the list just replaced: with another count
+      // they would be read past their end, so they go and the symbol is reported.
+      if (symbol->secondPins != nullptr && symbol->pinCount != oldCount) {
+        FreeIfNotNull(symbol->secondPins);
+        symbol->secondPins = nullptr;
+        SetLineErrorCode(238);
+        ReportEntry("Invalid symbol pin data found", 234);
+      }
       return pr < 0 ? pr : 1;
     }
     if (TagIs("PINSRBLK")) {

@@ -87,4 +87,18 @@ TEST_F(RegressionTest, ObjectsOfADeletedBlockGoToTheTopLevelCircuit) {
   EXPECT_EQ(gLabelList.head->owner, gBlockList);
 }
 
+// A second pin list after the rotated view's pins: those pins were one per pin of the list it
+// replaces, so they go with it; the symbol is saved with the new pins alone.
+TEST_F(RegressionTest, NewPinListDropsTheRotatedPinsOfTheOldOne) {
+  const std::string saved = OpenSaveOpen("pins-after-rotated-pins.qvc");
+  EXPECT_GE(hook_.Count("Invalid symbol pin data found"), 1);
+  EXPECT_NE(saved.find("<PINSBLK value=4>"), std::string::npos);
+  EXPECT_NE(saved.find("text=D>"), std::string::npos);
+  EXPECT_EQ(saved.find("<PINSRBLK>"), std::string::npos);
+  ASSERT_NE(gPartList.head, nullptr);
+  ASSERT_NE(gPartList.head->symbol, nullptr);
+  EXPECT_EQ(gPartList.head->symbol->pinCount, 4);
+  EXPECT_EQ(gPartList.head->symbol->secondPins, nullptr);
+}
+
 }  // namespace
