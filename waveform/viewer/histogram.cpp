@@ -132,7 +132,9 @@ void ChooseHistogramBins() {
     if (h.binCount > 50) {
       h.binSize *= 1.5;
       grown = true;
-    } else if (!grown && h.sampleCount > 10 && h.binCount < 10 && halvings < 20) {
+    } else if (!grown && h.sampleCount > 10 && h.binCount < 10 && halvings < 20 && std::isnormal(h.binSize / 2)) {
+      // Never halved below the normal numbers: bins of values near zero would shrink to nothing
+      // (a size of 0 makes every edge the same and every count a division by zero).
       h.binSize /= 2;
       ++halvings;
     } else {

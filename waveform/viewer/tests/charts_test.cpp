@@ -1155,6 +1155,18 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   EXPECT_NEAR(NormalAreaFromZero(1.0), .3414, 1e-12);
   EXPECT_NEAR(NormalAreaFromZero(-1.05), (.3414 + .3643) / 2, 1e-12);
   EXPECT_DOUBLE_EQ(NormalAreaFromZero(5), .5);
+  // Eleven values of a constant below the normal numbers: more than ten, so narrower bins are
+  // tried, but never of size 0; the values lie in the middle one of three bins as above.
+  ClearPlot();
+  std::vector<double> tiny(11, 8.1047e-320), index11(11);
+  for (int k = 0; k < 11; ++k) index11[static_cast<std::size_t>(k)] = k;
+  DataVector* x11 = AddDataVector(index11.data(), 11, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* t = AddDataVector(tiny.data(), 11, "TINY", 1, ANALYSIS_OTHER, 0, 0, x11, 0);
+  ASSERT_NE(AddTrace(t, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  EXPECT_GT(gHistogram.binSize, 0);
+  EXPECT_EQ(gHistogram.binCount, 3);
+  EXPECT_EQ(Values(gTraceItems[0]->yVector), (std::vector<double>{0, 11, 0}));
 }
 
 // ---- I-V curves, Monte Carlo format, merging -----------------------------------------------------
