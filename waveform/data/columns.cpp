@@ -50,8 +50,6 @@ std::size_t FlushBudget(std::size_t columns, std::size_t totalWidth) {
 // Loads of at least this many bytes write through the helper thread.
 constexpr std::int64_t kWriterFrom = 64LL << 20;
 
-std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
-
 // Threads that turn a file's rows into columns besides the caller's. The writing is about half the
 // work and each lane takes one write at a time, so more would only crowd the memory bus (and the
 // other programs of the machine).

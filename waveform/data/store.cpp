@@ -749,7 +749,7 @@ std::int64_t ReserveClassFileSpace(int dataClass, std::int64_t bytes, std::int64
   DataClass& c = gDataClasses[dataClass];
   if (c.file < 0 && !OpenDataClassFile(dataClass, 0)) return -1;
   if (roomStart) *roomStart = c.fileEnd;
-  std::int64_t pos = align > 0 ? (c.fileEnd + align - 1) / align * align : c.fileEnd;
+  const std::int64_t pos = align > 0 ? RoundUp(c.fileEnd, align) : c.fileEnd;
   c.fileEnd = pos + bytes;
   return pos;
 }
@@ -842,7 +842,7 @@ bool ReserveClassFileLanes(int dataClass, const std::int64_t* bytes, int count, 
     lanes.push_back(Lane{fd, 0, 0, true});
   }
   constexpr std::int64_t kLaneStep = 64 << 10;
-  std::int64_t position = (c.fileEnd + kLaneStep - 1) / kLaneStep * kLaneStep;
+  std::int64_t position = RoundUp(c.fileEnd, kLaneStep);
   for (int k = 0; k < count; ++k) {
     Lane& l = lanes[taken[static_cast<std::size_t>(k)]];
     struct stat st {};
@@ -853,7 +853,7 @@ bool ReserveClassFileLanes(int dataClass, const std::int64_t* bytes, int count, 
     l.start = position;
     l.bytes = bytes[k];
     starts[k] = position;
-    position += (std::max<std::int64_t>(bytes[k], 1) + kLaneStep - 1) / kLaneStep * kLaneStep;
+    position += RoundUp(std::max<std::int64_t>(bytes[k], 1), kLaneStep);
   }
   c.fileEnd = position;
   return true;

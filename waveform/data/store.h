@@ -5,6 +5,10 @@
 #include <cstdio>
 
 constexpr int MAX_DATA_CLASSES = 9;
+
+// The least multiple of `step` (> 0) that is at least `value` (>= 0): offsets of the class file
+// laid out on boundaries.
+inline std::int64_t RoundUp(std::int64_t value, std::int64_t step) { return (value + step - 1) / step * step; }
 constexpr int ANALYSIS_SLOTS = 10;
 
 enum AnalysisType {

@@ -1155,8 +1155,9 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   EXPECT_NEAR(NormalAreaFromZero(1.0), .3414, 1e-12);
   EXPECT_NEAR(NormalAreaFromZero(-1.05), (.3414 + .3643) / 2, 1e-12);
   EXPECT_DOUBLE_EQ(NormalAreaFromZero(5), .5);
-  // Eleven values of a constant below the normal numbers: more than ten, so narrower bins are
-  // tried, but never of size 0; the values lie in the middle one of three bins as above.
+  // Eleven values of a constant below the normal numbers: more than ten, which asks for narrower
+  // bins, but a bin size is never halved below the normal numbers (towards 0); the values lie in
+  // the middle one of three bins as above.
   ClearPlot();
   std::vector<double> tiny(11, 8.1047e-320), index11(11);
   for (int k = 0; k < 11; ++k) index11[static_cast<std::size_t>(k)] = k;
