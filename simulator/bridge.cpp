@@ -41,6 +41,7 @@
 #include "simulator/runner.h"
 #include "simulator/runs.h"
 #include "simulator/simulate.h"
+#include "simulator/userfile.h"
 
 namespace sim {
 namespace {
@@ -179,7 +180,11 @@ class Bridge {
       return Finish(kBadInput, false);
     }
     if (!MakePaths()) return Finish(kBadInput, false);
+    settings_ = ReadSettings();
     if (!LockNetlist()) return Cancelled();
+    // The time limit covers the whole job once it is this run's turn: reading the netlist's files
+    // and every ngspice run.
+    deadline_ = Now() + settings_.limitSeconds;
     // Results of an earlier run must never pass for this run's: they go before anything else.
     for (const std::string& p : {out_, sav_, opb_, runsFile_}) {
       if (!Remove(p)) {
@@ -189,8 +194,10 @@ class Bridge {
     }
     RemoveRunFiles();
     std::string netlistText, error;
-    if (!ReadWhole(netlistPath_, &netlistText, &error)) {
-      General(true, "Cannot read the netlist file " + netlistPath_ + ": " + error);
+    // Only a regular file of a bounded size is read: a FIFO or a device would never end.
+    if (!ReadUserFile(netlistPath_, kMaxUserFileBytes, &netlistText, &error)) {
+      General(true, error.rfind("is ", 0) == 0 ? "The netlist file " + netlistPath_ + " " + error
+                                               : "Cannot read the netlist file " + netlistPath_ + ": " + error);
       return Finish(kBadInput, true);
     }
     parts_.netlist = SplitLines(netlistText);
@@ -210,15 +217,18 @@ class Bridge {
       decrypted_.push_back(copy);
     std::vector<std::string> ownCopies;
     for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
-    CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices);
-    parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
+    CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices,
+                        [this] { return gCancel != 0 || Now() > deadline_; });
     if (gCancel) return Cancelled();
+    if (Now() > deadline_) return TimedOut();
+    parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());
+    // ngspice would run every line as a command: nothing of it is given to ngspice (the listing says why).
+    if (prepared_.script) return Finish(kFinishedWithErrors, true);
 
-    settings_ = ReadSettings();
     RunPlan plan = PlanRuns(parts_.netlist, prepared_.lines);
     parts_.notices.insert(parts_.notices.end(), plan.notices.begin(), plan.notices.end());
     if (!plan.runs.empty()) return RunMany(plan);
-    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, settings_.limitSeconds, &gCancel, NgspiceConfinement());
+    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, TimeLeft(), &gCancel, NgspiceConfinement());
     if (!run_.written) {
       General(true, run_.error);
       return Finish(kCannotWrite, true);
@@ -322,10 +332,13 @@ class Bridge {
     return ours;
   }
 
+  // The seconds left of the job's time limit (none left: ngspice is stopped at once).
+  double TimeLeft() const { return std::max(0.0, deadline_ - Now()); }
+
   // One run of a netlist at a time: a second run (F9 pressed again) waits for the first to end
   // instead of removing the files the first is writing. false when cancelled while waiting.
   bool LockNetlist() {
-    lock_ = ::open(netlistPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    lock_ = ::open(netlistPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (lock_ < 0) return true;  // reading it fails later, with the reason in the listing
     while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) return true;
@@ -430,7 +443,7 @@ class Bridge {
         Confinement confinement = base;
         confinement.writable = folder.Path();
         confinement.readable.push_back(runFolder_.Path());  // the checked copies of included files
-        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, settings_.limitSeconds, &gCancel, confinement);
+        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, TimeLeft(), &gCancel, confinement);
         o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
         double f = plan.runs[i].fraFrequency;
         for (const RawPlot& p : o.run.plots)
@@ -738,6 +751,7 @@ class Bridge {
   std::string netlistPath_, folder_, out_, sav_, opb_, runsFile_, runsFolder_, runBase_;
   int lock_ = -1;
   double started_ = 0;
+  double deadline_ = 0;  // the end of the job's time limit, on the clock of Now()
   bool hasData_ = false;
   bool hasErrors_ = false;
   bool warnedLandlock_ = false;

@@ -71,6 +71,9 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
   // may not append to a file), their order said after the mark; the constants' plot is told apart
   // by its name. The device vectors saved for the bias are empty in a small-signal plot (its scale
   // is the frequency), and write refuses a plot holding an empty vector.
+  // The files are read as binary raw files, whatever ".options filetype" the netlist sets: the
+  // format of a written file changes none of the results.
+  c.push_back("set filetype=binary");
   c.insert(c.end(), {"foreach vezezu_plot $plots", "setplot $vezezu_plot"});
   if (!netlist.addedVectors.empty()) {
     c.push_back("if length(frequency) > 0");
@@ -101,6 +104,8 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
 
 std::string NetlistCopy(const PreparedNetlist& netlist, const CommandFiles& files) {
   std::vector<std::string> lines = netlist.lines;
+  // ngspice reads the rest of a longer first line as a line of its own, which nobody checked.
+  if (!lines.empty() && lines[0].size() > kTitleBytes) lines[0].resize(kTitleBytes);
   TranslatePassiveModels(&lines);
   std::vector<std::string> commands = BridgeCommands(netlist, files);
   std::size_t at = std::min(netlist.commandsAt, lines.size());

@@ -2,6 +2,7 @@
 
 #include "simulator/dialect.h"
 #include "simulator/text.h"
+#include "simulator/userfile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -69,14 +71,19 @@ struct Problem {
 
 class Copier {
  public:
-  Copier(const std::string& folder, const std::string& runFolder, const std::vector<std::string>& ownCopies)
-      : folder_(folder), runFolder_(runFolder), own_(ownCopies.begin(), ownCopies.end()) {}
+  Copier(const std::string& folder, const std::string& runFolder, const std::vector<std::string>& ownCopies,
+         const std::function<bool()>& stopped)
+      : folder_(folder), runFolder_(runFolder), own_(ownCopies.begin(), ownCopies.end()), stopped_(stopped) {}
 
   // The path of the checked copy of the file name, named in a file of folder near; empty with
   // the reason in *problem when the card naming it must be left out.
   std::string CopyOf(const std::string& name, const std::string& near, int depth, Problem* problem) {
     if (depth > kMaxDepth) {
       *problem = {"is included through more than " + std::to_string(kMaxDepth) + " nested files", name};
+      return {};
+    }
+    if (stopped_ && stopped_()) {
+      *problem = {"was not read: the run was stopped", name};
       return {};
     }
     if (own_.count(name)) return CheckOwnCopy(name, problem) ? name : std::string();
@@ -96,12 +103,15 @@ class Copier {
       *problem = {std::string("cannot be read: ") + std::strerror(lastError), name};
       return {};
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // What the file is, before a byte of it is read: a device would never end, a FIFO never begin.
+    std::string why;
+    if (!CheckUserFile(fd, budget_, &why)) {
       ::close(fd);
-      *problem = {"is no regular file", name};
+      *problem = {why == "is no regular file" ? why : TooMuch(), name};
       return {};
     }
+    struct stat st;
+    ::fstat(fd, &st);
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
     auto done = copies_.find(key);
     if (done != copies_.end()) {
@@ -114,19 +124,23 @@ class Copier {
       return {};
     }
     std::string text;
-    bool read = ReadAll(fd, &text);
+    bool read = ReadUserFile(fd, budget_, &text, &why);
     ::close(fd);
     if (!read) {
-      *problem = {std::string("cannot be read: ") + std::strerror(errno), name};
+      *problem = {why.rfind("is larger", 0) == 0 ? TooMuch() : "cannot be read: " + why, name};
       return {};
     }
-    chain_.insert(key);
+    budget_ -= text.size();
     // The devices of the suite's dialect are rewritten in an included file as in the netlist; the
     // helper subcircuits are numbered apart from the netlist's and from every other file's.
-    // The rewriting takes the first line for a title, which a file included has not.
+    // The rewriting takes the first line for a title, which a file included has not. A file that
+    // holds commands is left out before anything of it is read as cards.
     std::vector<std::string> original = SplitLines(text);
-    original.insert(original.begin(), "*");
     std::string().swap(text);
+    for (std::string& line : original)
+      if (!Checked(line, name, problem)) return {};
+    chain_.insert(key);
+    original.insert(original.begin(), "*");
     DialectTranslation translated = TranslateDialect(original, number_);
     TranslatePassiveModels(&translated.lines);
     number_ += static_cast<int>(translated.lines.size()) + 1;
@@ -173,6 +187,9 @@ class Copier {
       case CommandLine::kStarHash:
         *problem = {"holds a *# line (an ngspice command)", name};
         return false;
+      case CommandLine::kScriptTitle:
+        *problem = {"holds a .title card that makes ngspice read the netlist as commands", name};
+        return false;
       case CommandLine::kNone:
         break;
     }
@@ -181,16 +198,20 @@ class Copier {
     return true;
   }
 
+  // What is said of a file beyond what is left to read of the included files.
+  std::string TooMuch() const {
+    if (budget_ == kMaxUserFileBytes) return TooLarge(kMaxUserFileBytes) + " of the files a netlist includes";
+    return "would take the files the netlist includes beyond " + TooLarge(kMaxUserFileBytes).substr(15);
+  }
+
   // A model copy of the bridge's own: it stays where it is, so it may name no further file.
   bool CheckOwnCopy(const std::string& name, Problem* problem) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string text;
-    bool read = fd >= 0 && ReadAll(fd, &text);
-    if (fd >= 0) ::close(fd);
-    if (!read) {
-      *problem = {std::string("cannot be read: ") + std::strerror(errno), name};
+    std::string text, why;
+    if (!ReadUserFile(name, budget_, &text, &why)) {
+      *problem = {"cannot be read: " + why, name};
       return false;
     }
+    budget_ -= text.size();
     for (std::string& line : SplitLines(text)) {
       if (!Checked(line, name, problem)) return false;
       if (FindIncludeReference(line).found) {
@@ -201,35 +222,33 @@ class Copier {
     return true;
   }
 
-  static bool ReadAll(int fd, std::string* text) {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
+  // Writes the lines a buffer at a time: a large library is never held twice.
   static bool Write(const std::string& path, const std::vector<std::string>& lines) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    std::size_t at = 0;
-    while (at < text.size()) {
-      ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return false;
+    std::string buffer;
+    auto flush = [&] {
+      std::size_t at = 0;
+      while (at < buffer.size()) {
+        ssize_t n = ::write(fd, buffer.data() + at, buffer.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
       }
-      at += static_cast<std::size_t>(n);
+      buffer.clear();
+      return true;
+    };
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+      buffer += lines[i];
+      buffer += '\n';
+      if (buffer.size() >= 65536) ok = flush();
     }
-    return ::close(fd) == 0;
+    ok = ok && flush();
+    int e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && e != 0) errno = e;
+    return ok;
   }
 
   std::string folder_;
@@ -238,6 +257,8 @@ class Copier {
   std::map<std::pair<dev_t, ino_t>, std::string> copies_;
   std::set<std::pair<dev_t, ino_t>> chain_;  // the files being copied, the outermost first
   int number_ = 1000000;                       // the next helper subcircuit number of a copy
+  std::uint64_t budget_ = kMaxUserFileBytes;   // what may still be read of the included files
+  std::function<bool()> stopped_;
 
  public:
   // What rewriting the dialect of the included files said, taken by the caller after each card.
@@ -282,8 +303,9 @@ IncludeReference FindIncludeReference(const std::string& line) {
 }
 
 void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
-                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices) {
-  Copier copier(netlistFolder, runFolder, ownCopies);
+                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
+                         const std::function<bool()>& stopped) {
+  Copier copier(netlistFolder, runFolder, ownCopies, stopped);
   // The title line too: ngspice follows an include there.
   for (std::size_t n = 0; n < lines->size(); ++n) {
     std::string& line = (*lines)[n];

@@ -4,6 +4,7 @@
 // as a copy into the run's private folder, and the include cards name the copies, so a file
 // swapped after the check, or a name ngspice would look up elsewhere, never reaches ngspice.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,13 @@ IncludeReference FindIncludeReference(const std::string& line);
 // the netlist) to name checked copies in runFolder. Relative names are looked up beside the file
 // that names them, then in netlistFolder (where ngspice runs); "~" is the user's home. A card that
 // leads, directly or through further includes, to a file holding ngspice commands (a .CONTROL
-// block or a *# line), to one that cannot be read or is no regular file, to a loop or to includes
-// nested too deep becomes a comment with an error notice. ownCopies are the bridge's own model
-// copies (memory files): they are read and checked where they are, and may include nothing.
+// block, a *# line or a script title), to one that cannot be read or is no regular file, to more
+// than kMaxUserFileBytes of included files in all, to a loop or to includes nested too deep becomes
+// a comment with an error notice. ownCopies are the bridge's own model copies (memory files): they
+// are read and checked where they are, and may include nothing. Once stopped() says so, no further
+// file is read (and the cards left are reported as not read).
 void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
-                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices);
+                         const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
+                         const std::function<bool()>& stopped = {});
 
 }  // namespace sim

@@ -103,51 +103,119 @@ std::vector<std::string> PrintItems(const std::string& text) {
   return items;
 }
 
+// Which lines of a netlist ngspice reads as commands, and where it stops reading, found as ngspice
+// finds them from each line as it is, whatever the bridge thinks the line means.
+struct Layout {
+  std::vector<bool> commands;  // per line: part of a block of commands or a command line
+  std::size_t end = 0;         // the .END card's line, or the line where ngspice stops reading
+  bool stop = false;           // the end is a line beginning "@": ngspice reads nothing from it on
+  bool script = false;         // ngspice would read every line as a command
+  std::vector<Notice> notices;
+};
+
+const char* const kScriptTitle =
+    "ngspice reads a netlist whose title begins *ng_script as a file of commands: the netlist was not given to ngspice";
+
+Layout ReadLayout(const std::vector<std::string>& lines) {
+  Layout layout;
+  layout.commands.assign(lines.size(), false);
+  layout.end = lines.size();
+  if (lines.empty()) return layout;
+  auto note = [&](const Card& card, bool error, const std::string& text) {
+    layout.notices.push_back({static_cast<int>(card.last) + 1, error, text});
+  };
+  auto keep = [&](const Card& card) {
+    for (std::size_t i = card.first; i <= card.last; ++i) layout.commands[i] = true;
+  };
+  // The first line is the title: a file beginning "*ng_script" is a file of commands, and so is
+  // one whose last .title card names such a title (any .title card counts here, so that no reading
+  // of which is the last one lets it through).
+  if (StartsWith(Lower(TrimLeft(lines[0])), "*ng_script") || NgspiceCommandLine(lines[0]) == CommandLine::kScriptTitle) {
+    layout.script = true;
+    layout.notices.push_back({1, true, kScriptTitle});
+  }
+  std::vector<Card> cards = SplitCards(lines);
+  const Card* control = nullptr;  // the open .CONTROL block
+  // ngspice reads on after the .END card, so the blocks there are looked for too.
+  for (std::size_t c = 1; c < cards.size(); ++c) {
+    const Card& card = cards[c];
+    CommandLine kind = NgspiceCommandLine(lines[card.first]);
+    // ngspice takes the title from a .title card wherever it stands, in a block of commands too.
+    if (kind == CommandLine::kScriptTitle) {
+      if (!layout.script) note(card, true, kScriptTitle);
+      layout.script = true;
+      keep(card);
+      continue;
+    }
+    if (kind == CommandLine::kControlStart && !control) {
+      control = &card;
+      note(card, true, "A .CONTROL block (ngspice commands) is not allowed in a netlist: it was not given to ngspice");
+    }
+    if (control) {
+      keep(card);
+      if (kind == CommandLine::kControlEnd) control = nullptr;
+      continue;
+    }
+    if (kind == CommandLine::kControlEnd) {
+      keep(card);
+      continue;
+    }
+    // "*#" starts a command of ngspice's own control language: the suite's own "*#SYSINFO" line
+    // stays a comment quietly, any other is reported.
+    if (kind == CommandLine::kStarHash) {
+      if (Upper(card.text).compare(0, 9, "*#SYSINFO") != 0)
+        note(card, true, "A *# line (an ngspice command) is not allowed in a netlist: it was not given to ngspice");
+      keep(card);
+      continue;
+    }
+    if (layout.end < lines.size()) continue;
+    if (card.text[0] == '@') {
+      layout.end = card.first;
+      layout.stop = true;
+      note(card, false, "ngspice reads nothing from a line beginning with @ on: the rest of the netlist was left out");
+    } else if (strncasecmp(card.text.c_str(), ".end", 4) == 0 &&
+               (card.text.size() == 4 || std::isspace(static_cast<unsigned char>(card.text[4])))) {
+      layout.end = card.first;
+    }
+  }
+  return layout;
+}
+
 class Preparer {
  public:
-  explicit Preparer(const DialectTranslation& netlist) : in_(netlist.lines), definitions_(netlist.definitions) {
-    out_.notices = netlist.notices;
+  Preparer(const DialectTranslation& netlist, const Layout& layout)
+      : in_(netlist.lines), definitions_(netlist.definitions), layout_(layout) {
+    out_.notices = layout.notices;
+    out_.notices.insert(out_.notices.end(), netlist.notices.begin(), netlist.notices.end());
   }
 
   PreparedNetlist Run() {
     out_.lines = in_;
     if (in_.empty()) return out_;
     out_.title = in_[0];
+    out_.script = layout_.script;
     std::vector<Card> cards = SplitCards(in_);
     Survey(cards);
     // ngspice takes a title starting "*ng_script" as the mark of a file of commands.
     if (StartsWith(Lower(TrimLeft(in_[0])), "*ng_script")) out_.lines[0] = "title " + in_[0];
-    std::size_t endLine = in_.size();
+    // ngspice reads the rest of a longer first line as a line of its own.
+    if (out_.lines[0].size() > kTitleBytes) {
+      out_.lines[0].resize(kTitleBytes);
+      out_.notices.push_back({1, false, "The title line is longer than the " + std::to_string(kTitleBytes) +
+                                            " characters ngspice takes for a title: the rest of it was left out"});
+    }
+    // The blocks of commands hold commands of ngspice's own language, which can run any program
+    // and write any file: a netlist is a circuit, never a script, so no block reaches ngspice.
+    // What follows the end is no part of the circuit; ngspice is not given it either.
+    const std::size_t endLine = layout_.end;
+    for (std::size_t i = 1; i < in_.size(); ++i)
+      if (layout_.commands[i] || i > endLine || (i == endLine && layout_.stop)) out_.lines[i] = "* " + in_[i];
     int depth = 0;
-    const Card* control = nullptr;  // the open .CONTROL block
     for (std::size_t c = 1; c < cards.size(); ++c) {
       const Card& card = cards[c];
+      if (card.first >= endLine) break;
+      if (layout_.commands[card.first]) continue;
       char first = card.text[0];
-      // A .CONTROL block holds commands of ngspice's own language, which can run any program and
-      // write any file: a netlist is a circuit, never a script, so no block reaches ngspice. The
-      // block is found as ngspice finds it, from the card's line as it is.
-      CommandLine kind = NgspiceCommandLine(in_[card.first]);
-      if (kind == CommandLine::kControlStart && !control) {
-        control = &card;
-        Note(card, true, "A .CONTROL block (ngspice commands) is not allowed in a netlist: it was not given to ngspice");
-      }
-      if (control) {
-        Comment(card);
-        if (kind == CommandLine::kControlEnd) control = nullptr;
-        continue;
-      }
-      if (kind == CommandLine::kControlEnd) {
-        Comment(card);
-        continue;
-      }
-      // "*#" starts a command of ngspice's own control language: the suite's own "*#SYSINFO" line
-      // stays a comment quietly, any other is reported.
-      if (kind == CommandLine::kStarHash) {
-        if (Upper(card.text).compare(0, 9, "*#SYSINFO") != 0)
-          Note(card, true, "A *# line (an ngspice command) is not allowed in a netlist: it was not given to ngspice");
-        Comment(card);
-        continue;
-      }
       if (first == '*' || first == ' ') continue;
       if (first == '#' || first == ';') {
         Comment(card);
@@ -158,12 +226,6 @@ class Preparer {
       if (first == '.') {
         if (key == ".SUBCKT") ++depth;
         if (key == ".ENDS" && depth > 0) --depth;
-        if (key == ".END") {
-          endLine = card.first;
-          // What follows the end is no part of the circuit; ngspice is not given it either.
-          for (std::size_t i = card.first + 1; i < in_.size(); ++i) out_.lines[i] = "* " + in_[i];
-          break;
-        }
         DotCard(card, key, words);
       } else {
         Element(card, words, depth == 0);
@@ -194,11 +256,11 @@ class Preparer {
   // What the other cards decide: whether saving is limited to named vectors and the AC sweep that
   // a noise analysis runs on.
   void Survey(const std::vector<Card>& cards) {
-    for (std::size_t c = 1; c < cards.size(); ++c) {
+    for (std::size_t c = 1; c < cards.size() && cards[c].first < layout_.end; ++c) {
+      if (layout_.commands[cards[c].first]) continue;
       std::vector<std::string> words = Words(cards[c].text);
       if (words.empty()) continue;
       std::string key = Upper(words[0]);
-      if (key == ".END") break;
       if (key == ".SAVE") {
         for (std::size_t i = 1; i < words.size(); ++i)
           if (!IsSaveOption(Upper(words[i]))) limitedSave_ = true;
@@ -482,11 +544,12 @@ class Preparer {
     // The subcircuits that rewritten devices use stand at the top level, before the end.
     out_.lines.insert(out_.lines.begin() + static_cast<std::ptrdiff_t>(endLine), definitions_.begin(), definitions_.end());
     out_.commandsAt = endLine + definitions_.size();
-    if (endLine == in_.size()) out_.lines.push_back(".end");
+    if (endLine == in_.size() || layout_.stop) out_.lines.push_back(".end");
   }
 
   const std::vector<std::string>& in_;
   const std::vector<std::string>& definitions_;  // the subcircuits the rewritten devices use
+  const Layout& layout_;
   PreparedNetlist out_;
   bool limitedSave_ = false;
   bool multipleRuns_ = false;
@@ -515,8 +578,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) {
-  const DialectTranslation translated = TranslateDialect(netlist);
-  return Preparer(translated).Run();
+  const Layout layout = ReadLayout(netlist);
+  // The commands and what follows the end are no cards: the rewriting of the suite's devices never
+  // reads them (it would take "unset" for a digital part).
+  std::vector<std::string> circuit = netlist;
+  for (std::size_t i = 1; i < circuit.size(); ++i)
+    if (layout.commands[i] || i >= layout.end) circuit[i] = "*";
+  DialectTranslation translated = TranslateDialect(circuit);
+  for (std::size_t i = 1; i < circuit.size() && i < translated.lines.size(); ++i)
+    if (layout.commands[i] || i >= layout.end) translated.lines[i] = netlist[i];
+  return Preparer(translated, layout).Run();
 }
 
 CommandLine NgspiceCommandLine(const std::string& line) {
@@ -529,6 +600,12 @@ CommandLine NgspiceCommandLine(const std::string& line) {
   if (startsNoCase(".control")) return CommandLine::kControlStart;
   if (startsNoCase(".endc")) return CommandLine::kControlEnd;
   if (startsNoCase("*#")) return CommandLine::kStarHash;
+  if (startsNoCase(".title")) {
+    // The title is the text after the card's first word and the blanks that follow it.
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (startsNoCase("*ng_script")) return CommandLine::kScriptTitle;
+  }
   return CommandLine::kNone;
 }
 

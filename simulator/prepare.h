@@ -60,15 +60,24 @@ struct PreparedNetlist {
   bool limitedSave = false;          // a .SAVE card names the vectors to save
   std::vector<std::string> fourier;  // ngspice commands of the .FOUR cards, run on the transient
   std::size_t commandsAt = 0;        // the line before which the bridge's own commands go (the .END)
+  // ngspice would read the whole netlist as commands (its title begins "*ng_script"): it must not
+  // be given to ngspice at all.
+  bool script = false;
 };
 
 PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist);
 
+// ngspice reads at most this many bytes of a netlist's first line as its title: the rest of a
+// longer line is read as a line of its own.
+constexpr std::size_t kTitleBytes = 4000;
+
 // What ngspice makes of a line of a netlist or of a file it includes, whatever the bridge thinks
 // the line means: ngspice compares only the start of the line, without regard to case, so any word
 // beginning ".control" opens a block of commands (closed by any word beginning ".endc", or by the
-// end of the file), and a line beginning "*#" is a command.
-enum class CommandLine { kNone, kControlStart, kControlEnd, kStarHash };
+// end of the file), and a line beginning "*#" is a command. Any word beginning ".title" names the
+// title line (the last one counts), and a title whose text begins "*ng_script" makes ngspice read
+// every line of the file as a command.
+enum class CommandLine { kNone, kControlStart, kControlEnd, kStarHash, kScriptTitle };
 CommandLine NgspiceCommandLine(const std::string& line);
 
 // True when a word of a netlist card can be handed to ngspice's command language as it is: a

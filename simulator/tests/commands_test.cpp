@@ -19,7 +19,7 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   std::vector<std::string> c = BridgeCommands(p, {"/r/bias.raw", "/r"});
   EXPECT_EQ(c, (std::vector<std::string>{
                    ".control", "save all @v1[p] @r1[i] @r1[p]", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)", "echo vezeZu-results",
-                   "foreach vezezu_plot $plots", "setplot $vezezu_plot",
+                   "set filetype=binary", "foreach vezezu_plot $plots", "setplot $vezezu_plot",
                    "if length(frequency) > 0", "unlet @v1[p] @r1[i] @r1[p]", "end", "echo vezeZu-plot $vezezu_plot",
                    "write /r/plot-{$vezezu_plot}.raw", "end",
                    "setplot tran1", "let vezezu_p0_0 = v(1) -i(v1)", "write /r/print-0-0.raw vezezu_p0_0",

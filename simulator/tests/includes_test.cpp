@@ -2,9 +2,11 @@
 // "~" and relative names, deep chains; ngspice gets checked copies only, so a file swapped or
 // planted after the check never reaches it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +171,55 @@ TEST_F(IncludesTest, FilesThatCannotBeFollowedAreLeftOut) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
   }
+}
+
+// What a file is, is known before a byte of it is read: a device never ends and a FIFO never
+// begins, a huge file is not read into memory, and a title that makes ngspice read commands or a
+// block of commands is found before anything of the file is read as cards.
+TEST_F(IncludesTest, FilesThatNeverEndOrHoldCommandsAreLeftOutBeforeTheyAreRead) {
+  ASSERT_EQ(::mkfifo((project_ / "pipe.cir").c_str(), 0600), 0);
+  // A FIFO with a writer that holds it open: a read would wait for ever.
+  int writer = ::open((project_ / "pipe.cir").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  {
+    std::ofstream huge(project_ / "huge.lib");
+  }
+  fs::resize_file(project_ / "huge.lib", std::uintmax_t{6} << 30);  // sparse: nothing is written
+  Write(project_ / "title.lib", std::string(kModel) + "  .TITLE\t*NG_SCRIPT\n");
+  Write(project_ / "unset.lib", std::string(kModel) + ".control\nunset ngdebug\nU1 BUF\n.endc\n");
+  struct Case {
+    const char* card;
+    const char* said;
+  };
+  const Case cases[] = {
+      {".include /dev/zero", "is no regular file"},
+      {".include /dev/urandom", "is no regular file"},
+      {".include pipe.cir", "is no regular file"},
+      {".lib huge.lib tt", "is larger than 256 MB"},
+      {".include title.lib", "holds a .title card that makes ngspice read the netlist as commands"},
+      {".include unset.lib", "holds a .CONTROL block"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<sim::Notice> notices;
+    auto begin = std::chrono::steady_clock::now();
+    std::vector<std::string> lines = Copy(c.card, &notices);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(lines[1], std::string("* ") + c.card);
+    ASSERT_EQ(notices.size(), 1u) << notices.back().text;  // nothing of the file was read as cards
+    EXPECT_TRUE(notices[0].error);
+    EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
+  }
+  ::close(writer);
+  // Once the run is stopped (cancelled, or at its time limit), no further file is read.
+  Write(project_ / "models.lib", kModel);
+  std::vector<std::string> lines = {"title", ".include models.lib", ".END"};
+  std::vector<sim::Notice> notices;
+  sim::CopyCheckedIncludes(&lines, project_.string(), run_.string(), {}, &notices, [] { return true; });
+  EXPECT_EQ(lines[1], "* .include models.lib");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].text.find("was not read: the run was stopped"), std::string::npos) << notices[0].text;
+  EXPECT_TRUE(fs::is_empty(run_));
 }
 
 // What ngspice reads is what was checked: a file swapped after the check, and a "../" name that

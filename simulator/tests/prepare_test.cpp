@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/commands.h"
 #include "simulator/prepare.h"
 
 namespace {
@@ -248,10 +249,10 @@ TEST(PrepareTest, NoCommandOfNgspiceReachesItFromTheNetlist) {
   for (const Notice& n : p.notices) {
     if (n.error && n.text.find("A .CONTROL block (ngspice commands) is not allowed in a netlist") == 0) {
       ++errors;
-      EXPECT_TRUE(n.line == 3 || n.line == 9) << n.line;
+      EXPECT_TRUE(n.line == 3 || n.line == 9 || n.line == 16) << n.line;
     }
   }
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(errors, 3);  // one for each block, the one after the end too
   // An unclosed block runs to the end of the netlist.
   PreparedNetlist open = PrepareNetlist(SplitLines("t\n.control\nshell rm x\nR1 1 0 1\n.end\n"));
   EXPECT_EQ(open.lines[2], "* shell rm x");
@@ -324,6 +325,100 @@ TEST(PrepareTest, MeasureCardsStayInTheCopy) {
   PreparedNetlist p = PrepareNetlist(netlist);
   EXPECT_EQ(p.lines, netlist);
   EXPECT_TRUE(p.notices.empty());
+}
+
+// ngspice takes the text of a .title card (the last one) for the title line, and a title beginning
+// "*ng_script" makes it read every line of the netlist as a command: such a netlist is not run at
+// all, wherever the card stands. Titles that are no script leave the netlist a circuit.
+TEST(PrepareTest, ATitleThatMakesTheNetlistCommandsIsFoundAsNgspiceFindsIt) {
+  struct Form {
+    const char* text;
+    int line;  // the line the error follows; 0: no script
+  };
+  const Form forms[] = {
+      {"RC test\n.title *ng_script\necho LEAKED\nV1 1 0 1\n.END\n", 2},
+      {"RC\n.title harmless\nV1 1 0 1\n.title *ng_script\n.END\n", 4},
+      {"RC\n.title *ng_script\nV1 1 0 1\n.title harmless\n.END\n", 2},
+      {"RC\n  \t.TITLE\t  *NG_SCRIPT more\nV1 1 0 1\n.END\n", 2},
+      {"RC\n.titles\r*Ng_Script\nV1 1 0 1\n.END\n", 2},
+      {"RC\nV1 1 0 1\n.END\n.title *ng_script\n", 4},
+      {"RC\nV1 1 0 1\n.control\n.title *ng_script\n.endc\n.END\n", 4},
+      {"*ng_script\necho LEAKED\n.END\n", 1},
+      {" *NG_SCRIPT\necho LEAKED\n.END\n", 1},
+      {".title *ng_script\necho LEAKED\n.END\n", 1},
+      {"RC\n.title ng_script\nV1 1 0 1\n.END\n", 0},
+      {"RC\n.title x *ng_script\nV1 1 0 1\n.END\n", 0},
+      {"RC\n* .title *ng_script\nV1 1 0 1\n.END\n", 0},
+      {"RC\n.title*ng_script\nV1 1 0 1\n.END\n", 0},
+      {"RC ng_script\nV1 1 0 1\n.END\n", 0},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.text);
+    PreparedNetlist p = PrepareNetlist(SplitLines(f.text));
+    EXPECT_EQ(p.script, f.line != 0);
+    int errors = 0;
+    for (const Notice& n : p.notices) {
+      if (n.text.find("*ng_script") == std::string::npos) continue;
+      ++errors;
+      EXPECT_TRUE(n.error);
+      EXPECT_EQ(n.line, f.line);
+      EXPECT_NE(n.text.find("was not given to ngspice"), std::string::npos) << n.text;
+    }
+    EXPECT_EQ(errors, f.line != 0 ? 1 : 0);
+    // Whatever happens to the run, no line of the copy is such a title.
+    for (std::size_t i = 1; i < p.lines.size(); ++i)
+      EXPECT_NE(sim::NgspiceCommandLine(p.lines[i]), sim::CommandLine::kScriptTitle) << p.lines[i];
+  }
+}
+
+// ngspice reads at most a few thousand bytes of the first line as the title and the rest as a line
+// of its own, where a block of commands would open; and it reads nothing from a line beginning "@"
+// on, where the bridge's own commands would never be read.
+TEST(PrepareTest, TheLinesNgspiceSplitsOrStopsAtAreReadAsItReadsThem) {
+  std::string netlist = std::string(5000, 'T') + ".control\necho LEAKED\n.endc\nV1 1 0 1\nR1 1 0 1k\n.OP\n.END\n";
+  PreparedNetlist p = PrepareNetlist(SplitLines(netlist));
+  EXPECT_EQ(p.lines[0], std::string(sim::kTitleBytes, 'T'));
+  ASSERT_FALSE(p.notices.empty());
+  EXPECT_EQ(p.notices[0].line, 1);
+  EXPECT_NE(p.notices[0].text.find("The title line is longer"), std::string::npos) << p.notices[0].text;
+  // The copy ngspice gets never holds a longer first line, whatever was written into it since.
+  p.lines[0] = ".include \"" + std::string(6000, 'x') + "\"";
+  std::string copy = sim::NetlistCopy(p, {"/run/bias.raw", "/run"});
+  EXPECT_LE(copy.find('\n'), sim::kTitleBytes);
+
+  PreparedNetlist stop = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.OP\n  @ stop\nR2 1 0 1k\n.END\n"));
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{"t", "V1 1 0 1", "R1 1 0 1k", ".OP", "*   @ stop", "* R2 1 0 1k",
+                                                  "* .END", ".end"}));
+  EXPECT_EQ(stop.commandsAt, 4u);  // before the line where ngspice stops reading
+  ASSERT_EQ(stop.notices.size(), 1u);
+  EXPECT_EQ(stop.notices[0].line, 5);
+  EXPECT_FALSE(stop.notices[0].error);
+}
+
+// A block of commands is one card for the bridge as for ngspice: after the end too it gets its one
+// error line, and nothing inside it is read as a card ("unset" is no digital part).
+TEST(PrepareTest, ARefusedBlockIsOneErrorAndNoCards) {
+  struct Form {
+    const char* text;
+    int line;  // the .control line
+    int last;  // the block's last line
+  };
+  const Form forms[] = {
+      {"after end\nr1 1 0 1k\nv1 1 0 1\n.op\n.end\n\n.control\necho HELLO\nshell ls\n.endc\n", 7, 10},
+      {"control with unset\nv1 1 0 dc 1\nr1 1 0 1k\n.op\n.control\nunset ngdebug\nrun\nU1 BUF\n.endc\n.end\n", 5, 9},
+      {"t\nv1 1 0 dc 1\nr1 1 0 1k\n.op\n.end\n.control\nunset ngdebug\nE1 1 0 MULTIPLY 2\n", 6, 8},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.text);
+    std::vector<std::string> netlist = SplitLines(f.text);
+    PreparedNetlist p = PrepareNetlist(netlist);
+    ASSERT_EQ(p.notices.size(), 1u) << p.notices.back().text;
+    EXPECT_TRUE(p.notices[0].error);
+    EXPECT_EQ(p.notices[0].line, f.line);
+    EXPECT_EQ(p.notices[0].text.rfind("A .CONTROL block", 0), 0u) << p.notices[0].text;
+    for (int i = f.line - 1; i < f.last; ++i) EXPECT_EQ(p.lines[i], "* " + netlist[i]);
+    EXPECT_TRUE(p.devices.size() == 2u) << p.devices.size();  // v1 and r1, nothing of the block
+  }
 }
 
 }  // namespace

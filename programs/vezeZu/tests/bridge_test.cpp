@@ -1,6 +1,7 @@
 // The suite's simulator run as a whole on real ngspice: what it leaves beside the netlist, read by
 // the suite's own readers, what it tells the suite's programs, and how it ends on bad input.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -643,6 +645,7 @@ TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
       {"deep_chain", ".include d0.cir", "in its include d20.cir"},
       {"four_bq", ".FOUR 1k V(out) `touch ran-four_bq`", "cannot be handed to ngspice"},
       {"four_bq1", ".FOUR `touch ran-four_bq1` V(out)", "is no number"},
+      {"title_script", ".title *ng_script", "*ng_script"},
   };
   fs::path home = dir / "home", tmp = dir / "tmp", cases_ = dir / "cases";
   fs::create_directories(home);
@@ -674,8 +677,105 @@ TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
       std::size_t error = listing.find("0*ERROR*: ", echo);
       ASSERT_NE(error, std::string::npos) << listing;
       EXPECT_NE(listing.substr(error, listing.find('\n', error) - error).find(c.said), std::string::npos) << listing;
-      EXPECT_EQ(listing.find("ngspice ran unconfined") == std::string::npos, confined) << listing;
+      // A netlist ngspice would read as commands is not given to ngspice at all.
+      bool script = std::string(c.folder) == "title_script";
+      EXPECT_EQ(listing.find("ngspice ran unconfined") == std::string::npos, confined || script) << listing;
     }
+  }
+}
+
+// Files that never end or never begin: the netlist's includes and the netlist itself are looked at
+// before a byte is read, so a device, a FIFO or a huge file is reported at once and the rest of the
+// circuit runs; and a stop signal ends the bridge whatever it is reading.
+TEST_F(BridgeTest, FilesThatNeverEndOrBlockAreReportedAtOnce) {
+  UsePrivateTmp();
+  ASSERT_EQ(::mkfifo((work_ / "pipe.lib").c_str(), 0600), 0);
+  {
+    std::ofstream huge(work_ / "huge.lib");
+  }
+  fs::resize_file(work_ / "huge.lib", std::uintmax_t{6} << 30);  // sparse: nothing is written
+  const char* cards[] = {".include /dev/zero", ".INC /dev/urandom", ".include pipe.lib", ".LIB huge.lib tt"};
+  std::string text = "never ending\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n";
+  for (const char* card : cards) text += std::string(card) + "\n";
+  WriteFile(work_ / "never.CIR", text + ".TRAN 1E-05 0.001\n.END\n");
+  Listen();
+  auto begin = std::chrono::steady_clock::now();
+  Exit e = Simulate(work_ / "never.CIR", 60);
+  ASSERT_TRUE(e.ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+  std::string listing = ReadFile(work_ / "never.OUT");
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE 1 0\n");  // the circuit itself was simulated
+  for (const char* card : cards) {
+    std::size_t echo = listing.find(std::string(" ") + card + "\n0*ERROR*: The file ");
+    EXPECT_NE(echo, std::string::npos) << card << "\n" << listing;
+  }
+  EXPECT_NE(listing.find("huge.lib is larger than 256 MB"), std::string::npos) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+
+  // A netlist that is a FIFO is no netlist, and is said to be none at once.
+  ASSERT_EQ(::mkfifo((work_ / "pipe.CIR").c_str(), 0600), 0);
+  begin = std::chrono::steady_clock::now();
+  e = Simulate(work_ / "pipe.CIR", 30);
+  ASSERT_TRUE(e.ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+  EXPECT_EQ(e.status, 3);
+  EXPECT_NE(ReadFile(work_ / "pipe.OUT").find("0*ERROR*: The netlist file " + (work_ / "pipe.CIR").string() +
+                                              " is no regular file"),
+            std::string::npos) << ReadFile(work_ / "pipe.OUT");
+
+  // Stopped while it reads the included files: it ends, and keeps nothing.
+  pid_t pid = Spawn(bin_ + "/vezeZu", {(work_ / "never.CIR").string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::kill(pid, SIGTERM);
+  e = Wait(pid, 20);
+  ASSERT_TRUE(e.ended);
+  EXPECT_TRUE(e.status == 6 || e.status == 2) << e.status;
+}
+
+// The time limit is the whole job's: several runs one after another share it, and those that
+// would start after it has passed are stopped at once.
+TEST_F(BridgeTest, TheTimeLimitCoversTheWholeJob) {
+  UsePrivateTmp();
+  WriteFile(dir / "fake-ngspice", "#!/bin/sh\nsleep 0.6\n", true);
+  // The fake starts a program (sleep), which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\nNgspiceTimeLimit=1\n");
+  // Three rounds of runs as many at a time as the machine has cores: more than a second in all,
+  // each run alone well below it.
+  unsigned runs = 3 * std::max(1u, std::thread::hardware_concurrency());
+  std::string values;
+  for (unsigned i = 1; i <= runs; ++i) values += " " + std::to_string(i);
+  WriteFile(work_ / "limit.CIR", "limit\n.PARAM X=1\nV1 1 0 DC {X}\nR1 1 0 1k\n.STEP PARAM X LIST" + values +
+                                      "\n.OP\n.END\n");
+  auto begin = std::chrono::steady_clock::now();
+  Exit e = Simulate(work_ / "limit.CIR", 120);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "limit.OUT");
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60)) << listing;
+  EXPECT_NE(listing.find("failed: ngspice was stopped at the time limit of 1 seconds"), std::string::npos) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// The netlist's options may ask ngspice for text raw files: the files the bridge has ngspice write
+// are binary whatever they ask, and the results are those of a netlist without the option.
+TEST_F(BridgeTest, AnOptionForTextRawFilesLosesNoResults) {
+  UsePrivateTmp();
+  const std::string circuit = "V1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.TRAN 1E-05 0.001\n"
+                              ".PRINT TRAN V(OUT) V(IN)-V(OUT)\n";
+  std::string plain = SimulatedListing("plain", "plain\n" + circuit + ".END\n", 0);
+  std::string table = plain.substr(plain.find(" TIME "));
+  for (const char* option : {".options filetype=ascii", ".OPTION FILETYPE=ASCII", ".options  reltol=1e-3  filetype=ascii"}) {
+    SCOPED_TRACE(option);
+    std::string listing = SimulatedListing("ascii", std::string("ascii\n") + option + "\n" + circuit + ".END\n", 0);
+    EXPECT_EQ(listing.find("text values"), std::string::npos) << listing;
+    ASSERT_NE(listing.find(" TIME "), std::string::npos) << listing;
+    std::string own = listing.substr(listing.find(" TIME "));
+    // The same table as without the option (the run with other tolerances aside).
+    if (std::string(option).find("reltol") == std::string::npos) {
+      EXPECT_EQ(own.substr(0, own.find("\n\n")), table.substr(0, table.find("\n\n")));
+    }
+    EXPECT_TRUE(fs::exists(work_ / "ascii.SAV"));
+    EXPECT_TRUE(fs::exists(work_ / "ascii.OPB"));
   }
 }
 
