@@ -204,6 +204,9 @@ std::string BuildListing(const ListingParts& parts) {
   }
   line(" **** CIRCUIT DESCRIPTION");
   line("");
+  // What is said of the title line comes first: the title itself stands in the heading.
+  for (const Notice& n : parts.notices)
+    if (n.line == 1) line(n.error ? ErrorLine(n.text) : WarningLine(n.text));
   // The netlist as it was given, each card followed by the notes about it. A comment block left
   // open by the netlist is closed, so that the lines after the echo are read.
   bool inBlock = false;

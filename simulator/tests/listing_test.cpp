@@ -101,7 +101,8 @@ TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
   parts.netlist = {"Filter test", "* the comment",        "#REVISION: rev C",     ".AC LIN 10 1 1MEG",
                    ".STEP PARAM R 1 2 1", "#AUTOPLOT AC VDB(OUT)", "/* an open block", "#AUTOPLOT AC VP(OUT)"};
   parts.notices = {{5, true, ".STEP (parameter step) is not supported by ngspice"},
-                   {0, false, "The option -x is not known and was ignored"}};
+                   {0, false, "The option -x is not known and was ignored"},
+                   {1, true, "The file evil.cir holds a .CONTROL block: it was not given to ngspice"}};
   parts.messages = {"0WARNING: Warning: singular matrix"};
   parts.tables = {{"OPERATING POINT", {{"V(OUT)", 1.5}}}};
   parts.dataFileName = "filter.SAV";
@@ -110,6 +111,9 @@ TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
   EXPECT_NE(text.find(" .STEP PARAM R 1 2 1\n0*ERROR*: .STEP (parameter step) is not supported by ngspice\n"),
             std::string::npos);
   EXPECT_NE(text.find("/* an open block\n #AUTOPLOT AC VP(OUT)\n*/\n"), std::string::npos) << text;
+  // What is said of the title line opens the circuit's description.
+  EXPECT_NE(text.find(" **** CIRCUIT DESCRIPTION\n\n0*ERROR*: The file evil.cir holds a .CONTROL block"),
+            std::string::npos) << text;
   EXPECT_NE(text.find(" **** RUN 3 OF A MULTIPLE/PARALLEL SIMULATION\n"), std::string::npos);
   EXPECT_NE(text.find("   V(OUT)                             1.500000E+00\n"), std::string::npos) << text;
   Write("filter.OUT", text);
@@ -124,7 +128,7 @@ TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
   EXPECT_STREQ(i.titleLine, "Filter test");
   EXPECT_STREQ(i.revisionText, "rev C");
   EXPECT_EQ(i.acLinearSweep, 1);
-  EXPECT_EQ(i.errorCount, 1);
+  EXPECT_EQ(i.errorCount, 2);
   EXPECT_EQ(i.warningCount, 2);
   EXPECT_STREQ(i.jobTimeText, "TOTAL JOB TIME                0.25 secs.");
   // The directive inside the netlist's open comment block is not handed on; the data file line
