@@ -66,9 +66,19 @@ class CNewTypeDialog : public CHelpDialog {
   BOOL OnInitDialog() override {
     CHelpDialog::OnInitDialog();
     HWND list = GetDlgItem(kList);
-    for (UINT id : {191u, 190u, 189u}) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).c_str()));
+    // A Word document is offered only where one can be written (the converter is there).
+    InitDocTypeTable();
+    const int word = FindDocTypeRow(DOCTYPE_WORD6);
+    if (word >= 0 && gDocTypeTable[word].canWrite) m_types.push_back({191u, DOCTYPE_WORD6});
+    m_types.push_back({190u, DOCTYPE_RTF});
+    m_types.push_back({189u, DOCTYPE_TEXT});
+    for (const auto& t : m_types) ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(t.first).c_str()));
     ::SendMessage(list, LB_SETCURSEL, 0, 0);
     return TRUE;
+  }
+  // The type chosen.
+  int ChosenType() const {
+    return m_choice >= 0 && m_choice < static_cast<int>(m_types.size()) ? m_types[static_cast<size_t>(m_choice)].second : DOCTYPE_TEXT;
   }
   BOOL OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR* result) override {
     // A double click on a type chooses it.
@@ -89,6 +99,7 @@ class CNewTypeDialog : public CHelpDialog {
   }
   static constexpr int kList = 1018;
   int m_choice = 0;
+  std::vector<std::pair<UINT, int>> m_types;  // the list's entries: string id, document type
 };
 
 }  // namespace
@@ -719,9 +730,8 @@ void CBrowserApp::OnFileNewCommand() {
   if (m_promptForType) {
     CNewTypeDialog dialog(m_pMainWnd);
     if (dialog.DoModal() != IDOK) return;
-    // A "Word 6 Document" is made a text document: Word documents are not written here.
-    type = dialog.m_choice == 1 ? DOCTYPE_RTF : DOCTYPE_TEXT;
-    if (dialog.m_choice == 1) m_forceText = false;
+    type = dialog.ChosenType();
+    if (type != DOCTYPE_TEXT) m_forceText = false;
   } else if (m_forceText || m_commandFile.empty()) {
     type = DOCTYPE_TEXT;
   } else {

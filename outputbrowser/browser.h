@@ -368,6 +368,9 @@ struct FormatBarImages {
 };
 FormatBarImages FormatBarImagesFor(int pixelsPerInch);
 
+// The bars take no keyboard: focus given to one (a click on it) goes to the frame's text.
+void GiveKeyboardToText(const CWnd* bar);
+
 // The second bar of the frame: font name and size boxes and the character and paragraph buttons.
 class CFormatBar : public CWnd {
  public:
@@ -520,6 +523,22 @@ class CBrowserDoc : public CDocument {
   bool Convert(const std::string& input, const char* inputName, const char* format, const char* outputExtension,
                std::string* output, FileError* error);
   bool m_conversionReported = false;
+  // What the rich text read left out (DroppedPart flags): a save says so first, as the file it
+  // writes will be without it.
+  unsigned m_droppedParts = 0;
+  // The document's file as it was when read or last saved here (size, time, identity): a save
+  // that finds it changed since, by another program or another window, asks before replacing it.
+  struct DiskStamp {
+    bool known = false;
+    unsigned long long size = 0, device = 0, inode = 0;
+    long long seconds = 0, nanoseconds = 0;
+    bool operator==(const DiskStamp&) const = default;
+  };
+  static DiskStamp StampOf(const std::string& path);
+  bool AgreesToReplaceChangedFile(const std::string& path);
+  DiskStamp m_diskStamp;
+  // True when the user has been told and wants to save without what the read left out.
+  bool AgreesToDropParts(int type);
   std::unique_ptr<CProgressFile> m_loading;
   std::string m_loadingPath;
 };
@@ -595,6 +614,8 @@ class CBrowserView : public CRichTextView {
   void ResetFirstSearch() { m_firstSearch = true; }
   // The frame's bars follow the selection: one update after the moves a message brings.
   void OnSelectionChanged() override;
+  // Ctrl+End while a long listing is read: the rest is read first, so the end is the file's.
+  void OnBeforeMoveToEnd() override;
   plat::rich::CharFormat m_textFormat, m_richFormat;
   bool m_errorSearchActive = false;
   bool m_warningSearchActive = false;

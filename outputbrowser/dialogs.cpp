@@ -425,7 +425,10 @@ void CChoiceDialog::Layout() {
   }
   const int textWidth = width(m_message, DT_NOPREFIX | DT_EXPANDTABS);
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  const int W = std::max({std::min(textWidth + 3 * m + iconWidth, screenWidth * 5 / 8), width(m_caption, DT_NOPREFIX), row});
+  // A long message is wrapped into lines of a readable length (about 64 characters), and never
+  // wider than five eighths of the screen.
+  const int readable = 64 * std::max(1, static_cast<int>(tm.tmAveCharWidth)) + 3 * m + iconWidth;
+  const int W = std::max({std::min({textWidth + 3 * m + iconWidth, screenWidth * 5 / 8, readable}), width(m_caption, DT_NOPREFIX), row});
   RECT text{0, 0, std::max(1, W - 3 * m - iconWidth), 0};
   DrawText(dc, m_message.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   const int textHeight = static_cast<int>(text.bottom - text.top);

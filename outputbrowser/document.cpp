@@ -196,6 +196,8 @@ BOOL CBrowserDoc::OnNewDocument() {
     }
   }
   ChangeType(type, false);
+  m_droppedParts = 0;
+  m_diskStamp = DiskStamp();
   SetModifiedFlag(FALSE);
   return TRUE;
 }
@@ -220,10 +222,13 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
   }
   m_incomingType = incoming;
   m_conversionReported = false;
+  // Taken before the read, so that a change made while it reads is found too.
+  const DiskStamp stamp = StampOf(path);
   if (!ReadInto(path, &error)) {
     if (!m_conversionReported) ReportSaveLoadException(path, error, false, 61697);
     return FALSE;
   }
+  m_diskStamp = stamp;
   CDocument::SetModifiedFlag(FALSE);
   if (app->m_selectFirstError) {
     if (CBrowserView* view = GetView()) view->SelectFirstError();
@@ -274,7 +279,9 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ClearContents();
     view->ApplyDefaultFormat(false);
     view->SetRichText(doc);
+    m_droppedParts = doc.dropped;
   } else {
+    m_droppedParts = 0;
     ChangeType(m_incomingType, false);
     view->ClearContents();
     view->ApplyDefaultFormat(true);
@@ -412,12 +419,18 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
     ChangeType(type, true);
     target = name;
   }
+  if (!AgreesToDropParts(m_docType) || !AgreesToReplaceChangedFile(target)) {
+    ChangeType(previous, true);
+    return FALSE;
+  }
   if (!OnSaveDocument(target.c_str())) {
     // The previous file is untouched (the new one is written beside it first): nothing to remove.
     ChangeType(previous, true);
     return FALSE;
   }
   if (replace) {
+    m_droppedParts = 0;  // the document's file is now the one written without them
+    m_diskStamp = StampOf(target);
     int chosen = m_docType;
     ChangeType(previous, true);
     ChangeType(chosen, false);
@@ -427,6 +440,51 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
     SetModifiedFlag(wasModified);
   }
   return TRUE;
+}
+
+CBrowserDoc::DiskStamp CBrowserDoc::StampOf(const std::string& path) {
+  DiskStamp stamp;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.known = true;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.device = static_cast<unsigned long long>(st.st_dev);
+  stamp.inode = static_cast<unsigned long long>(st.st_ino);
+  stamp.seconds = static_cast<long long>(st.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool CBrowserDoc::AgreesToReplaceChangedFile(const std::string& path) {
+  // Only the file this document was read from or saved to: another one is the file dialog's to ask about.
+  if (!m_diskStamp.known || GetPathName().empty()) return true;
+  std::error_code failed;
+  if (!std::filesystem::equivalent(path, GetPathName(), failed)) return true;
+  const DiskStamp now = StampOf(path);
+  if (!now.known || now == m_diskStamp) return true;
+  const std::string text = "The file " + path +
+                           " has been changed by another program or window since it was opened here.\n\n"
+                           "Replace it with this document? What was changed there will be lost.";
+  return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool CBrowserDoc::AgreesToDropParts(int type) {
+  // Written as text, a document keeps nothing but its text, which the type's choice says.
+  if (m_droppedParts == 0 || type == DOCTYPE_TEXT || type == DOCTYPE_OEMTEXT) return true;
+  static const struct { unsigned part; const char* name; } kParts[] = {
+      {plat::rich::kHeadersFooters, "headers and footers"},
+      {plat::rich::kFootnotes, "footnotes"},
+      {plat::rich::kComments, "comments"},
+      {plat::rich::kFields, "fields (links, page numbers and the like; their text stays)"},
+      {plat::rich::kTables, "tables (their text stays)"},
+      {plat::rich::kIndexEntries, "index and contents entries"},
+  };
+  std::string list;
+  for (const auto& p : kParts)
+    if (m_droppedParts & p.part) list += std::string("\n    - ") + p.name;
+  const std::string text = "This document has parts that Orvantis File Browser cannot keep:" + list +
+                           "\n\nThe file saved will be without them. Save anyway?";
+  return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool CBrowserDoc::Convert(const std::string& input, const char* inputName, const char* format,

@@ -239,6 +239,14 @@ BOOL CFormatBar::Create(CFrameWnd* frame) {
   return TRUE;
 }
 
+void GiveKeyboardToText(const CWnd* bar) {
+  CFrameWnd* frame = bar->GetParentFrame();
+  CView* view = frame != nullptr ? frame->GetActiveView() : nullptr;
+  if (view == nullptr)
+    if (auto* main = dynamic_cast<CFrameWnd*>(TheMainWindow())) view = main->GetActiveView();
+  if (view != nullptr && view->m_hWnd != nullptr) view->SetFocus();
+}
+
 void CFormatBar::Notify(UINT code, FormatBarNotify* note) {
   note->hdr.hwndFrom = m_hWnd;
   note->hdr.idFrom = kFormatBarId;
@@ -413,6 +421,11 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_DESTROY && app != nullptr) app->RemoveNoticeWindow(m_hWnd);
+  if (msg == WM_SETFOCUS) {
+    // A click on the bar (between or on its buttons) leaves the keyboard with the text.
+    GiveKeyboardToText(this);
+    return 0;
+  }
   if (msg == WM_HELPHITTEST) {
     // The two boxes by their ids (the buttons answer for themselves); 0 elsewhere on the bar.
     POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -441,6 +454,13 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (id == kSizeBoxId && code == CBN_SELCHANGE) {
       TakeChosenEntry(from);
       CommitSize();
+      return 0;
+    }
+    if ((id == kFontBoxId || id == kSizeBoxId) && (code == CBN_SELENDOK || code == CBN_SELENDCANCEL)) {
+      // Enter in a box's field: done with the box, the keyboard back to the text (leaving the box
+      // sends what it holds). Escape first shows the selection's format again, so nothing is sent.
+      if (code == CBN_SELENDCANCEL) SyncBoxes();
+      GiveKeyboardToText(this);
       return 0;
     }
     if ((id == kFontBoxId || id == kSizeBoxId) && code == CBN_CLOSEUP) {

@@ -49,10 +49,14 @@ void CIndentRuler::Update(CBrowserView* view) {
   int tabs[kTabCount] = {};
   for (size_t i = 0; i < p.tabs.size() && i < static_cast<size_t>(kTabCount); ++i) tabs[i] = p.tabs[i];
   const int left = p.leftIndent, first = p.leftIndent + p.firstIndent, right = textWidth - p.rightIndent;
-  // The text starts at the view's left edge plus its format offset.
+  // The text starts at the view's left edge plus its format offset. A ruler docked at the side of
+  // the view lines up with the text; one floating in a window of its own shows the page from its
+  // own left edge (the view is somewhere else on the screen).
   int textLeft = 15;
   RECT viewRect, rulerRect;
-  if (GetWindowRect(view->m_hWnd, &viewRect) && GetWindowRect(m_hWnd, &rulerRect)) textLeft += viewRect.left - rulerRect.left;
+  CFrameWnd* frame = GetParentFrame();
+  const bool floating = frame != nullptr && frame->FloatingWindow(m_hWnd) != nullptr;
+  if (!floating && GetWindowRect(view->m_hWnd, &viewRect) && GetWindowRect(m_hWnd, &rulerRect)) textLeft += viewRect.left - rulerRect.left;
   const bool changed = left != m_left || first != m_first || right != m_right || textWidth != m_textWidth ||
                        page - margins.left != m_pageRight || textLeft != m_textLeft ||
                        !std::equal(tabs, tabs + kTabCount, m_tabs);
@@ -256,6 +260,9 @@ LRESULT CIndentRuler::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CAPTURECHANGED:
       if (Tracking()) EndDrag();
+      return 0;
+    case WM_SETFOCUS:
+      GiveKeyboardToText(this);
       return 0;
     case WM_SYSCOLORCHANGE:
       // The ruler is drawn in the system's colours: drawn again in the new ones.

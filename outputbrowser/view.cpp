@@ -604,4 +604,8 @@ void CBrowserView::FindFromDialog(const std::string& what, bool matchCase) {
   }
 }
 
+void CBrowserView::OnBeforeMoveToEnd() {
+  if (GetDocument() != nullptr && GetDocument()->IsLoading()) GetDocument()->FinishLoading();
+}
+
 }  // namespace lsd

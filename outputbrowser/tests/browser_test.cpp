@@ -216,7 +216,9 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   const rich::Paragraph& last = doc.paragraphs[3];
   EXPECT_FALSE(last.format.bullet);
   EXPECT_EQ(last.format.alignment, rich::kJustify);
-  EXPECT_EQ(last.Text(), "J\x80\xa0x");  // skipped destinations and picture leave nothing
+  // Skipped destinations leave nothing; the picture is kept whole, as one object run.
+  EXPECT_EQ(last.Text(), std::string(rich::kObjectPlaceholder) + "J\x80\xa0x");
+  EXPECT_EQ(last.runs.at(0).object.rfind("{\\pict", 0), 0u);
 }
 
 TEST(RichTextReader, DamagedFilesAreRefused) {
@@ -834,7 +836,8 @@ TEST_F(BrowserDocuments, ANewRichTextDocumentAfterAListingTakesFormats) {
   WriteFile(listing, NumberedLines(5));
   ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
   app_->m_promptForType = true;
-  dialogs_["LISDORN_NEWTYPE_DLG"] = {"select 1018 1; press 1"};
+  // No converter here: the list starts with Rich Text Document.
+  dialogs_["LISDORN_NEWTYPE_DLG"] = {"select 1018 0; press 1"};
   Command(ID_FILE_NEW);
   ASSERT_TRUE(dialogs_["LISDORN_NEWTYPE_DLG"].empty());
   CBrowserView* view = Doc()->GetView();

@@ -134,6 +134,7 @@ struct ChoiceLook {
   int focused = -1;
   std::string caption, message;
   bool contextHelp = false;
+  int averageCharWidth = 0;  // of the text's font
 };
 
 ChoiceLook LookAt(HWND dialog) {
@@ -160,6 +161,13 @@ ChoiceLook LookAt(HWND dialog) {
     look.text = ClientRectOf(dialog, object->m_textStatic);
     GetWindowText(object->m_textStatic, text, sizeof text);
     look.message = text;
+    HDC dc = GetDC(object->m_textStatic);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(object->m_textStatic, WM_GETFONT, 0, 0)));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    look.averageCharWidth = tm.tmAveCharWidth;
+    SelectObject(dc, old);
+    ReleaseDC(object->m_textStatic, dc);
   }
   return look;
 }
@@ -240,7 +248,9 @@ TEST_F(BrowserDialogs, ALongMessageWrapsAndTheDialogGrowsInHeightOnly) {
   EXPECT_EQ(ShowChoiceDialog(sentence, "Wrap", "OK\nCancel", MB_ICONASTERISK, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(ShowChoiceDialog(longText, "Wrap", "OK\nCancel", MB_ICONASTERISK, 0, 1, nullptr, nullptr), 1);
   EXPECT_LE(longLook.client.right, fiveEighths);
-  EXPECT_GE(longLook.client.right, fiveEighths - 1);
+  // Its lines are of a readable length: about 64 characters of the dialog's font, on any screen.
+  EXPECT_GE(longLook.text.right - longLook.text.left, 60 * longLook.averageCharWidth);
+  EXPECT_LE(longLook.text.right - longLook.text.left, 64 * longLook.averageCharWidth);
   EXPECT_GT(longLook.text.bottom - longLook.text.top, 3 * (shortLook.text.bottom - shortLook.text.top));
   EXPECT_GT(longLook.client.bottom, shortLook.client.bottom);
   EXPECT_EQ(longLook.buttons[0].top - longLook.text.bottom, GetSystemMetrics(SM_CXICON) / 2);

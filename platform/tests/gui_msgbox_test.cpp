@@ -1,6 +1,9 @@
 // Message boxes and the open/save dialogs answered by the test hook.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -152,6 +155,34 @@ TEST_F(GuiMsgBoxTest, OpenDialogChecksTheFileAndCanKeepTheFolder) {
   ofn.lStructSize = 4;
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+// The file dialog on screen lists each filter once with its patterns: a name that shows them
+// already ("Rich Text Format (*.rtf)") does not get them a second time, and they are always
+// given as the dialog filters by them.
+TEST(GuiFileDialogOnScreen, EachFilterShowsItsPatternsOnce) {
+  plat::testkit::SetHook(nullptr);
+  MSG m;
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);  // the application exists
+  QStringList shown;
+  QTimer::singleShot(0, [&shown] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+        shown = dialog->nameFilters();
+        dialog->reject();
+      }
+    }
+  });
+  char file[MAX_PATH] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "Rich Text Format (*.rtf)\0*.rtf\0Schematic files(*.qvc)\0*.qvc\0Text\0*.txt;*.out\0"
+                    "Lists (*.lst;*.lib)\0*.lst;*.lib\0All (*.x)\0*.*\0\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(shown, (QStringList{"Rich Text Format (*.rtf)", "Schematic files(*.qvc)", "Text (*.txt *.out)",
+                                "Lists (*.lst *.lib)", "All (*.x) (*.*)"}));
 }
 
 }  // namespace

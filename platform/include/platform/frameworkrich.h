@@ -116,6 +116,9 @@ class CRichTextView : public CView {
   virtual void OnTextChanged() {}
   // Called after the selection or the caret of the rich text moved (by the user or by a call).
   virtual void OnSelectionChanged() {}
+  // Called when a key (Ctrl+End) is about to move the caret to the end of the text: a view whose
+  // text is still coming in completes it first.
+  virtual void OnBeforeMoveToEnd() {}
 
   struct Impl;
 

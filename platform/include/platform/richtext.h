@@ -3,7 +3,7 @@
 // that subset (fonts, sizes, bold, italic, underline, colour, alignment, indents, tabs, bullets).
 // An embedded object ({\object ...}) cannot be activated here: it is kept as the bytes of its
 // group, shown as the picture it stores for that (or a placeholder), and written back exactly as
-// it was read.
+// it was read. A picture in the text ({\pict ...} and the shapes that hold one) is kept the same way.
 // Text is Windows-1252 bytes; a tab is '\t'. Lengths are twips, font sizes half-points.
 #pragma once
 #include <string>
@@ -50,7 +50,7 @@ constexpr const char* kObjectPlaceholder = "[embedded object]";
 struct Run {
   std::string text;
   CharFormat format;
-  std::string object;  // when not empty: the whole {\object ...} group as read; text is the placeholder
+  std::string object;  // when not empty: the whole object or picture group as read; text is the placeholder
   bool operator==(const Run& o) const { return text == o.text && format == o.format && object == o.object; }
 };
 
@@ -65,15 +65,28 @@ struct Paragraph {
   bool operator==(const Paragraph& o) const { return format == o.format && runs == o.runs; }
 };
 
+// Parts of a document that the reader skips because this text has no place for them; a document
+// written back no longer has them.
+enum DroppedPart : unsigned {
+  kHeadersFooters = 1,
+  kFootnotes = 2,
+  kComments = 4,
+  kFields = 8,  // what a field computes; its result is kept as text
+  kTables = 16,  // the table's cells; their text is kept
+  kIndexEntries = 32,
+};
+
 struct Document {
   std::vector<Paragraph> paragraphs;  // at least one after a read
+  unsigned dropped = 0;  // DroppedPart flags of what the read left out
   std::string PlainText(const char* paragraphEnd = "\r\n") const;
   bool operator==(const Document& o) const { return paragraphs == o.paragraphs; }
 };
 
-// The picture an embedded object's group keeps for showing it (its {\result {\pict ...}}): the
-// kind, the picture's bytes and its size as \picw and \pich give it (pixels of a bitmap, hundredths
-// of a millimetre of a metafile), in twips.
+// The picture an embedded object's group keeps for showing it (its {\result {\pict ...}}), or a
+// picture group's own: the kind, the picture's bytes and the size it is shown at, in twips (\picwgoal
+// and \pichgoal where given, else \picw and \pich: pixels of a bitmap, hundredths of a millimetre of
+// a metafile; scaled by \picscalex and \picscaley).
 struct ObjectPicture {
   enum Kind { kPng, kJpeg, kDib, kWindowsMetafile, kEnhancedMetafile };
   Kind kind = kPng;
@@ -93,9 +106,10 @@ constexpr int kMaxGroupDepth = 200;
 
 enum class ReadStatus { kOk, kNotRichText, kTruncated, kTooDeep };
 
-// Reads rich text; control words outside the subset are skipped, as are destinations (pictures,
-// headers, style sheets, information, list labels). A paragraph of a list shows a bullet. An
-// object group in the text is kept whole as an object run. The mark after the last paragraph opens
+// Reads rich text; control words outside the subset are skipped, as are destinations (headers,
+// style sheets, information, list labels), and what they held of the document noted in dropped. A
+// paragraph of a list shows a bullet. An object or picture group in the text is kept whole as an
+// object run. The mark after the last paragraph opens
 // no paragraph of its own. Anything but kOk leaves doc empty.
 ReadStatus Read(const std::string& bytes, Document* doc);
 // Writes the document as rich text that Read gives back equal and other word processors read:

@@ -167,10 +167,26 @@ struct Reader {
     if (word == "fonttbl") { state.destination = kFontTable; state.skip = true; return; }
     if (word == "colortbl") { state.destination = kColorTable; state.skip = true; return; }
     if (word == "pn") { state.destination = kBulletDef; state.skip = true; return; }
-    if (word == "stylesheet" || word == "info" || word == "pict" || word == "object" || word == "header" ||
-        word == "footer" || word == "headerl" || word == "headerr" || word == "footerl" || word == "footerr" ||
-        word == "footnote" || word == "pntext" || word == "listtext" || word == "field" || word == "fldinst" || word == "listtable" ||
-        word == "listoverridetable" || word == "xe" || word == "tc" || word == "rxe" || word == "themedata" ||
+    // Destinations that hold parts of the document this text has no place for: skipped, and noted
+    // so that a save can say what it will not write back.
+    static const struct { const char* word; unsigned part; } kDropped[] = {
+        {"header", kHeadersFooters}, {"footer", kHeadersFooters}, {"headerl", kHeadersFooters},
+        {"headerr", kHeadersFooters}, {"headerf", kHeadersFooters}, {"footerl", kHeadersFooters},
+        {"footerr", kHeadersFooters}, {"footerf", kHeadersFooters}, {"footnote", kFootnotes},
+        {"annotation", kComments}, {"fldinst", kFields}, {"xe", kIndexEntries}, {"tc", kIndexEntries},
+        {"rxe", kIndexEntries}};
+    for (const auto& d : kDropped) {
+      if (word == d.word) {
+        doc->dropped |= d.part;
+        state.skip = true;
+        return;
+      }
+    }
+    // The result of a field ({\fldrslt}) is its text as shown; only its instruction is dropped.
+    // The others are what a reader may leave out: the pictures stood in for by text, labels
+    // this reader makes itself, and writers' bookkeeping.
+    if (word == "stylesheet" || word == "info" || word == "pict" || word == "object" || word == "pntext" ||
+        word == "listtext" || word == "listtable" || word == "listoverridetable" || word == "themedata" ||
         word == "colorschememapping" || word == "latentstyles" || word == "datastore" || word == "generator") {
       state.skip = true;
       return;
@@ -196,6 +212,10 @@ struct Reader {
       return;
     }
     if (state.skip) return;
+    // A table's cells are kept as text: a tab after each cell, a paragraph for each row.
+    if (word == "trowd") doc->dropped |= kTables;
+    if (word == "cell") { doc->dropped |= kTables; Text("\t"); return; }
+    if (word == "row") { doc->dropped |= kTables; NewParagraph(); return; }
     if (word == "par" || word == "line" || word == "sect" || word == "page") { NewParagraph(); return; }
     if (word == "tab") { Text("\t"); return; }
     if (word == "emdash") { Text("\x97"); return; }
@@ -248,18 +268,48 @@ struct Reader {
     // Any other word is outside the subset and changes nothing.
   }
 
-  // Whether the group opening at pos is "{\object" (the word itself, not a longer one).
-  bool IsObjectGroup(size_t at) const {
-    if (in.compare(at, 8, "{\\object") != 0) return false;
-    return at + 8 >= in.size() || !std::isalpha(static_cast<unsigned char>(in[at + 8]));
+  // Whether the group opening at `at` starts with `head` (a word, not the start of a longer one).
+  bool GroupStartsWith(size_t at, const char* head) const {
+    const size_t n = std::strlen(head);
+    if (in.compare(at, n, head) != 0) return false;
+    return at + n >= in.size() || !std::isalpha(static_cast<unsigned char>(in[at + n]));
   }
 
-  // Takes the object group opening at pos, whole and unchanged, as a run; it is only skipped over
-  // (braces, escapes and \bin data as the reader walks them) so that it can be written back as read.
+  // Whether the group opening at `at` is one that is kept whole: an embedded object, or a picture
+  // in the text (a plain {\pict}, the {\*\shppict} of newer writers or its {\nonshppict} stand-in
+  // for older readers, or a drawing shape {\shp} that holds one).
+  bool IsKeptGroup(size_t at) const {
+    return GroupStartsWith(at, "{\\object") || GroupStartsWith(at, "{\\pict") || GroupStartsWith(at, "{\\*\\shppict") ||
+           GroupStartsWith(at, "{\\nonshppict") || GroupStartsWith(at, "{\\shp");
+  }
+
+  // Takes the kept group opening at pos, whole and unchanged, as a run. A picture of newer writers
+  // followed by its stand-in for older readers is one picture: both are taken, with what lies
+  // between them, as one run.
   ReadStatus TakeObject() {
-    size_t start = pos;
+    const size_t start = pos;
+    const bool newPicture = GroupStartsWith(pos, "{\\*\\shppict");
+    size_t end = 0;
+    ReadStatus s = SkipGroup(pos, &end);
+    if (s != ReadStatus::kOk) return s;
+    if (newPicture) {
+      size_t next = end;
+      while (next < in.size() && (in[next] == '\r' || in[next] == '\n' || in[next] == ' ')) ++next;
+      size_t after = 0;
+      if (GroupStartsWith(next, "{\\nonshppict") && SkipGroup(next, &after) == ReadStatus::kOk) end = after;
+    }
+    skipChars = 0;  // a picture is no fallback text of a \u
+    Current().format = para;
+    Current().AppendObject(in.substr(start, end - start), state.chars);
+    pos = end;
+    return ReadStatus::kOk;
+  }
+
+  // Walks the group opening at `from` (braces, escapes and \bin data as the reader walks them) to
+  // just past its closing brace, so that it can be written back as read.
+  ReadStatus SkipGroup(size_t from, size_t* end) const {
     size_t depth = stack.size();
-    size_t p = pos;
+    size_t p = from;
     int open = 0;
     while (p < in.size()) {
       char c = in[p];
@@ -272,10 +322,7 @@ struct Reader {
       if (c == '}') {
         ++p;
         if (--open == 0) {
-          skipChars = 0;  // an object is no fallback text of a \u
-          Current().format = para;
-          Current().AppendObject(in.substr(start, p - start), state.chars);
-          pos = p;
+          *end = p;
           return ReadStatus::kOk;
         }
         continue;
@@ -318,7 +365,7 @@ struct Reader {
       if (c == '{') {
         flush();
         if (stack.size() >= static_cast<size_t>(kMaxGroupDepth)) return ReadStatus::kTooDeep;
-        if (!state.skip && state.destination == kNone && IsObjectGroup(pos)) {
+        if (!state.skip && state.destination == kNone && IsKeptGroup(pos)) {
           ReadStatus s = TakeObject();
           if (s != ReadStatus::kOk) return s;
           continue;
@@ -537,16 +584,22 @@ std::string Write(const Document& doc) {
 }
 
 bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
-  // The picture of the result: "{\pict" inside "{\result", at any depth below it.
-  size_t result = group.find("{\\result");
-  if (result == std::string::npos) return false;
-  size_t at = group.find("{\\pict", result);
+  // An object's picture is the one of its result ("{\pict" inside "{\result", at any depth below
+  // it); a picture in the text is its group's first.
+  size_t from = 0;
+  if (group.compare(0, 8, "{\\object") == 0) {
+    from = group.find("{\\result");
+    if (from == std::string::npos) return false;
+  }
+  size_t at = group.find("{\\pict", from);
   if (at == std::string::npos) return false;
   at += 6;
   if (at < group.size() && std::isalpha(static_cast<unsigned char>(group[at]))) return false;  // a longer word
   ObjectPicture p;
   bool known = false;
   long width = 0, height = 0;
+  long goalWidth = 0, goalHeight = 0;  // twips, when the writer gave the size it is shown at
+  long scaleX = 100, scaleY = 100;      // percent of that size
   int depth = 0;  // groups inside the picture's own ({\*\blipuid ...}) hold no picture data
   std::string hex;
   while (at < group.size()) {
@@ -587,6 +640,10 @@ bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
     else if (word == "emfblip") p.kind = ObjectPicture::kEnhancedMetafile, known = true;
     else if (word == "picw" && hasParam) width = param;
     else if (word == "pich" && hasParam) height = param;
+    else if (word == "picwgoal" && hasParam) goalWidth = param;
+    else if (word == "pichgoal" && hasParam) goalHeight = param;
+    else if (word == "picscalex" && hasParam && param > 0) scaleX = std::min(param, 10000L);
+    else if (word == "picscaley" && hasParam && param > 0) scaleY = std::min(param, 10000L);
     else if (word == "bin" && hasParam && param > 0) {
       const size_t n = std::min(static_cast<size_t>(param), group.size() - at);
       p.bytes.append(group, at, n);
@@ -599,12 +656,17 @@ bool ReadObjectPicture(const std::string& group, ObjectPicture* picture) {
     auto nibble = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(static_cast<unsigned char>(h)) - 'a' + 10); };
     for (size_t i = 0; i + 1 < hex.size(); i += 2) p.bytes += static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
   }
-  if (!known || p.bytes.empty() || width <= 0 || height <= 0) return false;
+  if (!known || p.bytes.empty() || (width <= 0 && goalWidth <= 0) || (height <= 0 && goalHeight <= 0)) return false;
   // A bitmap's size is in pixels (96 to the inch); a metafile's in hundredths of a millimetre.
   const bool metafile = p.kind == ObjectPicture::kWindowsMetafile || p.kind == ObjectPicture::kEnhancedMetafile;
   auto twips = [metafile](long v) { return static_cast<int>(std::min<long long>(metafile ? v * 1440LL / 2540 : v * 15LL, 31680 * 20)); };
-  p.widthTwips = std::max(1, twips(width));
-  p.heightTwips = std::max(1, twips(height));
+  // The size it is shown at, where the writer gave one, scaled as the writer scaled it.
+  auto shown = [](long goal, long natural, long scale) {
+    const long long v = (goal > 0 ? goal : natural) * static_cast<long long>(scale) / 100;
+    return static_cast<int>(std::clamp<long long>(v, 1, 31680 * 20));
+  };
+  p.widthTwips = shown(goalWidth, twips(width), scaleX);
+  p.heightTwips = shown(goalHeight, twips(height), scaleY);
   *picture = std::move(p);
   return true;
 }

@@ -69,12 +69,15 @@ QTextCharFormat ToQt(const rich::CharFormat& f) {
   return q;
 }
 
-rich::CharFormat FromQt(const QTextCharFormat& q) {
+// A format that names no face or size (Qt gives such a one to text typed where a paragraph's own
+// format was taken away, a list's for one) shows in the document's default font: it is read as that.
+rich::CharFormat FromQt(const QTextCharFormat& q, const rich::CharFormat& base) {
   rich::CharFormat f;
   f.face = q.hasProperty(kFaceProperty) ? FromQ(q.stringProperty(kFaceProperty))
-                                         : (q.fontFamilies().toStringList().isEmpty() ? f.face : FromQ(q.fontFamilies().toStringList().first()));
+                                         : (q.fontFamilies().toStringList().isEmpty() ? base.face : FromQ(q.fontFamilies().toStringList().first()));
   f.halfPoints = q.hasProperty(kHalfPointsProperty) ? q.intProperty(kHalfPointsProperty)
-                                                      : std::max(1, static_cast<int>(q.fontPointSize() * 2 + 0.5));
+                 : q.fontPointSize() > 0           ? std::max(1, static_cast<int>(q.fontPointSize() * 2 + 0.5))
+                                                   : base.halfPoints;
   f.bold = q.fontWeight() >= QFont::DemiBold;
   f.italic = q.fontItalic();
   f.underline = q.fontUnderline();
@@ -300,6 +303,9 @@ class AcceleratorFilter : public QObject {
     Qt::KeyboardModifiers mods = key->modifiers();
     UINT vk = plat::gui::VirtualKeyFromQt(key->key(), mods);
     if (vk == 0) return false;
+    // Ctrl+End goes to the end of the whole text: a view still being filled completes it first.
+    if (vk == VK_END && (mods & Qt::ControlModifier) != 0)
+      if (auto* view = dynamic_cast<CRichTextView*>(CWnd::FromHandle(view_))) view->OnBeforeMoveToEnd();
     bool alt = (mods & Qt::AltModifier) != 0;
     plat::gui::SetModifierState((mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0, alt);
     MSG msg{view_, static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, 1, 0, {0, 0}};
@@ -651,12 +657,12 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
       if (q.hasProperty(kObjectProperty) && q.isImageFormat()) {
         // A shown picture is one character per object (a copy of it pasted beside holds the same).
         const QByteArray group = q.property(kObjectProperty).toByteArray();
-        for (long i = from; i < to; ++i) p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q));
+        for (long i = from; i < to; ++i) p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q, m_impl->plainFormat));
         continue;
       }
       const std::string text = FromQ(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
       if (!q.hasProperty(kObjectProperty)) {
-        p.Append(text, FromQt(q));
+        p.Append(text, FromQt(q, m_impl->plainFormat));
         continue;
       }
       // Text typed next to an object takes on its format, and a placeholder the user cut into is
@@ -665,10 +671,10 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
       const std::string placeholder = rich::kObjectPlaceholder;
       size_t at = 0;
       for (size_t hit; (hit = text.find(placeholder, at)) != std::string::npos; at = hit + placeholder.size()) {
-        p.Append(text.substr(at, hit - at), FromQt(q));
-        p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q));
+        p.Append(text.substr(at, hit - at), FromQt(q, m_impl->plainFormat));
+        p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q, m_impl->plainFormat));
       }
-      p.Append(text.substr(at), FromQt(q));
+      p.Append(text.substr(at), FromQt(q, m_impl->plainFormat));
     }
     doc.paragraphs.push_back(std::move(p));
   }
@@ -1060,7 +1066,7 @@ void CRichTextView::SetDefaultCharFormat(const rich::CharFormat& format, bool ap
 rich::CharFormat CRichTextView::GetSelectionCharFormat() const {
   QTextEdit* e = m_impl->editor;
   if (m_impl->plainMode) return m_impl->plainFormat;
-  return e ? FromQt(e->textCursor().charFormat()) : rich::CharFormat();
+  return e ? FromQt(e->textCursor().charFormat(), m_impl->plainFormat) : rich::CharFormat();
 }
 
 void CRichTextView::SetSelectionCharFormat(const rich::CharFormat& format) {
@@ -1077,7 +1083,7 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
   QTextCursor c = e->textCursor();
   if (!c.hasSelection()) {
     // The format that typing at the caret takes.
-    rich::CharFormat f = FromQt(c.charFormat());
+    rich::CharFormat f = FromQt(c.charFormat(), m_impl->plainFormat);
     change(f);
     c.setCharFormat(ToQt(f));
     e->setTextCursor(c);
@@ -1107,7 +1113,7 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
                              static_cast<int>(QTextFormat::ImageWidth), static_cast<int>(QTextFormat::ImageHeight)})
           if (q.hasProperty(property)) object.setProperty(property, q.property(property));
       }
-      pieces.push_back({from, to, FromQt(q), object});
+      pieces.push_back({from, to, FromQt(q, m_impl->plainFormat), object});
     }
   QTextCursor edit(d);
   edit.beginEditBlock();

@@ -204,7 +204,14 @@ bool Run(OPENFILENAME* ofn, bool save) {
       for (const auto& f : filters) {
         QStringList pats;
         for (const auto& p : f.patterns) pats << ToQ(p);
-        names << ToQ(f.name) + QStringLiteral(" (") + pats.join(QLatin1Char(' ')) + QLatin1Char(')');
+        // A name that shows its patterns already ("Rich Text Format (*.rtf)") keeps them once; the
+        // dialog filters by the parenthesised patterns at the end either way.
+        const QString shown = QStringLiteral("(") + pats.join(QLatin1Char(' ')) + QLatin1Char(')');
+        QString name = ToQ(f.name).trimmed();
+        QString compact = name;
+        compact.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (compact.endsWith(shown)) names << name.left(name.size() - shown.size()) + shown;
+        else names << name + QLatin1Char(' ') + shown;
       }
       if (!names.isEmpty()) {
         dialog.setNameFilters(names);

@@ -2,7 +2,9 @@
 // controls) as Qt widgets driven by the control messages; they notify their parent with
 // WM_COMMAND as the original controls do.
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -286,6 +288,15 @@ class OwnerDrawnEntries : public QStyledItemDelegate {
 class ComboWidget : public QComboBox {
  public:
   ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
+  void keyPressEvent(QKeyEvent* e) override {
+    // Escape in the field of a box whose list is closed cancels the choice: the owner learns it.
+    if (e->key() == Qt::Key_Escape && isEditable() && IsLive(hwnd_) && !hwnd_->suppressNotify &&
+        (view() == nullptr || !view()->isVisible())) {
+      HandlerGuard guard;
+      Notify(hwnd_, CBN_SELENDCANCEL);
+    }
+    QComboBox::keyPressEvent(e);
+  }
   void showPopup() override {
     if (IsLive(hwnd_)) {
       HandlerGuard guard;
@@ -428,6 +439,13 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
           if (!IsLive(h) || h->suppressNotify) return;
           HandlerGuard guard;
           Notify(h, CBN_EDITCHANGE);
+        });
+        // Enter in the field ends the choice as Enter in the list does: the owner learns it and
+        // may take what the field holds.
+        QObject::connect(cb->lineEdit(), &QLineEdit::returnPressed, cb, [h]() {
+          if (!IsLive(h) || h->suppressNotify) return;
+          HandlerGuard guard;
+          Notify(h, CBN_SELENDOK);
         });
       }
       return cb;

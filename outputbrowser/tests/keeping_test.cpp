@@ -1,0 +1,486 @@
+// Nothing of a rich-text document is lost: pictures in the text as other word processors write
+// them are shown and written back byte for byte; what the reader has no place for is named before a
+// save writes the file without it; a file changed on disk since it was read is not replaced
+// unasked; text typed after a click on the bars or in the size box reaches the text in its size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outputbrowser/browser.h"
+#include "platform/richtext.h"
+#include "platform/testinput.h"
+#include "platform/testkit.h"
+#include "platform/winexport.h"
+#include "platform/wingdi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace rich = plat::rich;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+fs::path Fixture(const char* name) { return fs::path(OUTPUTBROWSER_FIXTURES) / name; }
+
+std::vector<std::string> KeptGroups(const rich::Document& doc) {
+  std::vector<std::string> groups;
+  for (const rich::Paragraph& p : doc.paragraphs)
+    for (const rich::Run& r : p.runs)
+      if (!r.object.empty()) groups.push_back(r.object);
+  return groups;
+}
+
+// A PNG of 2 × 1 pixels as hex, for pictures written by hand.
+constexpr char kTinyPng[] =
+    "89504e470d0a1a0a0000000d4948445200000002000000010802000000"
+    "7b40e85d0000000c4944415478da63f8cfc0f01f0005fe02fe0d7f8c"
+    "3e0000000049454e44ae426082";
+
+TEST(RichTextKeeping, PicturesInTheTextAreKeptWholeAndShownAtTheirSize) {
+  const std::string plain = std::string("{\\pict\\pngblip\\picw2\\pich1\\picwgoal300\\pichgoal150 ") + kTinyPng + "}";
+  const std::string newer = std::string("{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv }}}\\picscalex50\\picscaley200"
+                                        "\\picw2\\pich1\\picwgoal300\\pichgoal150\\pngblip\n") +
+                            kTinyPng + "}}\n{\\nonshppict{\\pict\\wmetafile8\\picw53\\pich26 0100}}";
+  const std::string alone = std::string("{\\nonshppict{\\pict\\jpegblip\\picw4\\pich2 ffd8ffd9}}");
+  const std::string shape = std::string("{\\shp{\\*\\shpinst\\shpleft0\\shpright300{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw2\\pich1 ") +
+                            kTinyPng + "}}}}{\\shprslt text}}";
+  const std::string bytes = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 a" + plain + "b{\\i " + newer + "}c" + alone + "d" + shape +
+                            "e\\par}";
+  rich::Document doc;
+  ASSERT_EQ(rich::Read(bytes, &doc), rich::ReadStatus::kOk);
+  const std::vector<std::string> groups = KeptGroups(doc);
+  ASSERT_EQ(groups, (std::vector<std::string>{plain, newer, alone, shape}));
+  const std::string p = rich::kObjectPlaceholder;
+  EXPECT_EQ(doc.PlainText(), "a" + p + "b" + p + "c" + p + "d" + p + "e");
+  EXPECT_TRUE(doc.paragraphs[0].runs[3].format.italic);  // the picture in the italic group
+  EXPECT_EQ(doc.dropped, 0u);
+
+  // Each shows the picture it holds (the newer writers' own, not the stand-in), at the size the
+  // writer gave it to be shown at.
+  struct Case { size_t group; rich::ObjectPicture::Kind kind; int width, height; } cases[] = {
+      {0, rich::ObjectPicture::kPng, 300, 150},
+      {1, rich::ObjectPicture::kPng, 150, 300},
+      {2, rich::ObjectPicture::kJpeg, 60, 30},
+      {3, rich::ObjectPicture::kPng, 30, 15},
+  };
+  for (const Case& c : cases) {
+    rich::ObjectPicture picture;
+    ASSERT_TRUE(rich::ReadObjectPicture(groups[c.group], &picture)) << c.group;
+    EXPECT_EQ(picture.kind, c.kind) << c.group;
+    EXPECT_EQ(picture.widthTwips, c.width) << c.group;
+    EXPECT_EQ(picture.heightTwips, c.height) << c.group;
+  }
+  rich::ObjectPicture png;
+  ASSERT_TRUE(rich::ReadObjectPicture(groups[0], &png));
+  EXPECT_EQ(png.bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  // Written back, every group is there as it was read.
+  const std::string written = rich::Write(doc);
+  for (const std::string& g : groups) EXPECT_NE(written.find(g), std::string::npos) << g.substr(0, 40);
+  rich::Document again;
+  ASSERT_EQ(rich::Read(written, &again), rich::ReadStatus::kOk);
+  EXPECT_EQ(KeptGroups(again), groups);
+}
+
+TEST(RichTextKeeping, WhatTheReaderLeavesOutIsNoted) {
+  struct Case { const char* body; unsigned dropped; const char* text; } cases[] = {
+      {"{\\header \\pard head\\par}text", rich::kHeadersFooters, "text"},
+      {"{\\footerr foot}text", rich::kHeadersFooters, "text"},
+      {"text{\\footnote \\pard note}", rich::kFootnotes, "text"},
+      {"text{\\*\\annotation a comment}", rich::kComments, "text"},
+      // A field's result stays as its text; what computes it does not.
+      {"go {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt there}} now", rich::kFields, "go there now"},
+      {"\\trowd\\cellx1000 a\\cell b\\cell\\row\\pard c", rich::kTables, "a\tb\t\r\nc"},
+      {"entry{\\xe {\\v word}}", rich::kIndexEntries, "entry"},
+      {"{\\stylesheet{\\s0 Normal;}}{\\info{\\title t}}\\sa120 plain", 0, "plain"},
+  };
+  for (const Case& c : cases) {
+    rich::Document doc;
+    ASSERT_EQ(rich::Read(std::string("{\\rtf1\\ansi ") + c.body + "}", &doc), rich::ReadStatus::kOk) << c.body;
+    EXPECT_EQ(doc.dropped, c.dropped) << c.body;
+    EXPECT_EQ(doc.PlainText(), c.text) << c.body;
+  }
+}
+
+class KeepingDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lisdorn-keep-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config");
+    fs::create_directories(dir_ / "bus");
+    fs::permissions(dir_ / "bus", fs::perms::owner_all);
+    setenv("ORVANTIS_OFFICE_COMMAND", (dir_ / "no-office").c_str(), 1);
+    setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
+    setenv("ORVANTIS_BUS_DIR", (dir_ / "bus").c_str(), 1);
+    ResetDocTypeTable();
+    plat::testkit::ClearTranscript();
+    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
+      auto queue = dialogs_.find(r.caption);
+      if (r.kind == "dialog" && queue != dialogs_.end() && !queue->second.empty()) {
+        std::string a = queue->second.front();
+        queue->second.pop_front();
+        return a;
+      }
+      if (r.kind == "box") {
+        boxes_.push_back(r.text);
+        if (!boxAnswers_.empty()) {
+          std::string a = boxAnswers_.front();
+          boxAnswers_.pop_front();
+          return a;
+        }
+      }
+      return std::nullopt;
+    });
+    app_ = std::make_unique<CBrowserApp>();
+    ASSERT_TRUE(app_->InitInstance());
+  }
+  void TearDown() override {
+    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
+    app_.reset();
+    plat::testkit::SetHook(nullptr);
+    unsetenv("ORVANTIS_OFFICE_COMMAND");
+    ResetDocTypeTable();
+    fs::remove_all(dir_);
+  }
+  CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
+  // How many pixels of the main window show the colour.
+  long Pixels(COLORREF colour) {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    HBITMAP image = CaptureWindowImage(app_->m_pMainWnd->m_hWnd, FALSE);
+    plat::testkit::ReadBitmapPixels(image, &width, &height, &pixels);
+    DeleteObject(image);
+    return static_cast<long>(std::count(pixels.begin(), pixels.end(), colour));
+  }
+  void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
+  CMainFrame* Frame() { return static_cast<CMainFrame*>(app_->m_pMainWnd); }
+  // File > New, the type chosen by its place in the New dialog's list.
+  void NewDocument(int entry) {
+    app_->m_promptForType = true;
+    dialogs_["LISDORN_NEWTYPE_DLG"] = {"select 1018 " + std::to_string(entry) + "; press 1"};
+    Command(ID_FILE_NEW);
+    ASSERT_TRUE(dialogs_["LISDORN_NEWTYPE_DLG"].empty());
+  }
+  // A key from the keyboard where the keyboard focus is, and what it left in the queue run as the
+  // program's loop runs it.
+  void Key(const std::string& key) {
+    ASSERT_TRUE(plat::testkit::KeyboardKey(app_->m_pMainWnd->m_hWnd, key)) << key;
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (app_->PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    plat::gui::RunDriveLine("idle");
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Key(std::string(1, c));
+  }
+  // A click on a format-bar button, as the mouse gives it.
+  void ClickBarButton(UINT command) {
+    HWND strip = Frame()->m_wndFormatBar.Buttons();
+    RECT r{};
+    ASSERT_TRUE(::SendMessage(strip, TB_GETRECT, command, reinterpret_cast<LPARAM>(&r)));
+    ASSERT_TRUE(plat::testkit::PointerClick(strip, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+  }
+  std::string BoxText(HWND box) {
+    char text[64] = "";
+    ::GetWindowText(box, text, sizeof text);
+    return text;
+  }
+  std::unique_ptr<CBrowserApp> app_;
+  std::map<std::string, std::deque<std::string>> dialogs_;  // answers by dialog template
+  std::deque<std::string> boxAnswers_;
+  std::vector<std::string> boxes_;
+  fs::path dir_;
+};
+
+// A document LibreOffice wrote with three pictures (a red PNG, a JPEG and a green PNG, each as its
+// own picture and a metafile stand-in): all three show; a character typed and a save keep every
+// picture's bytes, and nothing is asked, as nothing is lost.
+TEST_F(KeepingDocuments, PicturesLibreOfficeWroteShowAndAreSavedByteForByte) {
+  const fs::path file = dir_ / "pictures.rtf";
+  fs::copy_file(Fixture("libreoffice-pictures.rtf"), file);
+  rich::Document original;
+  ASSERT_EQ(rich::Read(ReadFile(file), &original), rich::ReadStatus::kOk);
+  const std::vector<std::string> groups = KeptGroups(original);
+  ASSERT_EQ(groups.size(), 3u);
+  for (const std::string& g : groups) {
+    EXPECT_EQ(g.rfind("{\\*\\shppict", 0), 0u);
+    EXPECT_NE(g.find("{\\nonshppict"), std::string::npos);
+  }
+
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CRichTextView* view = Doc()->GetView();
+  const std::string p = rich::kObjectPlaceholder;
+  EXPECT_EQ(view->GetPlainText("|"), "Before " + p + " between " + p + " after.|Second line " + p + " end.");
+  // The red picture, 40 × 30 pixels shown at 94 % of its width; the green circle's ground.
+  EXPECT_GE(Pixels(RGB(255, 0, 0)), 37 * 30 - 40);
+  EXPECT_GE(Pixels(RGB(0, 128, 0)), 200);
+
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, 'X');
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  const std::string saved = ReadFile(file);
+  for (const std::string& g : groups) EXPECT_NE(saved.find(g), std::string::npos) << g.substr(0, 80);
+  rich::Document written;
+  ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(KeptGroups(written), groups);
+  EXPECT_EQ(written.PlainText("|"), "XBefore " + p + " between " + p + " after.|Second line " + p + " end.");
+}
+
+// A document with a plain picture, a header, fields and a table: the picture shows at the size the
+// file gives it and is kept; a save first names what will be lost, and No leaves the file as it
+// was. Once saved so, the document has nothing more to lose.
+TEST_F(KeepingDocuments, ASaveNamesWhatCannotBeKeptBeforeWriting) {
+  const fs::path file = dir_ / "plain.rtf";
+  fs::copy_file(Fixture("plain-picture.rtf"), file);
+  const std::string before = ReadFile(file);
+  rich::Document original;
+  ASSERT_EQ(rich::Read(before, &original), rich::ReadStatus::kOk);
+  const std::vector<std::string> groups = KeptGroups(original);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].rfind("{\\pict\\pngblip", 0), 0u);
+
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  EXPECT_EQ(Pixels(RGB(255, 0, 0)), 80 * 60);  // \picwgoal1200 \pichgoal900: 80 × 60 pixels
+  Doc()->GetView()->SendMessage(WM_CHAR, 'X');
+
+  boxAnswers_ = {"IDNO"};
+  EXPECT_FALSE(Doc()->DoSave(file.c_str(), TRUE));
+  ASSERT_EQ(boxes_.size(), 1u);
+  for (const char* part : {"headers and footers", "fields", "tables"})
+    EXPECT_NE(boxes_[0].find(part), std::string::npos) << part;
+  EXPECT_EQ(boxes_[0].find("footnotes"), std::string::npos);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_TRUE(Doc()->IsModified());
+
+  boxAnswers_ = {"IDYES"};
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(boxes_.size(), 2u);
+  const std::string saved = ReadFile(file);
+  EXPECT_NE(saved.find(groups[0]), std::string::npos);
+  rich::Document written;
+  ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(written.dropped, 0u);
+  EXPECT_EQ(written.PlainText("|"), "XA plain picture " + std::string(rich::kObjectPlaceholder) + " and a link here.|left\tright\t|Last.");
+
+  Doc()->GetView()->SendMessage(WM_CHAR, 'Y');
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(boxes_.size(), 2u);  // nothing more to lose
+}
+
+// Typed after a click on Bold or Bullet, text goes into the document and Return makes a new
+// paragraph, as after a click on the toolbar; a click on the ruler leaves the keyboard there too.
+TEST_F(KeepingDocuments, AClickOnTheBarsLeavesTheKeyboardWithTheText) {
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  ASSERT_TRUE(Doc()->m_richText);
+  view->SetFocus();
+  ClickBarButton(32799);  // Bold
+  Type("abc");
+  ClickBarButton(32777);  // Bullet
+  const bool bullet = view->GetSelectionParaFormat().bullet;
+  Key("Return");
+  Type("d");
+  const RECT ruler = [&] { RECT r{}; ::GetClientRect(Frame()->m_wndRuler.m_hWnd, &r); return r; }();
+  ASSERT_TRUE(plat::testkit::PointerClick(Frame()->m_wndRuler.m_hWnd, POINT{ruler.right - 3, 2}));
+  Type("e");
+  EXPECT_EQ(::GetFocus(), view->m_hWnd);
+  EXPECT_EQ(view->GetPlainText("|"), "abc|de");
+  EXPECT_EQ(view->GetSelectionParaFormat().bullet, bullet);  // Return pressed no button
+  const rich::Document doc = view->GetRichText();
+  ASSERT_FALSE(doc.paragraphs.empty());
+  ASSERT_FALSE(doc.paragraphs[0].runs.empty());
+  EXPECT_TRUE(doc.paragraphs[0].runs[0].format.bold);
+}
+
+// Enter in the size box gives the size to the selection and the keyboard back to the text; Escape
+// gives nothing and shows the selection's size again; either way what is typed next is text.
+TEST_F(KeepingDocuments, EnterInTheSizeBoxAppliesItAndReturnsToTheText) {
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  view->SetFocus();
+  Type("ab");
+  view->SetSel(0, 2);
+  const int before = view->GetSelectionCharFormat().halfPoints;
+  HWND size = Frame()->m_wndFormatBar.SizeBox();
+  struct Case { const char* key; const char* typed; int halfPoints; } cases[] = {
+      {"Escape", "30", before},
+      {"Return", "20", 40},
+  };
+  for (const Case& c : cases) {
+    ::SetFocus(size);
+    ::SetWindowText(size, c.typed);
+    Key(c.key);
+    EXPECT_EQ(::GetFocus(), view->m_hWnd) << c.key;
+    view->SetSel(0, 2);
+    EXPECT_EQ(view->GetSelectionCharFormat().halfPoints, c.halfPoints) << c.key;
+    Frame()->UpdateControlBars();
+    EXPECT_EQ(BoxText(size), std::to_string(c.halfPoints / 2)) << c.key;
+  }
+  view->SetSel(2, 2);
+  Type("XY");
+  EXPECT_EQ(view->GetPlainText("|"), "abXY");
+  EXPECT_EQ(BoxText(size), "20");
+}
+
+// A bullet switched on and off and the paragraphs after it: text typed there is in the document's
+// size, shown so in the size box and saved so.
+TEST_F(KeepingDocuments, TextTypedAfterABulletSwitchedOffKeepsItsSize) {
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  view->SetFocus();
+  Type("abc");
+  Key("Return");
+  ClickBarButton(32777);
+  ClickBarButton(32777);
+  ASSERT_TRUE(plat::testkit::PointerClick(view->m_hWnd, POINT{5, 5}));
+  Key("ctrl+End");
+  Key("Return");
+  Type("xyz");
+  const int size = view->GetSelectionCharFormat().halfPoints;
+  Frame()->UpdateControlBars();
+  const rich::Document doc = view->GetRichText();
+  ASSERT_GE(doc.paragraphs.size(), 2u);
+  const rich::Paragraph& last = doc.paragraphs.back();
+  ASSERT_EQ(last.Text(), "xyz");
+  const rich::CharFormat& first = doc.paragraphs[0].runs.at(0).format;
+  EXPECT_EQ(size, first.halfPoints);
+  EXPECT_EQ(BoxText(Frame()->m_wndFormatBar.SizeBox()), std::to_string(first.halfPoints / 2));
+  ASSERT_EQ(last.runs.size(), 1u);
+  EXPECT_EQ(last.runs[0].format, first);
+  const fs::path file = dir_ / "sizes.rtf";
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  rich::Document saved;
+  ASSERT_EQ(rich::Read(ReadFile(file), &saved), rich::ReadStatus::kOk);
+  EXPECT_EQ(saved.paragraphs.back().Text(), "xyz");
+  EXPECT_EQ(saved.paragraphs.back().runs.at(0).format.halfPoints, first.halfPoints);
+}
+
+// Ctrl+End pressed while a long listing is still being read goes to the end of the file, not of
+// what has been read so far.
+TEST_F(KeepingDocuments, CtrlEndWhileAListingLoadsGoesToTheEndOfTheFile) {
+  std::string big;
+  for (int i = 0; big.size() < (3u << 20); ++i) big += "  .tran data row " + std::to_string(i) + " 1.000e-03 2.000e-03\n";
+  big += "LAST LINE\n";
+  const fs::path listing = dir_ / "big.out";
+  WriteFile(listing, big);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_TRUE(Doc()->IsLoading());
+  CBrowserView* view = Doc()->GetView();
+  Key("ctrl+End");
+  EXPECT_FALSE(Doc()->IsLoading());
+  long start = -1, end = -1;
+  view->GetSel(&start, &end);
+  EXPECT_EQ(start, view->GetTextLength());
+  EXPECT_EQ(end, view->GetTextLength());
+  const std::string text = view->GetPlainText("\n");
+  EXPECT_EQ(text.size(), big.size());
+  EXPECT_EQ(text.substr(text.size() - 10), "LAST LINE\n");
+}
+
+// Without the office converter no Word document can be written: the New dialog offers rich text
+// and text only.
+TEST_F(KeepingDocuments, TheNewDialogOffersOnlyTypesThatCanBeSaved) {
+  NewDocument(1);
+  EXPECT_FALSE(Doc()->m_richText);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  NewDocument(0);
+  EXPECT_TRUE(Doc()->m_richText);
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
+}
+
+// A save finds the file changed on disk since it was read (by another program, or another window
+// that saved it) and asks first: No leaves the other's change, Yes replaces it; a file saved here
+// is not taken for a changed one.
+TEST_F(KeepingDocuments, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
+  struct Case { const char* name; const char* content; bool rich; } cases[] = {
+      {"run.out", "listing line\n", false},
+      {"notes.rtf", "{\\rtf1\\ansi notes\\par}", true},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / c.name;
+    WriteFile(file, c.content);
+    ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+    CBrowserView* view = Doc()->GetView();
+    view->SetSel(0, 0);
+    view->SendMessage(WM_CHAR, 'A');
+    ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE)) << c.name;  // unchanged on disk: no question
+    EXPECT_TRUE(boxes_.empty()) << c.name;
+    view->SendMessage(WM_CHAR, 'B');
+    ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE)) << c.name;  // its own save is no outside change
+    EXPECT_TRUE(boxes_.empty()) << c.name;
+
+    // Another program writes the file anew (a new file put in its place, as editors save).
+    const std::string theirs = c.rich ? "{\\rtf1\\ansi theirs\\par}" : "theirs\n";
+    WriteFile(dir_ / "other", theirs);
+    fs::rename(dir_ / "other", file);
+    view->SendMessage(WM_CHAR, 'C');
+    boxAnswers_ = {"IDNO"};
+    EXPECT_FALSE(Doc()->DoSave(file.c_str(), TRUE)) << c.name;
+    ASSERT_EQ(boxes_.size(), 1u) << c.name;
+    EXPECT_NE(boxes_[0].find("changed"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), theirs) << c.name;
+    // Written in place, even at the same size.
+    const std::string same(ReadFile(file).size(), 'z');
+    { std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << same; }
+    boxAnswers_ = {"IDNO"};
+    EXPECT_FALSE(Doc()->DoSave(file.c_str(), TRUE)) << c.name;
+    EXPECT_EQ(boxes_.size(), 2u) << c.name;
+    boxAnswers_ = {"IDYES"};
+    ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE)) << c.name;
+    EXPECT_EQ(boxes_.size(), 3u) << c.name;
+    EXPECT_EQ(view->GetPlainText("|").substr(0, 3), "ABC") << c.name;
+    EXPECT_NE(ReadFile(file).find("ABC"), std::string::npos) << c.name;
+    boxes_.clear();
+    Doc()->SetModifiedFlag(FALSE);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The document-type fuzz target's compound seeds are files the compound reader walks to their
+// directory: with the converter there, each is told by the streams it lists.
+TEST(CompoundSeeds, TheReaderFindsTheirStreams) {
+  const fs::path seeds = fs::path(OUTPUTBROWSER_FIXTURES) / "../../../fuzz/corpus/document_types";
+  setenv("ORVANTIS_OFFICE_COMMAND", "/bin/true", 1);
+  ResetDocTypeTable();
+  struct Case { const char* name; int type; } cases[] = {
+      {"compound-word", DOCTYPE_WORD6},
+      {"compound-word-summary", DOCTYPE_WORD6_EXTERNAL},
+      {"compound-other", DOCTYPE_TEXT},
+      {"compound-4096", DOCTYPE_WORD6_EXTERNAL},
+      {"compound-loop", DOCTYPE_WORD6},
+      {"compound-libreoffice.doc", DOCTYPE_WORD6_EXTERNAL},
+      {"compound", DOCTYPE_TEXT},  // a signature alone
+  };
+  for (const Case& c : cases) {
+    FileError error;
+    EXPECT_EQ(DetectDocumentType((seeds / c.name).c_str(), &error), c.type) << c.name;
+  }
+  unsetenv("ORVANTIS_OFFICE_COMMAND");
+  ResetDocTypeTable();
+}
+
+}  // namespace
