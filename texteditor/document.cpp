@@ -1,6 +1,8 @@
 // The editor's document: its text buffer, the font it starts its views with, loading and saving
 // with the file's own line ends, and the job status written when a circuit closes.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "texteditor/editor.h"
 
@@ -49,7 +51,14 @@ BOOL CSampleDoc::OnOpenDocument(const char* path) {
   }
   if (!m_xTextBuffer.IsLoading()) OnFileRead(path, TRUE, std::string());
   SetModifiedFlag(FALSE);
+  RememberFile(path);
   return TRUE;
+}
+
+void CSampleDoc::RememberFile(const char* path) {
+  char full[PATH_MAX];
+  m_stampPath = ::realpath(path, full) != nullptr ? full : path;
+  m_stamp = StampOfFile(path);
 }
 
 void CSampleDoc::OnFileRead(const char* path, BOOL complete, const std::string& error) {
@@ -66,6 +75,16 @@ void CSampleDoc::OnFileRead(const char* path, BOOL complete, const std::string& 
 }
 
 BOOL CSampleDoc::OnSaveDocument(const char* path) {
+  // Another editor or program may have changed the file since it was read or saved here: its
+  // work is not replaced unasked.
+  char full[PATH_MAX];
+  const std::string target = ::realpath(path, full) != nullptr ? full : path;
+  if (target == m_stampPath && FileChangedSince(path, m_stamp) &&
+      AskEditorQuestion(0,
+                        "%s\n\nThis file has been changed by another program since it was opened or saved "
+                        "here.\nDo you want to replace it with this text?",
+                        path) != 1)
+    return FALSE;
   std::string why;
   // A save that fails is reported and the document stays modified, so nothing is lost.
   if (!m_xTextBuffer.SaveToFile(path, CRLF_STYLE_AUTOMATIC, TRUE, &why)) {
@@ -73,6 +92,7 @@ BOOL CSampleDoc::OnSaveDocument(const char* path) {
     return FALSE;
   }
   SetModifiedFlag(FALSE);
+  RememberFile(path);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/framework.h"
+#include "platform/files.h"
 #include "platform/frameworktext.h"
 
 namespace ved {
@@ -101,6 +102,12 @@ class CSampleDoc : public CDocument {
   void OnFileRead(const char* path, BOOL complete, const std::string& error);
   CSampleTextBuffer m_xTextBuffer;
   LOGFONT m_lf{};
+
+ private:
+  // The file as this editor last read or wrote it: a save finds when someone else changed it.
+  std::string m_stampPath;
+  FileStamp m_stamp;
+  void RememberFile(const char* path);
 };
 
 class CSampleView : public CTextView {

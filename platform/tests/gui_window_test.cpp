@@ -2,6 +2,7 @@
 // sends, timers, registered messages, scroll bars, painting into the backing image and the pixels
 // a window keeps for it.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontInfo>
@@ -201,6 +202,57 @@ TEST_F(GuiWindowTest, PlacementReadBackIsWhatWasSet) {
   GetWindowPlacement(w, &wp);
   EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
   EXPECT_EQ(wp.rcNormalPosition.left, 50);  // the normal place is kept while maximised
+  DestroyWindow(w);
+}
+
+// A place saved on a larger screen is fitted to the screen the window opens on: never larger than
+// it, moved inside it as little as needed; a place that fits is kept exactly.
+TEST_F(GuiWindowTest, ARestoredPlacementIsFittedToTheScreen) {
+  const int screenWidth = GetSystemMetrics(SM_CXFULLSCREEN), screenHeight = GetSystemMetrics(SM_CYFULLSCREEN);
+  ASSERT_GT(screenWidth, 300);
+  ASSERT_GT(screenHeight, 300);
+  HWND w = CreateWindowEx(0, kClass, "place", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    RECT saved;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 950, 1049 + screenHeight}, {0, 0, 950 < screenWidth ? 950 : screenWidth, screenHeight}},  // taller than the screen
+      {{10, 20, 10 + 2 * screenWidth, 220}, {0, 20, screenWidth, 220}},                                 // wider
+      {{screenWidth + 500, screenHeight + 400, screenWidth + 700, screenHeight + 500},
+       {screenWidth - 200, screenHeight - 100, screenWidth, screenHeight}},                              // beyond it
+      {{-300, -50, -100, 50}, {0, 0, 200, 100}},                                                         // before it
+      {{50, 60, 250, 160}, {50, 60, 250, 160}},                                                          // on it: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.left);
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    wp.showCmd = SW_SHOWNORMAL;
+    wp.rcNormalPosition = c.saved;
+    ASSERT_TRUE(SetWindowPlacement(w, &wp));
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    const bool kept = std::memcmp(&c.saved, &c.expected, sizeof(RECT)) == 0;
+    if (kept) {
+      EXPECT_EQ(r.left, c.expected.left);
+      EXPECT_EQ(r.top, c.expected.top);
+      EXPECT_EQ(r.right, c.expected.right);
+      EXPECT_EQ(r.bottom, c.expected.bottom);
+    } else {
+      // The window and the borders the desktop draws around it lie on the screen, as large as
+      // the screen lets them be (a few pixels of border aside).
+      EXPECT_GE(r.left, 0);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.right, screenWidth);
+      EXPECT_LE(r.bottom, screenHeight);
+      EXPECT_GE(r.right - r.left, c.expected.right - c.expected.left - 16);
+      EXPECT_GE(r.bottom - r.top, c.expected.bottom - c.expected.top - 40);
+    }
+    RECT fitted = c.saved;
+    EXPECT_EQ(FitRectToScreen(&fitted), c.saved.right != c.expected.right || c.saved.top != c.expected.top ? TRUE : FALSE);
+    EXPECT_EQ(fitted.right - fitted.left, c.expected.right - c.expected.left);
+  }
   DestroyWindow(w);
 }
 

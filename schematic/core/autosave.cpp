@@ -86,7 +86,10 @@ void RunPendingAutoSave() {
 }
 
 void AutoSaveNow() {
-  if (!gAutoSaveMode || !gDocumentModified) return;
+  // A document that was never saved has no name of its own yet; a timer never asks for one.
+  if (!gAutoSaveMode || !gDocumentModified || gDocumentUntitled) return;
+  // Nor does it replace what another program wrote to the file: the user's own save asks.
+  if (DocumentFileChangedElsewhere(gDocumentPath)) return;
   HCURSOR previous = SetCursor(gEditorCursors[CURSOR_WAIT]);
   SetStatusPaneText(1, "AUTO SAVE IN PROGRESS...", -1);
   // A failed save has said so itself; the document stays modified and the next tick tries again.

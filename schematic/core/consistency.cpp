@@ -15,6 +15,7 @@
 #include "editing/editstate.h"
 #include "editing/objects.h"
 #include "editing/sheetwindow.h"
+#include "editing/view.h"
 #include "netlist/blocks.h"
 #include "parts/symbols/symboltable.h"
 #include "parts/symbols/transforms.h"
@@ -96,15 +97,14 @@ void ForgetLabel(const NodeLabel* label) {
 }  // namespace
 
 void GetSheetExtents(int sizeCode, int extents[4]) {
-  // Sheet sizes A to E and A4 to A0 in world units (8 units per grid step).
-  static const int kSizes[][2] = {{1100, 850}, {1700, 1100}, {2200, 1700}, {3400, 2200}, {4400, 3400},
-                                  {1169, 827}, {1654, 1169}, {2339, 1654}, {3311, 2339}, {4681, 3311}};
-  const int count = static_cast<int>(sizeof kSizes / sizeof kSizes[0]);
-  const int code = sizeCode >= 0 && sizeCode < count ? sizeCode : 0;
+  // The drawing's own table of sheet sizes and size codes: the page that is drawn is the page
+  // that is checked.
+  int width = 0, height = 0;
+  SheetSizeOf(sizeCode, &width, &height);
   extents[0] = 0;
   extents[1] = 0;
-  extents[2] = kSizes[code][0];
-  extents[3] = kSizes[code][1];
+  extents[2] = width;
+  extents[3] = height;
 }
 
 int CheckPageConsistency() {

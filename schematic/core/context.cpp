@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/documents.h"
+#include "core/schreader.h"
 #include "core/filelinks_data.h"
 #include "core/hierarchy.h"
 #include "core/messages.h"
@@ -33,6 +34,7 @@ struct DocumentContext {
   PageInfo info[MAX_PAGES];
   PageRecord records[MAX_PAGES];
   int modified;
+  int untitled;
 };
 
 DocumentContext gContext = {};
@@ -46,6 +48,7 @@ void SwapWithLive(DocumentContext& context) {
     std::swap(context.records[i], gPageTable[i]);
   }
   std::swap(context.modified, gDocumentModified);
+  std::swap(context.untitled, gDocumentUntitled);
 }
 
 DocumentContext gLevelCache = {};  // one lower hierarchy level, kept so that returning needs no read
@@ -104,6 +107,7 @@ void FreeContextContents(DocumentContext& context) {
   context.symbols = SymbolTable{};
   context.pageCount = 0;
   context.modified = 0;
+  context.untitled = 0;
 }
 
 // The live document copied into context, its unused symbols and file links purged first.
@@ -121,6 +125,7 @@ void KeepLiveIn(DocumentContext& context) {
     context.records[i] = gPageTable[i];
   }
   context.modified = gDocumentModified;
+  context.untitled = gDocumentUntitled;
   context.kept = 1;
 }
 
@@ -177,6 +182,7 @@ void ClearDocumentContext() {
 int RestoreDocumentContext() {
   if (!gContext.kept) return 0;
   BringLive(gContext);
+  ForgetKeptSimulationBlock();  // the program's setup is this document's
   SetDocumentName(gContext.path);
   gIsHierarchyDocument = gSetAsideHierarchyDocument;
   gDocumentSetAside = 0;

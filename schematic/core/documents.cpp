@@ -21,6 +21,7 @@ char gDocumentPath[512];
 CompanionNames gCompanionNames;
 int gLegacyFormat = 0;
 int gSaveBackupPending = 0;
+int gDocumentUntitled = 0;
 char gRecentDocuments[RECENT_DOCUMENT_COUNT][256];
 
 namespace {
@@ -247,7 +248,10 @@ int QuerySaveDocument(HWND window) {
   if (gDocumentModified != 0) {
     result = AskQuestion(2, "Schematic has been modified. Do you want to save?");
     if (result == 1 && gIsHierarchyDocument) EnsureHierarchySymbol(window);
-    if (result == 1 && SaveCurrentDocument(window)) {
+    const int saved = result == 1 ? SaveCurrentDocument(window) : 0;
+    // The name dialog of a document never saved, cancelled: the document is not left.
+    if (saved < 0) return -1;
+    if (saved > 0) {
       RestartAutoSaveTimer(window);
     } else if (result == 1) {
       if (AskWarningQuestion(0,
@@ -266,10 +270,7 @@ int QuerySaveDocument(HWND window) {
 // Saves under the document's name (Save As when it has none), at the top level with no
 // subcircuit open.
 int SaveCurrentDocument(HWND window) {
-  if (gDocumentPath[0] == '\0') {
-    SaveSchematicAs(window);
-    return gDocumentModified == 0 ? 1 : 0;
-  }
+  if (gDocumentPath[0] == '\0' || gDocumentUntitled) return SaveSchematicAs(window);
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
   char path[512];

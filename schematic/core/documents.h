@@ -28,6 +28,9 @@ extern CompanionNames gCompanionNames;
 extern int gLegacyFormat;       // 1 when the document's extension is .SCH or .HSC
 extern int gSaveBackupPending;  // set by the readers; the next save keeps a .bak
 extern int gDocumentModified;   // change counter, defined with the page tables
+// 1 while the document has never been read from or written to a file of its own (New, or the
+// start without a file): its name is only a proposal, so a save asks for the real one.
+extern int gDocumentUntitled;
 
 constexpr int RECENT_DOCUMENT_COUNT = 5;
 constexpr int RECENT_DOCUMENT_FIRST_ID = 115;  // File menu items 115 .. 119
@@ -55,7 +58,8 @@ void CompactRecentDocuments();
 // The save question before a document is left: 1 saved or nothing to save, 0 leave without
 // saving, -1 cancel (or a failed save the user did not accept).
 int QuerySaveDocument(HWND window);
-// Saves the current document under its name (or asks for one): 1 saved, 0 failed.
+// Saves the current document under its name (or asks for one): 1 saved, 0 failed, -1 the name
+// dialog cancelled.
 int SaveCurrentDocument(HWND window);
 // Opens a schematic file: kind 0 plain, 1 hierarchical block, -1 by the extension; 1 or 0.
 int OpenSchematicPath(const char* path, int kind);

@@ -64,6 +64,21 @@ void ReplaceLegacyExtension(char* path, size_t size) {
   ReplaceFileExtension(path, gIsHierarchyDocument || HasExtension(path, ".HSC") ? "HQVC" : "QVC", size);
 }
 
+// The document's file as this editor last read or wrote it (full path and stamp): a save finds
+// when someone else has changed it since.
+FileStamp gDocumentFileStamp;
+char gDocumentFileStampPath[512] = "";
+
+void RememberDocumentFile(const char* path) {
+  GetFullPath(path, gDocumentFileStampPath, sizeof gDocumentFileStampPath);
+  gDocumentFileStamp = StampOfFile(path);
+}
+
+void ForgetDocumentFile() {
+  gDocumentFileStamp = FileStamp{};
+  gDocumentFileStampPath[0] = '\0';
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -124,6 +139,9 @@ void NewSchematic() {
     break;
   }
   SetDocumentName(name);
+  gDocumentUntitled = 1;
+  ForgetDocumentFile();
+  ForgetKeptSimulationBlock();
   ResetSimulationSetup();
   ClearTitleBlock();
   SavePageLists(0);
@@ -132,8 +150,20 @@ void NewSchematic() {
 }
 
 int LoadSchematicByFormat(const char* path, int report, int mode) {
-  if (gLegacyFormat) return ReadLegacySchematic(path, report, mode);
+  // A save of this document that was killed in the middle left its scratch file beside it.
+  if (!gLegacyFormat) RemoveDeadSaveScratch(path, ".tmp");
+  // A temporary read (a hierarchy block) leaves the document's own file as it was remembered.
+  if (mode != 2) {
+    ForgetDocumentFile();
+    ForgetKeptSimulationBlock();
+  }
+  if (gLegacyFormat) {
+    const int legacy = ReadLegacySchematic(path, report, mode);
+    if (legacy && mode != 2) RememberDocumentFile(path);
+    return legacy;
+  }
   const int result = ReadSchematicTextFile(path, report, mode);
+  if (result > 0 && mode != 2) RememberDocumentFile(path);
   // A file whose header was refused (another program's file, a newer format) must not stay the
   // document's name: a Save would replace it with the empty document.
   if (result < 0 && mode != 2) NewSchematic();
@@ -169,6 +199,7 @@ int OpenSchematicFile(const char* path, int kind) {
   char chosen[512];
   CopyText(chosen, path, sizeof chosen);
   const int h = SetDocumentName(chosen);
+  gDocumentUntitled = 0;
   const int block = kind < 0 ? h : (kind == 1 ? 1 : 0);
   gIsHierarchyDocument = 0;
   gBlockFileDocument = 0;
@@ -267,6 +298,17 @@ int SaveSchematicFile(char* path) {
   }
   // The new file is written beside the old one and takes its place only when it is complete:
   // a failed write leaves the previous file whole.
+  // Another editor or program may have changed the file since this one read or wrote it: it is
+  // not replaced unasked.
+  if (DocumentFileChangedElsewhere(path) &&
+      AskWarningQuestion(0,
+                         "%s\n\nThis file has been changed by another program since it was opened or saved "
+                         "here.\nDo you want to replace it with this schematic?",
+                         path) != 1)
+    return 0;
+  // What a save killed before (this editor's or another's) is taken away first; a save still
+  // running elsewhere holds its file locked and keeps it.
+  RemoveDeadSaveScratch(path, ".tmp");
   char temporary[600];
   std::snprintf(temporary, sizeof temporary, "%s.tmpXXXXXX", path);
   const int descriptor = mkstemp(temporary);
@@ -275,6 +317,7 @@ int SaveSchematicFile(char* path) {
     ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
     return 0;
   }
+  if (descriptor >= 0) MarkSaveInProgress(descriptor);
   // Keep the permissions of the file being replaced (mkstemp makes the file private). The new
   // file is written through the descriptor it was made with: its name is never looked up again.
   struct stat old;
@@ -312,11 +355,21 @@ int SaveSchematicFile(char* path) {
     return 0;
   }
   gDocumentModified = 0;
+  RememberDocumentFile(path);
   return 1;
 }
 
+int DocumentFileChangedElsewhere(const char* path) {
+  if (!gDocumentFileStamp.valid) return 0;
+  char full[512];
+  GetFullPath(path, full, sizeof full);
+  return std::strcmp(full, gDocumentFileStampPath) == 0 && FileChangedSince(path, gDocumentFileStamp) ? 1 : 0;
+}
+
 int SaveSchematic(HWND window) {
-  if (gDocumentPath[0] == '\0') {
+  // A document that was never saved has only a proposed name (CircuitN, untitled): it asks for
+  // its own, so that no file of that name in the current folder is replaced unseen.
+  if (gDocumentPath[0] == '\0' || gDocumentUntitled) {
     SaveSchematicAs(window);
     return 1;
   }
@@ -328,7 +381,7 @@ int SaveSchematic(HWND window) {
   return 1;
 }
 
-void SaveSchematicAs(HWND window) {
+int SaveSchematicAs(HWND window) {
   char path[512];
   CopyText(path, gDocumentPath, sizeof path);
   if (gLegacyFormat) ReplaceLegacyExtension(path, sizeof path);
@@ -350,7 +403,7 @@ void SaveSchematicAs(HWND window) {
   if (!GetSaveFileName(&ofn)) {
     const DWORD code = CommDlgExtendedError();
     if (code != 0) ShowErrorMessage(0, "Open error:\nGetSaveFileName error 0x%lx", static_cast<unsigned long>(code));
-    return;
+    return -1;
   }
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // The companion files follow the document to its new name.
@@ -362,12 +415,13 @@ void SaveSchematicAs(HWND window) {
     if (companions[i][0] != '\0') std::snprintf(oldNames[i], sizeof oldNames[i], "%s%s", gDocumentFolder, companions[i]);
   }
   SetDocumentName(path);
+  gDocumentUntitled = 0;
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
   gSaveBackupPending = 0;
   char target[512];
   CopyText(target, gDocumentPath, sizeof target);
-  SaveSchematicFile(target);
+  const int saved = SaveSchematicFile(target);
   const char* const newCompanions[] = {gCompanionNames.userCommands, gCompanionNames.alterFile,
                                        gCompanionNames.postProcessFile};
   for (int i = 0; i < 3; i++) {
@@ -379,4 +433,5 @@ void SaveSchematicAs(HWND window) {
   }
   SetCursor(previous);
   RestartAutoSaveTimer(window);
+  return saved;
 }

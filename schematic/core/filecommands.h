@@ -9,7 +9,11 @@ void OpenSchematicCommand(HWND window);
 void OpenInNewWindow(HWND window);
 // 1 saved (or Save As shown), 0 failed.
 int SaveSchematic(HWND window);
-void SaveSchematicAs(HWND window);
+// 1 when the file at path is the document's file as last read or saved here, and someone has
+// changed it since; else 0.
+int DocumentFileChangedElsewhere(const char* path);
+// 1 saved, 0 failed, -1 the name dialog cancelled.
+int SaveSchematicAs(HWND window);
 void OpenRecentDocument(int id);
 // 1 when the reader read the file (wholly or in part), else 0. report 1: "Cannot open %s" and a
 // new document when the file cannot be opened. mode 0 plain, 1 hierarchical block, 2 temporary.

@@ -15,6 +15,7 @@
 #include "core/filecommands.h"
 #include "core/filelinks_data.h"
 #include "core/hierarchyfiles.h"
+#include "core/mainwindow.h"
 #include "core/messages.h"
 #include "core/schreader.h"
 #include "core/startup.h"
@@ -58,6 +59,20 @@ const UINT kEditingCommands[] = {227, 230, 240, 237, 229, 231, 244, 234, 235, 23
 
 void Grey(HMENU menu, UINT id, bool greyed) { EnableMenuItem(menu, id, MF_BYCOMMAND | (greyed ? MF_GRAYED : MF_ENABLED)); }
 
+// The commands that leave the shown document as it is: files, pictures, printing, viewing,
+// selecting and copying, page and hierarchy navigation, the program's own settings, simulation
+// runs and their results, tools on other files, help. A lower level is view only: every other
+// command (whatever road it comes by: menu, key, toolbar, context menu) is refused there.
+const UINT kViewOnlyCommands[] = {
+    100, 101, 124, 103, 104, 273, 274, 310, 311, 275, 272, 270, 271, 105, 106, 123, 108, 109, 115, 116, 117, 118, 119,
+    221, 222, 223, 224, 245, 225, 226, 228, 239,
+    170, 171, 181, 180, 172, 173, 175, 176, 177, 179, 182,
+    112, 113, 114, 289, 290, 291, 292, 293, 296, 298,
+    194, 195, 198, 323, 324,
+    201, 204, 213, 208, 209, 210, 211, 202, 203, 205, 206, 215, 216, 214, 325, 326,
+    250, 251, 278, 277, 279, 276, 255, 256, 320, 327, 321, 258, 267, 268, 254, 262, 266,
+    901, 903, 902, 913, 909, 905, 906};
+
 bool IsHierarchyLink(const FileLink* link) {
   return link && link->kind == FILE_LINK_HIERARCHY && link->path && link->path[0];
 }
@@ -100,10 +115,12 @@ void KeepTopDocument() {
 void RestoreLevelState() {
   KeepTopDocument();
   TakeLevelCache();  // frees the live lower level, if one is shown
+  ForgetKeptSimulationBlock();  // it was the block of the last file read, not this level's
   gNavigation.cached = -1;
   const int index = gNavigation.current;
   if (index >= 0 && gNavigation.paths[index]) CopyText(gHierarchyFilePath, gNavigation.paths[index], sizeof gHierarchyFilePath);
   SetDocumentName(gHierarchyFilePath);
+  gDocumentUntitled = 0;
   gIsHierarchyDocument = 1;
   gDocumentSetAside = 1;
   ClearSelection();
@@ -233,6 +250,7 @@ int OpenHierarchyFileInPlace(char* path, size_t size) {
   // Otherwise the live document is a lower level that nothing else holds: the reader frees it.
   CopyText(gHierarchyFilePath, found, sizeof gHierarchyFilePath);
   SetDocumentName(found);
+  gDocumentUntitled = 0;
   PathParts parts;
   SplitPath(found, &parts);
   FormatText(gHierarchyBaseFolder, sizeof gHierarchyBaseFolder, "%s%s", parts.drive, parts.folder);
@@ -394,6 +412,7 @@ int SaveAsHierarchicalSchematic(HWND window) {
   gIsHierarchyDocument = 1;
   gSetAsideHierarchyDocument = 1;
   SetDocumentName(path);
+  gDocumentUntitled = 0;
   CloseSubcircuitBlock(window);
   gCurrentBlock = gBlockList;
   if (gBlockList) {
@@ -466,12 +485,29 @@ void UpdateHierarchyMenu(HMENU menu) {
   Grey(menu, 298, gDocumentSetAside && gIsHierarchyDocument && gHierarchyLevel == 0);
 }
 
+int CommandAllowedWhenViewOnly(int id) {
+  for (UINT editing : kEditingCommands)
+    if (static_cast<int>(editing) == id) return 0;
+  for (UINT allowed : kViewOnlyCommands)
+    if (static_cast<int>(allowed) == id) return 1;
+  return 0;
+}
+
+int CommandRefusedAtThisLevel(int id) { return gHierarchyLevel > 0 && !CommandAllowedWhenViewOnly(id) ? 1 : 0; }
+
 void UpdateHierarchyEditMenu(HMENU menu, int mode) {
+  int count = 0;
+  const CommandEntry* commands = GetCommandTable(&count);
   if (mode == 1) {
     for (UINT id : {103u, 104u, 289u, 296u}) Grey(menu, id, false);
     for (UINT id : kEditingCommands) Grey(menu, id, false);
+    // The other commands a lower level refuses come back with the top level.
+    for (int i = 0; i < count; i++)
+      if (!CommandAllowedWhenViewOnly(commands[i].id)) Grey(menu, static_cast<UINT>(commands[i].id), false);
   } else if (gHierarchyLevel > 0) {
     for (UINT id : kEditingCommands) Grey(menu, id, true);
+    for (int i = 0; i < count; i++)
+      if (!CommandAllowedWhenViewOnly(commands[i].id)) Grey(menu, static_cast<UINT>(commands[i].id), true);
   }
   bool autoSymbol = gCurrentBlock && gCurrentBlock->autoSymbol && gHierarchyLevel == 0;
   CheckMenuItem(menu, 304, MF_BYCOMMAND | (autoSymbol ? MF_CHECKED : MF_UNCHECKED));

@@ -20,6 +20,11 @@ void FreeNavigationStack();
 void RunHierarchyCommand(HWND window, HMENU menu, int id);
 void UpdateHierarchyMenu(HMENU menu);
 void UpdateHierarchyEditMenu(HMENU menu, int mode);
+// A lower hierarchy level is view only: 1 when the command leaves the shown document as it is
+// (and may run there), else 0.
+int CommandAllowedWhenViewOnly(int id);
+// 1 when a lower level is shown and the command would change it.
+int CommandRefusedAtThisLevel(int id);
 void EnsureHierarchySymbol(HWND window);
 // Command 302: the block's generated symbol through the symbol dialog when it has the automatic flag.
 void EditHierarchySymbolCommand(HWND window);

@@ -87,7 +87,9 @@ void CmdSaveAndExit(HWND window, int) {
   EndWaveformProbe();
   if (gHierarchyLevel > 0) GoToTopLevel();
   if (gIsHierarchyDocument) EnsureHierarchySymbol(window);
-  int saved = SaveSchematic(window);
+  // A document never saved asks for its name; cancelling that dialog keeps the editor open.
+  const int saved = gDocumentUntitled || gDocumentPath[0] == '\0' ? SaveSchematicAs(window) : SaveSchematic(window);
+  if (saved < 0) return;
   if (saved == 0 && gDocumentModified) {
     if (AskWarningQuestion(0, "Error saving schematic to file.\nThe changes to the schematic has not been saved.\n\n"
                               "Do you want to exit anyway?") != 1)
@@ -363,6 +365,16 @@ const CommandEntry kCommands[] = {
 constexpr int COMMAND_COUNT = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
 
 bool DispatchCommand(HWND window, int id) {
+  // Every command comes this way (menus, keys, toolbar, context menu): a view-only level refuses
+  // those that would change it here, once for all of them.
+  if (CommandRefusedAtThisLevel(id)) {
+    for (const CommandEntry& entry : kCommands)
+      if (entry.id == id) {
+        MessageBeep(MB_OK);
+        return true;
+      }
+    return false;
+  }
   for (const CommandEntry& entry : kCommands) {
     if (entry.id == id) {
       entry.handler(window, id);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/consistency.h"
@@ -642,15 +643,30 @@ int ReadHierarchyBlock(int mode) {
 
 namespace {
 
+// The simulation block of the file last read for a moment (mode 2), as its lines; valid while that
+// file is the live document.
+std::string gKeptSimulationBlock;
+bool gKeptSimulationBlockValid = false;
+
+// Passes over the block, keeping its lines (the opening line is the one just read).
 int SkipSimulationBlock() {
+  gKeptSimulationBlock.append(gReaderState.line).append("\n");
   for (;;) {
     const int r = ReadTagLine(0);
     if (r < 0) return r;
+    gKeptSimulationBlock.append(gReaderState.line).append("\n");
     if (r == 0 && gTagSlotCount > 0 && TagIs("/SIMULATION")) return 0;
   }
 }
 
 }  // namespace
+
+const char* KeptSimulationBlock() { return gKeptSimulationBlockValid ? gKeptSimulationBlock.c_str() : nullptr; }
+
+void ForgetKeptSimulationBlock() {
+  gKeptSimulationBlock.clear();
+  gKeptSimulationBlockValid = false;
+}
 
 int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   gFileVersionText[0] = '\0';
@@ -666,6 +682,10 @@ int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode) {
   }
   ClearDocument();
   if (mode == 0 || mode == 1) ResetDocumentContext();
+  // A file read for a moment keeps its own simulation block (none, unless it holds one) for a
+  // save of it; any other read makes the program's setup the document's again.
+  ForgetKeptSimulationBlock();
+  gKeptSimulationBlockValid = mode == 2;
   gRenumberAllBlocks = 1;
   gDocumentModified = 0;
   if (mode != 0) gBlockFileDocument = 1;

@@ -12,6 +12,11 @@ extern int gSheetInfoCount;
 // 1 when the file was read (wholly or in part), 0 when it could not be opened, -1 when its header
 // was rejected. mode 0 a plain document, 1 a hierarchy block document, 2 a temporary read.
 int ReadSchematicTextFile(const char* path, int reportOpenFailure, int mode);
+// A file read for a moment in the document's place (mode 2) leaves the program's simulation setup
+// as it is and keeps the file's own simulation block as text: a save of that file writes it back
+// unchanged. Null when the live document's setup is the program's.
+const char* KeptSimulationBlock();
+void ForgetKeptSimulationBlock();
 // 1 with the file's block symbol in out (the caller owns its arrays and texts), 0 on failure.
 int ReadHierarchyPartTextFile(const char* path, SymbolRecord* out);
 // 0 when the three header lines are good (the stream then stands after line 3), -1 otherwise.

@@ -1,6 +1,7 @@
 // Writer of the tagged-text schematic file. Each page is made current in turn and written from
 // the live lists; the user's page is current again afterwards.
 #include "core/schwriter.h"
+#include "core/schreader.h"
 
 #include <cstring>
 
@@ -669,7 +670,11 @@ int WriteSchematicText(const char* file, std::FILE* stream, const char* shownPat
       InvalidateSheetWindow();
     }
     // 16, 17.
-    result = WriteSimulationBlock();
+    // A file shown in the document's place keeps the simulation block it holds.
+    if (const char* kept = KeptSimulationBlock())
+      result = std::fputs(kept, gSchematicFile) < 0 ? 1 : 0;
+    else
+      result = WriteSimulationBlock();
     if (PutLine("<END>") != 0) result = 1;
   }
   if (std::fflush(gSchematicFile) != 0 || std::ferror(gSchematicFile)) result = 1;

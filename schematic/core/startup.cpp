@@ -237,6 +237,7 @@ int LoadStartupDocument() {
   } else {
     if (gProjectFolder[0] != '\0') SetCurrentDirectory(gProjectFolder);
     SetDocumentName("untitled.sch");
+    gDocumentUntitled = 1;
   }
 
   gDocumentReady = 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "core/autosave.h"
+#include "core/hierarchy.h"
 #include "core/messages.h"
 #include "editing/commands.h"
 #include "editing/connect.h"
@@ -451,6 +452,8 @@ int HandleSelectionClick(HWND window, UINT message, WPARAM keyFlags, LPARAM poin
   if (gEditState >= 0) return 0;
   gPressArmed = 0;
   if (message == WM_LBUTTONDBLCLK) {
+    // A view-only level opens no dialog that would change it.
+    if (gHierarchyLevel > 0) return 1;
     if (gSelectedObjects.label) {
       EditNodeLabelText();
       return 1;
@@ -668,6 +671,11 @@ void FinishAreaSelect() {
 
 void CheckDragStart(WPARAM keyFlags) {
   if (!gPressArmed || !(keyFlags & MK_LBUTTON)) return;
+  // At a view-only level a drag moves nothing.
+  if (gHierarchyLevel > 0) {
+    gPressArmed = 0;
+    return;
+  }
   if (std::abs(gPressPoint.x - gCursorPos.x) < gGridStep[0] && std::abs(gPressPoint.y - gCursorPos.y) < gGridStep[1]) return;
   gPressArmed = 0;
   if (PickDragTarget()) {

@@ -1,6 +1,7 @@
 // The sheet window: the child of the frame between the toolbar and the status bar that shows the
 // current page and routes the mouse and keys to the running editing tool.
 #include "editing/sheetwindow.h"
+#include "core/hierarchy.h"
 #include "core/mainwindow.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -166,6 +167,14 @@ void SendScroll(HWND window, UINT message, int code) { SendMessage(window, messa
 
 int DispatchSheetMouse(HWND window, UINT message, WPARAM keyFlags, LPARAM point) {
   int taken = 0;
+  // A lower hierarchy level is view only: there the mouse selects, zooms and probes, and any
+  // other tool or move still running from the level before is ended first.
+  if (gHierarchyLevel > 0 && gEditState != -1 && gEditState != 40 && gEditState != 41 && gEditState != 50 &&
+      gEditState != 51) {
+    SetEditStateIdle();
+    RefreshStatusPanes();
+    InvalidateSheetWindow();
+  }
   switch (gEditState) {
     case 50: taken = HandleProbeMouse(window, message, keyFlags, point); break;
     case 51: taken = HandleBiasProbeMouse(window, message, keyFlags, point); break;

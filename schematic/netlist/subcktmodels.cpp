@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/documents.h"
 #include "core/messages.h"
@@ -107,32 +108,59 @@ bool CopyStream(FILE* input, FILE* output) {
 }
 
 // Copies a library's lines, leaving out each .SUBCKT of name up to its .ENDS together with the source
-// comment the editor wrote before it. The number of entries left out, or -1 when writing failed.
+// comment the editor wrote before it and the blank lines it put before that comment (the new entry
+// brings its own: kept, every replacement would add one). The number of entries left out, or -1
+// when writing failed.
 int CopyLibraryWithout(FILE* input, FILE* output, const char* name) {
-  // One line is held back so that the source comment before a .SUBCKT can still be dropped.
-  std::string held;
-  bool haveHeld = false;
+  // Blank lines and a source comment are held back until it is known whether an entry of name
+  // follows them.
+  std::vector<std::string> pending;
+  bool pendingSource = false;
   bool skipping = false;
+  bool afterDropped = false;  // the blank lines that end a dropped entry go with it
   int removed = 0;
   bool failed = false;
+  auto flush = [&] {
+    for (const std::string& held : pending)
+      if (std::fputs(held.c_str(), output) < 0) failed = true;
+    pending.clear();
+    pendingSource = false;
+  };
   char line[512];
   while (std::fgets(line, sizeof line, input)) {
     if (skipping) {
-      if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) skipping = false;
+      if (strncasecmp(SkipBlanks(line), ".ENDS", 5) == 0) {
+        skipping = false;
+        afterDropped = true;
+      }
+      continue;
+    }
+    const char* text = SkipBlanks(line);
+    if (*text == '\0' || *text == '\n' || *text == '\r') {
+      if (!afterDropped) pending.push_back(line);
+      continue;
+    }
+    afterDropped = false;
+    if (std::strncmp(line, "*Source: Orvantis ", 18) == 0) {
+      if (pendingSource) flush();
+      pending.push_back(line);
+      pendingSource = true;
       continue;
     }
     if (IsSubcktLineOf(line, name)) {
-      if (haveHeld && held.rfind("*Source: Orvantis ", 0) != 0 && std::fputs(held.c_str(), output) < 0) failed = true;
-      haveHeld = false;
+      if (pendingSource) {
+        pending.clear();
+        pendingSource = false;
+      }
+      flush();
       skipping = true;
       removed++;
       continue;
     }
-    if (haveHeld && std::fputs(held.c_str(), output) < 0) failed = true;
-    held = line;
-    haveHeld = true;
+    flush();
+    if (std::fputs(line, output) < 0) failed = true;
   }
-  if (haveHeld && !skipping && std::fputs(held.c_str(), output) < 0) failed = true;
+  if (!skipping) flush();
   return failed || std::ferror(input) ? -1 : removed;
 }
 

@@ -114,6 +114,46 @@ TEST_F(EditorTest, ClosingAModifiedDocumentAsksFirst) {
   EXPECT_EQ(ReadFile(root_ + "/m.cir"), "title!\n");
 }
 
+// Two editors on one file, or a program that rewrote it: the second save asks before it replaces
+// the other's work (written in place or put in the file's place), and No keeps it. A file that
+// nobody else touched is saved without a question.
+TEST_F(EditorTest, ASaveAsksBeforeReplacingAChangeMadeElsewhere) {
+  WriteFile(root_ + "/two.cir", "title\n");
+  Start(root_ + "/two.cir");
+  for (int way = 0; way < 2; way++) {
+    SCOPED_TRACE(way);
+    View()->SetCursorPos(0, way == 0 ? 5 : 10);
+    Type(way == 0 ? " mine" : "?");
+    const std::string ours = way == 0 ? "title mine\n" : "title mine?\n";
+    if (way == 0) {
+      std::ofstream(root_ + "/two.cir", std::ios::app) << "R2 1 0 1k\n";
+    } else {
+      WriteFile(root_ + "/two.new", "theirs\n");
+      std::filesystem::rename(root_ + "/two.new", root_ + "/two.cir");
+    }
+    const std::string theirs = ReadFile(root_ + "/two.cir");
+    requests_.clear();
+    answers_ = {"IDNO"};
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_NE(requests_[0].find("This file has been changed by another program since it was opened or saved here."),
+              std::string::npos)
+        << requests_[0];
+    EXPECT_EQ(ReadFile(root_ + "/two.cir"), theirs);
+    EXPECT_TRUE(Doc()->IsModified());
+    answers_ = {"IDYES"};
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFile(root_ + "/two.cir"), ours);
+    EXPECT_FALSE(Doc()->IsModified());
+  }
+  requests_.clear();
+  View()->SetCursorPos(0, 11);
+  Type("!");
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_EQ(ReadFile(root_ + "/two.cir"), "title mine?!\n");
+}
+
 TEST_F(EditorTest, TheFirstFocusBacksTheCircuitUpAndRestoreBringsItBack) {
   WriteFile(root_ + "/b.cir", "original\r\n.END\r\n");
   Start("-qvs " + root_ + "/b.cir");

@@ -53,6 +53,29 @@ void DiscardReplacement(std::FILE* stream, LPCSTR scratch);
 // Writes size bytes to target as a replacement; TRUE when target holds them.
 BOOL WriteReplacement(LPCSTR target, const void* data, DWORD size);
 
+// What a file was when a document read or wrote it: enough to tell a later change by anyone (a
+// write in place changes its time or size, a replacement its identity).
+struct FileStamp {
+  bool valid = false;
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long seconds = 0, nanoseconds = 0;
+};
+// The stamp of the file at path now; not valid when nothing is there.
+FileStamp StampOfFile(LPCSTR path);
+// TRUE when the file at path is no longer the one stamp describes. FALSE for an invalid stamp and
+// when nothing is at path any more (a save then replaces nobody's work).
+BOOL FileChangedSince(LPCSTR path, const FileStamp& stamp);
+
+// A save writes its new file under a scratch name beside the document and renames it into place.
+// MarkSaveInProgress(fd) holds a lock on that scratch file for as long as the writing process
+// lives, so that a save killed in the middle is told from one still running.
+void MarkSaveInProgress(int fd);
+// Removes what dead saves of target left: the entries beside target named target + infix + six
+// letters or digits that are regular files of this user with one name and that no living writer
+// holds locked. Links, folders, other users' files and other names are never touched. Returns how
+// many were removed.
+int RemoveDeadSaveScratch(LPCSTR target, LPCSTR infix);
+
 // Makes path a new empty file (O_EXCL: never through a link, a dangling one included). FALSE when
 // anything has that name already or the file cannot be made.
 BOOL CreateEmptyFile(LPCSTR path);

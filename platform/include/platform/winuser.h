@@ -277,7 +277,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// A top-level window's normal rectangle is first fitted to the screen (FitRectToScreen): a place
+// saved on a larger screen never puts a window beyond the one it opens on.
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+// Fits rect into the usable area of the screen it mostly lies on (the primary screen when none):
+// no larger than that area, moved inside it as little as needed. TRUE when rect was changed.
+BOOL FitRectToScreen(RECT* rect);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL SetWindowText(HWND hwnd, LPCSTR text);

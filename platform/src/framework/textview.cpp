@@ -6,6 +6,7 @@
 // coloured with an indicator whose value is the colour.
 #include "platform/frameworktext.h"
 #include "framework/lineends.h"
+#include "platform/files.h"
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
@@ -503,9 +504,12 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
   // A read-only file (no write permission for anyone, or none for this user) stays as it is, even
   // where the folder would allow replacing it.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0)) return fail("The file is read-only.");
+  // What a killed save of this file left is removed; one still running elsewhere keeps its file.
+  RemoveDeadSaveScratch(path, ".orvsave-");
   std::string temp = std::string(path) + ".orvsave-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail(std::strerror(errno));
+  MarkSaveInProgress(fd);
   bool ok = true;
   auto put = [&](const char* bytes, size_t count) {
     size_t done = 0;

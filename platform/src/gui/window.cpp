@@ -685,9 +685,58 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   return TRUE;
 }
 
+namespace {
+
+// rect fitted into area less the margins the desktop's decorations add around a window.
+bool FitRectInto(RECT* rect, const QRect& area, const QMargins& decorations) {
+  const int left = area.left() + decorations.left(), top = area.top() + decorations.top();
+  const int right = area.right() + 1 - decorations.right(), bottom = area.bottom() + 1 - decorations.bottom();
+  if (right <= left || bottom <= top) return false;
+  const int width = std::clamp<int>(rect->right - rect->left, 1, right - left);
+  const int height = std::clamp<int>(rect->bottom - rect->top, 1, bottom - top);
+  const int x = std::clamp<int>(rect->left, left, right - width);
+  const int y = std::clamp<int>(rect->top, top, bottom - height);
+  const RECT fitted{x, y, x + width, y + height};
+  const bool changed = fitted.left != rect->left || fitted.top != rect->top || fitted.right != rect->right ||
+                       fitted.bottom != rect->bottom;
+  *rect = fitted;
+  return changed;
+}
+
+QRect UsableAreaFor(const RECT& rect) {
+  const QRect wanted(rect.left, rect.top, std::max<int>(1, rect.right - rect.left), std::max<int>(1, rect.bottom - rect.top));
+  QScreen* best = nullptr;
+  long long bestArea = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->geometry().intersected(wanted);
+    const long long area = common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  if (best == nullptr) best = QGuiApplication::primaryScreen();
+  return best != nullptr ? best->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+BOOL FitRectToScreen(RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  EnsureApplication();
+  return FitRectInto(rect, UsableAreaFor(*rect), QMargins()) ? TRUE : FALSE;
+}
+
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   if (!IsLive(hwnd) || wp == nullptr) return FALSE;
-  const RECT& r = wp->rcNormalPosition;
+  RECT r = wp->rcNormalPosition;
+  if (hwnd->frame->isWindow()) {
+    // The title bar and borders the desktop adds stay on the screen too.
+    const QRect outer = hwnd->frame->frameGeometry(), inner = hwnd->frame->geometry();
+    const QMargins decorations(std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
+                               std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
+    FitRectInto(&r, UsableAreaFor(r), decorations);
+  }
   if (IsZoomed(hwnd) || IsIconic(hwnd)) hwnd->frame->showNormal();
   MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   if (IsWindowVisible(hwnd) || wp->showCmd == SW_SHOWMAXIMIZED || wp->showCmd == SW_SHOWMINIMIZED)

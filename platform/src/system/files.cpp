@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -685,4 +686,65 @@ LONG LZCopy(int source, int target) {
 void LZClose(int handle) {
   std::lock_guard lock(gLzMutex);
   if (LzHandles().erase(handle) != 0) ::close(handle);
+}
+
+void MarkSaveInProgress(int fd) {
+  // flock belongs to the open file: it goes with the last descriptor, so with the writer's death.
+  if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int RemoveDeadSaveScratch(LPCSTR target, LPCSTR infix) {
+  if (!target || !*target || !infix) return 0;
+  const std::string path = target;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + infix;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dirFd = ::dirfd(dir);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool ours = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+      const char c = name[i];
+      ours = ours && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    }
+    if (!ours) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Only a plain file of this user's, and only when no living save holds it.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() && held.st_nlink == 1 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlinkat(dirFd, name.c_str(), 0) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+FileStamp StampOfFile(LPCSTR path) {
+  FileStamp stamp;
+  struct stat st;
+  if (!path || !*path || ::stat(path, &st) != 0) return stamp;
+  stamp.valid = true;
+  stamp.device = static_cast<unsigned long long>(st.st_dev);
+  stamp.inode = static_cast<unsigned long long>(st.st_ino);
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.seconds = static_cast<long long>(st.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
+BOOL FileChangedSince(LPCSTR path, const FileStamp& stamp) {
+  if (!stamp.valid) return FALSE;
+  const FileStamp now = StampOfFile(path);
+  if (!now.valid) return FALSE;
+  return now.device != stamp.device || now.inode != stamp.inode || now.size != stamp.size ||
+                 now.seconds != stamp.seconds || now.nanoseconds != stamp.nanoseconds
+             ? TRUE
+             : FALSE;
 }

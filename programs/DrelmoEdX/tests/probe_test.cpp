@@ -446,6 +446,28 @@ TEST_F(ProbeRunTest, TheWaveformProbePlotsTheClickedNodeAndPinInTheEditorsWavefo
   EXPECT_EQ(ReadFile(dir_ / "plot.bmp"), "the user's own bitmap");
 }
 
+// The probe window is the viewer: every dialog of the viewer's menus opens there as in the
+// stand-alone viewer (cursor position and shape, status, page setup, tabulate), none fails with
+// "Unable to display dialog".
+TEST_F(ProbeRunTest, TheProbeWindowOpensTheViewersDialogs) {
+  StartEditor("answer dialog POSTSIM_OPTS_DLG press IDCANCEL\nkey DRELMOED F9\n");
+  ASSERT_TRUE(WaitForText(dir_ / "transcript.txt", "dialog|POSTSIM_OPTS_DLG|0", 90)) << ReadFile(dir_ / "editor.txt");
+  StopEditor();
+  const char* const dialogs[][2] = {{"4246", "KV_IDD_CURSOR_POS"}, {"4245", "KV_IDD_CURSOR_SHAPE"},
+                                    {"4202", "KV_IDD_VIEW_STATUS"}, {"4108", "KV_IDD_PAGESETUP"},
+                                    {"4283", "KV_IDD_TABULATE_VAR"}};
+  std::string script = "answer dialog PROBE_WFM_DLG press IDOK\ncommand DRELMOED 215\nidle\n"
+                       "click ONET_SHEET_CHILD 330 232\nidle\ncommand KELVANE 4240\nidle\n";
+  std::string expected = "dialog|PROBE_WFM_DLG|1\n";
+  for (const auto& d : dialogs) {
+    script += std::string("answer dialog ") + d[1] + " press IDCANCEL\ncommand KELVANE " + d[0] + "\nidle\n";
+    expected += std::string("dialog|") + d[1] + "|2\n";
+  }
+  StartEditor(script + "close DRELMOED\n");
+  ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
+  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), expected) << ReadFile(dir_ / "editor.txt");
+}
+
 // What the probe says to bad input: a click on empty sheet only beeps; a drag to a node without a
 // voltage (ground) names no waveform; a drag that ends on nothing finds no second node; and
 // without waveform data the window says so and probing does not start. Between them, a second

@@ -260,6 +260,36 @@ TEST_F(HierarchyTest, ListAllShowsTheRegistryAndMenusFollowTheLevel) {
   DestroyMenu(menu);
 }
 
+// A block file opened with Project > Hierarchy > Open and saved keeps its own simulation setup
+// (the read in the document's place skips it), not the setup of the document opened before it;
+// the document set aside gets its own setup back.
+TEST_F(HierarchyTest, ABlockOpenedAndSavedKeepsItsOwnSimulationSetup) {
+  const std::string block = ReadFile(Path("half.hqvc"));
+  const size_t begin = block.find("<SIMULATION>"), end = block.find("</SIMULATION>");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string setup = block.substr(begin, end - begin);
+  ASSERT_NE(setup.find("<VALUE1 fvalue=1e-06>"), std::string::npos);
+  ASSERT_EQ(OpenSchematicFile(Path("hier.qvc").c_str(), 0), 1);
+  char path[512];
+  CopyText(path, Path("half.hqvc").c_str(), sizeof path);
+  ASSERT_GT(OpenHierarchyFileInPlace(path, sizeof path), 0);
+  EXPECT_EQ(gHierarchyLevel, 0);
+  gDocumentModified = 1;
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  const std::string saved = ReadFile(Path("half.hqvc"));
+  EXPECT_NE(saved.find(setup), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<OPSETUP>"), std::string::npos) << saved;
+  // Closed, the document set aside is back with its own setup, which its save writes.
+  CloseHierarchySchematic(nullptr);
+  EXPECT_EQ(std::string(gDocumentPath), Path("hier.qvc"));
+  gDocumentModified = 1;
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  const std::string top = ReadFile(Path("hier.qvc"));
+  EXPECT_NE(top.find("<OPSETUP>"), std::string::npos) << top;
+  EXPECT_EQ(top.find("<TRANSETUP>"), std::string::npos) << top;
+}
+
 // After Down and Up on a block part, the next document (new or opened) keeps its own top-level
 // block current: a part placed there belongs to it, is saved, and the subcircuit commands stay on.
 TEST_F(HierarchyTest, NextDocumentAfterDownAndUpKeepsItsPlacedParts) {
@@ -304,8 +334,8 @@ TEST_F(HierarchyTest, NextDocumentAfterDownAndUpKeepsItsPlacedParts) {
 }  // namespace
 
 // After one document was saved as a hierarchical block, a new document is a plain schematic: its
-// first save writes a schematic file and Save As offers the schematic filter (its extension is the
-// one a bare name gets).
+// first save asks for the name and writes a schematic file, and Save As offers the schematic filter
+// (its extension is the one a bare name gets).
 TEST_F(HierarchyTest, NewDocumentAfterSaveAsBlockIsAPlainSchematic) {
   std::string answer;
   plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
@@ -321,7 +351,7 @@ TEST_F(HierarchyTest, NewDocumentAfterSaveAsBlockIsAPlainSchematic) {
   NewSchematic();
   EXPECT_EQ(gIsHierarchyDocument, 0);
   gDocumentModified++;
-  answer.clear();
+  answer = Path("Circuit1");
   ASSERT_EQ(SaveSchematic(nullptr), 1);
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(folder_)) {

@@ -1,8 +1,15 @@
 // The document life cycle with the file dialogs and boxes answered by the test hook: New, Open by
 // kind, Save with its backup, Save As, the save question, the recent list and failed saves.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/autosave.h"
+#include "core/settings.h"
+#include "platform/files.h"
 #include "schfile_support.h"
 
 using namespace schfile;
@@ -16,6 +23,7 @@ class LifecycleTest : public DocumentTest {
     NewSchematic();
     SetDocumentName(Path(name).c_str());
     gLegacyFormat = 0;
+    gDocumentUntitled = 0;
     SymbolRecord* symbol = AddSymbol("RES");
     AddPart(symbol, reference, 96, 96);
     char path[512];
@@ -34,16 +42,29 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
   EXPECT_EQ(gLegacyFormat, 1);
   EXPECT_EQ(gDocumentModified, 0);
-  // The first save writes the text format under the text extension, in capitals.
+  // The new document's name is only a proposal: its first save asks for the name, offering the
+  // text extension in capitals; cancelled, nothing is written.
+  hook_.Clear();
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  ASSERT_EQ(hook_.seen.size(), 1u);
+  EXPECT_EQ(hook_.seen[0].caption, "Save Schematic As");
+  EXPECT_TRUE(hook_.seen[0].save);
+  EXPECT_FALSE(fs::exists(Path("Circuit3.QVC")));
+  EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
+  hook_.fileAnswers.push_back(Path("Circuit3.QVC") + " 1");
   ASSERT_EQ(SaveSchematic(nullptr), 1);
   EXPECT_TRUE(fs::exists(Path("Circuit3.QVC")));
   EXPECT_EQ(ReadFile(Path("Circuit2.QVC")), "someone's work");
   EXPECT_EQ(ReadFile(Path("Circuit1.sch")), "old binary");
   EXPECT_EQ(gLegacyFormat, 0);
-  // The document now goes by its text name: the next save replaces that file, never a .sch one.
-  EXPECT_STREQ(gDocumentPath, "Circuit3.QVC");
+  // The document now goes by its text name: the next save replaces that file, never a .sch one,
+  // and asks no more.
+  EXPECT_EQ(std::string(gDocumentPath), Path("Circuit3.QVC"));
   gDocumentModified = 1;
+  hook_.Clear();
   ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_TRUE(hook_.seen.empty());
+  EXPECT_EQ(gDocumentModified, 0);
   EXPECT_FALSE(fs::exists(Path("Circuit3.sch")));
   // The documents left before stay in the recent list (the open one is never there).
   char slot[256];
@@ -51,6 +72,138 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_STREQ(slot, "doc.qvc");
   GetRecentDocumentEntry(slot, 1, sizeof slot);
   EXPECT_STREQ(slot, "left-before.qvc");
+}
+
+// A document that was never saved is never written under its proposed name by a save: not by
+// Save, the save question or the auto save, however many new documents come and go.
+TEST_F(LifecycleTest, ANeverSavedDocumentAsksForItsName) {
+  WriteFile(Path("keep.qvc"), "the document being left, saved");
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    NewSchematic();
+    AddPart(AddSymbol("RES"), "R1", 96, 96);
+    gDocumentModified = 1;
+    hook_.Clear();
+    ASSERT_EQ(SaveSchematic(nullptr), 1);
+    hook_.boxAnswers = {"IDYES"};
+    EXPECT_EQ(QuerySaveDocument(nullptr), -1);  // Yes, then the name dialog cancelled: nothing left
+    gAutoSaveMode = 1;
+    AutoSaveNow();
+    gAutoSaveMode = 0;
+    ASSERT_EQ(hook_.seen.size(), 3u);
+    EXPECT_EQ(hook_.seen[0].caption, "Save Schematic As");
+    EXPECT_EQ(hook_.seen[2].caption, "Save Schematic As");
+    EXPECT_EQ(gDocumentModified, 1);
+    for (const auto& entry : fs::directory_iterator(folder_))
+      EXPECT_EQ(entry.path().filename(), "keep.qvc") << "written unasked";
+  }
+  // Named by the dialog, it is a document like any other.
+  hook_.fileAnswers.push_back(Path("named.qvc") + " 1");
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_TRUE(fs::exists(Path("named.qvc")));
+  EXPECT_EQ(gDocumentModified, 0);
+}
+
+// A save killed in the middle leaves its scratch file beside the document; the next save or open
+// of the document removes it. What only looks alike stays: another document's scratch, a name of
+// another shape, a link, a folder, and the scratch file of a save that is still running.
+TEST_F(LifecycleTest, WhatADeadSaveLeftIsRemovedByTheNextSaveOrOpen) {
+  MakeDocument("doc.qvc", "R1");
+  const std::vector<std::string> dead = {"doc.qvc.tmpAb12Z9", "doc.qvc.tmp000000"};
+  const std::vector<std::string> kept = {"other.qvc.tmpAb12Z9", "doc.qvc.tmpAb12", "doc.qvc.tmpAb12Z9x",
+                                         "doc.qvc.tmp-b12Z9", "doc.qvc.tmpLINK00", "doc.qvc.tmpDIR000",
+                                         "doc.qvc.tmpLIVE00"};
+  auto plant = [&] {
+    for (const auto& name : dead) WriteFile(Path(name), "half a schematic");
+    for (const auto& name : kept)
+      if (name.find("LINK") == std::string::npos && name.find("DIR") == std::string::npos)
+        WriteFile(Path(name), "not ours to remove");
+    fs::create_directories(Path("doc.qvc.tmpDIR000"));
+    if (!fs::is_symlink(Path("doc.qvc.tmpLINK00"))) fs::create_symlink(Path("other.qvc.tmpAb12Z9"), Path("doc.qvc.tmpLINK00"));
+  };
+  // A save still running in another process holds its file.
+  const int live = ::open(Path("doc.qvc.tmpLIVE00").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(live, 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    MarkSaveInProgress(live);
+    ::pause();
+    _exit(0);
+  }
+  ::close(live);
+  // True once the writer holds its lock (waits for it a while).
+  auto held = [&] {
+    for (int tries = 0; tries < 500; tries++) {
+      const int probe = ::open(Path("doc.qvc.tmpLIVE00").c_str(), O_RDONLY | O_CLOEXEC);
+      const bool locked = probe >= 0 && ::flock(probe, LOCK_SH | LOCK_NB) != 0;
+      if (probe >= 0) ::close(probe);
+      if (locked) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  for (int road = 0; road < 2; road++) {
+    SCOPED_TRACE(road);
+    plant();
+    ASSERT_TRUE(held()) << "the writer never took its lock";
+    if (road == 0) {
+      gDocumentModified = 1;
+      ASSERT_EQ(SaveSchematic(nullptr), 1);
+    } else {
+      ASSERT_EQ(OpenSchematicFile(Path("doc.qvc").c_str(), 0), 1);
+    }
+    for (const auto& name : dead) EXPECT_FALSE(fs::exists(fs::symlink_status(Path(name)))) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(Path(name)))) << name;
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  // Its writer dead, the last one goes with the next save.
+  gDocumentModified = 1;
+  ASSERT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_FALSE(fs::exists(Path("doc.qvc.tmpLIVE00")));
+  EXPECT_TRUE(fs::exists(Path("other.qvc.tmpAb12Z9")));
+}
+
+// Another editor or program changed the file after it was opened (written in place, or replaced
+// as sed -i does): the save asks before replacing that work, and No leaves it whole. Saves of a
+// file nobody else touched ask nothing, and neither does the auto save, which then waits.
+TEST_F(LifecycleTest, ASaveAsksBeforeReplacingAChangeMadeElsewhere) {
+  MakeDocument("two.qvc", "R1");
+  ASSERT_EQ(OpenSchematicFile(Path("two.qvc").c_str(), 0), 1);
+  for (int way = 0; way < 2; way++) {
+    SCOPED_TRACE(way);
+    if (way == 0) {
+      std::ofstream(Path("two.qvc"), std::ios::app) << "<!-- in place -->\n";
+    } else {
+      WriteFile(Path("two.qvc.new"), "<Orvantis Schematic Editor>\n");
+      fs::rename(Path("two.qvc.new"), Path("two.qvc"));
+    }
+    const std::string before = ReadFile(Path("two.qvc"));
+    gDocumentModified = 1;
+    gAutoSaveMode = 1;
+    AutoSaveNow();
+    gAutoSaveMode = 0;
+    EXPECT_EQ(ReadFile(Path("two.qvc")), before);
+    hook_.Clear();
+    hook_.boxAnswers = {"IDNO"};
+    EXPECT_EQ(SaveSchematic(nullptr), 0);
+    ASSERT_EQ(hook_.Boxes().size(), 1u);
+    EXPECT_NE(hook_.Boxes()[0].find("This file has been changed by another program since it was opened or saved here."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(Path("two.qvc")), before);
+    EXPECT_EQ(gDocumentModified, 1);
+    hook_.boxAnswers = {"IDYES"};
+    EXPECT_EQ(SaveSchematic(nullptr), 1);
+    const std::string saved = ReadFile(Path("two.qvc"));
+    EXPECT_NE(saved, before);
+    EXPECT_NE(saved.find("<REF text=R1>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("in place"), std::string::npos) << saved;
+    // Saved here, the file is this editor's again: the next save asks nothing.
+    hook_.Clear();
+    gDocumentModified = 1;
+    EXPECT_EQ(SaveSchematic(nullptr), 1);
+    EXPECT_TRUE(hook_.Boxes().empty());
+  }
 }
 
 // Only the block symbol of a hierarchy schematic is read; the open document stays as it is.

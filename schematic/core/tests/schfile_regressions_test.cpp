@@ -1,6 +1,7 @@
 // Files that once broke open-then-save under the sanitizers: each opens with the reader's own
 // reports, saves, and opens again, with no reference left to freed memory and nothing leaked.
 #include "core/consistency.h"
+#include "editing/view.h"
 #include "schfile_support.h"
 
 using namespace schfile;
@@ -102,3 +103,28 @@ TEST_F(RegressionTest, NewPinListDropsTheRotatedPinsOfTheOldOne) {
 }
 
 }  // namespace
+
+// A part on the page the editor draws is never offered for deletion when the file opens: the
+// page check and the drawing read one table of sheet sizes and size codes.
+TEST_F(RegressionTest, APartOnTheDrawnPageIsNeverOfferedForDeletion) {
+  hook_.boxAnswers = {};
+  fs::copy_file(RegressionFixture("part-on-page-offered-for-deletion.qvc"), Path("onpage.qvc"));
+  ASSERT_EQ(OpenSchematicFile("onpage.qvc", 0), 1);
+  EXPECT_EQ(hook_.Count("outside of page boundaries"), 0);
+  EXPECT_EQ(gPartList.count, 3);
+  // Every size code: a part at the drawn page's far corner stays unasked, one wholly past it is asked.
+  for (int code = 0; code < SHEET_SIZE_COUNT; code++) {
+    SCOPED_TRACE(code);
+    ClearDocument();
+    gPageViewSettings.size = static_cast<short>(code);
+    SetSheetSizeExtents();
+    SymbolRecord* symbol = AddSymbol("RES");
+    AddPart(symbol, "RIN", gSheetExtents.width - 16, gSheetExtents.height - 16);
+    AddPart(symbol, "RPAST", gSheetExtents.width + 40, gSheetExtents.height / 2);
+    hook_.Clear();
+    hook_.boxAnswers = {"IDNO"};
+    CheckPartsInsidePage();
+    EXPECT_EQ(hook_.Count("Part RIN outside"), 0);
+    EXPECT_EQ(hook_.Count("Part RPAST outside of page boundaries, delete part?"), 1);
+  }
+}

@@ -121,6 +121,14 @@ TEST_F(SubcircuitModels, SavedIntoALibraryReplacingTheOldOneAndSimulatingTheSame
   ASSERT_EQ(fromLibrary.size(), expected.size());
   for (size_t i = 0; i < expected.size(); i++) EXPECT_NEAR(fromLibrary[i], expected[i], 1e-9);
 
+  // Replaced again by the same model, the library is the same: no blank line is left behind per
+  // replacement.
+  OpenFilter();
+  files.push_back(Path("models.lib") + " 1");
+  hook_.boxAnswers = {"IDYES"};
+  SaveSubcircuitAsModel(nullptr);
+  EXPECT_EQ(ReadFile(Path("models.lib")), library);
+
   // Cancel keeps the library as it was; No appends a duplicate after a warning.
   OpenFilter();
   files.push_back(Path("models.lib") + " 1");
