@@ -13,4 +13,9 @@ prog=DrelmoEdX
 case "${1:-}" in
   DrelmoEdX|PravikX|VelnorEdX|QuorvellX|Lisdorn|Orvantis) prog=$1; shift ;;
 esac
+# The text editor is started as the suite starts it: with -qvs, which gives it its Simulation and
+# Tools menus (without it, it is a plain text editor).
+if [ "$prog" = VelnorEdX ]; then
+  exec "$top/build/default/bin/$prog" -qvs "$@"
+fi
 exec "$top/build/default/bin/$prog" "$@"
