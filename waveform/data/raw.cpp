@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,9 +82,47 @@ constexpr std::int64_t kTurnedRowBytes = 8192;
 // Variables a plot may name: far more than any simulator writes, and each needs a line.
 constexpr long long kMaxVariables = 4000000;
 
-void ReportReadError(const RawTexts& tx, int code, const char* fileName) {
-  if (tx.codes) ShowViewerInfo(tx.readError, code, fileName);
-  else ShowViewerInfo(tx.readError, fileName);
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// The failure, then what is wrong and where in the file (a line or a byte, and the field).
+void ReportReadError(const RawTexts& tx, int code, const char* fileName, const std::string& detail) {
+  char text[1024];
+  if (tx.codes) std::snprintf(text, sizeof text, tx.readError, code, fileName);
+  else std::snprintf(text, sizeof text, tx.readError, fileName);
+  if (detail.empty()) ShowViewerInfo("%s", text);
+  else ShowViewerInfo("%s\n%s", text, detail.c_str());
+}
+
+// The number (from 1) of the line of the file that holds byte `offset`: counted only when a
+// failure is told, so reading never pays for it.
+long long LineAt(int fd, std::int64_t offset) {
+  long long line = 1;
+  char buffer[65536];
+  for (std::int64_t at = 0; at < offset;) {
+    const ssize_t n = pread(fd, buffer, static_cast<std::size_t>(std::min<std::int64_t>(sizeof buffer, offset - at)), at);
+    if (n <= 0) break;
+    line += std::count(buffer, buffer + n, '\n');
+    at += n;
+  }
+  return line;
+}
+
+// The text after a header line's ':' as the file has it, for a message.
+std::string FieldText(const char* line) {
+  const char* colon = std::strchr(line, ':');
+  std::string text = colon ? colon + 1 : "";
+  const std::size_t start = text.find_first_not_of(" \t");
+  text = start == std::string::npos ? std::string() : text.substr(start);
+  if (text.size() > 40) text = text.substr(0, 40) + "...";
+  return text;
 }
 
 // The whole number after the line's ':' (or -1 when there is none).
@@ -332,9 +373,21 @@ ValuesResult CopyBinaryRows(int fd, std::int64_t offset, const PlotState& plot, 
   return ValuesResult::Done;
 }
 
+// Where the values of a plot stopped being read or first held a number that is not one: the byte
+// of the file, the point and the variable (-1: the point's index).
+struct ValuePlace {
+  std::int64_t byte = -1;
+  long long point = 0, variable = -1;
+  std::string found;  // the word found there, when there was one
+};
+
+// A value that is not a finite number (NaN or infinite) is counted among the invalid ones: the
+// simulator wrote no usable number there.
+bool Finite(double v) { return std::isfinite(v); }
+
 ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, const PlotState& plot,
                             ColumnSink& sink, Progress& progress, int* invalid, std::int64_t* endOffset,
-                            long long* badIndex) {
+                            long long* badIndex, ValuePlace* failed, ValuePlace* firstInvalid) {
   Mapping map;
   std::int64_t bytes = fileSize - offset;
   if (bytes <= 0 || !map.Map(fd, offset, bytes)) return ValuesResult::ReadError;
@@ -346,17 +399,35 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
   std::int64_t inBlock = 0;
   const char* s;
   std::size_t n;
+  const char* base = reinterpret_cast<const char*>(map.data);
+  auto place = [&](ValuePlace* at, long long point, long long variable, const char* word, std::size_t length) {
+    at->byte = offset + ((word ? word : tok.p) - base);
+    at->point = point;
+    at->variable = variable;
+    at->found = word ? std::string(word, std::min<std::size_t>(length, 40)) : std::string();
+  };
   for (long long point = 0; point < plot.nPoints; ++point) {
     long long index = -1;
-    if (!tok.Next(&s, &n) || !ParseIndex(s, n, &index)) return ValuesResult::ReadError;
+    if (!tok.Next(&s, &n)) {
+      place(failed, point, -1, nullptr, 0);
+      return ValuesResult::ReadError;
+    }
+    if (!ParseIndex(s, n, &index)) {
+      place(failed, point, -1, s, n);
+      return ValuesResult::ReadError;
+    }
     if (index != point) {
       *badIndex = point;
+      place(failed, point, -1, s, n);
       return ValuesResult::OutOfSync;
     }
     double* row = rows.data() + static_cast<std::size_t>(inBlock) * rowDoubles;
     for (long long j = 0; j < plot.nVars; ++j) {
       double re = 0, im = 0;
-      if (!tok.Next(&s, &n)) return ValuesResult::ReadError;
+      if (!tok.Next(&s, &n)) {
+        place(failed, point, j, nullptr, 0);
+        return ValuesResult::ReadError;
+      }
       if (plot.complex) {
         const char* comma = static_cast<const char*>(std::memchr(s, ',', n));
         bool ok;
@@ -372,15 +443,23 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
           ok = false;
         }
         if (!ok) {
+          if (*invalid == 0) place(firstInvalid, point, j, s, n);
           ++*invalid;
           re = im = 0;
+        } else if (!Finite(re) || !Finite(im)) {
+          if (*invalid == 0) place(firstInvalid, point, j, s, n);
+          ++*invalid;
         }
         row[2 * j] = re;
         row[2 * j + 1] = im;
       } else {
         if (!ParseDouble(s, n, &re)) {
+          if (*invalid == 0) place(firstInvalid, point, j, s, n);
           ++*invalid;
           re = 0;
+        } else if (!Finite(re)) {
+          if (*invalid == 0) place(firstInvalid, point, j, s, n);
+          ++*invalid;
         }
         row[j] = re;
       }
@@ -393,8 +472,51 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
     }
   }
   *endOffset = offset + (tok.p - reinterpret_cast<const char*>(map.data));
-  if (!Mapping::StillHolds(fd, offset, *endOffset - offset)) return ValuesResult::ReadError;
+  if (!Mapping::StillHolds(fd, offset, *endOffset - offset)) {
+    place(failed, plot.nPoints, -1, nullptr, 0);
+    return ValuesResult::ReadError;
+  }
   return ValuesResult::Done;
+}
+
+// The binary values of a plot that are not finite numbers (NaN, infinities): their count, and
+// the first one's place. The values are looked at through a view of the file a stretch at a
+// time, as the file's pages are still in memory from the read; a file cut short meanwhile ends
+// the look.
+long long CountNonFiniteBinary(int fd, std::int64_t offset, std::int64_t bytes, const PlotState& plot,
+                               ValuePlace* first) {
+  Mapping map;
+  if (bytes <= 0 || !map.Map(fd, offset, bytes)) return 0;
+  const std::int64_t rowBytes = plot.nVars * (plot.complex ? 16 : 8);
+  const std::int64_t values = bytes / 8;
+  constexpr std::int64_t kStretch = 1 << 17;  // values (1 MB) a stretch
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
+  long long count = 0;
+  for (std::int64_t at = 0; at < values; at += kStretch) {
+    const std::int64_t n = std::min(kStretch, values - at);
+    const unsigned char* p = map.data + at * 8;
+    if (!Mapping::BringIn(p, static_cast<std::size_t>(n * 8)) || !Mapping::StillHolds(fd, offset, (at + n) * 8)) break;
+    long long here = 0;
+    for (std::int64_t k = 0; k < n; ++k) {
+      std::uint64_t bits;
+      std::memcpy(&bits, p + k * 8, 8);
+      here += (bits & kExponent) == kExponent;
+    }
+    if (here > 0 && count == 0) {
+      for (std::int64_t k = 0; k < n; ++k) {
+        std::uint64_t bits;
+        std::memcpy(&bits, p + k * 8, 8);
+        if ((bits & kExponent) != kExponent) continue;
+        const std::int64_t byte = (at + k) * 8;
+        first->byte = offset + byte;
+        first->point = byte / rowBytes;
+        first->variable = byte % rowBytes / (plot.complex ? 16 : 8);
+        break;
+      }
+    }
+    count += here;
+  }
+  return count;
 }
 
 void TakeDateLine(const std::string& dateLine) {
@@ -434,7 +556,24 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
   char line[256];
   int len;
   bool stop = false;
-  while (!stop && (len = ReadRawFileLine(f, line, sizeof line)) >= 0) {
+  std::string invalidPlace;  // where the first invalid number is, for the message at the end
+  std::int64_t lineStart = 0;
+  // "line N" of the line that starts at byte `at`, or of the header line just read.
+  auto lineOf = [&](std::int64_t at) { return "line " + std::to_string(LineAt(fileno(f), at)); };
+  auto fail = [&](int code, const std::string& detail) {
+    ReportReadError(tx, code, fileName, detail);
+    stop = true;
+  };
+  auto variableName = [&](long long j) {
+    return j >= 0 && j < static_cast<long long>(plot.names.size()) ? plot.names[static_cast<std::size_t>(j)]
+                                                                    : std::to_string(j);
+  };
+  // "point P, variable NAME" (or "the index of point P") of a place among the values.
+  auto valueField = [&](const ValuePlace& at) {
+    if (at.variable < 0) return Printed("the index of point %lld", at.point);
+    return Printed("point %lld, variable %s", at.point, variableName(at.variable).c_str());
+  };
+  while (!stop && (lineStart = ftell(f), len = ReadRawFileLine(f, line, sizeof line)) >= 0) {
     if (len == 0) continue;
     if (StartsWithNoCase(line, "title:")) {
       if (takeInfo && added == 0) CopySubstring(gListingInfo.titleLine, line, 7, 85);
@@ -448,8 +587,12 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       plot.complex = u.find("complex") != std::string::npos;
     } else if (StartsWithNoCase(line, "no. variables:")) {
       plot.nVars = NumberAfterColon(line);
+      if (plot.nVars < 1)
+        fail(120, lineOf(lineStart) + ": No. Variables \"" + FieldText(line) + "\" is not a whole number of 1 or more");
     } else if (StartsWithNoCase(line, "no. points:")) {
       plot.nPoints = NumberAfterColon(line);
+      if (plot.nPoints < 0)
+        fail(120, lineOf(lineStart) + ": No. Points \"" + FieldText(line) + "\" is not a whole number of 0 or more");
     } else if (StartsWithNoCase(line, "command:")) {
       if (takeInfo) {
         const char* lt = std::strstr(line, "LTspice");
@@ -482,9 +625,13 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       // Each variable needs a line of at least a few characters: a count beyond what the file
       // can hold is damage, not a reason to allocate.
       std::int64_t remaining = fileSize - ftell(f);
-      if (plot.nVars <= 0 || plot.nVars > kMaxVariables || plot.nVars > remaining / 4 + 1) {
-        ReportReadError(tx, 120, fileName);
-        stop = true;
+      if (plot.nVars <= 0) {
+        fail(120, lineOf(lineStart) + ": Variables: without a No. Variables line before it");
+        break;
+      }
+      if (plot.nVars > kMaxVariables || plot.nVars > remaining / 4 + 1) {
+        fail(120, lineOf(lineStart) + Printed(": No. Variables %lld: more than the %lld bytes that follow can list",
+                                              plot.nVars, static_cast<long long>(remaining)));
         break;
       }
       plot.names.assign(static_cast<std::size_t>(plot.nVars), std::string());
@@ -504,14 +651,19 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         return true;
       };
       if (nf >= 3) take(nf);
+      std::int64_t at = ftell(f);
       while (j < plot.nVars) {
+        at = ftell(f);
         if (ReadRawFileLine(f, fieldsLine, sizeof fieldsLine) < 0) { bad = true; break; }
         nf = SplitFields(fieldsLine, fields, 4);
         if (!take(nf)) { bad = true; break; }
       }
       if (bad) {
-        ReportReadError(tx, 120, fileName);
-        stop = true;
+        if (std::feof(f))
+          fail(120, Printed("the file ends in the Variables: list, at variable %lld of %lld", j + 1, plot.nVars));
+        else
+          fail(120, lineOf(at) + Printed(": variable %lld of %lld: an index, a name and a type were expected", j + 1,
+                                         plot.nVars));
       }
     } else if (StartsWithNoCase(line, "values:") || StartsWithNoCase(line, "binary:")) {
       bool binary = std::toupper(static_cast<unsigned char>(line[0])) != 'V';
@@ -522,7 +674,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       UpdateStatusText(tx.data, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints));
       if (plot.nVars <= 0 || plot.nPoints <= 0) continue;
       if (static_cast<long long>(plot.names.size()) != plot.nVars) {  // no variable list before the values
-        ReportReadError(tx, 120, fileName);
+        fail(120, lineOf(lineStart) + ": " + (binary ? "Binary:" : "Values:") + " without a Variables: list before it");
         break;
       }
       std::int64_t offset = ftell(f);
@@ -531,7 +683,10 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       // Every point takes at least rowBytes (binary) or two characters a value (text).
       std::int64_t leastRow = binary ? rowBytes : plot.nVars * (plot.complex ? 4 : 2);
       if (remaining <= 0 || plot.nPoints > remaining / leastRow || plot.nPoints > 0x7fffffffLL) {
-        ReportReadError(tx, 210, fileName);
+        fail(210, Printed("byte %lld: No. Points %lld: the %lld bytes of values that follow %s hold fewer points "
+                          "(each takes at least %lld bytes)",
+                          static_cast<long long>(offset), plot.nPoints, static_cast<long long>(std::max<std::int64_t>(remaining, 0)),
+                          binary ? "Binary:" : "Values:", static_cast<long long>(leastRow)));
         break;
       }
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
@@ -546,13 +701,24 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       std::int64_t endOffset = offset + plot.nPoints * rowBytes;
       std::int64_t rowsPos = -1;
       long long badIndex = 0;
+      ValuePlace failedAt, firstInvalid;
+      const int invalidBefore = invalid;
       if (keepRows) {
         result = CopyBinaryRows(fileno(f), offset, plot, progress, &rowsPos);
       } else if (binary) {
         result = ReadBinaryColumns(fileno(f), offset, plot, sink, progress);
       } else {
-        result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex);
+        result = ReadTextValues(fileno(f), offset, fileSize, plot, sink, progress, &invalid, &endOffset, &badIndex,
+                                &failedAt, &firstInvalid);
       }
+      if (binary && result == ValuesResult::Done) {
+        const long long bad = CountNonFiniteBinary(fileno(f), offset, endOffset - offset, plot, &firstInvalid);
+        invalid = static_cast<int>(std::min<long long>(invalid + bad, 0x7fffffff));
+      }
+      if (invalidPlace.empty() && invalid > invalidBefore && firstInvalid.byte >= 0)
+        invalidPlace = (binary ? Printed("byte %lld", static_cast<long long>(firstInvalid.byte))
+                               : lineOf(firstInvalid.byte)) + ", " + valueField(firstInvalid) +
+                       (firstInvalid.found.empty() ? "" : ": \"" + firstInvalid.found + "\"");
       if (gRawValuesReadHook) gRawValuesReadHook(fileName);
       if (result == ValuesResult::Done) result = CheckUnchanged(fileno(f), st, endOffset);
       if (result == ValuesResult::Changed) {
@@ -565,11 +731,27 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       if (result == ValuesResult::Cancelled) break;
       if (result == ValuesResult::OutOfSync) {
         ShowViewerError(0, "RAW data index out of sync:\nType=%d  Index=%lld", plot.type, badIndex);
-        ReportReadError(tx, 210, fileName);
+        fail(210, lineOf(failedAt.byte) + Printed(": point %lld has the index %s", badIndex, failedAt.found.c_str()));
+        break;
+      }
+      if (result == ValuesResult::WriteError) {
+        fail(230, "the values could not be written to the temporary data file");
         break;
       }
       if (result != ValuesResult::Done) {
-        ReportReadError(tx, result == ValuesResult::WriteError ? 230 : 210, fileName);
+        std::string detail;
+        if (binary)
+          detail = Printed("bytes %lld to %lld: the file no longer holds the values of its %lld points (cut short while "
+                           "it was read)",
+                           static_cast<long long>(offset), static_cast<long long>(endOffset), plot.nPoints);
+        else if (failedAt.byte < 0 || failedAt.point >= plot.nPoints)
+          detail = Printed("the file was cut short while its values were read");
+        else if (failedAt.found.empty())
+          detail = Printed("the file ends at %s of %lld points", valueField(failedAt).c_str(), plot.nPoints);
+        else
+          detail = lineOf(failedAt.byte) + ": " + valueField(failedAt) + ": a whole number was expected, not \"" +
+                   failedAt.found + "\"";
+        fail(210, detail);
         break;
       }
       // Register the plot's vectors in order; the first is the sweep.
@@ -586,6 +768,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       };
       DataVector* sweep = nullptr;
       bool failed = false;
+      long long failedVariable = 0;
       int column = 0;
       for (long long j = 0; j < plot.nVars && !failed; ++j) {
         if ((j & 255) == 0 || j + 1 == plot.nVars)
@@ -597,7 +780,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
           std::snprintf(rname, sizeof rname, "R[%s]", name);
           DataVector* r = add(column++, rname, 6, ClassifyVariableName(6, "OMEGA"), 0, nullptr);
           DataVector* i = r ? add(column++, name, 6, ClassifyVariableName(6, name), 0, r) : nullptr;
-          if (!r || !i) failed = true;
+          if (!r || !i) failed = true, failedVariable = j;
           else added += 2;
           continue;
         }
@@ -606,13 +789,14 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
                             j == 0 ? nullptr : sweep);
         if (!v) {
           failed = true;
+          failedVariable = j;
         } else {
           ++added;
           if (j == 0) sweep = v;
         }
       }
       if (failed) {
-        ReportReadError(tx, 230, fileName);
+        fail(230, Printed("the vectors of variable %s could not be stored", variableName(failedVariable).c_str()));
         break;
       }
       if (!dateLine.empty()) TakeDateLine(dateLine);
@@ -622,7 +806,12 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
     }
   }
   std::fclose(f);
-  if (invalid > 0) ShowViewerInfo(tx.invalid, fileName, invalid);
+  if (invalid > 0) {
+    char text[1024];
+    std::snprintf(text, sizeof text, tx.invalid, fileName, invalid);
+    if (invalidPlace.empty()) ShowViewerInfo("%s", text);
+    else ShowViewerInfo("%s\nthe first at %s", text, invalidPlace.c_str());
+  }
   EndStatusText();
   return added;
 }

@@ -18,7 +18,8 @@ LOGFONT gUserPlotFont = {};
 PlotFontSize gPlotFontSize = {660, 16, 16};
 PlotFontHandles gPlotFontHandles = {nullptr, nullptr, 0, 0};
 int gPrinterFontRatio = 75;
-double gPageMargins[4] = {0.1, 0.1, 0.1, 0.1};
+// The defaults printing uses, so that Page Setup shows from the start what a print will use.
+double gPageMargins[4] = {0.05, 0.02, 0.05, 0.05};
 
 namespace {
 

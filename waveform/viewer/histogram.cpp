@@ -78,6 +78,21 @@ std::vector<double> BinEdges() {
   return edges;
 }
 
+// Bins laid out around the mean (or kept from an earlier layout) may lie wholly below the data
+// range's minimum or above its maximum: such bins hold nothing by construction and would be drawn
+// as empty bars outside the data, so the layout keeps only the bins that reach into the range.
+void TrimBinsToDataRange() {
+  HistogramRecord& h = gHistogram;
+  if (h.binCount < 1 || h.binCount > kMostBins) return;
+  std::vector<double> edges = BinEdges();
+  int first = 0, last = h.binCount - 1;
+  while (first < last && edges[static_cast<std::size_t>(first) + 1] <= h.minimum) ++first;
+  while (last > first && edges[static_cast<std::size_t>(last)] > h.maximum) --last;
+  h.firstBinStart = edges[static_cast<std::size_t>(first)];
+  h.binCount = last - first + 1;
+  h.lastBinEnd = edges[static_cast<std::size_t>(last) + 1];
+}
+
 }  // namespace
 
 void FreeHistogramPool() {
@@ -141,6 +156,7 @@ void ChooseHistogramBins() {
       break;
     }
   }
+  TrimBinsToDataRange();
 }
 
 int CountHistogramBins(const double* values, int n) {
@@ -320,6 +336,7 @@ int RebuildHistogram() {
     h.firstBinStart = h.mean - o * h.binSize - h.binSize / 2;
     h.lastBinEnd = h.mean + (k + 1) * h.binSize + h.binSize / 2;
   }
+  TrimBinsToDataRange();
   if (!CountHistogramBins(gHistogramPool.values, kept)) return 0;
   if (!gYieldShown) {
     h.acceptMinimum = h.minimum;
@@ -397,6 +414,9 @@ int FitGaussian(HWND window) {
   t->colour = 12;
   gTraceItems[gTraceCount++] = t;
   gGaussianFitShown = 1;
+  // The fit's peak may rise above the tallest bar: the count axis takes the whole curve in.
+  ScaleHistogramAxes();
+  UpdateAxisUnitScales();
   RedrawPlotWindow(window);
   return 1;
 }

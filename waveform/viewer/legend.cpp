@@ -2,6 +2,8 @@
 #include "viewer/legend.h"
 #include "viewer/quietrun.h"
 #include <algorithm>
+#include <map>
+#include <string>
 #include <cmath>
 #include <initializer_list>
 #include <cstdio>
@@ -378,6 +380,30 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
   bool found = false;
   int first = start, skippedOver = 0;
   const int labelWidth = PageWidthOfText(item->text);
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  // A label starting inside the frame ends before the frame's edge; one starting outside it ends
+  // at the page's edge (on the side the label runs to). A name too long for that room is
+  // shortened, ending in "..", rather than written across the frame, its ticks and their labels.
+  // (A chart's round grid has no frame at the plot area's edges: there the page's edge bounds.)
+  const bool framed = gChartKind == 0;
+  const int frameLeft = framed ? m.xOrigin : 0, frameRight = framed ? m.xOrigin + m.plotWidth : PAGE_WIDTH;
+  auto roomAt = [&](int px) {
+    if (mode == 2) return px - (px > frameLeft ? frameLeft : 0) - cw / 2;
+    return (px < frameRight ? frameRight : PAGE_WIDTH) - px - cw / 2;
+  };
+  std::map<int, std::string> shortened;  // by room: a long trace tries many points
+  auto shownAt = [&](int px) -> const std::string* {
+    const int room = roomAt(px);
+    auto it = shortened.find(room);
+    if (it != shortened.end()) return it->second.empty() ? nullptr : &it->second;
+    char cut[160];
+    std::string text;
+    if (room > 0 && ShortenTextToFit(item->text, room * sx, 3, cut, sizeof cut)) text = cut;
+    return shortened.emplace(room, text).first->second.empty() ? nullptr : &shortened[room];
+  };
+  const std::string* shownText = nullptr;
+  int fallbackX = 0, fallbackY = 0;
+  bool fallback = false;
   // With X never falling, the points the walk would pass over outside the X range are found by
   // a binary search (they count as tried all the same).
   if (XRisingSummary(xs, ys, n)) {
@@ -408,29 +434,42 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     }
     // A point whose label would cover a text already drawn is passed over; a trace with no
     // free point gets no label (its legend entry still names it).
-    if (Collides(px, py, labelWidth, mode == 2 ? 2 : 0)) continue;
+    // A name too long for the room left inside the frame is written beside the frame instead,
+    // level with its point, where the page leaves it more room.
+    if (mode != 2 && framed && px < frameRight && labelWidth > roomAt(px) && PAGE_WIDTH - frameRight > frameRight - px)
+      px = frameRight + cw / 2;
+    const std::string* text = shownAt(px);
+    if (text == nullptr) {
+      // Not even a few characters fit beside this point: the label is taken whole, moved inside
+      // the page, only where no point of the trace has room.
+      if (!fallback && !Collides(px, py, labelWidth, mode == 2 ? 2 : 0)) fallback = true, fallbackX = px, fallbackY = py;
+      continue;
+    }
+    if (Collides(px, py, PageWidthOfText(text->c_str()), mode == 2 ? 2 : 0)) continue;
+    shownText = text;
     bx = px;
     by = py;
     found = true;
     break;
   }
+  if (!found && fallback) {
+    bx = fallbackX;
+    by = fallbackY;
+    found = true;
+  }
   if (!found) {
     item->text = nullptr;  // nothing of the trace is visible, or no free place: no label
     return;
   }
-  // The label stays inside the page, also beside a point at its edge. Beside the plot's right
-  // edge a name too long for the room up to the page's edge is shortened, rather than moved back
-  // over the plot; only where not even a few characters fit is it moved left whole.
-  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
-  int width = static_cast<int>(TextDeviceWidth(item->text) / sx) + cw / 2;
+  // The label stays inside the page, also the whole one of a point without room.
   char cut[160];
   const char* shown = item->text;
-  if (mode != 2 && bx + width > PAGE_WIDTH && bx >= m.xOrigin + m.plotWidth &&
-      ShortenTextToFit(item->text, (PAGE_WIDTH - bx - cw / 2) * sx, 3, cut, sizeof cut)) {
+  if (shownText != nullptr) {
+    wv::CopyText(cut, sizeof cut, shownText->c_str());
     shown = cut;
     item->length = static_cast<int>(std::strlen(cut));
-    width = static_cast<int>(TextDeviceWidth(cut) / sx) + cw / 2;
   }
+  const int width = static_cast<int>(TextDeviceWidth(shown) / sx) + cw / 2;
   if (mode != 2 && bx + width > PAGE_WIDTH) bx = PAGE_WIDTH - width;
   if (mode == 2 && bx - width < 0) bx = width;
   if (bx < 0) bx = 0;

@@ -43,7 +43,8 @@ void InitPrinterDefaults() {
   if (PrintDlg(&gPrintDialog)) gPrintDialog.orientation = gPrinterPaperOrient == 1 ? 1 : 2;
   gPrintDialog.Flags &= ~static_cast<DWORD>(PD_RETURNDEFAULT);
   gPrintDialogReady = 1;
-  ResetPageMargins();
+  // Margins typed in Page Setup before the first print are the user's, not stale defaults.
+  if (!gPageMarginsUserSet) ResetPageMargins();
 }
 
 void UpdatePrinterOrientation() {

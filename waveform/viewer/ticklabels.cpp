@@ -61,6 +61,14 @@ double NextTick(double h, double min, double max, double step, int k, const Axis
 
 }  // namespace
 
+int DecimalsOfTick(double v, double step) {
+  const double tolerance = std::fabs(step) * 1e-6;
+  double p = 1;
+  for (int d = 0; d < kMostDecimals; ++d, p *= 10)
+    if (std::fabs(v - std::round(v * p) / p) <= tolerance) return d;
+  return kMostDecimals;
+}
+
 int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t size, char* exponent,
                     std::size_t exponentSize) {
   text[0] = '\0';
@@ -81,6 +89,11 @@ int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t 
       std::snprintf(text, size, format, value);
       if (!std::strcmp(text, "0.0") || !std::strcmp(text, "-0.0")) wv::CopyText(text, size, "0");
       if (std::strcmp(text, "0") != 0 && std::strcmp(text, "-0") != 0) Append(text, size, gTickLabelSuffix);
+    } else if (digits > 0) {
+      // Fine steps: the decimals the steps need, so that every label is its own tick's value.
+      std::snprintf(text, size, "%.*f", std::min(digits, kMostDecimals), value);
+      if (std::strtod(text, nullptr) == 0) wv::CopyText(text, size, "0");
+      if (std::strcmp(text, "0") != 0) Append(text, size, gTickLabelSuffix);
     } else {
       std::snprintf(text, size, "%g", static_cast<double>(static_cast<float>(value)));
       std::size_t cut = static_cast<std::size_t>(digits <= 0 ? 12 : digits);
@@ -104,7 +117,7 @@ int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t 
   if (kind == 2) {
     char format[16], printed[64];
     std::snprintf(format, sizeof format, "%%.%dE", n);
-    std::snprintf(printed, sizeof printed, format, static_cast<double>(static_cast<float>(value)));
+    std::snprintf(printed, sizeof printed, format, value);
     char* e = std::strchr(printed, 'E');
     const char* exp = "";
     if (e) {
@@ -112,9 +125,8 @@ int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t 
       exp = e + 1;
     }
     std::snprintf(text, size, "%sx10", printed);
-    int k;
-    if (NearInteger(std::log10(std::fabs(value)), &k) || !std::strcmp(text, "1x10") || !std::strcmp(text, "-1x10"))
-      wv::CopyText(text, size, value < 0 ? "-10" : "10");
+    // A power of ten as the digits show it (1.00x10) is written as the power alone.
+    if (std::fabs(std::strtod(printed, nullptr)) == 1) wv::CopyText(text, size, value < 0 ? "-10" : "10");
     if (exponent && exponentSize) {
       bool negative = *exp == '-';
       if (*exp == '+' || *exp == '-') ++exp;
@@ -211,6 +223,17 @@ TickLabelFormat ChooseTickLabelFormat(int log, double min, double max, double st
     if (f.kind == 2 && r < 0.01) ++f.digits;
     if (r < 0.001) ++f.digits;
     if (r < 1e-4) ++f.digits;
+  }
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min)) return f;
+  // Ticks that start off the step's grid (51.00105, 51.00125, ...) or steps finer than the
+  // format's digits get as many decimals as the step and the first tick need: rounded, labels
+  // would repeat or lie about their ticks.
+  if (f.kind == 0) {
+    if (m > 0.01 && m < 10000) f.digits = std::max(DecimalsOfTick(step, step), DecimalsOfTick(min, step));
+  } else if (f.kind == 2 && m > 0) {
+    const double unit = std::pow(10.0, std::floor(std::log10(m)));
+    const int need = std::max(DecimalsOfTick(step / unit, step / unit), DecimalsOfTick(min / unit, step / unit));
+    f.digits = std::max(f.digits, std::min(need, 9));
   }
   return f;
 }

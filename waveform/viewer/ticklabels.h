@@ -8,8 +8,13 @@ extern char gTickLabelSuffix[8];
 
 struct TickLabelFormat {
   int kind;    // 0 general, 1 fixed, 2 mantissa x10 raised exponent, 3 decade numbers
-  int digits;
+  int digits;  // kind 0: decimals (0: the short general form); kinds 1 and 2: decimals
 };
+
+// The most decimals a tick label is written with.
+constexpr int kMostDecimals = 12;
+// The fewest decimals (up to kMostDecimals) that write v exactly to within a millionth of step.
+int DecimalsOfTick(double v, double step);
 
 // The text of one label; kind 2 also gives the raised exponent. Returns 0 for an unknown kind.
 int FormatTickLabel(double value, int kind, int digits, char* text, std::size_t size, char* exponent,

@@ -589,7 +589,11 @@ int SelectPlotVariables(const char* title, int target, const std::function<void(
   INT_PTR r = RunViewerDialog(gViewerWindow, "KV_IDD_SELVARIABLE", PlotVariablesProc);
   FreeVariableList();
   int made = 0;
-  if (r == IDOK) {
+  // OK with nothing selected is no choice: the plot shown stays as it is, as with Cancel.
+  bool chosen = false;
+  for (int t = 0; t < 10 && !chosen; ++t)
+    for (const SelectedVariable* n = S().selectedHead[t]; n && !chosen; n = n->next) chosen = n->vector != nullptr;
+  if (r == IDOK && chosen) {
     if (beforeLoading) beforeLoading();
     made = LoadSelectedVariables();
   }

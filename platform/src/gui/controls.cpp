@@ -75,6 +75,33 @@ class StaticLabel : public QLabel {
   }
 };
 
+// A group box drawn as the system draws one: the frame's top line runs through the middle of the
+// title. Dialogs place their first control a few units below a box's top; a style that starts
+// the frame under the whole title would draw that line across those controls.
+class GroupFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const QRect r = rect();
+    const int mid = fm.height() / 2;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(r.adjusted(0, mid, -2, -2));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(r.adjusted(1, mid + 1, -1, -1));
+    const QString t = title();
+    if (t.isEmpty()) return;
+    const int indent = std::max(2, fm.averageCharWidth());
+    const QRect box(indent, 0, std::min(fm.horizontalAdvance(t) + 4, std::max(0, r.width() - 2 * indent)), fm.height());
+    p.fillRect(box, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(box.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+  }
+};
+
 QString LabelText(const std::string& text) {
   QString in = ToQ(text), out;
   for (int i = 0; i < in.size(); ++i) {
@@ -321,7 +348,7 @@ QWidget* MakeWidget(HWND h, QWidget* parent) {
     case Kind::Button: {
       DWORD t = ButtonType(h);
       if (t == BS_GROUPBOX) {
-        auto* g = new QGroupBox(LabelText(h->text), parent);
+        auto* g = new GroupFrame(LabelText(h->text), parent);
         g->setAttribute(Qt::WA_TransparentForMouseEvents);
         return g;
       }

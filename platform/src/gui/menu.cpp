@@ -644,7 +644,12 @@ class AcceleratorOverride : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride || !object->isWidgetType()) return false;
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!(override || event->type() == QEvent::KeyPress) || !object->isWidgetType()) return false;
+    // A menu bar left in keyboard mode (a popup closed with Escape) takes key presses as its
+    // mnemonics; a key that a table binds leaves that mode and goes to the window as usual.
+    auto* bar = qobject_cast<QMenuBar*>(object);
+    if (!override && bar == nullptr) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers();
     const UINT vk = VirtualKeyFromQt(key->key(), mods);
@@ -655,10 +660,23 @@ class AcceleratorOverride : public QObject {
       for (const auto& e : w->accelerators->entries) {
         if (!AcceleratorMatches(e, vk, ctrl, shift, alt)) continue;
         event->accept();
+        if (!override) PassKeyFromMenuBar(bar, *key);
         return true;
       }
     }
     return false;
+  }
+
+ private:
+  static void PassKeyFromMenuBar(QMenuBar* bar, const QKeyEvent& key) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(bar, &escape);
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr || target == bar) target = bar->parentWidget();
+    if (target == nullptr) return;
+    QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                    key.nativeModifiers(), key.text(), key.isAutoRepeat(), static_cast<quint16>(key.count()));
+    QApplication::sendEvent(target, &again);
   }
 };
 

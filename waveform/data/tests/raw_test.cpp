@@ -231,6 +231,84 @@ TEST_F(RawFileTest, DamagedFilesStopWithTheirMessage) {
   EXPECT_TRUE(boxes.Saw("Cannot open SPICE3 RAW data file:\n"));
 }
 
+// Every failure says what is wrong and where: the line (or byte) and the field.
+TEST_F(RawFileTest, DamagedFilesSayWhatIsWrongAndWhere) {
+  const std::string good = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
+  auto edit = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case { const char* what; std::string body; const char* message; };
+  const Case cases[] = {
+      {"negative points", edit(good, "No. Points: 3", "No. Points: -5"),
+       "line 6: No. Points \"-5\" is not a whole number of 0 or more"},
+      {"variables not a number", edit(good, "No. Variables: 3", "No. Variables: three"),
+       "line 5: No. Variables \"three\" is not a whole number of 1 or more"},
+      {"variable without type", edit(good, "\t2\tv1#branch\tcurrent", "\t2\tv1#branch"),
+       "line 10: variable 3 of 3: an index, a name and a type were expected"},
+      {"index not a number", edit(good, " 1\t1\n", " x\t1\n"),
+       "line 15: the index of point 1: a whole number was expected, not \"x\""},
+      {"index out of sync", edit(good, " 1\t1\n", " 5\t1\n"), "line 15: point 1 has the index 5"},
+      {"values cut short", good.substr(0, good.size() - 8), "the file ends at point 2, variable V(OUT) of 3 points"},
+      {"more points than bytes", edit(good, "No. Points: 3", "No. Points: 4000000000"),
+       "byte 200: No. Points 4000000000: the 36 bytes of values that follow Values: hold fewer points"},
+      {"values before variables", "Title: x\nNo. Variables: 2\nNo. Points: 1\nValues:\n 0\t1\n\t2\n",
+       "line 4: Values: without a Variables: list before it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.seen.clear();
+    Write("bad.raw", c.body);
+    EXPECT_EQ(ReadSpice3RawFile(Path("bad.raw").c_str(), 1), 0);
+    EXPECT_TRUE(boxes.Saw("Error reading SPICE3 RAW data file")) << boxes.All();
+    EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    EXPECT_EQ(gDataClasses[0].count, 0);
+  }
+  // LTspice's reader names its code and the place alike.
+  boxes.seen.clear();
+  Write("bad.raw", edit(good, "No. Points: 3", "No. Points: -5"));
+  EXPECT_EQ(ReadRawFile(Path("bad.raw").c_str(), 1), 0);
+  EXPECT_TRUE(boxes.Saw("Error code 120 reading RAW data file")) << boxes.All();
+  EXPECT_TRUE(boxes.Saw("line 6: No. Points \"-5\"")) << boxes.All();
+}
+
+// Values that are not numbers (NaN, infinities) are told, as text and in binary, with the place
+// of the first; the values are kept as the file has them.
+TEST_F(RawFileTest, NotANumberValuesAreReportedInTextAndBinaryFiles) {
+  const std::string good = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
+  std::string text = good;
+  text.replace(text.find("\t2\n\t-2"), 6, "\tnan\n\t-inf");
+  Write("nan.raw", text);
+  EXPECT_EQ(ReadSpice3RawFile(Path("nan.raw").c_str(), 1), 3);
+  EXPECT_TRUE(boxes.Saw("contains 2 invalid or out of range numbers\nthe first at line 16, point 1, variable V(OUT): "
+                        "\"nan\"")) << boxes.All();
+  ASSERT_EQ(ClearDataClass(0), 1);
+
+  std::string binary = std::string(kTextHeader);
+  binary.replace(binary.find("Values:"), 7, "Binary:");
+  const std::size_t header = binary.size();
+  double values[9] = {0, 1, -1, 1e-6, NAN, -2, 2e-6, 3, INFINITY};
+  binary.append(reinterpret_cast<const char*>(values), sizeof values);
+  boxes.seen.clear();
+  Write("nan.raw", binary);
+  EXPECT_EQ(ReadSpice3RawFile(Path("nan.raw").c_str(), 1), 3);
+  const std::string where = "contains 2 invalid or out of range numbers\nthe first at byte " +
+                            std::to_string(header + 4 * 8) + ", point 1, variable V(OUT)";
+  EXPECT_TRUE(boxes.Saw(where)) << boxes.All();
+  const std::vector<double> out = Values(FindDataVector("V(OUT)", 0, 2, -1, -1, 0));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(std::isnan(out[1]));
+  // A file of finite numbers says nothing.
+  ASSERT_EQ(ClearDataClass(0), 1);
+  values[4] = 2, values[8] = -3;
+  binary.resize(header);
+  binary.append(reinterpret_cast<const char*>(values), sizeof values);
+  boxes.seen.clear();
+  Write("nan.raw", binary);
+  EXPECT_EQ(ReadSpice3RawFile(Path("nan.raw").c_str(), 1), 3);
+  EXPECT_TRUE(boxes.seen.empty()) << boxes.All();
+}
+
 TEST_F(RawFileTest, PoleZeroPlotsGiveRealAndImaginaryVectors) {
   std::string text =
       "Title: pz\nPlotname: Pole-Zero Analysis\nFlags: complex\nNo. Variables: 2\nNo. Points: 2\n"

@@ -203,6 +203,8 @@ TEST(TickLabels, ValuesAreWrittenByKind) {
       {1500, 2, 2, "", "1.50x10", "3"}, {0.002, 2, 2, "", "2.00x10", "-3"}, {-1e6, 2, 2, "", "-10", "6"},
       {1, 2, 2, "", "10", "0"},        {0.001, 3, 0, "", "0.001", ""},   {1000, 3, 0, "", "1000", ""},
       {1e-6, 3, 0, "", "1e-06", ""},   {-100, 3, 0, "", "-100", ""},
+      {51.00125, 0, 5, "u", "51.00125u", ""}, {51.00145, 0, 5, "", "51.00145", ""}, {1e-9, 0, 5, "", "0", ""},
+      {1.0000125e6, 2, 7, "", "1.0000125x10", "6"},
   };
   for (const LabelCase& c : cases) {
     std::strcpy(gTickLabelSuffix, c.suffix);
@@ -223,8 +225,11 @@ TEST(TickLabels, FormatFollowsTheLimitsAndStep) {
     int kind, digits;
   } cases[] = {
       {0, 0, 5, 0.5, 1, 1},      {0, 0, 1e6, 2e5, 2, 2},   {1, -3, 3, 1, 3, 0},      {1, -6, 3, 1, 2, 0},
-      {0, 0, 1, 0.2, 1, 1},      {0, 0, 0.005, 0.001, 2, 2}, {0, -200, 40, 40, 1, 0}, {0, 1, 1.0004, 0.0001, 0, 0},
+      {0, 0, 1, 0.2, 1, 1},      {0, 0, 0.005, 0.001, 2, 2}, {0, -200, 40, 40, 1, 0}, {0, 1, 1.0004, 0.0001, 0, 4},
       {0, 1000, 1000.5, 0.1, 1, 2},  // a step small beside the minimum gets more digits
+      // Ticks off the step's grid and steps finer than the usual digits: every decimal they need.
+      {0, 51.00105, 51.0025, 0.0002, 0, 5}, {0, 0, 0.5, 0.05, 0, 2},
+      {0, 1.0000105e6, 1.0000145e6, 0.001e3, 2, 7},
   };
   for (const Case& c : cases) {
     TickLabelFormat f = ChooseTickLabelFormat(c.log, c.min, c.max, c.step);

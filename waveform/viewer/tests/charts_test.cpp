@@ -1122,17 +1122,18 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   DataVector* x = AddDataVector(index.data(), 10, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
   DataVector* v = AddDataVector(same.data(), 10, "GAIN", 1, ANALYSIS_OTHER, 0, 0, x, 0);
   ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-  // No spread: bins of 1 % of the value, the mean in the middle one of three; no halving for
-  // ten values.
+  // No spread: bins of 1 % of the value, the mean in the middle of one bin (the empty bins beside
+  // it lie wholly outside the data and are left out); no halving for ten values.
   ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
   const HistogramRecord& h = gHistogram;
   EXPECT_DOUBLE_EQ(h.sd, 0);
   EXPECT_NEAR(h.binSize, 0.05, 1e-15);
-  EXPECT_EQ(h.binCount, 3);
+  EXPECT_EQ(h.binCount, 1);
+  EXPECT_NEAR(h.firstBinStart, 4.975, 1e-12);
   std::vector<double> counts = Values(gTraceItems[0]->yVector);
-  EXPECT_EQ(counts, (std::vector<double>{0, 10, 0}));
+  EXPECT_EQ(counts, (std::vector<double>{10}));
   EXPECT_EQ(FitGaussian(nullptr), 1);
-  EXPECT_EQ(Values(gTraceItems[1]->yVector), (std::vector<double>{0, 10, 0}));
+  EXPECT_EQ(Values(gTraceItems[1]->yVector), (std::vector<double>{10}));
   // The options dialog refuses an empty data range and a bin size that is not positive, and
   // stays open until a usable set-up or Cancel.
   boxes.dialogAnswers = {"set 4402 6; set 4403 4; press IDOK; set 4403 7; set 4404 0; press IDOK; press IDCANCEL"};
@@ -1157,7 +1158,7 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   EXPECT_DOUBLE_EQ(NormalAreaFromZero(5), .5);
   // Eleven values of a constant below the normal numbers: more than ten, which asks for narrower
   // bins, but a bin size is never halved below the normal numbers (towards 0); the values lie in
-  // the middle one of three bins as above.
+  // the one bin as above.
   ClearPlot();
   std::vector<double> tiny(11, 8.1047e-320), index11(11);
   for (int k = 0; k < 11; ++k) index11[static_cast<std::size_t>(k)] = k;
@@ -1166,8 +1167,8 @@ TEST_F(Charts, HistogramOfAConstantAndTheOptionsChecks) {
   ASSERT_NE(AddTrace(t, nullptr, -1), nullptr);
   ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
   EXPECT_GT(gHistogram.binSize, 0);
-  EXPECT_EQ(gHistogram.binCount, 3);
-  EXPECT_EQ(Values(gTraceItems[0]->yVector), (std::vector<double>{0, 11, 0}));
+  EXPECT_EQ(gHistogram.binCount, 1);
+  EXPECT_EQ(Values(gTraceItems[0]->yVector), (std::vector<double>{11}));
 }
 
 // ---- I-V curves, Monte Carlo format, merging -----------------------------------------------------

@@ -133,13 +133,14 @@ class Grab : public StoreTest {
     StoreTest::TearDown();
   }
   // The plot drawn for the screen into a w x h bitmap, as the window paints it.
-  Image Render(int w, int h) {
+  Image Render(int w, int h, int output = OUTPUT_SCREEN) {
     HDC screen = GetDC(window);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
     HGDIOBJ old = SelectObject(memory, bitmap);
     RECT r{0, 0, w, h};
-    RenderPlotsToDevice(memory, r, OUTPUT_SCREEN);
+    if (output != OUTPUT_SCREEN) BitBlt(memory, 0, 0, w, h, nullptr, 0, 0, WHITENESS);
+    RenderPlotsToDevice(memory, r, output);
     EndPlotDrawing();
     Image image;
     EXPECT_TRUE(plat::testkit::ReadDcPixels(memory, &image.w, &image.h, &image.px));
@@ -660,6 +661,79 @@ TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
   }
 }
 
+// The Gaussian fit of evenly spread values peaks well above the tallest bar: the count axis
+// takes the whole curve in, so its top is drawn where its value lies, inside the frame. Bins lie
+// where the data lie: with a bin size from the options, the first and the last bar hold values
+// and nothing is drawn right of the last. OK in the variable dialog with nothing selected leaves
+// the histogram as it was.
+TEST_F(Grab, HistogramFitIsDrawnWholeAndBinsKeepToTheData) {
+  std::vector<double> values, index;
+  for (int k = 0; k < 2001; ++k) {
+    const double u = std::fmod(k * 0.6180339887, 1.0) - 0.5;
+    values.push_back(0.1 * std::sqrt(12.0) * u);  // spread evenly, deviation 0.1
+    index.push_back(k);
+  }
+  DataVector* x = AddDataVector(index.data(), 2001, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+  DataVector* v = AddDataVector(values.data(), 2001, "NOISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
+  gAnalysisState[0] = ANALYSIS_OTHER;
+  gDataSourceClass[0] = 1;
+  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
+  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  gPlotLoaded = 1;
+  ASSERT_EQ(FitGaussian(window), 1);
+  ASSERT_EQ(gTraceCount, 2);
+  const std::vector<double> fit = Values(gTraceItems[1]->yVector), centres = Values(gTraceItems[1]->xVector);
+  const std::vector<double> bars = Values(gTraceItems[0]->yVector);
+  const auto peak = std::max_element(fit.begin(), fit.end());
+  ASSERT_GT(*peak, *std::max_element(bars.begin(), bars.end()) * 1.2);
+  const AxisRecord& y = gPlotTable[0].yAxis;
+  EXPECT_GE(y.max, *peak);
+  Image with = Render(900, 700);
+  with.Keep("histogram-fit");
+  gTraceItems[1]->display = -1;
+  Image without = Render(900, 700);
+  gTraceItems[1]->display = 0;
+  const POINT top = At(0, gXAxis.min, y.max), bottom = At(0, gXAxis.max, y.min);
+  const POINT tip = At(0, centres[static_cast<std::size_t>(peak - fit.begin())], *peak);
+  int highest = bottom.y;
+  for (int row = bottom.y; row > top.y - 3; --row)
+    if (with.DiffIn(without, top.x, row, bottom.x, row) > 0) highest = row;
+  EXPECT_GT(highest, top.y + 1);  // not cut at the frame
+  EXPECT_NEAR(highest, tip.y, 2);
+
+  // A coarse bin size: two bins, both holding values; no bar right of the data.
+  boxes.dialogAnswers = {"set 4404 0.25; press IDOK"};
+  ASSERT_EQ(EditHistogramOptions(window), 1) << boxes.All();
+  const std::vector<double> counts = Values(gTraceItems[0]->yVector);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_GT(counts.front(), 0);
+  EXPECT_GT(counts.back(), 0);
+  EXPECT_LE(gHistogram.firstBinStart, gHistogram.minimum);
+  EXPECT_GT(gHistogram.firstBinStart + gHistogram.binCount * gHistogram.binSize, gHistogram.maximum);
+  EXPECT_LE(gHistogram.firstBinStart + (gHistogram.binCount - 1) * gHistogram.binSize, gHistogram.maximum);
+  for (int i = 0; i < gTraceCount; ++i) gTraceItems[i]->display = i == 0 ? 0 : -1;
+  Image bins = Render(900, 700);
+  bins.Keep("histogram-bins");
+  gTraceItems[0]->display = -1;
+  Image none = Render(900, 700);
+  gTraceItems[0]->display = 0;
+  const POINT edge = At(0, gHistogram.firstBinStart + gHistogram.binCount * gHistogram.binSize, y.min);
+  const POINT frame = At(0, gXAxis.max, y.max);
+  EXPECT_GT(bins.DiffIn(none, top.x, frame.y, edge.x, bottom.y), 100);
+  EXPECT_EQ(bins.DiffIn(none, edge.x + 2, frame.y, frame.x, bottom.y + 2), 0);
+  for (int i = 0; i < gTraceCount; ++i) gTraceItems[i]->display = 0;
+
+  // OK with no variable selected: the same histogram, drawn the same.
+  Image before = Render(900, 700);
+  const int traces = gTraceCount;
+  boxes.dialogAnswers = {"press IDOK"};
+  EXPECT_EQ(::ShowHistogram(window), 0) << boxes.All();
+  EXPECT_EQ(gHistogramShown, 1);
+  EXPECT_EQ(gTraceCount, traces);
+  Image after = Render(900, 700);
+  EXPECT_EQ(after.DiffIn(before, 0, 0, 899, 699), 0);
+}
+
 // Stems on a logarithmic Y axis (an FFT magnitude) rise from the bottom of the axis to their
 // value; above the value the column is empty.
 TEST_F(Grab, StemsOnALogAxisRiseFromTheBottom) {
@@ -979,6 +1053,97 @@ TEST_F(Grab, LongTraceLabelsStayRightOfThePlot) {
     EXPECT_GT(labelInk, 20);
     EXPECT_EQ(with.DiffIn(without, 0, rightTop.y - 20, rightTop.x, rightBottom.y + 20), 0);
     EXPECT_EQ(with.DiffIn(without, w - 2, 0, w - 1, h - 1), 0);
+  }
+}
+
+// Zoomed in far (X from 51.00105u to 51.0025u, a tick every 0.0002u), the X tick labels on the
+// screen and on a printed page are the ticks' own values, each written once.
+TEST_F(Grab, TickLabelsOfAFineZoomAreTheirTicksValues) {
+  std::vector<double> t, s;
+  for (int i = 0; i < 400; ++i) t.push_back(51e-6 + i * 1e-14), s.push_back(std::sin(i * 0.05));
+  Plot(Time(t), "V(SINE)", s, 0);
+  Show();
+  AxisLimitsRow row{0, 0, 51.00105e-6, 51.0025e-6, 0.0002e-6, {false, false, true, true, true}, 0};
+  ASSERT_EQ(CheckAxisLimitsRow(&row, 0), 0);
+  ApplyAxisLimitsRow(&row, &gXAxis);
+  SetUpAndRedrawPlot();
+  for (int output : {OUTPUT_SCREEN, OUTPUT_PRINTER}) {
+    SCOPED_TRACE(output);
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(1200, 700, output);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("fine-ticks-" + std::to_string(output));
+    std::vector<std::string> labels;
+    for (const auto& d : plat::testkit::DrawnTexts())
+      if (d.text.rfind("51.", 0) == 0) labels.push_back(d.text);
+    const std::vector<std::string> expected = {"51.00105u", "51.00125u", "51.00145u", "51.00165u",
+                                               "51.00185u", "51.00205u", "51.00225u", "51.00245u"};
+    EXPECT_EQ(labels, expected);
+  }
+}
+
+// Long trace labels (an expression's) of traces that end inside the frame, two of them at nearly
+// the same value, on the screen at every window size, in a big picture export and on a printed
+// page: no label crosses the frame's edge or covers another text (a tick label, another label);
+// what has no room is shortened, ending in "..".
+TEST_F(Grab, LongTraceLabelsKeepToTheirSideOfTheFrame) {
+  std::vector<double> t, a, b, c;
+  for (int i = 0; i <= 37; ++i) {
+    t.push_back(i * 1e-3);
+    a.push_back(0.8 * std::sin(i * 0.1));
+    b.push_back(0.8 * std::sin(i * 0.1) + 0.004 * i / 37);  // ends at nearly the same value
+    c.push_back(0.5 * std::cos(i * 0.1));
+  }
+  DataVector* x = Time(t);
+  Plot(x, "V(S)*0.5+V(IN)*0.25+V(OUT)*0.125+V(FB)*0.0625+V(REF)*0.03125", a, 0);
+  Plot(x, "V(IN)*0.5+V(S)*0.25+V(OUT)*0.125+V(FB)*0.0625+V(REF)*0.03125", b, 0);
+  Plot(x, "V(THE_OUTPUT_NODE_OF_THE_SECOND_AMPLIFIER_STAGE)", c, 0);
+  Show();
+  gXAxis.max = 0.04;  // the traces end short of the frame's right edge
+  gXAxis.tickCount = static_cast<int>(std::lround((gXAxis.max - gXAxis.min) / gXAxis.tick));
+  gXAxis.fixedLimits = 1;
+  SetUpAndRedrawPlot();
+  gPlotOptions.labelTraces = 1;
+  struct Output { int w, h, kind; const char* name; };
+  const Output outputs[] = {{640, 480, OUTPUT_SCREEN, "screen"},   {700, 900, OUTPUT_SCREEN, "screen"},
+                            {1200, 700, OUTPUT_SCREEN, "screen"},  {1920, 1080, OUTPUT_SCREEN, "screen"},
+                            {1600, 1200, OUTPUT_PICTURE, "picture"}, {1600, 1131, OUTPUT_PRINTER, "page"}};
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(std::string(o.name) + " " + std::to_string(o.w) + "x" + std::to_string(o.h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(o.w, o.h, o.kind);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep(std::string("long-labels-") + o.name + "-" + std::to_string(o.w));
+    std::vector<plat::testkit::DrawnText> texts;
+    for (const auto& d : plat::testkit::DrawnTexts())
+      if (d.text.find_first_not_of(' ') != std::string::npos) texts.push_back(d);
+    SetUpDeviceScaling(o.w, o.h, o.kind);
+    LayOutPlotAreas();
+    gCurrentPlot = 0;
+    ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+    int left, top, right, bottom;
+    DataToDevice(gXAxis.min, gPlotTable[0].yAxis.max, &left, &top);
+    DataToDevice(gXAxis.max, gPlotTable[0].yAxis.min, &right, &bottom);
+    int labels = 0, shortened = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const RECT& r = texts[i].ink;
+      const bool beside = r.bottom > top && r.top < bottom;  // level with the frame
+      const bool label = texts[i].text.rfind("V(", 0) == 0 && beside && r.left > left;
+      labels += label;
+      shortened += label && texts[i].text.size() > 2 && texts[i].text.substr(texts[i].text.size() - 2) == "..";
+      if (beside) {
+        EXPECT_FALSE(r.left < right - 1 && r.right > right + 1) << "\"" << texts[i].text << "\" crosses the right edge";
+        EXPECT_FALSE(r.left < left - 1 && r.right > left + 1) << "\"" << texts[i].text << "\" crosses the left edge";
+      }
+      EXPECT_LE(r.right, o.w) << texts[i].text;
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        const RECT& q = texts[j].ink;
+        EXPECT_TRUE(r.right <= q.left || q.right <= r.left || r.bottom <= q.top || q.bottom <= r.top)
+            << "\"" << texts[i].text << "\" covers \"" << texts[j].text << "\"";
+      }
+    }
+    EXPECT_GE(labels, 2);
+    EXPECT_GE(shortened, 1);
   }
 }
 

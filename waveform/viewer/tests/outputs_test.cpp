@@ -492,6 +492,46 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   EXPECT_EQ(Boxes(""), 0) << Seen();
 }
 
+// Margins typed in Page Setup before anything was printed hold from the very first print on
+// (the printer's defaults are first fetched then), and Page Setup shows them back unchanged.
+TEST_F(OutputsTest, MarginsSetBeforeTheFirstPrintAreUsedByIt) {
+  if (!Have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+  Plot();
+  wv::gPageMarginsUserSet = 0;
+  dialogs["KV_IDD_PAGESETUP"] = {"set 103 5; set 104 20; set 105 15; set 106 25; press IDOK"};
+  Command(4108);
+  dialogs["Print"] = {"set 5 " + Path("first.pdf") + "; press IDOK"};
+  Command(4105);
+  ASSERT_TRUE(fs::exists(Path("first.pdf"))) << Seen();
+  Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + Path("first.pdf") + "' '" + Path("first") + "' 2>&1");
+  std::string png;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("first", 0) == 0 && e.path().extension() == ".png") png = e.path().string();
+  int w = 0, h = 0;
+  std::vector<COLORREF> px;
+  ASSERT_TRUE(plat::testkit::ReadPng(png, &w, &h, &px)) << png;
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = px[static_cast<std::size_t>(y * w + x)];
+      if (GetRValue(c) + GetGValue(c) + GetBValue(c) > 600) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  // The ink keeps 5 % left, 20 % right, 15 % top and 25 % bottom of the page free.
+  EXPECT_GE(double(x0) / w, 0.045);
+  EXPECT_LE(double(x1 + 1) / w, 0.805);
+  EXPECT_GE(double(y0) / h, 0.145);
+  EXPECT_LE(double(y1 + 1) / h, 0.755);
+  EXPECT_GT(double(y1 + 1) / h, 0.65);  // and fills what they leave
+  const double asked[4] = {0.05, 0.2, 0.15, 0.25};
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(gPageMargins[k], asked[k]) << k;
+  EXPECT_EQ(wv::gPageMarginsUserSet, 1);
+  // Page Setup confirmed as shown changes nothing.
+  dialogs["KV_IDD_PAGESETUP"] = {"press IDOK"};
+  Command(4108);
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(gPageMargins[k], asked[k]) << k;
+}
+
 // The clipboard: the plot as the metafile kind the settings name (asking that kind's options),
 // with an image of the plot beside it; a screen capture as a DIB; a busy clipboard says so.
 TEST_F(OutputsTest, PlotAndScreenCopiesPutPicturesOnTheClipboard) {
