@@ -22,7 +22,7 @@ bool IsAdded(const PreparedNetlist& netlist, const std::string& deviceVector) {
          netlist.addedVectors.end();
 }
 
-enum class PlotKind { kTransient, kAc, kDc, kNoise, kOperatingPoint, kTable, kOther };
+enum class PlotKind { kTransient, kAc, kDc, kNoise, kOperatingPoint, kPoleZero, kTable, kOther };
 
 PlotKind KindOf(const RawPlot& plot) {
   std::string name = Lower(plot.name);
@@ -31,6 +31,7 @@ PlotKind KindOf(const RawPlot& plot) {
   if (StartsWith(name, "dc transfer")) return PlotKind::kDc;
   if (StartsWith(name, "noise spectral")) return PlotKind::kNoise;
   if (StartsWith(name, "operating point")) return PlotKind::kOperatingPoint;
+  if (StartsWith(name, "pole-zero")) return PlotKind::kPoleZero;
   if (plot.Points() == 1) return PlotKind::kTable;
   return PlotKind::kOther;
 }
@@ -82,6 +83,29 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
   std::vector<double>().swap(plot.values);
   std::vector<double>().swap(plot.imag);
   return block;
+}
+
+// ngspice's pole-zero plot holds each root as a complex vector of one point ("pole(1)", "zero(2)");
+// the data file holds each as ngspice names it, a block of its own whose X is the root's real part
+// ("R[POLE(1)]") and whose value is its imaginary part, as a raw file of pole-zero results is read.
+// "v(pole(1))" -> "POLE(1)": ngspice writes the roots of a transfer function as voltages, and
+// prints them by their own names.
+std::string RootName(const std::string& ngspiceName) {
+  std::string name = Upper(ngspiceName);
+  if ((StartsWith(name, "V(") || StartsWith(name, "I(")) && name.back() == ')') name = name.substr(2, name.size() - 3);
+  return name;
+}
+
+void PoleZeroBlocks(const RawPlot& plot, std::vector<DataBlock>* blocks) {
+  if (plot.Points() != 1) return;
+  for (std::size_t v = 0; v < plot.names.size(); ++v) {
+    std::string name = RootName(plot.names[v]);
+    DataBlock block;
+    block.analysisType = 6;
+    block.names = {"R[" + name + "]", name};
+    block.values = {plot.At(0, v), plot.complex ? plot.ImagAt(0, v) : 0.0};
+    blocks->push_back(std::move(block));
+  }
 }
 
 // The bias tables from the values of the operating point, looked up by ngspice's vector names.
@@ -151,6 +175,22 @@ std::string SuiteVariableName(const std::string& ngspiceName) {
   return Upper(ngspiceName);
 }
 
+std::vector<std::string> UnsavedDeviceVectors(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
+  std::vector<std::string> missing;
+  for (const RawPlot& plot : plots) {
+    PlotKind kind = KindOf(plot);
+    if (kind != PlotKind::kTransient && kind != PlotKind::kDc && kind != PlotKind::kOperatingPoint) continue;
+    std::vector<std::string> there;
+    for (const std::string& name : plot.names) there.push_back(DeviceVector(Lower(name)));
+    std::sort(there.begin(), there.end());
+    for (const std::string& v : netlist.addedVectors)
+      if (!std::binary_search(there.begin(), there.end(), v) &&
+          std::find(missing.begin(), missing.end(), v) == missing.end())
+        missing.push_back(v);
+  }
+  return missing;
+}
+
 std::string AnalysisOf(const RawPlot& plot) {
   switch (KindOf(plot)) {
     case PlotKind::kTransient: return "TRAN";
@@ -202,15 +242,20 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
         }
         break;
       }
+      case PlotKind::kPoleZero:
+        PoleZeroBlocks(plot, &out.blocks);
+        [[fallthrough]];
       case PlotKind::kOperatingPoint: case PlotKind::kTable: {
-        ResultTable table{Upper(plot.name), {}};
+        ResultTable table{Upper(plot.name), {}, {}};
         for (std::size_t v = 0; v < plot.names.size(); ++v) {
           std::string device = DeviceVector(Lower(plot.names[v]));
           // Device vectors added for the bias mean nothing in the results of other analyses.
           if (!device.empty() && IsAdded(netlist, device) &&
               (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
             continue;
-          table.values.push_back({SuiteVariableName(plot.names[v]), plot.At(0, v)});
+          table.values.push_back({kind == PlotKind::kPoleZero ? RootName(plot.names[v]) : SuiteVariableName(plot.names[v]),
+                                  plot.At(0, v)});
+          if (plot.complex) table.imaginary.push_back(plot.ImagAt(0, v));
         }
         out.tables.push_back(std::move(table));
         break;
