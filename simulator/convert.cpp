@@ -49,6 +49,14 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
   block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
   block.noise = kind == PlotKind::kNoise;
   block.names.push_back(XName(plot, kind, netlist));
+  // What ngspice saved of its own accord (a current of ngspice's .probe, "i(r1)") stands for the
+  // device vector the bridge saved under the same name.
+  std::vector<std::string> own;
+  for (std::size_t v = 1; v < plot.names.size(); ++v) {
+    std::string device = DeviceVector(Lower(plot.names[v]));
+    if (device.empty() || !IsAdded(netlist, device)) own.push_back(SuiteVariableName(plot.names[v]));
+  }
+  std::sort(own.begin(), own.end());
   std::vector<std::size_t> columns{0};
   for (std::size_t v = 1; v < plot.names.size(); ++v) {
     std::string lower = Lower(plot.names[v]);
@@ -57,6 +65,7 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
       // Device currents of a small-signal analysis are not computed by ngspice; powers are only
       // for the bias file.
       if (kind == PlotKind::kAc || kind == PlotKind::kNoise || device.find("[p]") != std::string::npos) continue;
+      if (std::binary_search(own.begin(), own.end(), SuiteVariableName(plot.names[v]))) continue;
     }
     std::string name;
     if (kind == PlotKind::kNoise && lower == "onoise_spectrum") name = "V(ONOISE)";
