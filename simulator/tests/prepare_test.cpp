@@ -55,6 +55,11 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".PRINT FILE \"out.txt\"", "* .PRINT FILE \"out.txt\"", 1, ".PRINT FILE is not supported"},
       {".PLOT TRAN V(1)", "* .PLOT TRAN V(1)", 1, ".PLOT line printer plots"},
       {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
+      {".PROBE V(1) IC(Q1) I(R1)", "* .PROBE V(1) IC(Q1) I(R1)", 0, ""},
+      // ngspice's own .probe adds vectors to the results: it is ngspice's.
+      {".probe vd(R2) i(R2) p(R1)", ".probe vd(R2) i(R2) p(R1)", 0, ""},
+      {".probe alli", ".probe alli", 0, ""},
+      {".PROBE VD(R2)", ".PROBE VD(R2)", 0, ""},
       {"V1 1 0 DC 5 RAMP 1m AC 1", "V1 1 0 DC 5 AC 1", 2, "RAMP option"},
       {"I1 0 1 DC 1m NOISE WHITE 1e-9 AC 1", "I1 0 1 DC 1m AC 1", 2, "Noise options"},
       {"V2 1 0 FILE \"wave.txt\"", "V2 1 0", 2, "FILE function"},
