@@ -22,7 +22,21 @@ bool IsAdded(const PreparedNetlist& netlist, const std::string& deviceVector) {
          netlist.addedVectors.end();
 }
 
-enum class PlotKind { kTransient, kAc, kDc, kNoise, kOperatingPoint, kPoleZero, kTable, kOther };
+// kPeriodicTime and kPeriodicSpectrum: the two plots of a periodic steady state (.pss), over time
+// and over the harmonics' frequencies; kScattering: the S, Y and Z parameters of an .sp analysis.
+enum class PlotKind {
+  kTransient, kAc, kDc, kNoise, kOperatingPoint, kPoleZero, kPeriodicTime, kPeriodicSpectrum, kScattering, kTable, kOther
+};
+
+// The data file's kind of block for a plot: a sweep over time, frequency or a source. A plot of
+// another kind goes by its scale.
+int BlockType(const RawPlot& plot, PlotKind kind) {
+  if (kind == PlotKind::kTransient || kind == PlotKind::kPeriodicTime) return 2;
+  if (kind == PlotKind::kDc) return 1;
+  if (kind != PlotKind::kOther) return 3;
+  std::string scale = plot.names.empty() ? std::string() : Lower(plot.names[0]);
+  return scale == "time" ? 2 : scale == "frequency" ? 3 : 1;
+}
 
 PlotKind KindOf(const RawPlot& plot) {
   std::string name = Lower(plot.name);
@@ -32,13 +46,16 @@ PlotKind KindOf(const RawPlot& plot) {
   if (StartsWith(name, "noise spectral")) return PlotKind::kNoise;
   if (StartsWith(name, "operating point")) return PlotKind::kOperatingPoint;
   if (StartsWith(name, "pole-zero")) return PlotKind::kPoleZero;
+  if (StartsWith(name, "time domain periodic steady state")) return PlotKind::kPeriodicTime;
+  if (StartsWith(name, "frequency domain periodic steady state")) return PlotKind::kPeriodicSpectrum;
+  if (StartsWith(name, "sp analysis")) return PlotKind::kScattering;
   if (plot.Points() == 1) return PlotKind::kTable;
   return PlotKind::kOther;
 }
 
 std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
-  if (kind == PlotKind::kTransient) return "TIME";
-  if (kind == PlotKind::kAc || kind == PlotKind::kNoise) return "FREQ";
+  if (BlockType(plot, kind) == 2) return "TIME";
+  if (BlockType(plot, kind) == 3) return "FREQ";
   if (kind == PlotKind::kDc && !netlist.dcSweepName.empty()) return netlist.dcSweepName;
   return Upper(plot.names[0]);
 }
@@ -46,7 +63,7 @@ std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& net
 // Which variables of a waveform plot go into the data file, and under which names.
 DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
   DataBlock block;
-  block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
+  block.analysisType = BlockType(plot, kind);
   block.noise = kind == PlotKind::kNoise;
   block.names.push_back(XName(plot, kind, netlist));
   // What ngspice saved of its own accord (a current of ngspice's .probe, "i(r1)") stands for the
@@ -64,7 +81,7 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
     if (!device.empty() && IsAdded(netlist, device)) {
       // Device currents of a small-signal analysis are not computed by ngspice; powers are only
       // for the bias file.
-      if (kind == PlotKind::kAc || kind == PlotKind::kNoise || device.find("[p]") != std::string::npos) continue;
+      if (block.analysisType == 3 || device.find("[p]") != std::string::npos) continue;
       if (std::binary_search(own.begin(), own.end(), SuiteVariableName(plot.names[v]))) continue;
     }
     std::string name;
@@ -207,6 +224,8 @@ std::string AnalysisOf(const RawPlot& plot) {
     case PlotKind::kDc: return "DC";
     case PlotKind::kNoise: return "NOISE";
     case PlotKind::kOperatingPoint: return "OP";
+    case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: return "PSS";
+    case PlotKind::kScattering: return "SP";
     default: return std::string();
   }
 }
@@ -228,7 +247,9 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
     PlotKind kind = KindOf(plot);
     if (plot.Points() == 0) continue;
     switch (kind) {
-      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise: {
+      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise:
+      case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: case PlotKind::kScattering:
+      case PlotKind::kOther: {
         DataBlock block = MakeBlock(plot, kind, netlist);
         if (block.names.size() < 2) break;
         std::size_t runs = netlist.dcSecondValues.size();
@@ -269,7 +290,6 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
         out.tables.push_back(std::move(table));
         break;
       }
-      case PlotKind::kOther: break;
     }
   }
   return out;

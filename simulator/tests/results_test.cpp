@@ -206,6 +206,29 @@ TEST(ConvertTest, PoleZeroRootsKeepTheirImaginaryParts) {
   EXPECT_EQ(c.blocks[2].names[1], "ZERO(1)");
 }
 
+// Every plot of several points reaches the data file: a periodic steady state over time and over
+// its harmonics, S-parameters, and a plot of any other kind by its scale.
+TEST(ConvertTest, EveryPlotOfPointsBecomesABlock) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines("t\nV1 1 0 SIN(0 1 1MEG)\nR1 1 0 1k\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Time Domain Periodic Steady State Analysis", {"time", "v(1)"}, {1e-6, 0, 2e-6, 1}));
+  plots.push_back(Plot("Frequency Domain Periodic Steady State Analysis", {"frequency", "v(1)"}, {0, 0, 1e6, 1}));
+  plots.push_back(Plot("SP Analysis", {"frequency", "v(S_1_1)"}, {1e6, 0.5, 2e6, 0.25}));
+  plots.back().complex = true;
+  plots.back().imag = {0, -0.1, 0, -0.2};
+  plots.push_back(Plot("Some Future Analysis", {"v-sweep", "v(1)"}, {0, 0, 1, 1}));
+  Converted c = ConvertPlots(plots, netlist);
+  ASSERT_EQ(c.blocks.size(), 4u);
+  const std::pair<int, const char*> kinds[] = {{2, "TIME"}, {3, "FREQ"}, {3, "FREQ"}, {1, "V-SWEEP"}};
+  for (std::size_t b = 0; b < 4; ++b) {
+    EXPECT_EQ(c.blocks[b].analysisType, kinds[b].first) << b;
+    EXPECT_EQ(c.blocks[b].names[0], kinds[b].second) << b;
+  }
+  EXPECT_EQ(c.blocks[2].names[1], "V(S_1_1)");
+  EXPECT_EQ(c.blocks[2].imag, (std::vector<double>{0, -0.1, 0, -0.2}));
+  EXPECT_EQ(c.blocks[1].imag, (std::vector<double>{0, 0, 0, 0}));
+}
+
 // A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an
 // item spans all of them. ALL prints every vector but those the bridge saved for itself.
 TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
