@@ -336,6 +336,8 @@ class Preparer {
       return;
     }
     if (first == "TRAN/ALL") first = "TRAN";
+    // The pole-zero results are listed whole, each root with its real and imaginary parts.
+    if (first == "PZ") return;
     if (first != "TRAN" && first != "DC" && first != "AC" && first != "NOISE") {
       Note(card, false, ".PRINT " + first + " tables are not made; the values are in the waveform data file");
       return;

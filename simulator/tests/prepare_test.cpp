@@ -52,6 +52,7 @@ TEST(PrepareTest, EachCardOfTheSuiteBecomesWhatNgspiceTakes) {
       {".PRINT TRAN V(1) V(2)", "* .PRINT TRAN V(1) V(2)", 0, ""},
       {".PRINT NOISE INOISE ONOISE", "* .PRINT NOISE INOISE ONOISE", 0, ""},
       {".PRINT DISTO HD2", "* .PRINT DISTO HD2", 1, ".PRINT DISTO tables are not made"},
+      {".PRINT PZ ALL", "* .PRINT PZ ALL", 0, ""},
       {".PRINT FILE \"out.txt\"", "* .PRINT FILE \"out.txt\"", 1, ".PRINT FILE is not supported"},
       {".PLOT TRAN V(1)", "* .PLOT TRAN V(1)", 1, ".PLOT line printer plots"},
       {".PROBE V(1) V(2)", "* .PROBE V(1) V(2)", 0, ""},
