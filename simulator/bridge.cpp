@@ -418,6 +418,7 @@ class Bridge {
     int errors = 0;
     bool harmonics = false;  // a frequency response run found both first harmonics
     Harmonic output{0, 0}, input{0, 0};
+    std::vector<std::string> unsaved;  // device vectors ngspice does not have (the first run's)
   };
 
   // Carries out each run of the plan as an ngspice run of its own, in its own private folder inside
@@ -449,6 +450,7 @@ class Bridge {
         for (const RawPlot& p : o.run.plots)
           if (f > 0 && !o.harmonics && AnalysisOf(p) == "TRAN")
             o.harmonics = FirstHarmonic(p, plan.fraOutput, f, &o.output) && FirstHarmonic(p, plan.fraInput, f, &o.input);
+        if (i == 0) o.unsaved = UnsavedVectors(o.run.plots, o.run.bias, netlists[i]);
         if (o.run.haveData && f <= 0) o.converted = ConvertPlots(o.run.plots, netlists[i]);
         std::vector<RawPlot>().swap(o.run.plots);
         std::string().swap(o.run.log);
@@ -586,6 +588,10 @@ class Bridge {
       for (DataBlock& b : o.converted.blocks) blocks.push_back(std::move(b));
       o.converted = Converted();
     }
+    ReportUnsavedVectors(outcomes[0].unsaved);
+    if (!biasDone && netlists[0].wantsBias && outcomes[0].run.written &&
+        (outcomes[0].run.result.kind == RunResult::kExited || outcomes[0].run.biasStoppedAfter > 0))
+      General(false, BiasFailure(outcomes[0].run));
     // What the runs have in common is said once, before the first run's section.
     std::vector<std::string> common;
     if (biasDone && resultRuns > 1)
@@ -666,6 +672,50 @@ class Bridge {
     return true;
   }
 
+  // Why there is no bias file, where ngspice was asked for its operating point.
+  static std::string BiasFailure(const NgspiceRun& run) {
+    char text[320];
+    if (run.biasStoppedAfter > 0) {
+      std::snprintf(text, sizeof text,
+                    "ngspice was stopped in the operating point for the bias file after %.0f seconds, longer than the "
+                    "analyses may give it: no bias file was written; the analyses' results are complete",
+                    std::ceil(run.biasStoppedAfter));
+      return text;
+    }
+    std::string why;
+    for (const std::string& line : SplitLines(run.biasLog)) {
+      std::string lower = Lower(Trim(line));
+      if (lower.find("error") == std::string::npos && lower.find("fail") == std::string::npos) continue;
+      if (why.size() > 300) break;
+      why += (why.empty() ? " (" : "; ") + Trim(line);
+    }
+    return "ngspice computed no operating point for the bias file" + why + (why.empty() ? "" : ")") +
+           ": no bias file was written";
+  }
+
+  // The device vectors the probe and the bias file ask for that ngspice does not have for the
+  // device (numerical and silicon-on-insulator transistors, say) are left out, which the listing says.
+  static std::vector<std::string> UnsavedVectors(const std::vector<RawPlot>& plots, const std::vector<RawPlot>& bias,
+                                                 const PreparedNetlist& netlist) {
+    std::vector<std::string> missing = UnsavedDeviceVectors(plots, netlist);
+    for (const std::string& v : UnsavedDeviceVectors(bias, netlist))
+      if (std::find(missing.begin(), missing.end(), v) == missing.end()) missing.push_back(v);
+    return missing;
+  }
+
+  void ReportUnsavedVectors(const std::vector<std::string>& missing) {
+    std::map<std::string, std::string> byDevice;  // device name -> its vectors
+    std::vector<std::string> order;
+    for (const std::string& v : missing) {
+      std::string device = v.substr(1, v.find('[') - 1);
+      if (!byDevice.count(device)) order.push_back(device);
+      byDevice[device] += (byDevice[device].empty() ? "" : " ") + v;
+    }
+    for (const std::string& d : order)
+      General(false, "ngspice has no " + byDevice[d] + " for " + Upper(d) +
+                         ": left out of the waveform data and the bias file");
+  }
+
   // Takes what ngspice left and writes the data and bias files.
   int Collect(bool failed) {
     std::string error;
@@ -678,6 +728,7 @@ class Bridge {
         for (const RawPlot& plot : run_.plots) measured = measured || AnalysisOf(plot) == m.analysis;
         if (!measured) parts_.notices.push_back({m.line, false, "There are no " + m.analysis + " results to measure"});
       }
+      ReportUnsavedVectors(UnsavedVectors(run_.plots, run_.bias, prepared_));
       converted = ConvertPlots(run_.plots, prepared_);
       std::vector<RawPlot>().swap(run_.plots);
     } else if (!failed) {
@@ -698,8 +749,8 @@ class Bridge {
     if (ConvertBias(run_.bias, prepared_, &bias)) {
       std::string bytes = BuildBiasFile(bias, parts_.date, parts_.time, prepared_.title);
       if (!WriteFileWhole(opb_, bytes, &error)) General(true, "Cannot write the bias file " + opb_ + ": " + error);
-    } else if (prepared_.wantsBias && !failed) {
-      General(false, "ngspice computed no operating point for the bias file: no bias file was written");
+    } else if (prepared_.wantsBias && (!failed || run_.biasStoppedAfter > 0)) {
+      General(false, BiasFailure(run_));
     }
     for (const Notice& n : parts_.notices) hasErrors_ = hasErrors_ || n.error;
     int status = failed || hasErrors_ ? kFinishedWithErrors : hasData_ ? kFinishedWithData : kFinishedNoData;

@@ -38,6 +38,7 @@ void Spread(const std::string& command, const std::string& first, const std::vec
 
 const char* const kResultsMark = "vezeZu-results";
 const char* const kPlotMark = "vezeZu-plot";
+const char* const kBiasMark = "vezeZu-bias";
 
 std::string PlotFile(const std::string& folder, const std::string& plot) { return folder + "/plot-" + plot + ".raw"; }
 
@@ -80,7 +81,9 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
     Spread("unlet", "unlet", netlist.addedVectors, &c);
     c.push_back("end");
   }
-  c.insert(c.end(), {std::string("echo ") + kPlotMark + " $vezezu_plot",
+  // A vector ngspice could not save (a device parameter the device lacks) is empty, and write
+  // refuses a plot that holds one: those go, the plot is kept.
+  c.insert(c.end(), {"remzerovec", std::string("echo ") + kPlotMark + " $vezezu_plot",
                      "write " + files.folder + "/plot-{$vezezu_plot}.raw", "end"});
   for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
     const PrintRequest& request = netlist.prints[r];
@@ -96,7 +99,7 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
     // Every node for the bias file, whatever the user's .SAVE list: the user's analyses have run
     // and are written, so this touches none of their results.
     if (netlist.limitedSave) c.push_back("save all");
-    c.insert(c.end(), {"op", "write " + files.bias});
+    c.insert(c.end(), {std::string("echo ") + kBiasMark, "op", "remzerovec", "write " + files.bias});
   }
   c.insert(c.end(), {"quit", ".endc"});
   return c;

@@ -20,6 +20,10 @@ struct CommandFiles {
 // are done: what it says after it answers the bridge's own commands.
 extern const char* const kResultsMark;
 
+// The line ngspice echoes when it starts on the bridge's own operating point, after the user's
+// results are written: from then on it may be stopped without loss to them.
+extern const char* const kBiasMark;
+
 // After the mark, ngspice says each plot it writes on a line of its own: this word, the plot's name.
 extern const char* const kPlotMark;
 

@@ -22,7 +22,21 @@ bool IsAdded(const PreparedNetlist& netlist, const std::string& deviceVector) {
          netlist.addedVectors.end();
 }
 
-enum class PlotKind { kTransient, kAc, kDc, kNoise, kOperatingPoint, kTable, kOther };
+// kPeriodicTime and kPeriodicSpectrum: the two plots of a periodic steady state (.pss), over time
+// and over the harmonics' frequencies; kScattering: the S, Y and Z parameters of an .sp analysis.
+enum class PlotKind {
+  kTransient, kAc, kDc, kNoise, kOperatingPoint, kPoleZero, kPeriodicTime, kPeriodicSpectrum, kScattering, kTable, kOther
+};
+
+// The data file's kind of block for a plot: a sweep over time, frequency or a source. A plot of
+// another kind goes by its scale.
+int BlockType(const RawPlot& plot, PlotKind kind) {
+  if (kind == PlotKind::kTransient || kind == PlotKind::kPeriodicTime) return 2;
+  if (kind == PlotKind::kDc) return 1;
+  if (kind != PlotKind::kOther) return 3;
+  std::string scale = plot.names.empty() ? std::string() : Lower(plot.names[0]);
+  return scale == "time" ? 2 : scale == "frequency" ? 3 : 1;
+}
 
 PlotKind KindOf(const RawPlot& plot) {
   std::string name = Lower(plot.name);
@@ -31,13 +45,17 @@ PlotKind KindOf(const RawPlot& plot) {
   if (StartsWith(name, "dc transfer")) return PlotKind::kDc;
   if (StartsWith(name, "noise spectral")) return PlotKind::kNoise;
   if (StartsWith(name, "operating point")) return PlotKind::kOperatingPoint;
+  if (StartsWith(name, "pole-zero")) return PlotKind::kPoleZero;
+  if (StartsWith(name, "time domain periodic steady state")) return PlotKind::kPeriodicTime;
+  if (StartsWith(name, "frequency domain periodic steady state")) return PlotKind::kPeriodicSpectrum;
+  if (StartsWith(name, "sp analysis")) return PlotKind::kScattering;
   if (plot.Points() == 1) return PlotKind::kTable;
   return PlotKind::kOther;
 }
 
 std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
-  if (kind == PlotKind::kTransient) return "TIME";
-  if (kind == PlotKind::kAc || kind == PlotKind::kNoise) return "FREQ";
+  if (BlockType(plot, kind) == 2) return "TIME";
+  if (BlockType(plot, kind) == 3) return "FREQ";
   if (kind == PlotKind::kDc && !netlist.dcSweepName.empty()) return netlist.dcSweepName;
   return Upper(plot.names[0]);
 }
@@ -45,9 +63,17 @@ std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& net
 // Which variables of a waveform plot go into the data file, and under which names.
 DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
   DataBlock block;
-  block.analysisType = kind == PlotKind::kTransient ? 2 : kind == PlotKind::kDc ? 1 : 3;
+  block.analysisType = BlockType(plot, kind);
   block.noise = kind == PlotKind::kNoise;
   block.names.push_back(XName(plot, kind, netlist));
+  // What ngspice saved of its own accord (a current of ngspice's .probe, "i(r1)") stands for the
+  // device vector the bridge saved under the same name.
+  std::vector<std::string> own;
+  for (std::size_t v = 1; v < plot.names.size(); ++v) {
+    std::string device = DeviceVector(Lower(plot.names[v]));
+    if (device.empty() || !IsAdded(netlist, device)) own.push_back(SuiteVariableName(plot.names[v]));
+  }
+  std::sort(own.begin(), own.end());
   std::vector<std::size_t> columns{0};
   for (std::size_t v = 1; v < plot.names.size(); ++v) {
     std::string lower = Lower(plot.names[v]);
@@ -55,7 +81,8 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
     if (!device.empty() && IsAdded(netlist, device)) {
       // Device currents of a small-signal analysis are not computed by ngspice; powers are only
       // for the bias file.
-      if (kind == PlotKind::kAc || kind == PlotKind::kNoise || device.find("[p]") != std::string::npos) continue;
+      if (block.analysisType == 3 || device.find("[p]") != std::string::npos) continue;
+      if (std::binary_search(own.begin(), own.end(), SuiteVariableName(plot.names[v]))) continue;
     }
     std::string name;
     if (kind == PlotKind::kNoise && lower == "onoise_spectrum") name = "V(ONOISE)";
@@ -82,6 +109,29 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
   std::vector<double>().swap(plot.values);
   std::vector<double>().swap(plot.imag);
   return block;
+}
+
+// ngspice's pole-zero plot holds each root as a complex vector of one point ("pole(1)", "zero(2)");
+// the data file holds each as ngspice names it, a block of its own whose X is the root's real part
+// ("R[POLE(1)]") and whose value is its imaginary part, as a raw file of pole-zero results is read.
+// "v(pole(1))" -> "POLE(1)": ngspice writes the roots of a transfer function as voltages, and
+// prints them by their own names.
+std::string RootName(const std::string& ngspiceName) {
+  std::string name = Upper(ngspiceName);
+  if ((StartsWith(name, "V(") || StartsWith(name, "I(")) && name.back() == ')') name = name.substr(2, name.size() - 3);
+  return name;
+}
+
+void PoleZeroBlocks(const RawPlot& plot, std::vector<DataBlock>* blocks) {
+  if (plot.Points() != 1) return;
+  for (std::size_t v = 0; v < plot.names.size(); ++v) {
+    std::string name = RootName(plot.names[v]);
+    DataBlock block;
+    block.analysisType = 6;
+    block.names = {"R[" + name + "]", name};
+    block.values = {plot.At(0, v), plot.complex ? plot.ImagAt(0, v) : 0.0};
+    blocks->push_back(std::move(block));
+  }
 }
 
 // The bias tables from the values of the operating point, looked up by ngspice's vector names.
@@ -151,6 +201,22 @@ std::string SuiteVariableName(const std::string& ngspiceName) {
   return Upper(ngspiceName);
 }
 
+std::vector<std::string> UnsavedDeviceVectors(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
+  std::vector<std::string> missing;
+  for (const RawPlot& plot : plots) {
+    PlotKind kind = KindOf(plot);
+    if (kind != PlotKind::kTransient && kind != PlotKind::kDc && kind != PlotKind::kOperatingPoint) continue;
+    std::vector<std::string> there;
+    for (const std::string& name : plot.names) there.push_back(DeviceVector(Lower(name)));
+    std::sort(there.begin(), there.end());
+    for (const std::string& v : netlist.addedVectors)
+      if (!std::binary_search(there.begin(), there.end(), v) &&
+          std::find(missing.begin(), missing.end(), v) == missing.end())
+        missing.push_back(v);
+  }
+  return missing;
+}
+
 std::string AnalysisOf(const RawPlot& plot) {
   switch (KindOf(plot)) {
     case PlotKind::kTransient: return "TRAN";
@@ -158,6 +224,8 @@ std::string AnalysisOf(const RawPlot& plot) {
     case PlotKind::kDc: return "DC";
     case PlotKind::kNoise: return "NOISE";
     case PlotKind::kOperatingPoint: return "OP";
+    case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: return "PSS";
+    case PlotKind::kScattering: return "SP";
     default: return std::string();
   }
 }
@@ -179,7 +247,9 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
     PlotKind kind = KindOf(plot);
     if (plot.Points() == 0) continue;
     switch (kind) {
-      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise: {
+      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise:
+      case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: case PlotKind::kScattering:
+      case PlotKind::kOther: {
         DataBlock block = MakeBlock(plot, kind, netlist);
         if (block.names.size() < 2) break;
         std::size_t runs = netlist.dcSecondValues.size();
@@ -202,20 +272,24 @@ Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netli
         }
         break;
       }
+      case PlotKind::kPoleZero:
+        PoleZeroBlocks(plot, &out.blocks);
+        [[fallthrough]];
       case PlotKind::kOperatingPoint: case PlotKind::kTable: {
-        ResultTable table{Upper(plot.name), {}};
+        ResultTable table{Upper(plot.name), {}, {}};
         for (std::size_t v = 0; v < plot.names.size(); ++v) {
           std::string device = DeviceVector(Lower(plot.names[v]));
           // Device vectors added for the bias mean nothing in the results of other analyses.
           if (!device.empty() && IsAdded(netlist, device) &&
               (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
             continue;
-          table.values.push_back({SuiteVariableName(plot.names[v]), plot.At(0, v)});
+          table.values.push_back({kind == PlotKind::kPoleZero ? RootName(plot.names[v]) : SuiteVariableName(plot.names[v]),
+                                  plot.At(0, v)});
+          if (plot.complex) table.imaginary.push_back(plot.ImagAt(0, v));
         }
         out.tables.push_back(std::move(table));
         break;
       }
-      case PlotKind::kOther: break;
     }
   }
   return out;

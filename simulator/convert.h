@@ -13,7 +13,8 @@ namespace sim {
 
 struct ResultTable {
   std::string heading;                                   // "OPERATING POINT", "TRANSFER FUNCTION"
-  std::vector<std::pair<std::string, double>> values;   // suite name, value
+  std::vector<std::pair<std::string, double>> values;   // suite name, value (its real part)
+  std::vector<double> imaginary;  // the imaginary parts of complex values (pole-zero roots); else empty
 };
 
 struct Converted {
@@ -31,6 +32,10 @@ std::string AnalysisOf(const RawPlot& plot);
 // The bias tables of the first operating point among plots; false when there is none or it holds
 // nothing the tables show.
 bool ConvertBias(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist, BiasTables* bias);
+
+// The device vectors the bridge saved (netlist.addedVectors) that ngspice left out of the plots of
+// transient, DC and operating point results: parameters the device does not have.
+std::vector<std::string> UnsavedDeviceVectors(const std::vector<RawPlot>& plots, const PreparedNetlist& netlist);
 
 // "v(out)" -> "V(OUT)", "i(v1)" and "v1#branch" -> "I(V1)", "i(@q1[ic])" -> "IC(Q1)".
 std::string SuiteVariableName(const std::string& ngspiceName);

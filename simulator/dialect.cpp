@@ -479,14 +479,15 @@ void TranslatePassiveModelsOfLines(std::vector<std::string>* lines) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(card.text[0])));
     if (letter != 'R' && letter != 'C' && letter != 'L') continue;
     const std::vector<std::string> tokens = Tokens(card.text);
-    // "R1 A B RMOD 1k": the model stands before the value.
-    if (tokens.size() < 5 || tokens[4] == "=") continue;
-    const auto found = models.find(Upper(tokens[3]));
-    if (found == models.end() || found->second.letter != letter) continue;
+    // A part's tolerance words go whether or not a run draws from them: ngspice stops at them.
     std::vector<std::string> kept = WithoutTolerances(tokens);
-    double one = 0;
-    const std::string& multiplier = found->second.multiplier;
-    if (!Number(multiplier, &one) || one != 1) kept.insert(kept.end(), {"scale", "=", multiplier});
+    // "R1 A B RMOD 1k": the model stands before the value.
+    const auto found = tokens.size() < 5 || tokens[4] == "=" ? models.end() : models.find(Upper(tokens[3]));
+    if (found != models.end() && found->second.letter == letter) {
+      double one = 0;
+      const std::string& multiplier = found->second.multiplier;
+      if (!Number(multiplier, &one) || one != 1) kept.insert(kept.end(), {"scale", "=", multiplier});
+    }
     if (kept.size() != tokens.size()) replace(card, Joined(kept));
   }
 }

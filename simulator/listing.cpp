@@ -179,9 +179,15 @@ std::vector<std::string> ListSimulatorOutput(const std::string& log, const std::
 std::vector<std::string> TableLines(const ResultTable& table) {
   std::vector<std::string> lines = {"", " **** " + table.heading, ""};
   char text[128];
-  for (const auto& [name, value] : table.values) {
+  for (std::size_t i = 0; i < table.values.size(); ++i) {
+    const auto& [name, value] = table.values[i];
     std::snprintf(text, sizeof text, "   %-32s %14.6E", name.c_str(), value);
     lines.push_back(text);
+    // A complex value (a pole or zero) as ngspice prints it: the real part, then the imaginary part.
+    if (i < table.imaginary.size()) {
+      std::snprintf(text, sizeof text, " %14.6E", table.imaginary[i]);
+      lines.back() += text;
+    }
   }
   return lines;
 }

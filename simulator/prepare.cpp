@@ -313,7 +313,7 @@ class Preparer {
       DcCard(card, words);
     } else if (key == ".SAVE") {
       SaveCard(card, words);
-    } else if (key == ".PROBE") {
+    } else if (key == ".PROBE" && SuiteProbeCard(card.text, words)) {
       // Saving is limited only where a .SAVE names vectors; otherwise ngspice saves everything.
       if (limitedSave_ && words.size() > 1) Replace(card, ".save " + Join(words, 1));
       else Comment(card);
@@ -333,6 +333,23 @@ class Preparer {
         Replace(card, ".sens " + words[1]);
       }
     }
+  }
+
+  // The suite's own .PROBE card names the variables its plots use, upper case, each a voltage or
+  // a current ("V(OUT)", "I(R1)", "IC(Q1)"). Any other (".probe vd(R2) p(R1)", ".probe alli") is
+  // ngspice's, which adds vectors to the results: it is left to ngspice.
+  static bool SuiteProbeCard(const std::string& text, const std::vector<std::string>& words) {
+    if (words.size() > 1 && text != Upper(text)) return false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      std::size_t open = w.find('(');
+      if (open == std::string::npos || w.back() != ')') return false;
+      std::string head = w.substr(0, open);
+      static const char* const kHeads[] = {"V", "I", "D", "B", "H", "I1", "I2", "I3", "I4",
+                                           "IC", "IB", "IE", "ID", "IG", "IS"};
+      if (std::none_of(std::begin(kHeads), std::end(kHeads), [&](const char* h) { return head == h; })) return false;
+    }
+    return true;
   }
 
   // ngspice ignores .FOUR when it writes a raw file; its "fourier" command does the same work on
@@ -381,6 +398,8 @@ class Preparer {
       return;
     }
     if (first == "TRAN/ALL") first = "TRAN";
+    // The pole-zero results are listed whole, each root with its real and imaginary parts.
+    if (first == "PZ") return;
     if (first != "TRAN" && first != "DC" && first != "AC" && first != "NOISE") {
       Note(card, false, ".PRINT " + first + " tables are not made; the values are in the waveform data file");
       return;

@@ -1,9 +1,11 @@
 #include "simulator/printtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "simulator/commands.h"
+#include "simulator/convert.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -56,8 +58,18 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
   return false;
 }
 
-double Value(const DataBlock& block, std::size_t point, const Column& c) {
-  if (c.computed) return c.form == Form::kImaginaryPart ? c.computed->ImagAt(point, 1) : c.computed->At(point, 1);
+// One row of a table: a point of a block; row counts the rows of the table, as ngspice's vectors
+// count the points of the whole sweep.
+struct Row {
+  const DataBlock* block;
+  std::size_t point;
+  std::size_t row;
+};
+
+double Value(const Row& at, const Column& c) {
+  if (c.computed) return c.form == Form::kImaginaryPart ? c.computed->ImagAt(at.row, 1) : c.computed->At(at.row, 1);
+  const DataBlock& block = *at.block;
+  const std::size_t point = at.point;
   double re = block.At(point, c.variable);
   double im = block.analysisType == 3 ? block.ImagAt(point, c.variable) : 0;
   switch (c.form) {
@@ -80,9 +92,8 @@ const char* Heading(const std::string& analysis) {
 // The columns of an item ngspice worked out, when its vector has a value for each of the block's
 // points: one, or its real and imaginary parts as ngspice prints a complex value. A column
 // heading holds no blank (the listing readers split headings at blanks).
-bool ComputedColumns(const DataBlock& block, const std::string& item, const RawPlot* plot,
-                     std::vector<Column>* columns) {
-  if (!plot || plot->names.size() < 2 || plot->Points() != block.Points()) return false;
+bool ComputedColumns(std::size_t rows, const std::string& item, const RawPlot* plot, std::vector<Column>* columns) {
+  if (!plot || plot->names.size() < 2 || plot->Points() != rows) return false;
   std::string name;
   for (char c : item)
     if (c != ' ') name += c;
@@ -95,6 +106,32 @@ bool ComputedColumns(const DataBlock& block, const std::string& item, const RawP
     columns->push_back({"imag(" + name + ")", 0, Form::kImaginaryPart, plot});
   }
   return true;
+}
+
+// The rows of the table made from the block at first of blocks: a nested sweep's parts (one block
+// per value of its second source, one after another) make one table, as ngspice prints it.
+std::vector<Row> TableRows(const PreparedNetlist& netlist, const std::vector<DataBlock>& blocks, std::size_t first) {
+  std::vector<Row> rows;
+  const DataBlock& head = blocks[first];
+  std::size_t last = first + 1;
+  if (head.analysisType == 1 && netlist.dcSecondValues.size() > 1)
+    while (last < blocks.size() && last - first < netlist.dcSecondValues.size() &&
+           blocks[last].analysisType == 1 && blocks[last].names == head.names)
+      ++last;
+  for (std::size_t b = first; b < last; ++b)
+    for (std::size_t p = 0; p < blocks[b].Points(); ++p) rows.push_back({&blocks[b], p, rows.size()});
+  return rows;
+}
+
+// "ALL": every vector of the results, in ngspice's order, but the sweep and what the bridge saved
+// for itself.
+void AllColumns(const PreparedNetlist& netlist, const DataBlock& block, std::vector<Column>* columns) {
+  std::vector<std::string> added;
+  for (const std::string& v : netlist.addedVectors) added.push_back(SuiteVariableName(v));
+  for (std::size_t v = 1; v < block.names.size(); ++v) {
+    if (std::find(added.begin(), added.end(), block.names[v]) != added.end()) continue;
+    columns->push_back({block.names[v], v, block.analysisType == 3 ? Form::kMagnitude : Form::kReal, nullptr});
+  }
 }
 
 std::string Cell(const std::string& text) {
@@ -114,10 +151,11 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
     int type = request.analysis == "TRAN" ? 2 : request.analysis == "DC" ? 1 : 3;
     bool noise = request.analysis == "NOISE";
     const DataBlock* block = nullptr;
-    for (const DataBlock& b : blocks)
-      if (b.analysisType == type && b.noise == noise) {
-        block = &b;
-        break;
+    std::vector<Row> rows;
+    for (std::size_t b = 0; b < blocks.size() && !block; ++b)
+      if (blocks[b].analysisType == type && blocks[b].noise == noise) {
+        block = &blocks[b];
+        rows = TableRows(netlist, blocks, b);
       }
     if (!block) {
       notices->push_back({request.line, false, "There are no " + request.analysis + " results to print"});
@@ -130,9 +168,11 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
       const std::string& item = request.items[i];
       const RawPlot* plot = r < computed.size() && i < computed[r].size() ? &computed[r][i] : nullptr;
       Column c;
-      if (ResolveColumn(*block, item, &c)) {
+      if (Upper(item) == "ALL") {
+        AllColumns(netlist, *block, &columns);
+      } else if (ResolveColumn(*block, item, &c)) {
         columns.push_back(c);
-      } else if (!ComputedColumns(*block, item, plot, &columns)) {
+      } else if (!ComputedColumns(rows.size(), item, plot, &columns)) {
         notices->push_back({request.line, false,
                             PlainExpression(item) ? item + " is not in the " + request.analysis +
                                                         " results: it was left out of the table"
@@ -151,11 +191,11 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
     lines.push_back(header.substr(0, header.find_last_not_of(' ') + 1));
     lines.push_back("");
     int precision = netlist.printDigits - 1;
-    for (std::size_t p = 0; p < block->Points(); ++p) {
-      std::snprintf(text, sizeof text, " %.*E", precision, block->At(p, 0));
+    for (const Row& at : rows) {
+      std::snprintf(text, sizeof text, " %.*E", precision, at.block->At(at.point, 0));
       std::string row = text;
       for (const Column& c : columns) {
-        std::snprintf(text, sizeof text, "   %.*E", precision, Value(*block, p, c));
+        std::snprintf(text, sizeof text, "   %.*E", precision, Value(at, c));
         row += text;
       }
       lines.push_back(row);

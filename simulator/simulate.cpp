@@ -1,7 +1,13 @@
 #include "simulator/simulate.h"
 
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -23,7 +29,80 @@ std::vector<RawPlot> ReadPlots(const std::string& path, bool* there, std::string
   return plots;
 }
 
+// Watches ngspice's log while it runs: once ngspice says it starts on the bias point, the bias
+// point gets BiasTimeLimit of the time the user's analyses took, and ngspice is stopped when it
+// takes longer (or when the whole run's limit comes first), so the results written before stay.
+// The flag it gives RunProgram also carries the caller's cancel.
+class BiasWatch {
+ public:
+  BiasWatch(const std::string& log, double limitSeconds, volatile std::sig_atomic_t* cancel)
+      : log_(log), cancel_(cancel), started_(Now()), limit_(limitSeconds) {
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~BiasWatch() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  volatile std::sig_atomic_t* Flag() { return &stop_; }
+  // Above 0: ngspice was stopped in the bias point after this many seconds of it.
+  double StoppedAfter() const { return stoppedAfter_; }
+
+ private:
+  void Watch() {
+    const std::string mark = std::string("\n") + kBiasMark + "\n";
+    std::string tail;  // the end of what was read, so that a mark split between reads is found
+    long offset = 0;
+    double biasBegan = -1, deadline = 0;
+    while (!done_) {
+      if (cancel_ && *cancel_) {
+        __atomic_store_n(&stop_, 1, __ATOMIC_SEQ_CST);
+        return;
+      }
+      double now = Now();
+      if (biasBegan < 0) {
+        if (std::FILE* f = std::fopen(log_.c_str(), "rb")) {
+          char buffer[65536];
+          if (std::fseek(f, offset, SEEK_SET) == 0) {
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && biasBegan < 0) {
+              offset += static_cast<long>(n);
+              tail.append(buffer, n);
+              if (tail.find(mark) != std::string::npos) biasBegan = now;
+              if (tail.size() > mark.size()) tail.erase(0, tail.size() - mark.size());
+            }
+          }
+          std::fclose(f);
+        }
+        if (biasBegan >= 0) {
+          // The run's own limit stops ngspice as a failure: the bias point ends a little before.
+          deadline = std::min(biasBegan + BiasTimeLimit(biasBegan - started_), started_ + limit_ - 0.5);
+        }
+      } else if (now >= deadline) {
+        stoppedAfter_ = std::max(now - biasBegan, 0.001);
+        __atomic_store_n(&stop_, 1, __ATOMIC_SEQ_CST);
+        return;
+      }
+      Pause();
+    }
+  }
+  static void Pause() {
+    timespec t{0, 20000000L};
+    ::nanosleep(&t, nullptr);
+  }
+
+  std::string log_;
+  volatile std::sig_atomic_t* cancel_;
+  volatile std::sig_atomic_t stop_ = 0;
+  double started_, limit_;
+  double stoppedAfter_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 }  // namespace
+
+double BiasTimeLimit(double analysisSeconds) { return std::max(10.0, 2 * analysisSeconds); }
 
 bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -63,8 +142,17 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // the copy's control section ends with quit, so the analyses run once. -o: its output and its
   // messages go into one file in the order they were said (its standard output to a file is
   // buffered apart from its errors); what it says before it opens that file goes to the console.
-  run.result =
-      RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds, cancel, confinement);
+  {
+    BiasWatch watch(log, limitSeconds, cancel);
+    run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds,
+                            watch.Flag(), confinement);
+    watch.Stop();
+    if (run.result.kind == RunResult::kCancelled && !(cancel && *cancel) && watch.StoppedAfter() > 0) {
+      // Stopped in the bias point: the user's analyses ended well before.
+      run.biasStoppedAfter = watch.StoppedAfter();
+      run.result = {RunResult::kExited, 0};
+    }
+  }
   std::string said, more;
   ReadWhole(console, &said, nullptr);
   ReadWhole(log, &more, nullptr);
@@ -74,6 +162,9 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   std::size_t mark = ("\n" + said).rfind(markLine);
   std::vector<std::string> written;  // the plots ngspice wrote, in its order
   if (mark != std::string::npos) {
+    const std::string biasLine = std::string("\n") + kBiasMark + "\n";
+    std::size_t bias = said.find(biasLine, mark);
+    if (bias != std::string::npos) run.biasLog = said.substr(bias + biasLine.size());
     std::istringstream after(said.substr(mark + markLine.size() - 1));
     const std::string word = std::string(kPlotMark) + " ";
     for (std::string line; std::getline(after, line);)

@@ -25,7 +25,16 @@ struct NgspiceRun {
   std::vector<RawPlot> plots;                       // the user's analyses, in ngspice's order
   std::vector<std::vector<RawPlot>> printColumns;   // [print card][item]: one plot, or none
   std::vector<RawPlot> bias;                        // the bridge's operating point, when computed
+  // What ngspice said while it computed the operating point of the bias file.
+  std::string biasLog;
+  // Above 0: the operating point took longer than this many seconds and ngspice was stopped there;
+  // the user's results, written before it, are kept.
+  double biasStoppedAfter = 0;
 };
+
+// How long the operating point of the bias file may take, after the user's analyses took
+// analysisSeconds: never longer than they took (twice over), but some seconds in any case.
+double BiasTimeLimit(double analysisSeconds);
 
 // Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
 // runFolder, confined as asked, stopped after limitSeconds or when *cancel becomes non-zero.

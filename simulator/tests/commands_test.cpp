@@ -20,12 +20,12 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   EXPECT_EQ(c, (std::vector<std::string>{
                    ".control", "save all @v1[p] @r1[i] @r1[p]", "run", "setplot tran1", "set nfreqs=6", "fourier 1K V(1)", "echo vezeZu-results",
                    "set filetype=binary", "foreach vezezu_plot $plots", "setplot $vezezu_plot",
-                   "if length(frequency) > 0", "unlet @v1[p] @r1[i] @r1[p]", "end", "echo vezeZu-plot $vezezu_plot",
+                   "if length(frequency) > 0", "unlet @v1[p] @r1[i] @r1[p]", "end", "remzerovec", "echo vezeZu-plot $vezezu_plot",
                    "write /r/plot-{$vezezu_plot}.raw", "end",
                    "setplot tran1", "let vezezu_p0_0 = v(1) -i(v1)", "write /r/print-0-0.raw vezezu_p0_0",
                    "let vezezu_p0_1 = db(v(1))", "write /r/print-0-1.raw vezezu_p0_1",
                    "setplot dc1", "let vezezu_p1_0 = V(1)", "write /r/print-1-0.raw vezezu_p1_0",
-                   "op", "write /r/bias.raw", "quit", ".endc"}));
+                   "echo vezeZu-bias", "op", "remzerovec", "write /r/bias.raw", "quit", ".endc"}));
   // Without an analysis that implies an operating point there is no bias run and nothing is saved
   // besides what ngspice saves by itself.
   PreparedNetlist dc = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.DC V1 0 1 0.5\n.END\n"));
@@ -37,8 +37,8 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   PreparedNetlist named = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.SAVE V(1)\n.OP\n.END\n"));
   std::vector<std::string> n = BridgeCommands(named, {"/r/bias.raw", "/r"});
   EXPECT_EQ(n[1], "save @v1[p] @r1[i] @r1[p]");
-  EXPECT_EQ(std::vector<std::string>(n.end() - 5, n.end()),
-            (std::vector<std::string>{"save all", "op", "write /r/bias.raw", "quit", ".endc"}));
+  EXPECT_EQ(std::vector<std::string>(n.end() - 7, n.end()),
+            (std::vector<std::string>{"save all", "echo vezeZu-bias", "op", "remzerovec", "write /r/bias.raw", "quit", ".endc"}));
 }
 
 // A long list of devices is saved, and left out of small-signal plots, over several commands of

@@ -142,6 +142,9 @@ TEST(DialectText, PassiveModelsTakeNgspicesTypesAndPutTheirMultiplierOnEachPart)
       // Other models only lose their tolerances, which ngspice does not know.
       {".MODEL DMOD D(IS=1e-14 DEV=5%)\n.MODEL QN NPN(BF=100)\nD1 A 0 DMOD",
        {".MODEL DMOD D ( IS=1e-14 )", ".MODEL QN NPN(BF=100)", "D1 A 0 DMOD"}},
+      // A part without a model, or with another kind of model, loses its tolerances too.
+      {"R1 1 2 1K DEV=5%\nC1 2 0 {CV} LOT/GAUSS=1% DEV = 2%\nL1 2 0 LMOD 1u DEV=1\nR2 1 2 1K",
+       {"R1 1 2 1K", "C1 2 0 {CV}", "L1 2 0 LMOD 1u", "R2 1 2 1K"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = SplitLines(std::string("title\n") + c.netlist);

@@ -104,7 +104,8 @@ TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
                    {0, false, "The option -x is not known and was ignored"},
                    {1, true, "The file evil.cir holds a .CONTROL block: it was not given to ngspice"}};
   parts.messages = {"0WARNING: Warning: singular matrix"};
-  parts.tables = {{"OPERATING POINT", {{"V(OUT)", 1.5}}}};
+  parts.tables = {{"OPERATING POINT", {{"V(OUT)", 1.5}}, {}},
+                  {"POLE-ZERO ANALYSIS", {{"POLE(1)", -5000}, {"POLE(2)", -5000}}, {31225, -31225}}};
   parts.dataFileName = "filter.SAV";
   parts.seconds = 0.25;
   std::string text = BuildListing(parts);
@@ -116,6 +117,11 @@ TEST_F(ListingTest, TheSuitesReaderTakesTheListing) {
             std::string::npos) << text;
   EXPECT_NE(text.find(" **** RUN 3 OF A MULTIPLE/PARALLEL SIMULATION\n"), std::string::npos);
   EXPECT_NE(text.find("   V(OUT)                             1.500000E+00\n"), std::string::npos) << text;
+  // A complex root as ngspice prints it: its real part, then its imaginary part.
+  EXPECT_NE(text.find("   POLE(1)                           -5.000000E+03   3.122500E+04\n"
+                      "   POLE(2)                           -5.000000E+03  -3.122500E+04\n"),
+            std::string::npos)
+      << text;
   Write("filter.OUT", text);
 
   boxes.answers = {"IDNO"};

@@ -1,5 +1,6 @@
 // What the bridge makes of ngspice's plots: the suite's variable names, the waveform data read back
 // by the suite's own PROBE reader, and the bias file checked field by field against its layout.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -163,6 +164,94 @@ TEST(PrintTablesTest, NgspiceExpressionsAndNamesGetTheirColumns) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].text, "v(9) is not in the AC results: it was left out of the table");
   EXPECT_EQ(notices[1].text, "v(1)$x cannot be handed to ngspice: it was left out of the table");
+}
+
+// Numerical and silicon-on-insulator transistors have none of the currents the bridge saves for
+// the probe: those are named, and a current ngspice saved itself (its .probe) is not doubled.
+TEST(ConvertTest, DeviceVectorsNgspiceLacksOrSavedItselfAreLeftOut) {
+  PreparedNetlist netlist =
+      PrepareNetlist(SplitLines("t\nV1 D 0 1\nR1 D 0 1k\nM1 D D 0 0 NSOI\n.TRAN 1n 2n\n.probe alli\n.END\n"));
+  ASSERT_NE(std::find(netlist.lines.begin(), netlist.lines.end(), ".probe alli"), netlist.lines.end());
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Transient Analysis", {"time", "v(d)", "i(r1)", "@r1[i]", "@r1[p]", "@v1[p]", "i(v1)"},
+                       {0, 1, 1e-3, 1e-3, 1e-3, -1e-3, -1e-3, 1e-9, 1, 1e-3, 1e-3, 1e-3, -1e-3, -1e-3}));
+  plots.push_back(Plot("AC Analysis", {"frequency", "v(d)"}, {1, 1}));  // no device vectors in AC
+  EXPECT_EQ(UnsavedDeviceVectors(plots, netlist),
+            (std::vector<std::string>{"@m1[id]", "@m1[ig]", "@m1[is]", "@m1[p]"}));
+  Converted c = ConvertPlots(plots, netlist);
+  ASSERT_EQ(c.blocks.size(), 2u);
+  EXPECT_EQ(c.blocks[0].names, (std::vector<std::string>{"TIME", "V(D)", "I(R1)", "I(V1)"}));
+  EXPECT_EQ(c.blocks[0].values, (std::vector<double>{0, 1, 1e-3, -1e-3, 1e-9, 1, 1e-3, -1e-3}));
+}
+
+// ngspice gives each root of a pole-zero analysis as a complex vector of one point: the listing
+// gives both parts, the data file a block per root (the real part as X, the imaginary part as the
+// value), as the viewer reads ngspice's own raw file of it.
+TEST(ConvertTest, PoleZeroRootsKeepTheirImaginaryParts) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 2 10\n.PZ 1 0 2 0 VOL PZ\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Pole-Zero Analysis", {"v(pole(1))", "v(pole(2))", "v(zero(1))"}, {-5000, -5000, 0}));
+  plots[0].complex = true;
+  plots[0].imag = {31225, -31225, 0};
+  Converted c = ConvertPlots(plots, netlist);
+  ASSERT_EQ(c.tables.size(), 1u);
+  EXPECT_EQ(c.tables[0].heading, "POLE-ZERO ANALYSIS");
+  ASSERT_EQ(c.tables[0].values.size(), 3u);
+  EXPECT_EQ(c.tables[0].values[1], std::make_pair(std::string("POLE(2)"), -5000.0));
+  EXPECT_EQ(c.tables[0].imaginary, (std::vector<double>{31225, -31225, 0}));
+  ASSERT_EQ(c.blocks.size(), 3u);
+  EXPECT_EQ(c.blocks[1].analysisType, 6);
+  EXPECT_EQ(c.blocks[1].names, (std::vector<std::string>{"R[POLE(2)]", "POLE(2)"}));
+  EXPECT_EQ(c.blocks[1].values, (std::vector<double>{-5000, -31225}));
+  EXPECT_EQ(c.blocks[2].names[1], "ZERO(1)");
+}
+
+// Every plot of several points reaches the data file: a periodic steady state over time and over
+// its harmonics, S-parameters, and a plot of any other kind by its scale.
+TEST(ConvertTest, EveryPlotOfPointsBecomesABlock) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines("t\nV1 1 0 SIN(0 1 1MEG)\nR1 1 0 1k\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Time Domain Periodic Steady State Analysis", {"time", "v(1)"}, {1e-6, 0, 2e-6, 1}));
+  plots.push_back(Plot("Frequency Domain Periodic Steady State Analysis", {"frequency", "v(1)"}, {0, 0, 1e6, 1}));
+  plots.push_back(Plot("SP Analysis", {"frequency", "v(S_1_1)"}, {1e6, 0.5, 2e6, 0.25}));
+  plots.back().complex = true;
+  plots.back().imag = {0, -0.1, 0, -0.2};
+  plots.push_back(Plot("Some Future Analysis", {"v-sweep", "v(1)"}, {0, 0, 1, 1}));
+  Converted c = ConvertPlots(plots, netlist);
+  ASSERT_EQ(c.blocks.size(), 4u);
+  const std::pair<int, const char*> kinds[] = {{2, "TIME"}, {3, "FREQ"}, {3, "FREQ"}, {1, "V-SWEEP"}};
+  for (std::size_t b = 0; b < 4; ++b) {
+    EXPECT_EQ(c.blocks[b].analysisType, kinds[b].first) << b;
+    EXPECT_EQ(c.blocks[b].names[0], kinds[b].second) << b;
+  }
+  EXPECT_EQ(c.blocks[2].names[1], "V(S_1_1)");
+  EXPECT_EQ(c.blocks[2].imag, (std::vector<double>{0, -0.1, 0, -0.2}));
+  EXPECT_EQ(c.blocks[1].imag, (std::vector<double>{0, 0, 0, 0}));
+}
+
+// A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an
+// item spans all of them. ALL prints every vector but those the bridge saved for itself.
+TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines(
+      "t\nVD D 0 1\nVG G 0 1\nR1 D G 1k\n.DC VD 0 1 1 VG 1 2 1\n.OP\n.PRINT DC -i(vd) v(g)\n.PRINT DC all\n.END\n"));
+  ASSERT_EQ(netlist.dcSecondValues.size(), 2u);
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(g)", "v(d)", "@r1[i]"},
+                       {0, 1, 0, -1e-3, 1, 1, 1, 0, 0, 2, 0, -2e-3, 1, 2, 1, -1e-3}));
+  Converted c = ConvertPlots(plots, netlist);
+  ASSERT_EQ(c.blocks.size(), 2u);  // one run per value of the second source
+  RawPlot minus = Plot("DC transfer characteristic", {"v(v-sweep)", "vezezu_p0_0"}, {0, 1, 1, 2, 0, 3, 1, 4});
+  std::vector<Notice> notices;
+  std::vector<std::string> lines = BuildPrintTables(netlist, c.blocks, {{minus, RawPlot()}, {RawPlot()}}, &notices);
+  std::vector<std::string> expected = {
+      "", " ****   DC TRANSFER CURVES     TEMPERATURE =   27.000 DEG C", "", " VD           -i(vd)       v(g)", "",
+      " 0.000E+00   1.000E+00   1.000E+00", " 1.000E+00   2.000E+00   1.000E+00",
+      " 0.000E+00   3.000E+00   2.000E+00", " 1.000E+00   4.000E+00   2.000E+00", "",
+      "", " ****   DC TRANSFER CURVES     TEMPERATURE =   27.000 DEG C", "", " VD           V(G)         V(D)", "",
+      " 0.000E+00   1.000E+00   0.000E+00", " 1.000E+00   1.000E+00   1.000E+00",
+      " 0.000E+00   2.000E+00   0.000E+00", " 1.000E+00   2.000E+00   1.000E+00", ""};
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(notices.empty()) << notices[0].text;
 }
 
 class ResultsTest : public StoreTest {};

@@ -426,6 +426,39 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
 }
 
+// The operating point of the bias file comes after the user's results are written: when it takes
+// too long, ngspice is stopped there and the results stay, with the reason in the listing.
+TEST_F(BridgeTest, ASlowBiasPointNeverCostsTheResults) {
+  fs::path netlist = work_ / "slowbias.CIR";
+  const char deck[] = "slow bias\nV1 1 0 PULSE(0 1 0 1u 1u)\nR1 1 2 1k\nC1 2 0 1n\n.TRAN 1u 5u\n.END\n";
+  WriteFile(netlist, deck);
+  // The results a real ngspice writes for the transient, handed over by a stand-in that then hangs
+  // in the bias point, as a numerical device that fails every stepping does.
+  WriteFile(dir / "deck.cir", deck);
+  std::string make = "cd '" + dir.string() + "' && ngspice -n -b -r tran.raw deck.cir > deck.txt 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0) << ReadFile(dir / "deck.txt");
+  WriteFile(dir / "fake-ngspice",
+            "#!/bin/sh\nrun=\"$(dirname \"$4\")\"\ncp \"$(dirname \"$0\")/tran.raw\" \"$run/plot-tran1.raw\"\n"
+            "printf 'Circuit: slow bias\\nvezeZu-results\\nvezeZu-plot tran1\\nvezeZu-bias\\n' > \"$4\"\nsleep 60\n",
+            true);
+  // The fake starts programs and writes beside itself, which a confined ngspice may not. The run's
+  // limit comes before the bias point's own.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\nNgspiceTimeLimit=3\n");
+  Exit e = Simulate(netlist, 30);
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "slowbias.OUT");
+  EXPECT_EQ(e.status, 0) << listing;
+  EXPECT_NE(listing.find("0WARNING: ngspice was stopped in the operating point for the bias file after"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("time limit"), std::string::npos) << listing;
+  EXPECT_FALSE(fs::exists(work_ / "slowbias.OPB"));
+  ASSERT_EQ(ReadProbeFile((work_ / "slowbias.SAV").c_str()), 1) << boxes.All();
+  DataVector* v = FindDataVector("V(2)", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(LoadProbeVector(v, nullptr), 1);
+  EXPECT_GT(Values(v).size(), 5u);
+}
+
 // What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
 // ngspice's warnings (a floating node it works around) are counted as warnings.
 TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {

@@ -199,6 +199,11 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
       {"meas-dc.cir", 0, 4, 3, 0},
       {"noise.cir", 0, 0, 1, 0},
       {"schmitt.cir", 0, 2, 1, 0},
+      // Transistors without the device currents saved for the probe keep every waveform.
+      {"nbjt-tran.cir", 0, 0, 1, 0},
+      {"soi-tran.cir", 0, 0, 1, 0},
+      // A nested sweep: one table of every value of both sources, with the columns ngspice works out.
+      {"nested-dc.cir", 0, 0, 1, 0},
   };
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.file);
