@@ -225,7 +225,7 @@ class Bridge {
     // ngspice would run every line as a command: nothing of it is given to ngspice (the listing says why).
     if (prepared_.script) return Finish(kFinishedWithErrors, true);
 
-    RunPlan plan = PlanRuns(parts_.netlist, prepared_.lines);
+    RunPlan plan = PlanRuns(prepared_.circuit, prepared_.lines);
     parts_.notices.insert(parts_.notices.end(), plan.notices.begin(), plan.notices.end());
     if (!plan.runs.empty()) return RunMany(plan);
     run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, TimeLeft(), &gCancel, NgspiceConfinement());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulator/commands.h"
@@ -606,7 +607,9 @@ PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) {
   DialectTranslation translated = TranslateDialect(circuit);
   for (std::size_t i = 1; i < circuit.size() && i < translated.lines.size(); ++i)
     if (layout.commands[i] || i >= layout.end) translated.lines[i] = netlist[i];
-  return Preparer(translated, layout).Run();
+  PreparedNetlist prepared = Preparer(translated, layout).Run();
+  prepared.circuit = std::move(circuit);
+  return prepared;
 }
 
 CommandLine NgspiceCommandLine(const std::string& line) {

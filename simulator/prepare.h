@@ -60,6 +60,9 @@ struct PreparedNetlist {
   bool limitedSave = false;          // a .SAVE card names the vectors to save
   std::vector<std::string> fourier;  // ngspice commands of the .FOUR cards, run on the transient
   std::size_t commandsAt = 0;        // the line before which the bridge's own commands go (the .END)
+  // The netlist with its blocks of commands and what follows its end blanked out ("*"): its cards
+  // as ngspice reads them, line n being line n of the netlist, for whatever else reads its cards.
+  std::vector<std::string> circuit;
   // ngspice would read the whole netlist as commands (its title begins "*ng_script"): it must not
   // be given to ngspice at all.
   bool script = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,17 @@ TEST(EncryptedModelsTest, CardsNamingEncryptedFilesPointAtPrivateCopies) {
   EXPECT_TRUE(notices[0].error);
   EXPECT_NE(notices[0].text.find("code 102"), std::string::npos) << notices[0].text;
   EXPECT_TRUE(boxes.empty());
+
+  // A file that never ends or never begins is not read to see whether it is encrypted: its card is
+  // left to the include check, which reports it.
+  notices.clear();
+  ASSERT_EQ(::mkfifo((root / "pipe.lib").c_str(), 0600), 0);
+  lines = {"title", ".include /dev/zero", ".LIB /dev/urandom typ", ".inc pipe.lib"};
+  const std::vector<std::string> before = lines;
+  copies = sim::UseDecryptedModels(&lines, root.string(), (root / "key").string(), &notices);
+  EXPECT_TRUE(copies.empty());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(lines, before);
   plat::testkit::SetHook({});
   unsetenv("TMPDIR");
   fs::remove_all(root);

@@ -98,6 +98,14 @@ TEST(RunsTest, EachStepWritesItsValueWhereNgspiceReadsIt) {
       EXPECT_EQ(LineOf(plan, 0, prepared.lines, 9), "* .TEMP 27");
     }
   }
+  // A card inside a block of commands is no card: it steps nothing and names no part to step.
+  for (const char* block : {".control\n.STEP PARAM rv LIST 1 2\n.endc\n", ".control\nR9 IN OUT 1k\n.endc\n.STEP R9 LIST 1 2\n"}) {
+    std::vector<std::string> lines = SplitLines(netlist + block + ".END\n");
+    sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);
+    RunPlan plan = PlanRuns(prepared.circuit, prepared.lines);
+    EXPECT_TRUE(plan.runs.empty()) << block;
+    EXPECT_EQ(plan.notices.size(), std::string(block).find("R9") == std::string::npos ? 0u : 1u) << block;
+  }
   // Cards that cannot be carried out say so, and the netlist runs once.
   for (const char* bad : {".STEP LIN R9 1 2 1", ".STEP LIN V1 1 2 0", ".STEP LIN V1 1 2", ".STEP LIN XX(B 1 2 1",
                           ".STEP PARAM rv LIST", ".STEP LIN DX(N) 1 2 1", ".STEP LIN% PARAM zz 1 2 1",

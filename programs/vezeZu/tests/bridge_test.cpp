@@ -759,11 +759,13 @@ TEST_F(BridgeTest, FilesThatNeverEndOrBlockAreReportedAtOnce) {
 
   // Stopped while it reads the included files: it ends, and keeps nothing.
   pid_t pid = Spawn(bin_ + "/vezeZu", {(work_ / "never.CIR").string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Its run folder is made before the included files are read.
+  for (int i = 0; i < 2000 && fs::is_empty(dir / "tmp"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ::kill(pid, SIGTERM);
   e = Wait(pid, 20);
   ASSERT_TRUE(e.ended);
-  EXPECT_TRUE(e.status == 6 || e.status == 2) << e.status;
+  EXPECT_TRUE(e.status == 6 || e.status == 2) << e.status;  // 2: it had ended before the signal
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 // The time limit is the whole job's: several runs one after another share it, and those that
