@@ -252,6 +252,17 @@ TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
       " 0.000E+00   2.000E+00   0.000E+00", " 1.000E+00   2.000E+00   1.000E+00", ""};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(notices.empty()) << notices[0].text;
+  // An AC vector as ngspice prints it: its real and imaginary parts.
+  PreparedNetlist ac = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.AC LIN 1 1 1\n.PRINT AC ALL\n.END\n"));
+  DataBlock block;
+  block.analysisType = 3;
+  block.names = {"FREQ", "V(1)"};
+  block.values = {1, 0.5};
+  block.imag = {0, -0.25};
+  lines = BuildPrintTables(ac, {block}, {}, &notices);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[3], " FREQ         real(V(1))   imag(V(1))");
+  EXPECT_EQ(lines[5], " 1.000E+00   5.000E-01   -2.500E-01");
 }
 
 class ResultsTest : public StoreTest {};
