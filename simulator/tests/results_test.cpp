@@ -304,6 +304,30 @@ TEST_F(ResultsTest, TheSuitesReaderTakesTheWaveformData) {
   }
 }
 
+// The suite's reader takes the pole-zero roots of the data file as the viewer's pole-zero plot
+// wants them: each root's imaginary part over its real part.
+TEST_F(ResultsTest, TheSuitesReaderTakesPoleZeroRoots) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 2 10\n.PZ 1 0 2 0 VOL PZ\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Pole-Zero Analysis", {"v(pole(1))", "v(pole(2))"}, {-5000, -5000}));
+  plots[0].complex = true;
+  plots[0].imag = {31225, -31225};
+  Converted c = ConvertPlots(plots, netlist);
+  DestroyAllWaveformData();
+  ResetProbeSources();
+  ASSERT_EQ(SetDataClassCount(4), 1);
+  for (int k : {1, 0, 2, 3}) ASSERT_EQ(InitDataClass(k, 0), 1);
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(Path("pz.sav"), BuildProbeFile(c.blocks, false, "12/14/26", "12:00:00", "t"), &error));
+  ASSERT_EQ(ReadProbeFile(Path("pz.sav").c_str()), 2) << boxes.All();
+  DataVector* pole = FindDataVector("POLE(2)", 0, ANALYSIS_PZ, -1, -1, 0);
+  ASSERT_NE(pole, nullptr);
+  ASSERT_EQ(LoadProbeVector(pole, nullptr), 1);
+  EXPECT_EQ(Values(pole), (std::vector<double>{-31225}));
+  ASSERT_NE(pole->xVector, nullptr);
+  EXPECT_EQ(Values(pole->xVector), (std::vector<double>{-5000}));
+}
+
 TEST(BiasFileTest, FieldsLieWhereTheLayoutPutsThem) {
   BiasTables t;
   t.nodes = {{"OUT", 1.5}};
