@@ -589,9 +589,12 @@ class Bridge {
       o.converted = Converted();
     }
     ReportUnsavedVectors(outcomes[0].unsaved);
-    if (!biasDone && netlists[0].wantsBias && outcomes[0].run.written &&
-        (outcomes[0].run.result.kind == RunResult::kExited || outcomes[0].run.biasStoppedAfter > 0))
-      General(false, BiasFailure(outcomes[0].run));
+    // As for a single run: a run that failed says so already; one that ended well says why it left
+    // no bias file.
+    const NgspiceRun& first = outcomes[0].run;
+    bool firstWell = first.result.kind == RunResult::kExited && first.result.code == 0 && outcomes[0].errors == 0;
+    if (!biasDone && netlists[0].wantsBias && first.written && (firstWell || first.biasStoppedAfter > 0))
+      General(false, BiasFailure(first));
     // What the runs have in common is said once, before the first run's section.
     std::vector<std::string> common;
     if (biasDone && resultRuns > 1)

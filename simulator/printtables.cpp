@@ -124,13 +124,19 @@ std::vector<Row> TableRows(const PreparedNetlist& netlist, const std::vector<Dat
 }
 
 // "ALL": every vector of the results, in ngspice's order, but the sweep and what the bridge saved
-// for itself.
+// for itself; a complex one as its real and imaginary parts, as ngspice prints it.
 void AllColumns(const PreparedNetlist& netlist, const DataBlock& block, std::vector<Column>* columns) {
   std::vector<std::string> added;
   for (const std::string& v : netlist.addedVectors) added.push_back(SuiteVariableName(v));
   for (std::size_t v = 1; v < block.names.size(); ++v) {
-    if (std::find(added.begin(), added.end(), block.names[v]) != added.end()) continue;
-    columns->push_back({block.names[v], v, block.analysisType == 3 ? Form::kMagnitude : Form::kReal, nullptr});
+    const std::string& name = block.names[v];
+    if (std::find(added.begin(), added.end(), name) != added.end()) continue;
+    if (block.analysisType != 3 || block.noise) {
+      columns->push_back({name, v, Form::kReal, nullptr});
+    } else {
+      columns->push_back({"real(" + name + ")", v, Form::kRealPart, nullptr});
+      columns->push_back({"imag(" + name + ")", v, Form::kImaginaryPart, nullptr});
+    }
   }
 }
 

@@ -1,15 +1,15 @@
 #include "simulator/simulate.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "simulator/commands.h"
 #include "simulator/results.h"
@@ -40,8 +40,13 @@ class BiasWatch {
     thread_ = std::thread([this] { Watch(); });
   }
   ~BiasWatch() { Stop(); }
+  // Ends the watching at once (ngspice has ended: its run waits for nothing more).
   void Stop() {
-    done_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    woken_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
   volatile std::sig_atomic_t* Flag() { return &stop_; }
@@ -54,7 +59,11 @@ class BiasWatch {
     std::string tail;  // the end of what was read, so that a mark split between reads is found
     long offset = 0;
     double biasBegan = -1, deadline = 0;
-    while (!done_) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (done_) return;
+      }
       if (cancel_ && *cancel_) {
         __atomic_store_n(&stop_, 1, __ATOMIC_SEQ_CST);
         return;
@@ -83,12 +92,9 @@ class BiasWatch {
         __atomic_store_n(&stop_, 1, __ATOMIC_SEQ_CST);
         return;
       }
-      Pause();
+      std::unique_lock<std::mutex> lock(mutex_);
+      woken_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; });
     }
-  }
-  static void Pause() {
-    timespec t{0, 20000000L};
-    ::nanosleep(&t, nullptr);
   }
 
   std::string log_;
@@ -96,7 +102,9 @@ class BiasWatch {
   volatile std::sig_atomic_t stop_ = 0;
   double started_, limit_;
   double stoppedAfter_ = 0;
-  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool done_ = false;
   std::thread thread_;
 };
 

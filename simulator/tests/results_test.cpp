@@ -252,6 +252,17 @@ TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
       " 0.000E+00   2.000E+00   0.000E+00", " 1.000E+00   2.000E+00   1.000E+00", ""};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(notices.empty()) << notices[0].text;
+  // An AC vector as ngspice prints it: its real and imaginary parts.
+  PreparedNetlist ac = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.AC LIN 1 1 1\n.PRINT AC ALL\n.END\n"));
+  DataBlock block;
+  block.analysisType = 3;
+  block.names = {"FREQ", "V(1)"};
+  block.values = {1, 0.5};
+  block.imag = {0, -0.25};
+  lines = BuildPrintTables(ac, {block}, {}, &notices);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[3], " FREQ         real(V(1))   imag(V(1))");
+  EXPECT_EQ(lines[5], " 1.000E+00   5.000E-01   -2.500E-01");
 }
 
 class ResultsTest : public StoreTest {};
@@ -291,6 +302,30 @@ TEST_F(ResultsTest, TheSuitesReaderTakesTheWaveformData) {
     EXPECT_EQ(ComplexValues(z)[1], std::make_pair(0.5, -0.5));
     EXPECT_EQ(Values(z->xVector), (std::vector<double>{10, 100}));
   }
+}
+
+// The suite's reader takes the pole-zero roots of the data file as the viewer's pole-zero plot
+// wants them: each root's imaginary part over its real part.
+TEST_F(ResultsTest, TheSuitesReaderTakesPoleZeroRoots) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 2 10\n.PZ 1 0 2 0 VOL PZ\n.END\n"));
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Pole-Zero Analysis", {"v(pole(1))", "v(pole(2))"}, {-5000, -5000}));
+  plots[0].complex = true;
+  plots[0].imag = {31225, -31225};
+  Converted c = ConvertPlots(plots, netlist);
+  DestroyAllWaveformData();
+  ResetProbeSources();
+  ASSERT_EQ(SetDataClassCount(4), 1);
+  for (int k : {1, 0, 2, 3}) ASSERT_EQ(InitDataClass(k, 0), 1);
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(Path("pz.sav"), BuildProbeFile(c.blocks, false, "12/14/26", "12:00:00", "t"), &error));
+  ASSERT_EQ(ReadProbeFile(Path("pz.sav").c_str()), 2) << boxes.All();
+  DataVector* pole = FindDataVector("POLE(2)", 0, ANALYSIS_PZ, -1, -1, 0);
+  ASSERT_NE(pole, nullptr);
+  ASSERT_EQ(LoadProbeVector(pole, nullptr), 1);
+  EXPECT_EQ(Values(pole), (std::vector<double>{-31225}));
+  ASSERT_NE(pole->xVector, nullptr);
+  EXPECT_EQ(Values(pole->xVector), (std::vector<double>{-5000}));
 }
 
 TEST(BiasFileTest, FieldsLieWhereTheLayoutPutsThem) {
