@@ -609,6 +609,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     f->show();
   }
   if (IsLive(hwnd)) SyncGeometry(hwnd);
+  if (f->isWindow() && f->windowHandle() != nullptr) {
+    // The windows it owns that show already (a floating bar put back at a start) stay above it.
+    for (QWidget* owned : QApplication::topLevelWidgets()) {
+      if (owned == f || !owned->isVisible() || owned->parentWidget() == nullptr || owned->parentWidget()->window() != f) continue;
+      if (owned->windowHandle() != nullptr) owned->windowHandle()->setTransientParent(f->windowHandle());
+      owned->raise();
+    }
+  }
   return was;
 }
 
