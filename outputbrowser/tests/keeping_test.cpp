@@ -304,8 +304,14 @@ TEST_F(KeepingDocuments, AClickOnTheBarsLeavesTheKeyboardWithTheText) {
   const RECT ruler = [&] { RECT r{}; ::GetClientRect(Frame()->m_wndRuler.m_hWnd, &r); return r; }();
   ASSERT_TRUE(plat::testkit::PointerClick(Frame()->m_wndRuler.m_hWnd, POINT{ruler.right - 3, 2}));
   Type("e");
+  // The keyboard given to a bar itself (as the window system gives it on a click) goes on to the text.
+  for (HWND bar : {Frame()->m_wndFormatBar.Buttons(), Frame()->m_wndFormatBar.m_hWnd, Frame()->m_wndRuler.m_hWnd}) {
+    ::SetFocus(bar);
+    EXPECT_EQ(::GetFocus(), view->m_hWnd);
+  }
+  Type("f");
   EXPECT_EQ(::GetFocus(), view->m_hWnd);
-  EXPECT_EQ(view->GetPlainText("|"), "abc|de");
+  EXPECT_EQ(view->GetPlainText("|"), "abc|def");
   EXPECT_EQ(view->GetSelectionParaFormat().bullet, bullet);  // Return pressed no button
   const rich::Document doc = view->GetRichText();
   ASSERT_FALSE(doc.paragraphs.empty());

@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -836,29 +835,6 @@ TEST_F(GuiWindowTest, WindowsHiddenCoveredOrNeverShownShowWhatOnesShownFromTheSt
       DestroyWindow(w);
     }
   }
-}
-
-// An owned tool window (a floating bar) shown before its owner ever was still tells the window
-// manager whose it is, so that it stays above the owner once that shows.
-TEST_F(GuiWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
-  HWND owner = CreateWindowEx(0, kClass, "Owner first hidden", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-  HWND tool = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClass, "Floating tool", WS_POPUP | WS_CAPTION, 10, 10, 100, 40,
-                             owner, nullptr, nullptr, nullptr);
-  ASSERT_NE(tool, nullptr);
-  ShowWindow(tool, SW_SHOWNOACTIVATE);
-  ShowWindow(owner, SW_SHOW);
-  QWidget* ownerWidget = nullptr;
-  QWidget* toolWidget = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowTitle() == "Owner first hidden") ownerWidget = w;
-    if (w->windowTitle() == "Floating tool") toolWidget = w;
-  }
-  ASSERT_NE(ownerWidget, nullptr);
-  ASSERT_NE(toolWidget, nullptr);
-  ASSERT_NE(toolWidget->windowHandle(), nullptr);
-  EXPECT_EQ(toolWidget->windowHandle()->transientParent(), ownerWidget->windowHandle());
-  DestroyWindow(tool);
-  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -387,6 +387,11 @@ LRESULT ToolBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       *size = SIZE{Toolbar(h)->extent.width(), Toolbar(h)->extent.height()};
       return TRUE;
     }
+    case WM_SETFOCUS:
+      // A toolbar takes no keyboard: focus given to it goes on to the window it stands in, which
+      // gives it to its text.
+      if (IsLive(h->parent)) SetFocus(h->parent);
+      return 0;
     default:
       return DefWindowProc(h, msg, w, l);
   }

@@ -570,7 +570,9 @@ HWND CreateControl(Kind kind, const std::string& className, const std::string& t
   if (kind == Kind::ComboBox) place.setHeight(std::min(rect.height(), w->sizeHint().height()));
   w->setGeometry(place);
   if (style & WS_DISABLED) w->setEnabled(false);
-  w->setFocusPolicy((style & WS_TABSTOP) || kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboBox ? Qt::StrongFocus : Qt::ClickFocus);
+  // Bars take no keyboard: a click on a toolbar's button or a status bar leaves it where it was.
+  if (kind == Kind::StatusBar || kind == Kind::ToolBar) w->setFocusPolicy(Qt::NoFocus);
+  else w->setFocusPolicy((style & WS_TABSTOP) || kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::ComboBox ? Qt::StrongFocus : Qt::ClickFocus);
   if (kind == Kind::Button && ButtonType(h) == BS_GROUPBOX) w->lower();
   h->createDone = true;
   if (style & WS_VISIBLE) w->show();

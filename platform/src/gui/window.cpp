@@ -587,16 +587,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!IsLive(hwnd)) return was;
   hwnd->style |= WS_VISIBLE;
-  if (f->isWindow() && f->parentWidget() != nullptr) {
-    // An owned window stays above its owner also when it is shown before the owner ever was (a
-    // floating bar put back at a start): the owner's native window is made now, so that the hint
-    // the window manager keeps it above by names it.
-    QWidget* owner = f->parentWidget()->window();
-    owner->winId();
-    f->winId();
-    if (f->windowHandle() != nullptr && owner->windowHandle() != nullptr && f->windowHandle()->transientParent() != owner->windowHandle())
-      f->windowHandle()->setTransientParent(owner->windowHandle());
-  }
   if (!f->isWindow()) {
     f->show();
   } else if (cmd == SW_SHOWMAXIMIZED) {
@@ -609,6 +599,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     f->show();
   }
   if (IsLive(hwnd)) SyncGeometry(hwnd);
+  if (f->isWindow() && f->windowHandle() != nullptr) {
+    // The windows it owns that show already (a floating bar put back at a start) stay above it.
+    for (QWidget* owned : QApplication::topLevelWidgets()) {
+      if (owned == f || !owned->isVisible() || owned->parentWidget() == nullptr || owned->parentWidget()->window() != f) continue;
+      if (owned->windowHandle() != nullptr) owned->windowHandle()->setTransientParent(f->windowHandle());
+      owned->raise();
+    }
+  }
   return was;
 }
 
