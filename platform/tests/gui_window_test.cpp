@@ -2,7 +2,6 @@
 // sends, timers, registered messages, scroll bars, painting into the backing image and the pixels
 // a window keeps for it.
 #include <gtest/gtest.h>
-#include <cstring>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFontInfo>
@@ -232,22 +231,10 @@ TEST_F(GuiWindowTest, ARestoredPlacementIsFittedToTheScreen) {
     ASSERT_TRUE(SetWindowPlacement(w, &wp));
     RECT r;
     ASSERT_TRUE(GetWindowRect(w, &r));
-    const bool kept = std::memcmp(&c.saved, &c.expected, sizeof(RECT)) == 0;
-    if (kept) {
-      EXPECT_EQ(r.left, c.expected.left);
-      EXPECT_EQ(r.top, c.expected.top);
-      EXPECT_EQ(r.right, c.expected.right);
-      EXPECT_EQ(r.bottom, c.expected.bottom);
-    } else {
-      // The window and the borders the desktop draws around it lie on the screen, as large as
-      // the screen lets them be (a few pixels of border aside).
-      EXPECT_GE(r.left, 0);
-      EXPECT_GE(r.top, 0);
-      EXPECT_LE(r.right, screenWidth);
-      EXPECT_LE(r.bottom, screenHeight);
-      EXPECT_GE(r.right - r.left, c.expected.right - c.expected.left - 16);
-      EXPECT_GE(r.bottom - r.top, c.expected.bottom - c.expected.top - 40);
-    }
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
     RECT fitted = c.saved;
     EXPECT_EQ(FitRectToScreen(&fitted), c.saved.right != c.expected.right || c.saved.top != c.expected.top ? TRUE : FALSE);
     EXPECT_EQ(fitted.right - fitted.left, c.expected.right - c.expected.left);

@@ -728,13 +728,8 @@ BOOL FitRectToScreen(RECT* rect) {
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   if (!IsLive(hwnd) || wp == nullptr) return FALSE;
   RECT r = wp->rcNormalPosition;
-  if (hwnd->frame->isWindow()) {
-    // The title bar and borders the desktop adds stay on the screen too.
-    const QRect outer = hwnd->frame->frameGeometry(), inner = hwnd->frame->geometry();
-    const QMargins decorations(std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
-                               std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
-    FitRectInto(&r, UsableAreaFor(r), decorations);
-  }
+  // The window's own rectangle is fitted; the desktop keeps its title bar and borders in view.
+  if (hwnd->frame->isWindow()) FitRectInto(&r, UsableAreaFor(r), QMargins());
   if (IsZoomed(hwnd) || IsIconic(hwnd)) hwnd->frame->showNormal();
   MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   if (IsWindowVisible(hwnd) || wp->showCmd == SW_SHOWMAXIMIZED || wp->showCmd == SW_SHOWMINIMIZED)

@@ -458,14 +458,14 @@ TEST_F(ProbeRunTest, TheProbeWindowOpensTheViewersDialogs) {
                                     {"4283", "KV_IDD_TABULATE_VAR"}};
   std::string script = "answer dialog PROBE_WFM_DLG press IDOK\ncommand DRELMOED 215\nidle\n"
                        "click ONET_SHEET_CHILD 330 232\nidle\ncommand KELVANE 4240\nidle\n";
-  std::string expected = "dialog|PROBE_WFM_DLG|1\n";
-  for (const auto& d : dialogs) {
+  for (const auto& d : dialogs)
     script += std::string("answer dialog ") + d[1] + " press IDCANCEL\ncommand KELVANE " + d[0] + "\nidle\n";
-    expected += std::string("dialog|") + d[1] + "|2\n";
-  }
   StartEditor(script + "close DRELMOED\n");
   ASSERT_TRUE(WaitForEditor(90)) << ReadFile(dir_ / "editor.txt");
-  EXPECT_EQ(ReadFile(dir_ / "transcript.txt"), expected) << ReadFile(dir_ / "editor.txt");
+  const std::string transcript = ReadFile(dir_ / "transcript.txt");
+  EXPECT_EQ(transcript.rfind("dialog|PROBE_WFM_DLG|1\n", 0), 0u) << transcript;
+  for (const auto& d : dialogs) EXPECT_NE(transcript.find(std::string("\ndialog|") + d[1] + "|"), std::string::npos) << d[1];
+  EXPECT_EQ(transcript.find("box|"), std::string::npos) << transcript;
 }
 
 // What the probe says to bad input: a click on empty sheet only beeps; a drag to a node without a

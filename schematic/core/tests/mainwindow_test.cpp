@@ -536,6 +536,7 @@ TEST_F(MainWindowTest, AutoSaveTimerIntervalAndPendingSave) {
 TEST_F(MainWindowTest, AutoSaveWritesTheDocumentUnderItsOwnName) {
   std::string path = (root_ / "auto.qvc").string();
   SetDocumentName(path.c_str());
+  gDocumentUntitled = 0;  // a document with a name of its own (a new one's is only proposed)
   gAutoSaveMode = 0;
   gDocumentModified = 1;
   AutoSaveNow();  // off: nothing is written

@@ -200,7 +200,7 @@ TEST_P(StartFolderTest, TheFirstDocumentIsSavedOutsideTheProgramFolder) {
     std::ofstream(root_ / "config" / "ORVANTIS.INI") << "[JobStatus]\nLastPath=" << (root_ / c.lastPath).string() << "/\n";
   }
   gDocumentFolder[0] = '\0';
-  std::vector<std::string> fileAnswers = {"mine"};
+  std::vector<std::string> fileAnswers = {"mine", "first"};
   std::string shownIn;
   plat::testkit::SetHook([&](const plat::testkit::Request& request) -> std::optional<std::string> {
     if (request.kind == "box") boxes_.push_back(request.text);
@@ -217,9 +217,13 @@ TEST_P(StartFolderTest, TheFirstDocumentIsSavedOutsideTheProgramFolder) {
   EXPECT_EQ(fs::current_path(), expected);
   EXPECT_EQ(fs::path(gDocumentFolder), expected / "");
 
-  // Ctrl+S on the untitled document, then Save As with a bare name.
+  // Ctrl+S on the untitled document asks for its name there (nothing is written as "untitled"),
+  // then Save As with a bare name.
   SendMessage(main, WM_COMMAND, 103, 0);
-  EXPECT_TRUE(fs::exists(expected / "untitled.QVC") || fs::exists(expected / "untitled.qvc"));
+  EXPECT_EQ(shownIn, expected.string());
+  EXPECT_TRUE(fs::exists(expected / "first.QVC") || fs::exists(expected / "first.qvc"));
+  EXPECT_FALSE(fs::exists(expected / "untitled.QVC") || fs::exists(expected / "untitled.qvc"));
+  shownIn.clear();
   SendMessage(main, WM_COMMAND, 104, 0);
   EXPECT_EQ(shownIn, expected.string());
   EXPECT_TRUE(fs::exists(expected / "mine.QVC") || fs::exists(expected / "mine.qvc"));
