@@ -168,7 +168,7 @@ int ShowStatusTextSized(int width, int height, const char* format, ...) {
   if (gStatusWindow) {
     SendMessage(gStatusWindow, WM_CLOSE, 0, 0);
     gStatusWindow = nullptr;
-  } else {
+  } else if (gStatusNoticeWindows) {
     gStatusWindowUsers = 0;
   }
   if (gStatusNoticeWindows) CreateStatusWindow(width > 0 ? width : 250, height > 0 ? height : 90);
