@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -31,8 +32,13 @@ inline const std::string& ScratchFolder() {
       return std::filesystem::absolute(kept).string();
     }
     // The folder to remove is kept in a plain buffer: the string dies before exit handlers run.
-    static char pattern[] = "/tmp/orv-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
+    // In memory where the system offers a memory file system: a file written and synced for
+    // every input would otherwise cost a disk's time, not the code's.
+    static char pattern[] = "/dev/shm/orv-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      std::memcpy(pattern, "/tmp/orv-fuzz-XXXXXX", sizeof "/tmp/orv-fuzz-XXXXXX");
+      if (mkdtemp(pattern) == nullptr) std::abort();
+    }
     std::string made = pattern;
     std::atexit([] {
       std::error_code ignored;

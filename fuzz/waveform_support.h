@@ -11,6 +11,7 @@
 #include "data/raw.h"
 #include "data/store.h"
 #include "fuzz_support.h"
+#include "viewer/status.h"
 #include "viewer/text.h"
 
 namespace fuzz {
@@ -18,6 +19,9 @@ namespace fuzz {
 
 inline void SetupWaveformStore() {
   Setup();
+  // The readers' progress notices are kept as text: a window made and painted for every input
+  // would cost more than reading it.
+  gStatusNoticeWindows = 0;
   wv::CopyText(gDataFolder, sizeof gDataFolder, (ScratchFolder() + "/").c_str());
   ResetProbeSources();
   ClearHandedDirectives();

@@ -192,6 +192,12 @@ void DeriveFolders() {
     f.candidates[1] = gUserFolder.empty() ? std::string() : gUserFolder + kSuffixes[i];
     f.candidates[2] = i == kExamples ? std::string(gProgramFolder) + "Examples" : std::string();
     bool unset = f.option < 0 || f.option > 2;
+    if (i == kExamples && f.value.empty()) {
+      // No examples folder set: the examples shipped in the program folder.
+      f.value = f.candidates[2];
+      if (unset) f.option = 2;
+      unset = false;
+    }
     if (unset) {
       if (i == kProject && gUserFolder.empty()) {
         // A project folder below a "Circuits" folder names the user's folder.

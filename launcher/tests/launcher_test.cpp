@@ -128,6 +128,9 @@ TEST_F(LauncherTest, SettingsAndTheDerivedFolders) {
   EXPECT_EQ(gFolders[kParts].candidates[2], "/mine/parts");
   EXPECT_EQ(gFolders[kExamples].candidates[0], "/pub/Demo/Examples");
   EXPECT_EQ(gFolders[kExamples].candidates[2], program_ + "/Examples");
+  // No examples folder set: the examples shipped beside the programs.
+  EXPECT_EQ(gFolders[kExamples].value, program_ + "/Examples");
+  EXPECT_EQ(gFolders[kExamples].option, 2);
 
   WriteFile(Ini(), "[Orvantis]\nProjectFolder=/home/ann/Circuits/job1\n");
   Prepare();

@@ -413,10 +413,11 @@ TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
 
 // Print lays the model text, as the view shows it with the user's edits, out for paper as the
 // circuit editor prints: without a printer it goes into the PDF file named in the Print dialog,
-// inside the page margins (0.75 inch), on as many pages as it takes, a long line wrapped.
+// inside the page margins (0.75 inch), on as many pages as it takes, a long line wrapped, as
+// text that reads back line by line and with no page pictures.
 TEST_F(BrowserTest, PrintPrintsTheShownModelTextIntoThePdfFile) {
-  if (shellrun::Shell("command -v pdfinfo").empty() || shellrun::Shell("command -v pdftoppm").empty())
-    GTEST_SKIP() << "poppler-utils is not installed";
+  for (const char* tool : {"pdfinfo", "pdftoppm", "pdftotext", "pdfimages"})
+    if (shellrun::Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << "poppler-utils is not installed";
   Start("-savepath " + root_ + "/");
   ShowLibrary("BJTNPN");
   Frame()->m_listView->ClickRow(0);
@@ -453,6 +454,15 @@ TEST_F(BrowserTest, PrintPrintsTheShownModelTextIntoThePdfFile) {
   ASSERT_TRUE(pdfpage::ReadInk(pdf, pages, root_ + "/last", &ink));
   EXPECT_GT(ink.right, ink.width - 54 - 30) << "the wrapped line fills the width";
   EXPECT_LE(ink.right, ink.width - 52);
+  // The text reads back as the lines the view shows, in their order; no page is a picture.
+  const std::string text = shellrun::Shell("pdftotext -layout -enc Latin1 '" + pdf + "' -");
+  size_t at = 0;
+  for (const char* line : {"TITLE OF THE PRINT", ".MODEL KQN100 NPN", "* note 1\n", "* note 150\n", "* xxxxxxxx"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " not found in:\n" << text;
+  }
+  const std::string images = shellrun::Shell("pdfimages -list '" + pdf + "'");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;  // the list's two heading lines
 
   // Cancel prints nothing and says nothing.
   fs::remove(pdf);

@@ -14,7 +14,7 @@ char gProjectFolder[512];
 char gExamplesFolder[512];
 
 int InitProgramFolders() {
-  gProgramFolder[0] = gSymbolsFolder[0] = gPartsFolder[0] = gStatsDefaultPath[0] = '\0';
+  gProgramFolder[0] = gSymbolsFolder[0] = gPartsFolder[0] = gStatsDefaultPath[0] = gExamplesFolder[0] = '\0';
   char programPath[257];
   DWORD length = GetModuleFileName(nullptr, programPath, 256);
   if (length == 0 || length >= 256) return 0;
@@ -31,5 +31,7 @@ int InitProgramFolders() {
   FormatText(gSymbolsFolder, sizeof gSymbolsFolder, "%sSymbols/", gProgramFolder);
   FormatText(gPartsFolder, sizeof gPartsFolder, "%sParts", gProgramFolder);
   FormatText(gStatsDefaultPath, sizeof gStatsDefaultPath, "%sSTATSDEFAULT.TXT", gProgramFolder);
+  // The examples shipped beside the program, until the settings name another folder.
+  FormatText(gExamplesFolder, sizeof gExamplesFolder, "%sExamples", gProgramFolder);
   return 1;
 }

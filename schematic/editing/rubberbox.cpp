@@ -112,7 +112,7 @@ void ComputeSelectionBox() {
   box.x1 = gSheetExtents.width;
   box.y1 = gSheetExtents.height;
   box.x2 = box.y2 = 0;
-  auto grow = [&box](int x1, int y1, int x2, int y2) {
+  auto grow = [&](int x1, int y1, int x2, int y2) {
     box.x1 = std::min({box.x1, x1, x2});
     box.y1 = std::min({box.y1, y1, y2});
     box.x2 = std::max({box.x2, x1, x2});

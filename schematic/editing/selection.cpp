@@ -640,7 +640,7 @@ void FinishAreaSelect() {
     object->selected = 1;
     any = 1;
   };
-  auto whole = [&b](int x1, int y1, int x2, int y2) { return Inside(x1, y1, b) && Inside(x2, y2, b); };
+  auto whole = [&](int x1, int y1, int x2, int y2) { return Inside(x1, y1, b) && Inside(x2, y2, b); };
   ForEach(gPartList, [&](PartRecord* p) {
     take(p, Inside(p->position[0] + (p->region[0] + p->region[2]) / 2, p->position[1] + (p->region[1] + p->region[3]) / 2, b));
   });

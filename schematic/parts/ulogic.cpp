@@ -101,7 +101,7 @@ ULogicSelection gSavedSelection{};
 
 INT_PTR ULogicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   ULogicSelection& s = gULogicSelection;
-  auto showOptions = [dialog, &s]() {
+  auto showOptions = [&]() {
     SetDlgItemText(dialog, ID_PRIMITIVE, s.primitive);
     SetDlgItemText(dialog, ID_LABEL1, s.option1Label);
     SetDlgItemInt(dialog, ID_OPTION1, static_cast<UINT>(s.option1), FALSE);
@@ -113,7 +113,7 @@ INT_PTR ULogicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPar
     SetDlgItemText(dialog, ID_NAME, s.symbolName);
   };
   // Reads an option field after it lost the focus (or before OK).
-  auto readOption = [dialog, &s](int id) {
+  auto readOption = [&](int id) {
     HWND field = GetDlgItem(dialog, id);
     if (field == nullptr || !SendMessage(field, EM_GETMODIFY, 0, 0)) return;
     SendMessage(field, EM_SETMODIFY, 0, 0);

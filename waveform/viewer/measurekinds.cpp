@@ -498,7 +498,8 @@ void AddBodeMarginInfo() {
   int line = 4;
   for (int k : {1, 0, 3, 2}) {
     if (s->results[k] == 0 || line >= 12) continue;
-    char number[32];
+    // Five digits, a sign, a point, an exponent or a prefix: room for it beside the longest label.
+    char number[16];
     wv::FormatEngineeringLabel(s->results[k], 5, number, sizeof number);
     std::snprintf(gRunInfoLines[line++].text, sizeof gRunInfoLines[0].text, labels[k], number);
   }

@@ -259,7 +259,7 @@ int MoveDeleteTraces(HWND window, const char* title, int redraw) {
     return 1;
   }
   gPlotSetupPending = 1;
-  for (int p = 0; p < remembered && p < gPlotCount; ++p) {
+  for (int p = 0; p < remembered && p < gPlotCount && p < MAX_PLOTS; ++p) {
     if (gCaptionEdited[p]) continue;
     int first = FindFirstTraceOfPlot(p);
     gPlotTable[p].traceCount = first >= 0 ? 1 : 0;

@@ -15,6 +15,7 @@ using namespace wv;
 HWND gViewerMainWindow = nullptr;
 HWND gStatusWindow = nullptr;
 int gStatusWindowUsers = 0;
+int gStatusNoticeWindows = 1;
 char gStatusText[256];
 int gPrintJobInProgress = 0;
 int gPlotCancelRequested = 0;
@@ -150,6 +151,10 @@ int ShowStatusText(const char* format, ...) {
     ++gStatusWindowUsers;
     return 1;
   }
+  if (!gStatusNoticeWindows) {
+    ++gStatusWindowUsers;
+    return 1;
+  }
   CreateStatusWindow(250, 90);
   gStatusWindowUsers = 1;
   return 1;
@@ -163,10 +168,10 @@ int ShowStatusTextSized(int width, int height, const char* format, ...) {
   if (gStatusWindow) {
     SendMessage(gStatusWindow, WM_CLOSE, 0, 0);
     gStatusWindow = nullptr;
-  } else {
+  } else if (gStatusNoticeWindows) {
     gStatusWindowUsers = 0;
   }
-  CreateStatusWindow(width > 0 ? width : 250, height > 0 ? height : 90);
+  if (gStatusNoticeWindows) CreateStatusWindow(width > 0 ? width : 250, height > 0 ? height : 90);
   ++gStatusWindowUsers;
   return 1;
 }

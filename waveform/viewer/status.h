@@ -6,6 +6,9 @@
 extern HWND gViewerMainWindow;   // parent of the status window; null: a small top-level window
 extern HWND gStatusWindow;       // null while closed
 extern int gStatusWindowUsers;   // nesting count
+// 1 (the default): the status text is shown in its window. 0: it is kept as text only and no
+// window is made or painted, for a run that nobody watches (a batch of files read in a loop).
+extern int gStatusNoticeWindows;
 extern char gStatusText[256];
 extern int gPrintJobInProgress;  // set while a print job is produced: nothing is pumped
 extern int gPlotCancelRequested; // set when the user confirmed "Cancel plotting in progress?"

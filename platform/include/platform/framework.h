@@ -140,7 +140,7 @@ class CWnd : public CCmdTarget {
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
   HWND m_hWnd = nullptr;
-  HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+  HWND GetSafeHwnd() const { return m_hWnd; }
   static CWnd* FromHandle(HWND hwnd);
   // Creates the window of a class the framework registers (under className) for its objects.
   BOOL CreateEx(DWORD exStyle, const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,

@@ -1,6 +1,9 @@
 // Printing of the text view: the text in the view's fixed-pitch font, scaled to the printer, with
 // long lines wrapped at the page's width; the pages go to the platform's printer (a PDF file where
 // there is none) and are shown in the print preview window.
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "framework/tabs.h"
+#include "gui/gui_internal.h"
 #include "platform/frameworktext.h"
 #include "platform/textprint.h"
 #include "platform/winexport.h"
@@ -80,21 +84,41 @@ void DrawLines(const Layout& p, HDC dc, const LOGFONT& screenFont, int page, int
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
+  // A printer's page takes the lines as text, in the same font at the same places: a page picture
+  // would leave a PDF without a word that a text tool can find. Other device contexts (the
+  // preview) get their pixels.
+  QPainter* printer = plat::gui::PrinterPainterOf(dc);
+  QFont printFont;
+  if (printer != nullptr && !plat::gui::FontOfHandle(font, &printFont)) printer = nullptr;
+  double ascent = 0;
+  if (printer != nullptr) {
+    const QImage probe = plat::gui::MetricsProbe();
+    ascent = QFontMetricsF(printFont, &probe).ascent();
+    // The printer's glyphs keep the pitch the page was laid out with, so that a line ends where
+    // the layout broke it.
+    const double pitch = p.charWidth * static_cast<double>(p.dpi) / 1440.0;
+    const double advance = QFontMetricsF(printFont, printer->device()).horizontalAdvance(QLatin1Char('M'));
+    if (advance > 0) printFont.setLetterSpacing(QFont::AbsoluteSpacing, pitch - advance);
+    printer->save();
+    printer->setFont(printFont);
+    printer->setPen(Qt::black);
+  }
   int line = p.pageStarts[static_cast<size_t>(page)].first;
   size_t from = static_cast<size_t>(p.pageStarts[static_cast<size_t>(page)].second);
   for (int row = 0; row < p.linesPerPage && line < lines; ++row) {
     std::string text = ExpandTabs(lineAt(line));
     std::string piece = from < text.size() ? text.substr(from, static_cast<size_t>(p.charsPerLine)) : std::string();
     auto px = [&](long long twips) { return static_cast<int>(twips * p.dpi / 1440); };
-    if (!piece.empty())
-      TextOut(dc, px(p.body.left) - offsetX, px(p.body.top + static_cast<long long>(row) * p.lineHeight) - offsetY, piece.c_str(),
-              static_cast<int>(piece.size()));
+    const int x = px(p.body.left) - offsetX, y = px(p.body.top + static_cast<long long>(row) * p.lineHeight) - offsetY;
+    if (!piece.empty() && printer != nullptr) printer->drawText(QPointF(x, y + ascent), plat::gui::ToQ(piece));
+    else if (!piece.empty()) TextOut(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
     from += static_cast<size_t>(p.charsPerLine);
     if (from >= text.size()) {
       ++line;
       from = 0;
     }
   }
+  if (printer != nullptr) printer->restore();
   SelectObject(dc, old);
   DeleteObject(font);
 }

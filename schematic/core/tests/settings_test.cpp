@@ -125,10 +125,11 @@ TEST_F(SettingsTest, NoFileAnywhereGivesEveryDefault) {
       {gBrowseFileCommand, "lisdorn.exe"},   {gEditFileCommand, "VelnorEdXd.exe"},
       {gSimulationCommand, ""},              {gXspiceCommand, "dizaze32.exe"},
       {gLtspiceCommand, "C:\\Program Files\\LTC\\LTspiceXVII\\XVIIx64.exe"},
-      {gPostProcessorCommand, "PravikXd.exe"}, {gExamplesFolder, ""}, {gProjectFolder, ""}, {gEditorPdfViewCommand, ""},
+      {gPostProcessorCommand, "PravikXd.exe"}, {gProjectFolder, ""}, {gEditorPdfViewCommand, ""},
   };
   for (const Text& t : texts) EXPECT_STREQ(t.value, t.expected);
   EXPECT_EQ(std::string(gPartsFolder), program_ + "/Parts");
+  EXPECT_EQ(std::string(gExamplesFolder), program_ + "/Examples");  // the shipped examples
   struct Int { int value; int expected; const char* name; };
   const Int ints[] = {
       {gXspiceEnabled, 0, "xspice"},       {gLtspiceEnabled, 0, "ltspice"},   {gLtspiceBatchMode, 0, "batch"},

@@ -59,7 +59,7 @@ void ReadRows(int min, Take take) {
 
 void ParseIbisPackage() {
   IbisPackage& p = gIbisFile.currentPackage;
-  ReadRows(2, [&p](char words[9][64], int n) {
+  ReadRows(2, [&](char words[9][64], int n) {
     if (std::strcmp(words[0], "R_pkg") == 0) SetCornerValues(p.rPkg, words, n, 1);
     else if (std::strcmp(words[0], "L_pkg") == 0) SetCornerValues(p.lPkg, words, n, 1);
     else if (std::strcmp(words[0], "C_pkg") == 0) SetCornerValues(p.cPkg, words, n, 1);
@@ -68,7 +68,7 @@ void ParseIbisPackage() {
 
 void ParseIbisPins() {
   IbisFile& f = gIbisFile;
-  ReadRows(3, [&f](char words[9][64], int n) {
+  ReadRows(3, [&](char words[9][64], int n) {
     if (f.currentPinCount >= IBIS_MAX_PINS) return;
     if (Equal(words[2], "NC") || Equal(words[2], "GND") || Equal(words[2], "POWER")) return;
     IbisPin& pin = f.currentPins[f.currentPinCount++];

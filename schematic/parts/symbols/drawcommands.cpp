@@ -312,7 +312,7 @@ int WriteDrawCommand(char* text, const DrawCommand* command, int size) {
       numbers(1, 5, false);
       break;
     case 'S':
-      put("A,");
+      put("%s", "A,");
       numbers(1, 5, false);
       break;
     case 'T': {
@@ -330,6 +330,6 @@ int WriteDrawCommand(char* text, const DrawCommand* command, int size) {
     default:  // F
       break;
   }
-  put(")");
+  put("%s", ")");
   return used;
 }

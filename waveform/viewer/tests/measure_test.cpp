@@ -297,6 +297,7 @@ TEST(MeasureComputation, MeanRmsAndAreaAreThoseOfAPointByPointWalk) {
                  double* span, double* firstY) {
     int inside = 0;
     double px = 0, py = 0, x0 = 0, total = 0;
+    *firstY = 0;  // no point in range: nothing to take
     for (int i = 0; i < n; ++i) {
       if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
       const double fy = square ? y[i] * y[i] : y[i];

@@ -112,6 +112,23 @@ TEST_F(ViewerBoxes, StatusWindowNestsAndSizes) {
   EXPECT_EQ(gStatusWindow, nullptr);
 }
 
+TEST_F(ViewerBoxes, StatusNoticesKeptAsTextMakeNoWindowAndNestTheSame) {
+  gStatusNoticeWindows = 0;
+  ShowStatusText("Reading file...");
+  ShowStatusTextSized(300, 120, "Data block %d", 3);
+  UpdateStatusText("Data block %d", 4);
+  EXPECT_EQ(gStatusWindow, nullptr);
+  EXPECT_EQ(gStatusWindowUsers, 2);
+  EXPECT_STREQ(gStatusText, "Data block 4");
+  EXPECT_EQ(EndStatusText(), 1);
+  EXPECT_EQ(EndStatusText(), 0);
+  EXPECT_EQ(gStatusWindowUsers, 0);
+  gStatusNoticeWindows = 1;
+  ShowStatusText("Reading file...");
+  EXPECT_NE(gStatusWindow, nullptr);
+  EXPECT_EQ(CloseStatusWindow(), 0);
+}
+
 TEST_F(ViewerBoxes, StatusTextIsDrawnInsideTheMarginOnGrey) {
   ShowStatusText("%s", "Reading SPICE3 RAW file...\nVars=100  Data points=1342177\nLoad data 50% of a line long enough to wrap");
   ASSERT_NE(gStatusWindow, nullptr);
