@@ -1090,6 +1090,35 @@ TEST_F(Grab, TickLabelsOfAFineZoomAreTheirTicksValues) {
   }
 }
 
+// A title wider than the window (a Smith chart in a portrait window, a plot in a small one) is
+// shortened to the window, ending in "..", not cut at both sides.
+TEST_F(Grab, ATitleWiderThanTheWindowIsShortened) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 40; ++k) re.push_back(0.4 + 0.5 * std::cos(k * M_PI / 40)), im.push_back(-0.5 * std::sin(k * M_PI / 40));
+  ASSERT_NE(PlotComplex("V(OUT)", re, im), nullptr);
+  BuildSmithChart(0);
+  ASSERT_GT(gChartKind, 0) << boxes.All();
+  const std::string title = "A TWO STAGE AMPLIFIER WITH FEEDBACK, ITS INPUT NETWORK AND ITS OUTPUT BUFFER STAGE";
+  wv::CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text, title.c_str());
+  for (auto [w, h] : {std::pair{700, 900}, {640, 480}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(w, h);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("long-title-" + std::to_string(w));
+    int found = 0;
+    for (const auto& d : plat::testkit::DrawnTexts()) {
+      if (d.text.rfind("A TWO STAGE", 0) != 0) continue;
+      ++found;
+      EXPECT_GE(d.cell.left, 0) << d.text;
+      EXPECT_LE(d.cell.right, w) << d.text;
+      EXPECT_EQ(d.text.substr(d.text.size() - 2), "..") << d.text;
+      EXPECT_EQ(title.compare(0, d.text.size() - 2, d.text, 0, d.text.size() - 2), 0) << d.text;
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 // Every dialog of the viewer as it shows: no control inside a group box starts above (or on) the
 // box's top line, which runs through the middle of the box's title.
 TEST_F(Grab, DialogControlsStayBelowTheirGroupBoxesTopLines) {
