@@ -282,7 +282,9 @@ int WriteTracesAsText(const char* fileName, const char* title, const char* xCapt
     }
     ++written;
   }
-  std::fputs("\n", f);
+  // Data only is one line a point and nothing else, so that its lines are the trace's points;
+  // the other layouts end with an empty line.
+  if (mode != 1) std::fputs("\n", f);
   FreeTraceDataCache();
   if (!CloseAndRename(f, partial, fileName)) {
     ShowViewerError(0, "Cannot open save as file %s", fileName);

@@ -65,7 +65,16 @@ void DrawPlotHeaderText(const PlotHeaderText* header) {
   }
   SetTextColorIndex(header->colour);
   SetTextAlignment(header->horizontal, header->vertical);
-  DrawTextAt(header->x, header->y, header->text);
+  // A line wider than the page (a long title over a narrow window) is shortened, ending in
+  // "..", rather than cut at the page's edges.
+  const int cw = Cw();
+  const int room = header->horizontal == 1   ? PAGE_WIDTH - cw
+                   : header->horizontal == 2 ? header->x - cw / 2
+                                             : PAGE_WIDTH - header->x - cw / 2;
+  const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
+  char cut[sizeof header->text + 4];
+  if (room > 0 && ShortenTextToFit(header->text, room * sx, 3, cut, sizeof cut)) DrawTextAt(header->x, header->y, cut);
+  else DrawTextAt(header->x, header->y, header->text);
 }
 
 void DrawPlotHeader() {

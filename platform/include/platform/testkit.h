@@ -88,15 +88,19 @@ std::optional<int> AnswerFromName(const std::string& name);
 // Clicks the menu bar of a window (or of the top-level window of a child) on the item at position,
 // with mouse events on the bar as a person's click gives, and lets the events that follow run;
 // true when that item's popup is then open. The texts of its items (a separator as an empty
-// text) go to items. The popup is closed before the return, without a choice.
-bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items);
+// text) go to items. The popup is closed before the return, without a choice, unless keepOpen.
+bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items, bool keepOpen = false);
 
 // A person's click (left, or right) at a point of a window's client area, given as the pointer's
 // press and release to the widget under it (a control's part, a toolbar's button) so that the
 // program's own watch of the pointer sees it; the events that follow run before the return.
 bool PointerClick(HWND window, POINT client, bool right = false);
-// A key (VK_ESCAPE, VK_RETURN) pressed and released where a window's keyboard focus is.
-bool PointerKey(HWND window, UINT virtualKey);
+// A key (VK_ESCAPE, VK_RETURN, a letter 'A'..'Z'), with Alt held when alt is set, pressed and
+// released where the keyboard goes: an open popup menu, else the focus of the window's top-level
+// window (its menu bar, when that took the keyboard), else the window's own focus.
+bool PointerKey(HWND window, UINT virtualKey, bool alt = false);
+// Whether a popup of the menu bar of the window's top-level window is open.
+bool MenuBarPopupOpen(HWND window);
 // Whether the pointer shows the help cursor over the whole program (a frame's help mode).
 bool HelpCursorShown();
 

@@ -2,6 +2,7 @@
 // pointer and Escape while the what's-this cursor shows.
 #include "gui/helpmode.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -131,22 +132,43 @@ bool PointerClick(HWND window, POINT client, bool right) {
   return true;
 }
 
-bool PointerKey(HWND window, UINT virtualKey) {
+bool PointerKey(HWND window, UINT virtualKey, bool alt) {
   using namespace plat::gui;
   if (!IsLive(window) || window->client == nullptr) return false;
   QWidget* target = window->client->focusWidget() != nullptr ? window->client->focusWidget() : window->client.data();
+  if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->window() == window->client->window())
+    target = focus;
+  if (QWidget* popup = QApplication::activePopupWidget()) target = popup;
   int key = 0;
+  QString text;
   switch (virtualKey) {
     case VK_ESCAPE: key = Qt::Key_Escape; break;
     case VK_RETURN: key = Qt::Key_Return; break;
-    default: return false;
+    default:
+      if (virtualKey < 'A' || virtualKey > 'Z') return false;
+      key = Qt::Key_A + static_cast<int>(virtualKey - 'A');
+      text = QString(QChar(static_cast<char16_t>(virtualKey - 'A' + 'a')));
   }
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  const Qt::KeyboardModifiers mods = alt ? Qt::AltModifier : Qt::NoModifier;
+  QPointer<QWidget> alive = target;
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
+  if (alive != nullptr) {
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(alive, &release);
+  }
   QCoreApplication::processEvents();
   return true;
+}
+
+bool MenuBarPopupOpen(HWND window) {
+  using namespace plat::gui;
+  HWND top = window;
+  while (IsLive(top) && (top->style & WS_CHILD) && IsLive(top->parent)) top = top->parent;
+  if (!IsLive(top) || top->menuBar == nullptr) return false;
+  for (QAction* a : top->menuBar->actions())
+    if (a->menu() != nullptr && a->menu()->isVisible()) return true;
+  return false;
 }
 
 bool HelpCursorShown() {

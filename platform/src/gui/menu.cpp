@@ -722,7 +722,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
 
 namespace plat::testkit {
 
-bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items) {
+bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items, bool keepOpen) {
   if (items != nullptr) items->clear();
   HWND top = window;
   while (IsLive(top) && (top->style & WS_CHILD) && IsLive(top->parent)) top = top->parent;
@@ -751,6 +751,7 @@ bool ClickMenuBarItem(HWND window, int position, std::vector<std::string>* items
   if (open == nullptr) return false;
   if (items != nullptr)
     for (QAction* a : open->actions()) items->push_back(a->isSeparator() ? std::string() : FromQ(a->text()));
+  if (keepOpen) return openAt == position;
   open->hide();
   QCoreApplication::processEvents();
   return openAt == position;

@@ -149,10 +149,10 @@ TEST_F(TextTablesTest, TextWritersFollowTheirLayouts) {
 
   std::string f1 = Path("data.txt");
   ASSERT_EQ(WriteTracesAsText(f1.c_str(), "Title", "X", "Y", "C", 1, 1), 2);
-  EXPECT_EQ(Slurp(f1), pointsA + pointsB + "\n");
+  EXPECT_EQ(Slurp(f1), pointsA + pointsB);  // a line a point, nothing more
   // Appending keeps what was there.
   ASSERT_EQ(WriteTracesAsText(f1.c_str(), "", "", "", "", 1, 0), 2);
-  EXPECT_EQ(Slurp(f1), pointsA + pointsB + "\n" + pointsA + pointsB + "\n");
+  EXPECT_EQ(Slurp(f1), pointsA + pointsB + pointsA + pointsB);
 
   std::string f2 = Path("include.inc");
   ASSERT_EQ(WriteTracesAsText(f2.c_str(), "Title", "", "", "", 2, 1), 2);
@@ -230,7 +230,7 @@ TEST_F(TextTablesTest, SaveCommandsAskForTheFileAndReplaceIt) {
   boxes.fileAnswer = file;
   boxes.answers = {"IDYES"};  // replace the file
   EXPECT_EQ(SaveTracesAsText(nullptr, 1), 1) << boxes.All();
-  EXPECT_EQ(Slurp(file), "0                    3                   \n1                     4                   \n\n");
+  EXPECT_EQ(Slurp(file), "0                    3                   \n1                     4                   \n");
   std::string csv = Path("saved.csv");
   boxes.fileAnswer = csv;
   EXPECT_EQ(SaveTracesAsCsv(nullptr), 1);

@@ -8,13 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <strings.h>
 #include <limits>
 
 #include "data/hooks.h"
 #include "data/openfile.h"
 #include "data/raw.h"
 #include "platform/testkit.h"
+#include "platform/winexport.h"
+#include "platform/resources.h"
 #include "platform/winuser.h"
 #include "viewer/app.h"
 #include "viewer/autoplot.h"
@@ -26,6 +31,9 @@
 #include "viewer/complexcharts.h"
 #include "viewer/cursors.h"
 #include "viewer/histogram.h"
+#include "data/texttables.h"
+#include "viewer/traceoptions.h"
+#include "viewer/fft.h"
 #include "viewer/axes.h"
 #include "viewer/legend.h"
 #include "viewer/plotareas.h"
@@ -1080,6 +1088,136 @@ TEST_F(Grab, TickLabelsOfAFineZoomAreTheirTicksValues) {
                                                "51.00185u", "51.00205u", "51.00225u", "51.00245u"};
     EXPECT_EQ(labels, expected);
   }
+}
+
+// A title wider than the window (a Smith chart in a portrait window, a plot in a small one) is
+// shortened to the window, ending in "..", not cut at both sides.
+TEST_F(Grab, ATitleWiderThanTheWindowIsShortened) {
+  std::vector<double> re, im;
+  for (int k = 0; k <= 40; ++k) re.push_back(0.4 + 0.5 * std::cos(k * M_PI / 40)), im.push_back(-0.5 * std::sin(k * M_PI / 40));
+  ASSERT_NE(PlotComplex("V(OUT)", re, im), nullptr);
+  BuildSmithChart(0);
+  ASSERT_GT(gChartKind, 0) << boxes.All();
+  const std::string title = "A TWO STAGE AMPLIFIER WITH FEEDBACK, ITS INPUT NETWORK AND ITS OUTPUT BUFFER STAGE";
+  wv::CopyText(gPlotTitleText.text, sizeof gPlotTitleText.text, title.c_str());
+  for (auto [w, h] : {std::pair{700, 900}, {640, 480}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(w, h);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("long-title-" + std::to_string(w));
+    int found = 0;
+    for (const auto& d : plat::testkit::DrawnTexts()) {
+      if (d.text.rfind("A TWO STAGE", 0) != 0) continue;
+      ++found;
+      EXPECT_GE(d.cell.left, 0) << d.text;
+      EXPECT_LE(d.cell.right, w) << d.text;
+      EXPECT_EQ(d.text.substr(d.text.size() - 2), "..") << d.text;
+      EXPECT_EQ(title.compare(0, d.text.size() - 2, d.text, 0, d.text.size() - 2), 0) << d.text;
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+// Every dialog of the viewer as it shows: no control inside a group box starts above (or on) the
+// box's top line, which runs through the middle of the box's title.
+TEST_F(Grab, DialogControlsStayBelowTheirGroupBoxesTopLines) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ORVANTIS_SOURCE_DIR is not set";
+  std::vector<std::string> names;
+  for (const char* script : {"PravikX.rc", "objects.rc", "measure.rc", "outputs.rc"}) {
+    std::ifstream in(std::string(source) + "/programs/PravikX/resources/" + script);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(" DIALOG ");
+      if (at != std::string::npos && line.find_first_of(" \t") == at) names.push_back(line.substr(0, at));
+    }
+  }
+  ASSERT_GT(names.size(), 20u);
+  int boxesSeen = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const plat::res::DialogDef* def = plat::res::FindDialog(name.c_str());
+    ASSERT_NE(def, nullptr);
+    HWND dialog = CreateDialogParam(nullptr, name.c_str(), window,
+                                    [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    // The dialog with its controls, as the screen shows it (its frame holds nothing more).
+    HBITMAP picture = CaptureWindowImage(dialog, FALSE);
+    Image image;
+    ASSERT_TRUE(plat::testkit::ReadBitmapPixels(picture, &image.w, &image.h, &image.px));
+    DeleteObject(picture);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    ASSERT_EQ(image.w, client.right);
+    ASSERT_EQ(image.h, client.bottom);
+    image.Keep("dialog-" + name);
+    std::map<COLORREF, int> counts;
+    for (COLORREF c : image.px) ++counts[c];
+    const COLORREF ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    for (int i = 0; i < def->count; ++i) {
+      const plat::res::ControlDef& box = def->controls[i];
+      if (strcasecmp(box.className, "BUTTON") != 0 || (box.style & 0x0F) != BS_GROUPBOX) continue;
+      RECT g{box.x, box.y, box.x + box.cx, box.y + box.cy};
+      MapDialogRect(dialog, &g);
+      // The top line: the first row whose right half (clear of the title) is drawn across.
+      int line = -1;
+      const int x0 = (g.left + g.right) / 2, x1 = std::min<int>(g.right - 4, image.w - 1);
+      for (int y = std::max<int>(0, g.top); y < std::min<int>(g.top + 30, image.h) && line < 0 && x1 > x0; ++y) {
+        int drawn = 0;
+        for (int x = x0; x <= x1; ++x) drawn += image.At(x, y) != ground;
+        if (drawn * 10 >= (x1 - x0 + 1) * 8) line = y;
+      }
+      ASSERT_GE(line, 0) << "group box " << (box.text ? box.text : "") << " has no top line";
+      ++boxesSeen;
+      for (int k = 0; k < def->count; ++k) {
+        const plat::res::ControlDef& c = def->controls[k];
+        if (k == i || (strcasecmp(c.className, "BUTTON") == 0 && (c.style & 0x0F) == BS_GROUPBOX)) continue;
+        // (A combo box's height holds its list; closed, it is one line high.)
+        const bool combo = strcasecmp(c.className, "COMBOBOX") == 0;
+        RECT r{c.x, c.y, c.x + c.cx, c.y + (combo ? std::min(c.cy, 12) : c.cy)};
+        MapDialogRect(dialog, &r);
+        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        if (cx <= g.left || cx >= g.right || cy <= g.top || cy >= g.bottom) continue;
+        EXPECT_GT(r.top, line) << (c.text ? c.text : "") << " (" << c.id << ") in group box "
+                               << (box.text ? box.text : "");
+      }
+    }
+    DestroyWindow(dialog);
+  }
+  EXPECT_GT(boxesSeen, 10);
+}
+
+// A spectrum's trace: Trace Options' "#points" is the number of lines its data-only text
+// export holds, and the number of points the spectrum draws.
+TEST_F(Grab, SpectrumPointsAgreeWithItsTextExport) {
+  std::vector<double> t, s;
+  for (int i = 0; i < 6000; ++i) t.push_back(i * 1e-6), s.push_back(std::sin(i * 0.01) + 0.1 * std::sin(i * 1.3));
+  Plot(Time(t), "V(S)", s, 0);
+  Show();
+  boxes.dialogAnswers = {"press IDOK"};  // the magnitude, as the FFT's options offer it
+  ShowFftPlot();
+  ASSERT_EQ(gTransformKind, 1) << boxes.All();
+  ASSERT_EQ(gTraceCount, 1);
+  std::string shown;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    if (r.kind == "file") return Path("spectrum.txt");
+    if (r.kind != "dialog") return std::nullopt;
+    char text[32] = "";
+    HWND dialog = GetParent(GetFocus());
+    if (dialog) GetDlgItemText(dialog, 4102, text, sizeof text);
+    shown = text;
+    return std::string("press IDCANCEL");
+  });
+  EditTraceOptions(-1);
+  ASSERT_EQ(SaveTracesAsText(window, 1), 1);
+  boxes.Install();
+  std::ifstream in(Path("spectrum.txt"));
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(shown, std::to_string(gTraceItems[0]->yVector->pointCount));
+  EXPECT_EQ(shown, std::to_string(lines));
+  EXPECT_EQ(lines, 4096);
 }
 
 // Long trace labels (an expression's) of traces that end inside the frame, two of them at nearly

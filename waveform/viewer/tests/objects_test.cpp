@@ -274,6 +274,57 @@ TEST_F(ObjectsTest, ScrollingMovesByStepsAndStopsAtTheDataEnds) {
   EXPECT_DOUBLE_EQ(gXAxis.min, min);
 }
 
+// After a menu closed with Escape the menu bar holds the keyboard; Alt+O then still opens Plot
+// Format Options (its accelerator), not a menu whose mnemonic is O. No two menus of the bar share
+// a mnemonic.
+TEST_F(ObjectsTest, AltOAfterAMenuClosedWithEscapeOpensFormatOptions) {
+  Plot();
+  HMENU menu = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(menu, nullptr);
+  SetMenu(window, menu);
+  HACCEL keys = LoadAccelerators(nullptr, "KELVANE");
+  ASSERT_NE(keys, nullptr);
+  HWND viewer = gViewerWindow;
+  gViewerWindow = window;
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetFocus(window);
+  MSG none{window, WM_NULL, 0, 0, 0, {0, 0}};
+  TranslateAccelerator(window, keys, &none);  // the window's table, as its message loop gives it
+  std::string letters;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = "";
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    const char* amp = std::strchr(text, '&');
+    ASSERT_NE(amp, nullptr) << text;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(amp[1])));
+    EXPECT_EQ(letters.find(letter), std::string::npos) << text << " repeats the mnemonic " << letter;
+    letters += letter;
+  }
+  const int format = static_cast<int>(letters.find('O'));
+  ASSERT_GE(format, 0);
+  ASSERT_TRUE(plat::testkit::ClickMenuBarItem(window, format, nullptr, true));
+  ASSERT_TRUE(plat::testkit::MenuBarPopupOpen(window));
+  ASSERT_TRUE(plat::testkit::PointerKey(window, VK_ESCAPE));
+  EXPECT_FALSE(plat::testkit::MenuBarPopupOpen(window));
+  boxes.seen.clear();
+  boxes.dialogAnswers = {"press IDCANCEL"};
+  ASSERT_TRUE(plat::testkit::PointerKey(window, 'O', true));
+  MSG msg;
+  for (int round = 0; round < 20; ++round)
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!TranslateAccelerator(window, keys, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+  EXPECT_FALSE(plat::testkit::MenuBarPopupOpen(window));
+  bool formatOptions = false;
+  for (const auto& r : boxes.seen) formatOptions = formatOptions || (r.kind == "dialog" && r.caption == "KV_IDD_FORMATOPTIONS");
+  EXPECT_TRUE(formatOptions) << boxes.All();
+  gViewerWindow = viewer;
+  SetMenu(window, nullptr);
+  DestroyMenu(menu);
+}
+
 // The mode items toggle, switch and carry their marks; the graphics Delete and Move items are
 // grey while there is no object.
 TEST_F(ObjectsTest, ModeItemsToggleSwitchAndCarryTheirMarks) {
