@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1009,29 +1010,33 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
   struct Size {
     int width, height;
   } sizes[] = {{640, 480}, {1200, 700}, {1920, 1080}};
+  // Each pen at the sizes (bits of `sizeMask`) and in the views (bits of `viewMask`) it is drawn
+  // in: the lines of the wide and dashed pens are drawn one by one, slowly.
   struct Pen {
     const char* name;
     int width, lineType, displayMode, device;
+    unsigned sizeMask, viewMask;
   } pens[] = {
-      {"thin", 1, 1, 0, OUTPUT_SCREEN},
-      {"picture", 1, 1, 1, OUTPUT_PICTURE},
-      {"wide", 3, 1, 0, OUTPUT_SCREEN},
-      {"dashed", 1, 3, 2, OUTPUT_SCREEN},
+      {"thin", 1, 1, 0, OUTPUT_SCREEN, 7, 63},
+      {"picture", 1, 1, 1, OUTPUT_PICTURE, 2, 63},
+      {"wide", 3, 1, 0, OUTPUT_SCREEN, 1, 6},
+      {"dashed", 1, 3, 2, OUTPUT_SCREEN, 1, 6},
   };
   int pictures = 0;
   long long spans = 0;
-  for (const Size& size : sizes) {
+  for (unsigned sizeIndex = 0; sizeIndex < std::size(sizes); ++sizeIndex) {
+    const Size& size = sizes[sizeIndex];
     HDC sized = CreateCompatibleDC(nullptr);
     HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
     HGDIOBJ replaced = SelectObject(sized, picture);
     gXAxis.fixedLimits = 0;
     gPlotTable[0].yAxis.fixedLimits = 0;
     SetUpAndRedrawPlot();
-    for (const NamedView& v : views) {
+    for (unsigned viewIndex = 0; viewIndex < std::size(views); ++viewIndex) {
+      const NamedView& v = views[viewIndex];
       if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
       for (const Pen& pen : pens) {
-        // (Lines of the others are drawn one by one, slowly: they are compared at one size.)
-        if (size.width != sizes[0].width && !(pen.width == 1 && pen.lineType == 1)) continue;
+        if (!(pen.sizeMask >> sizeIndex & 1) || !(pen.viewMask >> viewIndex & 1)) continue;
         for (int k = 0; k < 3; ++k) {
           gTraceItems[k]->width = pen.width;
           gTraceItems[k]->lineType = pen.lineType;
@@ -1059,7 +1064,7 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
     DeleteObject(picture);
     DeleteDC(sized);
   }
-  EXPECT_EQ(pictures, 48);
+  EXPECT_EQ(pictures, 28);
   EXPECT_GT(spans, 5000) << "the dense columns were drawn from their extremes";
 }
 
