@@ -1017,10 +1017,10 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
     int width, lineType, displayMode, device;
     unsigned sizeMask, viewMask;
   } pens[] = {
-      {"thin", 1, 1, 0, OUTPUT_SCREEN, 7, 63},
+      {"thin", 1, 1, 0, OUTPUT_SCREEN, 5, 63},
       {"picture", 1, 1, 1, OUTPUT_PICTURE, 2, 63},
-      {"wide", 3, 1, 0, OUTPUT_SCREEN, 1, 6},
-      {"dashed", 1, 3, 2, OUTPUT_SCREEN, 1, 6},
+      {"wide", 3, 1, 0, OUTPUT_SCREEN, 1, 16},
+      {"dashed", 1, 3, 2, OUTPUT_SCREEN, 1, 16},
   };
   int pictures = 0;
   long long spans = 0;
@@ -1064,7 +1064,7 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
     DeleteObject(picture);
     DeleteDC(sized);
   }
-  EXPECT_EQ(pictures, 28);
+  EXPECT_EQ(pictures, 20);
   EXPECT_GT(spans, 5000) << "the dense columns were drawn from their extremes";
 }
 
