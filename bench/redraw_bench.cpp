@@ -6,9 +6,9 @@
 // in memory on every core (the least work a picture of every point needs); and the bitmap redraw
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
 // pass over whole, into the bitmap and into the window (and in the window once more with every
-// trace walked in order on one thread). The times (best of the runs) are printed;
-// the last two lines are "redraw_208MB_noisy_window_vs_column_loop <ratio>" and
-// "redraw_208MB_window_vs_column_loop <ratio>".
+// trace walked in order on one thread), and in the window and the bitmap in "All data" mode, which
+// thins nothing. The times (best of the runs) are printed; the last two lines are
+// "redraw_208MB_noisy_window_vs_column_loop <ratio>" and "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -301,6 +301,12 @@ int main(int argc, char** argv) {
   gSplitWalk = 0;
   const double noisyWindowInOrder = BestOf(5, [&] { PaintAndShow(noisyWindow); });
   gSplitWalk = 1;
+  // The same in "All data" mode, which draws a line to every point (none is thinned away).
+  gPlotOptions.plottingMode = -1;
+  PaintAndShow(noisyWindow);
+  const double allDataWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  const double allDataBitmap = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  gPlotOptions.plottingMode = 0;
   DestroyWindow(noisyWindow);
 
   ClearTraceList();
@@ -324,6 +330,9 @@ int main(int argc, char** argv) {
               noisyWindowRedraw * 1e3);
   std::printf("the same walked in order on one thread: smooth %.1f ms, noisy %.1f ms\n", windowInOrder * 1e3,
               noisyWindowInOrder * 1e3);
+  std::printf("redraw of two noisy traces in \"All data\" mode: plot bitmap %.1f ms, window %.1f ms (goal 20 ms)\n",
+              allDataBitmap * 1e3, allDataWindow * 1e3);
+  std::printf("redraw_208MB_noisy_all_data_window_vs_column_loop %.3f\n", allDataWindow / loop);
   std::printf("redraw_208MB_noisy_window_vs_column_loop %.3f\n", noisyWindowRedraw / loop);
   std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
   return 0;

@@ -15,6 +15,7 @@
 
 int gSkipQuietRuns = 1;
 const QuietSummary* gQuietSummary = nullptr;
+long long gColumnSpansDrawn = 0;
 
 bool XRisingIn(const QuietSummary* s, const double* xs, const double* ys, int n) {
   return gSkipQuietRuns && s && s->xs == xs && s->ys == ys && s->n == n && s->xRising;
@@ -221,6 +222,34 @@ long long CountPointsInside(const double* xs, const double* ys, int from, int to
     ++i;
   }
   return inside;
+}
+
+bool SpanOfValues(const QuietSummary* s, const double* ys, int from, int to, double* low, double* high) {
+  if (s && (s->ys != ys || to > s->n)) s = nullptr;
+  double lo = ys[from], hi = lo;
+  bool numbers = lo == lo;
+  auto take = [&](double v) {
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+    numbers = numbers && v == v;  // (NaN is the only value not equal to itself)
+  };
+  int i = from + 1;
+  const int wholeFrom = (i + kQuietBlock - 1) / kQuietBlock * kQuietBlock, wholeTo = to / kQuietBlock * kQuietBlock;
+  if (s && wholeFrom < wholeTo) {
+    for (; i < wholeFrom; ++i) take(ys[i]);
+    // A block with a NaN has NaN extremes.
+    const std::size_t first = static_cast<std::size_t>(wholeFrom / kQuietBlock);
+    const std::size_t last = static_cast<std::size_t>(wholeTo / kQuietBlock);
+    for (std::size_t k = first; k < last; ++k) {
+      take(s->yLow[k]);
+      take(s->yHigh[k]);
+    }
+    i = wholeTo;
+  }
+  for (; i < to; ++i) take(ys[i]);
+  *low = lo;
+  *high = hi;
+  return numbers;
 }
 
 namespace {

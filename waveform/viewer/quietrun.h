@@ -62,6 +62,14 @@ int FirstAwayInOrderedBlock(const QuietSummary* s, std::size_t k, const double* 
 long long CountPointsInside(const double* xs, const double* ys, int from, int to, double xLow, double xHigh,
                             double yLow, double yHigh, long long limit, const QuietSummary* summary);
 
+// The lowest and highest Y of the points [from, to) (at least one), whole blocks of the summary
+// (of these values, or null) taken by their extremes: a pixel column of a dense trace drawn with
+// every point is read a few values at its ends and its blocks' extremes between. False (and the
+// extremes not to be used) when one of the values is not a number.
+bool SpanOfValues(const QuietSummary* summary, const double* ys, int from, int to, double* low, double* high);
+// How many pixel columns the drawing drew from their extremes (counted on, for tests).
+extern long long gColumnSpansDrawn;
+
 // Traces of at least this many points get a summary (the plot set-up makes it, and takes the
 // trace's extents from it; the drawing uses it after).
 constexpr int kQuietSummaryPoints = 1 << 16;

@@ -239,6 +239,54 @@ int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const 
   return j;
 }
 
+// Drawn with every point, a dense trace's lines between points of one pixel column are vertical:
+// together they set every row from the column's highest point to its lowest (each line leaves its
+// end pixel out, but the line after starts there, and the line into the next column starts on the
+// last one). So a column whose points and the point after it all lie inside the view (no line of
+// it is clipped) is drawn as lines from the pen to its first point, to its highest, to its lowest
+// and to its last: the same pixels, its extremes found from the block extremes. From `from` (the
+// pen stands on point from - 1, inside the view), up to `to` at most (a point after them remains),
+// for a thin solid pen drawn without a raster operation. Returns the first point not drawn so
+// (`from` when none is), and in *retry the first point worth trying again from (after a column
+// that cannot be drawn so).
+int WalkColumnSpans(const double* xs, const double* ys, int from, int to, int* columnPoints, int* retry) {
+  const AxisMapping& m = gAxisMapping;
+  const double xMax = m.xMax;
+  auto inView = [&m](double x, double y) { return x >= m.xMin && x <= m.xMax && y >= m.yMin && y <= m.yMax; };
+  int i = from;
+  *retry = to + 1;
+  while (i < to) {
+    if (!inView(xs[i], ys[i])) {
+      *retry = i + 1;
+      break;
+    }
+    const int column = DeviceColumn(xs[i]);
+    // X rises, and so does its column: the column ends where the first X right of it or of the
+    // view is.
+    const int end = RunEnd(xs, i + 1, to + 1, static_cast<long long>(i) + std::max(*columnPoints, 1),
+                           [column, xMax](double x) { return x <= xMax && DeviceColumn(x) == column; });
+    double low = 0, high = 0;
+    if (end > to || !inView(xs[end], ys[end]) || !SpanOfValues(gQuietSummary, ys, i, end, &low, &high) ||
+        !(low >= m.yMin && high <= m.yMax)) {
+      *retry = end;  // (past `to` when the column reaches it)
+      break;
+    }
+    *columnPoints = end - i;
+    const int first = DeviceRow(ys[i]), top = DeviceRow(high), bottom = DeviceRow(low), last = DeviceRow(ys[end - 1]);
+    LineToDevice(column, first);
+    if (top != first) LineToDevice(column, top);
+    if (bottom != top) LineToDevice(column, bottom);
+    if (last != bottom) LineToDevice(column, last);
+    ++gColumnSpansDrawn;
+    i = end;
+  }
+  if (i > from) {
+    gLastDataPoint = {xs[i - 1], ys[i - 1]};
+    gCurrentPoint = {DataXToPage(xs[i - 1]), DataYToPage(ys[i - 1])};
+  }
+  return i;
+}
+
 void SelectTracePen(const LegendEntry* state) {
   SetPlotPen(0, LineWidthForOutput(PenWidthOfTrace(state->width)), TraceColour(state->colourSlot));
   bool dashed = state->lineStyle > 1 && (gDeviceMapping.colourCount < 3 || gDisplayMode == 2 || gDisplayMode == 4);
@@ -739,6 +787,14 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     const bool splitWalk = columnWalk && gOutputDevice == OUTPUT_SCREEN && gPlotPen.style == PS_SOLID &&
                            gPlotPen.width <= 1 && gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN &&
                            GetMapMode(gDrawDC) == MM_TEXT;
+    // Drawn with every point, the columns of a dense trace inside the view are drawn from their
+    // extremes; the lines set the same pixels only for a thin solid pen drawn without a raster
+    // operation, in device units, on a bitmap.
+    const bool spanWalk = !thin && plainRight && !gDashActive && !gPlotPen.dotted && gPlotPen.style == PS_SOLID &&
+                          gPlotPen.width <= 1 && (gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE) &&
+                          gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT &&
+                          XRisingSummary(xs, ys, n);
+    int spanFrom = 0;   // no column worth drawing from its extremes starts before this point
     int splitFrom = 0;  // no stretch long enough to split starts before this point
     int columnPoints = 0;  // points in the dense column walked last
     for (int i = start + 1; i < n; ++i) {
@@ -776,6 +832,16 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
           CountPoints(end - i);
           lastDrawnY = w.lastDrawnY;
           skipped = w.skipped;
+          if (gCancelPlotting) break;
+          i = end - 1;
+          continue;
+        }
+      }
+      if (spanWalk && !broken && i >= spanFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
+        const int end = WalkColumnSpans(xs, ys, i, n - 1, &columnPoints, &spanFrom);
+        if (end > i) {
+          CountPoints(end - i);
+          lastDrawnY = ys[end - 1];
           if (gCancelPlotting) break;
           i = end - 1;
           continue;

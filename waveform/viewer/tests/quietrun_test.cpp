@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,7 @@ class QuietRunTest : public StoreTest {
     gSplitWalkLoudPercent = 25;
     gDisplayMode = 0;
     gPlotOptions.labelTraces = 0;
+    gPlotOptions.plottingMode = 0;
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
@@ -968,6 +970,142 @@ TEST_F(QuietRunTest, SplitWalkDrawsTheLinesOfThePlainWalk) {
   FreeQuietSummary(summary);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
+}
+
+// "All data" draws a line to every point. A dense trace's pixel columns inside the view are drawn
+// from their extremes instead: the pictures are those of the walk over every point, pixel for
+// pixel, for noisy, smooth and stepped traces, with the hostile values of a long run (values that
+// are no number, infinities, values off the plot, a stretch of few samples a column, equal
+// times), in windows of several sizes, on the screen and in a picture, with thin pens (drawn so)
+// and wide and dashed ones (walked point by point, which the comparison would catch otherwise).
+TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
+  ClearPlot();
+  Noise noise(5);
+  const double nan = std::nan("");
+  const std::vector<double> t = DenseThenSparseTimes();
+  std::vector<double> noisy(kPoints), smooth(kPoints), stepped(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    noisy[i] = std::sin(i * 2e-5) + 0.01 * noise();
+    smooth[i] = 0.6 * std::cos(i * 7e-6);
+    stepped[i] = (i / 7000 % 2 ? 0.4 : -0.4) + (i / 3000 % 3) * 0.1;
+  }
+  PlantHostileValues(noisy, stepped, noise);
+  for (int i : {5000, 77777, 299999}) smooth[i] = nan;
+  PlotTwoTraces(t, noisy, smooth);
+  DataVector* x = FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+  ASSERT_NE(x, nullptr);
+  DataVector* vc = AddDataVector(stepped.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, x, -1);
+  AddTrace(vc, vc->name, 0);
+  InitTraceAttributes(2, 0);
+  gPlotOptions.plottingMode = -1;
+  SetUpAndRedrawPlot();
+  const NamedView views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"dense part", 0, 2.95e-4, -1.5, 3},
+      {"dense part, Y cut through the traces", 1e-4, 2.5e-4, -0.45, 0.5},
+      {"around the equal times and the spike", 0.95e-4, 1.65e-4, -1.2, 1.2},
+      {"a few samples a column", 1.2e-4, 1.2e-4 + 2e-6, -1.5, 3},
+      {"across the sparse part", 2.5e-4, 4e-4, -1.5, 3},
+  };
+  struct Size {
+    int width, height;
+  } sizes[] = {{640, 480}, {1200, 700}, {1920, 1080}};
+  // Each pen at the sizes (bits of `sizeMask`) and in the views (bits of `viewMask`) it is drawn
+  // in: the lines of the wide and dashed pens are drawn one by one, slowly.
+  struct Pen {
+    const char* name;
+    int width, lineType, displayMode, device;
+    unsigned sizeMask, viewMask;
+  } pens[] = {
+      {"thin", 1, 1, 0, OUTPUT_SCREEN, 5, 63},
+      {"picture", 1, 1, 1, OUTPUT_PICTURE, 2, 63},
+      {"wide", 3, 1, 0, OUTPUT_SCREEN, 1, 16},
+      {"dashed", 1, 3, 2, OUTPUT_SCREEN, 1, 16},
+  };
+  int pictures = 0;
+  long long spans = 0;
+  for (unsigned sizeIndex = 0; sizeIndex < std::size(sizes); ++sizeIndex) {
+    const Size& size = sizes[sizeIndex];
+    HDC sized = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
+    HGDIOBJ replaced = SelectObject(sized, picture);
+    gXAxis.fixedLimits = 0;
+    gPlotTable[0].yAxis.fixedLimits = 0;
+    SetUpAndRedrawPlot();
+    for (unsigned viewIndex = 0; viewIndex < std::size(views); ++viewIndex) {
+      const NamedView& v = views[viewIndex];
+      if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+      for (const Pen& pen : pens) {
+        if (!(pen.sizeMask >> sizeIndex & 1) || !(pen.viewMask >> viewIndex & 1)) continue;
+        for (int k = 0; k < 3; ++k) {
+          gTraceItems[k]->width = pen.width;
+          gTraceItems[k]->lineType = pen.lineType;
+        }
+        gDisplayMode = pen.displayMode;
+        gSkipQuietRuns = 1;
+        gColumnSpansDrawn = 0;
+        const std::vector<COLORREF> fast = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        if (pen.width == 1 && pen.lineType == 1) spans += gColumnSpansDrawn;
+        else EXPECT_EQ(gColumnSpansDrawn, 0) << v.name << ", " << pen.name;
+        const long long counted = gPointsDrawn;
+        gSkipQuietRuns = 0;
+        const std::vector<COLORREF> slow = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        ASSERT_EQ(fast.size(), static_cast<std::size_t>(size.width) * size.height);
+        ASSERT_EQ(slow.size(), fast.size());
+        int background = 0;
+        for (COLORREF c : slow) background += c == slow[0];
+        EXPECT_EQ(PixelsApart(fast, slow), 0) << size.width << " x " << size.height << ", " << v.name << ", " << pen.name;
+        EXPECT_EQ(counted, gPointsDrawn) << v.name << ", " << pen.name << ": every point is counted once";
+        EXPECT_LT(background, size.width * size.height - 2000) << v.name << ", " << pen.name << ": traces drawn";
+        ++pictures;
+      }
+    }
+    SelectObject(sized, replaced);
+    DeleteObject(picture);
+    DeleteDC(sized);
+  }
+  EXPECT_EQ(pictures, 20);
+  EXPECT_GT(spans, 5000) << "the dense columns were drawn from their extremes";
+}
+
+// The extremes of a stretch of values, whole blocks taken by their extremes, are those of a look
+// at every value, for stretches inside one block, across block edges and over many blocks, with
+// and without a summary, and a value that is no number anywhere is reported.
+TEST(QuietRuns, SpanOfValuesIsThatOfEveryValue) {
+  constexpr int n = 64 * 40 + 17;
+  Noise noise(9);
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    xs[i] = i;
+    ys[i] = i % 500 < 250 ? noise() : 0.001 * i;
+  }
+  ys[64 * 7 + 3] = 5;    // the highest, inside a whole block
+  ys[64 * 30] = -7;      // the lowest, on a block's first value
+  ys[64 * 35 + 63] = std::nan("");
+  QuietSummary* summary = BuildQuietSummary(xs.data(), ys.data(), n);
+  ASSERT_NE(summary, nullptr);
+  const int stretches[][2] = {{0, 1},     {5, 60},    {0, 64},        {63, 65},      {60, 64 * 3 + 1},
+                              {64, 64 * 8}, {1, 64 * 31}, {64 * 29, 64 * 30 + 1}, {64 * 30 + 1, 64 * 35 + 63},
+                              {64 * 30 + 1, 64 * 35 + 64}, {64 * 35 + 63, 64 * 35 + 64}, {64 * 36, n}, {0, n}};
+  for (const auto& st : stretches) {
+    double low = 0, high = 0;
+    double wantLow = ys[st[0]], wantHigh = ys[st[0]];
+    bool numbers = true;
+    for (int i = st[0]; i < st[1]; ++i) {
+      numbers = numbers && !std::isnan(ys[i]);
+      wantLow = std::min(wantLow, ys[i]);
+      wantHigh = std::max(wantHigh, ys[i]);
+    }
+    for (const QuietSummary* s : {static_cast<const QuietSummary*>(nullptr), static_cast<const QuietSummary*>(summary)}) {
+      const bool got = SpanOfValues(s, ys.data(), st[0], st[1], &low, &high);
+      EXPECT_EQ(got, numbers) << st[0] << ".." << st[1];
+      if (got && numbers) {
+        EXPECT_EQ(low, wantLow) << st[0] << ".." << st[1];
+        EXPECT_EQ(high, wantHigh) << st[0] << ".." << st[1];
+      }
+    }
+  }
+  FreeQuietSummary(summary);
 }
 
 }  // namespace
