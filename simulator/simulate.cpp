@@ -1,8 +1,14 @@
 #include "simulator/simulate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "simulator/commands.h"
@@ -21,6 +27,43 @@ std::vector<RawPlot> ReadPlots(const std::string& path, bool* there, std::string
   std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
   if (error) *error = rawError;
   return plots;
+}
+
+// The lines of ngspice's model parameter-check logs (b4soiv1check.log and the like, which its
+// BSIM3, BSIM3SOI and B4SOI models write into the folder it runs in) that its output does not
+// already hold, file by file in name order. ngspice writes these files, so each is read only when
+// it is a plain file of a sane size, through no link.
+std::string ModelCheckLogs(const std::string& folder, const std::string& said) {
+  constexpr off_t kMostBytes = 1 << 20;
+  std::set<std::string> known;
+  std::istringstream saidLines(said);
+  for (std::string line; std::getline(saidLines, line);) known.insert(Trim(line));
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::string();
+  std::vector<std::string> names = NamesInFolder(dirFd, "");
+  std::sort(names.begin(), names.end());
+  std::string added;
+  for (const std::string& name : names) {
+    if (name.size() <= 9 || name.compare(name.size() - 9, 9, "check.log") != 0) continue;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) continue;
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostBytes) {
+      text.resize(static_cast<std::size_t>(st.st_size));
+      ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+      text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::close(fd);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::string trimmed = Trim(line);
+      if (trimmed.empty() || known.count(trimmed)) continue;
+      added += trimmed + "\n";
+    }
+  }
+  ::close(dirFd);
+  return added;
 }
 
 }  // namespace
@@ -63,8 +106,12 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // the copy's control section ends with quit, so the analyses run once. -o: its output and its
   // messages go into one file in the order they were said (its standard output to a file is
   // buffered apart from its errors); what it says before it opens that file goes to the console.
-  run.result =
-      RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds, cancel, confinement);
+  // It runs in the run folder, where its models can write their parameter-check logs. A file the
+  // netlist names without a folder (a code model's data file) it looks for beside the netlist it
+  // reads (the copy, in the run folder), then in the folder it runs in, then in NGSPICE_INPUT_DIR:
+  // the netlist's own folder, where plain ngspice finds it.
+  run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, runFolder.Path(), console, limitSeconds,
+                          cancel, confinement, {"NGSPICE_INPUT_DIR=" + workFolder});
   std::string said, more;
   ReadWhole(console, &said, nullptr);
   ReadWhole(log, &more, nullptr);
@@ -80,6 +127,7 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
       if (line.rfind(word, 0) == 0 && PlainCommandWord(line.substr(word.size()))) written.push_back(line.substr(word.size()));
     said.resize(mark);
   }
+  said += ModelCheckLogs(runFolder.Path(), said);
   run.log = std::move(said);
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
   for (const std::string& plot : written) {
