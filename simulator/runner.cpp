@@ -10,14 +10,20 @@
 #include <sched.h>
 #include <stddef.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +75,9 @@ constexpr int kLandlockPathBeneath = 1;         // LANDLOCK_RULE_PATH_BENEATH
 constexpr std::uint64_t kExecute = 1ULL << 0, kWriteFile = 1ULL << 1, kReadFile = 1ULL << 2, kReadDir = 1ULL << 3,
                         kRemoveDir = 1ULL << 4, kRemoveFile = 1ULL << 5, kMakeDir = 1ULL << 7, kMakeReg = 1ULL << 8,
                         kRefer = 1ULL << 13, kTruncate = 1ULL << 14;
+
+// How many folders of /tmp a program with a /tmp of its own may be shown.
+constexpr int kMostTmpFolders = 8;
 
 struct LandlockRuleset {
   std::uint64_t fs;
@@ -142,8 +151,35 @@ std::string Interpreter(const std::string& path) {
   return found;
 }
 
+// The paths the program at path may reach and how: the system's folders (/usr, /etc, /lib...,
+// where ngspice's spinit and code models are), its own installation, c.readable and c.writable.
+std::vector<std::pair<std::string, std::uint64_t>> ConfinementPaths(const std::string& path, const Confinement& c) {
+  const std::uint64_t read = kReadFile | kReadDir;
+  const std::uint64_t write = read | kWriteFile | kRemoveDir | kRemoveFile | kMakeDir | kMakeReg | kRefer | kTruncate;
+  std::string programFolder = FolderOfPath(path);
+  std::string prefix = FolderOfPath(programFolder);  // where its scripts and code models are
+  std::vector<std::pair<std::string, std::uint64_t>> rules = {
+      {"/usr", read},  {"/lib", read},  {"/lib64", read}, {"/lib32", read},      {"/libx32", read},
+      {"/bin", read},  {"/sbin", read}, {"/etc", read},   {"/proc", read},       {"/sys/devices/system/cpu", read},
+      {"/dev", read},  {"/dev/null", read | kWriteFile | kTruncate},           {programFolder, read},
+      {path, read | kExecute},  // the one program that may be executed: the one started here
+  };
+  // What the kernel executes to start it: a script's interpreter, and the dynamic loader of that.
+  std::string interpreter = path;
+  for (int level = 0; level < 3; ++level) {
+    interpreter = Interpreter(interpreter);
+    if (interpreter.empty() || interpreter[0] != '/') break;
+    rules.push_back({interpreter, read | kExecute});
+  }
+  if (prefix != "/") rules.push_back({prefix, read});
+  for (const std::string& r : c.readable) rules.push_back({r, read});
+  if (!c.writable.empty()) rules.push_back({c.writable, write});
+  return rules;
+}
+
 // The Landlock domain for the program at path: returns the ruleset's descriptor, -1 with errno set
-// when it cannot be made, or -2 when the kernel has no Landlock.
+// when it cannot be made, or -2 when the kernel has no Landlock. The right to the files of /tmp is
+// added by the child, as its /tmp may be its own.
 int MakeRuleset(const std::string& path, const Confinement& c) {
   int abi = LandlockAbi();
   if (abi < 3) return -2;  // before ABI 3 a file that may be written may also be truncated
@@ -159,32 +195,7 @@ int MakeRuleset(const std::string& path, const Confinement& c) {
   }
   int ruleset = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, size, 0));
   if (ruleset < 0) return -1;
-  const std::uint64_t read = kReadFile | kReadDir;
-  const std::uint64_t write = read | kWriteFile | kRemoveDir | kRemoveFile | kMakeDir | kMakeReg | kRefer | kTruncate;
-  std::string programFolder = FolderOfPath(path);
-  std::string prefix = FolderOfPath(programFolder);  // where its scripts and code models are
-  std::vector<std::pair<std::string, std::uint64_t>> rules = {
-      {"/usr", read},  {"/lib", read},  {"/lib64", read}, {"/lib32", read},      {"/libx32", read},
-      {"/bin", read},  {"/sbin", read}, {"/etc", read},   {"/proc", read},       {"/sys/devices/system/cpu", read},
-      {"/dev", read},  {"/dev/null", read | kWriteFile | kTruncate},           {programFolder, read},
-      {path, read | kExecute},  // the one program that may be executed: the one started here
-  };
-  // ngspice keeps the netlist it reads in an unnamed temporary file of /tmp, where the C library
-  // always makes them (O_TMPFILE). That needs the file rights there; it can neither create, truncate
-  // nor remove a named file in /tmp (Landlock), nor append to or rewrite one (the seccomp filter
-  // lets an open for writing through only when it truncates, makes a new or an unnamed file).
-  rules.push_back({"/tmp", kReadFile | kWriteFile});
-  // What the kernel executes to start it: a script's interpreter, and the dynamic loader of that.
-  std::string interpreter = path;
-  for (int level = 0; level < 3; ++level) {
-    interpreter = Interpreter(interpreter);
-    if (interpreter.empty() || interpreter[0] != '/') break;
-    rules.push_back({interpreter, read | kExecute});
-  }
-  if (prefix != "/") rules.push_back({prefix, read});
-  for (const std::string& r : c.readable) rules.push_back({r, read});
-  if (!c.writable.empty()) rules.push_back({c.writable, write});
-  for (const auto& [p, access] : rules) {
+  for (const auto& [p, access] : ConfinementPaths(path, c)) {
     if (!AddPathRule(ruleset, p, access, attr.fs)) {
       int e = errno;
       ::close(ruleset);
@@ -195,9 +206,89 @@ int MakeRuleset(const std::string& path, const Confinement& c) {
   return ruleset;
 }
 
+// The folders of /tmp a program with a /tmp of its own must still find at their paths: those of
+// the paths in /tmp (a file's folder for a file), outermost first, any inside another left out;
+// and the folders to make in the empty tmpfs for them, in order. false when that cannot be done
+// (a path reached through a link, /tmp itself or a file right in it, too many folders).
+bool TmpFolders(const std::vector<std::string>& paths, std::vector<std::string>* folders,
+                std::vector<std::string>* parents) {
+  struct stat st;
+  if (::lstat("/tmp", &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::vector<std::string> found;
+  for (std::string p : paths) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    char real[PATH_MAX];
+    if (p.empty() || !::realpath(p.c_str(), real)) continue;  // nothing there to show
+    std::string r = real;
+    bool named = p == "/tmp" || p.rfind("/tmp/", 0) == 0, in = r == "/tmp" || r.rfind("/tmp/", 0) == 0;
+    if (!named && !in) continue;
+    if (r != p || r == "/tmp") return false;
+    if (::stat(r.c_str(), &st) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) r = FolderOfPath(r);
+    if (r == "/tmp") return false;
+    found.push_back(r);
+  }
+  std::sort(found.begin(), found.end());
+  for (const std::string& f : found) {
+    bool inside = false;
+    for (const std::string& kept : *folders) inside = inside || f == kept || f.rfind(kept + "/", 0) == 0;
+    if (inside) continue;
+    folders->push_back(f);
+    for (std::size_t slash = f.find('/', 5); ; slash = f.find('/', slash + 1)) {
+      std::string parent = f.substr(0, slash);
+      if (std::find(parents->begin(), parents->end(), parent) == parents->end()) parents->push_back(parent);
+      if (slash == std::string::npos) break;
+    }
+  }
+  return folders->size() <= static_cast<std::size_t>(kMostTmpFolders);
+}
+
+// System calls a confined program is refused (EPERM): each reaches other processes (sockets of any
+// family, System V and POSIX message queues and shared memory, ptrace, another process's memory or
+// descriptors), opens or changes files past the open rule and Landlock (io_uring, file handles,
+// modes, owners, times and extended attributes, which Landlock does not cover), or changes what the
+// program sees of the system (mounts, namespaces, keys, BPF, performance counters, fault handlers).
+// The program's own setup is done before the filter is set, so it needs none of them.
+constexpr long kRefusedCalls[] = {
+    __NR_socket, __NR_socketpair, __NR_ptrace, __NR_process_vm_readv, __NR_process_vm_writev, __NR_kcmp,
+    __NR_io_uring_setup, __NR_io_uring_enter, __NR_io_uring_register, __NR_name_to_handle_at,
+    __NR_open_by_handle_at, __NR_userfaultfd, __NR_bpf, __NR_perf_event_open, __NR_keyctl, __NR_add_key,
+    __NR_request_key, __NR_mount, __NR_umount2, __NR_pivot_root, __NR_chroot, __NR_unshare, __NR_setns,
+    __NR_open_tree, __NR_move_mount, __NR_fsopen, __NR_fsconfig, __NR_fsmount, __NR_fspick, __NR_fanotify_init,
+    __NR_fanotify_mark, __NR_fchmod, __NR_fchmodat, __NR_fchown, __NR_fchownat, __NR_setxattr, __NR_lsetxattr,
+    __NR_fsetxattr, __NR_removexattr, __NR_lremovexattr, __NR_fremovexattr, __NR_utimensat, __NR_shmget,
+    __NR_shmat, __NR_shmctl, __NR_semget, __NR_semop, __NR_semtimedop, __NR_semctl, __NR_msgget, __NR_msgsnd,
+    __NR_msgrcv, __NR_msgctl, __NR_mq_open, __NR_mq_unlink, __NR_mq_timedsend, __NR_mq_timedreceive,
+    __NR_mq_notify, __NR_mq_getsetattr, __NR_kexec_load, __NR_init_module, __NR_finit_module,
+    __NR_delete_module, __NR_quotactl, __NR_swapon, __NR_swapoff, __NR_acct, __NR_vhangup,
+#if defined(__NR_chmod)  // the calls only the older tables have
+    __NR_chmod, __NR_chown, __NR_lchown, __NR_utime, __NR_utimes, __NR_futimesat, __NR_iopl, __NR_ioperm,
+#endif
+#if defined(__NR_pidfd_getfd)
+    __NR_pidfd_getfd,
+#endif
+#if defined(__NR_mount_setattr)
+    __NR_mount_setattr,
+#endif
+#if defined(__NR_fchmodat2)
+    __NR_fchmodat2,
+#endif
+#if defined(__NR_open_tree_attr)
+    __NR_open_tree_attr,
+#endif
+#if defined(__NR_setxattrat)
+    __NR_setxattrat, __NR_removexattrat,
+#endif
+};
+
+// The flags of clone that would make namespaces of the program's own, where it is all-powerful.
+constexpr std::uint32_t kNamespaceFlags =
+    CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+
 // A seccomp filter that lets through the one execve the child makes to start the program (its
 // three arguments are those exact pointers, which nothing the program reads can choose), and
-// refuses every other execve and execveat, from any thread or child of the program, and ptrace.
+// refuses every other execve and execveat, from any thread or child of the program, the calls
+// above, and an open for writing that makes no new, truncated or unnamed file.
 struct SeccompFilter {
   std::vector<sock_filter> code;
   bool Supported() const { return !code.empty(); }
@@ -213,9 +304,18 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
   return f;
 #endif
   const std::uint32_t deny = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+  const std::uint32_t absent = SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA);
   auto& c = f.code;
   auto load = [&](std::uint32_t offset) { c.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); };
+  auto loadArgument = [&](int argument, int half) {
+    load(static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * argument + 4 * half));
+  };
   auto ret = [&](std::uint32_t value) { c.push_back(BPF_STMT(BPF_RET | BPF_K, value)); };
+  // The call number nr gets the answer value; others go on to what follows.
+  auto answer = [&](long nr, std::uint32_t value) {
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 1));
+    ret(value);
+  };
   load(offsetof(seccomp_data, arch));
   c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0));
   ret(SECCOMP_RET_KILL_PROCESS);  // a system call of another architecture's table
@@ -224,21 +324,37 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
   c.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000U, 0, 1));  // the x32 table
   ret(SECCOMP_RET_KILL_PROCESS);
 #endif
-  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 0, 1));
+  answer(__NR_execveat, deny);
+  for (long nr : kRefusedCalls) answer(nr, deny);
+  // openat2 and clone3 hide their flags from the filter in a structure: refused as missing, so
+  // that the C library falls back to openat and clone, whose flags are seen.
+  answer(__NR_openat2, absent);
+#if defined(__NR_clone3)
+  answer(__NR_clone3, absent);
+#endif
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3));
+  loadArgument(0, 0);
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kNamespaceFlags, 0, 1));
   ret(deny);
-  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ptrace, 0, 1));
+  load(offsetof(seccomp_data, nr));
+  // Typing into the terminal and the console's selection pasting, whatever descriptor names them.
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 4));
+  loadArgument(1, 0);
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSTI, 1, 0));
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCLINUX, 0, 1));
   ret(deny);
-  // An open for writing must make a new file, a truncated one or an unnamed one: appending to or
-  // rewriting an existing file in place is refused, and where a file may be made or truncated is
-  // Landlock's to decide. openat2 hides its flags from the filter and is not offered.
-  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1));
-  ret(SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA));
+  load(offsetof(seccomp_data, nr));
+  // An open for writing must truncate, make a new file (O_CREAT and O_EXCL together: O_EXCL alone
+  // opens an existing file) or an unnamed one: appending to or rewriting an existing file in place
+  // is refused, and where a file may be made or truncated is Landlock's to decide.
   auto openCheck = [&](std::uint32_t nr, int flagsArgument) {
-    c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 6));
-    load(static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * flagsArgument));
-    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_ACCMODE, 0, 2));
-    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_APPEND, 2, 0));
-    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TRUNC | O_EXCL | (O_TMPFILE & ~O_DIRECTORY), 0, 1));
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 8));
+    loadArgument(flagsArgument, 0);
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_ACCMODE, 0, 4));
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_APPEND, 4, 0));
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TRUNC | (O_TMPFILE & ~O_DIRECTORY), 2, 0));
+    c.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_CREAT | O_EXCL));
+    c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_CREAT | O_EXCL, 0, 1));
     ret(SECCOMP_RET_ALLOW);
     ret(deny);
   };
@@ -255,7 +371,7 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
                                      reinterpret_cast<std::uintptr_t>(envp)};
   for (int a = 0; a < 3; ++a) {
     for (int half = 0; half < 2; ++half) {
-      load(static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * a + 4 * half));
+      loadArgument(a, half);
       std::uint32_t want = static_cast<std::uint32_t>(half == 0 ? expected[a] : expected[a] >> 32);
       c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, want, 1, 0));
       ret(deny);
@@ -267,7 +383,9 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
 
 // What the child reports through its pipe when it cannot go on.
 struct ChildFailure {
-  int confining;  // 1: setting up the confinement failed; 0: starting the program failed
+  // 1: setting up the confinement failed; 2: a /tmp of its own could not be made after the
+  // namespaces were (start again without); 0: starting the program failed
+  int confining;
   int error;
 };
 
@@ -284,6 +402,14 @@ struct ChildSetup {
   char* const* argv;
   char* const* envp;
   int report;  // the pipe's end for a ChildFailure
+  // A /tmp of the program's own, in user and mount namespaces of its own: an empty tmpfs in place
+  // of the system's, showing only tmpFolders (null-ended, outermost first) at their own paths,
+  // whose parents (tmpParents, null-ended, in the order to make them) are made in the tmpfs first.
+  bool privateTmp;
+  const char* uidMap;  // the user's own ids, the only ones the namespace maps
+  const char* gidMap;
+  const char* const* tmpFolders;
+  const char* const* tmpParents;
 };
 
 // A system call without the C library: no errno (the caller's thread's) is written. Returns the
@@ -332,6 +458,65 @@ struct KernelSigaction {
   std::uint64_t mask;
 };
 
+// Writes a short text to a file that exists, such as the maps of a user namespace.
+__attribute__((always_inline)) inline long WriteSmall(const char* path, const char* text) {
+  long fd = RawOpen(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return fd;
+  long n = 0;
+  while (text[n]) ++n;
+  long r = Raw(SYS_write, fd, reinterpret_cast<long>(text), n);
+  Raw(SYS_close, fd);
+  return r < 0 ? r : r == n ? 0 : -EIO;
+}
+
+// Puts the child into user and mount namespaces of its own and a tmpfs on /tmp that shows only
+// the folders of /tmp it is told of. Returns 1 when done, 0 when the system allows no user
+// namespace (nothing changed), a negative errno when one was made but /tmp could not be replaced.
+__attribute__((no_sanitize("address", "undefined"), no_stack_protector, noinline)) long MakePrivateTmp(
+    const ChildSetup& s) {
+  if (Raw(SYS_unshare, CLONE_NEWUSER | CLONE_NEWNS) != 0) return 0;
+  long r;
+  if ((r = WriteSmall("/proc/self/setgroups", "deny")) < 0 || (r = WriteSmall("/proc/self/uid_map", s.uidMap)) < 0 ||
+      (r = WriteSmall("/proc/self/gid_map", s.gidMap)) < 0)
+    return r;
+  // Nothing mounted here is seen outside.
+  if ((r = Raw(SYS_mount, 0, reinterpret_cast<long>("/"), 0, MS_REC | MS_PRIVATE, 0)) < 0) return r;
+  // Each folder to show is taken while the system's /tmp is still in sight.
+  int trees[kMostTmpFolders];
+  int n = 0;
+  for (; r >= 0 && n < kMostTmpFolders && s.tmpFolders[n]; ++n) {
+    r = Raw(SYS_open_tree, AT_FDCWD, reinterpret_cast<long>(s.tmpFolders[n]),
+            OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
+    trees[n] = static_cast<int>(r);
+  }
+  if (r >= 0)
+    r = Raw(SYS_mount, reinterpret_cast<long>("tmpfs"), reinterpret_cast<long>("/tmp"), reinterpret_cast<long>("tmpfs"),
+            MS_NOSUID | MS_NODEV, reinterpret_cast<long>("mode=1777"));
+  for (int i = 0; r >= 0 && s.tmpParents[i]; ++i) {
+    r = Raw(SYS_mkdirat, AT_FDCWD, reinterpret_cast<long>(s.tmpParents[i]), 0700);
+    if (r == -EEXIST) r = 0;
+  }
+  for (int i = 0; r >= 0 && i < n; ++i)
+    r = Raw(SYS_move_mount, trees[i], reinterpret_cast<long>(""), AT_FDCWD, reinterpret_cast<long>(s.tmpFolders[i]),
+            MOVE_MOUNT_F_EMPTY_PATH);
+  for (int i = 0; i < n; ++i)
+    if (trees[i] >= 0) Raw(SYS_close, trees[i]);
+  return r < 0 ? r : 1;
+}
+
+// Lets the program write the files it opens in /tmp, its own or the system's: what the C library
+// needs for the unnamed temporary file ngspice keeps its netlist in (O_TMPFILE, which /tmp always
+// holds). It can make, truncate and remove no named file there (Landlock), nor open one for
+// writing without truncating it (the seccomp filter).
+__attribute__((always_inline)) inline long AllowTmpFiles(int ruleset) {
+  long fd = RawOpen("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;  // no /tmp: nothing to allow
+  LandlockPathBeneath rule{kReadFile | kWriteFile, static_cast<std::int32_t>(fd)};
+  long r = Raw(SYS_landlock_add_rule, ruleset, kLandlockPathBeneath, reinterpret_cast<long>(&rule), 0);
+  Raw(SYS_close, fd);
+  return r;
+}
+
 // The child, from its start by clone to the program's start: only raw system calls, on its own
 // stack, with every signal blocked until each handler of the caller's is reset (a handler would
 // run on the caller's memory).
@@ -359,10 +544,16 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int Chi
   Raw(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&none), 0, sizeof none);
   long in = RawOpen("/dev/null", O_RDONLY);
   long log = in < 0 ? in : RawOpen(s.logPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  long privateTmp = 0;
   if (in < 0 || log < 0 || (r = RawDup2(static_cast<int>(in), 0)) < 0 || (r = RawDup2(static_cast<int>(log), 1)) < 0 ||
-      (r = RawDup2(static_cast<int>(log), 2)) < 0 || (r = Raw(SYS_chdir, reinterpret_cast<long>(s.folder))) < 0) {
+      (r = RawDup2(static_cast<int>(log), 2)) < 0) {
     failure.error = static_cast<int>(-(in < 0 ? in : log < 0 ? log : r));
-  } else if (s.confine && ((r = Raw(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1, 0, 0)) != 0 ||
+  } else if (s.confine && s.privateTmp && (privateTmp = MakePrivateTmp(s)) < 0) {
+    failure = {2, static_cast<int>(-privateTmp)};
+  } else if ((r = Raw(SYS_chdir, reinterpret_cast<long>(s.folder))) < 0) {
+    failure.error = static_cast<int>(-r);
+  } else if (s.confine && ((s.ruleset >= 0 && (r = AllowTmpFiles(s.ruleset)) != 0) ||
+                           (r = Raw(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1, 0, 0)) != 0 ||
                            (s.ruleset >= 0 && (r = Raw(SYS_landlock_restrict_self, s.ruleset, 0)) != 0) ||
                            (r = Raw(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, reinterpret_cast<long>(s.filter))) != 0)) {
     failure = {1, static_cast<int>(-r)};
@@ -396,6 +587,9 @@ pid_t StartChild(ChildSetup* setup) {
   return child < 0 ? -e : child;
 }
 
+// Set once a user namespace could be made but not used for a /tmp of the program's own.
+std::atomic<bool> gNoPrivateTmp{false};
+
 }  // namespace
 
 int LandlockAbi() {
@@ -428,7 +622,7 @@ std::string FindProgramOnPath(const std::string& program) {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                      const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel,
-                     const Confinement& confinement) {
+                     const Confinement& confinement, const std::vector<std::string>& environment) {
   std::string path = FindProgramOnPath(program);
   if (path.empty()) {
     // A path that names a file which cannot be run says so, rather than "not found".
@@ -444,10 +638,23 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  char** envp = environ;
+  // The caller's environment, with the variables of environment in place of its own of those names.
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    std::size_t nameLength = equals ? static_cast<std::size_t>(equals - *e) + 1 : 0;
+    bool replaced = false;
+    for (const std::string& v : environment) replaced = replaced || (nameLength && v.compare(0, nameLength, *e, nameLength) == 0);
+    if (!replaced) env.push_back(*e);
+  }
+  for (const std::string& v : environment) env.push_back(const_cast<char*>(v.c_str()));
+  env.push_back(nullptr);
+  char** envp = env.data();
   // The confinement is made before the child exists: the child only switches it on.
   int ruleset = -2;
   SeccompFilter filter;
+  std::vector<std::string> tmpFolders, tmpParents;
+  bool privateTmp = false;
   if (confinement.confine) {
     ruleset = MakeRuleset(path, confinement);
     if (ruleset == -1) return {RunResult::kNotConfined, errno};
@@ -456,14 +663,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       if (ruleset >= 0) ::close(ruleset);
       return {RunResult::kNotConfined, ENOSYS};
     }
+    std::vector<std::string> seen = {folder};
+    for (const auto& rule : ConfinementPaths(path, confinement)) seen.push_back(rule.first);
+    privateTmp = confinement.privateTmp && !gNoPrivateTmp.load() && TmpFolders(seen, &tmpFolders, &tmpParents);
   }
+  std::vector<const char*> folders, parents;
+  for (const std::string& f : tmpFolders) folders.push_back(f.c_str());
+  for (const std::string& f : tmpParents) parents.push_back(f.c_str());
+  folders.push_back(nullptr);
+  parents.push_back(nullptr);
+  char uidMap[48], gidMap[48];
+  std::snprintf(uidMap, sizeof uidMap, "%u %u 1", static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::geteuid()));
+  std::snprintf(gidMap, sizeof gidMap, "%u %u 1", static_cast<unsigned>(::getegid()), static_cast<unsigned>(::getegid()));
   sock_fprog prog{static_cast<unsigned short>(filter.code.size()), filter.code.data()};
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    int e = errno;
-    if (ruleset >= 0) ::close(ruleset);
-    return {RunResult::kCannotStart, e};
-  }
   ChildSetup setup{};
   setup.parent = ::getpid();
   setup.folder = folder.c_str();
@@ -474,30 +686,51 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   setup.path = path.c_str();
   setup.argv = argv.data();
   setup.envp = envp;
-  setup.report = report[1];
-  pid_t child = StartChild(&setup);
-  if (child < 0) {
-    int e = -child;
-    ::close(report[0]);
-    ::close(report[1]);
-    if (ruleset >= 0) ::close(ruleset);
-    return {RunResult::kCannotStart, e};
-  }
-  ::setpgid(child, child);  // also here, so that a stop before the child ran still finds the group
-  ::close(report[1]);
-  if (ruleset >= 0) ::close(ruleset);
-  ChildFailure failure{0, 0};
-  ssize_t n;
-  do {
-    n = ::read(report[0], &failure, sizeof failure);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
+  setup.privateTmp = privateTmp;
+  setup.uidMap = uidMap;
+  setup.gidMap = gidMap;
+  setup.tmpFolders = folders.data();
+  setup.tmpParents = parents.data();
+  pid_t child = -1;
   int status = 0;
-  if (n == static_cast<ssize_t>(sizeof failure)) {
+  for (;;) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+      int e = errno;
+      if (ruleset >= 0) ::close(ruleset);
+      return {RunResult::kCannotStart, e};
+    }
+    setup.report = report[1];
+    child = StartChild(&setup);
+    if (child < 0) {
+      int e = -child;
+      ::close(report[0]);
+      ::close(report[1]);
+      if (ruleset >= 0) ::close(ruleset);
+      return {RunResult::kCannotStart, e};
+    }
+    ::setpgid(child, child);  // also here, so that a stop before the child ran still finds the group
+    ::close(report[1]);
+    ChildFailure failure{0, 0};
+    ssize_t n;
+    do {
+      n = ::read(report[0], &failure, sizeof failure);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n != static_cast<ssize_t>(sizeof failure)) break;
     Reap(child, &status, true);
+    // The system lets user namespaces be made but not used (a mount refused in them): this run and
+    // the later ones keep the system's /tmp.
+    if (failure.confining == 2 && setup.privateTmp) {
+      gNoPrivateTmp.store(true);
+      setup.privateTmp = false;
+      continue;
+    }
+    if (ruleset >= 0) ::close(ruleset);
     if (failure.confining) return {RunResult::kNotConfined, failure.error};
     return {failure.error == ENOENT ? RunResult::kNotFound : RunResult::kCannotStart, failure.error};
   }
+  if (ruleset >= 0) ::close(ruleset);
   // Woken the moment the child ends; the naps between looks only serve the cancel and the limit.
   struct PidFd {
     int fd;

@@ -13,14 +13,21 @@ struct RunResult {
 };
 
 // What a program started on a user's file may do. ngspice reads a command language that can start
-// programs and write files; whatever a netlist makes it do, confined it can start no other program
-// (seccomp: no execve or execveat after its own start, no ptrace; Landlock: only the program itself
-// may be executed) and write nowhere but in `writable` (Landlock). It reads the system's folders
-// (/usr, /etc, /lib...), the folder its program lies in and `readable`.
+// programs and write files, and native code can run inside it (a code model it loads, a fault in
+// its parser), so the confinement holds against any code. Confined, it can start no other program
+// (seccomp: no execve or execveat after its own start; Landlock: only the program itself may be
+// executed), make no socket of any family, reach no other process (ptrace, its memory, System V or
+// POSIX IPC), use no io_uring, file handles, mounts, namespaces, keys, BPF or performance counters,
+// change no file's mode, owner, times or extended attributes, open no existing file for writing
+// without truncating it, and write nowhere but in `writable` (Landlock); in /tmp it may only keep
+// unnamed temporary files. Where the system allows user namespaces it gets a /tmp of its own, empty
+// but for the folders of /tmp it is told of. It reads the system's folders (/usr, /etc, /lib...),
+// the folder its program lies in and `readable`.
 struct Confinement {
   bool confine = true;                // false: the program runs with the caller's rights
   std::string writable;               // the only folder it may write in
   std::vector<std::string> readable;  // further folders it may read
+  bool privateTmp = true;             // false: it sees the system's /tmp even where it could have its own
 };
 
 // The Landlock ABI version the kernel offers; 0 when it offers none.
@@ -36,9 +43,10 @@ std::string FindProgramOnPath(const std::string& program);
 // and standard output and error into logPath, in a process group of its own. The group is stopped
 // (SIGTERM, then SIGKILL) when limitSeconds pass or when *cancel becomes non-zero; the program is
 // killed when the calling process dies. A confinement that cannot be set up ends in kNotConfined
-// before the program ran.
+// before the program ran. environment holds "NAME=value" entries that the program gets in place of
+// the caller's variables of those names.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                      const std::string& logPath, double limitSeconds, volatile std::sig_atomic_t* cancel,
-                     const Confinement& confinement);
+                     const Confinement& confinement, const std::vector<std::string>& environment = {});
 
 }  // namespace sim

@@ -1,5 +1,9 @@
 #include "simulator/simulate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -108,6 +113,43 @@ class BiasWatch {
   std::thread thread_;
 };
 
+// The lines of ngspice's model parameter-check logs (b4soiv1check.log and the like, which its
+// BSIM3, BSIM3SOI and B4SOI models write into the folder it runs in) that its output does not
+// already hold, file by file in name order. ngspice writes these files, so each is read only when
+// it is a plain file of a sane size, through no link.
+std::string ModelCheckLogs(const std::string& folder, const std::string& said) {
+  constexpr off_t kMostBytes = 1 << 20;
+  std::set<std::string> known;
+  std::istringstream saidLines(said);
+  for (std::string line; std::getline(saidLines, line);) known.insert(Trim(line));
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::string();
+  std::vector<std::string> names = NamesInFolder(dirFd, "");
+  std::sort(names.begin(), names.end());
+  std::string added;
+  for (const std::string& name : names) {
+    if (name.size() <= 9 || name.compare(name.size() - 9, 9, "check.log") != 0) continue;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) continue;
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostBytes) {
+      text.resize(static_cast<std::size_t>(st.st_size));
+      ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+      text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::close(fd);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::string trimmed = Trim(line);
+      if (trimmed.empty() || known.count(trimmed)) continue;
+      added += trimmed + "\n";
+    }
+  }
+  ::close(dirFd);
+  return added;
+}
+
 }  // namespace
 
 double BiasTimeLimit(double analysisSeconds) { return std::max(10.0, 2 * analysisSeconds); }
@@ -150,10 +192,14 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // the copy's control section ends with quit, so the analyses run once. -o: its output and its
   // messages go into one file in the order they were said (its standard output to a file is
   // buffered apart from its errors); what it says before it opens that file goes to the console.
+  // It runs in the run folder, where its models can write their parameter-check logs. A file the
+  // netlist names without a folder (a code model's data file) it looks for beside the netlist it
+  // reads (the copy, in the run folder), then in the folder it runs in, then in NGSPICE_INPUT_DIR:
+  // the netlist's own folder, where plain ngspice finds it.
   {
     BiasWatch watch(log, limitSeconds, cancel);
-    run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, workFolder, console, limitSeconds,
-                            watch.Flag(), confinement);
+    run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, runFolder.Path(), console, limitSeconds,
+                            watch.Flag(), confinement, {"NGSPICE_INPUT_DIR=" + workFolder});
     watch.Stop();
     if (run.result.kind == RunResult::kCancelled && !(cancel && *cancel) && watch.StoppedAfter() > 0) {
       // Stopped in the bias point: the user's analyses ended well before.
@@ -179,6 +225,7 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
       if (line.rfind(word, 0) == 0 && PlainCommandWord(line.substr(word.size()))) written.push_back(line.substr(word.size()));
     said.resize(mark);
   }
+  said += ModelCheckLogs(runFolder.Path(), said);
   run.log = std::move(said);
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
   for (const std::string& plot : written) {

@@ -1436,3 +1436,31 @@ TEST_F(BridgeTest, ACancelledSteppedJobLeavesNoRunsFiles) {
   EXPECT_FALSE(fs::exists(work_ / "slow_RUNS"));
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
+
+// ngspice runs where its models can write their parameter-check logs, and what they write there
+// reaches the listing, once; names relative to the netlist's folder (an include, a code model's
+// data file) are found there as plain ngspice finds them, and nothing is left beside the netlist.
+TEST_F(BridgeTest, ModelCheckLogsReachTheListingAndRelativeNamesStillResolve) {
+  UsePrivateTmp();
+  WriteFile(work_ / "soi.inc", ".MODEL NSOI NMOS LEVEL=10 VERSION=4.4\n");
+  Job soi = RunJob("soi", "SOI check\n.INCLUDE soi.inc\nVD D 0 1\nVG G 0 0.5\nVE E 0 0\nM1 D G 0 E NSOI W=1U L=0.1U\n"
+                          ".OP\n.END\n");
+  EXPECT_TRUE(soi.exit.ended);
+  EXPECT_EQ(soi.listing.find("Can't open log file"), std::string::npos) << soi.listing;
+  EXPECT_NE(soi.listing.find(" B4SOIV3 Parameter Check\n   Model = nsoi\n"), std::string::npos) << soi.listing;
+  const std::string warning = "Warning: Pd = 0 is less than W.";
+  std::size_t first = soi.listing.find(warning);
+  EXPECT_NE(first, std::string::npos) << soi.listing;
+  EXPECT_EQ(soi.listing.find(warning, first + 1), std::string::npos) << soi.listing;  // said once
+  EXPECT_FALSE(fs::exists(work_ / "b4soiv1check.log"));
+
+  WriteFile(work_ / "ramp.txt", "0 0\n1e-3 1\n2e-3 0\n");
+  std::string listing = SimulatedListing(
+      "ramp",
+      "ramp\nA1 %v([S]) RAMP\n.MODEL RAMP FILESOURCE (FILE=\"ramp.txt\" AMPLOFFSET=[0] AMPLSCALE=[1])\nR1 S 0 1k\n"
+      ".TRAN 0.1M 2M\n.MEAS TRAN PEAK MAX V(S)\n.END\n",
+      0);
+  std::size_t peak = listing.find("   peak                =  ");
+  ASSERT_NE(peak, std::string::npos) << listing;
+  EXPECT_GT(std::atof(listing.c_str() + listing.find('=', peak) + 1), 0.9) << listing;
+}
