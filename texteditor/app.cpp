@@ -32,7 +32,10 @@ int AnswerOf(int answer) {
   return answer == IDNO ? 0 : -1;
 }
 
-UINT QuestionButtons(int kind) { return kind == 0 || kind == 10 ? MB_YESNO : kind == 2 ? MB_YESNOCANCEL : MB_OKCANCEL; }
+// Kind 3 is Yes/No with No the default: a question whose Yes loses someone's work.
+UINT QuestionButtons(int kind) {
+  return kind == 0 || kind == 10 ? MB_YESNO : kind == 2 ? MB_YESNOCANCEL : kind == 3 ? MB_YESNO | MB_DEFBUTTON2 : MB_OKCANCEL;
+}
 
 // A token: a run of non-blanks, or a double-quoted text without its quotes.
 const char* ReadToken(const char* p, std::string* token) {

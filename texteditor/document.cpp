@@ -80,7 +80,7 @@ BOOL CSampleDoc::OnSaveDocument(const char* path) {
   char full[PATH_MAX];
   const std::string target = ::realpath(path, full) != nullptr ? full : path;
   if (target == m_stampPath && FileChangedSince(path, m_stamp) &&
-      AskEditorQuestion(0,
+      AskEditorQuestion(3,
                         "%s\n\nThis file has been changed by another program since it was opened or saved "
                         "here.\nDo you want to replace it with this text?",
                         path) != 1)

@@ -301,7 +301,7 @@ int SaveSchematicFile(char* path) {
   // Another editor or program may have changed the file since this one read or wrote it: it is
   // not replaced unasked.
   if (DocumentFileChangedElsewhere(path) &&
-      AskWarningQuestion(0,
+      AskWarningQuestion(3,
                          "%s\n\nThis file has been changed by another program since it was opened or saved "
                          "here.\nDo you want to replace it with this schematic?",
                          path) != 1)

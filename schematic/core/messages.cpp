@@ -54,6 +54,7 @@ UINT QuestionStyle(int kind, bool informationKindAllowed) {
   switch (kind) {
     case 0: return MB_YESNO | MB_ICONQUESTION;
     case 2: return MB_YESNOCANCEL | MB_ICONQUESTION;
+    case 3: return MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
     case 10:
       if (informationKindAllowed) return MB_YESNO | MB_ICONINFORMATION;
       return MB_OKCANCEL | MB_ICONQUESTION;

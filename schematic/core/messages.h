@@ -40,6 +40,7 @@ int AskOkCancelQuestion(const char* okText, const char* cancelText, const char* 
     __attribute__((format(printf, 3, 4)));
 int ShowDebugMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Question kinds of AskQuestion / AskWarningQuestion: 0 Yes/No, 1 OK/Cancel, 2 Yes/No/Cancel,
+// 3 Yes/No with No the default (a question whose Yes loses someone's work),
 // 10 (AskQuestion only) Yes/No with the information icon; any other kind OK/Cancel.
 // Answers: 1 Yes or OK, 0 No, -1 anything else.
 

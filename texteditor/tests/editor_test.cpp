@@ -141,6 +141,10 @@ TEST_F(EditorTest, ASaveAsksBeforeReplacingAChangeMadeElsewhere) {
         << requests_[0];
     EXPECT_EQ(ReadFile(root_ + "/two.cir"), theirs);
     EXPECT_TRUE(Doc()->IsModified());
+    // Enter takes the default, which keeps the other work.
+    answers_.clear();
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFile(root_ + "/two.cir"), theirs);
     answers_ = {"IDYES"};
     Command(ID_FILE_SAVE);
     EXPECT_EQ(ReadFile(root_ + "/two.cir"), ours);

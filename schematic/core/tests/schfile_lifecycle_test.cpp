@@ -192,6 +192,9 @@ TEST_F(LifecycleTest, ASaveAsksBeforeReplacingAChangeMadeElsewhere) {
               std::string::npos);
     EXPECT_EQ(ReadFile(Path("two.qvc")), before);
     EXPECT_EQ(gDocumentModified, 1);
+    // Enter takes the default, which keeps the other work (the fallback OK is no button of it).
+    EXPECT_EQ(SaveSchematic(nullptr), 0);
+    EXPECT_EQ(ReadFile(Path("two.qvc")), before);
     hook_.boxAnswers = {"IDYES"};
     EXPECT_EQ(SaveSchematic(nullptr), 1);
     const std::string saved = ReadFile(Path("two.qvc"));
