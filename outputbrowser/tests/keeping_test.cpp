@@ -366,9 +366,9 @@ TEST_F(KeepingDocuments, TextTypedAfterABulletSwitchedOffKeepsItsSize) {
   const int size = view->GetSelectionCharFormat().halfPoints;
   Frame()->UpdateControlBars();
   const rich::Document doc = view->GetRichText();
-  ASSERT_GE(doc.paragraphs.size(), 2u);
+  // Each Return made a paragraph, also the one in the paragraph whose bullet went off.
+  ASSERT_EQ(doc.PlainText("|"), "abc||xyz");
   const rich::Paragraph& last = doc.paragraphs.back();
-  ASSERT_EQ(last.Text(), "xyz");
   const rich::CharFormat& first = doc.paragraphs[0].runs.at(0).format;
   EXPECT_EQ(size, first.halfPoints);
   EXPECT_EQ(BoxText(Frame()->m_wndFormatBar.SizeBox()), std::to_string(first.halfPoints / 2));
@@ -380,6 +380,13 @@ TEST_F(KeepingDocuments, TextTypedAfterABulletSwitchedOffKeepsItsSize) {
   ASSERT_EQ(rich::Read(ReadFile(file), &saved), rich::ReadStatus::kOk);
   EXPECT_EQ(saved.paragraphs.back().Text(), "xyz");
   EXPECT_EQ(saved.paragraphs.back().runs.at(0).format.halfPoints, first.halfPoints);
+  // Return twice leaves an empty paragraph between, in the same formats.
+  Key("Return");
+  Key("Return");
+  Type("w");
+  const rich::Document again = view->GetRichText();
+  EXPECT_EQ(again.PlainText("|"), "abc||xyz||w");
+  EXPECT_EQ(again.paragraphs.back().runs.at(0).format, first);
 }
 
 // Ctrl+End pressed while a long listing is still being read goes to the end of the file, not of

@@ -186,6 +186,25 @@ class RichEdit : public QTextEdit {
   CRichTextView* view = nullptr;
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    // Return always ends the paragraph, the new one taking its formats. (The editor's own Return
+    // in an empty paragraph that has any format of its own only clears that format: the key was
+    // lost, and text typed next had no face or size.)
+    const bool plainReturn = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                             (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plainReturn && !isReadOnly()) {
+      QTextCursor c = textCursor();
+      c.beginEditBlock();
+      if (c.hasSelection()) c.removeSelectedText();
+      c.insertBlock(c.blockFormat(), c.charFormat());
+      c.endEditBlock();
+      setTextCursor(c);
+      ensureCursorVisible();
+      e->accept();
+      return;
+    }
+    QTextEdit::keyPressEvent(e);
+  }
   QMimeData* createMimeDataFromSelection() const override {
     if (view != nullptr) {
       const std::vector<ClipboardData> formats = view->GetClipboardData();
