@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/framework.h"
+#include "platform/files.h"
 #include "platform/frameworkrich.h"
 
 namespace lsd {
@@ -528,15 +529,8 @@ class CBrowserDoc : public CDocument {
   unsigned m_droppedParts = 0;
   // The document's file as it was when read or last saved here (size, time, identity): a save
   // that finds it changed since, by another program or another window, asks before replacing it.
-  struct DiskStamp {
-    bool known = false;
-    unsigned long long size = 0, device = 0, inode = 0;
-    long long seconds = 0, nanoseconds = 0;
-    bool operator==(const DiskStamp&) const = default;
-  };
-  static DiskStamp StampOf(const std::string& path);
   bool AgreesToReplaceChangedFile(const std::string& path);
-  DiskStamp m_diskStamp;
+  FileStamp m_diskStamp;
   // True when the user has been told and wants to save without what the read left out.
   bool AgreesToDropParts(int type);
   std::unique_ptr<CProgressFile> m_loading;

@@ -197,7 +197,7 @@ BOOL CBrowserDoc::OnNewDocument() {
   }
   ChangeType(type, false);
   m_droppedParts = 0;
-  m_diskStamp = DiskStamp();
+  m_diskStamp = FileStamp();
   SetModifiedFlag(FALSE);
   return TRUE;
 }
@@ -223,7 +223,7 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
   m_incomingType = incoming;
   m_conversionReported = false;
   // Taken before the read, so that a change made while it reads is found too.
-  const DiskStamp stamp = StampOf(path);
+  const FileStamp stamp = StampOfFile(path);
   if (!ReadInto(path, &error)) {
     if (!m_conversionReported) ReportSaveLoadException(path, error, false, 61697);
     return FALSE;
@@ -430,7 +430,7 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
   }
   if (replace) {
     m_droppedParts = 0;  // the document's file is now the one written without them
-    m_diskStamp = StampOf(target);
+    m_diskStamp = StampOfFile(target.c_str());
     int chosen = m_docType;
     ChangeType(previous, true);
     ChangeType(chosen, false);
@@ -442,26 +442,12 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
   return TRUE;
 }
 
-CBrowserDoc::DiskStamp CBrowserDoc::StampOf(const std::string& path) {
-  DiskStamp stamp;
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
-  stamp.known = true;
-  stamp.size = static_cast<unsigned long long>(st.st_size);
-  stamp.device = static_cast<unsigned long long>(st.st_dev);
-  stamp.inode = static_cast<unsigned long long>(st.st_ino);
-  stamp.seconds = static_cast<long long>(st.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
-  return stamp;
-}
-
 bool CBrowserDoc::AgreesToReplaceChangedFile(const std::string& path) {
   // Only the file this document was read from or saved to: another one is the file dialog's to ask about.
-  if (!m_diskStamp.known || GetPathName().empty()) return true;
+  if (!m_diskStamp.valid || GetPathName().empty()) return true;
   std::error_code failed;
   if (!std::filesystem::equivalent(path, GetPathName(), failed)) return true;
-  const DiskStamp now = StampOf(path);
-  if (!now.known || now == m_diskStamp) return true;
+  if (!FileChangedSince(path.c_str(), m_diskStamp)) return true;
   const std::string text = "The file " + path +
                            " has been changed by another program or window since it was opened here.\n\n"
                            "Replace it with this document? What was changed there will be lost.";
