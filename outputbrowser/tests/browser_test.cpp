@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/filesupport.h"
 #include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
 #include "platform/testinput.h"
@@ -26,19 +27,10 @@
 
 namespace {
 
+using namespace browser_test;
+
 namespace fs = std::filesystem;
 namespace rich = plat::rich;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-fs::path Fixture(const char* name) { return fs::path(OUTPUTBROWSER_FIXTURES) / name; }
 
 class BrowserFiles : public ::testing::Test {
  protected:

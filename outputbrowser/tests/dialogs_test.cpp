@@ -16,20 +16,16 @@
 
 #include "outputbrowser/browser.h"
 #include "outputbrowser/dialogs.h"
+#include "outputbrowser/tests/filesupport.h"
 #include "platform/resources.h"
 #include "platform/testkit.h"
 #include "platform/wingdi.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace browser_test;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace fs = std::filesystem;
 
 fs::path ShippedHelp() { return fs::path(OUTPUTBROWSER_FIXTURES) / "../../../programs/Lisdorn/help/LISDORN.html"; }
 

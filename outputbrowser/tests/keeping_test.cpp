@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/filesupport.h"
 #include "platform/richtext.h"
 #include "platform/testinput.h"
 #include "platform/testkit.h"
@@ -23,19 +24,10 @@
 
 namespace {
 
+using namespace browser_test;
+
 namespace fs = std::filesystem;
 namespace rich = plat::rich;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-fs::path Fixture(const char* name) { return fs::path(OUTPUTBROWSER_FIXTURES) / name; }
 
 std::vector<std::string> KeptGroups(const rich::Document& doc) {
   std::vector<std::string> groups;

@@ -20,6 +20,7 @@
 
 #include "../../programs/testsupport/shellrun.h"
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/filesupport.h"
 #include "platform/clipboard.h"
 #include "platform/richtext.h"
 #include "platform/winexport.h"
@@ -28,17 +29,10 @@
 
 namespace {
 
+using namespace browser_test;
+
 namespace fs = std::filesystem;
 namespace rich = plat::rich;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path Fixture(const char* name) { return fs::path(OUTPUTBROWSER_FIXTURES) / name; }
 
 // What the formats of a run or paragraph are, told in a line (for messages and comparisons).
 std::string Describe(const rich::CharFormat& f) {
