@@ -57,7 +57,7 @@ int WriteBomRows(std::FILE* file) {
   int number = 0;
   for (const BomRow& row : rows) {
     std::string line;
-    char cell[160];
+    char cell[256];  // room for every field whole: a row is never cut
     std::snprintf(cell, sizeof cell, "%-4d\t%-8s\t%-12s\t%-10s\t", ++number, row.reference, row.value, row.device);
     line += cell;
     for (const auto& parameter : row.parameters) {
