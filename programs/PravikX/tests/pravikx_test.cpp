@@ -365,9 +365,18 @@ TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
     std::size_t boxes = 0;
     transcript = Boxes();
     for (std::size_t at = transcript.find("box|"); at != std::string::npos; at = transcript.find("box|", at + 1)) ++boxes;
-    EXPECT_EQ(boxes, message[0] ? 1u : 0u) << transcript;
+    // The odd values also tell, as the file is read, of the NaN and the infinity and where the
+    // first lies.
+    const bool odd = std::string(file) == "odd.raw";
+    EXPECT_EQ(boxes, odd ? 2u : message[0] ? 1u : 0u) << transcript;
     if (message[0]) {
       EXPECT_NE(transcript.find(message), std::string::npos) << transcript;
+    }
+    if (odd) {
+      EXPECT_NE(transcript.find("contains 2 invalid or out of range numbers\\nthe first at line 16, point 1, variable "
+                                "V(OUT): \"nan\""),
+                std::string::npos)
+          << transcript;
     }
     Pixels p;
     ASSERT_TRUE(plat::testkit::ReadPng(png.string(), &p.width, &p.height, &p.data));

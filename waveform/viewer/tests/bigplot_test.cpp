@@ -358,7 +358,12 @@ TEST_F(BigPlotTest, AFileCutShortWhileItIsReadIsAReadError) {
     // (A text plot may also tell of the bytes past the new end it took for numbers.)
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "Cancel plotting in progress?");
-    EXPECT_EQ(boxes[1], "Error reading SPICE3 RAW data file:\n" + target);
+    // The failure, then where the file ends or is no longer whole.
+    const std::string head = "Error reading SPICE3 RAW data file:\n" + target + "\n";
+    EXPECT_EQ(boxes[1].substr(0, head.size()), head);
+    EXPECT_TRUE(boxes[1].find("the file ends at point") != std::string::npos ||
+                boxes[1].find("cut short while") != std::string::npos)
+        << boxes[1];
     EXPECT_EQ(FindDataVector("TIME", 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr);
     EXPECT_EQ(gDataVectorCount, 0);
     CloseStatusWindow();
