@@ -151,6 +151,12 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   points_ = points;
   done_ = 0;
   filled_ = 0;
+  nonFinite_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(firstMutex_);
+    firstRow_ = -1;
+    firstOffset_ = -1;
+  }
   positions_.assign(specs_.size(), -1);
   extremes_.clear();
   extremes_.resize(specs_.size());
@@ -311,8 +317,43 @@ bool ColumnSink::Flush() {
   return true;
 }
 
+void ColumnSink::CountNonFinite(const double* values, std::int64_t nRows, const ColumnSpec& spec,
+                                std::int64_t firstRow) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
+  const std::int64_t n = nRows * spec.width;
+  std::int64_t bad = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, values + i, 8);
+    bad += (bits & kExponent) == kExponent;
+  }
+  if (bad == 0) return;
+  nonFinite_ += bad;
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, values + i, 8);
+    if ((bits & kExponent) != kExponent) continue;
+    const std::int64_t row = firstRow + i / spec.width;
+    const int offset = spec.offset + static_cast<int>(i % spec.width);
+    std::lock_guard<std::mutex> lock(firstMutex_);
+    if (firstRow_ < 0 || row < firstRow_ || (row == firstRow_ && offset < firstOffset_)) {
+      firstRow_ = row;
+      firstOffset_ = offset;
+    }
+    return;
+  }
+}
+
+bool ColumnSink::FirstNonFinite(std::int64_t* row, int* offset) const {
+  std::lock_guard<std::mutex> lock(firstMutex_);
+  if (firstRow_ < 0) return false;
+  *row = firstRow_;
+  *offset = firstOffset_;
+  return true;
+}
+
 void ColumnSink::Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer,
-                      std::int64_t at) const {
+                      std::int64_t at, std::int64_t firstRow) {
   // One pass over the rows fills every column's stretch of the buffer. The rows are taken in
   // tiles small enough to stay in the cache while each column's share of the tile is copied,
   // so reads stay near and every column is written in order.
@@ -328,6 +369,8 @@ void ColumnSink::Turn(const unsigned char* rows, std::size_t rowBytes, std::int6
       } else {
         for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
       }
+      // Counted while the tile's values are still in the cache.
+      CountNonFinite(buffer + bufferAt_[k] + (at + r0) * s.width, r1 - r0, s, firstRow + r0);
     }
   }
 }
@@ -342,7 +385,7 @@ bool ColumnSink::Put(const unsigned char* rows, std::size_t rowBytes, std::int64
       if (!buffer_) return false;
     }
     std::int64_t take = std::min(nRows, flushRows_ - filled_);
-    Turn(rows, rowBytes, take, buffer_.get(), filled_);
+    Turn(rows, rowBytes, take, buffer_.get(), filled_, done_ + filled_);
     rows += static_cast<std::size_t>(take) * rowBytes;
     nRows -= take;
     filled_ += take;
@@ -416,7 +459,7 @@ ColumnSink::FileRows ColumnSink::PutFile(int fd, std::int64_t offset, std::size_
           fail(FileRows::ReadFailed);
           return;
         }
-        Turn(rows.get(), rowBytes, m, columns.get(), r);
+        Turn(rows.get(), rowBytes, m, columns.get(), r, first + r);
         if (extremesByPart) MakeExtremes(columns.get(), m, piece, r);
       }
       if (!extremesByPart) MakeExtremes(columns.get(), n, piece, 0);

@@ -3,9 +3,11 @@
 // a few megabytes are gathered each column's share is written at its place, so no value is sought
 // or read on its own and no file is passed over once per variable.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "data/blockextremes.h"
@@ -41,6 +43,11 @@ class ColumnSink {
   // The block extremes of a big real column, made as its values were written, once all the
   // points are put (the caller owns them); null for any other column.
   BlockExtremes* TakeExtremes(int column) { return extremes_[static_cast<std::size_t>(column)].Finish(); }
+  // The values put that are not finite numbers (NaN, infinities), counted as they pass through
+  // the cache on their way into the columns; and the first of them: its row and the index of its
+  // double within the row (false when there is none).
+  std::int64_t NonFinite() const { return nonFinite_.load(); }
+  bool FirstNonFinite(std::int64_t* row, int* offset) const;
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
   static std::int64_t RowsPerBlock(std::size_t rowBytes, std::size_t budget = 16u << 20);
 
@@ -51,6 +58,10 @@ class ColumnSink {
   // (Made by whoever writes the columns: in order, or a piece each as PutFile's threads write.)
   std::vector<BlockExtremesMaker> extremes_;
   std::int64_t points_ = 0;
+  std::atomic<std::int64_t> nonFinite_{0};
+  mutable std::mutex firstMutex_;  // (PutFile's threads note their firsts)
+  std::int64_t firstRow_ = -1;
+  int firstOffset_ = -1;
   // The stretches Begin reserved for the columns: one per lane, or one of the class file.
   std::vector<std::int64_t> laneStarts_, laneBytes_;
   // Descriptors of the sink's own to those stretches' files, for writes from helper threads, and
@@ -81,7 +92,11 @@ class ColumnSink {
   bool Flush();
   // Copies nRows rows into every column's stretch of buffer (laid out as bufferAt_ says), from
   // row `at` of the stretches on.
-  void Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer, std::int64_t at) const;
+  // firstRow is the row of the load that rows begins with; the values not finite are counted.
+  void Turn(const unsigned char* rows, std::size_t rowBytes, std::int64_t nRows, double* buffer, std::int64_t at,
+            std::int64_t firstRow);
+  // Notes nRows values of a column of that width just turned, from the load's row firstRow.
+  void CountNonFinite(const double* values, std::int64_t nRows, const ColumnSpec& spec, std::int64_t firstRow);
   // The block extremes of the rows of data's columns (laid out as bufferAt_ says): the next rows
   // in order, or those `at` rows into that piece of PutFile's when piece is one (0 on).
   void MakeExtremes(const double* data, std::int64_t rows, std::int64_t piece = -1, std::int64_t at = 0);

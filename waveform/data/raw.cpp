@@ -712,7 +712,18 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
                                 &failedAt, &firstInvalid);
       }
       if (binary && result == ValuesResult::Done) {
-        const long long bad = CountNonFiniteBinary(fileno(f), offset, endOffset - offset, plot, &firstInvalid);
+        // Columns count theirs as they are made; kept rows are looked at once more.
+        long long bad = 0;
+        std::int64_t row = 0;
+        int at = 0;
+        if (keepRows) {
+          bad = CountNonFiniteBinary(fileno(f), offset, endOffset - offset, plot, &firstInvalid);
+        } else if ((bad = sink.NonFinite()) > 0 && sink.FirstNonFinite(&row, &at)) {
+          const int valueDoubles = plot.complex ? 2 : 1;
+          firstInvalid.point = row;
+          firstInvalid.variable = at / valueDoubles;
+          firstInvalid.byte = offset + row * rowBytes + static_cast<std::int64_t>(at) * 8;
+        }
         invalid = static_cast<int>(std::min<long long>(invalid + bad, 0x7fffffff));
       }
       if (invalidPlace.empty() && invalid > invalidBefore && firstInvalid.byte >= 0)
