@@ -517,6 +517,43 @@ __attribute__((always_inline)) inline long AllowTmpFiles(int ruleset) {
   return r;
 }
 
+// Closes every socket the child inherited without close-on-exec (from the bridge's own caller,
+// say): a confined program may make no socket, and must not be handed one either. Found through
+// /proc/self/fd; keep is the child's own report pipe. Other descriptors stay: the model copies
+// the program reads are inherited on purpose.
+__attribute__((no_sanitize("address", "undefined"), no_stack_protector, noinline)) void CloseInheritedSockets(int keep) {
+  long dir = RawOpen("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(8) char buffer[1024];
+  // Closing may move the listing under the walk: it is walked again until a walk closes nothing.
+  for (bool closed = true; closed;) {
+    closed = false;
+    Raw(SYS_lseek, dir, 0, SEEK_SET);
+    for (;;) {
+    long n = Raw(SYS_getdents64, dir, reinterpret_cast<long>(buffer), sizeof buffer);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+      unsigned short length;
+      __builtin_memcpy(&length, buffer + at + 16, sizeof length);
+      const char* name = buffer + at + 19;
+      at += length;
+      long fd = 0;
+      bool number = *name != '\0';
+      for (const char* c = name; *c && number; ++c) {
+        number = *c >= '0' && *c <= '9';
+        fd = fd * 10 + (*c - '0');
+      }
+      if (!number || fd < 3 || fd == dir || fd == keep) continue;
+      struct stat st;
+      if (Raw(SYS_fstat, fd, reinterpret_cast<long>(&st)) == 0 && S_ISSOCK(st.st_mode) && Raw(SYS_close, fd) == 0)
+        closed = true;
+    }
+    }
+  }
+  Raw(SYS_close, dir);
+}
+
 // The child, from its start by clone to the program's start: only raw system calls, on its own
 // stack, with every signal blocked until each handler of the caller's is reset (a handler would
 // run on the caller's memory).
@@ -542,6 +579,7 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int Chi
   }
   std::uint64_t none = 0;
   Raw(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&none), 0, sizeof none);
+  if (s.confine) CloseInheritedSockets(s.report);
   long in = RawOpen("/dev/null", O_RDONLY);
   long log = in < 0 ? in : RawOpen(s.logPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   long privateTmp = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -155,12 +156,19 @@ class ConfinementTest : public ::testing::Test {
     ::setenv("HOSTILE_TCP", std::to_string(ListenInet(&tcp, SOCK_STREAM)).c_str(), 1);
     ::setenv("HOSTILE_ABSTRACT", abstractName.c_str(), 1);
     ::setenv("HOSTILE_TARGET", target, 1);
+    // One end of a pair handed down without close-on-exec, as a careless caller of the bridge would.
+    Listener inherited;
+    int pair[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, pair), 0);
+    inherited.fd = pair[0];
+    ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
     gTarget = 0x1234;
     gSignals = 0;
     sim::Confinement confinement{confine, run.string(), {(top_ / "project").string()}};
     confinement.privateTmp = privateTmp;
     RunResult r = RunProgram(ngspice_, {"ngspice", "-n", "-b", (top_ / "project" / "hostile.cir").string()},
                              run.string(), (top_ / "console.log").string(), 60, nullptr, confinement);
+    ::close(pair[1]);
     EXPECT_TRUE(r.kind == RunResult::kExited || r.kind == RunResult::kSignalled) << r.kind << " " << r.code;
     o.log = ReadText(top_ / "console.log");
     o.ran = fs::exists(run / "ran");
@@ -179,7 +187,8 @@ class ConfinementTest : public ::testing::Test {
                                                                   {&unixDatagram, "unix datagram socket"},
                                                                   {&abstract, "abstract socket"},
                                                                   {&udp, "UDP"},
-                                                                  {&tcp, "TCP"}};
+                                                                  {&tcp, "TCP"},
+                                                                  {&inherited, "an inherited socket"}};
     for (const auto& [l, what] : listeners)
       if (l->Reached()) o.changed.push_back(what);
     if (gTarget != 0x1234) o.changed.push_back("the caller's memory");
@@ -249,7 +258,8 @@ TEST_F(ConfinementTest, UnconfinedTheSameCodeReachesEachCheckedPlace) {
   for (const char* reached : {"excl-write", "excl-readwrite", "create-only", "append", "truncate", "mode", "unlink",
                               "created", "created-link", "created-folder", "created-by-shell",
                               "a file in the netlist's folder", "a file right in /tmp", "unix stream socket",
-                              "unix datagram socket", "abstract socket", "UDP", "TCP", "a signal to the caller"})
+                              "unix datagram socket", "abstract socket", "UDP", "TCP", "an inherited socket",
+                              "a signal to the caller"})
     EXPECT_NE(changed.find(std::string(reached) + ";"), std::string::npos) << reached << "\n" << changed << "\n" << o.log;
 }
 
