@@ -66,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string file = rest;
   // A long file: the rest again and again until past the first piece the browser reads.
-  if ((data[0] & 1) != 0 && !rest.empty())
+  // Its room is made once: growing it copy by copy cost more than the browser's reading.
+  if ((data[0] & 1) != 0 && !rest.empty()) {
+    file.reserve((1u << 20) + 2 * rest.size());
     while (file.size() <= (1u << 20)) file += rest;
+  }
   const std::string path = fuzz::WriteInput("input.out", reinterpret_cast<const uint8_t*>(file.data()), file.size());
   if (gApp->OpenDocumentFile(path.c_str()) != nullptr) {
     CBrowserDoc* doc = Document();

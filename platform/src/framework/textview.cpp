@@ -350,7 +350,11 @@ bool CTextBuffer::ReadPieces(long long budgetMs, std::string* error) {
   Impl& d = *m_impl;
   if (d.file == nullptr) return false;
   QsciScintilla* e = d.editor;
-  const size_t pieceSize = budgetMs == 0 ? kLoadPiece : kReadOnPiece;
+  // A file smaller than a piece gets a buffer of its own size and a byte more, so that its one read
+  // still comes up short and ends the loading: a piece's megabyte, made and cleared for every small
+  // file opened, cost more than reading the file.
+  const size_t fullPiece = budgetMs == 0 ? kLoadPiece : kReadOnPiece;
+  const size_t pieceSize = d.fileSize < fullPiece ? std::max<size_t>(d.fileSize + 1, 4096) : fullPiece;
   // A buffer of the other size goes at once; the one read into is made just before the reading,
   // so that it is not resident beside the text's room as that is made.
   if (d.piece.size() != pieceSize) std::vector<char>().swap(d.piece);
