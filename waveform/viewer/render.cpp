@@ -252,7 +252,10 @@ int WalkDenseColumn(const double* xs, const double* ys, int from, int to, const 
 int WalkColumnSpans(const double* xs, const double* ys, int from, int to, int* columnPoints, int* retry) {
   const AxisMapping& m = gAxisMapping;
   const double xMax = m.xMax;
-  auto inView = [&m](double x, double y) { return x >= m.xMin && x <= m.xMax && y >= m.yMin && y <= m.yMax; };
+  auto inView = [](double x, double y) {
+    const AxisMapping& view = gAxisMapping;
+    return x >= view.xMin && x <= view.xMax && y >= view.yMin && y <= view.yMax;
+  };
   int i = from;
   *retry = to + 1;
   while (i < to) {
