@@ -102,7 +102,7 @@ struct Reader {
       if (line.find('$') != std::string::npos && line != "foreach vezezu_plot $plots" && line != "setplot $vezezu_plot")
         std::abort();
       static const std::set<std::string> kWords = {"save", "run", "setplot", "set", "fourier", "echo", "foreach", "if",
-                                                   "unlet", "end", "write", "unset", "let", "op", "quit"};
+                                                   "unlet", "end", "write", "unset", "let", "op", "quit", "remzerovec"};
       if (!kWords.count(line.substr(0, line.find(' ')))) std::abort();
       return;
     }
