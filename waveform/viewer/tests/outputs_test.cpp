@@ -59,6 +59,27 @@ int CountPixels(const std::string& png, int which) {
 
 class OutputsTest : public StoreTest, public SeenLog {
  protected:
+  // The bounding box of the dark pixels of a PDF's first page, as fractions of the page (left,
+  // top, right, bottom), and the page's width over its height.
+  std::vector<double> InkBox(const std::string& pdf) {
+    Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + Path("page") + "' 2>&1");
+    std::string png;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("page", 0) == 0) png = e.path().string();
+    int w = 0, h = 0;
+    std::vector<COLORREF> px;
+    EXPECT_TRUE(plat::testkit::ReadPng(png, &w, &h, &px)) << png;
+    fs::remove(png);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        COLORREF c = px[static_cast<std::size_t>(y * w + x)];
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) > 600) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    return std::vector<double>{double(x0) / w, double(y0) / h, double(x1 + 1) / w, double(y1 + 1) / h,
+                               double(w) / h};
+  }
   void SetUp() override {
     StoreTest::SetUp();
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
@@ -391,26 +412,7 @@ TEST_F(OutputsTest, MetafilesAreDrawnByOtherPrograms) {
 TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   if (!Have("pdftoppm") || !Have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
   Plot();
-  // The bounding box of the dark pixels of the first page, as fractions of the page.
-  auto box = [&](const std::string& pdf) {
-    Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + pdf + "' '" + Path("page") + "' 2>&1");
-    std::string png;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().filename().string().rfind("page", 0) == 0) png = e.path().string();
-    int w = 0, h = 0;
-    std::vector<COLORREF> px;
-    EXPECT_TRUE(plat::testkit::ReadPng(png, &w, &h, &px)) << png;
-    fs::remove(png);
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        COLORREF c = px[static_cast<std::size_t>(y * w + x)];
-        if (GetRValue(c) + GetGValue(c) + GetBValue(c) > 600) continue;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-    return std::vector<double>{double(x0) / w, double(y0) / h, double(x1 + 1) / w, double(y1 + 1) / h,
-                               double(w) / h};
-  };
+
   // Pixels of the page strip [x0, x1) (fractions of the width) near pure blue (0), green (1) or red (2).
   auto colour = [&](const std::string& pdf, double x0, double x1, int which) {
     Shell("pdftoppm -r 60 -png -f 1 -l 1 '" + pdf + "' '" + Path("colours") + "' 2>&1");
@@ -434,7 +436,7 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   dialogs["Print"] = {"set 5 " + Path("landscape.pdf") + "; press IDOK"};
   Command(4105);
   ASSERT_TRUE(fs::exists(Path("landscape.pdf"))) << Seen();
-  std::vector<double> b = box(Path("landscape.pdf"));
+  std::vector<double> b = InkBox(Path("landscape.pdf"));
   EXPECT_GT(b[4], 1.0);  // wider than high
   EXPECT_GE(b[0], 0.045);
   EXPECT_LT(b[0], 0.15);
@@ -453,7 +455,7 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   dialogs["Print"] = {"set 5 " + Path("portrait.pdf") + "; set 4 1; press IDOK"};
   Command(4105);
   EXPECT_EQ(gPrinterPaperOrient, 1);
-  b = box(Path("portrait.pdf"));
+  b = InkBox(Path("portrait.pdf"));
   EXPECT_LT(b[4], 1.0);
   EXPECT_LE(b[3], 0.585);
   EXPECT_GT(b[3], 0.45);
@@ -464,7 +466,7 @@ TEST_F(OutputsTest, PrintedPageHoldsThePlotInsideItsMargins) {
   EXPECT_DOUBLE_EQ(gPageMargins[2], 0.3);
   dialogs["Print"] = {"set 5 " + Path("user.pdf") + "; press IDOK"};
   Command(4105);
-  b = box(Path("user.pdf"));
+  b = InkBox(Path("user.pdf"));
   EXPECT_GE(b[0], 0.195);
   EXPECT_LE(b[2], 0.805);
   EXPECT_GE(b[1], 0.295);
@@ -503,26 +505,13 @@ TEST_F(OutputsTest, MarginsSetBeforeTheFirstPrintAreUsedByIt) {
   dialogs["Print"] = {"set 5 " + Path("first.pdf") + "; press IDOK"};
   Command(4105);
   ASSERT_TRUE(fs::exists(Path("first.pdf"))) << Seen();
-  Shell("pdftoppm -r 40 -png -f 1 -l 1 '" + Path("first.pdf") + "' '" + Path("first") + "' 2>&1");
-  std::string png;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("first", 0) == 0 && e.path().extension() == ".png") png = e.path().string();
-  int w = 0, h = 0;
-  std::vector<COLORREF> px;
-  ASSERT_TRUE(plat::testkit::ReadPng(png, &w, &h, &px)) << png;
-  int x0 = w, y0 = h, x1 = -1, y1 = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = px[static_cast<std::size_t>(y * w + x)];
-      if (GetRValue(c) + GetGValue(c) + GetBValue(c) > 600) continue;
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
+  const std::vector<double> b = InkBox(Path("first.pdf"));
   // The ink keeps 5 % left, 20 % right, 15 % top and 25 % bottom of the page free.
-  EXPECT_GE(double(x0) / w, 0.045);
-  EXPECT_LE(double(x1 + 1) / w, 0.805);
-  EXPECT_GE(double(y0) / h, 0.145);
-  EXPECT_LE(double(y1 + 1) / h, 0.755);
-  EXPECT_GT(double(y1 + 1) / h, 0.65);  // and fills what they leave
+  EXPECT_GE(b[0], 0.045);
+  EXPECT_LE(b[2], 0.805);
+  EXPECT_GE(b[1], 0.145);
+  EXPECT_LE(b[3], 0.755);
+  EXPECT_GT(b[3], 0.65);  // and fills what they leave
   const double asked[4] = {0.05, 0.2, 0.15, 0.25};
   for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(gPageMargins[k], asked[k]) << k;
   EXPECT_EQ(wv::gPageMarginsUserSet, 1);
