@@ -7,7 +7,8 @@
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
 // pass over whole, into the bitmap and into the window (and in the window once more with every
 // trace walked in order on one thread), and in the window and the bitmap in "All data" mode, which
-// thins nothing. The times (best of the runs) are printed; the last two lines are
+// thins nothing; and two traces of noise over the whole plot in the window, in both modes. The
+// times (best of the runs; the CPU time of every thread where it says so) are printed; the last two lines are
 // "redraw_208MB_noisy_window_vs_column_loop <ratio>" and "redraw_208MB_window_vs_column_loop <ratio>".
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <time.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -98,6 +100,24 @@ double BestOf(int runs, F work) {
     auto t0 = std::chrono::steady_clock::now();
     work();
     best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
+  }
+  return best;
+}
+
+// The process's CPU time (every thread's) of the cheapest of the runs: work shared among helper
+// threads costs what it costs, however little of the wall time it takes.
+template <typename F>
+double BestCpuOf(int runs, F work) {
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
+  double best = 1e300;
+  for (int k = 0; k < runs; ++k) {
+    const double t0 = cpu();
+    work();
+    best = std::min(best, cpu() - t0);
   }
   return best;
 }
@@ -298,6 +318,7 @@ int main(int argc, char** argv) {
   ShowWindow(noisyWindow, SW_SHOW);
   PaintAndShow(noisyWindow);
   const double noisyWindowRedraw = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  const double noisyWindowCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
   gSplitWalk = 0;
   const double noisyWindowInOrder = BestOf(5, [&] { PaintAndShow(noisyWindow); });
   gSplitWalk = 1;
@@ -306,6 +327,23 @@ int main(int argc, char** argv) {
   PaintAndShow(noisyWindow);
   const double allDataWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
   const double allDataBitmap = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
+  gPlotOptions.plottingMode = 0;
+  // Two traces of noise alone, over the whole height of the plot (as a noise source's node shows
+  // in a plot of its own), in "Auto" mode: thinning passes over few of its points.
+  for (int i = 0; i < kPoints; ++i) {
+    a[i] = noise() + noise() + noise() + noise();
+    b[i] = noise() + noise() + noise() + noise();
+  }
+  DataVector* ev = AddDataVector(a.data(), kPoints, "V(E)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  DataVector* fv = AddDataVector(b.data(), kPoints, "V(F)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  PlotTwoTraces(ev, fv);
+  PaintAndShow(noisyWindow);
+  const double pureNoiseWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  const double pureNoiseCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
+  gPlotOptions.plottingMode = -1;
+  PaintAndShow(noisyWindow);
+  const double pureNoiseAllData = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  const double pureNoiseAllDataCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
   gPlotOptions.plottingMode = 0;
   DestroyWindow(noisyWindow);
 
@@ -328,6 +366,10 @@ int main(int argc, char** argv) {
               windowRedraw * 1e3);
   std::printf("redraw of two noisy traces in the window (paint and show) %.1f ms (goal 20 ms)\n",
               noisyWindowRedraw * 1e3);
+  std::printf("CPU time of that redraw, every thread's: %.1f ms\n", noisyWindowCpu * 1e3);
+  std::printf("redraw of two traces of noise over the whole plot in the window: \"Auto\" %.1f ms (CPU %.1f ms), "
+              "\"All data\" %.1f ms (CPU %.1f ms) (goal 20 ms)\n",
+              pureNoiseWindow * 1e3, pureNoiseCpu * 1e3, pureNoiseAllData * 1e3, pureNoiseAllDataCpu * 1e3);
   std::printf("the same walked in order on one thread: smooth %.1f ms, noisy %.1f ms\n", windowInOrder * 1e3,
               noisyWindowInOrder * 1e3);
   std::printf("redraw of two noisy traces in \"All data\" mode: plot bitmap %.1f ms, window %.1f ms (goal 20 ms)\n",

@@ -19,6 +19,7 @@
 #include "viewer/quietrun.h"
 #include "viewer/render.h"
 #include "viewer/splitwalk.h"
+#include "viewer/thinspans.h"
 #include "viewer/tests/render_support.h"
 #include "viewer/traces.h"
 
@@ -1066,6 +1067,75 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
   }
   EXPECT_EQ(pictures, 20);
   EXPECT_GT(spans, 5000) << "the dense columns were drawn from their extremes";
+}
+
+// Thin, the columns of loud noise are drawn from the points near their extremes: the pictures are
+// those of the walk over every point, for noise over the whole plot, over ten pixels and over two
+// (where most points are passed over), saw teeth whose steps are about a pixel, with heavy tails, flat runs inside the noise (the first
+// point drawn in a column comes late, a column's extremes are passed over), values that are no
+// number, a spike off the plot, and at zooms down to a few points a column.
+TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
+  ClearPlot();
+  Noise noise(11);
+  std::vector<double> t(kPoints), loud(kPoints), tailed(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    t[i] = i * 1e-9;
+    // Noise, and saw teeth whose steps are about a pixel: walks from two states stay apart there.
+    const int part = i / 37000 % 4;
+    const int tooth = 150 + i / 3700 % 7 * 60;
+    loud[i] = part == 3 ? 0.8 * (i % tooth) / tooth - 0.4 : (part == 0 ? 1 : part == 1 ? 0.03 : 0.006) * noise();
+    const double u = noise();
+    tailed[i] = i % 9000 < 400 ? 0.1 : 0.3 * std::sin(i * 3e-5) + 0.5 * u * u * u;
+  }
+  PlantHostileValues(loud, tailed, noise);
+  PlotTwoTraces(t, loud, tailed);
+  gPlotOptions.plottingMode = 1;
+  SetUpAndRedrawPlot();
+  const NamedView views[] = {
+      {"whole", 0, 0, 0, 0},
+      {"a tenth, Y around the noise", 1e-4, 1.4e-4, -1.1, 1.1},
+      {"Y cut through the noise", 0, 2e-4, -0.5, 0.5},
+      {"a few samples a column", 2.2e-4, 2.2e-4 + 3e-6, -1.1, 1.1},
+  };
+  struct Size {
+    int width, height;
+  } sizes[] = {{640, 480}, {1200, 700}, {1920, 1080}};
+  struct Pen {
+    const char* name;
+    int displayMode, device;
+  } pens[] = {{"screen", 0, OUTPUT_SCREEN}, {"picture", 1, OUTPUT_PICTURE}};
+  long long spans = 0;
+  for (const Size& size : sizes) {
+    HDC sized = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
+    HGDIOBJ replaced = SelectObject(sized, picture);
+    gXAxis.fixedLimits = 0;
+    gPlotTable[0].yAxis.fixedLimits = 0;
+    SetUpAndRedrawPlot();
+    for (const NamedView& v : views) {
+      if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
+      for (const Pen& pen : pens) {
+        gDisplayMode = pen.displayMode;
+        gSkipQuietRuns = 1;
+        gThinColumnSpansDrawn = 0;
+        const std::vector<COLORREF> fast = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        spans += gThinColumnSpansDrawn;
+        const long long counted = gPointsDrawn;
+        gSkipQuietRuns = 0;
+        const std::vector<COLORREF> slow = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        ASSERT_EQ(slow.size(), fast.size());
+        int background = 0;
+        for (COLORREF c : slow) background += c == slow[0];
+        EXPECT_EQ(PixelsApart(fast, slow), 0) << size.width << " x " << size.height << ", " << v.name << ", " << pen.name;
+        EXPECT_EQ(counted, gPointsDrawn) << v.name << ", " << pen.name << ": every point is counted once";
+        EXPECT_LT(background, size.width * size.height - 2000) << v.name << ", " << pen.name << ": traces drawn";
+      }
+    }
+    SelectObject(sized, replaced);
+    DeleteObject(picture);
+    DeleteDC(sized);
+  }
+  EXPECT_GT(spans, 3000) << "loud columns were drawn from their extremes";
 }
 
 // The extremes of a stretch of values, whole blocks taken by their extremes, are those of a look
