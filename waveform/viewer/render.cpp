@@ -799,14 +799,15 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
                           gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT &&
                           XRisingSummary(xs, ys, n);
     // Thin, the columns of a loud trace (noise over many pixels) are drawn from the points near
-    // their extremes, under the same conditions; its columns that cannot be are walked one by one
-    // (the split walk pays where most points are passed over).
+    // their extremes, under the same conditions. While most columns of the trace can be, one that
+    // cannot is walked alone; where most cannot, the split walk takes the stretch (it pays where
+    // most points are passed over).
     const bool thinSpanWalk = thin && plainRight && !gDashActive && !gPlotPen.dotted && gPlotPen.style == PS_SOLID &&
                               gPlotPen.width <= 1 &&
                               (gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE) && gDrawDC &&
                               GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT &&
                               XRisingSummary(xs, ys, n);
-    bool loud = false;  // columns of this trace were drawn from their extremes
+    long long loudColumns = 0, quietColumns = 0;  // of this trace, drawn from their extremes or not
     int thinSpanFrom = 0;  // no loud column starts before this point
     int spanFrom = 0;   // no column worth drawing from its extremes starts before this point
     int splitFrom = 0;  // no stretch long enough to split starts before this point
@@ -814,18 +815,20 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     for (int i = start + 1; i < n; ++i) {
       if (thinSpanWalk && !broken && i >= thinSpanFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         ThinSpanState s{lastDrawnY, skipped};
+        const long long before = gThinColumnSpansDrawn;
         const int end = WalkThinColumnSpans(xs, ys, i, n - 1, pixelY, &s, &columnPoints, &thinSpanFrom);
+        loudColumns += gThinColumnSpansDrawn - before;
+        if (thinSpanFrom < n) ++quietColumns;
         if (end > i) {
           CountPoints(end - i);
           lastDrawnY = s.lastDrawnY;
           skipped = s.skipped;
-          loud = true;
           if (gCancelPlotting) break;
           i = end - 1;
           continue;
         }
       }
-      if (splitWalk && !loud && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
+      if (splitWalk && loudColumns <= 8 * quietColumns && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         // (The last point is always drawn: the loop below takes it.)
         const int end = StretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);

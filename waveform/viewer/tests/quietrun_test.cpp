@@ -1071,9 +1071,10 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
 
 // Thin, the columns of loud noise are drawn from the points near their extremes: the pictures are
 // those of the walk over every point, for noise over the whole plot, over ten pixels and over two
-// (where most points are passed over), saw teeth whose steps are about a pixel, with heavy tails, flat runs inside the noise (the first
-// point drawn in a column comes late, a column's extremes are passed over), values that are no
-// number, a spike off the plot, and at zooms down to a few points a column.
+// (where most points are passed over, and the split walk takes over), saw teeth whose steps are
+// about a pixel, heavy tails, flat runs inside the noise (the first point drawn in a column comes
+// late, a column's extremes are passed over), values that are no number, a spike off the plot,
+// and at zooms down to a few points a column.
 TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
   ClearPlot();
   Noise noise(11);
@@ -1090,6 +1091,11 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
   PlantHostileValues(loud, tailed, noise);
   PlotTwoTraces(t, loud, tailed);
   gPlotOptions.plottingMode = 1;
+  // Where most columns are quiet the split walk takes the stretch, here in short pieces.
+  gSplitWalkMinPoints = 4096;
+  gSplitWalkPiece = 3000;
+  gSplitWalkWarmUp = 200;
+  gSplitWalkLoudPercent = 0;
   SetUpAndRedrawPlot();
   const NamedView views[] = {
       {"whole", 0, 0, 0, 0},
@@ -1105,6 +1111,7 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
     int displayMode, device;
   } pens[] = {{"screen", 0, OUTPUT_SCREEN}, {"picture", 1, OUTPUT_PICTURE}};
   long long spans = 0;
+  const long long pieces = gSplitWalkPieces;
   for (const Size& size : sizes) {
     HDC sized = CreateCompatibleDC(nullptr);
     HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
@@ -1136,6 +1143,7 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
     DeleteDC(sized);
   }
   EXPECT_GT(spans, 3000) << "loud columns were drawn from their extremes";
+  EXPECT_GT(gSplitWalkPieces, pieces) << "quiet stretches were split";
 }
 
 // The extremes of a stretch of values, whole blocks taken by their extremes, are those of a look
