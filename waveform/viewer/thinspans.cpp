@@ -20,6 +20,8 @@ constexpr int kMostNearExtremes = 64;
 // Points walked back from a point to find its state, at first (then four times as many each time
 // the walks do not meet).
 constexpr int kFirstReach = 16;
+// Walks from more states than this are not taken along: the walk reaches further back instead.
+constexpr int kMostStarts = 48;
 
 // Which point thin drawing drew last before a point, asked for points further and further on, from
 // a point known to be drawn. Far from the last point asked for, walks start a little before the
@@ -65,17 +67,38 @@ class LastDrawn {
   // The last point drawn before `c` where every walk from `s` reaches the same one, else -1.
   // Whatever was drawn before s, the first point drawn from s on is s or a point after it all of
   // whose points from s lie within a pixel of the last value drawn: within two pixels of each
-  // other (a hair more, for the rounding of the test). Each of those is walked on from.
+  // other (a hair more, for the rounding of the test). A walk from each of those is taken along,
+  // side by side, until they have drawn the same point last: from there on they are one.
   int Meet(int s, int c) const {
-    const int met = WalkFrom(s, s + 1, c);
-    double low = ys_[s], high = low;  // of the points from s up to k
-    for (int k = s + 1;; ++k) {
-      if (high - low > twoPixels_) return met;
-      if (k >= c) return -1;  // nothing from s up to c need have been drawn
-      if (WalkFrom(k, k + 1, c) != met) return -1;
-      low = std::min(low, ys_[k]);
-      high = std::max(high, ys_[k]);
+    int count = 1;
+    double low = ys_[s], high = low;  // of the points from s up to the last start
+    while (high - low <= twoPixels_) {
+      if (s + count >= c) return -1;  // nothing from s up to c need have been drawn
+      if (count == kMostStarts) return -1;
+      low = std::min(low, ys_[s + count]);
+      high = std::max(high, ys_[s + count]);
+      ++count;
     }
+    // (The last point taken lies more than two pixels from one before it: it is the last start.)
+    int last[kMostStarts];
+    double lastY[kMostStarts];
+    for (int k = 0; k < count; ++k) {
+      last[k] = s + k;
+      lastY[k] = ys_[s + k];
+    }
+    for (int j = s + 1; j < c; ++j) {
+      const double y = ys_[j];
+      const int started = std::min(count, j - s);  // the walks that start before j
+      for (int k = 0; k < started; ++k) {
+        if (std::fabs(y - lastY[k]) > pixelY_) {
+          last[k] = j;
+          lastY[k] = y;
+        }
+      }
+      if (started == count && std::all_of(last + 1, last + count, [&](int l) { return l == last[0]; }))
+        return WalkFrom(last[0], j + 1, c);
+    }
+    return -1;
   }
 
   const double* ys_;
@@ -84,16 +107,79 @@ class LastDrawn {
   double pixelY_, twoPixels_;
 };
 
+
+// The points of [from, to) of a trace whose Y may lie in an edge row of a column (above `above`,
+// or below `below`), handed to `take` a run at a time: whole blocks of the summary (of the trace's
+// values, or null) whose extremes reach neither are passed over. Stops when `take` returns false.
+template <typename Take>
+void ForEachNearEdge(const QuietSummary* summary, int from, int to, double above, double below,
+                     const Take& take) {
+  int k = from;
+  if (summary) {
+    const int wholeFrom = (k + kQuietBlock - 1) / kQuietBlock * kQuietBlock, wholeTo = to / kQuietBlock * kQuietBlock;
+    if (wholeFrom < wholeTo) {
+      if (!take(k, wholeFrom)) return;
+      for (int b = wholeFrom / kQuietBlock; b < wholeTo / kQuietBlock; ++b) {
+        // (Block extremes hold no NaN here: the column's span has none.)
+        if ((summary->yHigh[b] >= above || summary->yLow[b] <= below) && !take(b * kQuietBlock, (b + 1) * kQuietBlock))
+          return;
+      }
+      k = wholeTo;
+    }
+  }
+  take(k, to);
+}
+
+// The rows of the highest and lowest point drawn (or passed over just before one drawn) of the
+// column [first, end) (`first` drawn, its extremes from there `high` and `low`), from the points
+// within a pixel of the extremes: a point passed over is drawn when the point after it is, and a
+// point within a pixel of the last one drawn is passed over, so the highest point drawn lies
+// within a pixel of the column's highest point when that is not drawn itself. False when too many
+// points lie there, or the walk cannot settle their states (then the column is walked point by
+// point).
+bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, double high, double low,
+                      const QuietSummary* summary, LastDrawn* walk, std::vector<int>* near, int* topRow,
+                      int* bottomRow) {
+  const double topEdge = high - pixelY, bottomEdge = low + pixelY;
+  near->clear();
+  int nearTop = 0, nearBottom = 0;
+  ForEachNearEdge(summary, first + 1, end, topEdge, bottomEdge, [&](int a, int b) {
+    for (int k = a; k < b; ++k) {
+      const double y = ys[k];
+      if (y >= topEdge) {
+        near->push_back(k);
+        ++nearTop;
+      } else if (y <= bottomEdge) {
+        near->push_back(k);
+        ++nearBottom;
+      }
+    }
+    return nearTop <= kMostNearExtremes && nearBottom <= kMostNearExtremes;
+  });
+  if (nearTop > kMostNearExtremes || nearBottom > kMostNearExtremes) return false;
+  double topDrawn = ys[first], bottomDrawn = ys[first];
+  for (int c : *near) {
+    const int d = walk->Before(c);
+    if (d < 0) return false;
+    // Drawn, or passed over with the point after it (in the column) drawn.
+    const double lastY = ys[d];
+    if (std::fabs(ys[c] - lastY) > pixelY || (c + 1 < end && std::fabs(ys[c + 1] - lastY) > pixelY)) {
+      topDrawn = std::max(topDrawn, ys[c]);
+      bottomDrawn = std::min(bottomDrawn, ys[c]);
+    }
+  }
+  if (!(topDrawn >= topEdge) || !(bottomDrawn <= bottomEdge)) return false;
+  *topRow = DeviceRow(topDrawn);
+  *bottomRow = DeviceRow(bottomDrawn);
+  return true;
+}
+
 }  // namespace
 
 int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinSpanState* state,
                         int* columnPoints, int* retry) {
   const AxisMapping& m = gAxisMapping;
-  const double xMax = m.xMax;
-  auto inView = [](double x, double y) {
-    const AxisMapping& view = gAxisMapping;
-    return x >= view.xMin && x <= view.xMax && y >= view.yMin && y <= view.yMax;
-  };
+  const double xMax = m.xMax, twoPixels = 2 * pixelY * (1 + 1e-12);
   const QuietSummary* summary = gQuietSummary;
   if (summary && (summary->ys != ys || to > summary->n)) summary = nullptr;
   std::vector<int> near;  // the points of a column within a pixel of its extremes, in order
@@ -101,7 +187,7 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
   int i = from, lastVertex = -1;
   *retry = to + 1;
   while (i < to) {
-    if (!inView(xs[i], ys[i])) {
+    if (!(xs[i] >= m.xMin && xs[i] <= xMax)) {
       *retry = i + 1;
       break;
     }
@@ -110,91 +196,60 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
     // view is.
     const int end = RunEnd(xs, i + 1, to + 1, static_cast<long long>(i) + std::max(*columnPoints, 1),
                            [column, xMax](double x) { return x <= xMax && DeviceColumn(x) == column; });
-    double low = 0, high = 0;
-    if (end > to || !inView(xs[end], ys[end]) || !SpanOfValues(gQuietSummary, ys, i, end, &low, &high) ||
-        !(low >= m.yMin && high <= m.yMax) || !(high - low > 4 * pixelY)) {
-      *retry = end;
-      break;
-    }
-    // The column's first point drawn, from the state it starts in.
+    *retry = end;  // unless the column is drawn
+    if (end > to || !(xs[end] <= xMax && ys[end] >= m.yMin && ys[end] <= m.yMax)) break;
+    // The column's first point drawn, from the state it starts in (every point inside the view:
+    // thin drawing passes over none outside it).
     int first = i;
-    while (first < end && first - i < kMostNearExtremes && std::fabs(ys[first] - state->lastDrawnY) <= pixelY) ++first;
-    // The points that may be its highest and lowest drawn: a point passed over is drawn when the
-    // point after it is, and a point within a pixel of the last one drawn is passed over, so the
-    // highest point drawn lies within a pixel of the column's highest point when that is not
-    // drawn itself (unless the last point drawn before it lies in an earlier column: then none of
-    // these may be drawn, and the column is walked point by point).
-    const double topEdge = high - pixelY, bottomEdge = low + pixelY;
-    near.clear();
-    int nearTop = 0, nearBottom = 0;
-    auto take = [&](int a, int b) {
-      for (int k = a; k < b; ++k) {
-        const double y = ys[k];
-        if (y >= topEdge) {
-          near.push_back(k);
-          ++nearTop;
-        } else if (y <= bottomEdge) {
-          near.push_back(k);
-          ++nearBottom;
-        }
-      }
-    };
-    auto tooMany = [&] { return nearTop > kMostNearExtremes || nearBottom > kMostNearExtremes; };
-    if (first < end && first - i < kMostNearExtremes) {
-      int k = first + 1;
-      if (summary) {
-        const int wholeFrom = (k + kQuietBlock - 1) / kQuietBlock * kQuietBlock;
-        const int wholeTo = end / kQuietBlock * kQuietBlock;
-        if (wholeFrom < wholeTo) {
-          take(k, wholeFrom);
-          for (int b = wholeFrom / kQuietBlock; b < wholeTo / kQuietBlock && !tooMany(); ++b) {
-            // (Block extremes hold no NaN here: the column's span has none.)
-            if (summary->yHigh[b] >= topEdge || summary->yLow[b] <= bottomEdge)
-              take(b * kQuietBlock, (b + 1) * kQuietBlock);
-          }
-          k = wholeTo;
-        }
-      }
-      if (!tooMany()) take(k, end);
+    for (; first < end && first - i < kMostNearExtremes; ++first) {
+      const double y = ys[first];
+      if (!(y >= m.yMin && y <= m.yMax) || std::fabs(y - state->lastDrawnY) > pixelY) break;
     }
-    int lastDrawn = -1;
-    double topDrawn = 0, bottomDrawn = 0;
-    if (first < end && first - i < kMostNearExtremes && !tooMany()) {
-      LastDrawn walk(ys, first, pixelY);
-      topDrawn = bottomDrawn = ys[first];
-      bool known = true;
-      for (int c : near) {
-        const int d = walk.Before(c);
-        if (d < 0) {
-          known = false;
-          break;
-        }
-        // Drawn, or passed over with the point after it (in the column) drawn.
-        const double lastY = ys[d];
-        if (std::fabs(ys[c] - lastY) > pixelY || (c + 1 < end && std::fabs(ys[c + 1] - lastY) > pixelY)) {
-          topDrawn = std::max(topDrawn, ys[c]);
-          bottomDrawn = std::min(bottomDrawn, ys[c]);
-        }
-      }
-      if (known) lastDrawn = walk.Before(end);
-    }
-    if (lastDrawn < 0 || !(topDrawn >= topEdge) || !(bottomDrawn <= bottomEdge)) {
-      *retry = end;
+    double low = 0, high = 0;
+    if (first == end || first - i == kMostNearExtremes || !SpanOfValues(gQuietSummary, ys, first, end, &low, &high) ||
+        !(low >= m.yMin && high <= m.yMax) || !(high - low > twoPixels))
       break;
-    }
+    // Lines are drawn to the column's first point drawn, then to the points drawn after it and
+    // the points passed over just before them: together they set every row from the highest of
+    // them to the lowest. The highest row holds the highest point from the first drawn on; a point
+    // of it is drawn or passed over just before one drawn where it lies more than two pixels from
+    // the point after it in the column (no last value lies within a pixel of both): then that is
+    // the highest row, whatever the walk's state. Likewise the lowest.
+    const int top = DeviceRow(high), bottom = DeviceRow(low), firstRow = DeviceRow(ys[first]);
+    bool topFound = firstRow == top, bottomFound = firstRow == bottom;
+    const double rowBelowTop = high - 2 * pixelY, rowAboveBottom = low + 2 * pixelY;
+    ForEachNearEdge(summary, first + 1, end - 1, topFound ? HUGE_VAL : rowBelowTop,
+                    bottomFound ? -HUGE_VAL : rowAboveBottom, [&](int a, int b) {
+                      for (int k = a; k < b; ++k) {
+                        const double y = ys[k];
+                        if (!(y >= rowBelowTop || y <= rowAboveBottom) || !(std::fabs(y - ys[k + 1]) > twoPixels)) continue;
+                        const int row = DeviceRow(y);
+                        topFound = topFound || row == top;
+                        bottomFound = bottomFound || row == bottom;
+                      }
+                      return !(topFound && bottomFound);
+                    });
+    int topRow = top, bottomRow = bottom;
+    LastDrawn walk(ys, first, pixelY);
+    if (!(topFound && bottomFound) && !DrawnExtremeRows(ys, first, end, pixelY, high, low, summary, &walk, &near,
+                                                        &topRow, &bottomRow))
+      break;
+    // Where the walk stands at the column's end: a point a little before it settles that.
+    const int lastDrawn = walk.Before(end);
+    if (lastDrawn < 0) break;
     // The point passed over before the first one drawn goes first: the one before it in this
     // column, or the one the column before left.
     const int before = first > i ? first - 1 : state->skipped;
     if (before >= 0) LineToDevice(DeviceColumn(xs[before]), DeviceRow(ys[before]));
-    const int firstRow = DeviceRow(ys[first]), top = DeviceRow(topDrawn), bottom = DeviceRow(bottomDrawn);
     const int lastRow = DeviceRow(ys[lastDrawn]);
     LineToDevice(column, firstRow);
-    if (top != firstRow) LineToDevice(column, top);
-    if (bottom != top) LineToDevice(column, bottom);
-    if (lastRow != bottom) LineToDevice(column, lastRow);
+    if (topRow != firstRow) LineToDevice(column, topRow);
+    if (bottomRow != topRow) LineToDevice(column, bottomRow);
+    if (lastRow != bottomRow) LineToDevice(column, lastRow);
     state->lastDrawnY = ys[lastDrawn];
     state->skipped = lastDrawn < end - 1 ? end - 1 : -1;
     *columnPoints = end - i;
+    *retry = to + 1;
     lastVertex = lastDrawn;
     ++gThinColumnSpansDrawn;
     i = end;

@@ -1071,7 +1071,7 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
 
 // Thin, the columns of loud noise are drawn from the points near their extremes: the pictures are
 // those of the walk over every point, for noise over the whole plot, over ten pixels and over two
-// (where most points are passed over, and the split walk takes over), saw teeth whose steps are
+// around a sine (where most points are passed over, and the split walk takes over), saw teeth whose steps are
 // about a pixel, heavy tails, flat runs inside the noise (the first point drawn in a column comes
 // late, a column's extremes are passed over), values that are no number, a spike off the plot,
 // and at zooms down to a few points a column.
@@ -1084,7 +1084,9 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
     // Noise, and saw teeth whose steps are about a pixel: walks from two states stay apart there.
     const int part = i / 37000 % 4;
     const int tooth = 150 + i / 3700 % 7 * 60;
-    loud[i] = part == 3 ? 0.8 * (i % tooth) / tooth - 0.4 : (part == 0 ? 1 : part == 1 ? 0.03 : 0.006) * noise();
+    loud[i] = part == 3   ? 0.8 * (i % tooth) / tooth - 0.4
+              : part == 2 ? 0.3 * std::sin(i * 1e-4) + 0.006 * noise()
+                          : (part == 0 ? 1 : 0.03) * noise();
     const double u = noise();
     tailed[i] = i % 9000 < 400 ? 0.1 : 0.3 * std::sin(i * 3e-5) + 0.5 * u * u * u;
   }
