@@ -4,7 +4,14 @@
 // gives, and each walk from the top selects exactly the marker, once for each one in the text,
 // before it says there are no more. The first byte of the input makes the file long (the rest
 // repeated past the first piece) and picks the walk.
+//
+// Every read is of a file of its own name. Opening the path of the document already open brings
+// that document forward without reading the file again (one window per file), so a fixed name
+// would compare and walk the text of an earlier input (or of the same input run again) in place of
+// the one just written.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "outputbrowser/browser.h"
@@ -12,6 +19,8 @@
 namespace {
 
 CBrowserApp* gApp = nullptr;
+unsigned long long gReads = 0;
+std::vector<std::string> gWritten;
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -28,6 +37,20 @@ size_t Count(const std::string& text, const std::string& marker) {
   size_t n = 0;
   for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + marker.size())) ++n;
   return n;
+}
+
+// Writes the file under a name no document has had: stem, a number, ".out".
+std::string WriteFresh(const char* stem, const std::string& file) {
+  const std::string path = fuzz::WriteInput(std::string(stem) + std::to_string(++gReads) + ".out",
+                                            reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  gWritten.push_back(path);
+  return path;
+}
+
+// The files of the input before go when the next one starts (the last stays for a look at it).
+void RemoveWritten() {
+  for (const std::string& path : gWritten) std::remove(path.c_str());
+  gWritten.clear();
 }
 
 // Walks one kind of marker from the top until the browser says there are no more.
@@ -63,6 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::BeginInput(data, size);
+  RemoveWritten();
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string file = rest;
   // A long file: the rest again and again until past the first piece the browser reads.
@@ -71,21 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.reserve((1u << 20) + 2 * rest.size());
     while (file.size() <= (1u << 20)) file += rest;
   }
-  const std::string path = fuzz::WriteInput("input.out", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+  const std::string path = WriteFresh("input-", file);
   if (gApp->OpenDocumentFile(path.c_str()) != nullptr) {
     CBrowserDoc* doc = Document();
-    if (doc != nullptr && doc->GetView() != nullptr) {
+    Check(doc != nullptr && doc->GetPathName() == path, "the document is not the file just opened");
+    if (doc->GetView() != nullptr) {
       CBrowserView* view = doc->GetView();
       // Behind the first screen: a piece at a time, as the timer reads.
       while (doc->IsLoading()) doc->ContinueLoading(1 + (data[0] >> 1) * 4096u);
       const std::string inPieces = view->GetPlainText("\n");
       if (file.find('\0') == std::string::npos && file.find('\r') == std::string::npos && !doc->m_richText) {
         // Whole: the same file read at once.
-        const std::string again =
-            fuzz::WriteInput("whole.out", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+        const std::string again = WriteFresh("whole-", file);
         Check(gApp->OpenDocumentFile(again.c_str()) != nullptr, "the second read failed");
         doc = Document();
-        Check(doc != nullptr && doc->GetView() != nullptr, "no view after the second read");
+        Check(doc != nullptr && doc->GetPathName() == again, "the document is not the file just opened");
+        Check(doc->GetView() != nullptr, "no view after the second read");
         view = doc->GetView();
         doc->FinishLoading();
         Check(view->GetPlainText("\n") == inPieces, "reading in pieces gives another text");
