@@ -1,7 +1,8 @@
 // The output browser on a crafted listing: the file is opened as a document (a long one is shown
 // after its first piece and read on behind it, a piece at a time) and its error and warning
-// markers are walked as F9 and F10 do. Reading in pieces gives the text that reading it whole
-// gives, and each walk from the top selects exactly the marker, once for each one in the text,
+// markers are walked as F9 and F10 do. A plain listing read in pieces shows the file's bytes with
+// each line end made one '\n' (CR and LF included, a CR LF split between two pieces too) and the
+// text that reading it whole gives, and each walk from the top selects exactly the marker, once for each one in the text,
 // before it says there are no more. The first byte of the input makes the file long (the rest
 // repeated past the first piece) and picks the walk.
 //
@@ -51,6 +52,22 @@ std::string WriteFresh(const char* stem, const std::string& file) {
 void RemoveWritten() {
   for (const std::string& path : gWritten) std::remove(path.c_str());
   gWritten.clear();
+}
+
+// The text a plain listing shows: its bytes as they are, each line end (CR LF, a lone CR or LF)
+// one '\n', wherever the pieces it is read in happen to end.
+std::string ShownText(const std::string& file) {
+  std::string text;
+  text.reserve(file.size());
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (file[i] != '\r') {
+      text += file[i];
+      continue;
+    }
+    text += '\n';
+    if (i + 1 < file.size() && file[i + 1] == '\n') ++i;
+  }
+  return text;
 }
 
 // Walks one kind of marker from the top until the browser says there are no more.
@@ -104,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Behind the first screen: a piece at a time, as the timer reads.
       while (doc->IsLoading()) doc->ContinueLoading(1 + (data[0] >> 1) * 4096u);
       const std::string inPieces = view->GetPlainText("\n");
-      if (file.find('\0') == std::string::npos && file.find('\r') == std::string::npos && !doc->m_richText) {
+      if (!doc->m_richText) {
+        Check(inPieces == ShownText(file), "the text shown is not the file's");
         // Whole: the same file read at once.
         const std::string again = WriteFresh("whole-", file);
         Check(gApp->OpenDocumentFile(again.c_str()) != nullptr, "the second read failed");
