@@ -2,9 +2,9 @@
 // after its first piece and read on behind it, a piece at a time) and its error and warning
 // markers are walked as F9 and F10 do. A plain listing read in pieces shows the file's bytes with
 // each line end made one '\n' (CR and LF included, a CR LF split between two pieces too) and the
-// text that reading it whole gives, and each walk from the top selects exactly the marker, once for each one in the text,
-// before it says there are no more. The first byte of the input makes the file long (the rest
-// repeated past the first piece) and picks the walk.
+// text that reading it whole gives, and each walk from the top selects exactly the marker, once
+// for each one in the text, before it says there are no more. The first byte of the input makes
+// the file long (the rest repeated past the first piece) and picks the walk.
 //
 // Every read is of a file of its own name. Opening the path of the document already open brings
 // that document forward without reading the file again (one window per file), so a fixed name
@@ -12,7 +12,6 @@
 // the one just written.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "fuzz_support.h"
 #include "outputbrowser/browser.h"
@@ -20,8 +19,8 @@
 namespace {
 
 CBrowserApp* gApp = nullptr;
-unsigned long long gReads = 0;
-std::vector<std::string> gWritten;
+unsigned long long gReads = 0;    // the files written so far, each numbered
+unsigned long long gRemoved = 0;  // the files up to this number are removed
 
 void Check(bool condition, const char* what) {
   if (condition) return;
@@ -40,18 +39,22 @@ size_t Count(const std::string& text, const std::string& marker) {
   return n;
 }
 
+const char* const kStems[] = {"input-", "whole-"};
+
+std::string FileName(const char* stem, unsigned long long number) {
+  return std::string(stem) + std::to_string(number) + ".out";
+}
+
 // Writes the file under a name no document has had: stem, a number, ".out".
 std::string WriteFresh(const char* stem, const std::string& file) {
-  const std::string path = fuzz::WriteInput(std::string(stem) + std::to_string(++gReads) + ".out",
-                                            reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  gWritten.push_back(path);
-  return path;
+  return fuzz::WriteInput(FileName(stem, ++gReads), reinterpret_cast<const uint8_t*>(file.data()), file.size());
 }
 
 // The files of the input before go when the next one starts (the last stays for a look at it).
+// Nothing but the numbers is kept from one input to the next.
 void RemoveWritten() {
-  for (const std::string& path : gWritten) std::remove(path.c_str());
-  gWritten.clear();
+  for (; gRemoved < gReads; ++gRemoved)
+    for (const char* stem : kStems) std::remove((fuzz::ScratchFolder() + "/" + FileName(stem, gRemoved + 1)).c_str());
 }
 
 // The text a plain listing shows: its bytes as they are, each line end (CR LF, a lone CR or LF)
