@@ -1130,6 +1130,32 @@ TEST_F(BrowserDocuments, LineEndsAtThePieceBoundaryOfALongListingBecomeOneLineEn
   }
 }
 
+TEST_F(BrowserDocuments, AListingOpenedAfterAnotherShowsItsOwnTextUnlessItIsTheOpenOne) {
+  // A long listing whose first piece ends in a carriage return, left while its rest is read: the
+  // short listing opened then shows its own bytes, nothing of the first one's line end or pieces.
+  constexpr size_t kPiece = 1u << 20;
+  fs::path first = dir_ / "first.out";
+  WriteFile(first, std::string(kPiece - 1, 'x') + "\r\nrest of the first\n");
+  ASSERT_NE(app_->OpenDocumentFile(first.c_str()), nullptr);
+  ASSERT_TRUE(Doc()->IsLoading());
+  fs::path second = dir_ / "second.out";
+  WriteFile(second, "second *ERROR*: here\n");
+  ASSERT_NE(app_->OpenDocumentFile(second.c_str()), nullptr);
+  EXPECT_FALSE(Doc()->IsLoading());
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "second *ERROR*: here\n");
+
+  // The open listing's own path is the document as it stands, its file not read again (one window
+  // per file); once another file was opened, the path is read anew.
+  WriteFile(second, "changed on disk\n");
+  ASSERT_EQ(app_->OpenDocumentFile(second.c_str()), Doc());
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "second *ERROR*: here\n");
+  ASSERT_NE(app_->OpenDocumentFile(first.c_str()), nullptr);
+  Doc()->FinishLoading();
+  ASSERT_NE(app_->OpenDocumentFile(second.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "changed on disk\n");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(BrowserDocuments, ALongListingShowsAtOnceAndF9FindsEveryMarkerWhileTheRestLoads) {
   // About 12 MB: error lines near the top, in the middle and on the very last line.
   std::string text = "first line\n*ERROR*: near the top\n";
