@@ -153,6 +153,22 @@ class QuietRunTest : public StoreTest {
     y.fixedLimits = 1;
     SetUpAndRedrawPlot();
   }
+  // Draws the plot into `sized` with the fast walks and then point by point: the same pixels,
+  // every point counted once, and traces drawn. `what` names the case.
+  void ExpectThePointByPointPicture(HDC sized, int width, int height, int device, const std::string& what) {
+    gSkipQuietRuns = 1;
+    const std::vector<COLORREF> fast = RenderPlotPixels(sized, width, height, device);
+    const long long counted = gPointsDrawn;
+    gSkipQuietRuns = 0;
+    const std::vector<COLORREF> slow = RenderPlotPixels(sized, width, height, device);
+    ASSERT_EQ(fast.size(), static_cast<std::size_t>(width) * height);
+    ASSERT_EQ(slow.size(), fast.size());
+    int background = 0;
+    for (COLORREF c : slow) background += c == slow[0];
+    EXPECT_EQ(PixelsApart(fast, slow), 0) << width << " x " << height << ", " << what;
+    EXPECT_EQ(counted, gPointsDrawn) << what << ": every point is counted once";
+    EXPECT_LT(background, width * height - 2000) << what << ": traces drawn";
+  }
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
@@ -1043,21 +1059,11 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
           gTraceItems[k]->lineType = pen.lineType;
         }
         gDisplayMode = pen.displayMode;
-        gSkipQuietRuns = 1;
         gColumnSpansDrawn = 0;
-        const std::vector<COLORREF> fast = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        ExpectThePointByPointPicture(sized, size.width, size.height, pen.device,
+                                     std::string(v.name) + ", " + pen.name);
         if (pen.width == 1 && pen.lineType == 1) spans += gColumnSpansDrawn;
         else EXPECT_EQ(gColumnSpansDrawn, 0) << v.name << ", " << pen.name;
-        const long long counted = gPointsDrawn;
-        gSkipQuietRuns = 0;
-        const std::vector<COLORREF> slow = RenderPlotPixels(sized, size.width, size.height, pen.device);
-        ASSERT_EQ(fast.size(), static_cast<std::size_t>(size.width) * size.height);
-        ASSERT_EQ(slow.size(), fast.size());
-        int background = 0;
-        for (COLORREF c : slow) background += c == slow[0];
-        EXPECT_EQ(PixelsApart(fast, slow), 0) << size.width << " x " << size.height << ", " << v.name << ", " << pen.name;
-        EXPECT_EQ(counted, gPointsDrawn) << v.name << ", " << pen.name << ": every point is counted once";
-        EXPECT_LT(background, size.width * size.height - 2000) << v.name << ", " << pen.name << ": traces drawn";
         ++pictures;
       }
     }
@@ -1125,19 +1131,10 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
       if (v.x1 != v.x2) Zoom(v.x1, v.x2, v.y1, v.y2);
       for (const Pen& pen : pens) {
         gDisplayMode = pen.displayMode;
-        gSkipQuietRuns = 1;
         gThinColumnSpansDrawn = 0;
-        const std::vector<COLORREF> fast = RenderPlotPixels(sized, size.width, size.height, pen.device);
+        ExpectThePointByPointPicture(sized, size.width, size.height, pen.device,
+                                     std::string(v.name) + ", " + pen.name);
         spans += gThinColumnSpansDrawn;
-        const long long counted = gPointsDrawn;
-        gSkipQuietRuns = 0;
-        const std::vector<COLORREF> slow = RenderPlotPixels(sized, size.width, size.height, pen.device);
-        ASSERT_EQ(slow.size(), fast.size());
-        int background = 0;
-        for (COLORREF c : slow) background += c == slow[0];
-        EXPECT_EQ(PixelsApart(fast, slow), 0) << size.width << " x " << size.height << ", " << v.name << ", " << pen.name;
-        EXPECT_EQ(counted, gPointsDrawn) << v.name << ", " << pen.name << ": every point is counted once";
-        EXPECT_LT(background, size.width * size.height - 2000) << v.name << ", " << pen.name << ": traces drawn";
       }
     }
     SelectObject(sized, replaced);
