@@ -92,6 +92,24 @@ int PixelsApart(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) 
   return apart;
 }
 
+// A bitmap of one size, selected into a memory device of its own while it lives.
+struct SizedPicture {
+  SizedPicture(int width, int height)
+      : dc(CreateCompatibleDC(nullptr)),
+        bitmap(CreateCompatibleBitmap(nullptr, width, height)),
+        replaced(SelectObject(dc, bitmap)) {}
+  ~SizedPicture() {
+    SelectObject(dc, replaced);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  SizedPicture(const SizedPicture&) = delete;
+  SizedPicture& operator=(const SizedPicture&) = delete;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ replaced;
+};
+
 class QuietRunTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -1043,9 +1061,8 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
   long long spans = 0;
   for (unsigned sizeIndex = 0; sizeIndex < std::size(sizes); ++sizeIndex) {
     const Size& size = sizes[sizeIndex];
-    HDC sized = CreateCompatibleDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
-    HGDIOBJ replaced = SelectObject(sized, picture);
+    const SizedPicture picture(size.width, size.height);
+    HDC sized = picture.dc;
     gXAxis.fixedLimits = 0;
     gPlotTable[0].yAxis.fixedLimits = 0;
     SetUpAndRedrawPlot();
@@ -1067,9 +1084,6 @@ TEST_F(QuietRunTest, AllDataPicturesEqualThoseOfTheWalkOverEveryPoint) {
         ++pictures;
       }
     }
-    SelectObject(sized, replaced);
-    DeleteObject(picture);
-    DeleteDC(sized);
   }
   EXPECT_EQ(pictures, 20);
   EXPECT_GT(spans, 5000) << "the dense columns were drawn from their extremes";
@@ -1121,9 +1135,8 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
   long long spans = 0;
   const long long pieces = gSplitWalkPieces;
   for (const Size& size : sizes) {
-    HDC sized = CreateCompatibleDC(nullptr);
-    HBITMAP picture = CreateCompatibleBitmap(nullptr, size.width, size.height);
-    HGDIOBJ replaced = SelectObject(sized, picture);
+    const SizedPicture picture(size.width, size.height);
+    HDC sized = picture.dc;
     gXAxis.fixedLimits = 0;
     gPlotTable[0].yAxis.fixedLimits = 0;
     SetUpAndRedrawPlot();
@@ -1137,9 +1150,6 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
         spans += gThinColumnSpansDrawn;
       }
     }
-    SelectObject(sized, replaced);
-    DeleteObject(picture);
-    DeleteDC(sized);
   }
   EXPECT_GT(spans, 3000) << "loud columns were drawn from their extremes";
   EXPECT_GT(gSplitWalkPieces, pieces) << "quiet stretches were split";
