@@ -828,7 +828,8 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
           continue;
         }
       }
-      if (splitWalk && loudColumns <= 8 * quietColumns && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
+      if (splitWalk && loudColumns <= 8 * quietColumns && !broken && i >= splitFrom &&
+          RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
         // (The last point is always drawn: the loop below takes it.)
         const int end = StretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);

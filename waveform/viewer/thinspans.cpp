@@ -32,10 +32,9 @@ class LastDrawn {
   LastDrawn(const double* ys, int drawn, double pixelY)
       : ys_(ys), at_(drawn + 1), last_(drawn), pixelY_(pixelY), twoPixels_(2 * pixelY * (1 + 1e-12)) {}
 
-  // The last point drawn before point `c` (never before one asked for already), or -1 when the
-  // walks did not meet (nothing is known from then on).
+  // The last point drawn before point `c` (never before one asked for already). Where walks from
+  // further and further back do not meet, the walk from the last point asked for settles it.
   int Before(int c) {
-    if (last_ < 0) return -1;
     for (long long reach = kFirstReach;; reach *= 4) {
       const long long s = c - reach;
       if (s <= at_ + kFirstReach) {
@@ -103,10 +102,9 @@ class LastDrawn {
 
   const double* ys_;
   int at_;    // the state before this point is known:
-  int last_;  // the last point drawn before it (-1: nothing is known)
+  int last_;  // the last point drawn before it
   double pixelY_, twoPixels_;
 };
-
 
 // The points of [from, to) of a trace whose Y may lie in an edge row of a column (above `above`,
 // or below `below`), handed to `take` a run at a time: whole blocks of the summary (of the trace's
@@ -135,8 +133,7 @@ void ForEachNearEdge(const QuietSummary* summary, int from, int to, double above
 // within a pixel of the extremes: a point passed over is drawn when the point after it is, and a
 // point within a pixel of the last one drawn is passed over, so the highest point drawn lies
 // within a pixel of the column's highest point when that is not drawn itself. False when too many
-// points lie there, or the walk cannot settle their states (then the column is walked point by
-// point).
+// points lie there, or none of them is drawn (then the column is walked point by point).
 bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, double high, double low,
                       const QuietSummary* summary, LastDrawn* walk, std::vector<int>* near, int* topRow,
                       int* bottomRow) {
@@ -160,7 +157,6 @@ bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, doubl
   double topDrawn = ys[first], bottomDrawn = ys[first];
   for (int c : *near) {
     const int d = walk->Before(c);
-    if (d < 0) return false;
     // Drawn, or passed over with the point after it (in the column) drawn.
     const double lastY = ys[d];
     if (std::fabs(ys[c] - lastY) > pixelY || (c + 1 < end && std::fabs(ys[c + 1] - lastY) > pixelY)) {
@@ -236,7 +232,6 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
       break;
     // Where the walk stands at the column's end: a point a little before it settles that.
     const int lastDrawn = walk.Before(end);
-    if (lastDrawn < 0) break;
     // The point passed over before the first one drawn goes first: the one before it in this
     // column, or the one the column before left.
     const int before = first > i ? first - 1 : state->skipped;

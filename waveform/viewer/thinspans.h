@@ -4,7 +4,8 @@
 // point drawn to its lowest. So only the points near the column's extremes need to be known as
 // drawn or not, and whether a point is drawn depends on the last point drawn before it only, which
 // a walk of a few points before it settles: from whatever state a walk starts there, all walks
-// meet at the first point they all draw.
+// meet at the first point they all draw. A point more than two pixels from the point after it
+// needs not even that: it is drawn, or passed over just before a point drawn, whatever the state.
 #pragma once
 
 // Where thin drawing stands before a point: the value of the last point drawn and the point passed
@@ -18,7 +19,8 @@ struct ThinSpanState {
 // for a thin solid pen drawn without a raster operation in device units, where X never falls, the
 // view has no clip limits and the pen stands on the last point drawn, inside the view. A column
 // is drawn so only when its points and the point after it lie inside the view and it is loud: its
-// points span several pixels, and few of them lie within a pixel of its extremes. Stops before the
+// points span more than two pixels, and a few of them tell its highest and lowest rows drawn
+// (points far from the point after them, or few points near its extremes). Stops before the
 // first column that is not (and sets *retry to the first point after it), or at `to` (a point
 // after the columns remains); returns the first point not drawn (`from` when none is), with the
 // state and the pen where the walk over every point leaves them. *columnPoints carries how many
