@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/appsupport.h"
 #include "outputbrowser/tests/filesupport.h"
 #include "../../programs/testsupport/pdfpage.h"
 #include "platform/richtext.h"
@@ -291,51 +292,9 @@ TEST(RichTextReader, EmbeddedObjectsAreKeptWholeAndWrittenBackUnchanged) {
 
 // ---- Documents through the real frame, document and view --------------------------------------
 
-class BrowserDocuments : public BrowserFiles {
+class BrowserDocuments : public BrowserApp {
  protected:
-  void SetUp() override {
-    BrowserFiles::SetUp();
-    fs::create_directories(dir_ / "config");
-    setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    // A bus folder of the test's own, closed to others as the programs require.
-    fs::create_directories(dir_ / "bus");
-    fs::permissions(dir_ / "bus", fs::perms::owner_all);
-    setenv("ORVANTIS_BUS_DIR", (dir_ / "bus").c_str(), 1);
-    plat::testkit::ClearTranscript();
-    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
-      if (r.kind == "file" && !answers_.empty()) {
-        std::string a = answers_.front();
-        answers_.erase(answers_.begin());
-        return a;
-      }
-      auto queue = dialogs_.find(r.caption);
-      if (r.kind == "dialog" && queue != dialogs_.end() && !queue->second.empty()) {
-        std::string a = queue->second.front();
-        queue->second.pop_front();
-        return a;
-      }
-      return std::nullopt;
-    });
-    app_ = std::make_unique<CBrowserApp>();
-    ASSERT_TRUE(app_->InitInstance());
-  }
-  void TearDown() override {
-    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
-    app_.reset();
-    plat::testkit::SetHook(nullptr);
-    BrowserFiles::TearDown();
-  }
-  CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const std::string& line : plat::testkit::Transcript())
-      if (line.rfind("box|", 0) == 0) out.push_back(line);
-    return out;
-  }
-  void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
-  std::unique_ptr<CBrowserApp> app_;
-  std::vector<std::string> answers_;
-  std::map<std::string, std::deque<std::string>> dialogs_;  // answers by dialog template
+  void SetUp() override { StartBrowser("lisdorn-", true); }
 };
 
 TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
@@ -352,14 +311,14 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
 
   // Save Copy As, MS-DOS text (the fifth entry of the Save As list).
-  answers_ = {(dir_ / "dos.txt").string() + " 6"};
+  files_ = {(dir_ / "dos.txt").string() + " 6"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   EXPECT_EQ(ReadFile(dir_ / "dos.txt"), "Line one\r\ncaf\x82\tend\r\nlast");
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
   EXPECT_EQ(Doc()->GetPathName(), listing.string());
 
   // Save As rich text: the document becomes rich text with its wrap.
-  answers_ = {(dir_ / "run.rtf").string() + " 1"};
+  files_ = {(dir_ / "run.rtf").string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, TRUE));
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_RTF);
   EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_TO_WINDOW);
@@ -378,7 +337,7 @@ TEST_F(BrowserDocuments, RichTextOpensWithItsFormatsAndReadsBackEqual) {
   ASSERT_EQ(rich::Read(ReadFile(Fixture("formats.rtf")), &expected), rich::ReadStatus::kOk);
   EXPECT_TRUE(Doc()->GetView()->GetRichText() == expected);
   fs::path copy = dir_ / "copy.rtf";
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   rich::Document written;
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
@@ -477,7 +436,7 @@ TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
   fs::path folder = dir_ / "folder.out";  // a folder where the file should go
   fs::create_directories(folder);
   WriteFile(folder / "inside.txt", "kept");
-  answers_ = {folder.string() + " 2"};
+  files_ = {folder.string() + " 2"};
   EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
   EXPECT_EQ(ReadFile(folder / "inside.txt"), "kept");
   EXPECT_EQ(Doc()->GetPathName(), listing.string());
@@ -2080,7 +2039,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   view->SetSel(0, -1);
   view->ModifySelectionCharFormats([](rich::CharFormat& f) { f.bold = true; });
   fs::path copy = dir_ / "copy.rtf";
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   const std::string saved = ReadFile(copy);
   EXPECT_NE(saved.find(kFirstObject), std::string::npos) << saved;
@@ -2095,7 +2054,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   // A placeholder the user cut into is no longer the object.
   view->SetSel(after - 3, after);
   view->ReplaceSel("");
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   dialogs_.clear();
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);
@@ -2164,7 +2123,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsItsStoredPicture) {
   shot = ShotOf(app_->m_pMainWnd->m_hWnd);
   EXPECT_EQ(count(shot, RGB(255, 0, 0)), 40 * 20);
   fs::path copy = dir_ / "pictures copy.rtf";
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   const std::string saved = ReadFile(copy);
   for (const std::string& group : groups) EXPECT_NE(saved.find(group), std::string::npos) << group.substr(0, 80);
@@ -2222,7 +2181,7 @@ TEST_F(BrowserDocuments, MetafilePicturesOfAnotherProgramShowAtTheirSize) {
     EXPECT_EQ(at(50, 75), RGB(0, 192, 0));
   }
   fs::path copy = dir_ / "metafiles copy.rtf";
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   const std::string saved = ReadFile(copy);
   for (const std::string& group : groups) EXPECT_NE(saved.find(group), std::string::npos) << group.substr(0, 80);
@@ -2281,7 +2240,7 @@ TEST_F(BrowserDocuments, PasteSpecialPastesTheChosenFormOfTheClipboard) {
   const Shot shot = ShotOf(app_->m_pMainWnd->m_hWnd);
   EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), RGB(0, 128, 255)), 300);
   fs::path copy = dir_ / "pasted.rtf";
-  answers_ = {copy.string() + " 1"};
+  files_ = {copy.string() + " 1"};
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   rich::Document written;
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/appsupport.h"
 #include "outputbrowser/tests/filesupport.h"
 #include "platform/richtext.h"
 #include "platform/testinput.h"
@@ -109,49 +110,9 @@ TEST(RichTextKeeping, WhatTheReaderLeavesOutIsNoted) {
   }
 }
 
-class KeepingDocuments : public ::testing::Test {
+class KeepingDocuments : public BrowserApp {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lisdorn-keep-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "bus");
-    fs::permissions(dir_ / "bus", fs::perms::owner_all);
-    setenv("ORVANTIS_OFFICE_COMMAND", (dir_ / "no-office").c_str(), 1);
-    setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    setenv("ORVANTIS_BUS_DIR", (dir_ / "bus").c_str(), 1);
-    ResetDocTypeTable();
-    plat::testkit::ClearTranscript();
-    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
-      auto queue = dialogs_.find(r.caption);
-      if (r.kind == "dialog" && queue != dialogs_.end() && !queue->second.empty()) {
-        std::string a = queue->second.front();
-        queue->second.pop_front();
-        return a;
-      }
-      if (r.kind == "box") {
-        boxes_.push_back(r.text);
-        if (!boxAnswers_.empty()) {
-          std::string a = boxAnswers_.front();
-          boxAnswers_.pop_front();
-          return a;
-        }
-      }
-      return std::nullopt;
-    });
-    app_ = std::make_unique<CBrowserApp>();
-    ASSERT_TRUE(app_->InitInstance());
-  }
-  void TearDown() override {
-    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
-    app_.reset();
-    plat::testkit::SetHook(nullptr);
-    unsetenv("ORVANTIS_OFFICE_COMMAND");
-    ResetDocTypeTable();
-    fs::remove_all(dir_);
-  }
-  CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
+  void SetUp() override { StartBrowser("lisdorn-keep-", true); }
   // How many pixels of the main window show the colour.
   long Pixels(COLORREF colour) {
     int width = 0, height = 0;
@@ -161,7 +122,6 @@ class KeepingDocuments : public ::testing::Test {
     DeleteObject(image);
     return static_cast<long>(std::count(pixels.begin(), pixels.end(), colour));
   }
-  void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
   CMainFrame* Frame() { return static_cast<CMainFrame*>(app_->m_pMainWnd); }
   // File > New, the type chosen by its place in the New dialog's list.
   void NewDocument(int entry) {
@@ -197,11 +157,6 @@ class KeepingDocuments : public ::testing::Test {
     ::GetWindowText(box, text, sizeof text);
     return text;
   }
-  std::unique_ptr<CBrowserApp> app_;
-  std::map<std::string, std::deque<std::string>> dialogs_;  // answers by dialog template
-  std::deque<std::string> boxAnswers_;
-  std::vector<std::string> boxes_;
-  fs::path dir_;
 };
 
 // A document LibreOffice wrote with three pictures (a red PNG, a JPEG and a green PNG, each as its

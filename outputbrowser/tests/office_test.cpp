@@ -20,6 +20,7 @@
 
 #include "../../programs/testsupport/shellrun.h"
 #include "outputbrowser/browser.h"
+#include "outputbrowser/tests/appsupport.h"
 #include "outputbrowser/tests/filesupport.h"
 #include "platform/clipboard.h"
 #include "platform/richtext.h"
@@ -122,39 +123,10 @@ PdfWords ReadWords(const fs::path& pdf, const fs::path& html) {
 
 // ---- The browser with a document of its own -----------------------------------------------------
 
-class OfficeExchange : public ::testing::Test {
+class OfficeExchange : public BrowserApp {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lisdorn-office-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    setenv("ORVANTIS_CONFIG_DIR", (dir_ / "config").c_str(), 1);
-    fs::create_directories(dir_ / "bus");
-    fs::permissions(dir_ / "bus", fs::perms::owner_all);
-    setenv("ORVANTIS_BUS_DIR", (dir_ / "bus").c_str(), 1);
-    plat::testkit::ClearTranscript();
-    plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
-      auto queue = dialogs_.find(r.caption);
-      if (r.kind == "dialog" && queue != dialogs_.end() && !queue->second.empty()) {
-        std::string a = queue->second.front();
-        queue->second.erase(queue->second.begin());
-        return a;
-      }
-      return std::nullopt;
-    });
-    app_ = std::make_unique<CBrowserApp>();
-    ASSERT_TRUE(app_->InitInstance());
-  }
-  void TearDown() override {
-    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) app_->m_pMainWnd->DestroyWindow();
-    app_.reset();
-    plat::testkit::SetHook(nullptr);
-    fs::remove_all(dir_);
-  }
-  CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
+  void SetUp() override { StartBrowser("lisdorn-office-", false); }
   CBrowserView* View() { return Doc()->GetView(); }
-  void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
   // A new paragraph at the end of the text; its text is selected.
   void AddParagraph(const std::string& text) {
     View()->SetSel(-1, -1);
@@ -177,12 +149,6 @@ class OfficeExchange : public ::testing::Test {
     note.twips = points * 20;
     View()->SendMessage(WM_NOTIFY, kFormatBarId, reinterpret_cast<LPARAM>(&note));
   }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const std::string& line : plat::testkit::Transcript())
-      if (line.rfind("box|", 0) == 0) out.push_back(line);
-    return out;
-  }
   // Runs LibreOffice on a file: converted to the format into the folder; the converted file.
   fs::path Convert(const fs::path& file, const std::string& format, const fs::path& folder) {
     fs::create_directories(folder);
@@ -192,9 +158,6 @@ class OfficeExchange : public ::testing::Test {
     std::string extension = format.substr(0, format.find(':'));
     return folder / (file.stem().string() + "." + extension);
   }
-  fs::path dir_;
-  std::unique_ptr<CBrowserApp> app_;
-  std::map<std::string, std::vector<std::string>> dialogs_;
 };
 
 // The sixteen colours of the colour commands, named as the words that show them.
