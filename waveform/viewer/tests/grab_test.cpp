@@ -75,19 +75,23 @@ struct Image {
 
 class Grab : public StoreTest {
  protected:
-  // A histogram with its yield and statistics lines over 300 values about 10.
-  void ShowHistogram() {
-    std::vector<double> values, index;
-    for (int k = 0; k < 300; ++k) {
-      values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
-      index.push_back(k);
-    }
-    DataVector* ix = AddDataVector(index.data(), 300, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
-    DataVector* v = AddDataVector(values.data(), 300, "RISE", 1, ANALYSIS_OTHER, 0, 0, ix, 0);
+  // The values, a vector over their index named `name`, made into the histogram of the plot.
+  void HistogramOf(const std::vector<double>& values, const char* name) {
+    std::vector<double> index(values.size());
+    for (std::size_t k = 0; k < index.size(); ++k) index[k] = static_cast<double>(k);
+    const int n = static_cast<int>(values.size());
+    DataVector* ix = AddDataVector(index.data(), n, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
+    DataVector* v = AddDataVector(values.data(), n, name, 1, ANALYSIS_OTHER, 0, 0, ix, 0);
     gAnalysisState[0] = ANALYSIS_OTHER;
     gDataSourceClass[0] = 1;
     ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-    ASSERT_EQ(BuildHistogram(), 1);
+    ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  }
+  // A histogram with its yield and statistics lines over 300 values about 10.
+  void ShowHistogram() {
+    std::vector<double> values;
+    for (int k = 0; k < 300; ++k) values.push_back(10 + std::sin(k * 1.7) * 2 + std::cos(k * 0.37));
+    ASSERT_NO_FATAL_FAILURE(HistogramOf(values, "RISE"));
     ComputeHistogramYield();
     gYieldShown = 1;
     SetHistogramInfoLines();
@@ -629,7 +633,7 @@ TEST_F(Grab, APaintDuringAChartSetUpWaitsForTheChart) {
 // Histogram > Options with a smaller bin size: the count axis is scaled to the new counts, so
 // the tallest bar reaches into the upper part of the frame as it did before.
 TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
-  std::vector<double> values, index;
+  std::vector<double> values;
   unsigned long long state = 7;
   for (int k = 0; k < 400; ++k) {
     double sum = 0;  // about normal: a sum of twelve uniform values
@@ -638,14 +642,8 @@ TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
       sum += static_cast<double>(state >> 11) / 9007199254740992.0;
     }
     values.push_back(10 + sum - 6);
-    index.push_back(k);
   }
-  DataVector* x = AddDataVector(index.data(), 400, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
-  DataVector* v = AddDataVector(values.data(), 400, "RISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
-  gAnalysisState[0] = ANALYSIS_OTHER;
-  gDataSourceClass[0] = 1;
-  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  ASSERT_NO_FATAL_FAILURE(HistogramOf(values, "RISE"));
   gPlotLoaded = 1;
   const double firstBin = gHistogram.binSize;
   for (double bin : {firstBin / 4, firstBin * 2}) {
@@ -675,18 +673,12 @@ TEST_F(Grab, HistogramOptionsRescaleTheCountAxis) {
 // and nothing is drawn right of the last. OK in the variable dialog with nothing selected leaves
 // the histogram as it was.
 TEST_F(Grab, HistogramFitIsDrawnWholeAndBinsKeepToTheData) {
-  std::vector<double> values, index;
+  std::vector<double> values;
   for (int k = 0; k < 2001; ++k) {
     const double u = std::fmod(k * 0.6180339887, 1.0) - 0.5;
     values.push_back(0.1 * std::sqrt(12.0) * u);  // spread evenly, deviation 0.1
-    index.push_back(k);
   }
-  DataVector* x = AddDataVector(index.data(), 2001, "INDEX", 1, ANALYSIS_OTHER, 0, 0, nullptr, 0);
-  DataVector* v = AddDataVector(values.data(), 2001, "NOISE", 1, ANALYSIS_OTHER, 0, 0, x, 0);
-  gAnalysisState[0] = ANALYSIS_OTHER;
-  gDataSourceClass[0] = 1;
-  ASSERT_NE(AddTrace(v, nullptr, -1), nullptr);
-  ASSERT_EQ(BuildHistogram(), 1) << boxes.All();
+  ASSERT_NO_FATAL_FAILURE(HistogramOf(values, "NOISE"));
   gPlotLoaded = 1;
   ASSERT_EQ(FitGaussian(window), 1);
   ASSERT_EQ(gTraceCount, 2);
