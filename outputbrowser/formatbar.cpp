@@ -465,8 +465,7 @@ LRESULT CFormatBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if ((id == kFontBoxId || id == kSizeBoxId) && code == CBN_CLOSEUP) {
       // Done with the box: the text takes the keyboard again (leaving the box sends its value).
-      if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetActiveView() != nullptr)
-        frame->GetActiveView()->SetFocus();
+      GiveKeyboardToText(this);
       return 0;
     }
     if (id == kSizeBoxId && code == CBN_KILLFOCUS) {

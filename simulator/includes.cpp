@@ -105,13 +105,12 @@ class Copier {
     }
     // What the file is, before a byte of it is read: a device would never end, a FIFO never begin.
     std::string why;
-    if (!CheckUserFile(fd, budget_, &why)) {
+    struct stat st;
+    if (!CheckUserFile(fd, budget_, &why, &st)) {
       ::close(fd);
       *problem = {why == "is no regular file" ? why : TooMuch(), name};
       return {};
     }
-    struct stat st;
-    ::fstat(fd, &st);
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
     auto done = copies_.find(key);
     if (done != copies_.end()) {

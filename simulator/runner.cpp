@@ -177,10 +177,10 @@ std::vector<std::pair<std::string, std::uint64_t>> ConfinementPaths(const std::s
   return rules;
 }
 
-// The Landlock domain for the program at path: returns the ruleset's descriptor, -1 with errno set
-// when it cannot be made, or -2 when the kernel has no Landlock. The right to the files of /tmp is
-// added by the child, as its /tmp may be its own.
-int MakeRuleset(const std::string& path, const Confinement& c) {
+// The Landlock domain of the paths' rules (ConfinementPaths): returns the ruleset's descriptor, -1
+// with errno set when it cannot be made, or -2 when the kernel has no Landlock. The right to the
+// files of /tmp is added by the child, as its /tmp may be its own.
+int MakeRuleset(const std::vector<std::pair<std::string, std::uint64_t>>& rules) {
   int abi = LandlockAbi();
   if (abi < 3) return -2;  // before ABI 3 a file that may be written may also be truncated
   LandlockRuleset attr{HandledAccess(abi), 0, 0};
@@ -195,7 +195,7 @@ int MakeRuleset(const std::string& path, const Confinement& c) {
   }
   int ruleset = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, size, 0));
   if (ruleset < 0) return -1;
-  for (const auto& [p, access] : ConfinementPaths(path, c)) {
+  for (const auto& [p, access] : rules) {
     if (!AddPathRule(ruleset, p, access, attr.fs)) {
       int e = errno;
       ::close(ruleset);
@@ -694,7 +694,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> tmpFolders, tmpParents;
   bool privateTmp = false;
   if (confinement.confine) {
-    ruleset = MakeRuleset(path, confinement);
+    // (The paths are found once: finding them reads the headers of the program's interpreters.)
+    const std::vector<std::pair<std::string, std::uint64_t>> rules = ConfinementPaths(path, confinement);
+    ruleset = MakeRuleset(rules);
     if (ruleset == -1) return {RunResult::kNotConfined, errno};
     filter = MakeSeccompFilter(path.c_str(), argv.data(), envp);
     if (!filter.Supported()) {
@@ -702,7 +704,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       return {RunResult::kNotConfined, ENOSYS};
     }
     std::vector<std::string> seen = {folder};
-    for (const auto& rule : ConfinementPaths(path, confinement)) seen.push_back(rule.first);
+    for (const auto& rule : rules) seen.push_back(rule.first);
     privateTmp = confinement.privateTmp && !gNoPrivateTmp.load() && TmpFolders(seen, &tmpFolders, &tmpParents);
   }
   std::vector<const char*> folders, parents;

@@ -15,7 +15,7 @@ std::string TooLarge(std::uint64_t maxBytes) {
   return "is larger than " + amount + ", the most the bridge reads";
 }
 
-bool CheckUserFile(int fd, std::uint64_t maxBytes, std::string* error) {
+bool CheckUserFile(int fd, std::uint64_t maxBytes, std::string* error, struct stat* info) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     *error = "is no regular file";
@@ -25,6 +25,7 @@ bool CheckUserFile(int fd, std::uint64_t maxBytes, std::string* error) {
     *error = TooLarge(maxBytes);
     return false;
   }
+  if (info != nullptr) *info = st;
   return true;
 }
 

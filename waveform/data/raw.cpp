@@ -381,10 +381,6 @@ struct ValuePlace {
   std::string found;  // the word found there, when there was one
 };
 
-// A value that is not a finite number (NaN or infinite) is counted among the invalid ones: the
-// simulator wrote no usable number there.
-bool Finite(double v) { return std::isfinite(v); }
-
 ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, const PlotState& plot,
                             ColumnSink& sink, Progress& progress, int* invalid, std::int64_t* endOffset,
                             long long* badIndex, ValuePlace* failed, ValuePlace* firstInvalid) {
@@ -405,6 +401,12 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
     at->point = point;
     at->variable = variable;
     at->found = word ? std::string(word, std::min<std::size_t>(length, 40)) : std::string();
+  };
+  // A value that is no number, or not a finite one (NaN or infinite), is counted among the invalid
+  // ones: the simulator wrote no usable number there. The first one's place is kept.
+  auto noteInvalid = [&](long long point, long long variable, const char* word, std::size_t length) {
+    if (*invalid == 0) place(firstInvalid, point, variable, word, length);
+    ++*invalid;
   };
   for (long long point = 0; point < plot.nPoints; ++point) {
     long long index = -1;
@@ -442,25 +444,14 @@ ValuesResult ReadTextValues(int fd, std::int64_t offset, std::int64_t fileSize, 
         } else {
           ok = false;
         }
-        if (!ok) {
-          if (*invalid == 0) place(firstInvalid, point, j, s, n);
-          ++*invalid;
-          re = im = 0;
-        } else if (!Finite(re) || !Finite(im)) {
-          if (*invalid == 0) place(firstInvalid, point, j, s, n);
-          ++*invalid;
-        }
+        if (!ok || !std::isfinite(re) || !std::isfinite(im)) noteInvalid(point, j, s, n);
+        if (!ok) re = im = 0;
         row[2 * j] = re;
         row[2 * j + 1] = im;
       } else {
-        if (!ParseDouble(s, n, &re)) {
-          if (*invalid == 0) place(firstInvalid, point, j, s, n);
-          ++*invalid;
-          re = 0;
-        } else if (!Finite(re)) {
-          if (*invalid == 0) place(firstInvalid, point, j, s, n);
-          ++*invalid;
-        }
+        const bool ok = ParseDouble(s, n, &re);
+        if (!ok || !std::isfinite(re)) noteInvalid(point, j, s, n);
+        if (!ok) re = 0;
         row[j] = re;
       }
     }

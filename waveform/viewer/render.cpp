@@ -169,14 +169,6 @@ void CountPoints(int k) {
   }
 }
 
-// What thin drawing carries from point to point: the last value drawn and the point passed over
-// last (drawn before the next line, -1 when none).
-struct ThinState {
-  double lastDrawnY;
-  int skipped;
-  int columnPoints;  // points in the dense column walked last (0 none yet)
-};
-
 // A dense trace has thousands of points in each device column. Where X never falls, the view
 // has no clip limits and the pen stands on a point inside the view, the points from `from` that
 // share its column are walked here with the drawing loop's very tests (all of their X lie in the
@@ -785,28 +777,24 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     const bool plainRight = gSkipQuietRuns && !a.xClip && !a.yClip && gPlotOptions.direction == 0 &&
                             gOutputDevice != OUTPUT_METAFILE;
     const double yMiddle = (m.yMin + m.yMax) / 2;  // as the clipping's region test computes it
-    const bool columnWalk = thin && plainRight && !gDashActive && !gPlotPen.dotted && XRisingSummary(xs, ys, n);
-    // A long stretch inside the view is walked by several threads; the lines they gather set the
-    // same pixels only for a thin solid pen on the screen, drawn without a raster operation.
-    const bool splitWalk = columnWalk && gOutputDevice == OUTPUT_SCREEN && gPlotPen.style == PS_SOLID &&
-                           gPlotPen.width <= 1 && gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN &&
-                           GetMapMode(gDrawDC) == MM_TEXT;
+    // The fast walks below hold for a trace whose X never falls, drawn with a plain pen.
+    const bool rising = plainRight && !gDashActive && !gPlotPen.dotted && XRisingSummary(xs, ys, n);
+    const bool columnWalk = thin && rising;
+    // Lines gathered or drawn from a column's extremes set the same pixels only for a thin solid
+    // pen drawn without a raster operation, in device units.
+    const bool thinSolidPen = rising && gPlotPen.style == PS_SOLID && gPlotPen.width <= 1 && gDrawDC &&
+                              GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT;
+    const bool onBitmap = gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE;
+    // A long stretch inside the view is walked by several threads (on the screen).
+    const bool splitWalk = columnWalk && thinSolidPen && gOutputDevice == OUTPUT_SCREEN;
     // Drawn with every point, the columns of a dense trace inside the view are drawn from their
-    // extremes; the lines set the same pixels only for a thin solid pen drawn without a raster
-    // operation, in device units, on a bitmap.
-    const bool spanWalk = !thin && plainRight && !gDashActive && !gPlotPen.dotted && gPlotPen.style == PS_SOLID &&
-                          gPlotPen.width <= 1 && (gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE) &&
-                          gDrawDC && GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT &&
-                          XRisingSummary(xs, ys, n);
+    // extremes, on a bitmap.
+    const bool spanWalk = !thin && rising && thinSolidPen && onBitmap;
     // Thin, the columns of a loud trace (noise over many pixels) are drawn from the points near
     // their extremes, under the same conditions. While most columns of the trace can be, one that
     // cannot is walked alone; where most cannot, the split walk takes the stretch (it pays where
     // most points are passed over).
-    const bool thinSpanWalk = thin && plainRight && !gDashActive && !gPlotPen.dotted && gPlotPen.style == PS_SOLID &&
-                              gPlotPen.width <= 1 &&
-                              (gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE) && gDrawDC &&
-                              GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT &&
-                              XRisingSummary(xs, ys, n);
+    const bool thinSpanWalk = columnWalk && thinSolidPen && onBitmap;
     long long loudColumns = 0, quietColumns = 0;  // of this trace, drawn from their extremes or not
     int thinSpanFrom = 0;  // no loud column starts before this point
     int spanFrom = 0;   // no column worth drawing from its extremes starts before this point
@@ -814,9 +802,10 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     int columnPoints = 0;  // points in the dense column walked last
     for (int i = start + 1; i < n; ++i) {
       if (thinSpanWalk && !broken && i >= thinSpanFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
-        ThinSpanState s{lastDrawnY, skipped};
+        ThinState s{lastDrawnY, skipped, columnPoints};
         const long long before = gThinColumnSpansDrawn;
-        const int end = WalkThinColumnSpans(xs, ys, i, n - 1, pixelY, &s, &columnPoints, &thinSpanFrom);
+        const int end = WalkThinColumnSpans(xs, ys, i, n - 1, pixelY, &s, &thinSpanFrom);
+        columnPoints = s.columnPoints;
         loudColumns += gThinColumnSpansDrawn - before;
         if (thinSpanFrom < n) ++quietColumns;
         if (end > i) {

@@ -172,8 +172,8 @@ bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, doubl
 
 }  // namespace
 
-int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinSpanState* state,
-                        int* columnPoints, int* retry) {
+int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinState* state,
+                        int* retry) {
   const AxisMapping& m = gAxisMapping;
   const double xMax = m.xMax, twoPixels = 2 * pixelY * (1 + 1e-12);
   const QuietSummary* summary = gQuietSummary;
@@ -190,7 +190,7 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
     const int column = DeviceColumn(xs[i]);
     // X rises, and so does its column: the column ends where the first X right of it or of the
     // view is.
-    const int end = RunEnd(xs, i + 1, to + 1, static_cast<long long>(i) + std::max(*columnPoints, 1),
+    const int end = RunEnd(xs, i + 1, to + 1, static_cast<long long>(i) + std::max(state->columnPoints, 1),
                            [column, xMax](double x) { return x <= xMax && DeviceColumn(x) == column; });
     *retry = end;  // unless the column is drawn
     if (end > to || !(xs[end] <= xMax && ys[end] >= m.yMin && ys[end] <= m.yMax)) break;
@@ -202,7 +202,7 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
       if (!(y >= m.yMin && y <= m.yMax) || std::fabs(y - state->lastDrawnY) > pixelY) break;
     }
     double low = 0, high = 0;
-    if (first == end || first - i == kMostNearExtremes || !SpanOfValues(gQuietSummary, ys, first, end, &low, &high) ||
+    if (first == end || first - i == kMostNearExtremes || !SpanOfValues(summary, ys, first, end, &low, &high) ||
         !(low >= m.yMin && high <= m.yMax) || !(high - low > twoPixels))
       break;
     // Lines are drawn to the column's first point drawn, then to the points drawn after it and
@@ -243,7 +243,7 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
     if (lastRow != bottomRow) LineToDevice(column, lastRow);
     state->lastDrawnY = ys[lastDrawn];
     state->skipped = lastDrawn < end - 1 ? end - 1 : -1;
-    *columnPoints = end - i;
+    state->columnPoints = end - i;
     *retry = to + 1;
     lastVertex = lastDrawn;
     ++gThinColumnSpansDrawn;

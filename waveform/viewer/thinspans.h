@@ -8,11 +8,12 @@
 // needs not even that: it is drawn, or passed over just before a point drawn, whatever the state.
 #pragma once
 
-// Where thin drawing stands before a point: the value of the last point drawn and the point passed
-// over last (drawn before the next line, -1 when none).
-struct ThinSpanState {
-  double lastDrawnY = 0;
-  int skipped = -1;
+// What thin drawing carries from point to point: the last value drawn and the point passed over
+// last (drawn before the next line, -1 when none).
+struct ThinState {
+  double lastDrawnY;
+  int skipped;
+  int columnPoints;  // points in the dense column walked last (0 none yet): a guess for the next one's end
 };
 
 // Draws the pixel columns of a trace from point `from` on as thin drawing with every point does,
@@ -23,10 +24,9 @@ struct ThinSpanState {
 // (points far from the point after them, or few points near its extremes). Stops before the
 // first column that is not (and sets *retry to the first point after it), or at `to` (a point
 // after the columns remains); returns the first point not drawn (`from` when none is), with the
-// state and the pen where the walk over every point leaves them. *columnPoints carries how many
-// points the column before had (a guess for the next one's end).
-int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinSpanState* state,
-                        int* columnPoints, int* retry);
+// state and the pen where the walk over every point leaves them.
+int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinState* state,
+                        int* retry);
 
 // How many pixel columns were drawn so (counted on, for tests).
 extern long long gThinColumnSpansDrawn;

@@ -685,10 +685,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
 
 namespace {
 
-// rect fitted into area less the margins the desktop's decorations add around a window.
-bool FitRectInto(RECT* rect, const QRect& area, const QMargins& decorations) {
-  const int left = area.left() + decorations.left(), top = area.top() + decorations.top();
-  const int right = area.right() + 1 - decorations.right(), bottom = area.bottom() + 1 - decorations.bottom();
+// rect fitted into area.
+bool FitRectInto(RECT* rect, const QRect& area) {
+  const int left = area.left(), top = area.top();
+  const int right = area.right() + 1, bottom = area.bottom() + 1;
   if (right <= left || bottom <= top) return false;
   const int width = std::clamp<int>(rect->right - rect->left, 1, right - left);
   const int height = std::clamp<int>(rect->bottom - rect->top, 1, bottom - top);
@@ -722,14 +722,14 @@ QRect UsableAreaFor(const RECT& rect) {
 BOOL FitRectToScreen(RECT* rect) {
   if (rect == nullptr) return FALSE;
   EnsureApplication();
-  return FitRectInto(rect, UsableAreaFor(*rect), QMargins()) ? TRUE : FALSE;
+  return FitRectInto(rect, UsableAreaFor(*rect)) ? TRUE : FALSE;
 }
 
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   if (!IsLive(hwnd) || wp == nullptr) return FALSE;
   RECT r = wp->rcNormalPosition;
   // The window's own rectangle is fitted; the desktop keeps its title bar and borders in view.
-  if (hwnd->frame->isWindow()) FitRectInto(&r, UsableAreaFor(r), QMargins());
+  if (hwnd->frame->isWindow()) FitRectToScreen(&r);
   if (IsZoomed(hwnd) || IsIconic(hwnd)) hwnd->frame->showNormal();
   MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   if (IsWindowVisible(hwnd) || wp->showCmd == SW_SHOWMAXIMIZED || wp->showCmd == SW_SHOWMINIMIZED)
