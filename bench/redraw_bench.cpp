@@ -8,8 +8,9 @@
 // pass over whole, into the bitmap and into the window (and in the window once more with every
 // trace walked in order on one thread), and in the window and the bitmap in "All data" mode, which
 // thins nothing; and two traces of noise over the whole plot in the window, in both modes. The
-// times (best of the runs; the CPU time of every thread where it says so) are printed; the last two lines are
-// "redraw_208MB_noisy_window_vs_column_loop <ratio>" and "redraw_208MB_window_vs_column_loop <ratio>".
+// times (best of the runs; the CPU time of every thread where it says so) are printed; the last
+// line is "redraw_208MB_noisy_window_worst_mode_ms <ms>", the slowest of the noisy redraws in the
+// window over both modes and both kinds of noise (goal 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -377,5 +378,7 @@ int main(int argc, char** argv) {
   std::printf("redraw_208MB_noisy_all_data_window_vs_column_loop %.3f\n", allDataWindow / loop);
   std::printf("redraw_208MB_noisy_window_vs_column_loop %.3f\n", noisyWindowRedraw / loop);
   std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
+  std::printf("redraw_208MB_noisy_window_worst_mode_ms %.1f\n",
+              1e3 * std::max({noisyWindowRedraw, allDataWindow, pureNoiseWindow, pureNoiseAllData}));
   return 0;
 }
