@@ -140,7 +140,8 @@ void ColumnSink::CloseFiles() {
   columnAt_.clear();
 }
 
-bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes) {
+bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes,
+                       bool countNonFinite) {
   if (writer_) {
     writer_->Stop();
     writer_.reset();
@@ -151,6 +152,7 @@ bool ColumnSink::Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_
   points_ = points;
   done_ = 0;
   filled_ = 0;
+  countNonFinite_ = countNonFinite;
   nonFinite_ = 0;
   {
     std::lock_guard<std::mutex> lock(firstMutex_);
@@ -317,30 +319,32 @@ bool ColumnSink::Flush() {
   return true;
 }
 
+std::int64_t CountNonFiniteValues(const void* p, std::int64_t n, std::int64_t* first) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
+  const unsigned char* bytes = static_cast<const unsigned char*>(p);
+  std::int64_t bad = 0;
+  *first = -1;
+  for (std::int64_t i = 0; i < n; ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes + i * 8, 8);
+    if ((bits & kExponent) != kExponent) continue;
+    if (bad++ == 0) *first = i;
+  }
+  return bad;
+}
+
 void ColumnSink::CountNonFinite(const double* values, std::int64_t nRows, const ColumnSpec& spec,
                                 std::int64_t firstRow) {
-  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
-  const std::int64_t n = nRows * spec.width;
-  std::int64_t bad = 0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    std::uint64_t bits;
-    std::memcpy(&bits, values + i, 8);
-    bad += (bits & kExponent) == kExponent;
-  }
+  std::int64_t first = -1;
+  const std::int64_t bad = CountNonFiniteValues(values, nRows * spec.width, &first);
   if (bad == 0) return;
   nonFinite_ += bad;
-  for (std::int64_t i = 0; i < n; ++i) {
-    std::uint64_t bits;
-    std::memcpy(&bits, values + i, 8);
-    if ((bits & kExponent) != kExponent) continue;
-    const std::int64_t row = firstRow + i / spec.width;
-    const int offset = spec.offset + static_cast<int>(i % spec.width);
-    std::lock_guard<std::mutex> lock(firstMutex_);
-    if (firstRow_ < 0 || row < firstRow_ || (row == firstRow_ && offset < firstOffset_)) {
-      firstRow_ = row;
-      firstOffset_ = offset;
-    }
-    return;
+  const std::int64_t row = firstRow + first / spec.width;
+  const int offset = spec.offset + static_cast<int>(first % spec.width);
+  std::lock_guard<std::mutex> lock(firstMutex_);
+  if (firstRow_ < 0 || row < firstRow_ || (row == firstRow_ && offset < firstOffset_)) {
+    firstRow_ = row;
+    firstOffset_ = offset;
   }
 }
 
@@ -370,7 +374,7 @@ void ColumnSink::Turn(const unsigned char* rows, std::size_t rowBytes, std::int6
         for (std::int64_t i = r0; i < r1; ++i, from += rowBytes, to += 2) std::memcpy(to, from, 16);
       }
       // Counted while the tile's values are still in the cache.
-      CountNonFinite(buffer + bufferAt_[k] + (at + r0) * s.width, r1 - r0, s, firstRow + r0);
+      if (countNonFinite_) CountNonFinite(buffer + bufferAt_[k] + (at + r0) * s.width, r1 - r0, s, firstRow + r0);
     }
   }
 }

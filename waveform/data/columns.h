@@ -25,8 +25,10 @@ class ColumnSink {
   ColumnSink& operator=(const ColumnSink&) = delete;
   // Reserves room in the store for every column of `points` points (in lanes of their own for a
   // big load of several columns, else in the class file); with extremes, the block extremes of
-  // the big real columns are made as they are written (TakeExtremes).
-  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes = false);
+  // the big real columns are made as they are written (TakeExtremes); with countNonFinite, the
+  // values that are not finite numbers are counted (NonFinite).
+  bool Begin(int dataClass, std::vector<ColumnSpec> specs, std::int64_t points, bool extremes = false,
+             bool countNonFinite = false);
   // Takes the next nRows rows; rowBytes apart, each row at least as long as the widest spec. The
   // rows may come in pieces of any size; all of them are in the store once the last of the points
   // is put.
@@ -44,8 +46,8 @@ class ColumnSink {
   // points are put (the caller owns them); null for any other column.
   BlockExtremes* TakeExtremes(int column) { return extremes_[static_cast<std::size_t>(column)].Finish(); }
   // The values put that are not finite numbers (NaN, infinities), counted as they pass through
-  // the cache on their way into the columns; and the first of them: its row and the index of its
-  // double within the row (false when there is none).
+  // the cache on their way into the columns when Begin asked for it; and the first of them: its row
+  // and the index of its double within the row (false when there is none).
   std::int64_t NonFinite() const { return nonFinite_.load(); }
   bool FirstNonFinite(std::int64_t* row, int* offset) const;
   // Rows per block that keep a block of rowBytes-long rows near the given byte budget.
@@ -58,6 +60,7 @@ class ColumnSink {
   // (Made by whoever writes the columns: in order, or a piece each as PutFile's threads write.)
   std::vector<BlockExtremesMaker> extremes_;
   std::int64_t points_ = 0;
+  bool countNonFinite_ = false;
   std::atomic<std::int64_t> nonFinite_{0};
   mutable std::mutex firstMutex_;  // (PutFile's threads note their firsts)
   std::int64_t firstRow_ = -1;
@@ -104,6 +107,10 @@ class ColumnSink {
   // says which column to write first.
   bool WriteColumns(const double* data, std::int64_t firstRow, std::int64_t rows, bool ownFiles, std::int64_t piece);
 };
+
+// How many of the n doubles at p (as a file holds them: any alignment) are not finite numbers
+// (NaN, infinities), and in *first the index of the first of them (-1 when there is none).
+std::int64_t CountNonFiniteValues(const void* p, std::int64_t n, std::int64_t* first);
 
 // Moves rows of rowWidth doubles, gathered from the start of a reader scratch file, into the
 // class file as the columns of specs; false when the scratch file cannot be read back or the

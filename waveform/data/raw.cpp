@@ -481,29 +481,18 @@ long long CountNonFiniteBinary(int fd, std::int64_t offset, std::int64_t bytes, 
   const std::int64_t rowBytes = plot.nVars * (plot.complex ? 16 : 8);
   const std::int64_t values = bytes / 8;
   constexpr std::int64_t kStretch = 1 << 17;  // values (1 MB) a stretch
-  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
   long long count = 0;
   for (std::int64_t at = 0; at < values; at += kStretch) {
     const std::int64_t n = std::min(kStretch, values - at);
     const unsigned char* p = map.data + at * 8;
     if (!Mapping::BringIn(p, static_cast<std::size_t>(n * 8)) || !Mapping::StillHolds(fd, offset, (at + n) * 8)) break;
-    long long here = 0;
-    for (std::int64_t k = 0; k < n; ++k) {
-      std::uint64_t bits;
-      std::memcpy(&bits, p + k * 8, 8);
-      here += (bits & kExponent) == kExponent;
-    }
+    std::int64_t k = -1;
+    const std::int64_t here = CountNonFiniteValues(p, n, &k);
     if (here > 0 && count == 0) {
-      for (std::int64_t k = 0; k < n; ++k) {
-        std::uint64_t bits;
-        std::memcpy(&bits, p + k * 8, 8);
-        if ((bits & kExponent) != kExponent) continue;
-        const std::int64_t byte = (at + k) * 8;
-        first->byte = offset + byte;
-        first->point = byte / rowBytes;
-        first->variable = byte % rowBytes / (plot.complex ? 16 : 8);
-        break;
-      }
+      const std::int64_t byte = (at + k) * 8;
+      first->byte = offset + byte;
+      first->point = byte / rowBytes;
+      first->variable = byte % rowBytes / (plot.complex ? 16 : 8);
     }
     count += here;
   }
@@ -683,7 +672,8 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       const std::vector<ColumnSpec> columns = PlotColumns(plot);
       const bool keepRows = binary && rowBytes > kTurnedRowBytes;
       ColumnSink sink;
-      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, !binary || rowBytes <= kAllColumnsRowBytes)) {
+      // (The text reader checks each value as it parses it; binary columns count theirs here.)
+      if (!keepRows && !sink.Begin(0, columns, plot.nPoints, !binary || rowBytes <= kAllColumnsRowBytes, binary)) {
         ShowViewerError(0, "%s", tx.noScratch);
         break;
       }
