@@ -486,8 +486,6 @@ void UpdateHierarchyMenu(HMENU menu) {
 }
 
 int CommandAllowedWhenViewOnly(int id) {
-  for (UINT editing : kEditingCommands)
-    if (static_cast<int>(editing) == id) return 0;
   for (UINT allowed : kViewOnlyCommands)
     if (static_cast<int>(allowed) == id) return 1;
   return 0;

@@ -268,11 +268,7 @@ int WalkColumnSpans(const double* xs, const double* ys, int from, int to, int* c
       break;
     }
     *columnPoints = end - i;
-    const int first = DeviceRow(ys[i]), top = DeviceRow(high), bottom = DeviceRow(low), last = DeviceRow(ys[end - 1]);
-    LineToDevice(column, first);
-    if (top != first) LineToDevice(column, top);
-    if (bottom != top) LineToDevice(column, bottom);
-    if (last != bottom) LineToDevice(column, last);
+    DrawColumnSpan(column, DeviceRow(ys[i]), DeviceRow(high), DeviceRow(low), DeviceRow(ys[end - 1]));
     ++gColumnSpansDrawn;
     i = end;
   }

@@ -172,6 +172,13 @@ bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, doubl
 
 }  // namespace
 
+void DrawColumnSpan(int column, int first, int top, int bottom, int last) {
+  LineToDevice(column, first);
+  if (top != first) LineToDevice(column, top);  // a line to where the pen stands draws nothing
+  if (bottom != top) LineToDevice(column, bottom);
+  if (last != bottom) LineToDevice(column, last);
+}
+
 int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinState* state,
                         int* retry) {
   const AxisMapping& m = gAxisMapping;
@@ -236,11 +243,7 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
     // column, or the one the column before left.
     const int before = first > i ? first - 1 : state->skipped;
     if (before >= 0) LineToDevice(DeviceColumn(xs[before]), DeviceRow(ys[before]));
-    const int lastRow = DeviceRow(ys[lastDrawn]);
-    LineToDevice(column, firstRow);
-    if (topRow != firstRow) LineToDevice(column, topRow);
-    if (bottomRow != topRow) LineToDevice(column, bottomRow);
-    if (lastRow != bottomRow) LineToDevice(column, lastRow);
+    DrawColumnSpan(column, firstRow, topRow, bottomRow, DeviceRow(ys[lastDrawn]));
     state->lastDrawnY = ys[lastDrawn];
     state->skipped = lastDrawn < end - 1 ? end - 1 : -1;
     state->columnPoints = end - i;

@@ -28,5 +28,10 @@ struct ThinState {
 int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, double pixelY, ThinState* state,
                         int* retry);
 
+// Lines from the pen along one pixel column to the rows of its first point, its highest, its lowest
+// and its last: the pixels every line between its points sets, where a line follows on from its
+// last point (each line leaves its end out, and the next one starts there).
+void DrawColumnSpan(int column, int first, int top, int bottom, int last);
+
 // How many pixel columns were drawn so (counted on, for tests).
 extern long long gThinColumnSpansDrawn;
