@@ -19,6 +19,14 @@
 
 namespace browser_test {
 
+// The boxes shown so far, as the transcript has them.
+inline std::vector<std::string> TranscriptBoxes() {
+  std::vector<std::string> out;
+  for (const std::string& line : plat::testkit::Transcript())
+    if (line.rfind("box|", 0) == 0) out.push_back(line);
+  return out;
+}
+
 class BrowserApp : public ::testing::Test {
  protected:
   // Starts the browser with a folder named from `stem`, the process and the test. Without the
@@ -66,13 +74,7 @@ class BrowserApp : public ::testing::Test {
   }
   CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
   void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
-  // The boxes shown so far, as the transcript has them.
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const std::string& line : plat::testkit::Transcript())
-      if (line.rfind("box|", 0) == 0) out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> Boxes() { return TranscriptBoxes(); }
 
   std::unique_ptr<CBrowserApp> app_;
   std::deque<std::string> files_;                           // answers to file dialogs, in turn

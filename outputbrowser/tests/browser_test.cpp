@@ -2062,14 +2062,6 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   EXPECT_EQ(ReadFile(copy).find(kFirstObject), std::string::npos);
 }
 
-// The groups of a document's embedded objects, in order.
-std::vector<std::string> ObjectGroups(const rich::Document& doc) {
-  std::vector<std::string> groups;
-  for (const rich::Paragraph& p : doc.paragraphs)
-    for (const rich::Run& r : p.runs)
-      if (!r.object.empty()) groups.push_back(r.object);
-  return groups;
-}
 
 // An embedded object shows the picture it keeps for showing (a PNG or a DIB here) at the size its
 // \picw and \pich give, as one character, and is written back byte for byte, also after a format

@@ -16,6 +16,7 @@
 
 #include "outputbrowser/browser.h"
 #include "outputbrowser/dialogs.h"
+#include "outputbrowser/tests/appsupport.h"
 #include "outputbrowser/tests/filesupport.h"
 #include "platform/resources.h"
 #include "platform/testkit.h"
@@ -103,12 +104,7 @@ class BrowserDialogs : public ::testing::Test {
   }
   CBrowserDoc* Doc() { return static_cast<CBrowserDoc*>(app_->Templates().front()->GetDocuments().front()); }
   void Command(UINT id) { app_->m_pMainWnd->SendMessage(WM_COMMAND, id, 0); }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const std::string& line : plat::testkit::Transcript())
-      if (line.rfind("box|", 0) == 0) out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> Boxes() { return TranscriptBoxes(); }
   std::string Help(const char* anchor) { return (dir_ / "program" / "LISDORN.html").string() + "#" + anchor; }
 
   fs::path dir_;

@@ -1,9 +1,13 @@
-// Files of the output browser's tests: whole reads and writes, and the fixtures folder.
+// Files of the output browser's tests: whole reads and writes, the fixtures folder, and the
+// groups a rich-text file keeps whole.
 #pragma once
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/richtext.h"
 
 namespace browser_test {
 
@@ -19,5 +23,14 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 }
 
 inline std::filesystem::path Fixture(const char* name) { return std::filesystem::path(OUTPUTBROWSER_FIXTURES) / name; }
+
+// The groups of a document's embedded objects and pictures, in order.
+inline std::vector<std::string> ObjectGroups(const plat::rich::Document& doc) {
+  std::vector<std::string> groups;
+  for (const plat::rich::Paragraph& p : doc.paragraphs)
+    for (const plat::rich::Run& r : p.runs)
+      if (!r.object.empty()) groups.push_back(r.object);
+  return groups;
+}
 
 }  // namespace browser_test

@@ -30,13 +30,6 @@ using namespace browser_test;
 namespace fs = std::filesystem;
 namespace rich = plat::rich;
 
-std::vector<std::string> KeptGroups(const rich::Document& doc) {
-  std::vector<std::string> groups;
-  for (const rich::Paragraph& p : doc.paragraphs)
-    for (const rich::Run& r : p.runs)
-      if (!r.object.empty()) groups.push_back(r.object);
-  return groups;
-}
 
 // A PNG of 2 × 1 pixels as hex, for pictures written by hand.
 constexpr char kTinyPng[] =
@@ -56,7 +49,7 @@ TEST(RichTextKeeping, PicturesInTheTextAreKeptWholeAndShownAtTheirSize) {
                             "e\\par}";
   rich::Document doc;
   ASSERT_EQ(rich::Read(bytes, &doc), rich::ReadStatus::kOk);
-  const std::vector<std::string> groups = KeptGroups(doc);
+  const std::vector<std::string> groups = ObjectGroups(doc);
   ASSERT_EQ(groups, (std::vector<std::string>{plain, newer, alone, shape}));
   const std::string p = rich::kObjectPlaceholder;
   EXPECT_EQ(doc.PlainText(), "a" + p + "b" + p + "c" + p + "d" + p + "e");
@@ -87,7 +80,7 @@ TEST(RichTextKeeping, PicturesInTheTextAreKeptWholeAndShownAtTheirSize) {
   for (const std::string& g : groups) EXPECT_NE(written.find(g), std::string::npos) << g.substr(0, 40);
   rich::Document again;
   ASSERT_EQ(rich::Read(written, &again), rich::ReadStatus::kOk);
-  EXPECT_EQ(KeptGroups(again), groups);
+  EXPECT_EQ(ObjectGroups(again), groups);
 }
 
 TEST(RichTextKeeping, WhatTheReaderLeavesOutIsNoted) {
@@ -167,7 +160,7 @@ TEST_F(KeepingDocuments, PicturesLibreOfficeWroteShowAndAreSavedByteForByte) {
   fs::copy_file(Fixture("libreoffice-pictures.rtf"), file);
   rich::Document original;
   ASSERT_EQ(rich::Read(ReadFile(file), &original), rich::ReadStatus::kOk);
-  const std::vector<std::string> groups = KeptGroups(original);
+  const std::vector<std::string> groups = ObjectGroups(original);
   ASSERT_EQ(groups.size(), 3u);
   for (const std::string& g : groups) {
     EXPECT_EQ(g.rfind("{\\*\\shppict", 0), 0u);
@@ -190,7 +183,7 @@ TEST_F(KeepingDocuments, PicturesLibreOfficeWroteShowAndAreSavedByteForByte) {
   for (const std::string& g : groups) EXPECT_NE(saved.find(g), std::string::npos) << g.substr(0, 80);
   rich::Document written;
   ASSERT_EQ(rich::Read(saved, &written), rich::ReadStatus::kOk);
-  EXPECT_EQ(KeptGroups(written), groups);
+  EXPECT_EQ(ObjectGroups(written), groups);
   EXPECT_EQ(written.PlainText("|"), "XBefore " + p + " between " + p + " after.|Second line " + p + " end.");
 }
 
@@ -203,7 +196,7 @@ TEST_F(KeepingDocuments, ASaveNamesWhatCannotBeKeptBeforeWriting) {
   const std::string before = ReadFile(file);
   rich::Document original;
   ASSERT_EQ(rich::Read(before, &original), rich::ReadStatus::kOk);
-  const std::vector<std::string> groups = KeptGroups(original);
+  const std::vector<std::string> groups = ObjectGroups(original);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].rfind("{\\pict\\pngblip", 0), 0u);
 
