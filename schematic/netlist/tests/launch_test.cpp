@@ -137,10 +137,10 @@ TEST_F(LaunchTest, EachEngineStartsItsCommandLine) {
   gLtspiceBatchMode = 1;
   SelectSimulatorProgram();
   RunSimulation(0);
+  // Both start detached, so the viewer's line may come first.
   auto log = Log(lines + 2);
   ASSERT_EQ(log.size(), lines + 2);
-  EXPECT_EQ(log[lines], "ltspice|" + cir + "|-b|-ascii");
-  EXPECT_EQ(log[lines + 1], "PravikX|" + In("rc.LOG"));
+  EXPECT_EQ(Sorted({log[lines], log[lines + 1]}), Sorted({"ltspice|" + cir + "|-b|-ascii", "PravikX|" + In("rc.LOG")}));
 }
 
 TEST_F(LaunchTest, ParallelRunsAreNumberedAndListed) {
