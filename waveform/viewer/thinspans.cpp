@@ -106,26 +106,30 @@ class LastDrawn {
   double pixelY_, twoPixels_;
 };
 
-// The points of [from, to) of a trace whose Y may lie in an edge row of a column (above `above`,
-// or below `below`), handed to `take` a run at a time: whole blocks of the summary (of the trace's
-// values, or null) whose extremes reach neither are passed over. Stops when `take` returns false.
-template <typename Take>
-void ForEachNearEdge(const QuietSummary* summary, int from, int to, double above, double below,
-                     const Take& take) {
+// The points of [from, to) of a trace, handed to `take` a run at a time, where whole blocks of the
+// summary (of the trace's values, or null) for which `reaches` (of the block's index) is false are
+// passed over. Stops when `take` returns false.
+template <typename Reaches, typename Take>
+void ForEachBlockReaching(const QuietSummary* summary, int from, int to, const Reaches& reaches, const Take& take) {
   int k = from;
   if (summary) {
     const int wholeFrom = (k + kQuietBlock - 1) / kQuietBlock * kQuietBlock, wholeTo = to / kQuietBlock * kQuietBlock;
     if (wholeFrom < wholeTo) {
       if (!take(k, wholeFrom)) return;
-      for (int b = wholeFrom / kQuietBlock; b < wholeTo / kQuietBlock; ++b) {
-        // (Block extremes hold no NaN here: the column's span has none.)
-        if ((summary->yHigh[b] >= above || summary->yLow[b] <= below) && !take(b * kQuietBlock, (b + 1) * kQuietBlock))
-          return;
-      }
+      for (int b = wholeFrom / kQuietBlock; b < wholeTo / kQuietBlock; ++b)
+        if (reaches(b) && !take(b * kQuietBlock, (b + 1) * kQuietBlock)) return;
       k = wholeTo;
     }
   }
   take(k, to);
+}
+
+// The points of [from, to) whose Y may lie in an edge row of a column (above `above`, or below
+// `below`), likewise. (Block extremes hold no NaN here: the column's span has none.)
+template <typename Take>
+void ForEachNearEdge(const QuietSummary* summary, int from, int to, double above, double below, const Take& take) {
+  ForEachBlockReaching(
+      summary, from, to, [&](int b) { return summary->yHigh[b] >= above || summary->yLow[b] <= below; }, take);
 }
 
 // The rows of the highest and lowest point drawn (or passed over just before one drawn) of the
@@ -220,18 +224,23 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
     // the highest row, whatever the walk's state. Likewise the lowest.
     const int top = DeviceRow(high), bottom = DeviceRow(low), firstRow = DeviceRow(ys[first]);
     bool topFound = firstRow == top, bottomFound = firstRow == bottom;
+    // Only blocks whose extremes lie in the edge rows can hold such a point (rows never rise as
+    // values fall): where noise brings most blocks within two pixels of the edges, they are few.
     const double rowBelowTop = high - 2 * pixelY, rowAboveBottom = low + 2 * pixelY;
-    ForEachNearEdge(summary, first + 1, end - 1, topFound ? HUGE_VAL : rowBelowTop,
-                    bottomFound ? -HUGE_VAL : rowAboveBottom, [&](int a, int b) {
-                      for (int k = a; k < b; ++k) {
-                        const double y = ys[k];
-                        if (!(y >= rowBelowTop || y <= rowAboveBottom) || !(std::fabs(y - ys[k + 1]) > twoPixels)) continue;
-                        const int row = DeviceRow(y);
-                        topFound = topFound || row == top;
-                        bottomFound = bottomFound || row == bottom;
-                      }
-                      return !(topFound && bottomFound);
-                    });
+    auto inEdgeRow = [&](int b) {
+      return (!topFound && DeviceRow(summary->yHigh[b]) == top) ||
+             (!bottomFound && DeviceRow(summary->yLow[b]) == bottom);
+    };
+    ForEachBlockReaching(summary, first + 1, end - 1, inEdgeRow, [&](int a, int b) {
+      for (int k = a; k < b; ++k) {
+        const double y = ys[k];
+        if (!(y >= rowBelowTop || y <= rowAboveBottom) || !(std::fabs(y - ys[k + 1]) > twoPixels)) continue;
+        const int row = DeviceRow(y);
+        topFound = topFound || row == top;
+        bottomFound = bottomFound || row == bottom;
+      }
+      return !(topFound && bottomFound);
+    });
     int topRow = top, bottomRow = bottom;
     LastDrawn walk(ys, first, pixelY);
     if (!(topFound && bottomFound) && !DrawnExtremeRows(ys, first, end, pixelY, high, low, summary, &walk, &near,
