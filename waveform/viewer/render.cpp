@@ -789,8 +789,11 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
     // Thin, the columns of a loud trace (noise over many pixels) are drawn from the points near
     // their extremes, under the same conditions. While most columns of the trace can be, one that
     // cannot is walked alone; where most cannot, the split walk takes the stretch (it pays where
-    // most points are passed over).
+    // most points are passed over). A few columns decide that: the first column of a noisy trace
+    // may be quiet (its slope hides the noise there), and the stretch may be the whole trace. A
+    // stretch walked ahead (mostly quiet by its block extremes) is taken at once.
     const bool thinSpanWalk = columnWalk && thinSolidPen && onBitmap;
+    constexpr int kQuietColumnsToSplit = 4;
     long long loudColumns = 0, quietColumns = 0;  // of this trace, drawn from their extremes or not
     int thinSpanFrom = 0;  // no loud column starts before this point
     int spanFrom = 0;   // no column worth drawing from its extremes starts before this point
@@ -813,8 +816,9 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
           continue;
         }
       }
-      if (splitWalk && loudColumns <= 8 * quietColumns && !broken && i >= splitFrom &&
-          RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0) {
+      if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0 &&
+          (!thinSpanWalk || (quietColumns >= kQuietColumnsToSplit && loudColumns <= 8 * quietColumns) ||
+           WalkedAheadFrom(xs, ys, i))) {
         // (The last point is always drawn: the loop below takes it.)
         const int end = StretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);

@@ -547,6 +547,13 @@ int StretchEnd(const double* xs, const double* ys, int from, int limit, const Qu
   return InViewStretchEnd(xs, ys, from, limit, view, summary);
 }
 
+bool WalkedAheadFrom(const double* xs, const double* ys, int from) {
+  FinishStretchesAhead();
+  return std::any_of(gWalkedAhead.begin(), gWalkedAhead.end(), [&](const WalkedAhead& w) {
+    return w.stretch.xs == xs && w.stretch.ys == ys && w.stretch.from == from && !w.walk.failed;
+  });
+}
+
 void ForgetStretchesAhead() {
   FinishStretchesAhead();
   gWalkedAhead.clear();

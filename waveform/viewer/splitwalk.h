@@ -103,6 +103,9 @@ void FinishStretchesAhead();
 // pass over the block extremes.
 int StretchEnd(const double* xs, const double* ys, int from, int limit, const QuietBounds& view,
                const QuietSummary* summary);
+// True when a stretch of these arrays was walked ahead from `from`, being mostly quiet
+// (SplitThinWalk from there, from its state, hands its lines over).
+bool WalkedAheadFrom(const double* xs, const double* ys, int from);
 // Drops the lines kept: they hold for the view they were walked in only.
 void ForgetStretchesAhead();
 // How many stretches walked ahead were handed over (counted on, for tests).

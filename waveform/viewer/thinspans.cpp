@@ -139,8 +139,7 @@ void ForEachNearEdge(const QuietSummary* summary, int from, int to, double above
 // within a pixel of the column's highest point when that is not drawn itself. False when too many
 // points lie there, or none of them is drawn (then the column is walked point by point).
 bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, double high, double low,
-                      const QuietSummary* summary, LastDrawn* walk, std::vector<int>* near, int* topRow,
-                      int* bottomRow) {
+                      const QuietSummary* summary, std::vector<int>* near, int* topRow, int* bottomRow) {
   const double topEdge = high - pixelY, bottomEdge = low + pixelY;
   near->clear();
   int nearTop = 0, nearBottom = 0;
@@ -158,14 +157,28 @@ bool DrawnExtremeRows(const double* ys, int first, int end, double pixelY, doubl
     return nearTop <= kMostNearExtremes && nearBottom <= kMostNearExtremes;
   });
   if (nearTop > kMostNearExtremes || nearBottom > kMostNearExtremes) return false;
+  // Drawn, or passed over with the point after it (in the column) drawn: from a state of its own,
+  // so that the points can be taken from the highest down (and from the lowest up), and the first
+  // that counts ends the search.
+  auto counts = [&](int c) {
+    LastDrawn probe(ys, first, pixelY);
+    const double lastY = ys[probe.Before(c)];
+    return std::fabs(ys[c] - lastY) > pixelY || (c + 1 < end && std::fabs(ys[c + 1] - lastY) > pixelY);
+  };
+  const auto topEnd = std::partition(near->begin(), near->end(), [&](int c) { return ys[c] >= topEdge; });
+  std::sort(near->begin(), topEnd, [&](int a, int b) { return ys[a] > ys[b]; });
+  std::sort(topEnd, near->end(), [&](int a, int b) { return ys[a] < ys[b]; });
   double topDrawn = ys[first], bottomDrawn = ys[first];
-  for (int c : *near) {
-    const int d = walk->Before(c);
-    // Drawn, or passed over with the point after it (in the column) drawn.
-    const double lastY = ys[d];
-    if (std::fabs(ys[c] - lastY) > pixelY || (c + 1 < end && std::fabs(ys[c + 1] - lastY) > pixelY)) {
-      topDrawn = std::max(topDrawn, ys[c]);
-      bottomDrawn = std::min(bottomDrawn, ys[c]);
+  for (auto c = near->begin(); c != topEnd && ys[*c] > topDrawn; ++c) {
+    if (counts(*c)) {
+      topDrawn = ys[*c];
+      break;
+    }
+  }
+  for (auto c = topEnd; c != near->end() && ys[*c] < bottomDrawn; ++c) {
+    if (counts(*c)) {
+      bottomDrawn = ys[*c];
+      break;
     }
   }
   if (!(topDrawn >= topEdge) || !(bottomDrawn <= bottomEdge)) return false;
@@ -218,34 +231,36 @@ int WalkThinColumnSpans(const double* xs, const double* ys, int from, int to, do
       break;
     // Lines are drawn to the column's first point drawn, then to the points drawn after it and
     // the points passed over just before them: together they set every row from the highest of
-    // them to the lowest. The highest row holds the highest point from the first drawn on; a point
-    // of it is drawn or passed over just before one drawn where it lies more than two pixels from
-    // the point after it in the column (no last value lies within a pixel of both): then that is
-    // the highest row, whatever the walk's state. Likewise the lowest.
+    // them to the lowest. Those rows are found from the few points near the column's extremes;
+    // where too many lie there (noise over few pixels), from pairs: a point of the highest row is
+    // drawn or passed over just before one drawn where it lies more than two pixels from the point
+    // after it in the column (no last value lies within a pixel of both), and then that is the
+    // highest row, whatever the walk's state. Likewise the lowest.
     const int top = DeviceRow(high), bottom = DeviceRow(low), firstRow = DeviceRow(ys[first]);
     bool topFound = firstRow == top, bottomFound = firstRow == bottom;
-    // Only blocks whose extremes lie in the edge rows can hold such a point (rows never rise as
-    // values fall): where noise brings most blocks within two pixels of the edges, they are few.
-    const double rowBelowTop = high - 2 * pixelY, rowAboveBottom = low + 2 * pixelY;
-    auto inEdgeRow = [&](int b) {
-      return (!topFound && DeviceRow(summary->yHigh[b]) == top) ||
-             (!bottomFound && DeviceRow(summary->yLow[b]) == bottom);
-    };
-    ForEachBlockReaching(summary, first + 1, end - 1, inEdgeRow, [&](int a, int b) {
-      for (int k = a; k < b; ++k) {
-        const double y = ys[k];
-        if (!(y >= rowBelowTop || y <= rowAboveBottom) || !(std::fabs(y - ys[k + 1]) > twoPixels)) continue;
-        const int row = DeviceRow(y);
-        topFound = topFound || row == top;
-        bottomFound = bottomFound || row == bottom;
-      }
-      return !(topFound && bottomFound);
-    });
     int topRow = top, bottomRow = bottom;
+    if (!(topFound && bottomFound) &&
+        !DrawnExtremeRows(ys, first, end, pixelY, high, low, summary, &near, &topRow, &bottomRow)) {
+      // Only blocks whose extremes lie in the edge rows can hold such a point (rows never rise as
+      // values fall): where noise brings most blocks within two pixels of the edges, they are few.
+      const double rowBelowTop = high - 2 * pixelY, rowAboveBottom = low + 2 * pixelY;
+      auto inEdgeRow = [&](int b) {
+        return (!topFound && DeviceRow(summary->yHigh[b]) == top) ||
+               (!bottomFound && DeviceRow(summary->yLow[b]) == bottom);
+      };
+      ForEachBlockReaching(summary, first + 1, end - 1, inEdgeRow, [&](int a, int b) {
+        for (int k = a; k < b; ++k) {
+          const double y = ys[k];
+          if (!(y >= rowBelowTop || y <= rowAboveBottom) || !(std::fabs(y - ys[k + 1]) > twoPixels)) continue;
+          const int row = DeviceRow(y);
+          topFound = topFound || row == top;
+          bottomFound = bottomFound || row == bottom;
+        }
+        return !(topFound && bottomFound);
+      });
+      if (!(topFound && bottomFound)) break;
+    }
     LastDrawn walk(ys, first, pixelY);
-    if (!(topFound && bottomFound) && !DrawnExtremeRows(ys, first, end, pixelY, high, low, summary, &walk, &near,
-                                                        &topRow, &bottomRow))
-      break;
     // Where the walk stands at the column's end: a point a little before it settles that.
     const int lastDrawn = walk.Before(end);
     // The point passed over before the first one drawn goes first: the one before it in this

@@ -1155,6 +1155,31 @@ TEST_F(QuietRunTest, LoudThinPicturesEqualThoseOfTheWalkOverEveryPoint) {
   EXPECT_GT(gSplitWalkPieces, pieces) << "quiet stretches were split";
 }
 
+// A loud trace whose first columns are quiet (a flat start, or a slope that hides the noise there)
+// still has its loud columns drawn from their extremes: a quiet column or two does not hand the
+// whole trace to the split walk, which walks every point. The picture stays the walk's.
+TEST_F(QuietRunTest, ALoudTraceThatStartsQuietIsDrawnFromItsColumnsExtremes) {
+  ClearPlot();
+  Noise noise(17);
+  std::vector<double> t(kPoints), flatStart(kPoints), steepStart(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    t[i] = i * 1e-9;
+    flatStart[i] = i < kPoints / 400 ? 0 : 0.5 * noise();
+    steepStart[i] = i < kPoints / 400 ? 2.0 * i / kPoints * 400 - 1 : 0.2 * std::sin(i * 2e-5) + 0.05 * noise();
+  }
+  PlotTwoTraces(t, flatStart, steepStart);
+  ASSERT_EQ(gPlotOptions.plottingMode, 0);
+  SetUpAndRedrawPlot();
+  const SizedPicture picture(1200, 700);
+  gDisplayMode = 0;
+  gThinColumnSpansDrawn = 0;
+  ExpectThePointByPointPicture(picture.dc, 1200, 700, OUTPUT_SCREEN, "quiet first columns");
+  // All columns of both traces but their first few are loud.
+  const int columns = DeviceColumn(t.back()) - DeviceColumn(t.front()) + 1;
+  EXPECT_GT(columns, 300);
+  EXPECT_GT(gThinColumnSpansDrawn, 2 * columns - 8) << "the loud columns were drawn from their extremes";
+}
+
 // The extremes of a stretch of values, whole blocks taken by their extremes, are those of a look
 // at every value, for stretches inside one block, across block edges and over many blocks, with
 // and without a summary, and a value that is no number anywhere is reported.
