@@ -227,10 +227,15 @@ TEST_F(EditorTest, TheLtspiceEngineAsksOnceAndAddsItsSwitches) {
   EXPECT_FALSE(fs::exists(log));
   answers_ = {"IDOK"};
   Command(32809);
-  EXPECT_EQ(WaitForLog(log, 5), (std::vector<std::string>{"-ascii", "-b", root_ + "/c.cir", "-QVS", root_}));
+  const std::vector<std::string> run = {"-ascii", "-b", root_ + "/c.cir", "-QVS", root_};
+  EXPECT_EQ(WaitForLog(log, 5), run);
   requests_.clear();
   Command(32809);
   EXPECT_TRUE(requests_.empty()) << "the question comes only before the first run";
+  // The second run starts as the first did (and has logged before the test's folder goes).
+  std::vector<std::string> twice = run;
+  twice.insert(twice.end(), run.begin(), run.end());
+  EXPECT_EQ(WaitForLog(log, 10), twice);
   Command(32805);
   EXPECT_EQ(ved::gEditorSettings.simulatorCommand, "vezezu.exe");
   Command(ID_FILE_CLOSE);
