@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -27,6 +28,11 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 void WriteFakeProgram(const std::string& path, const std::string& log) {
   WriteFile(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + log + "'\n");
   ::chmod(path.c_str(), 0755);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
 }
 
 std::vector<std::string> WaitForLog(const std::string& path, size_t lines) {
@@ -241,8 +247,9 @@ TEST_F(LauncherTest, AppsAndHelpStartProgramsAndDocuments) {
   answers_ = {"press 1007; press 1004; press 1011; press 1009; press 1"};
   EXPECT_EQ(LauncherMain("-help"), 0);
   const std::string guide = plat::FileUrl(program_ + "/ORVANTIS.html");
-  EXPECT_EQ(WaitForLog(Log("opener"), 3),
-            (std::vector<std::string>{guide + "#users-guide", guide + "#support", program_ + "/examples.txt"}));
+  // Each document goes to an opener of its own, started detached: their lines come in any order.
+  EXPECT_EQ(Sorted(WaitForLog(Log("opener"), 3)),
+            Sorted({guide + "#users-guide", guide + "#support", program_ + "/examples.txt"}));
   EXPECT_TRUE(Saw("box|Error Orvantis|Cannot find the help file " + program_ + "/DRELMOEDX.html."));
   EXPECT_FALSE(Saw("PDF view command"));
   EXPECT_FALSE(Saw("dialog|" + LaunchTemplate())) << "shown alone, the Help dialog is the only one";

@@ -2,6 +2,7 @@
 // bus, and one sent by another program arrives at this program's top-level windows.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,11 +56,14 @@ TEST(GuiBusTest, BroadcastsCrossTheBus) {
   // This program broadcasts: a listener hears the name and both parameters.
   std::FILE* listener = popen((tool + " listen QV_TASKDONENOTIFY --count 1 --timeout 10").c_str(), "r");
   ASSERT_NE(listener, nullptr);
+  // Ours and the listener's. The listener is a program of its own that may take a while to start
+  // on a loaded machine: the wait is bounded by time, not by a count of quick looks.
   size_t sockets = 0;
-  for (int i = 0; i < 200 && sockets < 2; ++i) {  // ours and the listener's
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sockets < 2 && std::chrono::steady_clock::now() < deadline) {
     sockets = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) sockets += e.is_socket() ? 1 : 0;
-    usleep(10000);
+    if (sockets < 2) usleep(10000);
   }
   ASSERT_EQ(sockets, 2u);
   UINT task = RegisterWindowMessage("QV_TASKDONENOTIFY");

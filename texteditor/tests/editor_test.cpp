@@ -227,10 +227,15 @@ TEST_F(EditorTest, TheLtspiceEngineAsksOnceAndAddsItsSwitches) {
   EXPECT_FALSE(fs::exists(log));
   answers_ = {"IDOK"};
   Command(32809);
-  EXPECT_EQ(WaitForLog(log, 5), (std::vector<std::string>{"-ascii", "-b", root_ + "/c.cir", "-QVS", root_}));
+  const std::vector<std::string> run = {"-ascii", "-b", root_ + "/c.cir", "-QVS", root_};
+  EXPECT_EQ(WaitForLog(log, 5), run);
   requests_.clear();
   Command(32809);
   EXPECT_TRUE(requests_.empty()) << "the question comes only before the first run";
+  // The second run starts as the first did (and has logged before the test's folder goes).
+  std::vector<std::string> twice = run;
+  twice.insert(twice.end(), run.begin(), run.end());
+  EXPECT_EQ(WaitForLog(log, 10), twice);
   Command(32805);
   EXPECT_EQ(ved::gEditorSettings.simulatorCommand, "vezezu.exe");
   Command(ID_FILE_CLOSE);
@@ -245,13 +250,13 @@ TEST_F(EditorTest, ToolsHelpAndCompanionFilesStartTheirPrograms) {
   WriteFile(root_ + "/t.cir", "title\n");
   Start("-qvs " + root_ + "/t.cir");
   Command(32810);
-  EXPECT_EQ(WaitForLog(root_ + "/PravikX.log", 1).front(), root_ + "/t.out");
+  EXPECT_EQ(FirstLineOfWholeLog(root_ + "/PravikX.log", 2), root_ + "/t.out");
   Command(32811);
-  EXPECT_EQ(WaitForLog(root_ + "/Lisdorn.log", 1).front(), root_ + "/t.out");
+  EXPECT_EQ(FirstLineOfWholeLog(root_ + "/Lisdorn.log", 2), root_ + "/t.out");
   Command(32828);
   EXPECT_EQ(WaitForLog(root_ + "/QuorvellX.log", 1).size(), 1u);
   Command(32816);  // F1 in both modes
-  EXPECT_EQ(WaitForLog(root_ + "/opener.log", 1).front(), plat::FileUrl(program_ + "/ORVANTIS.html") + "#simulator-reference");
+  EXPECT_EQ(FirstLineOfWholeLog(root_ + "/opener.log", 2), plat::FileUrl(program_ + "/ORVANTIS.html") + "#simulator-reference");
   EXPECT_TRUE(requests_.empty());
   Command(32838);  // the viewer's help is not in the program folder
   EXPECT_TRUE(Saw("box|Orvantis Editor - Error|Cannot find the help file " + program_ + "/PRAVIKX.html."));
@@ -479,9 +484,9 @@ TEST_F(EditorTest, PlotAndBrowseFindTheListingWhateverTheCaseOfItsName) {
   WriteFile(root_ + "/amp.OUT", "listing\n");
   Start("-qvs " + root_ + "/amp.cir");
   Command(32810);
-  EXPECT_EQ(WaitForLog(root_ + "/PravikX.log", 1).front(), root_ + "/amp.OUT");
+  EXPECT_EQ(FirstLineOfWholeLog(root_ + "/PravikX.log", 2), root_ + "/amp.OUT");
   Command(32811);
-  EXPECT_EQ(WaitForLog(root_ + "/Lisdorn.log", 1).front(), root_ + "/amp.OUT");
+  EXPECT_EQ(FirstLineOfWholeLog(root_ + "/Lisdorn.log", 2), root_ + "/amp.OUT");
   // A companion file another program wrote in upper case opens as it is, and no second one is made.
   WriteFile(root_ + "/amp.CMD", "* commands\n");
   Command(32803);

@@ -53,6 +53,14 @@ inline std::vector<std::string> WaitForLog(const std::string& path, size_t lines
   return result;
 }
 
+// The first line of a fake program's log once it holds all the lines expected (its arguments and
+// its working folder), so that the program no longer writes into the test's folder.
+inline std::string FirstLineOfWholeLog(const std::string& path, size_t lines) {
+  const std::vector<std::string> log = WaitForLog(path, lines);
+  EXPECT_EQ(log.size(), lines) << path;
+  return log.empty() ? std::string() : log.front();
+}
+
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {

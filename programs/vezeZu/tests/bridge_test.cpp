@@ -421,6 +421,8 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   std::string listing = ReadFile(work_ / "twice.OUT");
   EXPECT_NE(listing.find("0*ERROR*: ngspice wrote no waveform data"), std::string::npos);
   // Only the run the suite started (here one of a multiple run) is announced; the one by hand is not.
+  // The listener hears that announcement in its own time; once it has, a stray one has had as long.
+  EXPECT_TRUE(WaitForText(dir / "heard.txt", "QVM_SIMULATIONDONE -1 0\n", 20)) << ReadFile(dir / "heard.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a stray message to arrive
   ::kill(listener_, SIGTERM);
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");

@@ -168,10 +168,12 @@ TEST_F(LaunchTest, ParallelRunsAreNumberedAndListed) {
   CopyText(gXspiceCommand, Fake("xspice").c_str(), sizeof gXspiceCommand);
   SelectSimulatorProgram();
   RunNextParallelSimulation();
+  // The last three started one after the other, detached: their lines come in any order.
   auto log = Log(7);
   ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(Sorted({log[5], log[6]}),
-            Sorted({"vezeZu|" + In("rc.CIR") + "|-batch", "xspice|" + In("rc.2.CIR") + "|-batch|-run:2"}));
+  EXPECT_EQ(Sorted({log[4], log[5], log[6]}),
+            Sorted({"vezeZu|" + In("rc.CIR") + "|-QVS", "vezeZu|" + In("rc.CIR") + "|-batch",
+                    "xspice|" + In("rc.2.CIR") + "|-batch|-run:2"}));
 }
 
 TEST_F(LaunchTest, StartsThatFailSayWhy) {
@@ -317,6 +319,8 @@ TEST_F(LaunchTest, LinksPlantedUnderTheRunsFilesAreReplacedNeverWrittenThrough) 
   RunNextParallelSimulation();
   EXPECT_EQ(ReadFile(In("rc.RUNS")), In("rc.2.OUT") + "\n" + In("rc.3.OUT") + "\n");
   EXPECT_TRUE(hook_.Boxes().empty()) << hook_.Boxes().front();
+  // That run was started too, and has written its line before the test's folder goes.
+  EXPECT_EQ(Log(4).size(), 4u);
 }
 
 TEST_F(LaunchTest, DeletingOutputFilesByGroup) {
