@@ -7,10 +7,11 @@
 // of two traces whose values stray about half a pixel (noise), which the block extremes seldom
 // pass over whole, into the bitmap and into the window (and in the window once more with every
 // trace walked in order on one thread), and in the window and the bitmap in "All data" mode, which
-// thins nothing; and two traces of noise over the whole plot in the window, in both modes. The
-// times (best of the runs; the CPU time of every thread where it says so) are printed; the last
-// line is "redraw_208MB_noisy_window_worst_mode_ms <ms>", the slowest of the noisy redraws in the
-// window over both modes and both kinds of noise (goal 20 ms).
+// thins nothing; two traces of noise over the whole plot in the window, in both modes; and two
+// sines with noise of a few pixels in the window. The times (best of the runs; the CPU time of
+// every thread where it says so) are printed; the last line is
+// "redraw_208MB_noisy_window_worst_mode_ms <ms>", the slowest of the noisy redraws in the window
+// over both modes and every kind of noise (goal 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -346,6 +347,18 @@ int main(int argc, char** argv) {
   const double pureNoiseAllData = BestOf(5, [&] { PaintAndShow(noisyWindow); });
   const double pureNoiseAllDataCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
   gPlotOptions.plottingMode = 0;
+  // Noise of a few pixels around the sines, in "Auto" mode: most columns span more than two
+  // pixels, and their edge rows are found from the points near their extremes.
+  for (int i = 0; i < kPoints; ++i) {
+    a[i] = std::sin(i * 2e-6 * M_PI * 0.3) + 0.008 * noise();
+    b[i] = std::sin(i * 2e-6 * M_PI * 0.2) + 0.012 * noise();
+  }
+  DataVector* gv = AddDataVector(a.data(), kPoints, "V(G)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  DataVector* hv = AddDataVector(b.data(), kPoints, "V(H)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  PlotTwoTraces(gv, hv);
+  PaintAndShow(noisyWindow);
+  const double fewPixelsWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+  const double fewPixelsCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
   DestroyWindow(noisyWindow);
 
   ClearTraceList();
@@ -371,6 +384,9 @@ int main(int argc, char** argv) {
   std::printf("redraw of two traces of noise over the whole plot in the window: \"Auto\" %.1f ms (CPU %.1f ms), "
               "\"All data\" %.1f ms (CPU %.1f ms) (goal 20 ms)\n",
               pureNoiseWindow * 1e3, pureNoiseCpu * 1e3, pureNoiseAllData * 1e3, pureNoiseAllDataCpu * 1e3);
+  std::printf("redraw of two traces with noise of a few pixels in the window: \"Auto\" %.1f ms (CPU %.1f ms) "
+              "(goal 20 ms)\n",
+              fewPixelsWindow * 1e3, fewPixelsCpu * 1e3);
   std::printf("the same walked in order on one thread: smooth %.1f ms, noisy %.1f ms\n", windowInOrder * 1e3,
               noisyWindowInOrder * 1e3);
   std::printf("redraw of two noisy traces in \"All data\" mode: plot bitmap %.1f ms, window %.1f ms (goal 20 ms)\n",
@@ -379,6 +395,6 @@ int main(int argc, char** argv) {
   std::printf("redraw_208MB_noisy_window_vs_column_loop %.3f\n", noisyWindowRedraw / loop);
   std::printf("redraw_208MB_window_vs_column_loop %.3f\n", windowRedraw / loop);
   std::printf("redraw_208MB_noisy_window_worst_mode_ms %.1f\n",
-              1e3 * std::max({noisyWindowRedraw, allDataWindow, pureNoiseWindow, pureNoiseAllData}));
+              1e3 * std::max({noisyWindowRedraw, allDataWindow, pureNoiseWindow, pureNoiseAllData, fewPixelsWindow}));
   return 0;
 }
