@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -308,19 +309,27 @@ int main(int argc, char** argv) {
     a[i] = std::sin(i * 2e-6 * M_PI * 0.3) + 0.002 * noise();
     b[i] = std::sin(i * 2e-6 * M_PI * 0.2) + 0.003 * noise();
   }
-  DataVector* cv = AddDataVector(a.data(), kPoints, "V(C)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  DataVector* dv = AddDataVector(b.data(), kPoints, "V(D)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
+  // The values of a and b as they are now, plotted as two new traces of the run.
+  auto plotAAndB = [&](const char* first, const char* second) {
+    PlotTwoTraces(AddDataVector(a.data(), kPoints, first, 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1),
+                  AddDataVector(b.data(), kPoints, second, 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1));
+  };
   gXAxis.fixedLimits = 0;  // the whole run, as before the zooms
-  PlotTwoTraces(cv, dv);
+  plotAAndB("V(C)", "V(D)");
   RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN);
   const double noisy = BestOf(3, [&] { RenderPlotsToDevice(dc, rect, OUTPUT_SCREEN); });
   // The same in the window, as F5 shows it.
   HWND noisyWindow = CreateWindowEx(0, wc.lpszClassName, "plot", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
                                     nullptr, nullptr);
   ShowWindow(noisyWindow, SW_SHOW);
-  PaintAndShow(noisyWindow);
-  const double noisyWindowRedraw = BestOf(5, [&] { PaintAndShow(noisyWindow); });
-  const double noisyWindowCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
+  // The best time and the best CPU time of F5 in the window, in the mode set (after a first
+  // redraw in it).
+  auto windowRedraws = [&] {
+    PaintAndShow(noisyWindow);
+    const double wall = BestOf(5, [&] { PaintAndShow(noisyWindow); });
+    return std::pair{wall, BestCpuOf(5, [&] { PaintAndShow(noisyWindow); })};
+  };
+  const auto [noisyWindowRedraw, noisyWindowCpu] = windowRedraws();
   gSplitWalk = 0;
   const double noisyWindowInOrder = BestOf(5, [&] { PaintAndShow(noisyWindow); });
   gSplitWalk = 1;
@@ -336,16 +345,10 @@ int main(int argc, char** argv) {
     a[i] = noise() + noise() + noise() + noise();
     b[i] = noise() + noise() + noise() + noise();
   }
-  DataVector* ev = AddDataVector(a.data(), kPoints, "V(E)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  DataVector* fv = AddDataVector(b.data(), kPoints, "V(F)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  PlotTwoTraces(ev, fv);
-  PaintAndShow(noisyWindow);
-  const double pureNoiseWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
-  const double pureNoiseCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
+  plotAAndB("V(E)", "V(F)");
+  const auto [pureNoiseWindow, pureNoiseCpu] = windowRedraws();
   gPlotOptions.plottingMode = -1;
-  PaintAndShow(noisyWindow);
-  const double pureNoiseAllData = BestOf(5, [&] { PaintAndShow(noisyWindow); });
-  const double pureNoiseAllDataCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
+  const auto [pureNoiseAllData, pureNoiseAllDataCpu] = windowRedraws();
   gPlotOptions.plottingMode = 0;
   // Noise of a few pixels around the sines, in "Auto" mode: most columns span more than two
   // pixels, and their edge rows are found from the points near their extremes.
@@ -353,12 +356,8 @@ int main(int argc, char** argv) {
     a[i] = std::sin(i * 2e-6 * M_PI * 0.3) + 0.008 * noise();
     b[i] = std::sin(i * 2e-6 * M_PI * 0.2) + 0.012 * noise();
   }
-  DataVector* gv = AddDataVector(a.data(), kPoints, "V(G)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  DataVector* hv = AddDataVector(b.data(), kPoints, "V(H)", 0, ANALYSIS_TRANSIENT, 1, 0, xv, -1);
-  PlotTwoTraces(gv, hv);
-  PaintAndShow(noisyWindow);
-  const double fewPixelsWindow = BestOf(5, [&] { PaintAndShow(noisyWindow); });
-  const double fewPixelsCpu = BestCpuOf(5, [&] { PaintAndShow(noisyWindow); });
+  plotAAndB("V(G)", "V(H)");
+  const auto [fewPixelsWindow, fewPixelsCpu] = windowRedraws();
   DestroyWindow(noisyWindow);
 
   ClearTraceList();
