@@ -21,7 +21,7 @@ struct ThinState {
 // view has no clip limits and the pen stands on the last point drawn, inside the view. A column
 // is drawn so only when its points and the point after it lie inside the view and it is loud: its
 // points span more than two pixels, and a few of them tell its highest and lowest rows drawn
-// (points far from the point after them, or few points near its extremes). Stops before the
+// (few points near its extremes, or else points far from the point after them). Stops before the
 // first column that is not (and sets *retry to the first point after it), or at `to` (a point
 // after the columns remains); returns the first point not drawn (`from` when none is), with the
 // state and the pen where the walk over every point leaves them.
