@@ -782,10 +782,11 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
                               GetROP2(gDrawDC) == R2_COPYPEN && GetMapMode(gDrawDC) == MM_TEXT;
     const bool onBitmap = gOutputDevice == OUTPUT_SCREEN || gOutputDevice == OUTPUT_PICTURE;
     // A long stretch inside the view is walked by several threads (on the screen).
+    // (Every trace it walks is also one the loud-column walk below tries first.)
     const bool splitWalk = columnWalk && thinSolidPen && gOutputDevice == OUTPUT_SCREEN;
     // Drawn with every point, the columns of a dense trace inside the view are drawn from their
     // extremes, on a bitmap.
-    const bool spanWalk = !thin && rising && thinSolidPen && onBitmap;
+    const bool spanWalk = !thin && thinSolidPen && onBitmap;
     // Thin, the columns of a loud trace (noise over many pixels) are drawn from the points near
     // their extremes, under the same conditions. While most columns of the trace can be, one that
     // cannot is walked alone; where most cannot, the split walk takes the stretch (it pays where
@@ -817,8 +818,7 @@ void DrawXYTrace(const double* xs, const double* ys, int n, const LegendEntry* s
         }
       }
       if (splitWalk && !broken && i >= splitFrom && RegionOf(gLastDataPoint.x, gLastDataPoint.y) == 0 &&
-          (!thinSpanWalk || (quietColumns >= kQuietColumnsToSplit && loudColumns <= 8 * quietColumns) ||
-           WalkedAheadFrom(xs, ys, i))) {
+          ((quietColumns >= kQuietColumnsToSplit && loudColumns <= 8 * quietColumns) || WalkedAheadFrom(xs, ys, i))) {
         // (The last point is always drawn: the loop below takes it.)
         const int end = StretchEnd(xs, ys, i, n - 1, quiet, gQuietSummary);
         splitFrom = std::max(end, i + 1);
