@@ -109,6 +109,9 @@ void Walk(CBrowserView* view, bool errors, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
+  // A Write or Word document's first bytes hand the file to the office converter, seconds a time
+  // where one is installed: a program that converts nothing stands for it on every machine.
+  setenv("ORVANTIS_OFFICE_COMMAND", "/bin/true", 1);
   gApp = new CBrowserApp();
   if (!gApp->InitInstance()) std::abort();
   return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string gKeyFolder, gEncrypted, gDatabase;
+std::string gKeyFolder, gEncrypted, gEncryptedBytes, gDatabase;
 
 }  // namespace
 
@@ -43,6 +44,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gEncrypted = gKeyFolder + "enc.lib";
   if (InitModelCipher(gKeyFolder.c_str(), -1) != 0 || EncryptModelFile(0, clear.c_str(), gEncrypted.c_str()) != 1) std::abort();
   CloseModelCipher();
+  // The project's copy is written from memory at each input: the system's file copy gives up when
+  // the fuzzer's timer signal interrupts it, where a stream's write carries on.
+  std::ifstream in(gEncrypted, std::ios::binary);
+  gEncryptedBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (gEncryptedBytes.empty()) std::abort();
   char self[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (n > 0) gDatabase = fs::path(std::string(self, static_cast<std::size_t>(n))).parent_path().string();
@@ -59,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path project = root / "project", run = root / "run";
   fs::create_directories(project);
   fs::create_directories(run);
-  fs::copy_file(gEncrypted, project / "enc.lib");
+  std::ofstream(project / "enc.lib", std::ios::binary) << gEncryptedBytes;
   const std::string netlist = fuzz::WriteProject(text, project, root / "home");
   const std::vector<std::string> lines = sim::SplitLines(netlist);
   sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);

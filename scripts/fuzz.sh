@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset fuzz: clang, address and undefined-behaviour sanitizers) and
-# runs one target, or all of them one after the other, for the given number of seconds each.
+# runs one target, or all of them side by side (one a core), for the given number of seconds each.
 #   scripts/fuzz.sh [<target>|all] [seconds]      (default: all, 60 seconds)
 # Each target starts from its seeds in fuzz/corpus/<target>/ and keeps what it learns in
 # build/fuzz/corpus/<target>/. A finding (crash, sanitizer report, leak, timeout, memory limit)
@@ -23,32 +23,55 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mapfile -t all < build/fuzz/fuzz_targets.txt
 if [ "$which" = all ]; then targets=("${all[@]}"); else targets=("$which"); fi
 
-failed=()
-for t in "${targets[@]}"; do
-  [ -n "$t" ] || continue
-  binary=$top/build/fuzz/bin/fuzz_$t
-  if [ ! -x "$binary" ]; then echo "no fuzz target $t (known: ${all[*]})" >&2; exit 2; fi
+# One target: its log, its findings and its status. Prints one line of what it did.
+fuzz_one() {
+  local t=$1 binary=$top/build/fuzz/bin/fuzz_$1
   # Absolute paths: a target may change the current directory while it runs.
-  work=$top/build/fuzz/corpus/$t
-  findings=$top/build/fuzz/findings/$t
-  log=$top/build/fuzz/logs/$t.log
+  local work=$top/build/fuzz/corpus/$t findings=$top/build/fuzz/findings/$t log=$top/build/fuzz/logs/$t.log
   mkdir -p "$work" "$findings" "$(dirname "$log")"
-  echo "== fuzzing $t for $seconds s"
-  status=0
-  dict=()
+  local status=0 dict=()
   [ -f "$top/fuzz/$t.dict" ] && dict=(-dict="$top/fuzz/$t.dict")
   # shellcheck disable=SC2086
   "$binary" "$work" "$top/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" ${ORVANTIS_FUZZ_OPTIONS:-} \
     >"$log" 2>&1 || status=$?
+  local runs cov
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
   echo "   $t: ${runs:-?} executions, ${cov:-no coverage line}, status $status (log $log)"
   if [ "$status" -ne 0 ]; then
-    failed+=("$t")
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -20 >&2 || true
   fi
+  return "$status"
+}
+
+for t in "${targets[@]}"; do
+  [ -n "$t" ] || continue
+  if [ ! -x "$top/build/fuzz/bin/fuzz_$t" ]; then echo "no fuzz target $t (known: ${all[*]})" >&2; exit 2; fi
 done
+
+# Each target is one process on one core: as many run side by side as there are cores (at most one
+# for each 3 GB of memory, the targets' limit), so the time given is each target's, not the sum.
+jobs=${ORVANTIS_FUZZ_JOBS:-$(nproc)}
+memory_jobs=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / 3000000 ))
+[ "$memory_jobs" -ge 1 ] || memory_jobs=1
+[ "$jobs" -le "$memory_jobs" ] || jobs=$memory_jobs
+echo "== fuzzing ${#targets[@]} target(s) for $seconds s each, $jobs at a time"
+failed=()
+declare -A running=()
+finish_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  [ "$status" -eq 0 ] || failed+=("${running[$pid]}")
+  unset "running[$pid]"
+}
+for t in "${targets[@]}"; do
+  [ -n "$t" ] || continue
+  while [ "${#running[@]}" -ge "$jobs" ]; do finish_one; done
+  fuzz_one "$t" &
+  running[$!]=$t
+done
+while [ "${#running[@]}" -gt 0 ]; do finish_one; done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1
