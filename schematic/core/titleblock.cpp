@@ -37,9 +37,17 @@ void FormatNow(char* out, size_t size, const char* format) {
   if (n == 0 && size > 0) out[0] = '\0';
 }
 
-void SetSheetField() {
+void FormatSheetField(TitleBlock* block, int page) {
   int count = gPageCount > 0 ? gPageCount : 1;
-  std::snprintf(gTitleBlock.sheet, sizeof gTitleBlock.sheet, "Page: %d of %d", gCurrentPage + 1, count);
+  std::snprintf(block->sheet, sizeof block->sheet, "Page: %d of %d", page + 1, count);
+}
+
+// The live page's field, and every stored page's: a page added or deleted changes the count (and a
+// deletion the numbers) that each page prints and saves, not only the current one's.
+void SetSheetField() {
+  FormatSheetField(&gTitleBlock, gCurrentPage);
+  for (int page = 0; page < gPageCount && page < MAX_PAGES; ++page)
+    if (page != gCurrentPage && gPageTable[page].inUse) FormatSheetField(&gPageTable[page].titleBlock, page);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "data/tests/test_support.h"
+#include "core/strings.h"
+#include "parts/imports/touchstone.h"
 #include "parts/modelcipher.h"
 #include "platform/process.h"
 #include "programrun.h"
@@ -487,34 +489,48 @@ TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
 
 // A two-port block as the Touchstone import writes it (port resistors and a frequency table for
 // each S-parameter) simulates in ngspice: between 50-ohm ports the output is S21 over two, at the
-// table's points and interpolated between them.
+// table's points and interpolated between them, and a port's common-mode voltage (its reference
+// node driven against ground) changes nothing between the port's own two pins.
 TEST_F(BridgeTest, AnImportedSParameterBlockFollowsItsTableInAc) {
-  fs::path netlist = work_ / "line.CIR";
-  std::string block = ".SUBCKT LINE p1a p1b p2a p2b\nR1N p1a 5 -50\nR1P 5 7 100\nR2N p2a 4 -50\nR2P 4 6 100\n";
-  for (const char* s : {"E11 7 9 FREQ {V(5,p1b)}= SPARAM|0  0|0  0", "E21 6 8 FREQ {V(5,p2b)}= SPARAM|0.9  -30|0.6  -120",
-                        "E12 9 p1b FREQ {V(4,p1b)}= SPARAM|0.9  -30|0.6  -120", "E22 8 p2b FREQ {V(4,p2b)}= SPARAM|0  0|0  0"}) {
-    std::string rows = s;
-    const std::size_t a = rows.find('|'), b = rows.rfind('|');
-    block += rows.substr(0, a) + "\n* FREQ  MAG  PHASE\n+ 1.00000000E+06  " + rows.substr(a + 1, b - a - 1) +
-             "\n+ 4.00000000E+06  " + rows.substr(b + 1) + "\n*\n";
+  WriteFile(work_ / "line.s2p", "# MHz S MA R 50\n1 0 0 0.9 -30 0.9 -30 0 0\n4 0 0 0.6 -120 0.6 -120 0 0\n");
+  CopyText(gTouchstoneImport.path, (work_ / "line.s2p").c_str(), sizeof gTouchstoneImport.path);
+  ASSERT_EQ(LoadTouchstoneForImport(), 2);
+  std::string block;
+  {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(WriteTwoPortSubcircuit(f, "LINE"), 1);
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) block += static_cast<char>(c);
+    std::fclose(f);
   }
-  WriteFile(netlist, "S-parameter block\nVS src 0 DC 0 AC 1\nRS src a 50\nX1 a 0 b 0 LINE\nRL b 0 50\n.AC LIN 4 1MEG 4MEG\n" +
-                         block + ".ENDS\n.PRINT AC VM(b) VP(b)\n.END\n");
-  Exit e = Simulate(netlist);
-  ASSERT_TRUE(e.ended);
-  EXPECT_EQ(e.status, 0) << ReadFile(work_ / "line.OUT");
-  const std::string listing = ReadFile(work_ / "line.OUT");
-  EXPECT_NE(listing.find("0WARNING: E21: ngspice follows its frequency table in AC analysis"), std::string::npos) << listing;
-  std::istringstream table(listing.substr(listing.find(" FREQ         VM(b)")));
-  std::string heading;
-  std::getline(table, heading);
+  ResetTouchstoneImport();
   const double expected[4][3] = {{1e6, 0.45, -30}, {2e6, 0.4, -60}, {3e6, 0.35, -90}, {4e6, 0.3, -120}};
-  for (const auto& row : expected) {
-    double f = 0, magnitude = 0, phase = 0;
-    ASSERT_TRUE(table >> f >> magnitude >> phase) << listing;
-    EXPECT_DOUBLE_EQ(f, row[0]);
-    EXPECT_NEAR(magnitude, row[1], 1e-3) << f;
-    EXPECT_NEAR(phase, row[2], 1e-2) << f;
+  // Port 1 driven through its 50 ohms, port 2 loaded by 50 ohms; the second case lifts port 2's
+  // reference (and the load's foot with it) by 1 V of AC against ground.
+  for (const char* reference : {"VR r 0 DC 0\n", "VR r 0 DC 0 AC 1\n"}) {
+    SCOPED_TRACE(reference);
+    fs::path netlist = work_ / "line.CIR";
+    WriteFile(netlist, std::string("S-parameter block\nVS src 0 DC 0 AC 1\nRS src a 50\n") + reference +
+                           "X1 a 0 b r LINE\nRL b r 50\nEOUT out 0 b r 1\n.AC LIN 4 1MEG 4MEG\n" + block +
+                           ".PRINT AC VM(out) VP(out)\n.END\n");
+    Exit e = Simulate(netlist);
+    ASSERT_TRUE(e.ended);
+    EXPECT_EQ(e.status, 0) << ReadFile(work_ / "line.OUT");
+    const std::string listing = ReadFile(work_ / "line.OUT");
+    EXPECT_NE(listing.find("0WARNING: E21: ngspice follows its frequency table in AC analysis"), std::string::npos) << listing;
+    const std::size_t at = listing.find(" FREQ ");
+    ASSERT_NE(at, std::string::npos) << listing;
+    std::istringstream table(listing.substr(at));
+    std::string heading;
+    std::getline(table, heading);
+    for (const auto& row : expected) {
+      double f = 0, magnitude = 0, phase = 0;
+      ASSERT_TRUE(table >> f >> magnitude >> phase) << listing;
+      EXPECT_DOUBLE_EQ(f, row[0]);
+      EXPECT_NEAR(magnitude, row[1], 1e-3) << f;
+      EXPECT_NEAR(phase, row[2], 1e-2) << f;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Pages of the running editor: adding, moving between and deleting pages keeps each page's
 // objects, view and title block; the status pane and the title block show the page.
 #include <cstring>
+#include <string>
 #include "core/pagecommands.h"
 #include "core/pages.h"
 #include "core/titleblock.h"
@@ -75,6 +76,12 @@ TEST_F(PageCommandsTest, PageDialogOpensAddsAndDeletesPages) {
   bool asked = false;
   for (const std::string& s : seen_) asked = asked || s.find("Are you sure you want to delete page 3?") != std::string::npos;
   EXPECT_TRUE(asked);
+  // Every page, not only the current one, prints and saves its own number of the new count:
+  // the pages after the deleted one moved up by one.
+  for (int page = 0; page < gPageCount; ++page) {
+    const char* sheet = page == gCurrentPage ? gTitleBlock.sheet : gPageTable[page].titleBlock.sheet;
+    EXPECT_EQ(std::string(sheet), "Page: " + std::to_string(page + 1) + " of 5") << page;
+  }
   // The first page cannot be deleted: its Delete button is disabled.
   seen_.clear();
   answers_.erase("Orvantis Schematic");

@@ -291,8 +291,10 @@ int WriteTwoPortSubcircuit(std::FILE* out, const char* name) {
     const char* source;
   } kBlocks[] = {
       {0, "* S11\n", "E11 7 9 FREQ {V(5,p1b)}= SPARAM\n"},
-      {1, "* S21\n", "E21 6 8 FREQ {V(5,p2b)}= SPARAM\n"},
-      {2, "* S12\n", "E12 9 p1b FREQ {V(4,p1b)}= SPARAM\n"},
+      // Each source follows the wave that comes in at its column's port, measured from that port's
+      // own reference: a port's common-mode voltage is no signal of the block.
+      {1, "* S21\n", "E21 6 8 FREQ {V(5,p1b)}= SPARAM\n"},
+      {2, "* S12\n", "E12 9 p1b FREQ {V(4,p2b)}= SPARAM\n"},
       {3, "* S22\n", "E22 8 p2b FREQ {V(4,p2b)}= SPARAM\n"},
   };
   std::fprintf(out, "\n.SUBCKT %s p1a p1b p2a p2b\n", name);

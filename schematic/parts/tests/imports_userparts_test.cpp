@@ -81,7 +81,7 @@ TEST_F(ImportCommands, SParameterFileBecomesAPart) {
   EXPECT_NE(part.find("*$SPICEDEV=X\n"), std::string::npos);
   const std::string netlist = Netlist(dir / "amp.qvp");
   EXPECT_EQ(netlist.rfind("\n.SUBCKT amp p1a p1b p2a p2b\nR1N p1a 5 -50\n", 0), 0u) << netlist;
-  EXPECT_NE(netlist.find("* S21\nE21 6 8 FREQ {V(5,p2b)}= SPARAM\n* FREQ  MAG  PHASE\n+ 1.00000000E+08  2  90\n"),
+  EXPECT_NE(netlist.find("* S21\nE21 6 8 FREQ {V(5,p1b)}= SPARAM\n* FREQ  MAG  PHASE\n+ 1.00000000E+08  2  90\n"),
             std::string::npos);
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), "S-parameters file successfully imported as user part:\n" + dir / "amp.qvp");
