@@ -32,6 +32,7 @@
 #include "simulator/encrypted.h"
 #include "simulator/includes.h"
 #include "simulator/listing.h"
+#include "simulator/ngspicetext.h"
 #include "simulator/prepare.h"
 #include "simulator/printtables.h"
 #include "simulator/rawfile.h"
@@ -200,7 +201,8 @@ class Bridge {
                                                : "Cannot read the netlist file " + netlistPath_ + ": " + error);
       return Finish(kBadInput, true);
     }
-    parts_.netlist = SplitLines(netlistText);
+    // As ngspice reads it: what the bridge checks of the netlist is what ngspice is given.
+    parts_.netlist = NgspiceLines(netlistText);
     if (parts_.netlist.empty()) {
       General(true, "The netlist file " + netlistPath_ + " is empty");
       return Finish(kBadInput, true);
