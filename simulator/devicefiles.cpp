@@ -1,7 +1,6 @@
 #include "simulator/devicefiles.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
@@ -15,7 +14,7 @@ bool Blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
-// A file name of the run's own folder or the netlist's: letters, digits and "._-" only, and
+// A file name of the folder ngspice runs in: letters, digits and "._-" only, and
 // neither "." nor "..".
 bool PlainName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -24,15 +23,13 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
-// A file parameter in a line: where its value begins and ends, and the value (without quotes and
+// A file parameter in a text: where its value begins and ends, and the value (without quotes and
 // the parentheses that close the model's list).
 struct Parameter {
   const char* name;
   std::size_t valueStart;
   std::size_t valueEnd;  // npos: the line ends before a value
   std::string value;
-  bool quoted = false;
-  std::string closing;  // the parentheses after it
 };
 
 // Every file parameter word of the text: its name and, when the line holds it, its value. ngspice
@@ -46,18 +43,15 @@ std::vector<Parameter> FileParameters(const std::string& text) {
       if (strncasecmp(text.c_str() + i, name, n) != 0 || (i + n < text.size() && NameChar(text[i + n]))) continue;
       std::size_t at = i + n;
       while (at < text.size() && (Blank(text[at]) || text[at] == '=')) ++at;
-      Parameter p{name, at, std::string::npos, std::string(), false, std::string()};
+      Parameter p{name, at, std::string::npos, std::string()};
       if (at < text.size()) {
         std::size_t end = at;
         while (end < text.size() && !Blank(text[end])) ++end;
         p.valueEnd = end;
         std::string value = text.substr(at, end - at);
-        while (!value.empty() && value.back() == ')') {
-          value.pop_back();
-          p.closing += ')';
-        }
-        p.quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0];
-        if (p.quoted) value = value.substr(1, value.size() - 2);
+        while (!value.empty() && value.back() == ')') value.pop_back();
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+          value = value.substr(1, value.size() - 2);
         p.value = value;
       }
       found.push_back(p);
@@ -76,8 +70,7 @@ std::string Trimmed(const std::string& line) {
 
 }  // namespace
 
-std::vector<DeviceFileRefusal> ConfineDeviceFiles(std::vector<std::string>* lines, const std::string& netlistFolder,
-                                                  const std::string& runFolder, std::size_t firstCard) {
+std::vector<DeviceFileRefusal> RefuseDeviceFilesOutsideTheRun(std::vector<std::string>* lines, std::size_t firstCard) {
   std::vector<DeviceFileRefusal> refused;
   std::vector<std::string>& in = *lines;
   for (std::size_t first = firstCard; first < in.size(); ++first) {
@@ -94,43 +87,17 @@ std::vector<DeviceFileRefusal> ConfineDeviceFiles(std::vector<std::string>* line
       joined += ' ' + t.substr(1);
       last = i;
     }
+    // ngspice reads the card whole; each value must stand beside its parameter, where it is checked.
     const std::vector<Parameter> all = FileParameters(joined);
-    if (all.empty()) continue;
-    // Each parameter with its value on its own line, checked and moved where it may point.
     std::string why;
+    for (const Parameter& p : all)
+      if (why.empty() && (p.valueEnd == std::string::npos || !PlainName(p.value)))
+        why = std::string(p.name) + " must be a plain file name (no folder, no \"~\")";
     std::size_t inLines = 0;
-    std::vector<std::string> rewritten;
-    for (std::size_t i : cardLines) {
-      std::string line = in[i];
-      std::vector<Parameter> here = FileParameters(line);
-      inLines += here.size();
-      // From the last, so that the positions before stay.
-      for (auto p = here.rbegin(); p != here.rend() && why.empty(); ++p) {
-        if (p->valueEnd == std::string::npos || !PlainName(p->value)) {
-          why = std::string(p->name) + " must name a plain file name (no folder, no \"~\")";
-          break;
-        }
-        if (std::strcmp(p->name, "rootfile") == 0) {
-          // In double quotes, which keep the name's case: ngspice lowers the case of the rest, as
-          // it does of a name the user wrote without quotes.
-          std::string value = p->value;
-          if (!p->quoted)
-            for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          const std::string root = runFolder + "/" + value;
-          for (char c : root)
-            if (std::iscntrl(static_cast<unsigned char>(c)) || c == '"') why = "the run's folder cannot be named in a model card";
-          if (why.empty()) line.replace(p->valueStart, p->valueEnd - p->valueStart, "\"" + root + "\"" + p->closing);
-        } else {
-          struct stat st;
-          if (::lstat((netlistFolder + "/" + p->value).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            why = std::string(p->name) + " names a link (" + p->value + ")";
-        }
-      }
-      rewritten.push_back(line);
-    }
-    if (why.empty() && inLines != all.size()) why = "a file parameter's value must stand on the parameter's own line";
+    for (std::size_t i : cardLines) inLines += FileParameters(in[i]).size();
+    if (why.empty() && inLines != all.size()) why = "a file parameter and its value must stand on one line";
     if (why.empty()) {
-      for (std::size_t k = 0; k < cardLines.size(); ++k) in[cardLines[k]] = rewritten[k];
+      first = last;
       continue;
     }
     for (std::size_t i : cardLines) in[i] = "* " + in[i];

@@ -209,9 +209,9 @@ class Copier {
     return true;
   }
 
-  // The files the numerical devices' models of a copy name, kept where they may point.
+  // The files the numerical devices' models of a copy name must be the run's.
   void ConfineFiles(std::vector<std::string>* lines, const std::string& name) {
-    for (const DeviceFileRefusal& r : ConfineDeviceFiles(lines, folder_, runFolder_)) notes_.push_back({true, "In " + name + ": " + r.text});
+    for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines)) notes_.push_back({true, "In " + name + ": " + r.text});
   }
 
   // True when the open file lies in the netlist's folder or a folder below it, links resolved.
@@ -364,7 +364,7 @@ void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& net
                          const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
                          const std::function<bool()>& stopped) {
   Copier copier(netlistFolder, runFolder, ownCopies, stopped);
-  for (const DeviceFileRefusal& r : ConfineDeviceFiles(lines, netlistFolder, runFolder, 1))
+  for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines, 1))
     notices->push_back({static_cast<int>(r.line) + 1, true, r.text});
   // The title line too: ngspice follows an include there.
   for (std::size_t n = 0; n < lines->size(); ++n) {
