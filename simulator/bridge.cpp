@@ -221,6 +221,20 @@ class Bridge {
     for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
     CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices,
                         [this] { return gCancel != 0 || Now() > deadline_; });
+    // What is said of a model copy is said of the file or entry the user named.
+    for (Notice& n : prepared_.notices)
+      for (const ModelCopy& c : decrypted_) {
+        if (c.source.empty()) continue;
+        for (std::size_t at = 0; (at = n.text.find(c.includePath, at)) != std::string::npos;) {
+          const std::size_t end = at + c.includePath.size();
+          if (end < n.text.size() && std::isdigit(static_cast<unsigned char>(n.text[end]))) {
+            at = end;  // another descriptor's name
+            continue;
+          }
+          n.text.replace(at, c.includePath.size(), c.source);
+          at += c.source.size();
+        }
+      }
     if (gCancel) return Cancelled();
     if (Now() > deadline_) return TimedOut();
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());

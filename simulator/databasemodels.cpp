@@ -78,6 +78,7 @@ std::vector<ModelCopy> UseDatabaseModels(std::vector<std::string>* lines, const 
       line = "* " + line;
       continue;
     }
+    file.source = "the model database entry " + library + " " + model;
     files.push_back(file);
     line = ".include \"" + file.includePath + "\"";
   }

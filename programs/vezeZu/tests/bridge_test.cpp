@@ -776,7 +776,9 @@ TEST_F(BridgeTest, ModelFilesRunNothingReadNothingPrivateAndWriteNothingOutside)
       ASSERT_NE(echo, std::string::npos) << job.listing;
       const std::size_t error = job.listing.find("*ERROR*: ", echo);
       ASSERT_NE(error, std::string::npos) << job.listing;
-      EXPECT_NE(job.listing.substr(error, job.listing.find('\n', error) - error).find(c.said), std::string::npos) << job.listing;
+      const std::string said = job.listing.substr(error, job.listing.find('\n', error) - error);
+      EXPECT_NE(said.find(c.said), std::string::npos) << job.listing;
+      EXPECT_EQ(said.find("/dev/fd/"), std::string::npos) << "the user's file is named, not the bridge's copy: " << said;
       EXPECT_EQ(job.listing.find("b3Blbn"), std::string::npos) << job.listing;
       EXPECT_EQ(job.listing.find("BEGIN OPENSSH"), std::string::npos) << job.listing;
       EXPECT_TRUE(fs::is_empty(tmp));
