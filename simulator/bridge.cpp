@@ -231,8 +231,14 @@ class Bridge {
             at = end;  // another descriptor's name
             continue;
           }
-          n.text.replace(at, c.includePath.size(), c.source);
-          at += c.source.size();
+          std::string said = c.source;
+          std::size_t from = at;
+          if (at >= 9 && n.text.compare(at - 9, 9, "The file ") == 0) {
+            from = at - 9;
+            said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+          }
+          n.text.replace(from, end - from, said);
+          at = from + said.size();
         }
       }
     if (gCancel) return Cancelled();
