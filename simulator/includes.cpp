@@ -214,7 +214,8 @@ class Copier {
     for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines)) notes_.push_back({true, "In " + name + ": " + r.text});
   }
 
-  // True when the open file lies in the netlist's folder or a folder below it, links resolved.
+  // True when the open file lies in the netlist's folder or a folder below it, links resolved, and
+  // in no hidden folder there (a netlist in the home folder has ".ssh" below it).
   bool InsideNetlistFolder(int fd) {
     if (realFolder_.empty()) {
       char* real = ::realpath(folder_.c_str(), nullptr);
@@ -226,7 +227,10 @@ class Copier {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), target, PATH_MAX);
     if (n <= 0) return false;
-    return std::string(target, static_cast<std::size_t>(n)).rfind(realFolder_, 0) == 0;
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.rfind(realFolder_, 0) != 0) return false;
+    const std::string below = "/" + path.substr(realFolder_.size());
+    return below.find("/.") == std::string::npos;
   }
 
   // What is said of a file beyond what is left to read of the included files.

@@ -350,6 +350,8 @@ TEST_F(IncludesTest, PrivateFilesOutsideTheNetlistsFolderAreRefused) {
   // A link in the project folder to the key is the key.
   fs::create_symlink(dir_ / "home" / ".ssh" / "id_rsa", project_ / "key.lib");
   Write(project_ / "outer.lib", ".include ../.ssh/id_rsa\n");
+  Write(project_ / ".ssh" / "id_ed25519", secret);
+  fs::permissions(project_ / ".ssh" / "id_ed25519", fs::perms::owner_read, fs::perm_options::replace);
   struct Case {
     const char* card;
     bool refused;
@@ -360,6 +362,7 @@ TEST_F(IncludesTest, PrivateFilesOutsideTheNetlistsFolderAreRefused) {
       {".lib ../.ssh/id_rsa sec", true, "../.ssh/id_rsa"},
       {".include key.lib", true, "key.lib"},
       {".include outer.lib", true, "../.ssh/id_rsa"},
+      {".include .ssh/id_ed25519", true, ".ssh/id_ed25519"},  // a hidden folder below the netlist's
       {".include ~/shared.lib", false, nullptr},
       {".include mine.lib", false, nullptr},
       {".include sub/mine.lib", false, nullptr},
