@@ -1,7 +1,7 @@
 // The bridge's view of a netlist and the files it includes, against ngspice's own way of reading
 // them. The input is a project (see simulator_project.h; "~" is its home folder). The netlist goes
 // through the bridge's preparation and include copying; then the copy ngspice is handed is read by
-// ngspice's rules, written here on their own: any line whose first word begins ".control" or
+// ngspice's rules, written here on their own (carriage returns dropped): any line whose first word begins ".control" or
 // ".endc", or that begins "*#", is a command, and any line whose first word begins ".inc", or
 // begins ".lib" and names a file and a section, is followed, relative names beside the file and
 // then in the folder ngspice runs in. What ngspice would read must hold no command, and every file
@@ -23,6 +23,7 @@
 #include "simulator_project.h"
 #include "simulator/commands.h"
 #include "simulator/includes.h"
+#include "simulator/ngspicetext.h"
 #include "simulator/prepare.h"
 
 namespace {
@@ -59,17 +60,15 @@ struct Reader {
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      // A carriage return may end a line too.
-      std::string whole = text.substr(start, end - start);
+      // ngspice's reader drops every carriage return, wherever it stands, and its line ends at
+      // the first NUL byte.
+      std::string line;
+      for (std::size_t i = start; i < end; ++i)
+        if (text[i] != '\r') line += text[i];
+      line = line.substr(0, line.find('\0'));
       start = end + 1;
-      std::size_t piece = 0;
-      while (piece <= whole.size()) {
-        std::size_t cr = whole.find('\r', piece);
-        if (cr == std::string::npos) cr = whole.size();
-        Line(whole.substr(piece, cr - piece), folder, depth, title);
-        title = false;
-        piece = cr + 1;
-      }
+      Line(line, folder, depth, title);
+      title = false;
     }
   }
 
@@ -162,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directories(run);
   ::setenv("HOME", home.c_str(), 1);
   const std::string netlist = fuzz::WriteProject(text, project, home);
-  const std::vector<std::string> lines = sim::SplitLines(netlist);
+  const std::vector<std::string> lines = sim::NgspiceLines(netlist);
   sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);
   sim::CopyCheckedIncludes(&prepared.lines, project.string(), run.string(), {}, &prepared.notices);
   for (const sim::Notice& n : prepared.notices)

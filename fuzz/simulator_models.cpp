@@ -5,6 +5,7 @@
 // a project (see simulator_project.h). Each card keeps its
 // line, every note names a line of the netlist, and every include left names a checked copy in the
 // run folder or one of the bridge's own model copies, all of which go at the end.
+#include <strings.h>
 #include <unistd.h>
 
 #include <climits>
@@ -23,6 +24,7 @@
 #include "simulator/databasemodels.h"
 #include "simulator/encrypted.h"
 #include "simulator/includes.h"
+#include "simulator/ngspicetext.h"
 #include "simulator/prepare.h"
 
 namespace {
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directories(run);
   std::ofstream(project / "enc.lib", std::ios::binary) << gEncryptedBytes;
   const std::string netlist = fuzz::WriteProject(text, project, root / "home");
-  const std::vector<std::string> lines = sim::SplitLines(netlist);
+  const std::vector<std::string> lines = sim::NgspiceLines(netlist);
   sim::PreparedNetlist prepared = sim::PrepareNetlist(lines);
   const std::size_t count = prepared.lines.size();
   std::vector<sim::ModelCopy> copies =
@@ -85,6 +87,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& l : prepared.lines) {
     sim::IncludeReference ref = sim::FindIncludeReference(l);
     if (ref.found && !owned.count(ref.name) && ref.name.compare(0, runPrefix.size(), runPrefix) != 0) std::abort();
+    // A model copy ngspice reads, read as ngspice reads it (every carriage return dropped, a line
+    // ending at a NUL byte): no command and no further file.
+    if (ref.found && owned.count(ref.name)) {
+      std::ifstream in(ref.name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.find('\r') != std::string::npos) std::abort();
+      std::size_t start = 0;
+      while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        line = line.substr(0, line.find('\0'));
+        start = end + 1;
+        std::size_t i = line.find_first_not_of(" \t\v\f");
+        if (i == std::string::npos) continue;
+        for (const char* word : {".control", ".endc", "*#", ".inc", ".lib"})
+          if (strncasecmp(line.c_str() + i, word, std::strlen(word)) == 0) std::abort();
+      }
+    }
   }
   sim::RemoveModelCopies(&copies);
   fuzz::EndInput();

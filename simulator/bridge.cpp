@@ -32,6 +32,7 @@
 #include "simulator/encrypted.h"
 #include "simulator/includes.h"
 #include "simulator/listing.h"
+#include "simulator/ngspicetext.h"
 #include "simulator/prepare.h"
 #include "simulator/printtables.h"
 #include "simulator/rawfile.h"
@@ -200,7 +201,8 @@ class Bridge {
                                                : "Cannot read the netlist file " + netlistPath_ + ": " + error);
       return Finish(kBadInput, true);
     }
-    parts_.netlist = SplitLines(netlistText);
+    // As ngspice reads it: what the bridge checks of the netlist is what ngspice is given.
+    parts_.netlist = NgspiceLines(netlistText);
     if (parts_.netlist.empty()) {
       General(true, "The netlist file " + netlistPath_ + " is empty");
       return Finish(kBadInput, true);
@@ -219,6 +221,26 @@ class Bridge {
     for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
     CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices,
                         [this] { return gCancel != 0 || Now() > deadline_; });
+    // What is said of a model copy is said of the file or entry the user named.
+    for (Notice& n : prepared_.notices)
+      for (const ModelCopy& c : decrypted_) {
+        if (c.source.empty()) continue;
+        for (std::size_t at = 0; (at = n.text.find(c.includePath, at)) != std::string::npos;) {
+          const std::size_t end = at + c.includePath.size();
+          if (end < n.text.size() && std::isdigit(static_cast<unsigned char>(n.text[end]))) {
+            at = end;  // another descriptor's name
+            continue;
+          }
+          std::string said = c.source;
+          std::size_t from = at;
+          if (at >= 9 && n.text.compare(at - 9, 9, "The file ") == 0) {
+            from = at - 9;
+            said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+          }
+          n.text.replace(from, end - from, said);
+          at = from + said.size();
+        }
+      }
     if (gCancel) return Cancelled();
     if (Now() > deadline_) return TimedOut();
     parts_.notices.insert(parts_.notices.end(), prepared_.notices.begin(), prepared_.notices.end());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "simulator/ngspicetext.h"
 #include "simulator/text.h"
 
 namespace sim {
@@ -27,10 +28,10 @@ bool ModelText(const std::string& folder, const std::string& library, const std:
   if (!dir.empty() && dir.back() != '/') dir += '/';
   *result = gDatabaseModelWriter(dir.c_str(), library.c_str(), model.c_str(), position, memory);
   std::fclose(memory);
-  std::istringstream in(std::string(buffer, size));
+  const std::vector<std::string> lines = NgspiceLines(std::string(buffer, size));
   std::free(buffer);
   text->clear();
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : lines) {
     const std::string key = Upper(line.substr(0, line.find_first_of(" \t")));
     if (key == ".PROTECT" || key == ".ENDPROT") continue;
     *text += line + "\n";
@@ -77,6 +78,7 @@ std::vector<ModelCopy> UseDatabaseModels(std::vector<std::string>* lines, const 
       line = "* " + line;
       continue;
     }
+    file.source = "the model database entry " + library + " " + model;
     files.push_back(file);
     line = ".include \"" + file.includePath + "\"";
   }

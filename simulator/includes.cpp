@@ -1,6 +1,8 @@
 #include "simulator/includes.h"
 
+#include "simulator/devicefiles.h"
 #include "simulator/dialect.h"
+#include "simulator/ngspicetext.h"
 #include "simulator/text.h"
 #include "simulator/userfile.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -111,6 +114,14 @@ class Copier {
       *problem = {why == "is no regular file" ? why : TooMuch(), name};
       return {};
     }
+    // A file only its owner may read (a key, a password store) is nobody's model library: ngspice
+    // would quote its lines in its messages about them, into the listing. Inside the netlist's
+    // folder the user put it there for the netlist.
+    if ((st.st_mode & (S_IRGRP | S_IROTH)) == 0 && !InsideNetlistFolder(fd)) {
+      ::close(fd);
+      *problem = {"is a private file (only its owner may read it) outside the netlist's folder", name};
+      return {};
+    }
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
     auto done = copies_.find(key);
     if (done != copies_.end()) {
@@ -134,7 +145,7 @@ class Copier {
     // helper subcircuits are numbered apart from the netlist's and from every other file's.
     // The rewriting takes the first line for a title, which a file included has not. A file that
     // holds commands is left out before anything of it is read as cards.
-    std::vector<std::string> original = SplitLines(text);
+    std::vector<std::string> original = NgspiceLines(text);
     std::string().swap(text);
     for (std::string& line : original)
       if (!Checked(line, name, problem)) return {};
@@ -149,6 +160,7 @@ class Copier {
       if (Trim(Upper(lines[i])) == ".END") end = i;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), translated.definitions.begin(), translated.definitions.end());
     for (const Notice& n : translated.notices) notes_.push_back({n.error, "In " + name + ": " + n.text});
+    ConfineFiles(&lines, name);
     bool ok = true;
     for (std::string& line : lines) {
       if (!Checked(line, name, problem)) {
@@ -197,13 +209,38 @@ class Copier {
     return true;
   }
 
+  // The files the numerical devices' models of a copy name must be the run's.
+  void ConfineFiles(std::vector<std::string>* lines, const std::string& name) {
+    for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines)) notes_.push_back({true, "In " + name + ": " + r.text});
+  }
+
+  // True when the open file lies in the netlist's folder or a folder below it, links resolved, and
+  // in no hidden folder there (a netlist in the home folder has ".ssh" below it).
+  bool InsideNetlistFolder(int fd) {
+    if (realFolder_.empty()) {
+      char* real = ::realpath(folder_.c_str(), nullptr);
+      realFolder_ = real ? real : "/nonexistent/";
+      std::free(real);
+      if (realFolder_.back() != '/') realFolder_ += '/';
+    }
+    char target[PATH_MAX + 1];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, PATH_MAX);
+    if (n <= 0) return false;
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.rfind(realFolder_, 0) != 0) return false;
+    const std::string below = "/" + path.substr(realFolder_.size());
+    return below.find("/.") == std::string::npos;
+  }
+
   // What is said of a file beyond what is left to read of the included files.
   std::string TooMuch() const {
     if (budget_ == kMaxUserFileBytes) return TooLarge(kMaxUserFileBytes) + " of the files a netlist includes";
     return "would take the files the netlist includes beyond " + TooLarge(kMaxUserFileBytes).substr(15);
   }
 
-  // A model copy of the bridge's own: it stays where it is, so it may name no further file.
+  // A model copy of the bridge's own: it stays where it is, so it may name no further file. It is
+  // read as ngspice reads it and checked, and then holds just the lines checked.
   bool CheckOwnCopy(const std::string& name, Problem* problem) {
     std::string text, why;
     if (!ReadUserFile(name, budget_, &text, &why)) {
@@ -211,14 +248,39 @@ class Copier {
       return false;
     }
     budget_ -= text.size();
-    for (std::string& line : SplitLines(text)) {
+    std::vector<std::string> lines = NgspiceLines(text);
+    std::string().swap(text);
+    for (std::string& line : lines) {
       if (!Checked(line, name, problem)) return false;
       if (FindIncludeReference(line).found) {
         *problem = {"includes further files, which a model file may not", name};
         return false;
       }
     }
+    ConfineFiles(&lines, name);
+    if (!Rewrite(name, NgspiceText(lines))) {
+      *problem = {std::string("cannot be copied for ngspice: ") + std::strerror(errno), name};
+      return false;
+    }
     return true;
+  }
+
+  // Replaces the text of a copy of the bridge's own (a memory file it holds, or a private file).
+  static bool Rewrite(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < text.size();) {
+      ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      if (n <= 0) ok = false;
+      else at += static_cast<std::size_t>(n);
+    }
+    int e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && e != 0) errno = e;
+    return ok;
   }
 
   // Writes the lines a buffer at a time: a large library is never held twice.
@@ -251,6 +313,7 @@ class Copier {
   }
 
   std::string folder_;
+  std::string realFolder_;  // the netlist's folder with its links resolved, ending in "/"
   std::string runFolder_;
   std::set<std::string> own_;
   std::map<std::pair<dev_t, ino_t>, std::string> copies_;
@@ -305,6 +368,8 @@ void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& net
                          const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
                          const std::function<bool()>& stopped) {
   Copier copier(netlistFolder, runFolder, ownCopies, stopped);
+  for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines, 1))
+    notices->push_back({static_cast<int>(r.line) + 1, true, r.text});
   // The title line too: ngspice follows an include there.
   for (std::size_t n = 0; n < lines->size(); ++n) {
     std::string& line = (*lines)[n];

@@ -12,6 +12,9 @@ struct ModelCopy {
   int fd = -1;              // the memory file, inherited by ngspice; -1 for a file on disk
   std::string includePath;  // the name ngspice opens ("/dev/fd/N" or the file's path)
   std::string writePath;    // a name this process writes it through
+  // What the user named ("the file /p/m.lib", "the model database entry LIB MODEL"): the listing
+  // speaks of it, never of the copy.
+  std::string source;
 };
 
 // Makes an empty copy; false when neither a memory file nor a private file could be made.

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "parts/modeldb/modeldb.h"
+#include "modeldbwriter.h"
+#include "simulator/includes.h"
 #include "simulator/encrypted.h"
 #include "platform/testkit.h"
 
@@ -91,6 +93,60 @@ TEST(DatabaseModelsTest, EntriesBecomeIncludedFilesThatNgspiceTakes) {
   sim::RemoveModelCopies(&files);
   EXPECT_TRUE(fs::is_empty(root / "tmp"));
   CloseModelDatabase();
+  plat::testkit::SetHook(nullptr);
+  fs::remove_all(root);
+}
+
+// A database built by the suite's own builder from a library whose model hides ngspice's command
+// words behind carriage returns (which ngspice's reader drops): the model's copy is checked as
+// ngspice reads it, and never given to ngspice.
+TEST(DatabaseModelsTest, AModelHidingCommandsBehindCarriageReturnsIsRefused) {
+  char pattern[] = "/tmp/orv-dbevil-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "db");
+  fs::create_directories(root / "run");
+  std::vector<std::string> boxes;
+  plat::testkit::SetHook([&](const plat::testkit::Request& r) -> std::optional<std::string> {
+    boxes.push_back(r.text);
+    return std::nullopt;
+  });
+  struct Case {
+    const char* what;
+    const char* words;
+    const char* said;
+  };
+  const Case cases[] = {
+      {".con<CR>trol", ".con\rtrol\nshell touch ran\n.en\rdc\n", "holds a .CONTROL block"},
+      {"*<CR>#", "*\r#shell touch ran\n", "holds a *# line"},
+      {".in<CR>clude", ".in\rclude other.lib\n", "includes further files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = std::string("*$MODEL KLOAD\n*$SYMBOL R\n*$CLASS Load\n*$DESC a load\n.SUBCKT KLOAD 1 2\nR1 1 2 1k\n") +
+                               c.words + ".ENDS\n";
+    std::vector<BuiltModel> models;
+    std::string error;
+    ASSERT_TRUE(ParseLibrarySource(source, &models, &error)) << error;
+    ASSERT_TRUE(WriteModelDatabase((root / "db").string(), {{0, "Evil", ""}, {1, "Evil loads", "EVIL"}}, {{"EVIL", models}},
+                                   "1.0", "QUORVELL.SYM", &error))
+        << error;
+    ResetModelDatabaseReader();
+    sim::UseModelDatabaseReader();
+    std::vector<std::string> lines = {"title", "X1 1 0 KLOAD", ".INC/KRB EVIL KLOAD", ".END"};
+    std::vector<sim::Notice> notices;
+    std::vector<sim::ModelCopy> files = sim::UseDatabaseModels(&lines, (root / "db").string(), &notices, (root / "run").string());
+    ASSERT_EQ(files.size(), 1u) << (notices.empty() ? std::string() : notices[0].text);
+    std::vector<std::string> own = {files[0].includePath};
+    sim::CopyCheckedIncludes(&lines, (root / "db").string(), (root / "run").string(), own, &notices);
+    EXPECT_EQ(lines[2], "* .include \"" + files[0].includePath + "\"");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].error);
+    EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
+    sim::RemoveModelCopies(&files);
+    CloseModelDatabase();
+  }
+  EXPECT_TRUE(boxes.empty());
   plat::testkit::SetHook(nullptr);
   fs::remove_all(root);
 }

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "simulator/includes.h"
+#include "simulator/modelcopy.h"
 #include "simulator/runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -90,6 +92,9 @@ TEST_F(IncludesTest, EveryFormOfIncludeIsCheckedAndCopied) {
       {"home folder", ".include ~/evil-inc.cir", {{"home/evil-inc.cir", kModel}}, ".control\vshell touch ran\n"},
       {"parent folder", ".include ../up.inc", {{"home/up.inc", kModel}}, ".control;\nshell touch ran\n.endc\n"},
       {"backslashes", ".include sub\\inc.cir", {{"home/project/sub/inc.cir", kModel}}, ".CONTROL\n"},
+      {"a carriage return inside .control", ".include cr.cir", {{"home/project/cr.cir", kModel}},
+       ".con\rtrol\nshell touch ran\n.en\rdc\n"},
+      {"a carriage return inside *#", ".include cr.cir", {{"home/project/cr.cir", kModel}}, "*\r#shell touch ran\n"},
       {"nested library", ".include outer.cir",
        {{"home/project/outer.cir", ".lib sub/lib.l tt\n"}, {"home/project/sub/lib.l", kModel}}, ".control\n"},
       {"21 nested includes", ".include d0.cir", chain, ".control\nshell touch ran\n.endc\n"},
@@ -282,6 +287,108 @@ TEST_F(IncludesTest, TheDialectIsRewrittenInTheCopies) {
   std::string name = copy.substr(at, copy.find('\n', use) - at);
   EXPECT_NE(name, "orv_freq1") << "numbered apart from the netlist's";
   EXPECT_NE(copy.find(".subckt " + name), std::string::npos) << copy;
+}
+
+// The bridge's own model copies (decrypted models, database models) are read as ngspice reads
+// them, carriage returns dropped wherever they stand: a word a carriage return splits is the whole
+// word to ngspice. What ngspice then reads of the copy is what was checked: no carriage return,
+// no line the check did not see.
+TEST_F(IncludesTest, OwnModelCopiesAreCheckedAsNgspiceReadsThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* said;  // nullptr: the copy is taken
+  };
+  const Case cases[] = {
+      {".con<CR>trol", std::string(kModel) + ".con\rtrol\nshell touch ran\n.en\rdc\n", "holds a .CONTROL block"},
+      {".CONTROL<CR><CR>", std::string(kModel) + ".CON\r\rTROL\ncodemodel ./evil.cm\n.endc\n", "holds a .CONTROL block"},
+      {"*<CR>#", std::string(kModel) + "*\r#shell touch ran\n", "holds a *# line"},
+      {".in<CR>clude", std::string(kModel) + ".in\rclude other.lib\n", "includes further files"},
+      {".ti<CR>tle *ng_script", std::string(kModel) + ".ti\rtle *ng_\rscript\n", "holds a .title card"},
+      {"CR LF line ends", ".MODEL DX D(IS=1e-14)\r\n* a diode\r\n", nullptr},
+      {"a NUL byte ends a line for ngspice", ".MODEL DX D(IS=1e-14)\n* x\0.control\n"s, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::ModelCopy own;
+    ASSERT_TRUE(sim::MakeModelCopy(run_.string(), &own));
+    Write(own.writePath, c.text);
+    const std::string card = ".lib \"" + own.includePath + "\" typ";
+    std::vector<sim::Notice> notices;
+    std::vector<std::string> lines = Copy(card, &notices, {own.includePath});
+    if (c.said) {
+      EXPECT_EQ(lines[1], "* " + card);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_TRUE(notices[0].error);
+      EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
+    } else {
+      EXPECT_EQ(lines[1], card);
+      EXPECT_TRUE(notices.empty()) << notices[0].text;
+      const std::string now = Read(own.writePath);
+      EXPECT_EQ(now.find('\r'), std::string::npos);
+      EXPECT_EQ(now.find('\0'), std::string::npos);
+      EXPECT_EQ(now.rfind(".MODEL DX D(IS=1e-14)\n", 0), 0u) << now;
+    }
+    sim::RemoveModelCopy(own);
+  }
+}
+
+// A file only its owner may read, outside the netlist's folder (a key in ~/.ssh), is never given
+// to ngspice, whose messages would quote its lines into the listing; the same file in the
+// netlist's folder, or one others may read, is.
+TEST_F(IncludesTest, PrivateFilesOutsideTheNetlistsFolderAreRefused) {
+  const std::string secret = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n";
+  Write(dir_ / "home" / ".ssh" / "id_rsa", secret);
+  fs::permissions(dir_ / "home" / ".ssh" / "id_rsa", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  Write(dir_ / "home" / "shared.lib", kModel);
+  fs::permissions(dir_ / "home" / "shared.lib", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  Write(project_ / "mine.lib", kModel);
+  fs::permissions(project_ / "mine.lib", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  Write(project_ / "sub" / "mine.lib", kModel);
+  fs::permissions(project_ / "sub" / "mine.lib", fs::perms::owner_read, fs::perm_options::replace);
+  // A link in the project folder to the key is the key.
+  fs::create_symlink(dir_ / "home" / ".ssh" / "id_rsa", project_ / "key.lib");
+  Write(project_ / "outer.lib", ".include ../.ssh/id_rsa\n");
+  Write(project_ / ".ssh" / "id_ed25519", secret);
+  fs::permissions(project_ / ".ssh" / "id_ed25519", fs::perms::owner_read, fs::perm_options::replace);
+  struct Case {
+    const char* card;
+    bool refused;
+    const char* named;  // the file the error line names
+  };
+  const Case cases[] = {
+      {".include ~/.ssh/id_rsa", true, "~/.ssh/id_rsa"},
+      {".lib ../.ssh/id_rsa sec", true, "../.ssh/id_rsa"},
+      {".include key.lib", true, "key.lib"},
+      {".include outer.lib", true, "../.ssh/id_rsa"},
+      {".include .ssh/id_ed25519", true, ".ssh/id_ed25519"},  // a hidden folder below the netlist's
+      {".include ~/shared.lib", false, nullptr},
+      {".include mine.lib", false, nullptr},
+      {".include sub/mine.lib", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    fs::remove_all(run_);
+    fs::create_directories(run_);
+    std::vector<sim::Notice> notices;
+    std::vector<std::string> lines = Copy(c.card, &notices);
+    std::string copies;
+    for (const auto& entry : fs::directory_iterator(run_)) copies += Read(entry.path());
+    EXPECT_EQ(copies.find("b3Blbn"), std::string::npos);
+    if (!c.refused) {
+      EXPECT_NE(lines[1], std::string("* ") + c.card);
+      EXPECT_TRUE(notices.empty()) << notices[0].text;
+      continue;
+    }
+    EXPECT_EQ(lines[1], std::string("* ") + c.card);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].error);
+    EXPECT_NE(notices[0].text.find(c.named), std::string::npos) << notices[0].text;
+    EXPECT_NE(notices[0].text.find("private file"), std::string::npos) << notices[0].text;
+    EXPECT_EQ(notices[0].text.find("b3Blbn"), std::string::npos) << notices[0].text;
+    EXPECT_EQ(notices[0].text.find("BEGIN"), std::string::npos) << notices[0].text;
+  }
 }
 
 }  // namespace

@@ -735,6 +735,82 @@ TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
   }
 }
 
+// Texts that reach ngspice other than as the netlist, crafted as an attacker would: an encrypted
+// model whose clear text hides ngspice's command words behind carriage returns (which ngspice's
+// reader drops), a key file of the user's, a numerical device's output files in the home folder.
+// Each runs nothing and writes nothing outside the run, confined and unconfined, and the listing
+// says which card was left out and quotes nothing of a private file.
+TEST_F(BridgeTest, ModelFilesRunNothingReadNothingPrivateAndWriteNothingOutside) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  fs::copy_file(fs::path(source) / "data" / "HLYPDXIH.SGE", dir / "program" / "HLYPDXIH.SGE");
+  fs::path home = dir / "home", tmp = dir / "tmp";
+  fs::create_directories(home / ".ssh");
+  fs::create_directories(tmp);
+  extraEnv_ = {"HOME=" + home.string(), "TMPDIR=" + tmp.string()};
+  WriteFile(home / ".ssh" / "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAA\n");
+  fs::permissions(home / ".ssh" / "id_rsa", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const std::string diode = ".MODEL DX D(IS=1e-14)\r\n";
+  auto encrypted = [&](const std::string& name, const std::string& text) {
+    WriteFile(work_ / (name + ".lib"), text);
+    EXPECT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
+    EXPECT_EQ(EncryptModelFile(0, (work_ / (name + ".lib")).c_str(), (work_ / (name + ".qv.lib")).c_str()), 1);
+    fs::remove(work_ / (name + ".lib"));
+  };
+  encrypted("ctl", diode + ".con\rtrol\r\nshell touch " + (dir / "ran-ctl").string() + "\r\n.en\rdc\r\n");
+  encrypted("hash", diode + "*\r#shell touch " + (dir / "ran-hash").string() + "\r\n");
+  WriteFile(work_ / "payload.inc", ".control\nshell touch " + (dir / "ran-inc").string() + "\n.endc\n");
+  encrypted("inc", diode + ".in\rclude payload.inc\r\n");
+  struct Case {
+    const char* what;
+    std::string card;  // with a diode D1 1 0 DX and a resistor beside it
+    const char* said;  // on the error line after the card's echo
+  };
+  // A two-dimensional numerical diode that saves its state: ngspice writes it to files named from
+  // the output root.
+  const std::string numd = ".MODEL DY NUMD LEVEL=2\n+ x.mesh n=1 l=0.0\n+ x.mesh n=3 l=1.0\n+ y.mesh n=1 l=0.0\n"
+                           "+ y.mesh n=5 l=1.0\n+ domain num=1 material=1\n+ material num=1 silicon\n"
+                           "+ electrode num=1 y.h=0.0\n+ electrode num=2 y.l=1.0\n"
+                           "+ doping unif p.type conc=1e16 y.l=0.0 y.h=0.5\n+ doping unif n.type conc=1e16 y.l=0.5 y.h=1.0\n";
+  const Case cases[] = {
+      {".con<CR>trol in an encrypted model", ".lib ctl.qv.lib", "holds a .CONTROL block"},
+      {"*<CR># in an encrypted model", ".LIB \"hash.qv.lib\"", "holds a *# line"},
+      {".in<CR>clude in an encrypted model", ".include inc.qv.lib", "includes further files"},
+      {"a private key", ".include ~/.ssh/id_rsa", "private file"},
+      {"CIDER output in the home folder", "D2 2 0 DY AREA=1 save\n" + numd + "+ output rootfile=\"" + (home / "ran-cider-").string() + "\"",
+       "names a file ngspice would read or write outside the run"},
+  };
+  for (bool confined : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (confined ? " (confined)" : " (unconfined)"));
+      Settings(confined ? "" : "NgspiceUnconfined=1\n");
+      const Job job = RunJob("evil", "evil models\nV1 1 0 DC 1\nR1 1 2 1k\nD1 2 0 DX\n" + c.card + "\n.OP\n.END\n");
+      ASSERT_TRUE(job.exit.ended);
+      for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("ran-", 0), std::string::npos) << entry.path() << "\n" << job.listing;
+      const std::size_t echo = job.listing.find(c.card.substr(0, c.card.find('\n')));
+      ASSERT_NE(echo, std::string::npos) << job.listing;
+      const std::size_t error = job.listing.find("*ERROR*: ", echo);
+      ASSERT_NE(error, std::string::npos) << job.listing;
+      const std::string said = job.listing.substr(error, job.listing.find('\n', error) - error);
+      EXPECT_NE(said.find(c.said), std::string::npos) << job.listing;
+      EXPECT_EQ(said.find("/dev/fd/"), std::string::npos) << "the user's file is named, not the bridge's copy: " << said;
+      EXPECT_EQ(job.listing.find("b3Blbn"), std::string::npos) << job.listing;
+      EXPECT_EQ(job.listing.find("BEGIN OPENSSH"), std::string::npos) << job.listing;
+      EXPECT_TRUE(fs::is_empty(tmp));
+    }
+  }
+  // A numerical device whose output root is a plain name runs, its files in the run's own folder.
+  Settings("NgspiceUnconfined=1\n");
+  const Job job = RunJob("cider", "cider diode\nV1 1 0 DC 0.6\nR1 1 2 10\nD2 2 0 DY AREA=1 save\n" + numd +
+                                      "+ output rootfile=Pre-Diode-\n.OP\n.END\n");
+  ASSERT_TRUE(job.exit.ended);
+  EXPECT_EQ(job.listing.find("*ERROR*"), std::string::npos) << job.listing;
+  EXPECT_NE(job.listing.find("V(2) "), std::string::npos) << job.listing;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find("iode-"), std::string::npos) << entry.path();
+}
+
 // Files that never end or never begin: the netlist's includes and the netlist itself are looked at
 // before a byte is read, so a device, a FIFO or a huge file is reported at once and the rest of the
 // circuit runs; and a stop signal ends the bridge whatever it is reading.
