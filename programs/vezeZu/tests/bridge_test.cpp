@@ -519,9 +519,9 @@ TEST_F(BridgeTest, AnImportedSParameterBlockFollowsItsTableInAc) {
     EXPECT_EQ(e.status, 0) << ReadFile(work_ / "line.OUT");
     const std::string listing = ReadFile(work_ / "line.OUT");
     EXPECT_NE(listing.find("0WARNING: E21: ngspice follows its frequency table in AC analysis"), std::string::npos) << listing;
-    const std::size_t at = listing.find(" FREQ ");
-    ASSERT_NE(at, std::string::npos) << listing;
-    std::istringstream table(listing.substr(at));
+    const std::size_t heading_at = listing.rfind(" FREQ ");  // the table's heading, after the netlist's echo
+    ASSERT_NE(heading_at, std::string::npos) << listing;
+    std::istringstream table(listing.substr(listing.rfind('\n', heading_at) + 1));
     std::string heading;
     std::getline(table, heading);
     for (const auto& row : expected) {
