@@ -93,7 +93,19 @@ struct Settings {
   std::string ngspice = "ngspice";
   double limitSeconds = 3600;
   bool unconfined = false;  // NgspiceUnconfined=1: ngspice runs with the user's rights
+  // NgspiceMemoryLimit (MB): the memory the job's ngspice runs may take together; by default half
+  // the machine's, so that the desktop stays usable whatever a netlist makes ngspice do.
+  unsigned long long memoryBytes = 0;
+  // NgspiceFileSizeLimit (MB): the largest file ngspice may write, and so the largest data file of
+  // its that the bridge reads.
+  unsigned long long fileBytes = 1024ULL << 20;
 };
+
+// Half of the machine's memory; 0 when it cannot be told.
+unsigned long long HalfTheMemory() {
+  long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size) / 2 : 0;
+}
 
 Settings ReadSettings() {
   Settings s;
@@ -120,6 +132,11 @@ Settings ReadSettings() {
   int limit = static_cast<int>(GetPrivateProfileInt("Orvantis", "NgspiceTimeLimit", 3600, ini.c_str()));
   if (limit > 0) s.limitSeconds = limit;
   s.unconfined = GetPrivateProfileInt("Orvantis", "NgspiceUnconfined", 0, ini.c_str()) != 0;
+  s.memoryBytes = HalfTheMemory();
+  int memory = static_cast<int>(GetPrivateProfileInt("Orvantis", "NgspiceMemoryLimit", 0, ini.c_str()));
+  if (memory > 0) s.memoryBytes = static_cast<unsigned long long>(memory) << 20;
+  int fileSize = static_cast<int>(GetPrivateProfileInt("Orvantis", "NgspiceFileSizeLimit", 0, ini.c_str()));
+  if (fileSize > 0) s.fileBytes = static_cast<unsigned long long>(fileSize) << 20;
   return s;
 }
 
@@ -182,7 +199,26 @@ class Bridge {
     }
     if (!MakePaths()) return Finish(kBadInput, false);
     settings_ = ReadSettings();
-    if (!LockNetlist()) return Cancelled();
+    switch (LockNetlist()) {
+      case kLockCancelled:
+        return Cancelled();
+      case kLockHeld: {
+        ::close(lock_);
+        lock_ = -1;
+        char t[400];
+        std::snprintf(t, sizeof t,
+                      "The netlist is held by another run or program (a lock on the file) for %.0f seconds, longer "
+                      "than a run of it may take (NgspiceTimeLimit in ORVANTIS.INI): this run did not start. End "
+                      "the program that holds it, and run the netlist again",
+                      LockWaitSeconds());
+        General(true, t);
+        // Nothing is removed or written beside the netlist but this listing: the holder may be a
+        // run writing its results.
+        return Finish(kTimeLimit, true, true);
+      }
+      case kLocked:
+        break;
+    }
     // The time limit covers the whole job once it is this run's turn: reading the netlist's files
     // and every ngspice run.
     deadline_ = Now() + settings_.limitSeconds;
@@ -250,7 +286,8 @@ class Bridge {
     RunPlan plan = PlanRuns(prepared_.circuit, prepared_.lines);
     parts_.notices.insert(parts_.notices.end(), plan.notices.begin(), plan.notices.end());
     if (!plan.runs.empty()) return RunMany(plan);
-    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, TimeLeft(), &gCancel, NgspiceConfinement());
+    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, TimeLeft(), &gCancel, NgspiceConfinement(1),
+                      settings_.fileBytes);
     if (!run_.written) {
       General(true, run_.error);
       return Finish(kCannotWrite, true);
@@ -258,6 +295,7 @@ class Bridge {
     const RunResult& r = run_.result;
     int ngspiceErrors = 0;
     parts_.messages = ListSimulatorOutput(run_.log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
+    for (const std::string& cut : run_.cut) General(true, cut);
     if (CannotStartSimulator(r)) return Finish(kSimulatorMissing, true);
     switch (r.kind) {
       case RunResult::kTimedOut:
@@ -273,6 +311,7 @@ class Bridge {
       default:  // could not start: told above
         break;
     }
+    if (!LimitHit(r).empty()) General(true, LimitHit(r));
     bool failed = r.kind != RunResult::kExited || r.code != 0 || ngspiceErrors > 0;
     return Collect(failed);
   }
@@ -357,28 +396,41 @@ class Bridge {
   // The seconds left of the job's time limit (none left: ngspice is stopped at once).
   double TimeLeft() const { return std::max(0.0, deadline_ - Now()); }
 
+  enum LockOutcome { kLocked, kLockCancelled, kLockHeld };
+
   // One run of a netlist at a time: a second run (F9 pressed again) waits for the first to end
-  // instead of removing the files the first is writing. false when cancelled while waiting.
-  bool LockNetlist() {
+  // instead of removing the files the first is writing. A run ends within the time limit, and
+  // its results are written soon after; a lock held longer than that is no run's (another
+  // program's), and is waited for no longer.
+  LockOutcome LockNetlist() {
     lock_ = ::open(netlistPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (lock_ < 0) return true;  // reading it fails later, with the reason in the listing
+    if (lock_ < 0) return kLocked;  // reading it fails later, with the reason in the listing
+    const double until = Now() + LockWaitSeconds();
     while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return true;
-      if (gCancel) return false;
+      if (errno != EWOULDBLOCK && errno != EINTR) return kLocked;
+      if (gCancel) return kLockCancelled;
+      if (Now() >= until) return kLockHeld;
       timespec pause{0, 50000000L};
       ::nanosleep(&pause, nullptr);
     }
-    return true;
+    return kLocked;
   }
+
+  // The time limit and as long again as writing a run's results may take after it.
+  double LockWaitSeconds() const { return settings_.limitSeconds + kWritingSeconds; }
+  static constexpr double kWritingSeconds = 10;
 
   // Every ngspice the bridge starts is started confined: whatever the netlist makes it do, it can
   // start no program and write only into the run's folder. It reads the netlist's folder, where it
-  // runs. Only NgspiceUnconfined=1 lifts that.
-  Confinement NgspiceConfinement() {
+  // runs. Only NgspiceUnconfined=1 lifts that. Of the memory the job's runs may take, each of
+  // `together` runs at a time gets its share.
+  Confinement NgspiceConfinement(std::size_t together) {
     Confinement confinement;
     confinement.confine = !settings_.unconfined;
     confinement.writable = runFolder_.Path();
     confinement.readable = {folder_};
+    confinement.memoryBytes = memoryShare_ = settings_.memoryBytes / std::max<std::size_t>(1, together);
+    confinement.fileBytes = settings_.fileBytes;
     if (confinement.confine && LandlockAbi() < 3 && !warnedLandlock_) {
       warnedLandlock_ = true;
       General(false, "The system offers no Landlock file rules (kernel ABI 3 or later): ngspice was kept from starting "
@@ -416,6 +468,30 @@ class Bridge {
            "NgspiceUnconfined=1 in ORVANTIS.INI";
   }
 
+  // What the listing says of a limit of the confinement that ngspice ran into; empty for none.
+  std::string LimitHit(const RunResult& r) const {
+    char text[320];
+    switch (r.limit) {
+      case RunResult::kMemoryLimit:
+        std::snprintf(text, sizeof text,
+                      "ngspice ran out of the memory it may take, %.0f MB (NgspiceMemoryLimit in ORVANTIS.INI)",
+                      static_cast<double>(memoryShare_) / (1 << 20));
+        return text;
+      case RunResult::kFileSizeLimit:
+        std::snprintf(text, sizeof text,
+                      "ngspice was stopped writing a file larger than %.0f MB (NgspiceFileSizeLimit in ORVANTIS.INI)",
+                      static_cast<double>(settings_.fileBytes) / (1 << 20));
+        return text;
+      case RunResult::kCpuLimit:
+        std::snprintf(text, sizeof text,
+                      "ngspice was stopped at its CPU time limit, the time limit of the job (NgspiceTimeLimit in "
+                      "ORVANTIS.INI)");
+        return text;
+      default:
+        return std::string();
+    }
+  }
+
   int Cancelled() {
     General(true, "The simulation was cancelled: no results were kept");
     return Finish(kCancelled, true);
@@ -449,7 +525,9 @@ class Bridge {
   int RunMany(const RunPlan& plan) {
     const std::size_t count = plan.runs.size();
     std::vector<Outcome> outcomes(count);
-    const Confinement base = NgspiceConfinement();
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t together = std::min<std::size_t>(cores, count);
+    const Confinement base = NgspiceConfinement(together);
     std::vector<PreparedNetlist> netlists;
     for (const RunSpec& spec : plan.runs) {
       netlists.push_back(RunNetlistOf(prepared_, spec));
@@ -466,7 +544,8 @@ class Bridge {
         Confinement confinement = base;
         confinement.writable = folder.Path();
         confinement.readable.push_back(runFolder_.Path());  // the checked copies of included files
-        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, TimeLeft(), &gCancel, confinement);
+        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, TimeLeft(), &gCancel, confinement,
+                           settings_.fileBytes);
         o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
         double f = plan.runs[i].fraFrequency;
         for (const RawPlot& p : o.run.plots)
@@ -478,9 +557,8 @@ class Bridge {
         std::string().swap(o.run.log);
       }
     };
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;
-    for (std::size_t w = 0; w < std::min<std::size_t>(cores, count); ++w) workers.emplace_back(work);
+    for (std::size_t w = 0; w < together; ++w) workers.emplace_back(work);
     for (std::thread& t : workers) t.join();
     if (gCancel) return Cancelled();
 
@@ -541,6 +619,7 @@ class Bridge {
           default:  // could not start: told above
             break;
         }
+        if (!LimitHit(r).empty()) failure = LimitHit(r);
       }
       if (parts_.simulatorBanner.empty()) parts_.simulatorBanner = o.banner;
       if (spec.fraFrequency > 0) {
@@ -562,6 +641,7 @@ class Bridge {
         continue;
       }
       section.insert(section.end(), o.messages.begin(), o.messages.end());
+      for (const std::string& cut : o.run.cut) section.push_back(ErrorLine(cut));
       // Each run's single-point results (an operating point, say) and .PRINT tables in its own section.
       for (const ResultTable& table : o.converted.tables)
         for (const std::string& l : TableLines(table)) section.push_back(l);
@@ -784,8 +864,9 @@ class Bridge {
 
   // Writes the listing (when there is a netlist to name it after), removes the scratch files and
   // tells the suite's programs.
-  int Finish(int status, bool writeListing) {
-    if (status != kFinishedWithData && status != kFinishedWithErrors && status != kFinishedNoData) {
+  // leaveResults: the results beside the netlist are another run's, and stay as they are.
+  int Finish(int status, bool writeListing, bool leaveResults = false) {
+    if (status != kFinishedWithData && status != kFinishedWithErrors && status != kFinishedNoData && !leaveResults) {
       // Nothing ngspice may have left is presented as this run's.
       hasData_ = false;
       parts_.dataFileName.clear();
@@ -826,6 +907,7 @@ class Bridge {
   NgspiceRun run_;
   std::string netlistPath_, folder_, out_, sav_, opb_, runsFile_, runsFolder_, runBase_;
   int lock_ = -1;
+  unsigned long long memoryShare_ = 0;  // the memory each ngspice run may take
   double started_ = 0;
   double deadline_ = 0;  // the end of the job's time limit, on the clock of Now()
   bool hasData_ = false;

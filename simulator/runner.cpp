@@ -1,5 +1,6 @@
 #include "simulator/runner.h"
 
+#include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/ioctl.h>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -53,19 +56,69 @@ bool Reap(pid_t child, int* status, bool block) {
   }
 }
 
+// True when the child has ended; it is left to be reaped, so that its process id, which names its
+// group, stays its own until the group is ended.
+bool Ended(pid_t child) {
+  siginfo_t info{};
+  for (;;) {
+    int r = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r == 0) return info.si_pid == child;
+    if (errno != EINTR) return errno == ECHILD;
+  }
+}
+
+// Whether a process of the group other than a zombie is left, by a look through /proc.
+bool GroupHasLiving(pid_t group) {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (struct dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    char path[300], text[512];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    text[n] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const char* close = std::strrchr(text, ')');
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == group && state != 'Z' &&
+        state != 'X') {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Ends the child's whole group once the child has ended or is being stopped: whatever the program
+// started and left in it is killed, the child is reaped, and the group is checked to be empty
+// (killed again while any process of it lives, for a second at most).
+void EndGroup(pid_t child, int* status, rusage* usage = nullptr) {
+  ::kill(-child, SIGKILL);
+  rusage ignored;
+  while (::wait4(child, status, 0, usage ? usage : &ignored) < 0 && errno == EINTR) {
+  }
+  // Nothing answers: the group is gone. Something does: a process still dying, or a zombie of the
+  // group that another parent has not reaped yet.
+  double until = Now() + 1.0;
+  while (::kill(-child, 0) == 0 && GroupHasLiving(child) && Now() < until) {
+    ::kill(-child, SIGKILL);
+    Pause(5);
+  }
+}
+
 // Asks the whole group to end, and forces it after two seconds.
 void StopGroup(pid_t child, int* status) {
   ::kill(-child, SIGTERM);
   double until = Now() + 2.0;
-  while (Now() < until) {
-    if (Reap(child, status, false)) {
-      ::kill(-child, SIGKILL);  // whatever the child left behind in its group
-      return;
-    }
-    Pause(20);
-  }
-  ::kill(-child, SIGKILL);
-  Reap(child, status, true);
+  while (Now() < until && !Ended(child)) Pause(20);
+  EndGroup(child, status);
 }
 
 // Landlock's interface, spelled out here so that an older kernel header does not limit what a
@@ -287,8 +340,9 @@ constexpr std::uint32_t kNamespaceFlags =
 
 // A seccomp filter that lets through the one execve the child makes to start the program (its
 // three arguments are those exact pointers, which nothing the program reads can choose), and
-// refuses every other execve and execveat, from any thread or child of the program, the calls
-// above, and an open for writing that makes no new, truncated or unnamed file.
+// refuses every other execve and execveat, from any thread of the program, the calls above, a
+// clone of anything but a thread (and fork and vfork), and an open for writing that makes no new,
+// truncated or unnamed file.
 struct SeccompFilter {
   std::vector<sock_filter> code;
   bool Supported() const { return !code.empty(); }
@@ -332,9 +386,16 @@ SeccompFilter MakeSeccompFilter(const void* path, const void* argv, const void* 
 #if defined(__NR_clone3)
   answer(__NR_clone3, absent);
 #endif
-  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3));
+#if defined(__NR_fork)
+  answer(__NR_fork, deny);
+  answer(__NR_vfork, deny);
+#endif
+  // clone makes threads only: a process it started could outlive it (in a session of its own,
+  // out of its group's reach), and a program it could not start it has no use for.
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 4));
   loadArgument(0, 0);
-  c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kNamespaceFlags, 0, 1));
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kNamespaceFlags, 1, 0));
+  c.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0));
   ret(deny);
   load(offsetof(seccomp_data, nr));
   // Typing into the terminal and the console's selection pasting, whatever descriptor names them.
@@ -410,6 +471,10 @@ struct ChildSetup {
   const char* gidMap;
   const char* const* tmpFolders;
   const char* const* tmpParents;
+  // Resource limits set before the program starts (confined only); 0: none.
+  unsigned long long memoryBytes;
+  unsigned long long fileBytes;
+  unsigned long long cpuSeconds;
 };
 
 // A system call without the C library: no errno (the caller's thread's) is written. Returns the
@@ -504,6 +569,16 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector, noinline
   return r < 0 ? r : 1;
 }
 
+// Sets one resource limit of the child, soft and hard alike but for the CPU time, whose soft limit
+// (SIGXCPU) comes a little before the hard one (SIGKILL). 0 when done or not asked.
+__attribute__((always_inline)) inline long LimitResource(int resource, unsigned long long value) {
+  if (value == 0) return 0;
+  struct {
+    unsigned long long soft, hard;
+  } limit{value, resource == RLIMIT_CPU ? value + 5 : value};
+  return Raw(SYS_prlimit64, 0, resource, reinterpret_cast<long>(&limit), 0);
+}
+
 // Lets the program write the files it opens in /tmp, its own or the system's: what the C library
 // needs for the unnamed temporary file ngspice keeps its netlist in (O_TMPFILE, which /tmp always
 // holds). It can make, truncate and remove no named file there (Landlock), nor open one for
@@ -590,7 +665,10 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int Chi
     failure = {2, static_cast<int>(-privateTmp)};
   } else if ((r = Raw(SYS_chdir, reinterpret_cast<long>(s.folder))) < 0) {
     failure.error = static_cast<int>(-r);
-  } else if (s.confine && ((s.ruleset >= 0 && (r = AllowTmpFiles(s.ruleset)) != 0) ||
+  } else if (s.confine && ((r = LimitResource(RLIMIT_AS, s.memoryBytes)) != 0 ||
+                           (r = LimitResource(RLIMIT_FSIZE, s.fileBytes)) != 0 ||
+                           (r = LimitResource(RLIMIT_CPU, s.cpuSeconds)) != 0 ||
+                           (s.ruleset >= 0 && (r = AllowTmpFiles(s.ruleset)) != 0) ||
                            (r = Raw(SYS_prctl, PR_SET_NO_NEW_PRIVS, 1, 0, 0)) != 0 ||
                            (s.ruleset >= 0 && (r = Raw(SYS_landlock_restrict_self, s.ruleset, 0)) != 0) ||
                            (r = Raw(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, reinterpret_cast<long>(s.filter))) != 0)) {
@@ -731,6 +809,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   setup.gidMap = gidMap;
   setup.tmpFolders = folders.data();
   setup.tmpParents = parents.data();
+  if (confinement.confine) {
+    setup.memoryBytes = confinement.memoryBytes;
+    setup.fileBytes = confinement.fileBytes;
+    // Its CPU time is the time limit: more threads than one do not stretch the limit.
+    double cpu = confinement.cpuSeconds > 0 ? confinement.cpuSeconds : limitSeconds;
+    setup.cpuSeconds = cpu > 0 ? static_cast<unsigned long long>(std::ceil(cpu)) : 0;
+  }
   pid_t child = -1;
   int status = 0;
   for (;;) {
@@ -778,9 +863,38 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       if (fd >= 0) ::close(fd);
     }
   } ended{static_cast<int>(::syscall(SYS_pidfd_open, child, 0))};
+  // Confined, how much memory it took is watched, so that a run that failed for want of more can
+  // say so: the kernel only refuses the allocation that would pass the limit.
+  struct ProcFile {
+    int fd;
+    ~ProcFile() {
+      if (fd >= 0) ::close(fd);
+    }
+  } status_{-1};
+  if (confinement.confine && confinement.memoryBytes > 0) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/proc/%d/status", static_cast<int>(child));
+    status_.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  }
+  unsigned long long peak = 0;
+  rusage usage{};
+  auto watchMemory = [&] {
+    if (status_.fd < 0) return;
+    char text[2048];
+    ssize_t n = ::pread(status_.fd, text, sizeof text - 1, 0);
+    if (n <= 0) return;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "\nVmPeak:");
+    unsigned long long kilobytes = 0;
+    if (at && std::sscanf(at + 8, " %llu", &kilobytes) == 1) peak = std::max(peak, kilobytes * 1024);
+  };
   double until = Now() + limitSeconds;
   for (;;) {
-    if (Reap(child, &status, false)) break;
+    watchMemory();
+    if (Ended(child)) {
+      EndGroup(child, &status, &usage);
+      break;
+    }
     if (cancel && *cancel) {
       StopGroup(child, &status);
       return {RunResult::kCancelled, 0};
@@ -796,8 +910,26 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       Pause(20);
     }
   }
-  if (WIFSIGNALED(status)) return {RunResult::kSignalled, WTERMSIG(status)};
-  return {RunResult::kExited, WEXITSTATUS(status)};
+  RunResult result{RunResult::kExited, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) result = {RunResult::kSignalled, WTERMSIG(status)};
+  result.peakMemory = peak;
+  if (confinement.confine) {
+    bool failed = result.kind == RunResult::kSignalled || result.code != 0;
+    if (result.kind == RunResult::kSignalled && result.code == SIGXFSZ && confinement.fileBytes > 0)
+      result.limit = RunResult::kFileSizeLimit;
+    // SIGXCPU at the soft limit; SIGKILL at the hard one, when it ignored that.
+    else if (result.kind == RunResult::kSignalled && setup.cpuSeconds > 0 &&
+             (result.code == SIGXCPU ||
+              (result.code == SIGKILL && static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 >=
+                                             static_cast<double>(setup.cpuSeconds))))
+      result.limit = RunResult::kCpuLimit;
+    // A program that ends in a failure having come near its memory limit ran out of it: what it
+    // asked for last, and was refused, is not seen.
+    else if (failed && confinement.memoryBytes > 0 && peak >= confinement.memoryBytes / 4 * 3)
+      result.limit = RunResult::kMemoryLimit;
+  }
+  return result;
 }
 
 }  // namespace sim

@@ -10,6 +10,9 @@ namespace sim {
 struct RunResult {
   enum Kind { kExited, kSignalled, kNotFound, kCannotStart, kTimedOut, kCancelled, kNotConfined } kind;
   int code;  // exit status, signal number, or the errno of a failed start or confinement
+  // The limit of the confinement the program ran into, when it ended for want of more.
+  enum Limit { kNoLimit, kMemoryLimit, kFileSizeLimit, kCpuLimit } limit = kNoLimit;
+  unsigned long long peakMemory = 0;  // the most memory (bytes of address space) seen in use, confined
 };
 
 // What a program started on a user's file may do. ngspice reads a command language that can start
@@ -22,12 +25,18 @@ struct RunResult {
 // without truncating it, and write nowhere but in `writable` (Landlock); in /tmp it may only keep
 // unnamed temporary files. Where the system allows user namespaces it gets a /tmp of its own, empty
 // but for the folders of /tmp it is told of. It reads the system's folders (/usr, /etc, /lib...),
-// the folder its program lies in and `readable`.
+// the folder its program lies in and `readable`. It can start no other process either (only
+// threads of its own), so nothing it does outlives it. What it may use is bounded so that the
+// desktop stays usable: its memory (address space), the size of any file it writes, and its CPU
+// time (the time limit of the run); the bound of 0 is none.
 struct Confinement {
   bool confine = true;                // false: the program runs with the caller's rights
   std::string writable;               // the only folder it may write in
   std::vector<std::string> readable;  // further folders it may read
   bool privateTmp = true;             // false: it sees the system's /tmp even where it could have its own
+  unsigned long long memoryBytes = 0;  // the most address space it may have
+  unsigned long long fileBytes = 0;    // the largest file it may write
+  double cpuSeconds = 0;               // the CPU time it may take; 0: as long as its time limit
 };
 
 // The Landlock ABI version the kernel offers; 0 when it offers none.
@@ -42,7 +51,9 @@ std::string FindProgramOnPath(const std::string& program);
 // Runs program (args[0] is its name for the child) in folder with standard input from /dev/null
 // and standard output and error into logPath, in a process group of its own. The group is stopped
 // (SIGTERM, then SIGKILL) when limitSeconds pass or when *cancel becomes non-zero; the program is
-// killed when the calling process dies. A confinement that cannot be set up ends in kNotConfined
+// killed when the calling process dies. However it ends, whatever is left in its group is killed
+// before this returns (confined, it can start nothing that leaves the group; unconfined, what it
+// started in a session of its own is beyond reach). Confined, its CPU time is limitSeconds too. A confinement that cannot be set up ends in kNotConfined
 // before the program ran. environment holds "NAME=value" entries that the program gets in place of
 // the caller's variables of those names.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -23,15 +22,109 @@
 namespace sim {
 namespace {
 
-// The plots of a raw file; none when it is missing. error gets what could not be read.
-std::vector<RawPlot> ReadPlots(const std::string& path, bool* there, std::string* error) {
+// A size as the listing says it: in megabytes, or in kilobytes or bytes below a tenth of one.
+std::string Megabytes(unsigned long long bytes) {
+  char text[32];
+  if (bytes >= (1 << 20) / 10)
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  else if (bytes >= 1024)
+    std::snprintf(text, sizeof text, "%llu KB", bytes / 1024);
+  else
+    std::snprintf(text, sizeof text, "%llu bytes", bytes);
+  return text;
+}
+
+// Opens a file ngspice wrote for reading: a plain file only, reached through no link, and never
+// waited on. -1 when it is not there or no plain file; size gets its length.
+int OpenWritten(const std::string& path, unsigned long long* size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  *size = static_cast<unsigned long long>(st.st_size);
+  return fd;
+}
+
+// Reads size bytes at offset into out, a chunk at a time; false when the deadline passed first
+// (what was read is kept). A file that is shorter than it said ends the reading early.
+bool ReadRange(int fd, unsigned long long offset, unsigned long long size, std::string* out, double deadline) {
+  constexpr std::size_t kChunk = 8 << 20;
+  std::size_t start = out->size();
+  out->resize(start + static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < size) {
+    if (Now() > deadline) {
+      out->resize(start + done);
+      return false;
+    }
+    std::size_t want = std::min<std::size_t>(kChunk, static_cast<std::size_t>(size) - done);
+    ssize_t n = ::pread(fd, out->data() + start + done, want, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out->resize(start + done);
+  return true;
+}
+
+// What ngspice said into a file: whole when it is at most kHeadBytes + kTailBytes long, else its
+// beginning and its end (where the bridge's own marks are), each cut at a line's end, with a note
+// in *cut of what was left out. false when the deadline passed.
+constexpr unsigned long long kHeadBytes = 4 << 20, kTailBytes = 1 << 20;
+
+bool ReadSaid(const std::string& path, const char* what, std::string* out, std::vector<std::string>* cut,
+              double deadline) {
+  unsigned long long size = 0;
+  int fd = OpenWritten(path, &size);
+  if (fd < 0) return true;
+  bool inTime;
+  if (size <= kHeadBytes + kTailBytes) {
+    inTime = ReadRange(fd, 0, size, out, deadline);
+  } else {
+    std::string head, tail;
+    inTime = ReadRange(fd, 0, kHeadBytes, &head, deadline) && ReadRange(fd, size - kTailBytes, kTailBytes, &tail, deadline);
+    std::size_t lineEnd = head.rfind('\n');
+    head.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    std::size_t lineStart = tail.find('\n');
+    tail.erase(0, lineStart == std::string::npos ? tail.size() : lineStart + 1);
+    unsigned long long left = size - head.size() - tail.size();
+    *out += head;
+    *out += tail;
+    cut->push_back(std::string(what) + " came to " + Megabytes(size) + ": only its first " + Megabytes(head.size()) +
+                   " and its last " + Megabytes(tail.size()) + " were read; the " + Megabytes(left) +
+                   " between them were left out");
+  }
+  ::close(fd);
+  return inTime;
+}
+
+// The plots of a raw file; none when it is missing. A file larger than mostBytes is not read, as
+// none ngspice may write is that large; error gets what could not be read. false when the deadline
+// passed while it was read.
+bool ReadPlots(const std::string& path, unsigned long long mostBytes, double deadline, std::vector<RawPlot>* plots,
+               bool* there, std::string* error, std::vector<std::string>* cut) {
+  unsigned long long size = 0;
+  int fd = OpenWritten(path, &size);
+  *there = fd >= 0;
+  if (fd < 0) return true;
+  if (mostBytes > 0 && size > mostBytes) {
+    ::close(fd);
+    cut->push_back("ngspice's data file " + path.substr(path.rfind('/') + 1) + " came to " + Megabytes(size) +
+                   ", more than the " + Megabytes(mostBytes) +
+                   " results may take (NgspiceFileSizeLimit in ORVANTIS.INI): it was not read");
+    return true;
+  }
   std::string data;
-  *there = ReadWhole(path, &data, nullptr);
-  if (!*there) return {};
+  bool inTime = ReadRange(fd, 0, size, &data, deadline);
+  ::close(fd);
+  if (!inTime) return false;
   std::string rawError;
-  std::vector<RawPlot> plots = ParseRawFile(data, &rawError);
-  if (error) *error = rawError;
-  return plots;
+  *plots = ParseRawFile(data, &rawError);
+  if (error && error->empty()) *error = rawError;
+  return Now() <= deadline;
 }
 
 // Watches ngspice's log while it runs: once ngspice says it starts on the bias point, the bias
@@ -77,6 +170,13 @@ class BiasWatch {
       if (biasBegan < 0) {
         if (std::FILE* f = std::fopen(log_.c_str(), "rb")) {
           char buffer[65536];
+          // Far behind a log that grew by megabytes at once (filled by the netlist's own doing),
+          // it looks only at the end, where the mark would be.
+          struct stat st;
+          if (::fstat(::fileno(f), &st) == 0 && st.st_size - offset > static_cast<off_t>(kTailBytes)) {
+            offset = static_cast<long>(st.st_size - static_cast<off_t>(kTailBytes));
+            tail.clear();
+          }
           if (std::fseek(f, offset, SEEK_SET) == 0) {
             std::size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && biasBegan < 0) {
@@ -117,8 +217,8 @@ class BiasWatch {
 // BSIM3, BSIM3SOI and B4SOI models write into the folder it runs in) that its output does not
 // already hold, file by file in name order. ngspice writes these files, so each is read only when
 // it is a plain file of a sane size, through no link.
-std::string ModelCheckLogs(const std::string& folder, const std::string& said) {
-  constexpr off_t kMostBytes = 1 << 20;
+std::string ModelCheckLogs(const std::string& folder, const std::string& said, std::vector<std::string>* cut) {
+  constexpr off_t kMostBytes = 1 << 20;  // of all the logs together
   std::set<std::string> known;
   std::istringstream saidLines(said);
   for (std::string line; std::getline(saidLines, line);) known.insert(Trim(line));
@@ -133,10 +233,17 @@ std::string ModelCheckLogs(const std::string& folder, const std::string& said) {
     struct stat st;
     if (fd < 0) continue;
     std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostBytes) {
-      text.resize(static_cast<std::size_t>(st.st_size));
-      ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      off_t room = kMostBytes - static_cast<off_t>(added.size());
+      if (st.st_size > room)
+        cut->push_back("ngspice's model check log " + name + " came to " + Megabytes(static_cast<unsigned long long>(st.st_size)) +
+                       (room > 0 ? ": only its first " + Megabytes(static_cast<unsigned long long>(room)) + " were read"
+                                 : ": it was not read, as the logs before it filled the room for them"));
+      text.resize(static_cast<std::size_t>(std::max<off_t>(0, std::min(st.st_size, room))));
+      ssize_t n = text.empty() ? 0 : ::pread(fd, text.data(), text.size(), 0);
       text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      // A line cut by the end of the room is left out whole.
+      if (static_cast<off_t>(text.size()) < st.st_size) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     }
     ::close(fd);
     std::istringstream lines(text);
@@ -154,30 +261,12 @@ std::string ModelCheckLogs(const std::string& folder, const std::string& said) {
 
 double BiasTimeLimit(double analysisSeconds) { return std::max(10.0, 2 * analysisSeconds); }
 
-bool ReadWhole(const std::string& path, std::string* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    if (error) *error = std::strerror(errno);
-    return false;
-  }
-  std::streamoff size = in.tellg();
-  if (size < 0) {
-    if (error) *error = "cannot tell its size";
-    return false;
-  }
-  out->resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(out->data(), size)) {
-    if (error) *error = "cannot read it whole";
-    return false;
-  }
-  return true;
-}
-
 NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
                       const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel,
-                      const Confinement& confinement) {
+                      const Confinement& confinement, unsigned long long mostDataBytes) {
   NgspiceRun run;
+  // The time limit covers the reading of what ngspice left as well.
+  const double deadline = Now() + limitSeconds;
   CommandFiles files{runFolder.File("bias.raw"), runFolder.Path()};
   const std::string copy = NetlistCopy(netlist, files);
   std::string path = runFolder.File("netlist.cir"), log = runFolder.File("ngspice.log"),
@@ -208,9 +297,15 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
     }
   }
   std::string said, more;
-  ReadWhole(console, &said, nullptr);
-  ReadWhole(log, &more, nullptr);
+  auto timedOut = [&run] {
+    run.result = {RunResult::kTimedOut, 0};
+    return run;
+  };
+  if (!ReadSaid(console, "ngspice's console output", &said, &run.cut, deadline) ||
+      !ReadSaid(log, "ngspice's output", &more, &run.cut, deadline))
+    return timedOut();
   said += more;
+  std::string().swap(more);
   // The last line that is the mark alone: whatever the netlist makes ngspice say comes before it.
   std::string markLine = std::string("\n") + kResultsMark + "\n";
   std::size_t mark = ("\n" + said).rfind(markLine);
@@ -225,12 +320,22 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
       if (line.rfind(word, 0) == 0 && PlainCommandWord(line.substr(word.size()))) written.push_back(line.substr(word.size()));
     said.resize(mark);
   }
-  said += ModelCheckLogs(runFolder.Path(), said);
+  said += ModelCheckLogs(runFolder.Path(), said, &run.cut);
   run.log = std::move(said);
+  // A run that failed for want of memory says so: what it could not allocate is told by ngspice
+  // only, if at all, and the kernel refuses no more than the one allocation.
+  if (run.result.limit == RunResult::kNoLimit && confinement.confine && confinement.memoryBytes > 0 &&
+      (run.result.kind == RunResult::kSignalled || (run.result.kind == RunResult::kExited && run.result.code != 0)) &&
+      (run.log.find("can't allocate") != std::string::npos || run.log.find("ut of memory") != std::string::npos ||
+       run.log.find("ut of Memory") != std::string::npos))
+    run.result.limit = RunResult::kMemoryLimit;
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
   for (const std::string& plot : written) {
     bool there = false;
-    std::vector<RawPlot> plots = ReadPlots(PlotFile(files.folder, plot), &there, run.dataError.empty() ? &run.dataError : nullptr);
+    std::vector<RawPlot> plots;
+    if (!ReadPlots(PlotFile(files.folder, plot), mostDataBytes, deadline, &plots, &there,
+                   run.dataError.empty() ? &run.dataError : nullptr, &run.cut))
+      return timedOut();
     run.haveData |= there;
     for (RawPlot& p : plots) run.plots.push_back(std::move(p));
   }
@@ -241,12 +346,15 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
     run.printColumns.emplace_back();
     for (std::size_t i = 0; i < netlist.prints[r].items.size(); ++i) {
       bool there = false;
-      std::vector<RawPlot> column = ReadPlots(PrintColumnFile(files.folder, r, i), &there, nullptr);
+      std::vector<RawPlot> column;
+      if (!ReadPlots(PrintColumnFile(files.folder, r, i), mostDataBytes, deadline, &column, &there, nullptr, &run.cut))
+        return timedOut();
       run.printColumns.back().push_back(column.size() == 1 ? std::move(column[0]) : RawPlot());
     }
   }
   bool there = false;
-  if (netlist.wantsBias) run.bias = ReadPlots(files.bias, &there, nullptr);
+  if (netlist.wantsBias && !ReadPlots(files.bias, mostDataBytes, deadline, &run.bias, &there, nullptr, &run.cut))
+    return timedOut();
   return run;
 }
 

@@ -30,6 +30,8 @@ struct NgspiceRun {
   // Above 0: the operating point took longer than this many seconds and ngspice was stopped there;
   // the user's results, written before it, are kept.
   double biasStoppedAfter = 0;
+  // What of ngspice's files was cut or left out for its size, each said in a sentence.
+  std::vector<std::string> cut;
 };
 
 // How long the operating point of the bias file may take, after the user's analyses took
@@ -37,12 +39,12 @@ struct NgspiceRun {
 double BiasTimeLimit(double analysisSeconds);
 
 // Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
-// runFolder, confined as asked, stopped after limitSeconds or when *cancel becomes non-zero.
+// runFolder, confined as asked, stopped after limitSeconds or when *cancel becomes non-zero. What
+// it left is read within the same limitSeconds (a run whose reading outlasts them ends as timed
+// out), its messages in part when they are megabytes long, and a data file larger than
+// mostDataBytes (0: any size) not at all.
 NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist, const RunFolder& runFolder,
                       const std::string& workFolder, double limitSeconds, volatile std::sig_atomic_t* cancel,
-                      const Confinement& confinement);
-
-// Reads a whole file (a raw file can be large: no second copy is made on the way).
-bool ReadWhole(const std::string& path, std::string* out, std::string* error);
+                      const Confinement& confinement, unsigned long long mostDataBytes);
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/un.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -261,6 +262,114 @@ TEST_F(ConfinementTest, UnconfinedTheSameCodeReachesEachCheckedPlace) {
                               "unix datagram socket", "abstract socket", "UDP", "TCP", "an inherited socket",
                               "a signal to the caller"})
     EXPECT_NE(changed.find(std::string(reached) + ";"), std::string::npos) << reached << "\n" << changed << "\n" << o.log;
+}
+
+// The living processes (zombies left out) whose name is name, found in /proc.
+std::vector<pid_t> Living(const std::string& name) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (struct dirent* e = ::readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    std::string stat = ReadText(fs::path("/proc") / e->d_name / "stat");
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    char state = stat[close + 2];
+    if (stat.substr(open + 1, close - open - 1) == name && state != 'Z' && state != 'X')
+      found.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// A code model that takes more than a run should, loaded into ngspice by the runner: what it does
+// is given by HOSTILE_GREEDY, and what it leaves is looked at from outside.
+class GreedyTest : public ConfinementTest {
+ protected:
+  void SetUp() override {
+    ConfinementTest::SetUp();
+    if (IsSkipped()) return;
+    fs::copy_file(GREEDY_CODEMODEL, top_ / "project" / "greedy.cm");
+    std::ofstream(top_ / "project" / "greedy.cir")
+        << "greedy\n.control\ncodemodel " << (top_ / "project" / "greedy.cm").string() << "\n.endc\n.end\n";
+    name_ = "gr" + std::to_string(::getpid() % 1000000);
+  }
+  void TearDown() override {
+    for (const std::string& n : {name_, name_ + "d"})
+      for (pid_t p : Living(n)) ::kill(p, SIGKILL);
+    ::unsetenv("HOSTILE_GREEDY");
+    ::unsetenv("HOSTILE_NAME");
+    ConfinementTest::TearDown();
+  }
+  RunResult Greedy(const char* what, sim::Confinement confinement, double limit = 60) {
+    fs::path run = top_ / "run";
+    fs::remove_all(run);
+    fs::create_directories(run);
+    confinement.writable = run.string();
+    confinement.readable = {(top_ / "project").string()};
+    ::setenv("HOSTILE_GREEDY", what, 1);
+    ::setenv("HOSTILE_NAME", name_.c_str(), 1);
+    RunResult r = RunProgram(ngspice_, {"ngspice", "-n", "-b", (top_ / "project" / "greedy.cir").string()},
+                             run.string(), (top_ / "console.log").string(), limit, nullptr, confinement);
+    log_ = ReadText(top_ / "console.log");
+    return r;
+  }
+  std::string name_, log_;
+};
+
+// Processes that code inside ngspice starts are gone when its run ends. Confined it can start
+// none at all; unconfined, what it started in ngspice's process group is killed with the group
+// (a process in a session of its own is out of the runner's reach there).
+TEST_F(GreedyTest, NothingCodeInsideNgspiceStartsOutlivesTheRun) {
+  for (bool confine : {true, false}) {
+    SCOPED_TRACE(confine ? "confined" : "unconfined");
+    sim::Confinement confinement;
+    confinement.confine = confine;
+    RunResult r = Greedy("fork", confinement);
+    EXPECT_EQ(r.kind, RunResult::kExited) << log_;
+    EXPECT_NE(log_.find(confine ? "GREEDY no process started" : "GREEDY started"), std::string::npos) << log_;
+    EXPECT_TRUE(Living(name_).empty()) << log_;
+    if (confine) {
+      EXPECT_TRUE(Living(name_ + "d").empty()) << log_;
+    }
+    for (pid_t p : Living(name_ + "d")) ::kill(p, SIGKILL);
+  }
+}
+
+// A confined ngspice runs into the limits it was given, and the result names the one it ran into:
+// a file written past its size (a hole made in its output), memory taken without end, CPU time
+// spent without end (its limit set below the time limit here, so that a busy machine cannot make
+// the clock come first).
+TEST_F(GreedyTest, TheLimitsOfAConfinedNgspiceHoldAndAreNamed) {
+  struct Case {
+    const char* what;
+    unsigned long long memory, file;
+    double cpuSeconds;
+    RunResult::Limit limit;
+    const char* said;  // what the code model says before the limit stops it
+  };
+  const Case cases[] = {
+      {"sparse", 0, 64ULL << 20, 0, RunResult::kFileSizeLimit, ""},
+      {"memory", 256ULL << 20, 0, 0, RunResult::kMemoryLimit, "can't allocate"},
+      {"cpu", 0, 0, 1, RunResult::kCpuLimit, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Confinement confinement;
+    confinement.memoryBytes = c.memory;
+    confinement.fileBytes = c.file;
+    confinement.cpuSeconds = c.cpuSeconds;
+    RunResult r = Greedy(c.what, confinement, 120);
+    EXPECT_EQ(r.limit, c.limit) << r.kind << " " << r.code << "\n" << log_;
+    EXPECT_NE(log_.find(c.said), std::string::npos) << log_;
+    if (c.memory > 0) {
+      EXPECT_LE(r.peakMemory, c.memory);
+      EXPECT_GT(r.peakMemory, c.memory / 2);
+    }
+    if (c.file > 0) {
+      EXPECT_LE(fs::file_size(top_ / "console.log"), c.file);
+    }
+  }
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST_F(RunnerTest, TheProgramStartsWithPlainSignals) {
 // each one's exit status comes back to the thread that started it.
 TEST_F(RunnerTest, ManyThreadsStartProgramsAtOnce) {
   const bool confine = sim::LandlockAbi() >= 3;
-  std::string program = Script("echo \"$1\" in \"$(pwd)\" > \"$1/said\"\nexit $2\n");
+  // Only the shell's own commands: a confined program starts no process, not even a subshell.
+  std::string program = Script("{ printf '%s in ' \"$1\"; pwd; } > \"$1/said\"\nexit $2\n");
   constexpr int kThreads = 8, kEach = 6;
   std::vector<RunResult> results(kThreads * kEach);
   std::vector<std::thread> threads;
@@ -195,8 +196,9 @@ TEST_F(RunnerTest, AConfinedProgramStartsNothingAndWritesOnlyInItsFolder) {
       fs::remove(dir_ / "started");
       fs::remove(dir_ / "outside");
       std::ofstream(dir_ / "existing") << "old\n";
-      // The program writes its own folder in either case.
-      std::string program = Script(a.command + "\necho mine > \"" + (run / "mine").string() + "\"\n");
+      // The program writes its own folder in either case (first: the shell gives up at a process it
+      // cannot start).
+      std::string program = Script("echo mine > \"" + (run / "mine").string() + "\"\n" + a.command + "\n");
       RunResult r = RunProgram(program, {program}, (dir_ / "work dir").string(), (dir_ / "log").string(), 20, nullptr,
                                sim::Confinement{confine, run.string(), {}});
       ASSERT_EQ(r.kind, RunResult::kExited) << Log();

@@ -2,6 +2,7 @@
 // the suite's own readers, what it tells the suite's programs, and how it ends on bad input.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1557,4 +1558,172 @@ TEST_F(BridgeTest, ModelCheckLogsReachTheListingAndRelativeNamesStillResolve) {
   std::size_t peak = listing.find("   peak                =  ");
   ASSERT_NE(peak, std::string::npos) << listing;
   EXPECT_GT(std::atof(listing.c_str() + listing.find('=', peak) + 1), 0.9) << listing;
+}
+
+// The living processes (zombies left out) named name, found in /proc.
+std::vector<pid_t> LivingNamed(const std::string& name) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string pid = e.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = ReadFile(e.path() / "stat");
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+    if (stat.substr(open + 1, close - open - 1) == name && stat[close + 2] != 'Z' && stat[close + 2] != 'X')
+      found.push_back(static_cast<pid_t>(std::stoi(pid)));
+  }
+  return found;
+}
+
+// A code model that takes more than a run should, loaded into every ngspice the bridge starts by
+// the spinit of a library folder of ngspice's (SPICE_LIB_DIR) in the project: what it does is given
+// by HOSTILE_GREEDY. The processes it leaves (named HOSTILE_NAME, with "d" in a session of their own)
+// are killed when the test ends.
+class GreedyBridgeTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    project_ = dir / "greedy";
+    fs::create_directories(project_ / "lib" / "scripts");
+    fs::copy_file(GREEDY_CODEMODEL, project_ / "lib" / "greedy.cm");
+    WriteFile(project_ / "lib" / "scripts" / "spinit", "codemodel " + (project_ / "lib" / "greedy.cm").string() + "\n");
+    name_ = "gb" + std::to_string(::getpid() % 1000000);
+    UsePrivateTmp();
+  }
+  void TearDown() override {
+    for (const std::string& n : {name_, name_ + "d"})
+      for (pid_t p : LivingNamed(n)) ::kill(p, SIGKILL);
+    BridgeTest::TearDown();
+  }
+  // Empty: no code model.
+  void Greedy(const std::string& what) {
+    extraEnv_ = {"TMPDIR=" + (dir / "tmp").string()};
+    if (what.empty()) return;
+    extraEnv_.insert(extraEnv_.end(), {"SPICE_LIB_DIR=" + (project_ / "lib").string(), "HOSTILE_GREEDY=" + what,
+                                       "HOSTILE_NAME=" + name_, "HOSTILE_NETLIST=" + (project_ / "rc.cir").string()});
+  }
+  // Runs the bridge on rc.cir of the project; the bridge's own peak memory (resident, bytes) too.
+  Exit Run(int seconds, long* peakBytes = nullptr) {
+    WriteFile(project_ / "rc.cir", "rc\nV1 1 0 PULSE(0 1 0 1u 1u)\nR1 1 2 1k\nC1 2 0 1n\n.TRAN 1u 5u\n.END\n");
+    pid_t pid = Spawn(bin_ + "/vezeZu", {(project_ / "rc.cir").string()}, dir / "out.txt", dir / "err.txt");
+    int status = 0;
+    rusage usage{};
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return {false, -1};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (peakBytes) *peakBytes = usage.ru_maxrss * 1024;
+    return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+  std::string Listing() { return ReadFile(project_ / "rc.OUT"); }
+
+  fs::path project_;
+  std::string name_;
+};
+
+// A process that code inside ngspice left holding a lock on the netlist makes the next run of it
+// wait only as long as a run may take, and end with an error that says why. Confined, code inside
+// ngspice can leave no process behind: the next run runs.
+TEST_F(GreedyBridgeTest, ALockLeftOnTheNetlistEndsTheNextRunWithAClearError) {
+  for (bool confined : {true, false}) {
+    SCOPED_TRACE(confined ? "confined" : "unconfined");
+    Settings(std::string("NgspiceTimeLimit=2\n") + (confined ? "" : "NgspiceUnconfined=1\n"));
+    Greedy("flock");
+    Exit first = Run(60);
+    ASSERT_TRUE(first.ended);
+    EXPECT_EQ(LivingNamed(name_ + "d").empty(), confined) << Listing();
+    Greedy("");
+    auto begin = std::chrono::steady_clock::now();
+    Exit next = Run(60);
+    ASSERT_TRUE(next.ended) << "the next run waited for the lock without end";
+    std::string listing = Listing();
+    if (confined) {
+      EXPECT_EQ(next.status, 0) << listing;
+      EXPECT_EQ(listing.find("held by another"), std::string::npos) << listing;
+    } else {
+      EXPECT_EQ(next.status, 5) << listing;
+      EXPECT_NE(listing.find("0*ERROR*: The netlist is held by another run or program (a lock on the file) for 12 "
+                             "seconds, longer than a run of it may take (NgspiceTimeLimit in ORVANTIS.INI): this run "
+                             "did not start"),
+                std::string::npos)
+          << listing;
+      EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(12));
+    }
+    for (pid_t p : LivingNamed(name_ + "d")) ::kill(p, SIGKILL);
+  }
+}
+
+// Output made 1.5 GB longer (a hole, so no disk is used) at ngspice's end, and each data file
+// made 1.5 GB long: the bridge reads the beginning and the end of the output and no data file
+// larger than NgspiceFileSizeLimit, says in the listing what it left out, and stays small itself.
+// Confined, the hole is a file larger than ngspice may write: the limit stops it, which the
+// listing says.
+TEST_F(GreedyBridgeTest, HugeOutputIsReadInPartAndTheListingSaysWhatWasCut) {
+  Settings("NgspiceUnconfined=1\n");
+  Greedy("sparse");
+  long peak = 0;
+  auto begin = std::chrono::steady_clock::now();
+  Exit e = Run(120, &peak);
+  ASSERT_TRUE(e.ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
+  std::string listing = Listing();
+  EXPECT_EQ(e.status, 2) << listing.substr(0, 20000);
+  EXPECT_LT(listing.size(), 16u << 20);
+  EXPECT_LT(peak, 400L << 20);
+  for (const char* cut : {"0*ERROR*: ngspice's output came to 1536.", "0*ERROR*: ngspice's data file plot-",
+                          "0*ERROR*: ngspice's data file bias.raw came to 1536.0 MB"}) {
+    std::size_t at = listing.find(cut);
+    ASSERT_NE(at, std::string::npos) << cut << "\n" << listing.substr(0, 20000);
+    std::string line = listing.substr(at, listing.find('\n', at) - at);
+    EXPECT_TRUE(line.find("were left out") != std::string::npos ||
+                line.find("more than the 1024.0 MB results may take (NgspiceFileSizeLimit in ORVANTIS.INI): it was "
+                          "not read") != std::string::npos)
+        << line;
+  }
+  // What ngspice said before the hole is in the listing.
+  EXPECT_NE(listing.find("   No. of Data Rows : "), std::string::npos) << listing;
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+
+  Settings("NgspiceFileSizeLimit=64\n");
+  e = Run(120, &peak);
+  ASSERT_TRUE(e.ended);
+  listing = Listing();
+  EXPECT_EQ(e.status, 2) << listing;
+  EXPECT_NE(listing.find("0*ERROR*: ngspice was stopped writing a file larger than 64 MB (NgspiceFileSizeLimit in "
+                         "ORVANTIS.INI)"),
+            std::string::npos)
+      << listing;
+  EXPECT_LT(listing.size(), 1u << 20);
+}
+
+// A confined ngspice that takes memory without end is stopped at its limit, and the listing names
+// it. (The file size limit is named above; the CPU time limit, which is the time limit here, is
+// reached before the clock only by many threads on a machine with the cores for them: the runner's
+// test gives it a limit of its own.)
+TEST_F(GreedyBridgeTest, TheLimitsOfNgspiceAreNamedInTheListingWhenHit) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"memory", "NgspiceMemoryLimit=256\n",
+       "0*ERROR*: ngspice ran out of the memory it may take, 256 MB (NgspiceMemoryLimit in ORVANTIS.INI)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings(c.settings);
+    Greedy(c.what);
+    Exit e = Run(60);
+    ASSERT_TRUE(e.ended);
+    std::string listing = Listing();
+    EXPECT_EQ(e.status, 2) << listing;
+    EXPECT_NE(listing.find(c.said), std::string::npos) << listing;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  }
 }
