@@ -204,6 +204,8 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
       {"soi-tran.cir", 0, 0, 1, 0},
       // A nested sweep: one table of every value of both sources, with the columns ngspice works out.
       {"nested-dc.cir", 0, 0, 1, 0},
+      // Device values (a MOSFET's, a diode's) at every point, alone and in an expression.
+      {"device-print.cir", 0, 0, 2, 0},
   };
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.file);
