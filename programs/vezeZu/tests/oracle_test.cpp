@@ -206,6 +206,10 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
       {"nested-dc.cir", 0, 0, 1, 0},
       // Device values (a MOSFET's, a diode's) at every point, alone and in an expression.
       {"device-print.cir", 0, 0, 2, 0},
+      // The sweep as a column: among all the vectors in its place by name, where a card names it
+      // after another, not again where it names it first.
+      {"print-sweep.cir", 0, 0, 3, 0},
+      {"print-dc-sweep.cir", 0, 0, 1, 0},
   };
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.file);
