@@ -30,6 +30,7 @@ constexpr Variable kVariables[] = {
     {"rndseed", Value::kDigits},       // the seed of the random functions
     {"ng_nomodcheck", Value::kNone},   // no model parameter checks
     {"skywaterpdk", Value::kNone},     // a faster reading of that process kit's libraries
+    {"auto_bridge", Value::kDigits},   // bridges between digital and analog nodes made by ngspice
 };
 
 bool Only(const std::string& text, int (*test)(int), std::size_t most) {
@@ -131,7 +132,7 @@ SpiceInit ParseSpiceInit(const std::string& text, const std::string& path) {
         {0, false, std::string(left.size() == 1 ? "Line " : "Lines ") + Numbers(left) + " of the ngspice settings file " +
                        path + (left.size() == 1 ? " was" : " were") +
                        " left out: only a set of how ngspice reads or simulates a netlist is taken from it (ngbehavior, "
-                       "num_threads, rndseed, ng_nomodcheck, skywaterpdk)"});
+                       "num_threads, rndseed, ng_nomodcheck, skywaterpdk, auto_bridge)"});
   // A variable set twice keeps its last value; ngspice's "-D" takes each once.
   std::vector<std::string> last;
   for (std::size_t i = init.settings.size(); i-- > 0;) {

@@ -29,6 +29,7 @@ TEST(SpiceInitTest, OnlySettingsOfReadingAndSimulatingAreTaken) {
       {"set ngbehavior=ltpsa\n", {"ngbehavior=ltpsa"}, nullptr},
       {"* settings\r\n\r\n  set ngbehavior = \"ps\"\r\nset num_threads=4 rndseed=7\n", {"ngbehavior=ps", "num_threads=4", "rndseed=7"}, nullptr},
       {"set ng_nomodcheck\nset skywaterpdk", {"ng_nomodcheck", "skywaterpdk"}, nullptr},
+      {"set ngbehavior=ltpsa\nset auto_bridge=2\n", {"ngbehavior=ltpsa", "auto_bridge=2"}, nullptr},
       // a variable set twice keeps its last value
       {"set ngbehavior=hs\nset ngbehavior=lt\n", {"ngbehavior=lt"}, nullptr},
       // commands, and variables that name programs, files and folders or only change a plot
