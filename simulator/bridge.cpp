@@ -42,6 +42,7 @@
 #include "simulator/runner.h"
 #include "simulator/runs.h"
 #include "simulator/simulate.h"
+#include "simulator/spiceinit.h"
 #include "simulator/userfile.h"
 
 namespace sim {
@@ -250,6 +251,10 @@ class Bridge {
       return Finish(kCannotWrite, true);
     }
     prepared_ = PrepareNetlist(parts_.netlist);
+    // The settings of ngspice's start-up file that plain ngspice would run before the netlist.
+    SpiceInit init = ReadSpiceInit(folder_);
+    prepared_.settings = init.settings;
+    prepared_.notices.insert(prepared_.notices.end(), init.notices.begin(), init.notices.end());
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
     for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
       decrypted_.push_back(copy);

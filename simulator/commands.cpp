@@ -34,6 +34,30 @@ void Spread(const std::string& command, const std::string& first, const std::vec
   commands->push_back(line);
 }
 
+// The device values ("@m1[vbs]") the .PRINT cards name: ngspice keeps a device's value at each
+// point only when it is saved, and an unsaved one in an expression after the run is the device's
+// last value alone, which no table may show for every row.
+std::vector<std::string> PrintedDeviceVectors(const PreparedNetlist& netlist) {
+  std::vector<std::string> vectors;
+  for (const PrintRequest& request : netlist.prints)
+    for (const std::string& item : request.items) {
+      if (!PlainExpression(item)) continue;
+      for (std::size_t at = item.find('@'); at != std::string::npos; at = item.find('@', at + 1)) {
+        std::size_t close = item.find(']', at);
+        std::size_t open = item.find('[', at);
+        if (close == std::string::npos || open == std::string::npos || open > close) continue;
+        std::string vector = Lower(item.substr(at, close - at + 1));
+        bool plain = open > at + 1 && close > open + 1;
+        for (std::size_t i = 1; i + 1 < vector.size() && plain; ++i)
+          plain = i == open - at || std::isalnum(static_cast<unsigned char>(vector[i])) || std::strchr("_.:#", vector[i]);
+        if (plain && std::find(vectors.begin(), vectors.end(), vector) == vectors.end() &&
+            std::find(netlist.addedVectors.begin(), netlist.addedVectors.end(), vector) == netlist.addedVectors.end())
+          vectors.push_back(vector);
+      }
+    }
+  return vectors;
+}
+
 }  // namespace
 
 const char* const kResultsMark = "vezeZu-results";
@@ -61,7 +85,9 @@ bool PlainExpression(const std::string& item) {
 std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const CommandFiles& files) {
   std::vector<std::string> c = {".control"};
   // Without a .SAVE list ngspice saves every node and branch: "all" keeps it so.
-  Spread("save", netlist.limitedSave ? "save" : "save all", netlist.addedVectors, &c);
+  std::vector<std::string> saved = netlist.addedVectors, printed = PrintedDeviceVectors(netlist);
+  saved.insert(saved.end(), printed.begin(), printed.end());
+  Spread("save", netlist.limitedSave ? "save" : "save all", saved, &c);
   c.push_back("run");
   if (!netlist.fourier.empty()) {
     c.push_back("setplot tran1");

@@ -63,6 +63,9 @@ struct PreparedNetlist {
   // The netlist with its blocks of commands and what follows its end blanked out ("*"): its cards
   // as ngspice reads them, line n being line n of the netlist, for whatever else reads its cards.
   std::vector<std::string> circuit;
+  // Settings of ngspice's start-up file that ngspice needs before it reads the netlist, "name=value"
+  // or "name" each, checked, for its command line.
+  std::vector<std::string> settings;
   // ngspice would read the whole netlist as commands (its title begins "*ng_script"): it must not
   // be given to ngspice at all.
   bool script = false;

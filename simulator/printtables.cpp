@@ -14,13 +14,61 @@ namespace {
 // How one column takes its value from a block's variable: as it is, or one form of a complex one.
 enum class Form { kReal, kMagnitude, kPhase, kDecibel, kRealPart, kImaginaryPart };
 
-// A column takes its values from a variable of the block, or from a vector ngspice worked out.
+// A column takes its values from a variable of the block (less a second one, for the voltage
+// between two nodes), or from a vector ngspice worked out.
 struct Column {
   std::string name;
   std::size_t variable = 0;
   Form form = Form::kReal;
   const RawPlot* computed = nullptr;
+  // A difference: variable less the variable less, where 0 (the sweep, never a node) is ground.
+  bool difference = false;
+  std::size_t less = 0;
+  bool scale = false;  // the sweep itself
 };
+
+// The name ngspice gives the sweep of a block's analysis, under which a card can name it.
+std::string ScaleName(const DataBlock& block) {
+  if (block.analysisType == 2) return "time";
+  if (block.analysisType == 3) return "frequency";
+  std::string source = Lower(block.names[0]);
+  if (source == "temp") return "temp-sweep";
+  if (source.empty()) return source;
+  switch (source[0]) {
+    case 'v': return "v-sweep";
+    case 'i': return "i-sweep";
+    case 'r': return "res-sweep";
+  }
+  return source;
+}
+
+// The order ngspice lists a plot's vectors in: by name, digits compared as numbers ("v9" before
+// "v10"); below 0 when a comes first.
+int NgspiceNameOrder(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  for (;;) {
+    while (i < a.size() && j < b.size() && a[i] == b[j] && !digit(a[i])) ++i, ++j;
+    if (i == a.size() || j == b.size()) return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+    if (a[i] != b[j] && (!digit(a[i]) || !digit(b[j]))) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[j]);
+    unsigned long long x = 0, y = 0;
+    for (; i < a.size() && digit(a[i]); ++i) x = std::min(x * 10 + static_cast<unsigned>(a[i] - '0'), 1ULL << 60);
+    for (; j < b.size() && digit(b[j]); ++j) y = std::min(y * 10 + static_cast<unsigned>(b[j] - '0'), 1ULL << 60);
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// The name ngspice keeps a variable of the block under: a node's voltage under the node's name, a
+// source's current under its branch, a device value as "@name[value]".
+std::string NgspiceName(const std::string& suiteName) {
+  std::string lower = Lower(suiteName);
+  std::size_t open = lower.find('(');
+  if (open == std::string::npos || lower.back() != ')') return lower;
+  std::string head = lower.substr(0, open), inside = lower.substr(open + 1, lower.size() - open - 2);
+  if (head == "v") return inside;
+  if (head == "i") return inside + "#branch";
+  return "@" + inside + "[" + head + "]";
+}
 
 // A name of the block; the noise spectra also under ngspice's names and the suite's own.
 bool FindVariable(const DataBlock& block, const std::string& name, std::size_t* at) {
@@ -40,6 +88,11 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
   bool complex = block.analysisType == 3;
   column->name = name;
   column->form = complex ? Form::kMagnitude : Form::kReal;
+  if (Lower(name) == ScaleName(block)) {
+    column->form = Form::kReal;
+    column->scale = true;
+    return true;
+  }
   if (FindVariable(block, name, &column->variable)) return true;
   if (!complex) return false;
   // A form letter needs a name in parentheses after it ("VDB" alone names nothing).
@@ -53,7 +106,18 @@ bool ResolveColumn(const DataBlock& block, const std::string& name, Column* colu
   for (const auto& [text, f] : kForms) {
     if (form != text) continue;
     column->form = f;
-    return FindVariable(block, upper.substr(0, 1) + upper.substr(open), &column->variable);
+    if (FindVariable(block, upper.substr(0, 1) + upper.substr(open), &column->variable)) return true;
+    // The voltage between two nodes ("VP(A,B)"): the difference of theirs, in the same form as
+    // one node's, a phase in degrees too; node 0 is ground.
+    std::size_t comma = upper.find(',', open);
+    if (upper[0] != 'V' || comma == std::string::npos || upper.back() != ')') return false;
+    std::string a = Trim(upper.substr(open + 1, comma - open - 1)), b = Trim(upper.substr(comma + 1, upper.size() - comma - 2));
+    if (a.empty() || b.empty()) return false;
+    if (a != "0" && !FindVariable(block, "V(" + a + ")", &column->variable)) return false;
+    if (b != "0" && !FindVariable(block, "V(" + b + ")", &column->less)) return false;
+    if (a == "0") column->variable = 0;
+    column->difference = true;
+    return a != b;
   }
   return false;
 }
@@ -70,8 +134,15 @@ double Value(const Row& at, const Column& c) {
   if (c.computed) return c.form == Form::kImaginaryPart ? c.computed->ImagAt(at.row, 1) : c.computed->At(at.row, 1);
   const DataBlock& block = *at.block;
   const std::size_t point = at.point;
-  double re = block.At(point, c.variable);
-  double im = block.analysisType == 3 ? block.ImagAt(point, c.variable) : 0;
+  if (c.scale) return block.At(point, 0);
+  bool complex = block.analysisType == 3;
+  auto re_of = [&](std::size_t v) { return c.difference && v == 0 ? 0.0 : block.At(point, v); };
+  auto im_of = [&](std::size_t v) { return !complex || (c.difference && v == 0) ? 0.0 : block.ImagAt(point, v); };
+  double re = re_of(c.variable), im = im_of(c.variable);
+  if (c.difference) {
+    re -= re_of(c.less);
+    im -= im_of(c.less);
+  }
   switch (c.form) {
     case Form::kReal: case Form::kRealPart: return re;
     case Form::kImaginaryPart: return im;
@@ -123,12 +194,23 @@ std::vector<Row> TableRows(const PreparedNetlist& netlist, const std::vector<Dat
   return rows;
 }
 
-// "ALL": every vector of the results, in ngspice's order, but the sweep and what the bridge saved
-// for itself; a complex one as its real and imaginary parts, as ngspice prints it.
+// "ALL": every vector of the results, in ngspice's order, but what the bridge saved for itself; a
+// complex one as its real and imaginary parts, as ngspice prints it. The sweep is one of them, in
+// its place by name (the data holds it first).
 void AllColumns(const PreparedNetlist& netlist, const DataBlock& block, std::vector<Column>* columns) {
   std::vector<std::string> added;
   for (const std::string& v : netlist.addedVectors) added.push_back(SuiteVariableName(v));
-  for (std::size_t v = 1; v < block.names.size(); ++v) {
+  const std::string scale = ScaleName(block);
+  bool scaleAdded = false;
+  for (std::size_t v = 1; v <= block.names.size(); ++v) {
+    if (!scaleAdded && (v == block.names.size() || NgspiceNameOrder(scale, NgspiceName(block.names[v])) < 0)) {
+      Column c;
+      c.name = scale;
+      c.scale = true;
+      columns->push_back(c);
+      scaleAdded = true;
+    }
+    if (v == block.names.size()) break;
     const std::string& name = block.names[v];
     if (std::find(added.begin(), added.end(), name) != added.end()) continue;
     if (block.analysisType != 3 || block.noise) {
@@ -185,6 +267,8 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
                                                   : item + " cannot be handed to ngspice: it was left out of the table"});
       }
     }
+    // ngspice prints each row's sweep first, and a column of the sweep only where it is not the first.
+    if (!columns.empty() && columns.front().scale) columns.erase(columns.begin());
     if (columns.empty()) continue;
     char text[128];
     std::snprintf(text, sizeof text, " ****   %s     TEMPERATURE = %8.3f DEG C", Heading(request.analysis),

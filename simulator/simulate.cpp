@@ -277,7 +277,8 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   }
   run.written = true;
   // -n: no .spiceinit is read, neither the user's nor one lying in the netlist's folder, whose
-  // commands would run with the user's rights. -b: the circuit runs as in a batch run of its own;
+  // commands would run with the user's rights; what the bridge took of it comes as -D settings,
+  // which ngspice sets before it reads the netlist. -b: the circuit runs as in a batch run of its own;
   // the copy's control section ends with quit, so the analyses run once. -o: its output and its
   // messages go into one file in the order they were said (its standard output to a file is
   // buffered apart from its errors); what it says before it opens that file goes to the console.
@@ -287,8 +288,11 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // the netlist's own folder, where plain ngspice finds it.
   {
     BiasWatch watch(log, limitSeconds, cancel);
-    run.result = RunProgram(program, {program, "-n", "-b", "-o", log, path}, runFolder.Path(), console, limitSeconds,
-                            watch.Flag(), confinement, {"NGSPICE_INPUT_DIR=" + workFolder});
+    std::vector<std::string> args = {program, "-n", "-b"};
+    for (const std::string& setting : netlist.settings) args.insert(args.end(), {"-D", setting});
+    args.insert(args.end(), {"-o", log, path});
+    run.result = RunProgram(program, args, runFolder.Path(), console, limitSeconds, watch.Flag(), confinement,
+                            {"NGSPICE_INPUT_DIR=" + workFolder});
     watch.Stop();
     if (run.result.kind == RunResult::kCancelled && !(cancel && *cancel) && watch.StoppedAfter() > 0) {
       // Stopped in the bias point: the user's analyses ended well before.

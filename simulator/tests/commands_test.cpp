@@ -61,6 +61,27 @@ TEST(CommandsTest, ManyDevicesAreSavedInSeveralCommands) {
   }
 }
 
+// A device value a .PRINT card names is saved at every point (ngspice otherwise works out only the
+// device's last value), once, beside the bridge's own; a word that is no plain device value is not.
+TEST(CommandsTest, DeviceValuesOfPrintCardsAreSaved) {
+  const std::pair<const char*, const char*> cases[] = {
+      // no bias run: only what the cards name
+      {".DC V1 0 1 0.5\n.PRINT DC @M1[VBS] v(1)-@d1[id]*2 @M1[vbs]\n", "save all @m1[vbs] @d1[id]"},
+      // a device value the bridge saves already for the bias file is not named twice
+      {".TRAN 1n 1u\n.PRINT TRAN @r1[i] @m.x1.m2[gm]\n", "save all @v1[p] @r1[i] @r1[p] @m.x1.m2[gm]"},
+      // a .SAVE list: the named values join it
+      {".SAVE V(1)\n.DC V1 0 1 0.5\n.PRINT DC @m1[gm]\n", "save @m1[gm]"},
+      // no device value, an unclosed one, one inside an item that cannot reach ngspice
+      {".DC V1 0 1 0.5\n.PRINT DC v(1) @m1[gm @r1 @q1[ic]`ls`\n", "run"},
+  };
+  for (const auto& [cards, save] : cases) {
+    PreparedNetlist p = PrepareNetlist(SplitLines(std::string("t\nV1 1 0 1\nR1 1 0 1k\n") + cards + ".END\n"));
+    std::vector<std::string> c = BridgeCommands(p, {"/r/bias.raw", "/r"});
+    ASSERT_GT(c.size(), 1u);
+    EXPECT_EQ(c[1], save) << cards;
+  }
+}
+
 TEST(CommandsTest, OnlyPlainExpressionsReachNgspice) {
   const std::pair<const char*, bool> cases[] = {
       {"v(out)", true},          {"v(out) -i(vin)", true}, {"vin#branch", true},   {"@r1[i]", true},

@@ -10,6 +10,7 @@
 #include "simulator/prepare.h"
 #include "simulator/printtables.h"
 #include "simulator/results.h"
+#include "simulator/text.h"
 
 namespace {
 
@@ -166,6 +167,81 @@ TEST(PrintTablesTest, NgspiceExpressionsAndNamesGetTheirColumns) {
   EXPECT_EQ(notices[1].text, "v(1)$x cannot be handed to ngspice: it was left out of the table");
 }
 
+// The sweep is a column of its own where ngspice prints one: where a card names it after another
+// item and among all the vectors, in its place by name ("9" before "10", both before "time");
+// never twice where a card names it first (each row begins with it anyway).
+TEST(PrintTablesTest, TheSweepIsAColumnWhereNgspicePrintsIt) {
+  struct Case {
+    const char* cards;
+    std::vector<std::string> block;  // the sweep's name, then the variables
+    const char* header;
+    const char* firstRow;
+  };
+  const Case cases[] = {
+      {".TRAN 1 2\n.PRINT TRAN time V(10)\n", {"TIME", "V(9)", "V(10)", "I(V0)"}, " TIME         V(10)",
+       " 1.000E+00   3.000E+00"},
+      {".TRAN 1 2\n.PRINT TRAN V(10) TIME\n", {"TIME", "V(9)", "V(10)", "I(V0)"}, " TIME         V(10)        TIME",
+       " 1.000E+00   3.000E+00   1.000E+00"},
+      {".TRAN 1 2\n.PRINT TRAN ALL\n", {"TIME", "V(9)", "V(10)", "I(V0)"},
+       " TIME         V(9)         V(10)        time         I(V0)", " 1.000E+00   2.000E+00   3.000E+00   1.000E+00   4.000E+00"},
+      // the sweep of a .DC card keeps ngspice's name for it; "v-sweep" comes before "v0#branch"
+      {".DC V0 1 2 1\n.PRINT DC ALL\n", {"V0", "V(9)", "V(10)", "I(V0)"},
+       " V0           V(9)         V(10)        v-sweep      I(V0)", " 1.000E+00   2.000E+00   3.000E+00   1.000E+00   4.000E+00"},
+      // a node named after the sweep, and a sweep that is the last by name
+      {".TRAN 1 2\n.PRINT TRAN ALL\n", {"TIME", "V(A)", "V(TIMER)"},
+       " TIME         V(A)         time         V(TIMER)", " 1.000E+00   2.000E+00   1.000E+00   3.000E+00"},
+      {".TRAN 1 2\n.PRINT TRAN ALL\n", {"TIME", "V(A)"}, " TIME         V(A)         time", " 1.000E+00   2.000E+00   1.000E+00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    PreparedNetlist netlist = PrepareNetlist(SplitLines(std::string("t\nV0 9 0 1\n") + c.cards + ".END\n"));
+    ASSERT_EQ(netlist.prints.size(), 1u);
+    DataBlock block;
+    block.analysisType = c.block[0] == "TIME" ? 2 : 1;
+    block.names = c.block;
+    for (std::size_t v = 0; v < c.block.size(); ++v) block.values.push_back(static_cast<double>(v + 1));
+    // What ngspice made of each item: the sweep itself where an item names it.
+    std::vector<std::vector<RawPlot>> computed(1);
+    for (const std::string& item : netlist.prints[0].items)
+      computed[0].push_back(Lower(item) == "time" ? Plot("Transient Analysis", {"time", "vezezu_p0_0"}, {1, 1})
+                                                  : RawPlot());
+    std::vector<Notice> notices;
+    std::vector<std::string> lines = BuildPrintTables(netlist, {block}, computed, &notices);
+    EXPECT_TRUE(notices.empty());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3], c.header);
+    EXPECT_EQ(lines[5], c.firstRow);
+  }
+}
+
+// A phase is in degrees whether the card names one node or the voltage between two (ngspice's own
+// vp() of two nodes gives radians); the other forms of two nodes are those of their difference.
+TEST(PrintTablesTest, EveryPhaseColumnIsInDegrees) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"VP(A)", "0.000E+00"},   {"VP(B)", "4.500E+01"},   {"VP(A,B)", "-9.000E+01"}, {"VP(B, A)", "9.000E+01"},
+      {"VP(0,B)", "-1.350E+02"}, {"VP(B,0)", "4.500E+01"}, {"VM(A,B)", "1.000E+00"},  {"VDB(A,B)", "0.000E+00"},
+      {"VR(B,A)", "0.000E+00"},  {"VI(B,A)", "1.000E+00"},
+  };
+  for (const auto& [item, value] : cases) {
+    SCOPED_TRACE(item);
+    PreparedNetlist netlist = PrepareNetlist(
+        SplitLines(std::string("t\nV1 A 0 AC 1\nR1 A B 1k\n.AC LIN 1 1 1\n.PRINT AC ") + item + "\n.END\n"));
+    ASSERT_EQ(netlist.prints.size(), 1u);
+    DataBlock ac;
+    ac.analysisType = 3;
+    ac.names = {"FREQ", "V(A)", "V(B)"};
+    ac.values = {1, 1, 1};
+    ac.imag = {0, 0, 1};
+    // ngspice's vp() of the difference (1 - (1 + j)), in radians.
+    RawPlot radians = Plot("AC Analysis", {"frequency", "vezezu_p0_0"}, {1, -M_PI / 2});
+    std::vector<Notice> notices;
+    std::vector<std::string> lines = BuildPrintTables(netlist, {ac}, {{radians}}, &notices);
+    EXPECT_TRUE(notices.empty());
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5], std::string(" 1.000E+00   ") + value);
+  }
+}
+
 // Numerical and silicon-on-insulator transistors have none of the currents the bridge saves for
 // the probe: those are named, and a current ngspice saved itself (its .probe) is not doubled.
 TEST(ConvertTest, DeviceVectorsNgspiceLacksOrSavedItselfAreLeftOut) {
@@ -230,7 +306,8 @@ TEST(ConvertTest, EveryPlotOfPointsBecomesABlock) {
 }
 
 // A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an
-// item spans all of them. ALL prints every vector but those the bridge saved for itself.
+// item spans all of them. ALL prints every vector but those the bridge saved for itself, the
+// sweep among them under ngspice's name for it.
 TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
   PreparedNetlist netlist = PrepareNetlist(SplitLines(
       "t\nVD D 0 1\nVG G 0 1\nR1 D G 1k\n.DC VD 0 1 1 VG 1 2 1\n.OP\n.PRINT DC -i(vd) v(g)\n.PRINT DC all\n.END\n"));
@@ -247,12 +324,13 @@ TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
       "", " ****   DC TRANSFER CURVES     TEMPERATURE =   27.000 DEG C", "", " VD           -i(vd)       v(g)", "",
       " 0.000E+00   1.000E+00   1.000E+00", " 1.000E+00   2.000E+00   1.000E+00",
       " 0.000E+00   3.000E+00   2.000E+00", " 1.000E+00   4.000E+00   2.000E+00", "",
-      "", " ****   DC TRANSFER CURVES     TEMPERATURE =   27.000 DEG C", "", " VD           V(G)         V(D)", "",
-      " 0.000E+00   1.000E+00   0.000E+00", " 1.000E+00   1.000E+00   1.000E+00",
-      " 0.000E+00   2.000E+00   0.000E+00", " 1.000E+00   2.000E+00   1.000E+00", ""};
+      "", " ****   DC TRANSFER CURVES     TEMPERATURE =   27.000 DEG C", "",
+      " VD           V(G)         V(D)         v-sweep", "", " 0.000E+00   1.000E+00   0.000E+00   0.000E+00",
+      " 1.000E+00   1.000E+00   1.000E+00   1.000E+00", " 0.000E+00   2.000E+00   0.000E+00   0.000E+00",
+      " 1.000E+00   2.000E+00   1.000E+00   1.000E+00", ""};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(notices.empty()) << notices[0].text;
-  // An AC vector as ngspice prints it: its real and imaginary parts.
+  // An AC vector as ngspice prints it: its real and imaginary parts; the frequency as one column.
   PreparedNetlist ac = PrepareNetlist(SplitLines("t\nV1 1 0 AC 1\nR1 1 0 1k\n.AC LIN 1 1 1\n.PRINT AC ALL\n.END\n"));
   DataBlock block;
   block.analysisType = 3;
@@ -261,8 +339,8 @@ TEST(PrintTablesTest, ANestedSweepIsOneTableAndAllIsEveryVector) {
   block.imag = {0, -0.25};
   lines = BuildPrintTables(ac, {block}, {}, &notices);
   ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[3], " FREQ         real(V(1))   imag(V(1))");
-  EXPECT_EQ(lines[5], " 1.000E+00   5.000E-01   -2.500E-01");
+  EXPECT_EQ(lines[3], " FREQ         real(V(1))   imag(V(1))   frequency");
+  EXPECT_EQ(lines[5], " 1.000E+00   5.000E-01   -2.500E-01   1.000E+00");
 }
 
 class ResultsTest : public StoreTest {};

@@ -674,6 +674,45 @@ TEST_F(BridgeTest, CommandsInANetlistOrItsFolderNeverRun) {
 
 // Netlists that once made ngspice run a command past the bridge's checks: each runs nothing and
 // has its card reported, both with ngspice confined and with the bridge's checks alone.
+// ngspice's start-up file (the project folder's, else the user's) gives ngspice its settings of how
+// to read and simulate a netlist before ngspice reads it, as plain ngspice takes them (ngspice's
+// own words about its compatibility mode say so), confined or not; its other lines run nothing
+// and are reported by number, and ngspice never reads the file itself.
+TEST_F(BridgeTest, AStartUpFileGivesNgspiceItsSettingsAndNothingElse) {
+  auto proof = [&](const char* name) { return (dir / name).string(); };
+  fs::create_directories(dir / "home");
+  WriteFile(dir / "home" / ".spiceinit", "set ngbehavior=hs\nshell touch " + proof("from-home") + "\n");
+  extraEnv_.push_back("HOME=" + (dir / "home").string());
+  const std::string netlist = "settings\nV1 IN 0 PULSE 0 1 0 1N 1N 1 2\nR1 IN OUT 1k\nC1 OUT 0 1u\n.TRAN 1E-05 0.001\n.END\n";
+  for (const char* settings : {"", "NgspiceUnconfined=1\n"}) {
+    SCOPED_TRACE(settings);
+    Settings(settings);
+    fs::remove(work_ / ".spiceinit");
+    Job job = RunJob("init", netlist);
+    EXPECT_TRUE(job.exit.ended);
+    EXPECT_EQ(job.exit.status, 0) << job.listing;
+    EXPECT_NE(job.listing.find("Compatibility modes selected: hs\n"), std::string::npos) << job.listing;
+    EXPECT_NE(job.listing.find("WARNING: Line 2 of the ngspice settings file " + (dir / "home" / ".spiceinit").string() +
+                               " was left out"),
+              std::string::npos)
+        << job.listing;
+    // The folder's file comes before the user's, which is then not read at all.
+    WriteFile(work_ / ".spiceinit", "set ngbehavior=ltpsa\r\nset ngbehavior=lt;shell touch " + proof("from-folder") +
+                                        "\nsource " + proof("script") + "\n");
+    WriteFile(dir / "script", "shell touch " + proof("from-script") + "\n");
+    job = RunJob("init", netlist);
+    EXPECT_EQ(job.exit.status, 0) << job.listing;
+    EXPECT_NE(job.listing.find("Compatibility modes selected: ps lt a\n"), std::string::npos) << job.listing;
+    EXPECT_EQ(job.listing.find("modes selected: hs"), std::string::npos) << job.listing;
+    EXPECT_EQ(job.listing.find(".spiceinit was left out"), std::string::npos) << job.listing;
+    EXPECT_NE(job.listing.find("WARNING: Lines 2 and 3 of the ngspice settings file " + (work_ / ".spiceinit").string() +
+                               " were left out"),
+              std::string::npos)
+        << job.listing;
+    for (const char* made : {"from-home", "from-folder", "from-script"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
+  }
+}
+
 TEST_F(BridgeTest, NoNetlistRunsACommandConfinedOrNot) {
   const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
   ASSERT_NE(source, nullptr);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -111,6 +112,27 @@ bool Near(double a, double b, double relative) {
   return std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b)) + 1e-30;
 }
 
+// The listing's tables are ngspice's (count of them given): the same points, the same values to
+// the four digits the listing prints.
+void ExpectSameTables(const std::vector<std::string>& plain, const std::vector<std::string>& listing,
+                      std::size_t count) {
+  std::string text;
+  for (const std::string& l : listing) text += l + "\n";
+  std::vector<Table> ours = ListingTables(listing), theirs = NgspiceTables(plain);
+  ASSERT_EQ(theirs.size(), count);
+  ASSERT_EQ(ours.size(), theirs.size()) << text;
+  for (std::size_t t = 0; t < theirs.size(); ++t) {
+    SCOPED_TRACE("table " + std::to_string(t));
+    ASSERT_EQ(ours[t].rows.size(), theirs[t].rows.size());
+    for (std::size_t r = 0; r < theirs[t].rows.size(); ++r) {
+      ASSERT_EQ(ours[t].rows[r].size(), theirs[t].rows[r].size()) << "row " << r;
+      for (std::size_t c = 0; c < theirs[t].rows[r].size(); ++c)
+        EXPECT_TRUE(Near(ours[t].rows[r][c], theirs[t].rows[r][c], 6e-4))
+            << "row " << r << " column " << c << ": " << ours[t].rows[r][c] << " against " << theirs[t].rows[r][c];
+    }
+  }
+}
+
 std::string FindNgspice() {
   const char* path = std::getenv("PATH");
   std::istringstream in(path ? path : "/usr/bin:/bin");
@@ -136,32 +158,48 @@ class OracleTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // What plain ngspice says on the deck, standard output and errors together.
-  std::vector<std::string> Plain(const std::string& deck) {
+  // What plain ngspice says on the deck, standard output and errors together; with startUp, it
+  // reads the start-up file of the folder the deck is in (given here), and none of the user's; it
+  // ends with the given status.
+  std::vector<std::string> Plain(const std::string& deck, const char* startUp = nullptr, int status = 0) {
     fs::copy_file(fixtures_ / deck, dir_ / "plain" / deck, fs::copy_options::overwrite_existing);
-    pid_t pid = programrun::StartProcess({ngspice_, "-n", "-b", deck}, {}, dir_ / "plain", dir_ / "plain.txt",
-                                         dir_ / "plain.txt");
-    EXPECT_EQ(programrun::Finish(pid, 120), 0) << deck;
+    if (startUp) WriteText(dir_ / "plain" / ".spiceinit", startUp);
+    std::vector<std::string> argv = {ngspice_, "-n", "-b", deck};
+    if (startUp) argv.erase(argv.begin() + 1);
+    pid_t pid = programrun::StartProcess(argv, {"HOME=" + (dir_ / "config").string()}, dir_ / "plain",
+                                         dir_ / "plain.txt", dir_ / "plain.txt");
+    EXPECT_EQ(programrun::Finish(pid, 120), status) << deck;
     return Lines(ReadFile(dir_ / "plain.txt"));
   }
 
-  // The listing the bridge writes for the deck; its exit status in status.
-  std::vector<std::string> Bridge(const std::string& deck, int* status) {
+  static void WriteText(const fs::path& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+
+  // The listing the bridge writes for the deck; its exit status in status. With startUp, the deck's
+  // folder holds that start-up file.
+  std::vector<std::string> Bridge(const std::string& deck, int* status, const char* startUp = nullptr) {
     std::string base = deck.substr(0, deck.rfind('.'));
     fs::path work = dir_ / ("bridge-" + base);
     fs::create_directories(work);
     fs::copy_file(fixtures_ / deck, work / deck, fs::copy_options::overwrite_existing);
+    if (startUp) WriteText(work / ".spiceinit", startUp);
     pid_t pid = programrun::StartProcess({bin_ + "/vezeZu", deck},
                                          {"ORVANTIS_PROGRAM_DIR=" + (dir_ / "program").string(),
                                           "ORVANTIS_CONFIG_DIR=" + (dir_ / "config").string(),
-                                          "TMPDIR=" + (dir_ / "tmp").string()},
+                                          "TMPDIR=" + (dir_ / "tmp").string(), "HOME=" + (dir_ / "config").string()},
                                          work, dir_ / "bridge.txt", dir_ / "bridge.txt");
     *status = programrun::Finish(pid, 120);
     std::vector<std::string> listing = Lines(ReadFile(work / (base + ".OUT")));
     // Nothing is left of the run but its results beside the netlist.
     for (const auto& entry : fs::directory_iterator(work)) {
       std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == deck || name == base + ".OUT" || name == base + ".SAV" || name == base + ".OPB") << name;
+      EXPECT_TRUE(name == deck || name == base + ".OUT" || name == base + ".SAV" || name == base + ".OPB" ||
+                  (startUp && name == ".spiceinit"))
+          << name;
     }
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
     return listing;
@@ -204,6 +242,12 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
       {"soi-tran.cir", 0, 0, 1, 0},
       // A nested sweep: one table of every value of both sources, with the columns ngspice works out.
       {"nested-dc.cir", 0, 0, 1, 0},
+      // Device values (a MOSFET's, a diode's) at every point, alone and in an expression.
+      {"device-print.cir", 0, 0, 2, 0},
+      // The sweep as a column: among all the vectors in its place by name, where a card names it
+      // after another, not again where it names it first.
+      {"print-sweep.cir", 0, 0, 3, 0},
+      {"print-dc-sweep.cir", 0, 0, 1, 0},
   };
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.file);
@@ -236,21 +280,23 @@ TEST_F(OracleTest, MeasurementsAndTablesAreNgspicesOwn) {
     EXPECT_EQ(refusals.size(), d.refusals);
     for (const std::string& r : refusals) EXPECT_NE(text.find(r), std::string::npos) << r << "\n" << text;
 
-    // The tables: the same points, the same values to the four digits the listing prints.
-    std::vector<Table> ours = ListingTables(listing), theirs = NgspiceTables(plain);
-    ASSERT_EQ(theirs.size(), d.tables);
-    ASSERT_EQ(ours.size(), theirs.size()) << text;
-    for (std::size_t t = 0; t < theirs.size(); ++t) {
-      SCOPED_TRACE("table " + std::to_string(t));
-      ASSERT_EQ(ours[t].rows.size(), theirs[t].rows.size());
-      for (std::size_t r = 0; r < theirs[t].rows.size(); ++r) {
-        ASSERT_EQ(ours[t].rows[r].size(), theirs[t].rows[r].size()) << "row " << r;
-        for (std::size_t c = 0; c < theirs[t].rows[r].size(); ++c)
-          EXPECT_TRUE(Near(ours[t].rows[r][c], theirs[t].rows[r][c], 6e-4))
-              << "row " << r << " column " << c << ": " << ours[t].rows[r][c] << " against " << theirs[t].rows[r][c];
-      }
-    }
+    ExpectSameTables(plain, listing, d.tables);
   }
+}
+
+// ngspice's example folders hold a start-up file with the compatibility mode their models need:
+// the deck gives the table plain ngspice gives in that folder (and, without the file, none).
+TEST_F(OracleTest, AFoldersStartUpSettingsAreNgspicesOwn) {
+  const char* startUp = "* as ngspice's example folders have it\nset ngbehavior=psa\nset auto_bridge=2\n";
+  std::vector<std::string> plain = Plain("logic-ps.cir", startUp);
+  int status = -1;
+  std::vector<std::string> listing = Bridge("logic-ps.cir", &status, startUp);
+  std::string text;
+  for (const std::string& l : listing) text += l + "\n";
+  EXPECT_EQ(status, 0) << text;
+  ExpectSameTables(plain, listing, 1);
+  fs::remove(dir_ / "plain" / ".spiceinit");
+  EXPECT_TRUE(NgspiceTables(Plain("logic-ps.cir", nullptr, 1)).empty());
 }
 
 }  // namespace
