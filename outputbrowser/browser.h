@@ -527,6 +527,9 @@ class CBrowserDoc : public CDocument {
   // What the rich text read left out (DroppedPart flags): a save says so first, as the file it
   // writes will be without it.
   unsigned m_droppedParts = 0;
+  // The paper and margins the rich text read gave (none for a new document or text): a save
+  // writes them back.
+  plat::rich::PageSetup m_page;
   // The document's file as it was when read or last saved here (size, time, identity): a save
   // that finds it changed since, by another program or another window, asks before replacing it.
   bool AgreesToReplaceChangedFile(const std::string& path);

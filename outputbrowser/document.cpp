@@ -197,6 +197,7 @@ BOOL CBrowserDoc::OnNewDocument() {
   }
   ChangeType(type, false);
   m_droppedParts = 0;
+  m_page = plat::rich::PageSetup();
   m_diskStamp = FileStamp();
   SetModifiedFlag(FALSE);
   return TRUE;
@@ -280,8 +281,10 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ApplyDefaultFormat(false);
     view->SetRichText(doc);
     m_droppedParts = doc.dropped;
+    m_page = doc.page;
   } else {
     m_droppedParts = 0;
+    m_page = plat::rich::PageSetup();
     ChangeType(m_incomingType, false);
     view->ClearContents();
     view->ApplyDefaultFormat(true);
@@ -354,7 +357,14 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   m_conversionReported = false;
   bool ok = file->Open(path, true, &error) != FALSE;
   if (ok) {
-    std::string bytes = m_richText ? plat::rich::Write(view->GetRichText()) : view->GetPlainText("\r\n");
+    std::string bytes;
+    if (m_richText) {
+      plat::rich::Document doc = view->GetRichText();
+      doc.page = m_page;  // the paper and margins the file gave are written back
+      bytes = plat::rich::Write(doc);
+    } else {
+      bytes = view->GetPlainText("\r\n");
+    }
     // A Word document is written by the converter from the rich text; the file is replaced only
     // when the conversion has succeeded.
     if (IsWord(m_docType)) {
@@ -464,6 +474,9 @@ bool CBrowserDoc::AgreesToDropParts(int type) {
       {plat::rich::kFields, "fields (links, page numbers and the like; their text stays)"},
       {plat::rich::kTables, "tables (their text stays)"},
       {plat::rich::kIndexEntries, "index and contents entries"},
+      {plat::rich::kHighlight, "highlighting and shading (the text stays)"},
+      {plat::rich::kPageBreaks, "page breaks (the text runs on)"},
+      {plat::rich::kSpacing, "space between paragraphs and line spacing"},
   };
   std::string list;
   for (const auto& p : kParts)
