@@ -2797,12 +2797,55 @@ TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayou
     auto [toolbar, format, ruler] = bars();
     EXPECT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_TOP});
     ASSERT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_FLOAT});
+    // On the screen with its frame: the borders and title bar the desktop puts around it too.
     RECT window{};
     GetWindowRect(frame->FloatingWindow(toolbar), &window);
-    EXPECT_EQ(window.left, 0);
-    EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(window.left, GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYFRAME));
     ExpectTiled(frame);
   }
+}
+
+// A floating bar shows only once its frame shows (put on the screen first, the desktop would put
+// the frame above it at the first click), and hides with it; placed at a screen corner its window
+// keeps its title bar and borders on the screen.
+TEST_F(BrowserDocuments, AFloatingBarShowsAfterItsFrameWithItsTitleBarOnTheScreen) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  fs::path rich = dir_ / "doc.rtf";
+  fs::copy_file(Fixture("formats.rtf"), rich);
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  const HWND ruler = frame->m_wndRuler.m_hWnd;
+  ASSERT_TRUE(frame->FloatControlBar(ruler, POINT{0, 0}));
+  const HWND floating = frame->FloatingWindow(ruler);
+  ASSERT_NE(floating, nullptr);
+  auto runQueue = [] {
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  };
+  runQueue();
+  EXPECT_TRUE(IsWindowVisible(floating));
+  RECT r{};
+  GetWindowRect(floating, &r);
+  EXPECT_EQ(r.left, GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(r.top, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+  ASSERT_TRUE(frame->FloatControlBar(ruler, POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  GetWindowRect(floating, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYFRAME));
+
+  // The frame hidden: the layout it makes meanwhile (as at a start) leaves the bar's window hidden.
+  ::ShowWindow(frame->m_hWnd, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(floating));
+  frame->RecalcLayout();
+  EXPECT_FALSE(IsWindowVisible(floating));
+  ::ShowWindow(frame->m_hWnd, SW_SHOW);
+  runQueue();
+  EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
+  EXPECT_TRUE(IsWindowVisible(floating));
+  EXPECT_TRUE(frame->RulerShown());
 }
 
 TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {
