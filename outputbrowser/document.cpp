@@ -452,6 +452,18 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
   return TRUE;
 }
 
+bool CBrowserDoc::ReadAgainIfChanged() {
+  const std::string path = GetPathName();
+  if (path.empty() || !FileChangedSince(path.c_str(), m_diskStamp)) return true;
+  if (IsModified()) {
+    const std::string text = "The file " + path +
+                             " has been changed by another program or window since it was opened here.\n\n"
+                             "Read it again? The changes made to it here will be lost.";
+    if (AppMessageBox(text.c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return true;
+  }
+  return OnOpenDocument(path.c_str()) != FALSE;
+}
+
 bool CBrowserDoc::AgreesToReplaceChangedFile(const std::string& path) {
   // Only the file this document was read from or saved to: another one is the file dialog's to ask about.
   if (!m_diskStamp.valid || GetPathName().empty()) return true;
