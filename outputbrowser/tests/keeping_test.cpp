@@ -144,6 +144,20 @@ TEST(RichTextKeeping, FormatsTheTextHoldsAreWrittenBack) {
       EXPECT_TRUE(c.holds(found->format)) << c.body << " pass " << pass;
     }
   }
+  // A raised, lowered or hidden run ends with its group, before the next run's \plain: other
+  // readers carry \super past a \plain and lose or break the text after it.
+  {
+    rich::Document doc;
+    ASSERT_EQ(rich::Read("{\\rtf1 mc{\\super 2} and H{\\sub 2}O{\\v  hid} end}", &doc), rich::ReadStatus::kOk);
+    const std::string written = rich::Write(doc);
+    for (const char* word : {"\\super ", "\\sub ", "\\v "}) {
+      const size_t at = written.find(word);
+      ASSERT_NE(at, std::string::npos) << word;
+      const size_t open = written.rfind('{', at), close = written.find('}', at), next = written.find("\\plain", at);
+      EXPECT_LT(close, next) << word << " in " << written;
+      EXPECT_EQ(written.find("\\plain", open), open + 1) << word << " in " << written;
+    }
+  }
   // The paper and margins, only as far as the file gives them.
   rich::Document doc;
   ASSERT_EQ(rich::Read("{\\rtf1\\paperw11906\\paperh16838\\margl1134\\margr1418\\margt1701\\margb851 x}", &doc), rich::ReadStatus::kOk);

@@ -562,6 +562,10 @@ std::string Write(const Document& doc) {
     const char* label = f.bullet ? "{\\pntext\\'95\\tab}" : "";
     for (const Run& r : p.runs) {
       const CharFormat& c = r.format;
+      // A raised, lowered or hidden run is a group of its own: some readers carry those past the
+      // next run's \plain.
+      const bool grouped = c.offset != kBaseline || c.hidden;
+      if (grouped) body += '{';
       std::snprintf(buf, sizeof buf, "\\plain\\f%d\\fs%d", fontIndex(c.face), c.halfPoints);
       body += buf;
       if (c.bold) body += "\\b";
@@ -580,6 +584,7 @@ std::string Write(const Document& doc) {
       label = "";
       if (!r.object.empty()) body += r.object;  // kept exactly as it was read
       else WriteEscaped(r.text, &body);
+      if (grouped) body += '}';
     }
     body += label;
     // Every paragraph ends with its mark, as other writers write it.
