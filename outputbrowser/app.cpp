@@ -587,6 +587,16 @@ bool CMainFrame::ShowsFile(const std::string& fullPath) {
 
 // ---- Application -------------------------------------------------------------------------------------
 
+CDocument* CBrowserApp::OpenDocumentFile(const char* path) {
+  if (path != nullptr)
+    for (auto& t : m_templates)
+      if (auto* doc = dynamic_cast<CBrowserDoc*>(t->FindDocument(path))) {
+        if (!doc->ReadAgainIfChanged()) return nullptr;
+        break;
+      }
+  return CWinApp::OpenDocumentFile(path);
+}
+
 CBrowserApp::CBrowserApp() : CWinApp("Orvantis File Browser") {
   m_openMessage = RegisterWindowMessage(kOpenMessage);
   m_printerMessage = RegisterWindowMessage("ScribraPrinterChanged");
@@ -808,6 +818,7 @@ BOOL CBrowserApp::InitInstance() {
     if (strcasecmp(name.c_str(), kOpenMessage) != 0) return 0;
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (frame == nullptr || !frame->ShowsFile(text)) return 0;
+    if (auto* doc = dynamic_cast<CBrowserDoc*>(frame->GetActiveDocument())) doc->ReadAgainIfChanged();
     if (IsIconic(frame->m_hWnd)) ::ShowWindow(frame->m_hWnd, SW_RESTORE);
     SetForegroundWindow(frame->m_hWnd);
     return 1;

@@ -256,6 +256,9 @@ class CBrowserApp : public CWinApp {
   CBrowserApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // A file already shown comes to the front; where it changed on disk since it was read, its new
+  // text is read first (see CBrowserDoc::ReadAgainIfChanged).
+  CDocument* OpenDocumentFile(const char* path) override;
   // The help call of the frame's help mode: a contents request shows the contents as the Help
   // commands do (HELP_FINDER); anything else goes to the browser's help call as it is.
   void WinHelp(UINT_PTR data, UINT command) override;
@@ -511,6 +514,10 @@ class CBrowserDoc : public CDocument {
   bool ContinueLoading(size_t budget);
   void FinishLoading();
   void StopLoading();
+  // Opened again while shown: where the file changed on disk since it was read or saved here (a
+  // new run rewrote the listing), it is read again; a document with changes of its own asks
+  // first, keeping them unless told otherwise. False only when that read failed.
+  bool ReadAgainIfChanged();
   int m_docType = -1;
   int m_incomingType = -1;
   bool m_richText = true;
@@ -527,6 +534,9 @@ class CBrowserDoc : public CDocument {
   // What the rich text read left out (DroppedPart flags): a save says so first, as the file it
   // writes will be without it.
   unsigned m_droppedParts = 0;
+  // The paper and margins the rich text read gave (none for a new document or text): a save
+  // writes them back.
+  plat::rich::PageSetup m_page;
   // The document's file as it was when read or last saved here (size, time, identity): a save
   // that finds it changed since, by another program or another window, asks before replacing it.
   bool AgreesToReplaceChangedFile(const std::string& path);

@@ -197,6 +197,7 @@ BOOL CBrowserDoc::OnNewDocument() {
   }
   ChangeType(type, false);
   m_droppedParts = 0;
+  m_page = plat::rich::PageSetup();
   m_diskStamp = FileStamp();
   SetModifiedFlag(FALSE);
   return TRUE;
@@ -280,8 +281,10 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ApplyDefaultFormat(false);
     view->SetRichText(doc);
     m_droppedParts = doc.dropped;
+    m_page = doc.page;
   } else {
     m_droppedParts = 0;
+    m_page = plat::rich::PageSetup();
     ChangeType(m_incomingType, false);
     view->ClearContents();
     view->ApplyDefaultFormat(true);
@@ -354,7 +357,14 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   m_conversionReported = false;
   bool ok = file->Open(path, true, &error) != FALSE;
   if (ok) {
-    std::string bytes = m_richText ? plat::rich::Write(view->GetRichText()) : view->GetPlainText("\r\n");
+    std::string bytes;
+    if (m_richText) {
+      plat::rich::Document doc = view->GetRichText();
+      doc.page = m_page;  // the paper and margins the file gave are written back
+      bytes = plat::rich::Write(doc);
+    } else {
+      bytes = view->GetPlainText("\r\n");
+    }
     // A Word document is written by the converter from the rich text; the file is replaced only
     // when the conversion has succeeded.
     if (IsWord(m_docType)) {
@@ -442,6 +452,18 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
   return TRUE;
 }
 
+bool CBrowserDoc::ReadAgainIfChanged() {
+  const std::string path = GetPathName();
+  if (path.empty() || !FileChangedSince(path.c_str(), m_diskStamp)) return true;
+  if (IsModified()) {
+    const std::string text = "The file " + path +
+                             " has been changed by another program or window since it was opened here.\n\n"
+                             "Read it again? The changes made to it here will be lost.";
+    if (AppMessageBox(text.c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return true;
+  }
+  return OnOpenDocument(path.c_str()) != FALSE;
+}
+
 bool CBrowserDoc::AgreesToReplaceChangedFile(const std::string& path) {
   // Only the file this document was read from or saved to: another one is the file dialog's to ask about.
   if (!m_diskStamp.valid || GetPathName().empty()) return true;
@@ -464,6 +486,9 @@ bool CBrowserDoc::AgreesToDropParts(int type) {
       {plat::rich::kFields, "fields (links, page numbers and the like; their text stays)"},
       {plat::rich::kTables, "tables (their text stays)"},
       {plat::rich::kIndexEntries, "index and contents entries"},
+      {plat::rich::kHighlight, "highlighting and shading (the text stays)"},
+      {plat::rich::kPageBreaks, "page breaks (the text runs on)"},
+      {plat::rich::kSpacing, "space between paragraphs and line spacing"},
   };
   std::string list;
   for (const auto& p : kParts)

@@ -1103,15 +1103,16 @@ TEST_F(BrowserDocuments, AListingOpenedAfterAnotherShowsItsOwnTextUnlessItIsTheO
   EXPECT_FALSE(Doc()->IsLoading());
   EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "second *ERROR*: here\n");
 
-  // The open listing's own path is the document as it stands, its file not read again (one window
-  // per file); once another file was opened, the path is read anew.
+  // The open listing's own path is the same document (one window per file), its file read again
+  // when it changed on disk since; once another file was opened, the path is read anew.
   WriteFile(second, "changed on disk\n");
   ASSERT_EQ(app_->OpenDocumentFile(second.c_str()), Doc());
-  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "second *ERROR*: here\n");
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "changed on disk\n");
+  WriteFile(second, "changed again on disk\n");
   ASSERT_NE(app_->OpenDocumentFile(first.c_str()), nullptr);
   Doc()->FinishLoading();
   ASSERT_NE(app_->OpenDocumentFile(second.c_str()), nullptr);
-  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "changed on disk\n");
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("\n"), "changed again on disk\n");
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -2797,12 +2798,93 @@ TEST_F(BrowserDocuments, EachTypeKeepsWhereItsBarsStandAcrossARestartAndOldLayou
     auto [toolbar, format, ruler] = bars();
     EXPECT_EQ(edge(ruler), UINT{AFX_IDW_DOCKBAR_TOP});
     ASSERT_EQ(edge(toolbar), UINT{AFX_IDW_DOCKBAR_FLOAT});
+    // On the screen with its frame: the borders and title bar the desktop puts around it too.
     RECT window{};
     GetWindowRect(frame->FloatingWindow(toolbar), &window);
-    EXPECT_EQ(window.left, 0);
-    EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(window.left, GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(window.bottom, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYFRAME));
     ExpectTiled(frame);
   }
+}
+
+// A listing opened again while shown, after a new run rewrote it, shows the new run's text; with
+// edits of its own the document asks first and keeps them on No; a file not changed since is
+// only brought forward, its edits kept, nothing asked.
+TEST_F(BrowserDocuments, OpeningAShownListingAgainReadsTheNewRun) {
+  const fs::path listing = dir_ / "run.out";
+  WriteFile(listing, "first run\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "first run|");
+  WriteFile(listing, "second run, longer\n");
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "second run, longer|");
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_TRUE(boxes_.empty());
+
+  // Not changed since: nothing read, the edit stays, nothing asked.
+  Doc()->GetView()->SetSel(0, 0);
+  Doc()->GetView()->SendMessage(WM_CHAR, 'E');
+  ASSERT_TRUE(Doc()->IsModified());
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "Esecond run, longer|");
+  EXPECT_TRUE(boxes_.empty());
+
+  // Changed, with edits here: No keeps them, Yes reads the file.
+  WriteFile(listing, "third run\n");
+  boxAnswers_ = {"IDNO"};
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(listing.string()), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "Esecond run, longer|");
+  EXPECT_TRUE(Doc()->IsModified());
+  boxAnswers_ = {"IDYES"};
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "third run|");
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(ReadFile(listing), "third run\n");
+}
+
+// A floating bar shows only once its frame shows (put on the screen first, the desktop would put
+// the frame above it at the first click), and hides with it; placed at a screen corner its window
+// keeps its title bar and borders on the screen.
+TEST_F(BrowserDocuments, AFloatingBarShowsAfterItsFrameWithItsTitleBarOnTheScreen) {
+  auto* frame = static_cast<CMainFrame*>(app_->m_pMainWnd);
+  fs::path rich = dir_ / "doc.rtf";
+  fs::copy_file(Fixture("formats.rtf"), rich);
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  const HWND ruler = frame->m_wndRuler.m_hWnd;
+  ASSERT_TRUE(frame->FloatControlBar(ruler, POINT{0, 0}));
+  const HWND floating = frame->FloatingWindow(ruler);
+  ASSERT_NE(floating, nullptr);
+  auto runQueue = [] {
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  };
+  runQueue();
+  EXPECT_TRUE(IsWindowVisible(floating));
+  RECT r{};
+  GetWindowRect(floating, &r);
+  EXPECT_EQ(r.left, GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(r.top, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+  ASSERT_TRUE(frame->FloatControlBar(ruler, POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  GetWindowRect(floating, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXFRAME));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYFRAME));
+
+  // The frame hidden: the layout it makes meanwhile (as at a start) leaves the bar's window hidden.
+  ::ShowWindow(frame->m_hWnd, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(floating));
+  frame->RecalcLayout();
+  EXPECT_FALSE(IsWindowVisible(floating));
+  ::ShowWindow(frame->m_hWnd, SW_SHOW);
+  runQueue();
+  EXPECT_TRUE(IsWindowVisible(frame->m_hWnd));
+  EXPECT_TRUE(IsWindowVisible(floating));
+  EXPECT_TRUE(frame->RulerShown());
 }
 
 TEST_F(BrowserDocuments, PrinterAndFontNoticesReachTheViewAndTheFormatBar) {

@@ -93,7 +93,14 @@ TEST(RichTextKeeping, WhatTheReaderLeavesOutIsNoted) {
       {"go {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt there}} now", rich::kFields, "go there now"},
       {"\\trowd\\cellx1000 a\\cell b\\cell\\row\\pard c", rich::kTables, "a\tb\t\r\nc"},
       {"entry{\\xe {\\v word}}", rich::kIndexEntries, "entry"},
-      {"{\\stylesheet{\\s0 Normal;}}{\\info{\\title t}}\\sa120 plain", 0, "plain"},
+      {"{\\stylesheet{\\s0 Normal;\\sa120}}{\\info{\\title t}}\\sa0 plain", 0, "plain"},
+      {"a {\\highlight7 lit} b", rich::kHighlight, "a lit b"},
+      {"a {\\chcbpat2 shaded}\\highlight0  b", rich::kHighlight, "a shaded b"},
+      {"one\\par\\page two", rich::kPageBreaks, "one\r\n\r\ntwo"},
+      {"\\pard\\pagebb one", rich::kPageBreaks, "one"},
+      {"\\sb240 before", rich::kSpacing, "before"},
+      {"\\sa120 after", rich::kSpacing, "after"},
+      {"\\sl360\\slmult1 lines", rich::kSpacing, "lines"},
   };
   for (const Case& c : cases) {
     rich::Document doc;
@@ -101,6 +108,72 @@ TEST(RichTextKeeping, WhatTheReaderLeavesOutIsNoted) {
     EXPECT_EQ(doc.dropped, c.dropped) << c.body;
     EXPECT_EQ(doc.PlainText(), c.text) << c.body;
   }
+}
+
+// What the text can hold is read and written back: superscript, subscript, strike-through, hidden
+// text (kept, not shown), and the paper and margins.
+TEST(RichTextKeeping, FormatsTheTextHoldsAreWrittenBack) {
+  struct Case {
+    const char* body;
+    const char* run;  // the text of the run looked at
+    bool (*holds)(const rich::CharFormat&);
+  } cases[] = {
+      {"mc{\\super 2}", "2", [](const rich::CharFormat& f) { return f.offset == rich::kSuperscript; }},
+      {"H\\sub 2\\nosupersub O", "2", [](const rich::CharFormat& f) { return f.offset == rich::kSubscript; }},
+      {"H\\sub 2\\nosupersub O", "O", [](const rich::CharFormat& f) { return f.offset == rich::kBaseline; }},
+      {"a\\strike b\\strike0 c", "b", [](const rich::CharFormat& f) { return f.strike && !f.hidden; }},
+      {"a{\\striked1 b}", "b", [](const rich::CharFormat& f) { return f.strike; }},
+      {"a{\\v b}c", "b", [](const rich::CharFormat& f) { return f.hidden && f.offset == rich::kBaseline; }},
+      {"a{\\v\\super\\strike b}c", "b", [](const rich::CharFormat& f) { return f.hidden && f.strike && f.offset == rich::kSuperscript; }},
+      {"a{\\v b\\v0 c}", "c", [](const rich::CharFormat& f) { return !f.hidden; }},
+      {"{\\super\\plain b}", "b", [](const rich::CharFormat& f) { return f.offset == rich::kBaseline; }},
+  };
+  for (const Case& c : cases) {
+    for (int pass = 0; pass < 2; ++pass) {
+      rich::Document doc;
+      std::string bytes = std::string("{\\rtf1\\ansi ") + c.body + "}";
+      ASSERT_EQ(rich::Read(bytes, &doc), rich::ReadStatus::kOk) << c.body;
+      if (pass == 1) {
+        const std::string written = rich::Write(doc);
+        ASSERT_EQ(rich::Read(written, &doc), rich::ReadStatus::kOk) << c.body;
+      }
+      const rich::Run* found = nullptr;
+      for (const rich::Run& r : doc.paragraphs[0].runs)
+        if (r.text == c.run) found = &r;
+      ASSERT_NE(found, nullptr) << c.body << " pass " << pass;
+      EXPECT_TRUE(c.holds(found->format)) << c.body << " pass " << pass;
+    }
+  }
+  // A raised, lowered or hidden run ends with its group, before the next run's \plain: other
+  // readers carry \super past a \plain and lose or break the text after it.
+  {
+    rich::Document doc;
+    ASSERT_EQ(rich::Read("{\\rtf1 mc{\\super 2} and H{\\sub 2}O{\\v  hid} end}", &doc), rich::ReadStatus::kOk);
+    const std::string written = rich::Write(doc);
+    for (const char* word : {"\\super ", "\\sub ", "\\v "}) {
+      const size_t at = written.find(word);
+      ASSERT_NE(at, std::string::npos) << word;
+      const size_t open = written.rfind('{', at), close = written.find('}', at), next = written.find("\\plain", at);
+      EXPECT_LT(close, next) << word << " in " << written;
+      EXPECT_EQ(written.find("\\plain", open), open + 1) << word << " in " << written;
+    }
+  }
+  // The paper and margins, only as far as the file gives them.
+  rich::Document doc;
+  ASSERT_EQ(rich::Read("{\\rtf1\\paperw11906\\paperh16838\\margl1134\\margr1418\\margt1701\\margb851 x}", &doc), rich::ReadStatus::kOk);
+  EXPECT_EQ(doc.page.paperWidth, 11906);
+  EXPECT_EQ(doc.page.paperHeight, 16838);
+  EXPECT_EQ(doc.page.marginLeft, 1134);
+  EXPECT_EQ(doc.page.marginRight, 1418);
+  EXPECT_EQ(doc.page.marginTop, 1701);
+  EXPECT_EQ(doc.page.marginBottom, 851);
+  rich::Document back;
+  ASSERT_EQ(rich::Read(rich::Write(doc), &back), rich::ReadStatus::kOk);
+  EXPECT_EQ(back, doc);
+  rich::Document none;
+  ASSERT_EQ(rich::Read("{\\rtf1 x}", &none), rich::ReadStatus::kOk);
+  EXPECT_EQ(rich::Write(none).find("\\paper"), std::string::npos);
+  EXPECT_EQ(rich::Write(none).find("\\marg"), std::string::npos);
 }
 
 class KeepingDocuments : public BrowserApp {
@@ -226,6 +299,56 @@ TEST_F(KeepingDocuments, ASaveNamesWhatCannotBeKeptBeforeWriting) {
   Doc()->GetView()->SendMessage(WM_CHAR, 'Y');
   ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
   EXPECT_EQ(boxes_.size(), 2u);  // nothing more to lose
+}
+
+// A document with superscript, subscript, strike-through, hidden text, A4 paper and its own
+// margins, and highlighting, paragraph spacing and a page break: the hidden text is not shown;
+// the save names what it cannot keep (and only that), and what it can keep is in the file saved.
+TEST_F(KeepingDocuments, ASaveKeepsWhatTheTextHoldsAndNamesTheRest) {
+  const fs::path file = dir_ / "kept.rtf";
+  fs::copy_file(Fixture("formats-kept.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CRichTextView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetPlainText("|"), "E = mc2 and H2O, gone here.|Spaced marked text.||Next page.");
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, 'X');
+
+  boxAnswers_ = {"IDYES"};
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  ASSERT_EQ(boxes_.size(), 1u);
+  for (const char* part : {"highlighting", "page breaks", "space between paragraphs"})
+    EXPECT_NE(boxes_[0].find(part), std::string::npos) << part << "\n" << boxes_[0];
+  for (const char* part : {"headers", "superscript", "hidden", "margins"})
+    EXPECT_EQ(boxes_[0].find(part), std::string::npos) << part << "\n" << boxes_[0];
+
+  rich::Document written;
+  ASSERT_EQ(rich::Read(ReadFile(file), &written), rich::ReadStatus::kOk);
+  EXPECT_EQ(written.dropped, 0u);
+  EXPECT_EQ(written.page.paperWidth, 11906);
+  EXPECT_EQ(written.page.paperHeight, 16838);
+  EXPECT_EQ(written.page.marginLeft, 1134);
+  EXPECT_EQ(written.page.marginBottom, 851);
+  std::map<std::string, rich::CharFormat> runs;
+  for (const rich::Run& r : written.paragraphs.at(0).runs) runs[r.text] = r.format;
+  EXPECT_EQ(runs.count("gone"), 1u);
+  EXPECT_EQ(runs.count(" secret"), 1u);
+  EXPECT_TRUE(runs["gone"].strike);
+  EXPECT_TRUE(runs[" secret"].hidden);
+  std::vector<int> offsets;
+  for (const rich::Run& r : written.paragraphs[0].runs)
+    if (r.text == "2") offsets.push_back(r.format.offset);
+  EXPECT_EQ(offsets, (std::vector<int>{rich::kSuperscript, rich::kSubscript}));
+  EXPECT_EQ(written.paragraphs[0].Text(), "XE = mc2 and H2O, gone here secret.");
+
+  // The hidden text is still there after the save, and a second save has nothing more to name.
+  Doc()->GetView()->SetSel(0, 0);
+  Doc()->GetView()->SendMessage(WM_CHAR, 'Y');
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(boxes_.size(), 1u);
+  rich::Document again;
+  ASSERT_EQ(rich::Read(ReadFile(file), &again), rich::ReadStatus::kOk);
+  EXPECT_EQ(again.page, written.page);
+  EXPECT_EQ(again.paragraphs[0].Text(), "YXE = mc2 and H2O, gone here secret.");
 }
 
 // Typed after a click on Bold or Bullet, text goes into the document and Return makes a new

@@ -6,7 +6,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,9 @@ QApplication& App() {
   static char name[] = "framework_plaintext_test";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit, the devices of the mouse events sent would outlive what they need.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // The line starts of a text: 0, and after every '\n'.
@@ -112,6 +116,51 @@ TEST(PlainTextPane, AnEditWhileTheRestComesKeepsTheLinesRight) {
   expected += rest;
   ASSERT_EQ(pane.Text(), expected);
   EXPECT_EQ(PaneStarts(pane), LineStarts(expected));
+}
+
+// On a line of two million characters, End and the keys after it keep the caret in view: the view
+// scrolls to the line's end, where what is typed then shows; Home scrolls back; a click at the
+// right of the view puts the caret under the pointer.
+TEST(PlainTextPane, TheEndOfAVeryLongLineComesIntoView) {
+  App();
+  plat::framework::PlainTextPane pane(nullptr);
+  pane.resize(400, 200);
+  pane.show();
+  const std::string text = "short\n" + std::string(2000000, 'x') + "\nlast\n";
+  pane.Clear();
+  pane.Append(text.data(), text.size());
+  pane.Finish();
+  auto key = [&](int k, const QString& typed = QString()) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, typed);
+    QApplication::sendEvent(&pane, &press);
+  };
+  const int width = pane.viewport()->width();
+  auto inView = [&] {
+    const QRect caret = pane.CaretRect();
+    return caret.left() >= 0 && caret.left() < width;
+  };
+  key(Qt::Key_Down);
+  key(Qt::Key_End);
+  EXPECT_EQ(pane.SelStart(), 6 + 2000000);
+  EXPECT_TRUE(inView()) << pane.CaretRect().left() << " of " << width;
+  // Scrolled by the width of what lies before the caret, whatever the average width says.
+  const double before = QFontMetricsF(pane.font()).horizontalAdvance(QString(1000, QLatin1Char('x'))) * 2000;
+  EXPECT_GE(pane.horizontalScrollBar()->value() + width, static_cast<int>(before) - 2);
+  key(Qt::Key_Q, QStringLiteral("Q"));
+  EXPECT_EQ(pane.Text().substr(6 + 2000000 - 2, 4), "xxQ\n");
+  EXPECT_TRUE(inView()) << pane.CaretRect().left();
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Left);
+  EXPECT_TRUE(inView());
+  key(Qt::Key_Home);
+  EXPECT_EQ(pane.SelStart(), 6);
+  EXPECT_EQ(pane.horizontalScrollBar()->value(), 0);
+  // A click at the view's right edge: the caret goes to the character there.
+  key(Qt::Key_End);
+  const QPoint at(width - 30, pane.CaretRect().center().y());
+  QMouseEvent click(QEvent::MouseButtonPress, at, pane.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(pane.viewport(), &click);
+  EXPECT_LE(std::abs(pane.CaretRect().left() - at.x()), QFontMetrics(pane.font()).maxWidth());
+  EXPECT_GT(pane.SelStart(), 6 + 1000000);
 }
 
 }  // namespace

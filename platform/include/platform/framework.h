@@ -415,6 +415,8 @@ class CFrameWnd : public CWnd {
   const DockingBar* FindDocking(HWND bar) const;
   SIZE DockingSize(DockingBar& d, bool vertical);
   void LayOutDocking();
+  // Shows the floating windows of the shown bars when the frame shows; hides them all when not.
+  void ShowFloatingBars(bool frameShown);
   void Unfloat(DockingBar& d);
   std::vector<DockingBar> m_docking;
 };

@@ -1,6 +1,7 @@
 // Rich text as the rich-text view holds it: paragraphs of runs, each run with its character format,
 // each paragraph with its format; and our reader and writer of the rich text format for exactly
-// that subset (fonts, sizes, bold, italic, underline, colour, alignment, indents, tabs, bullets).
+// that subset (fonts, sizes, bold, italic, underline, strike-through, superscript and subscript,
+// hidden text, colour, alignment, indents, tabs, bullets, the paper's size and margins).
 // An embedded object ({\object ...}) cannot be activated here: it is kept as the bytes of its
 // group, shown as the picture it stores for that (or a placeholder), and written back exactly as
 // it was read. A picture in the text ({\pict ...} and the shapes that hold one) is kept the same way.
@@ -19,14 +20,19 @@ struct CharFormat {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool strike = false;
+  int offset = 0;       // kBaseline, kSuperscript or kSubscript
+  bool hidden = false;  // kept and saved, never shown
   bool autoColor = true;  // the window's text colour; color is used only when false
   COLORREF color = 0;
   bool operator==(const CharFormat& o) const {
     return face == o.face && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic &&
-           underline == o.underline && autoColor == o.autoColor && (autoColor || color == o.color);
+           underline == o.underline && strike == o.strike && offset == o.offset && hidden == o.hidden && autoColor == o.autoColor && (autoColor || color == o.color);
   }
   bool operator!=(const CharFormat& o) const { return !(*this == o); }
 };
+
+enum Offset { kBaseline = 0, kSuperscript = 1, kSubscript = 2 };
 
 enum Alignment { kLeft = 0, kCenter = 1, kRight = 2, kJustify = 3 };
 
@@ -74,13 +80,27 @@ enum DroppedPart : unsigned {
   kFields = 8,  // what a field computes; its result is kept as text
   kTables = 16,  // the table's cells; their text is kept
   kIndexEntries = 32,
+  kHighlight = 64,     // highlighted or shaded text; the text stays
+  kPageBreaks = 128,   // breaks to a new page; the paragraphs stay
+  kSpacing = 256,      // space before and after paragraphs, and line height
+};
+
+// The paper and its margins as the document gives them, in twips; 0 where it gives none.
+struct PageSetup {
+  int paperWidth = 0, paperHeight = 0;
+  int marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
+  bool operator==(const PageSetup& o) const {
+    return paperWidth == o.paperWidth && paperHeight == o.paperHeight && marginLeft == o.marginLeft &&
+           marginRight == o.marginRight && marginTop == o.marginTop && marginBottom == o.marginBottom;
+  }
 };
 
 struct Document {
   std::vector<Paragraph> paragraphs;  // at least one after a read
   unsigned dropped = 0;  // DroppedPart flags of what the read left out
+  PageSetup page;
   std::string PlainText(const char* paragraphEnd = "\r\n") const;
-  bool operator==(const Document& o) const { return paragraphs == o.paragraphs; }
+  bool operator==(const Document& o) const { return paragraphs == o.paragraphs && page == o.page; }
 };
 
 // The picture an embedded object's group keeps for showing it (its {\result {\pict ...}}), or a

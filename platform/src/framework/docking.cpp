@@ -203,9 +203,14 @@ BOOL CFrameWnd::FloatControlBar(HWND bar, POINT screen) {
   if (d == nullptr || m_hWnd == nullptr) return FALSE;
   const SIZE size = DockingSize(*d, false);
   const int width = kGripSize + std::max<int>(size.cx, 40), height = std::max<int>(size.cy, kGripSize);
-  // The window stays on the screen, whatever point a stored layout names.
-  screen.x = std::clamp<LONG>(screen.x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
-  screen.y = std::clamp<LONG>(screen.y, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - height));
+  // The window stays on the screen with its title bar and borders, whatever point a stored layout
+  // names: the point is that of its client area, which the desktop's frame surrounds.
+  const int side = GetSystemMetrics(SM_CXFRAME), bottom = GetSystemMetrics(SM_CYFRAME);
+  const int top = GetSystemMetrics(SM_CYCAPTION) + bottom;
+  RECT outer{screen.x - side, screen.y - top, screen.x + width + side, screen.y + height + bottom};
+  FitRectToScreen(&outer);
+  screen.x = outer.left + side;
+  screen.y = outer.top + top;
   if (d->floating == nullptr) {
     char title[256] = "";
     ::GetWindowText(bar, title, sizeof title);
@@ -358,8 +363,14 @@ void CFrameWnd::LayOutDocking() {
       }
     }
   }
-  for (DockingBar& d : m_docking)
-    if (d.floating != nullptr) ::ShowWindow(d.floating, Shown(d.bar) ? SW_SHOWNOACTIVATE : SW_HIDE);
+  ShowFloatingBars(IsWindowVisible(m_hWnd) != FALSE);
   if (HWND client = GetClientWindow())
     ::MoveWindow(client, left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
+}
+
+void CFrameWnd::ShowFloatingBars(bool frameShown) {
+  // A floating bar shows only with its frame: put on the screen before it, the desktop would not
+  // yet know whose it is, and a click on the frame would put the frame above it.
+  for (DockingBar& d : m_docking)
+    if (d.floating != nullptr) ::ShowWindow(d.floating, frameShown && Shown(d.bar) ? SW_SHOWNOACTIVATE : SW_HIDE);
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Posted by a frame to itself as it shows: its floating bars then show above it.
+constexpr UINT kShowFloatingBarsMessage = WM_APP + 0x3F01;
+
 std::string LoadText(UINT id) {
   char buffer[1024];
   int n = LoadString(nullptr, id, buffer, sizeof buffer);
@@ -396,6 +399,14 @@ LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZE:
       RecalcLayout();
+      return 0;
+    case WM_SHOWWINDOW:
+      // Told before the frame shows: its floating bars follow once it is on the screen.
+      if (wParam) ::PostMessage(m_hWnd, kShowFloatingBarsMessage, 0, 0);
+      else ShowFloatingBars(false);
+      break;
+    case kShowFloatingBarsMessage:
+      ShowFloatingBars(IsWindowVisible(m_hWnd) != FALSE);
       return 0;
     case WM_INITMENU:
       UpdateMenu(reinterpret_cast<HMENU>(wParam));

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -49,6 +51,50 @@ PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
   QPalette p = viewport()->palette();
   p.setColor(QPalette::Window, p.color(QPalette::Base));
   viewport()->setPalette(p);
+  MeasureFont();
+}
+
+void PlainTextPane::MeasureFont() {
+  QFont f = font();
+  if (f.kerning()) {
+    f.setKerning(false);
+    setFont(f);
+    viewport()->setFont(f);
+  }
+  const QFontMetricsF fm(f);
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const QString one = gui::ToQ(std::string(1, c));
+    advance_[b] = one.isEmpty() ? 0 : fm.horizontalAdvance(one);
+  }
+  fixedAdvance_ = advance_[static_cast<unsigned char>('a')];
+  for (double a : advance_)
+    if (a != fixedAdvance_) fixedAdvance_ = 0;
+}
+
+double PlainTextPane::Width(size_t from, size_t to) const {
+  if (to <= from) return 0;
+  if (fixedAdvance_ > 0) return fixedAdvance_ * static_cast<double>(to - from);
+  double width = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  for (size_t i = from; i < to; ++i) width += advance_[bytes[i]];
+  return width;
+}
+
+size_t PlainTextPane::ByteAt(size_t start, size_t end, double x, bool rightEdge) const {
+  if (x <= 0) return start;
+  if (fixedAdvance_ > 0) {
+    const double column = rightEdge ? std::floor(x / fixedAdvance_) : std::floor(x / fixedAdvance_ + 0.5);
+    return start + static_cast<size_t>(std::min(column, static_cast<double>(end - start)));
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+  double left = 0;
+  for (size_t i = start; i < end; ++i) {
+    const double a = advance_[bytes[i]];
+    if (left + (rightEdge ? a : a / 2) > x) return i;
+    left += a;
+  }
+  return end;
 }
 
 void PlainTextPane::Clear() {
@@ -109,7 +155,7 @@ void PlainTextPane::IndexRest() {
   while (at < size) {
     const void* nl = std::memchr(data + at, '\n', size - at);
     const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
-    widest_ = std::max(widest_, static_cast<int>(std::min<size_t>(end - at, 100000)));
+    widest_ = std::max(widest_, end - at);
     if (!nl) break;
     at = end + 1;
     lines_.push_back(at);
@@ -123,6 +169,13 @@ std::string PlainTextPane::LineText(int line) const {
   return text_.substr(start, end - start);
 }
 
+long PlainTextPane::LineLength(int line) const {
+  if (line < 0 || line >= LineCount()) return 0;
+  const size_t start = lines_[static_cast<size_t>(line)];
+  const size_t end = static_cast<size_t>(line) + 1 < lines_.size() ? lines_[static_cast<size_t>(line) + 1] - 1 : text_.size();
+  return static_cast<long>(end - start);
+}
+
 int PlainTextPane::LineOf(long position) const {
   auto it = std::upper_bound(lines_.begin(), lines_.end(), static_cast<size_t>(std::max(0L, position)));
   return static_cast<int>(it - lines_.begin()) - 1;
@@ -131,6 +184,7 @@ int PlainTextPane::LineOf(long position) const {
 void PlainTextPane::SetFont(const QFont& font) {
   setFont(font);
   viewport()->setFont(font);
+  MeasureFont();
   UpdateScrollBars();
   viewport()->update();
 }
@@ -144,7 +198,9 @@ void PlainTextPane::UpdateScrollBars() {
   int charWidth = std::max(1, QFontMetrics(font()).averageCharWidth());
   horizontalScrollBar()->setPageStep(viewport()->width());
   horizontalScrollBar()->setSingleStep(charWidth);
-  horizontalScrollBar()->setRange(0, std::max(0, left_ + widest_ * charWidth - viewport()->width()));
+  // A scroll bar counts in int: a line too wide for it (hundreds of megabytes) is cut there.
+  const long long wide = left_ + static_cast<long long>(widest_) * charWidth - viewport()->width();
+  horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<long long>(wide, 0, INT_MAX / 2)));
 }
 
 void PlainTextPane::resizeEvent(QResizeEvent* event) {
@@ -172,12 +228,18 @@ void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
     int visible = verticalScrollBar()->pageStep();
     if (line < first) verticalScrollBar()->setValue(line);
     else if (line >= first + visible) verticalScrollBar()->setValue(line - visible + 1);
-    QFontMetrics fm(font());
-    int x = left_ + fm.horizontalAdvance(gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)),
-                                                                  static_cast<size_t>(caret_ - LineStart(line)))));
+    const double width = Width(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_));
+    const int x = static_cast<int>(std::min<double>(left_ + width, INT_MAX / 2));
     QScrollBar* h = horizontalScrollBar();
-    if (x < h->value()) h->setValue(std::max(0, x - left_));
-    else if (x > h->value() + viewport()->width() - 4) h->setValue(x - viewport()->width() + 20);
+    if (x < h->value()) {
+      h->setValue(std::max(0, x - left_));
+    } else if (x > h->value() + viewport()->width() - 4) {
+      // The average width the range was made from may fall short of a line's own: the range
+      // grows to take the caret.
+      const int wanted = x - viewport()->width() + 20;
+      if (wanted > h->maximum()) h->setMaximum(wanted);
+      h->setValue(wanted);
+    }
   }
   viewport()->update();
 }
@@ -244,15 +306,9 @@ long PlainTextPane::Find(const std::string& what, long from, long to, bool match
 
 long PlainTextPane::PositionAt(const QPoint& point) const {
   int line = std::clamp(FirstVisibleLine() + (point.y() - top_) / LineHeight(), 0, LineCount() - 1);
-  QString text = gui::ToQ(LineText(line));
-  QFontMetrics fm(font());
-  int x = point.x() + horizontalScrollBar()->value() - left_;
-  int column = 0;
-  for (; column < text.size(); ++column) {
-    int w = fm.horizontalAdvance(text.left(column + 1));
-    if (w > x + fm.horizontalAdvance(text.at(column)) / 2) break;
-  }
-  return LineStart(line) + column;
+  const auto start = static_cast<size_t>(LineStart(line));
+  const int x = point.x() + horizontalScrollBar()->value() - left_;
+  return static_cast<long>(ByteAt(start, start + static_cast<size_t>(LineLength(line)), x, false));
 }
 
 void PlainTextPane::paintEvent(QPaintEvent*) {
@@ -261,44 +317,54 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
   int lh = LineHeight();
   int first = FirstVisibleLine();
   int count = (viewport()->height() - top_) / lh + 2;
-  int x0 = left_ - horizontalScrollBar()->value();
+  const int scroll = horizontalScrollBar()->value();
+  const int x0 = left_ - scroll;
+  const int right = viewport()->width();
   long selStart = SelStart(), selEnd = SelEnd();
   QColor highlight = palette().color(QPalette::Highlight), highlightText = palette().color(QPalette::HighlightedText);
   QColor textColor = palette().color(QPalette::Text);
   for (int i = 0; i < count && first + i < LineCount(); ++i) {
     int line = first + i;
-    long start = LineStart(line);
-    std::string bytes = LineText(line);
-    QString text = gui::ToQ(bytes);
+    const auto start = static_cast<size_t>(LineStart(line));
+    const auto end = start + static_cast<size_t>(LineLength(line));
     int y = top_ + i * lh;
-    long a = std::clamp(selStart - start, 0L, static_cast<long>(bytes.size()));
-    long b = std::clamp(selEnd - start, 0L, static_cast<long>(bytes.size()) + 1);
-    bool selected = selStart != selEnd && selStart <= start + static_cast<long>(bytes.size()) && selEnd > start;
+    // Only the part of the line between the viewport's edges is converted and drawn.
+    const size_t from = ByteAt(start, end, scroll - left_, true);
+    const double fromX = x0 + Width(start, from);
+    const size_t to = ByteAt(from, end, right - fromX + 1, true) + (from < end ? 1 : 0);
+    const size_t shownEnd = std::min(end, to);
+    auto xOf = [&](size_t at) { return fromX + Width(from, at); };
+    auto draw = [&](size_t a, size_t b, const QColor& colour) {
+      if (b <= a) return;
+      p.setPen(colour);
+      p.drawText(QPointF(xOf(a), y + fm.ascent()), gui::ToQ(text_.substr(a, b - a)));
+    };
+    bool selected = selStart != selEnd && selStart <= static_cast<long>(end) && selEnd > static_cast<long>(start);
     if (!selected) {
-      p.setPen(textColor);
-      p.drawText(x0, y + fm.ascent(), text);
+      draw(from, shownEnd, textColor);
       continue;
     }
-    int xa = x0 + fm.horizontalAdvance(text.left(static_cast<int>(a)));
-    int xb = x0 + fm.horizontalAdvance(text.left(static_cast<int>(std::min<long>(b, text.size())))) +
-             (b > static_cast<long>(bytes.size()) ? fm.averageCharWidth() : 0);
-    p.fillRect(QRect(xa, y, std::max(1, xb - xa), lh), highlight);
-    p.setPen(textColor);
-    p.drawText(x0, y + fm.ascent(), text.left(static_cast<int>(a)));
-    p.setPen(highlightText);
-    p.drawText(xa, y + fm.ascent(), text.mid(static_cast<int>(a), static_cast<int>(std::min<long>(b, text.size()) - a)));
-    p.setPen(textColor);
-    p.drawText(x0 + fm.horizontalAdvance(text.left(static_cast<int>(std::min<long>(b, text.size())))), y + fm.ascent(),
-               text.mid(static_cast<int>(std::min<long>(b, text.size()))));
+    const size_t a = std::clamp<size_t>(static_cast<size_t>(selStart), from, shownEnd);
+    const size_t b = std::clamp<size_t>(static_cast<size_t>(selEnd), from, shownEnd);
+    // A selection that takes the line end shows a character's width beyond the text.
+    const bool takesEnd = selEnd > static_cast<long>(end);
+    const double xa = xOf(a), xb = xOf(b) + (takesEnd ? fm.averageCharWidth() : 0);
+    p.fillRect(QRectF(xa, y, std::max(1.0, xb - xa), lh), highlight);
+    draw(from, a, textColor);
+    draw(a, b, highlightText);
+    draw(b, shownEnd, textColor);
   }
   if (hasFocus() && selStart == selEnd) {
-    int line = LineOf(caret_);
-    if (line >= first && line < first + count) {
-      QString before = gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_ - LineStart(line))));
-      int x = x0 + fm.horizontalAdvance(before);
-      p.fillRect(QRect(x, top_ + (line - first) * lh, 1, lh), textColor);
-    }
+    const QRect caret = CaretRect();
+    if (caret.bottom() >= 0 && caret.top() < viewport()->height()) p.fillRect(caret, textColor);
   }
+}
+
+QRect PlainTextPane::CaretRect() const {
+  const int line = LineOf(caret_);
+  const double x = left_ - horizontalScrollBar()->value() + Width(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_));
+  const int lh = LineHeight();
+  return QRect(static_cast<int>(std::clamp<double>(x, -1e9, 1e9)), top_ + (line - FirstVisibleLine()) * lh, 1, lh);
 }
 
 void PlainTextPane::focusInEvent(QFocusEvent* event) {
@@ -350,8 +416,7 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
   auto move = [&](long to) { SetSel(shift ? anchor_ : to, to); };
   auto toLine = [&](int target) {
     target = std::clamp(target, 0, LineCount() - 1);
-    long length = static_cast<long>(LineText(target).size());
-    move(LineStart(target) + std::min(column, length));
+    move(LineStart(target) + std::min(column, LineLength(target)));
   };
   switch (event->key()) {
     case Qt::Key_Left: move(std::max(0L, caret_ - 1)); return;
@@ -361,7 +426,7 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp: toLine(line - verticalScrollBar()->pageStep()); return;
     case Qt::Key_PageDown: toLine(line + verticalScrollBar()->pageStep()); return;
     case Qt::Key_Home: move(ctrl ? 0 : LineStart(line)); return;
-    case Qt::Key_End: move(ctrl ? Length() : LineStart(line) + static_cast<long>(LineText(line).size())); return;
+    case Qt::Key_End: move(ctrl ? Length() : LineStart(line) + LineLength(line)); return;
     case Qt::Key_Backspace:
       if (SelStart() == SelEnd() && caret_ > 0) SetSel(caret_ - 1, caret_, false);
       ReplaceSel(std::string());

@@ -3,6 +3,7 @@
 // listing of hundreds of megabytes opens in seconds and costs little more memory than its size.
 #pragma once
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QFont>
 #include <functional>
 #include <memory>
@@ -56,6 +57,7 @@ class PlainTextPane : public QAbstractScrollArea {
   long Length() const { return static_cast<long>(text_.size()); }
   int LineCount() const { return static_cast<int>(lines_.size()); }
   std::string LineText(int line) const;
+  long LineLength(int line) const;
   long LineStart(int line) const { return static_cast<long>(lines_[static_cast<size_t>(line)]); }
   int LineOf(long position) const;
   void SetFont(const QFont& font);
@@ -72,6 +74,8 @@ class PlainTextPane : public QAbstractScrollArea {
   void SetAutoWordSelection(bool on) { autoWord_ = on; }
   long Find(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;
   int FirstVisibleLine() const;
+  // Where the caret is drawn, in the viewport's pixels.
+  QRect CaretRect() const;
   void ScrollLines(int lines);
   void SetOffsets(int left, int top);
   bool modified = false;
@@ -104,11 +108,20 @@ class PlainTextPane : public QAbstractScrollArea {
   void UpdateScrollBars();
   long PositionAt(const QPoint& point) const;
   int LineHeight() const;
+  // Widths come from each byte's advance in the font (kerning off, so that a part of a line drawn
+  // on its own stands where it stands in the whole line): a long line costs a sum, not a layout.
+  void MeasureFont();
+  double Width(size_t from, size_t to) const;  // of the bytes [from, to) of one line
+  // The byte of the line [start, end) at x pixels from its start: the first whose middle lies
+  // beyond x (end when none does); with rightEdge, the first whose right edge lies beyond it.
+  size_t ByteAt(size_t start, size_t end, double x, bool rightEdge) const;
+  double advance_[256] = {};
+  double fixedAdvance_ = 0;  // every byte's advance, where all are the same
   std::string text_;
   std::vector<size_t, HugePageAllocator<size_t>> lines_{0};
   long anchor_ = 0, caret_ = 0;
   int left_ = 0, top_ = 0;
-  int widest_ = 0;  // the longest line in characters, for the horizontal scroll bar
+  size_t widest_ = 0;  // the longest line in characters, for the horizontal scroll bar
 };
 
 }  // namespace plat::framework

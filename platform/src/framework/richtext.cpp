@@ -216,7 +216,10 @@ struct Reader {
     if (word == "trowd") doc->dropped |= kTables;
     if (word == "cell") { doc->dropped |= kTables; Text("\t"); return; }
     if (word == "row") { doc->dropped |= kTables; NewParagraph(); return; }
-    if (word == "par" || word == "line" || word == "sect" || word == "page") { NewParagraph(); return; }
+    // A break to a new page has no place in this text: its paragraph stays, the break is noted.
+    if (word == "page") { doc->dropped |= kPageBreaks; NewParagraph(); return; }
+    if (word == "pagebb") { if (on) doc->dropped |= kPageBreaks; return; }
+    if (word == "par" || word == "line" || word == "sect") { NewParagraph(); return; }
     if (word == "tab") { Text("\t"); return; }
     if (word == "emdash") { Text("\x97"); return; }
     if (word == "endash") { Text("\x96"); return; }
@@ -235,6 +238,22 @@ struct Reader {
     if (word == "i") { state.chars.italic = on; return; }
     if (word == "ul") { state.chars.underline = on; return; }
     if (word == "ulnone") { state.chars.underline = false; return; }
+    if (word == "strike" || word == "striked") { state.chars.strike = on; return; }
+    if (word == "super") { state.chars.offset = kSuperscript; return; }
+    if (word == "sub") { state.chars.offset = kSubscript; return; }
+    if (word == "nosupersub") { state.chars.offset = kBaseline; return; }
+    if (word == "v") { state.chars.hidden = on; return; }
+    // Highlighting and shading have no place here: the text stays, the colour behind it is noted.
+    if ((word == "highlight" || word == "chcbpat") && hasParam && param > 0) { doc->dropped |= kHighlight; return; }
+    // Neither has space around paragraphs nor a line height other than the font's own.
+    if ((word == "sb" || word == "sa" || word == "sl") && hasParam && param != 0) { doc->dropped |= kSpacing; return; }
+    // The paper and its margins, kept as given (within a sheet of five metres).
+    if (word == "paperw") { doc->page.paperWidth = clamp(p, 0, 31680 * 10); return; }
+    if (word == "paperh") { doc->page.paperHeight = clamp(p, 0, 31680 * 10); return; }
+    if (word == "margl") { doc->page.marginLeft = clamp(p, 0, 31680 * 10); return; }
+    if (word == "margr") { doc->page.marginRight = clamp(p, 0, 31680 * 10); return; }
+    if (word == "margt") { doc->page.marginTop = clamp(p, 0, 31680 * 10); return; }
+    if (word == "margb") { doc->page.marginBottom = clamp(p, 0, 31680 * 10); return; }
     if (word == "f") { ApplyFont(clamp(p, 0, 32767)); return; }
     if (word == "fs") { state.chars.halfPoints = clamp(hasParam ? param : 24, 1, 3276); return; }
     if (word == "cf") {
@@ -543,11 +562,19 @@ std::string Write(const Document& doc) {
     const char* label = f.bullet ? "{\\pntext\\'95\\tab}" : "";
     for (const Run& r : p.runs) {
       const CharFormat& c = r.format;
+      // A raised, lowered or hidden run is a group of its own: some readers carry those past the
+      // next run's \plain.
+      const bool grouped = c.offset != kBaseline || c.hidden;
+      if (grouped) body += '{';
       std::snprintf(buf, sizeof buf, "\\plain\\f%d\\fs%d", fontIndex(c.face), c.halfPoints);
       body += buf;
       if (c.bold) body += "\\b";
       if (c.italic) body += "\\i";
       if (c.underline) body += "\\ul";
+      if (c.strike) body += "\\strike";
+      if (c.offset == kSuperscript) body += "\\super";
+      if (c.offset == kSubscript) body += "\\sub";
+      if (c.hidden) body += "\\v";
       if (!c.autoColor) {
         std::snprintf(buf, sizeof buf, "\\cf%d", colorIndex(c.color));
         body += buf;
@@ -557,6 +584,7 @@ std::string Write(const Document& doc) {
       label = "";
       if (!r.object.empty()) body += r.object;  // kept exactly as it was read
       else WriteEscaped(r.text, &body);
+      if (grouped) body += '}';
     }
     body += label;
     // Every paragraph ends with its mark, as other writers write it.
@@ -578,6 +606,19 @@ std::string Write(const Document& doc) {
     }
     out += "}\n";
   }
+  // The paper and margins the document gave, each only where it gave one.
+  const PageSetup& page = doc.page;
+  const struct { const char* word; int twips; } kPage[] = {
+      {"paperw", page.paperWidth}, {"paperh", page.paperHeight}, {"margl", page.marginLeft},
+      {"margr", page.marginRight}, {"margt", page.marginTop}, {"margb", page.marginBottom}};
+  bool pageGiven = false;
+  for (const auto& w : kPage) {
+    if (w.twips <= 0) continue;
+    std::snprintf(buf, sizeof buf, "\\%s%d", w.word, w.twips);
+    out += buf;
+    pageGiven = true;
+  }
+  if (pageGiven) out += "\n";
   out += body;
   out += "}\n";
   return out;

@@ -52,6 +52,7 @@ enum : int {
   kBulletProperty,
   kObjectProperty,        // the bytes of an embedded object's group, on its placeholder text
   kObjectSerialProperty,  // tells neighbouring objects apart, so that their placeholders stay apart
+  kHiddenProperty,        // hidden text, on the character of no size that keeps it in the text
 };
 
 QTextCharFormat ToQt(const rich::CharFormat& f) {
@@ -61,6 +62,10 @@ QTextCharFormat ToQt(const rich::CharFormat& f) {
   q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
   q.setFontItalic(f.italic);
   q.setFontUnderline(f.underline);
+  q.setFontStrikeOut(f.strike);
+  q.setVerticalAlignment(f.offset == rich::kSuperscript ? QTextCharFormat::AlignSuperScript
+                         : f.offset == rich::kSubscript ? QTextCharFormat::AlignSubScript
+                                                        : QTextCharFormat::AlignNormal);
   if (f.autoColor) q.clearForeground();
   else q.setForeground(QColor(GetRValue(f.color), GetGValue(f.color), GetBValue(f.color)));
   q.setProperty(kFaceProperty, ToQ(f.face));
@@ -81,6 +86,10 @@ rich::CharFormat FromQt(const QTextCharFormat& q, const rich::CharFormat& base) 
   f.bold = q.fontWeight() >= QFont::DemiBold;
   f.italic = q.fontItalic();
   f.underline = q.fontUnderline();
+  f.strike = q.fontStrikeOut();
+  f.offset = q.verticalAlignment() == QTextCharFormat::AlignSuperScript ? rich::kSuperscript
+             : q.verticalAlignment() == QTextCharFormat::AlignSubScript ? rich::kSubscript
+                                                                        : rich::kBaseline;
   f.autoColor = q.hasProperty(kAutoColorProperty) ? q.boolProperty(kAutoColorProperty) : !q.hasProperty(QTextFormat::ForegroundBrush);
   if (!f.autoColor) {
     QColor c = q.foreground().color();
@@ -294,6 +303,20 @@ void InsertObject(QTextCursor& c, const rich::Run& r, QTextCharFormat q) {
   c.insertImage(f);
 }
 
+// Hidden text is not shown: it rides on one character of no size (a picture of nothing), which
+// the caret passes over in one step and which a cut or copy takes along with its text.
+void InsertHidden(QTextCursor& c, const rich::Run& r, const QTextCharFormat& q) {
+  static int serial = 0;
+  QTextImageFormat f;
+  f.merge(q);
+  f.setProperty(kHiddenProperty, QByteArray(r.text.data(), static_cast<qsizetype>(r.text.size())));
+  f.setProperty(kObjectSerialProperty, ++serial);
+  f.setName(QStringLiteral("orvantis-hidden"));
+  f.setWidth(0);
+  f.setHeight(0);
+  c.insertImage(f);
+}
+
 // Fills a text document with rich text: a block for each paragraph, the object's bytes on the
 // character that shows it.
 void Fill(QTextDocument* d, const rich::Document& doc) {
@@ -304,6 +327,7 @@ void Fill(QTextDocument* d, const rich::Document& doc) {
     else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
     for (const rich::Run& r : p.runs) {
       if (!r.object.empty()) InsertObject(c, r, ToQt(r.format));
+      else if (r.format.hidden) InsertHidden(c, r, ToQt(r.format));
       else c.insertText(ToQ(r.text), ToQt(r.format));
     }
   }
@@ -673,6 +697,13 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
       const QTextCharFormat q = f.charFormat();
       const long from = std::max<long>(start, f.position()), to = std::min<long>(end, f.position() + f.length());
       if (from >= to) continue;
+      if (q.hasProperty(kHiddenProperty) && q.isImageFormat()) {
+        const QByteArray hidden = q.property(kHiddenProperty).toByteArray();
+        rich::CharFormat format = FromQt(q, m_impl->plainFormat);
+        format.hidden = true;
+        for (long i = from; i < to; ++i) p.Append(std::string(hidden.constData(), static_cast<size_t>(hidden.size())), format);
+        continue;
+      }
       if (q.hasProperty(kObjectProperty) && q.isImageFormat()) {
         // A shown picture is one character per object (a copy of it pasted beside holds the same).
         const QByteArray group = q.property(kObjectProperty).toByteArray();
@@ -828,6 +859,8 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
       if (!f.isValid()) continue;
       if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kObjectProperty)) {
         for (int i = 0; i < f.length(); ++i) out += rich::kObjectPlaceholder;
+      } else if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kHiddenProperty)) {
+        continue;  // hidden text is not part of the text shown
       } else {
         out += FromQ(f.text());
       }
@@ -1124,9 +1157,9 @@ void CRichTextView::ModifySelectionCharFormats(const std::function<void(rich::Ch
       if (from >= to) continue;
       const QTextCharFormat q = fragment.charFormat();
       QTextCharFormat object;
-      if (q.hasProperty(kObjectProperty)) {
-        object.setProperty(kObjectProperty, q.property(kObjectProperty));
-        object.setProperty(kObjectSerialProperty, q.property(kObjectSerialProperty));
+      if (q.hasProperty(kObjectProperty) || q.hasProperty(kHiddenProperty)) {
+        for (int property : {static_cast<int>(kObjectProperty), static_cast<int>(kHiddenProperty), static_cast<int>(kObjectSerialProperty)})
+          if (q.hasProperty(property)) object.setProperty(property, q.property(property));
         // A shown picture stays the picture it is.
         for (int property : {static_cast<int>(QTextFormat::ObjectType), static_cast<int>(QTextFormat::ImageName),
                              static_cast<int>(QTextFormat::ImageWidth), static_cast<int>(QTextFormat::ImageHeight)})
