@@ -6,28 +6,36 @@ if(NOT TARGET orvrc)
 endif()
 
 # orvantis_add_resources(<target> <script>): compiles a resource script with orvrc into a source
-# that registers the script's tables at start-up, and adds it to the target. For a static library
-# the tables go into an object library that every user of the library links, so that the linker
-# cannot drop them (likewise for an interface library).
+# that registers the script's tables at start-up, and adds it to the target. Each script is compiled
+# once per build, into an object library of its own, which every target naming it links: the
+# programs and the many tests that start them share one copy. For a static or interface library
+# the objects become part of what every user of the library links, so that the linker cannot drop
+# them.
 function(orvantis_add_resources target script)
   get_filename_component(abs ${script} ABSOLUTE)
   get_filename_component(name ${script} NAME_WE)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}_resources.cpp)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND orvrc ${abs} ${out} ${out}.d
-    DEPENDS orvrc ${abs}
-    DEPFILE ${out}.d
-    COMMENT "Compiling resources ${script}"
-    VERBATIM)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
-    set(objects ${target}_${name}_resources)
+  string(MD5 key ${abs})
+  string(SUBSTRING ${key} 0 8 key)
+  set(objects orvantis_resources_${name}_${key})
+  if(NOT TARGET ${objects})
+    set(out ${CMAKE_BINARY_DIR}/resources/${name}_${key}_resources.cpp)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND orvrc ${abs} ${out} ${out}.d
+      DEPENDS orvrc ${abs}
+      DEPFILE ${out}.d
+      COMMENT "Compiling resources ${script}"
+      VERBATIM)
     add_library(${objects} OBJECT ${out})
     target_include_directories(${objects} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
+    # Qt's options (position-independent code) are those of the programs and tests that link it.
+    target_link_libraries(${objects} PRIVATE Qt6::Core)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
     target_sources(${target} INTERFACE $<TARGET_OBJECTS:${objects}>)
   else()
-    target_sources(${target} PRIVATE ${out})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${objects}>)
   endif()
 endfunction()
 
