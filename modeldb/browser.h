@@ -95,7 +95,8 @@ class CRozadAibDoc : public CDocument {
   // Saving (the save target follows the model name unless append mode holds it).
   void MakeDefaultSaveFileName();
   bool OnSaveModel();
-  void OnSaveModelAs();
+  // True when the model was saved under the name chosen.
+  bool OnSaveModelAs();
 
   // Export As User Part
   void OnExportAsUserPart();
@@ -137,6 +138,8 @@ class CModelListView : public CListViewEx {
   void OnRowChosen(int row, bool doubleClick) override;
   void FillModelList(LPARAM hint);
   void FillFindResultList();
+  // Selects the row of the model whose text is shown (none when it is not listed).
+  void SelectShownRow();
   std::vector<int> m_rowModels;
 
  private:

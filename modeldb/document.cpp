@@ -365,14 +365,14 @@ class CFileExistsDlg : public CDialog {
 
 }  // namespace
 
-void CRozadAibDoc::OnSaveModelAs() {
+bool CRozadAibDoc::OnSaveModelAs() {
   CRozadAibApp* app = TheDatabaseApp();
   CFileDialog dialog(FALSE, m_defaultExtension.c_str(), app ? app->m_saveFile.c_str() : "", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      "SPICE Model Files (*.txt;*.mod;*.inc;*.sub)|*.txt;*.mod;*.inc;*.sub|Model Library Files "
                      "(*.lib)|*.lib|SPICE Circuit Files (*.cir;*.ckt)|*.cir;*.ckt|Orvantis Misc. Commands Files "
                      "(*.mis)|*.mis|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||",
                      TheMainWindow());
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) return false;
   std::string path = dialog.GetPathName();
   size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -386,22 +386,20 @@ void CRozadAibDoc::OnSaveModelAs() {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   bool append = !(upper == "TXT" || upper == "MOD" || upper == "INC" || upper == "SUB");
   if (app) app->m_appendMode = append;
-  if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    OnSaveModel();
-    return;
-  }
+  if (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES) return OnSaveModel();
   CFileExistsDlg exists(m_saveFile, append ? 1 : 0);
-  if (exists.DoModal() != IDOK) return;
+  if (exists.DoModal() != IDOK) return false;
   if (app) app->m_appendMode = exists.m_choice == 1;
-  OnSaveModel();
+  return OnSaveModel();
 }
 
 BOOL CRozadAibDoc::SaveModified() {
   if (CMainFrame* frame = TheDatabaseFrame(); frame && frame->m_editView) frame->m_editView->TakeEditedModelText();
   if (!IsModified() || m_modelName.empty()) return TRUE;
   int answer = AskDatabaseQuestion(2, "Save model %s to file:\n%s?", m_modelName.c_str(), m_saveFile.c_str());
-  // A save that failed keeps the program open: closing would lose the edited text.
-  if (answer == 1) return OnSaveModel() ? TRUE : FALSE;
+  // A save that failed says so and keeps the model unless the user chooses otherwise: Enter keeps
+  // it, Save As gives it another file.
+  if (answer == 1) return OnSaveModel() ? TRUE : AfterUnsavedSave([this] { return OnSaveModelAs() ? TRUE : FALSE; });
   return answer == 0 ? TRUE : FALSE;
 }
 

@@ -118,6 +118,7 @@ int CRozadAibDoc::SearchOpenLibrary() {
 void CRozadAibDoc::FindModel() {
   FindState& s = gFindState;
   if (s.text.empty()) return;
+  const int before = m_selectedLibrary;
   int hit = -1;
   {
     WaitCursor wait;
@@ -146,6 +147,12 @@ void CRozadAibDoc::FindModel() {
   }
   if (hit < 0) {
     ShowDatabaseInfo("%s not found", s.text.c_str());
+    return;
+  }
+  // The model found replaces the text shown: its edits are saved or given up first, as on
+  // closing. Cancelled, the edited model and its library stay.
+  if (!(hit == m_shownModel && m_selectedLibrary == m_shownLibrary) && !SaveModified()) {
+    if (before >= 0 && before != m_selectedLibrary) OpenLibrary(before, true);
     return;
   }
   SelectModel(hit, HINT_FOUND);

@@ -116,18 +116,28 @@ void CModelListView::OnRowChosen(int row, bool /*doubleClick*/) {
   CRozadAibDoc* doc = GetDocument();
   if (!doc || row < 0) return;
   int number = static_cast<int>(GetItemData(row));
+  int library = doc->m_selectedLibrary;
   int model = -1;
-  if (doc->m_findResultCount != 0) {
+  const bool found = doc->m_findResultCount != 0;
+  if (found) {
     if (number < 0 || number >= doc->m_findResultCount) return;
     const FindResult& result = gFindResults[number];
     if (result.library < 0) return;
-    doc->OpenLibrary(result.library, true);
+    library = result.library;
     model = result.model;
   } else {
     if (number < 0 || number >= static_cast<int>(m_rowModels.size())) return;
     model = m_rowModels[number];
   }
   if (model < 0) return;
+  if (model == doc->m_shownModel && library == doc->m_shownLibrary) return;
+  // The text shown is replaced by the other model's: edits of it are saved or given up first, as
+  // on closing. Cancelled (or the save failed), the edited model stays, and its row.
+  if (!doc->SaveModified()) {
+    SelectShownRow();
+    return;
+  }
+  if (found) doc->OpenLibrary(library, true);
   if (model == doc->m_shownModel && doc->m_selectedLibrary == doc->m_shownLibrary) return;
   if (doc->ReadSelectedModel(model)) {
     doc->m_shownLibrary = doc->m_selectedLibrary;
@@ -135,6 +145,19 @@ void CModelListView::OnRowChosen(int row, bool /*doubleClick*/) {
     doc->ComposeModelText(model);
   }
   doc->UpdateAllViews(this, HINT_MODEL);
+}
+
+void CModelListView::SelectShownRow() {
+  CRozadAibDoc* doc = GetDocument();
+  int shown = -1;
+  if (doc && doc->m_findResultCount != 0) {
+    for (int r = 0; r < doc->m_findResultCount && r < static_cast<int>(gFindResults.size()) && shown < 0; ++r)
+      if (gFindResults[r].library == doc->m_shownLibrary && gFindResults[r].model == doc->m_shownModel) shown = r;
+  } else if (doc && doc->m_selectedLibrary == doc->m_shownLibrary) {
+    for (int r = 0; r < static_cast<int>(m_rowModels.size()) && shown < 0; ++r)
+      if (m_rowModels[r] == doc->m_shownModel) shown = r;
+  }
+  SelectRow(shown);
 }
 
 // ---- Model text ----------------------------------------------------------------------------------

@@ -368,6 +368,73 @@ TEST_F(BrowserTest, SavingReplacesOrAppends) {
   Doc()->SetModifiedFlag(FALSE);
 }
 
+// Put into the model text pane at its start as typing would (an undoable edit of the user's).
+void TypeInto(HWND control, const std::string& text) {
+  ::SendMessage(control, EM_SETSEL, 0, 0);
+  ::SendMessage(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Choosing another model (a row of the list, or Find) replaces the text shown: edits of it are
+// asked about first, as on closing. Cancel keeps the edited model and its row, No gives the edits
+// up, Yes saves them.
+TEST_F(BrowserTest, EditedModelTextIsAskedAboutBeforeAnotherModelIsShown) {
+  Start("-na -savepath " + root_ + "/");
+  ShowLibrary("OPAMPS");
+  qvx::CModelListView* list = Frame()->m_listView;
+  HWND pane = Frame()->m_editView->GetControl();
+  const int koa011 = RowOf("KOA011"), koa012 = RowOf("KOA012");
+  ASSERT_GE(koa011, 0);
+  ASSERT_GE(koa012, 0);
+  list->ClickRow(koa011);
+  Pump();
+  const std::string original = PaneText();
+  TypeInto(pane, "* mine\r\n");
+  ASSERT_TRUE(Doc()->IsModified());
+  const std::string edited = PaneText();
+  ASSERT_EQ(edited, "* mine\n" + original);
+
+  requests_.clear();
+  answers_ = {"IDCANCEL"};
+  list->ClickRow(koa012);
+  Pump();
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_NE(requests_[0].find("Save model KOA011 to file:"), std::string::npos) << requests_[0];
+  EXPECT_EQ(PaneText(), edited);
+  EXPECT_EQ(Doc()->m_modelName, "KOA011");
+  EXPECT_EQ(list->GetSelectedRow(), koa011);
+  EXPECT_TRUE(Doc()->IsModified());
+
+  // Find, cancelled the same way: the edited model stays, in its library.
+  qvx::gFindState.text = "KOA010";
+  qvx::gFindState.exact = true;
+  requests_.clear();
+  answers_ = {"IDCANCEL"};
+  Doc()->FindModel();
+  Pump();
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(PaneText(), edited);
+  EXPECT_EQ(Doc()->m_modelName, "KOA011");
+  EXPECT_EQ(RowOf("KOA011"), koa011);
+
+  answers_ = {"IDNO"};
+  list->ClickRow(koa012);
+  Pump();
+  EXPECT_EQ(Doc()->m_modelName, "KOA012");
+  EXPECT_FALSE(Doc()->IsModified());
+  list->ClickRow(koa011);
+  Pump();
+  EXPECT_EQ(PaneText(), original);
+
+  TypeInto(pane, "* kept\r\n");
+  requests_.clear();
+  answers_ = {"IDYES"};
+  list->ClickRow(koa012);
+  Pump();
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(Doc()->m_modelName, "KOA012");
+  EXPECT_EQ(WithoutCr(ReadFile(root_ + "/KOA011.TXT")), "* kept\n" + original);
+}
+
 TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {
   Start("-savepath " + root_ + "/");
   ShowLibrary("BJTNPN");

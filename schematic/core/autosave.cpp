@@ -87,7 +87,8 @@ void RunPendingAutoSave() {
 
 void AutoSaveNow() {
   // A document that was never saved has no name of its own yet; a timer never asks for one.
-  if (!gAutoSaveMode || !gDocumentModified || gDocumentUntitled) return;
+  // Nor does a legacy document, whose save writes another file under a name the user chooses.
+  if (!gAutoSaveMode || !gDocumentModified || gDocumentUntitled || gLegacyFormat) return;
   // Nor does it replace what another program wrote to the file: the user's own save asks.
   if (DocumentFileChangedElsewhere(gDocumentPath)) return;
   HCURSOR previous = SetCursor(gEditorCursors[CURSOR_WAIT]);

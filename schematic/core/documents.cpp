@@ -235,6 +235,18 @@ void UpdateRecentDocumentsMenu(HMENU menu) {
       AppendMenu(file, MF_STRING, static_cast<UINT_PTR>(RECENT_DOCUMENT_FIRST_ID + i), gRecentDocuments[i]);
 }
 
+int AfterUnsavedSave(HWND window) {
+  for (;;) {
+    const int choice = AskUnsavedChangesQuestion(
+        "The schematic has not been saved:\n%s\n\nIts changes are only in this window. Save it under another "
+        "name, keep editing it, or discard the changes?",
+        gDocumentPath);
+    if (choice <= 0) return choice;
+    // A cancelled name dialog or a failed save comes back to the question.
+    if (SaveSchematicAs(window) > 0) return 1;
+  }
+}
+
 int QuerySaveDocument(HWND window) {
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
@@ -251,17 +263,13 @@ int QuerySaveDocument(HWND window) {
     const int saved = result == 1 ? SaveCurrentDocument(window) : 0;
     // The name dialog of a document never saved, cancelled: the document is not left.
     if (saved < 0) return -1;
-    if (saved > 0) {
-      RestartAutoSaveTimer(window);
-    } else if (result == 1) {
-      if (AskWarningQuestion(0,
-                             "Error saving schematic to file.\nThe changes to the schematic has not been saved.\n\n"
-                             "Do you want to exit anyway?") != 1)
-        return -1;
-      if (AskWarningQuestion(0, "The changes to the schematic will be lost.\n\nDo you want to exit the program?") != 1)
-        return -1;
-      result = 0;  // accepted to leave without the changes: nothing was saved
+    if (saved == 0 && result == 1) {
+      // Declined or failed: the document stays unless the user chooses otherwise.
+      const int after = AfterUnsavedSave(window);
+      if (after < 0) return -1;
+      if (after == 0) result = 0;  // accepted to leave without the changes: nothing was saved
     }
+    if (result == 1) RestartAutoSaveTimer(window);
   }
   DeleteSimulatorTempFiles();
   return result;
@@ -270,7 +278,8 @@ int QuerySaveDocument(HWND window) {
 // Saves under the document's name (Save As when it has none), at the top level with no
 // subcircuit open.
 int SaveCurrentDocument(HWND window) {
-  if (gDocumentPath[0] == '\0' || gDocumentUntitled) return SaveSchematicAs(window);
+  // A legacy document's save writes another file: its name is asked for, as by Save.
+  if (gDocumentPath[0] == '\0' || gDocumentUntitled || gLegacyFormat) return SaveSchematicAs(window);
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
   char path[512];

@@ -58,6 +58,9 @@ void CompactRecentDocuments();
 // The save question before a document is left: 1 saved or nothing to save, 0 leave without
 // saving, -1 cancel (or a failed save the user did not accept).
 int QuerySaveDocument(HWND window);
+// After a save of the document that failed or was declined: asks whether to save under another
+// name (1, saved), leave without the changes (0) or keep the document (-1, the default).
+int AfterUnsavedSave(HWND window);
 // Saves the current document under its name (or asks for one): 1 saved, 0 failed, -1 the name
 // dialog cancelled.
 int SaveCurrentDocument(HWND window);

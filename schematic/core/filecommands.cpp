@@ -292,7 +292,11 @@ int LocateSchematicFile(char* path, int report, int search) {
 int SaveSchematicFile(char* path) {
   if (gLegacyFormat) {
     // The first save of a legacy-named document writes the text format under the text extension.
+    // That name is another file, which may be someone's: it is not replaced unasked.
     ReplaceLegacyExtension(path, 512);
+    if (FileExists(path) &&
+        AskWarningQuestion(3, "%s\n\nThis file already exists.\nDo you want to replace it with this schematic?", path) != 1)
+      return 0;
     gLegacyFormat = 0;
     // The open document is not in the recent list, so no entry of it is replaced there.
   }
@@ -373,6 +377,9 @@ int SaveSchematic(HWND window) {
     SaveSchematicAs(window);
     return 1;
   }
+  // A legacy document is saved in the text format, under another name: the user names it (the
+  // text name proposed), and the dialog asks before it replaces a file that is there.
+  if (gLegacyFormat) return SaveSchematicAs(window);
   if (gHierarchyLevel > 0) GoToTopLevel();
   CloseSubcircuitBlock(window);
   // Saved under the document's own name, which a legacy name turns into its text name for good.

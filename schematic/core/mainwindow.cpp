@@ -90,13 +90,8 @@ void CmdSaveAndExit(HWND window, int) {
   // A document never saved asks for its name; cancelling that dialog keeps the editor open.
   const int saved = gDocumentUntitled || gDocumentPath[0] == '\0' ? SaveSchematicAs(window) : SaveSchematic(window);
   if (saved < 0) return;
-  if (saved == 0 && gDocumentModified) {
-    if (AskWarningQuestion(0, "Error saving schematic to file.\nThe changes to the schematic has not been saved.\n\n"
-                              "Do you want to exit anyway?") != 1)
-      return;
-    if (AskWarningQuestion(0, "The changes to the schematic will be lost.\n\nDo you want to exit the program?") != 1)
-      return;
-  }
+  // Declined or failed: the editor stays open unless the user chooses otherwise.
+  if (saved == 0 && gDocumentModified && AfterUnsavedSave(window) < 0) return;
   if (!gIsHierarchyDocument) CompileNetlist(1);
   DeleteSimulatorTempFiles();
   PostMessage(window, WM_CLOSE, 0, 0);

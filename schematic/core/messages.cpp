@@ -192,6 +192,21 @@ int AskQuestion(int kind, const char* format, ...) {
   return AnswerToResult(answer);
 }
 
+int AskUnsavedChangesQuestion(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatMessageText(format, args);
+  va_end(args);
+  char caption[160];
+  // Enter keeps the document: losing the changes is never what a key press that was meant for
+  // the box before does.
+  const LPCSTR texts[3] = {"Save &As...", "&Discard changes", "&Keep editing"};
+  const int answer =
+      MessageBoxWithButtonTexts(gMainWindow, gMessageText, Caption(caption, sizeof caption, "Warning"),
+                                MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3 | kTaskModal, texts, 3);
+  return AnswerToResult(answer);
+}
+
 int AskOkCancelQuestion(const char* okText, const char* cancelText, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -34,6 +34,9 @@ int ShowErrorMessage(int code, const char* format, ...) __attribute__((format(pr
 int ShowDialogFailedMessage();
 int AskWarningQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int AskQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// After a save that failed or was declined: the warning names what happened and offers Save As
+// (1), leaving without the changes (0) or keeping the document (-1, also Enter and Escape).
+int AskUnsavedChangesQuestion(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // AskQuestion of kind 1 (OK/Cancel) whose two buttons say what they do (the texts given); the
 // answer is still 1 for OK and -1 for Cancel.
 int AskOkCancelQuestion(const char* okText, const char* cancelText, const char* format, ...)

@@ -400,11 +400,13 @@ int DeleteAppendedWires(const WireSegment* last) {
 void UndoLastEdit() {
   UndoBuffer& u = gUndoBuffer;
   int deleted = 0;
+  bool restored = false;
   switch (u.kind) {
     case 0: ShowErrorMessage(0, "Undo buffer empty"); return;
     case -1: ShowErrorMessage(0, "There was an error saving Undo data"); break;
     case 1:
       if (RestoreUndoSnapshot()) {
+        restored = true;
         RecomputeDesignatorCounters();
         ClearSelection();
         gRenumberAllBlocks = 1;
@@ -437,6 +439,10 @@ void UndoLastEdit() {
     if (gCurrentBlock != nullptr) gCurrentBlock->renumber = 1;
     InvalidateSheetWindow();
   }
+  // The document is modified when it differs from its file. A save (or an auto save) may have
+  // written the edit that was just taken back: the page now differs from the file, so it counts
+  // as a change, and leaving asks.
+  if (restored || deleted) MarkDocumentModified();
   ClearUndoBuffer();
 }
 

@@ -114,6 +114,101 @@ TEST_F(EditorTest, ClosingAModifiedDocumentAsksFirst) {
   EXPECT_EQ(ReadFile(root_ + "/m.cir"), "title!\n");
 }
 
+// The document is modified when its text differs from the file: an Undo after a save makes it
+// so (leaving asks, and Yes writes the text as shown), a Redo back to the saved text makes it
+// equal again.
+TEST_F(EditorTest, UndoAndRedoAcrossASaveFollowTheFile) {
+  WriteFile(root_ + "/u.cir", "title\n");
+  Start(root_ + "/u.cir");
+  View()->SetCursorPos(0, 5);
+  Type("!");
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(ReadFile(root_ + "/u.cir"), "title!\n");
+  ASSERT_FALSE(Doc()->IsModified());
+  Command(ID_EDIT_UNDO);
+  EXPECT_TRUE(Doc()->IsModified());
+  Command(ID_EDIT_REDO);
+  EXPECT_FALSE(Doc()->IsModified());
+  Command(ID_EDIT_UNDO);
+  requests_.clear();
+  answers_ = {"IDYES"};
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_TRUE(Saw("box|VelnorEdX|Save changes to " + root_ + "/u.cir?"));
+  EXPECT_EQ(ReadFile(root_ + "/u.cir"), "title\n");
+}
+
+// Enter on every box after a save that was declined (the file changed elsewhere, No to replacing
+// it) keeps the document: the box that follows says it was not saved, offers Save As and keeps
+// the document by default; Save As there writes it under the new name.
+TEST_F(EditorTest, EnterAfterADeclinedSaveKeepsTheDocument) {
+  WriteFile(root_ + "/d.cir", "title\n");
+  Start(root_ + "/d.cir");
+  View()->SetCursorPos(0, 5);
+  Type(" mine");
+  std::ofstream(root_ + "/d.cir", std::ios::app) << "R2 1 0 1k\n";
+  const std::string theirs = ReadFile(root_ + "/d.cir");
+  seen_.clear();
+  answers_ = {"IDYES"};  // Yes to saving; then Enter on every box
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  ASSERT_EQ(Frame()->Children().size(), 1u) << "the document was closed";
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_NE(seen_[1].text.find("This file has been changed by another program"), std::string::npos);
+  const plat::testkit::Request& last = seen_[2];
+  EXPECT_NE(last.text.find("The changes have not been saved"), std::string::npos) << last.text;
+  ASSERT_EQ(last.buttons.size(), 3u);
+  EXPECT_EQ(last.buttons[0], "Save &As...");
+  EXPECT_EQ(last.buttons[2], "&Keep editing");
+  EXPECT_EQ(last.style & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON3));
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_EQ(ReadFile(root_ + "/d.cir"), theirs);
+  // File > Exit the same way.
+  seen_.clear();
+  answers_ = {"IDYES", "IDNO"};
+  Frame()->SendMessage(WM_CLOSE);
+  Pump();
+  ASSERT_NE(app_->m_pMainWnd, nullptr);
+  ASSERT_EQ(Frame()->Children().size(), 1u);
+  EXPECT_EQ(seen_.size(), 3u);
+  // Save As from that box.
+  answers_ = {"IDYES", "IDNO", "IDYES", root_ + "/kept.cir"};
+  Child()->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_TRUE(Frame()->Children().empty());
+  EXPECT_EQ(ReadFile(root_ + "/kept.cir"), "title mine\n");
+  EXPECT_EQ(ReadFile(root_ + "/d.cir"), theirs);
+}
+
+// One window per file: Save As onto a file that is open in another window (with edits of its
+// own) is refused with a word, so that no two windows go by one name.
+TEST_F(EditorTest, SaveAsOntoAFileOpenInAnotherWindowIsRefused) {
+  WriteFile(root_ + "/a.cir", "a title\n");
+  WriteFile(root_ + "/b.cir", "b title\n");
+  Start("");
+  Command(ID_FILE_CLOSE);
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/b.cir").c_str()), nullptr);
+  CMDIChildWnd* bFrame = Child();
+  View()->SetCursorPos(0, 7);
+  Type(" edited");
+  ASSERT_NE(app_->OpenDocumentFile((root_ + "/a.cir").c_str()), nullptr);
+  CMDIChildWnd* aFrame = Child();
+  ASSERT_NE(aFrame, bFrame);
+  View()->SetCursorPos(0, 7);
+  Type(" too");
+  seen_.clear();
+  answers_ = {root_ + "/b.cir", "IDYES"};  // the name, then Yes to replacing an existing file
+  Command(ID_FILE_SAVE_AS);
+  bool told = false;
+  for (const auto& r : seen_) told = told || r.text.find("This file is open in another window.") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(ReadFile(root_ + "/b.cir"), "b title\n");
+  EXPECT_EQ(Doc()->GetPathName(), root_ + "/a.cir");
+  EXPECT_TRUE(Doc()->IsModified());
+  EXPECT_EQ(bFrame->GetActiveDocument()->GetPathName(), root_ + "/b.cir");
+  EXPECT_NE(aFrame->GetWindowText(), bFrame->GetWindowText());
+}
+
 // Two editors on one file, or a program that rewrote it: the second save asks before it replaces
 // the other's work (written in place or put in the file's place), and No keeps it. A file that
 // nobody else touched is saved without a question.

@@ -85,6 +85,7 @@ class EditorTest : public ::testing::Test {
     ved::gFontSize = 1;
     plat::testkit::SetHook([this](const plat::testkit::Request& r) -> std::optional<std::string> {
       requests_.push_back(r.kind + "|" + r.caption + "|" + r.text);
+      seen_.push_back(r);
       if (!answers_.empty()) {
         std::string a = answers_.front();
         answers_.pop_front();
@@ -156,6 +157,7 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<ved::CSampleApp> app_;
   std::vector<std::string> requests_;
   std::deque<std::string> answers_;
+  std::vector<plat::testkit::Request> seen_;  // the same requests, whole (style, button texts)
   std::string fallback_ = "IDOK";
 };
 

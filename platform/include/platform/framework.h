@@ -196,6 +196,10 @@ class CDocument : public CCmdTarget {
   virtual BOOL SaveModified();
   virtual BOOL DoSave(const char* path, BOOL replace = TRUE);
   BOOL DoFileSave();
+  // After a save of the document that failed or was declined: says so and offers Save As (saveAs,
+  // by default DoSave with the name dialog), leaving without the changes, or keeping the
+  // document (the default button). TRUE when the document may go (saved, or discarded).
+  BOOL AfterUnsavedSave(const std::function<BOOL()>& saveAs = {});
   BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
 
   std::string m_strTitle;

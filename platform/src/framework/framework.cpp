@@ -421,7 +421,31 @@ BOOL CDocument::SaveModified() {
   int answer = AppMessageBox(text, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == IDCANCEL) return FALSE;
   if (answer == IDNO) return TRUE;
-  return DoFileSave();
+  // A document never named whose name dialog was cancelled stays, as the user chose.
+  const bool named = !m_strPathName.empty();
+  if (DoFileSave()) return TRUE;
+  return named ? AfterUnsavedSave() : FALSE;
+}
+
+BOOL CDocument::AfterUnsavedSave(const std::function<BOOL()>& saveAs) {
+  const std::string name = m_strPathName.empty() ? m_strTitle : m_strPathName;
+  char text[1400];
+  std::snprintf(text, sizeof text,
+                "%s\n\nThe changes have not been saved; they are only in this window. Save them under another "
+                "name, keep editing, or discard them?",
+                name.c_str());
+  // Enter (and Escape) keep the document: its changes are never lost by a key meant for the box
+  // before.
+  const LPCSTR texts[3] = {"Save &As...", "&Discard changes", "&Keep editing"};
+  for (;;) {
+    HWND owner = TheMainWindow() ? TheMainWindow()->m_hWnd : nullptr;
+    const int answer = MessageBoxWithButtonTexts(owner, text, gApp ? gApp->m_pszAppName.c_str() : "",
+                                                 MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3, texts, 3);
+    if (answer == IDNO) return TRUE;
+    if (answer != IDYES) return FALSE;
+    // A cancelled name dialog or another failed save comes back to the question.
+    if (saveAs ? saveAs() : DoSave(nullptr)) return TRUE;
+  }
 }
 
 BOOL CDocument::DoFileSave() {
@@ -448,6 +472,19 @@ BOOL CDocument::DoSave(const char* path, BOOL replace) {
     if (dialog.DoModal() != IDOK) return FALSE;
     target = dialog.GetPathName();
   }
+  // One window per file: a file open in another window is not written from this one, or two
+  // windows would go by its name, each with its own text, and the other's next save would undo
+  // this one.
+  if (CWinApp* app = TheApp())
+    for (auto& t : app->Templates())
+      for (CDocument* other : t->GetDocuments())
+        if (other != this && SamePath(other->GetPathName(), target)) {
+          AppMessageBox((target + "\n\nThis file is open in another window. Save under another name, or close that "
+                                  "window first.")
+                            .c_str(),
+                        MB_OK | MB_ICONEXCLAMATION);
+          return FALSE;
+        }
   if (!OnSaveDocument(target.c_str())) return FALSE;
   if (replace) SetPathName(target.c_str());
   return TRUE;

@@ -311,11 +311,9 @@ TEST_F(DocumentsTest, RecentListNeverShowsTheOpenDocument) {
 
 TEST_F(DocumentsTest, SaveQuestionAnswers) {
   const std::string question = "Orvantis Schematic|Schematic has been modified. Do you want to save?";
-  const std::string exitAnyway =
-      "Orvantis Schematic - Warning|Error saving schematic to file.\nThe changes to the schematic has not been "
-      "saved.\n\nDo you want to exit anyway?";
-  const std::string lost =
-      "Orvantis Schematic - Warning|The changes to the schematic will be lost.\n\nDo you want to exit the program?";
+  const std::string unsaved = "Orvantis Schematic - Warning|The schematic has not been saved:\n" + folder_ +
+                              "/missing/amp.qvc\n\nIts changes are only in this window. Save it under another name, "
+                              "keep editing it, or discard the changes?";
   struct Case {
     int modified;
     std::vector<std::string> answers;
@@ -326,11 +324,13 @@ TEST_F(DocumentsTest, SaveQuestionAnswers) {
       {0, {}, 1, {}},
       {3, {"IDNO"}, 0, {question}},
       {3, {"IDCANCEL"}, -1, {question}},
-      // The document's folder does not exist, so Yes cannot save and leads to the questions
-      // about leaving anyway; the writer's own reports are answered with OK.
-      {3, {"IDYES", "IDNO"}, -1, {question, exitAnyway}},
-      {3, {"IDYES", "IDYES", "IDNO"}, -1, {question, exitAnyway, lost}},
-      {3, {"IDYES", "IDYES", "IDYES"}, 0, {question, exitAnyway, lost}},
+      // The document's folder does not exist, so Yes cannot save: the question that follows keeps
+      // the document (Keep editing, and Escape), leaves without it (Discard changes) or offers
+      // the name dialog again (Save As, here cancelled, which asks once more).
+      {3, {"IDYES", "IDCANCEL"}, -1, {question, unsaved}},
+      {3, {"IDYES", "IDNO"}, 0, {question, unsaved}},
+      {3, {"IDYES", "IDYES", "IDCANCEL"}, -1, {question, unsaved, unsaved}},
+      {3, {"IDYES", "IDYES", "IDNO"}, 0, {question, unsaved, unsaved}},
   };
   SetDocumentName((folder_ + "/missing/amp.qvc").c_str());
   for (const Case& c : cases) {

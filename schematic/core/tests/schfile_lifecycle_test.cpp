@@ -10,6 +10,7 @@
 #include "core/autosave.h"
 #include "core/settings.h"
 #include "platform/files.h"
+#include "platform/winuser.h"
 #include "schfile_support.h"
 
 using namespace schfile;
@@ -206,6 +207,57 @@ TEST_F(LifecycleTest, ASaveAsksBeforeReplacingAChangeMadeElsewhere) {
     gDocumentModified = 1;
     EXPECT_EQ(SaveSchematic(nullptr), 1);
     EXPECT_TRUE(hook_.Boxes().empty());
+  }
+}
+
+// Enter on every box after a save that was declined (the file changed elsewhere, No to replacing
+// it) or failed (a folder that cannot be written, as a full disk) keeps the document: the box
+// that follows says the schematic was not saved, offers Save As, and its default button is Keep
+// editing. Save As there writes the document under the name chosen.
+TEST_F(LifecycleTest, EnterAfterADeclinedOrFailedSaveKeepsTheDocument) {
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "declined");
+    fs::create_directories(Path("dir"));
+    MakeDocument("dir/four.qvc", "R1");
+    ASSERT_EQ(OpenSchematicFile(Path("dir/four.qvc").c_str(), 0), 1);
+    AddPart(AddSymbol("RES"), "R2", 196, 96);
+    gDocumentModified = 1;
+    // Failed: the folder went away (as a disk that was unplugged; nothing can be written there).
+    const std::string file = Path(failed ? "gone/four.qvc" : "dir/four.qvc");
+    if (failed) fs::rename(Path("dir"), Path("gone"));
+    else std::ofstream(file, std::ios::app) << "<!-- changed elsewhere -->\n";
+    const std::string before = ReadFile(file);
+    hook_.Clear();
+    hook_.boxAnswers.clear();  // every box: Enter
+    hook_.pressEnter = true;
+    EXPECT_EQ(QuerySaveDocument(nullptr), -1);
+    hook_.pressEnter = false;
+    ASSERT_FALSE(hook_.seen.empty());
+    const plat::testkit::Request& last = hook_.seen.back();
+    EXPECT_NE(last.text.find("The schematic has not been saved:\n" + Path("dir/four.qvc")), std::string::npos) << last.text;
+    ASSERT_EQ(last.buttons.size(), 3u);
+    EXPECT_EQ(last.buttons[0], "Save &As...");
+    EXPECT_EQ(last.style & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON3));
+    EXPECT_EQ(last.buttons[2], "&Keep editing");
+    for (const auto& r : hook_.seen) EXPECT_EQ(r.text.find("anyway"), std::string::npos) << r.text;
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(fs::exists(Path("dir")), !failed);
+    EXPECT_NE(gDocumentModified, 0);
+    EXPECT_EQ(std::string(gDocumentPath), Path("dir/four.qvc"));
+    // Save As from that box: the document is written under the new name, and may be left.
+    hook_.Clear();
+    // Yes to saving, then No to replacing (declined) or OK to the write errors (failed), then Save As.
+    hook_.boxAnswers = {"IDYES", "IDNO", "IDYES"};
+    if (failed) hook_.boxAnswers = {"IDYES", "IDOK", "IDOK", "IDYES"};
+    hook_.fileAnswers.push_back(Path("kept.qvc") + " 1");
+    EXPECT_EQ(QuerySaveDocument(nullptr), 1);
+    EXPECT_EQ(std::string(gDocumentPath), Path("kept.qvc"));
+    EXPECT_EQ(gDocumentModified, 0);
+    EXPECT_NE(ReadFile(Path("kept.qvc")).find("<REF text=R2>"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), before);
+    fs::remove_all(Path("dir"));
+    fs::remove_all(Path("gone"));
+    fs::remove(Path("kept.qvc"));
   }
 }
 

@@ -76,9 +76,21 @@ struct Hook {
         fileAnswers.pop_front();
         return answer;
       }
+      if (request.kind == "box" && boxAnswers.empty() && pressEnter) return EnterAnswer(request.style);
       return NextBoxAnswer();
     });
   }
+  // The button Enter presses: the box's default button (a scripted box's own default is Cancel).
+  static std::string EnterAnswer(UINT style) {
+    static const std::vector<std::vector<std::string>> kSets = {{"IDOK"},          {"IDOK", "IDCANCEL"},
+                                                                {"IDABORT", "IDRETRY", "IDIGNORE"},
+                                                                {"IDYES", "IDNO", "IDCANCEL"},
+                                                                {"IDYES", "IDNO"},  {"IDRETRY", "IDCANCEL"}};
+    const size_t set = style & 0x0f, def = (style & 0xf00) >> 8;
+    if (set >= kSets.size()) return "IDOK";
+    return def < kSets[set].size() ? kSets[set][def] : kSets[set][0];
+  }
+  bool pressEnter = false;  // boxes with no queued answer get Enter, not the fallback
   // The next queued box answer, else the fallback. Tests with hooks of their own use it for boxes.
   std::string NextBoxAnswer() {
     if (boxAnswers.empty()) return fallback;

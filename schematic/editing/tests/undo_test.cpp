@@ -5,6 +5,9 @@
 #include "editing/delete.h"
 #include "core/pagecommands.h"
 #include "editing/rubberbox.h"
+#include "core/autosave.h"
+#include "core/documents.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -184,6 +187,54 @@ TEST_F(UndoTest, AChangeOfPageOrDocumentEmptiesTheBuffer) {
   ASSERT_EQ(gUndoBuffer.kind, 1);
   ASSERT_EQ(OpenSchematicFile(Fixture().c_str(), 0), 1);
   EXPECT_EQ(gUndoBuffer.kind, 0);
+}
+
+// An edit saved (by Save or the auto save) and then undone leaves a page that differs from the
+// file: the document is modified, and leaving it asks, so that what is kept on disk is the page
+// as shown, not the edit taken back.
+TEST_F(UndoTest, UndoAfterASaveIsAChangeThatLeavingAsksToSave) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::function<int()> count;
+  };
+  const std::vector<Case> edits = {
+      {"put a dot", [this] { Command(142), Click(48, 296), RightClick(48, 296); }, [] { return gJunctionList.count; }},
+      {"delete one part", [this] { Click(64, 64), Command(237); }, [] { return gPartList.count; }},
+  };
+  for (const Case& c : edits) {
+    for (const bool autoSave : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (autoSave ? ", auto save" : ", Save"));
+      const std::string path = (root_ / "undone.qvc").string();
+      std::filesystem::copy_file(Fixture(), path, std::filesystem::copy_options::overwrite_existing);
+      ASSERT_EQ(OpenSchematicFile(path.c_str(), 0), 1);
+      x0_ = y0_ = 0;
+      Command(181);
+      Paint();
+      const int before = c.count();
+      c.edit();
+      ASSERT_NE(c.count(), before);
+      if (autoSave) {
+        gAutoSaveMode = 1;
+        AutoSaveNow();
+        gAutoSaveMode = 0;
+      } else {
+        Command(103);
+      }
+      ASSERT_EQ(gDocumentModified, 0);
+      Command(238);
+      ASSERT_EQ(c.count(), before);
+      EXPECT_NE(gDocumentModified, 0);
+      // Alt+F4: the question comes, and Yes (its default) saves.
+      seen_.clear();
+      answers_["Orvantis Schematic"] = "IDYES";
+      EXPECT_EQ(QuerySaveDocument(main_), 1);
+      answers_.clear();
+      EXPECT_EQ(BoxesWith("Schematic has been modified"), 1);
+      ASSERT_EQ(OpenSchematicFile(path.c_str(), 0), 1);
+      EXPECT_EQ(c.count(), before) << "the file keeps the edit that was undone";
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // hierarchy file, and the simulation setup block group.
 #include "legacy/tests/legacy_support.h"
 
+#include "core/autosave.h"
 #include "core/filelinks_data.h"
+#include "core/settings.h"
 #include "legacy/legacyio.h"
 #include "legacy/sourceoptions.h"
 #include "netlist/setup.h"
@@ -100,6 +102,65 @@ TEST_F(Format85Test, SmallCircuitInFormats85And80OpensAndSavesAsText) {
     ASSERT_EQ(gAutoplotSetup.NGRAPH, 1);
     TearDown();
   }
+}
+
+// A legacy document is saved in the text format under another name, which may be another file's
+// (someone's leg.QVC beside leg.sch): no save, question or timer writes it unasked. Save asks
+// for the name, proposing the text one; the name chosen becomes the document's.
+TEST_F(Format85Test, TheFirstSaveOfALegacyDocumentAsksForTheName) {
+  const std::string bytes = File85(SmallCircuit85("8.50", 85));
+  WriteFile(Path("leg.QVC"), "someone else's file");
+  ASSERT_EQ(Open("leg.sch", bytes), 1);
+  gDocumentModified = 1;
+  auto untouched = [&] {
+    EXPECT_EQ(ReadFile(Path("leg.QVC")), "someone else's file");
+    EXPECT_EQ(ReadFile(Path("leg.sch")), bytes);
+    EXPECT_EQ(std::string(gDocumentPath), Path("leg.sch"));
+    EXPECT_EQ(gLegacyFormat, 1);
+    EXPECT_NE(gDocumentModified, 0);
+  };
+  // Ctrl+S, the name dialog cancelled.
+  hook_.Clear();
+  EXPECT_EQ(SaveSchematic(nullptr), -1);
+  ASSERT_EQ(hook_.seen.size(), 1u);
+  EXPECT_EQ(hook_.seen[0].caption, "Save Schematic As");
+  untouched();
+  // The proposed name, which is there: the dialog asks, and No keeps the file.
+  hook_.Clear();
+  hook_.fileAnswers.push_back(Path("leg.QVC") + " 1");
+  hook_.boxAnswers = {"IDNO"};
+  EXPECT_EQ(SaveSchematic(nullptr), -1);
+  EXPECT_EQ(hook_.Count("leg.QVC already exists"), 1);
+  untouched();
+  // The auto save never chooses a name.
+  gAutoSaveMode = 1;
+  AutoSaveNow();
+  gAutoSaveMode = 0;
+  untouched();
+  // Leaving: Yes to the save question asks for the name too; cancelled, the document stays.
+  hook_.Clear();
+  hook_.boxAnswers = {"IDYES"};
+  EXPECT_EQ(QuerySaveDocument(nullptr), -1);
+  EXPECT_EQ(hook_.seen.back().caption, "Save Schematic As");
+  untouched();
+  // A save that still goes by the legacy name asks before it replaces the text-named file, and
+  // Enter keeps it.
+  hook_.Clear();
+  char path[512];
+  CopyText(path, gDocumentPath, sizeof path);
+  EXPECT_EQ(SaveSchematicFile(path), 0);
+  EXPECT_EQ(hook_.Count("This file already exists."), 1);
+  untouched();
+  // Another name: written there, and the document goes by it.
+  hook_.Clear();
+  hook_.fileAnswers.push_back(Path("mine.QVC") + " 1");
+  EXPECT_EQ(SaveSchematic(nullptr), 1);
+  EXPECT_EQ(std::string(gDocumentPath), Path("mine.QVC"));
+  EXPECT_EQ(gLegacyFormat, 0);
+  EXPECT_EQ(gDocumentModified, 0);
+  EXPECT_NE(ReadFile(Path("mine.QVC")).find("<Orvantis Schematic"), std::string::npos);
+  EXPECT_EQ(ReadFile(Path("leg.QVC")), "someone else's file");
+  EXPECT_EQ(ReadFile(Path("leg.sch")), bytes);
 }
 
 TEST_F(Format85Test, HeaderErrorsStartANewDocument) {

@@ -24,8 +24,11 @@ class LegacyTest : public DocumentTest {
     return OpenSchematicFile(Path(name).c_str(), -1);
   }
   // Saves the document (under its text name) and reads it back; the text of both saves.
+  // The save asks for the name, which the user gives as the text name proposed.
   void SaveAndReadBack(const std::string& textName, std::string* first, std::string* second) {
+    hook_.fileAnswers.push_back(Path(textName) + " 1");
     ASSERT_EQ(SaveSchematic(nullptr), 1);
+    EXPECT_TRUE(hook_.fileAnswers.empty());
     EXPECT_EQ(std::string(gDocumentPath), Path(textName));
     *first = ReadFile(Path(textName));
     ASSERT_EQ(OpenSchematicFile(Path(textName).c_str(), -1), 1);
