@@ -643,6 +643,13 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
   PlotRecord& plot = gPlotTable[gCurrentPlot];
   bool digital = plot.kind == PLOT_KIND_DIGITAL;
   int drawn = 0;
+  // The labels are drawn once every trace is: from the highest first place (a trace's end) down,
+  // so that labels crowded beside their ends stack in the order of the ends.
+  struct PendingLabel {
+    int trace, firstY;
+    LegendEntry state;
+  };
+  std::vector<PendingLabel> labels;
   for (int i = 0; i < gTraceCount && !gCancelPlotting; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != gCurrentPlot || t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
@@ -676,7 +683,8 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
       RestoreClipRegion();
       if (plot.traceCount > 1 && TraceLabelDrawn(t)) {
         if (gFormatMode == 2) state.placement = 1;
-        DrawTraceLabel(xs, ys, n, &state, 0);
+        int py;
+        if (TraceLabelFirstY(xs, ys, n, &state, &py)) labels.push_back({i, py, state});
       }
       gQuietSummary = nullptr;
     }
@@ -690,6 +698,16 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
         ++before;
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
+  }
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const PendingLabel& a, const PendingLabel& b) { return a.firstY < b.firstY; });
+  const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
+  for (const PendingLabel& l : labels) {
+    if (gCancelPlotting || !LoadTraceData(l.trace, gXAxis.logMode != 0, y.logMode, 0)) continue;
+    if (gTraceDataCache.count >= kQuietSummaryPoints && gSkipQuietRuns) SummariseCachedTrace();
+    gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
+    DrawTraceLabel(gTraceDataCache.x, gTraceDataCache.y, gTraceDataCache.count, &l.state, 0, true);
+    gQuietSummary = nullptr;
   }
   ForgetStretchesAhead();
   gDashActive = 0;
