@@ -1,6 +1,11 @@
 // The viewer's own objects on a plot in a real (offscreen) window: user labels placed, dragged,
 // edited and deleted with the mouse; graphics objects drawn, picked, deleted and moved; scrolling
 // a zoomed plot; the trace options and move/delete dialogs.
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
 #include "objects_support.h"
 
 namespace {
@@ -272,6 +277,34 @@ TEST_F(ObjectsTest, ScrollingMovesByStepsAndStopsAtTheDataEnds) {
   const double min = gXAxis.min;
   EXPECT_EQ(ScrollPlotByKey(window, WM_KEYDOWN, VK_LEFT), 0);
   EXPECT_DOUBLE_EQ(gXAxis.min, min);
+}
+
+// In every menu of the bar and each of their submenus, no two items share a mnemonic letter, so
+// each item with one is reached by its letter.
+TEST_F(ObjectsTest, NoTwoItemsOfAMenuShareAMnemonic) {
+  HMENU bar = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(bar, nullptr);
+  int menus = 0;
+  std::function<void(HMENU, const std::string&)> check = [&](HMENU menu, const std::string& path) {
+    ++menus;
+    std::map<char, std::string> seen;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      char text[128] = "";
+      GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      for (const char* amp = std::strchr(text, '&'); amp && amp[1]; amp = std::strchr(amp + 2, '&')) {
+        if (amp[1] == '&') continue;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(amp[1])));
+        EXPECT_EQ(seen.count(letter), 0u) << path << ": \"" << text << "\" and \"" << seen[letter]
+                                          << "\" share the mnemonic " << letter;
+        seen[letter] = text;
+        break;
+      }
+      if (HMENU sub = GetSubMenu(menu, i)) check(sub, path + " > " + text);
+    }
+  };
+  check(bar, "menu bar");
+  EXPECT_GT(menus, 20);
+  DestroyMenu(bar);
 }
 
 // After a menu closed with Escape the menu bar holds the keyboard; Alt+O then still opens Plot
