@@ -17,6 +17,7 @@
 #include "viewer/commands.h"
 #include "platform/winuser.h"
 #include "viewer/fonts.h"
+#include "viewer/outputs.h"
 #include "viewer/plots.h"
 #include "viewer/render.h"
 #include "viewer/settings.h"
@@ -189,6 +190,32 @@ TEST_F(ViewerSettings, TheCalculatorIsTheConfiguredOneOrTheDesktopsOrNone) {
       EXPECT_NE(boxes.find("No calculator was found"), std::string::npos) << boxes;
       EXPECT_EQ(boxes.find("error code"), std::string::npos) << boxes;
     }
+  }
+}
+
+// Page Setup's margins are kept across a restart: written at exit, read at the next start (and
+// kept by the first print as the user's); defaults are not written, a damaged value is ignored.
+TEST_F(ViewerSettings, PageSetupMarginsAreKeptAfterARestart) {
+  LocateIniFile();
+  ReadViewerSettings();
+  const double typed[4] = {0.05, 0.20, 0.15, 0.25};
+  for (int k = 0; k < 4; ++k) gPageMargins[k] = typed[k];
+  wv::gPageMarginsUserSet = 1;
+  WriteViewerSettings();
+  wv::ResetPageMargins();  // a new session starts with the defaults
+  ReadViewerSettings();
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(gPageMargins[k], typed[k]) << k;
+  EXPECT_EQ(wv::gPageMarginsUserSet, 1);
+
+  wv::ResetPageMargins();
+  WriteViewerSettings();
+  EXPECT_EQ(ReadIni().find("PageMargins"), std::string::npos) << ReadIni();
+  for (const char* damaged : {"5 20 15", "5 20 15 x", "60 50 5 5", "5 5 -1 5"}) {
+    WriteIni(gIniFilePath, std::string("[Kelvane]\nPageMargins=") + damaged + "\n");
+    wv::ResetPageMargins();
+    ReadViewerSettings();
+    EXPECT_EQ(wv::gPageMarginsUserSet, 0) << damaged;
+    EXPECT_DOUBLE_EQ(gPageMargins[1], 0.02) << damaged;
   }
 }
 
