@@ -722,11 +722,15 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       if (result == ValuesResult::Changed) {
         ShowViewerInfo("The data file changed while it was read:\n%s\nLoad it again once the simulator has written it.",
                        fileName);
+        told = true;
         break;
       }
       // Cancelled by the user: the plot being read and any after it are left out, quietly; plots
       // read whole before it stay.
-      if (result == ValuesResult::Cancelled) break;
+      if (result == ValuesResult::Cancelled) {
+        told = true;
+        break;
+      }
       if (result == ValuesResult::OutOfSync) {
         ShowViewerError(0, "RAW data index out of sync:\nType=%d  Index=%lld", plot.type, badIndex);
         fail(210, lineOf(failedAt.byte) + Printed(": point %lld has the index %s", badIndex, failedAt.found.c_str()));

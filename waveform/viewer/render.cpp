@@ -409,6 +409,14 @@ void SetPlotAreaLayout() {
   } else {
     a = PlotAreaRect{8160, 2140, 13100, 13100};
   }
+  if (screen && gChartKind == 0) {
+    // Below the plots: two rows of tick labels and the X caption, whose baseline is three
+    // characters below the plot; in a low window, whose characters take more of the page, the
+    // plots give up height so that the caption stays above the status bar.
+    const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 0;
+    const int lowest = PAGE_HEIGHT - 3 * ch - ch / 2;
+    if (a.top + a.height > lowest && lowest - a.top > PAGE_HEIGHT / 4) a.height = lowest - a.top;
+  }
   if (chart) {
     // The Smith, polar and Nyquist charts are drawn in a square of device pixels, as large as
     // their room allows in either direction: their circles stay round and whole, with the ring
@@ -702,6 +710,7 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
   std::stable_sort(labels.begin(), labels.end(),
                    [](const PendingLabel& a, const PendingLabel& b) { return a.firstY < b.firstY; });
   const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
+  const int lastDrawn = gTraceDataCache.index;
   for (const PendingLabel& l : labels) {
     if (gCancelPlotting || !LoadTraceData(l.trace, gXAxis.logMode != 0, y.logMode, 0)) continue;
     if (gTraceDataCache.count >= kQuietSummaryPoints && gSkipQuietRuns) SummariseCachedTrace();
@@ -709,6 +718,9 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
     DrawTraceLabel(gTraceDataCache.x, gTraceDataCache.y, gTraceDataCache.count, &l.state, 0, true);
     gQuietSummary = nullptr;
   }
+  // The cache holds the last trace drawn again, as after a drawing without labels.
+  if (!labels.empty() && lastDrawn >= 0 && gTraceDataCache.index != lastDrawn)
+    LoadTraceData(lastDrawn, gXAxis.logMode != 0, y.logMode, 0);
   ForgetStretchesAhead();
   gDashActive = 0;
 }
