@@ -1104,6 +1104,45 @@ TEST_F(Grab, TraceEndLabelsStackInTheOrderOfTheEnds) {
   }
 }
 
+// Small windows (with their toolbar and status bar): the X caption is drawn whole above the
+// status bar, and the X tick labels of a fine zoom keep a gap between them.
+TEST_F(Grab, TheXCaptionAndTickLabelsFitSmallWindows) {
+  std::vector<double> t, s;
+  for (int i = 0; i < 400; ++i) t.push_back(51e-6 + i * 1e-14), s.push_back(std::sin(i * 0.05));
+  Plot(Time(t), "V(SINE)", s, 0);
+  Show();
+  AxisLimitsRow row{0, 0, 51.00105e-6, 51.0025e-6, 0.0002e-6, {false, false, true, true, true}, 0};
+  ASSERT_EQ(CheckAxisLimitsRow(&row, 0), 0);
+  ApplyAxisLimitsRow(&row, &gXAxis);
+  SetUpAndRedrawPlot();
+  const int toolbar = gToolbarHeight, status = gStatusBarHeight;
+  gToolbarHeight = 30;  // as the window's bars have them
+  gStatusBarHeight = 22;
+  for (auto [w, h] : {std::pair{640, 461}, {600, 420}, {600, 401}, {640, 480}, {700, 900}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(w, h);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("small-" + std::to_string(w) + "x" + std::to_string(h));
+    bool caption = false;
+    std::vector<RECT> ticks;
+    for (const auto& d : plat::testkit::DrawnTexts()) {
+      if (d.text.rfind("TIME", 0) == 0) {
+        caption = true;
+        EXPECT_LE(d.ink.bottom, h - gStatusBarHeight) << "\"" << d.text << "\" reaches under the status bar";
+      }
+      if (d.text.rfind("51.", 0) == 0) ticks.push_back(d.ink);
+    }
+    EXPECT_TRUE(caption) << "no X caption drawn";
+    ASSERT_GE(ticks.size(), 2u);
+    std::sort(ticks.begin(), ticks.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+    for (std::size_t k = 1; k < ticks.size(); ++k)
+      EXPECT_GE(ticks[k].left - ticks[k - 1].right, 2) << "tick labels " << k - 1 << " and " << k << " run together";
+  }
+  gToolbarHeight = toolbar;
+  gStatusBarHeight = status;
+}
+
 // Zoomed in far (X from 51.00105u to 51.0025u, a tick every 0.0002u), the X tick labels on the
 // screen and on a printed page are the ticks' own values, each written once.
 TEST_F(Grab, TickLabelsOfAFineZoomAreTheirTicksValues) {
