@@ -595,7 +595,7 @@ int ReadRozadAisting(const char* fileName) {
     if (kind) break;
   }
   if (!kind) {
-    ShowViewerError(0, "Unknown SPICE output file type");
+    ShowViewerError(0, "Unknown SPICE output file type:\n%s", fileName);
     std::fclose(gListingFile);
     gListingFile = nullptr;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -110,7 +111,16 @@ int LoadDataFile(int type, int oldDataCleared) {
   gDataFileType = type >= 0 ? type : GetDataFileType(gDataFileName);
   ShowStatusText("Reading file...");
   gLastWaveFile[0] = '\0';
+  const int messagesBefore = gViewerMessageCount;
   int result = 0;
+  // An empty file is told as such by its name, whatever its kind (a run stopped before it wrote
+  // anything leaves one); the reader of a LOG file reads the RAW file beside it.
+  struct stat st {};
+  if (gDataFileType != 9 && stat(gDataFileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    CloseStatusWindow();
+    ShowViewerInfo("%s\nis empty: it holds no data points", gDataFileName);
+    return 0;
+  }
   switch (gDataFileType) {
     case 1: result = LoadTextDataFile(oldDataCleared); break;
     case 2: result = ReadSpice3RawFile(gDataFileName, 1); break;
@@ -131,6 +141,9 @@ int LoadDataFile(int type, int oldDataCleared) {
       gViewerHooks.openViewStatusDialog)
     gViewerHooks.openViewStatusDialog(gViewerMainWindow);
   CloseStatusWindow();
+  // A file that gave no data and no reason is refused with one, never opened as a blank plot.
+  if (result <= 0 && gViewerMessageCount == messagesBefore)
+    ShowViewerInfo("%s\nholds no data points: nothing to plot", gDataFileName);
   return gDataVectorCount > 0 ? result : 0;
 }
 

@@ -538,11 +538,14 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
   bool stop = false;
   std::string invalidPlace;  // where the first invalid number is, for the message at the end
   std::int64_t lineStart = 0;
+  std::int64_t pointsLineAt = -1;  // the current plot's No. Points: line
+  std::int64_t emptyPlotAt = -1;   // the No. Points: line of the first plot of 0 points
+  bool told = false;               // a message about the file was shown
   // "line N" of the line that starts at byte `at`, or of the header line just read.
   auto lineOf = [&](std::int64_t at) { return "line " + std::to_string(LineAt(fileno(f), at)); };
   auto fail = [&](int code, const std::string& detail) {
     ReportReadError(tx, code, fileName, detail);
-    stop = true;
+    stop = told = true;
   };
   auto variableName = [&](long long j) {
     return j >= 0 && j < static_cast<long long>(plot.names.size()) ? plot.names[static_cast<std::size_t>(j)]
@@ -571,6 +574,7 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         fail(120, lineOf(lineStart) + ": No. Variables \"" + FieldText(line) + "\" is not a whole number of 1 or more");
     } else if (StartsWithNoCase(line, "no. points:")) {
       plot.nPoints = NumberAfterColon(line);
+      pointsLineAt = lineStart;
       if (plot.nPoints < 0)
         fail(120, lineOf(lineStart) + ": No. Points \"" + FieldText(line) + "\" is not a whole number of 0 or more");
     } else if (StartsWithNoCase(line, "command:")) {
@@ -649,9 +653,11 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       bool binary = std::toupper(static_cast<unsigned char>(line[0])) != 'V';
       if (binary && refuseBinary) {
         ShowViewerInfo("LTspice compressed binary RAW file not supported.\nSelect the ASCII output option");
+        told = true;
         break;
       }
       UpdateStatusText(tx.data, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints));
+      if (plot.nPoints == 0 && emptyPlotAt < 0) emptyPlotAt = pointsLineAt;
       if (plot.nVars <= 0 || plot.nPoints <= 0) continue;
       if (static_cast<long long>(plot.names.size()) != plot.nVars) {  // no variable list before the values
         fail(120, lineOf(lineStart) + ": " + (binary ? "Binary:" : "Values:") + " without a Variables: list before it");
@@ -716,11 +722,15 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       if (result == ValuesResult::Changed) {
         ShowViewerInfo("The data file changed while it was read:\n%s\nLoad it again once the simulator has written it.",
                        fileName);
+        told = true;
         break;
       }
       // Cancelled by the user: the plot being read and any after it are left out, quietly; plots
       // read whole before it stay.
-      if (result == ValuesResult::Cancelled) break;
+      if (result == ValuesResult::Cancelled) {
+        told = true;
+        break;
+      }
       if (result == ValuesResult::OutOfSync) {
         ShowViewerError(0, "RAW data index out of sync:\nType=%d  Index=%lld", plot.type, badIndex);
         fail(210, lineOf(failedAt.byte) + Printed(": point %lld has the index %s", badIndex, failedAt.found.c_str()));
@@ -796,6 +806,16 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       std::fseek(f, static_cast<long>(endOffset), SEEK_SET);
       plot = PlotState();
     }
+  }
+  // A file that gave no vectors and no reason is refused with one: an empty file, plots of 0
+  // points, or a header without values.
+  if (!told && added == 0) {
+    if (fileSize == 0)
+      fail(100, "the file is empty: it holds no points");
+    else if (emptyPlotAt >= 0)
+      fail(100, lineOf(emptyPlotAt) + ": No. Points is 0: the file holds no points");
+    else
+      fail(100, "no Values: or Binary: section: the file holds no points");
   }
   std::fclose(f);
   if (invalid > 0) {

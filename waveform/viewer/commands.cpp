@@ -413,11 +413,7 @@ void OnViewerCommand(HWND window, int id) {
       break;
     case 4280: OpenScriptFile(window); break;
     case 4290: gAutoCloseOption = !gAutoCloseOption; break;
-    case 4285: {
-      UINT r = WinExec(gCalculatorCommand, SW_SHOWNORMAL);
-      if (r < 32) ShowViewerError(0, "Run %s failed; error code %d", gCalculatorCommand, static_cast<int>(r));
-      break;
-    }
+    case 4285: StartCalculator(); break;
     case 4300: ShowAboutBox(window); break;
     case 4301: OpenHelpManual(window, id); break;
     case 4283: TabulateVariable(window); break;
@@ -519,6 +515,29 @@ int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case 9: return MoveGraphicsMouseHandler(window, message, wParam, lParam);
     default: return ScrollPlotByKey(window, message, wParam);
   }
+}
+
+// The calculator configured, else (its program not found) the first desktop calculator on the
+// path; when none is there, the user is told so, with the key that names one.
+UINT StartCalculator() {
+  UINT r = WinExec(gCalculatorCommand, SW_SHOWNORMAL);
+  if (r >= 32) return r;
+  if (r != 2) {
+    ShowViewerError(0, "Cannot start the calculator \"%s\" (error code %d)", gCalculatorCommand, static_cast<int>(r));
+    return r;
+  }
+  static const char* const kDesktopCalculators[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk",
+                                                    "mate-calc", "xcalc"};
+  for (const char* program : kDesktopCalculators) {
+    UINT d = WinExec(program, SW_SHOWNORMAL);
+    if (d >= 32) return d;
+  }
+  ShowViewerError(0,
+                  "No calculator was found: \"%s\" is not a program on the PATH, nor is any of gnome-calculator, "
+                  "kcalc, galculator, qalculate-gtk, mate-calc or xcalc.\n\nName one with the CalculatorCommand "
+                  "key of the settings file.",
+                  gCalculatorCommand);
+  return r;
 }
 
 void PaintMainWindow(HWND window) {

@@ -38,6 +38,8 @@ class OutlinePen {
 void ClientToPage(HWND window, POINT p, int* x, int* y);
 
 void PaintMainWindow(HWND window);
+// Tools > Calculator: the configured calculator, or the desktop's; the WinExec result.
+UINT StartCalculator();
 void OnViewerCommand(HWND window, int id);
 int DispatchMouseMode(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

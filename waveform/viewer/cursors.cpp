@@ -526,6 +526,11 @@ void UpdateCursorMenuItems(HMENU menu) {
   check(4246, a && a->trackMode != 0);
   const int ids[7] = {0, 4247, 4248, 4251, 4252, 4249, 4253};
   for (int k = 1; k <= 6; ++k) check(ids[k], gCursorReadoutState.options[k] != 0);
+  // The track modes, as the cursor toolbar offers them (a narrow window cuts that bar short).
+  for (int id = 4609; id <= 4618; ++id) {
+    EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on && a ? MF_ENABLED : MF_GRAYED));
+    check(id, a && a->trackMode == id - 4609);
+  }
 }
 
 int OnCursorCommand(HWND window, int id) {
@@ -562,7 +567,9 @@ int OnCursorCommand(HWND window, int id) {
     }
     default:
       if (id >= 4609 && id <= 4618) {
+        // From the toolbar or the Cursors menu: the toolbar's check follows either way.
         SetCursorTrackMode(window, id);
+        CheckCursorTrackButton();
         return 1;
       }
       return 0;

@@ -351,7 +351,47 @@ bool Collides(int x, int y, int width, int hAlign) {
 
 }  // namespace
 
-void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart) {
+namespace {
+// Where the walk along a trace starts (an end of it) and the first point it tries: with X never
+// falling, the points outside the X range are passed over by a binary search.
+struct LabelWalk {
+  int start, step, first, skippedOver;
+};
+LabelWalk StartOfLabelWalk(const double* xs, const double* ys, int n, int mode) {
+  const AxisMapping& m = gAxisMapping;
+  const bool falling = xs[n - 1] < xs[0];
+  LabelWalk w{};
+  if (mode == 2) w.start = xs[n - 1] >= xs[0] ? n - 1 : 0;
+  else if (mode == 3) w.start = xs[n - 1] >= xs[0] ? 0 : n - 1;
+  else w.start = (mode == 0 && falling) ? 0 : n - 1;
+  w.step = w.start == 0 ? 1 : -1;
+  w.first = w.start;
+  if (XRisingSummary(xs, ys, n)) {
+    w.first = w.step < 0 ? std::min(w.start, static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) - 1)
+                         : std::max(w.start, static_cast<int>(std::lower_bound(xs, xs + n, m.xMin) - xs));
+    w.skippedOver = w.step < 0 ? w.start - w.first : w.first - w.start;
+  }
+  return w;
+}
+bool InsidePlot(double x, double y) {
+  const AxisMapping& m = gAxisMapping;
+  return x >= m.xMin && x <= m.xMax && y >= m.yMin && y <= m.yMax;
+}
+}  // namespace
+
+bool TraceLabelFirstY(const double* xs, const double* ys, int n, const LegendEntry* entry, int* py) {
+  if (n <= 0) return false;
+  const LabelWalk w = StartOfLabelWalk(xs, ys, n, entry->placement);
+  for (int i = w.first, tried = w.skippedOver; i >= 0 && i < n && tried < n; i += w.step, ++tried) {
+    if (!InsidePlot(xs[i], ys[i])) continue;
+    int px;
+    DataToPage(xs[i], ys[i], &px, py);
+    return true;
+  }
+  return false;
+}
+
+void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart, bool stack) {
   if (!gPlotOptions.labelTraces || !entry->text || !entry->text[0] || n <= 0) return;
   TextItem* item = NewTraceLabelItem();
   if (!item) return;
@@ -375,19 +415,13 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
   }
   int mode = entry->placement;
   bool falling = xs[n - 1] < xs[0];
-  int start, step;
-  if (mode == 2) {
-    start = xs[n - 1] >= xs[0] ? n - 1 : 0;
-  } else if (mode == 3) {
-    start = xs[n - 1] >= xs[0] ? 0 : n - 1;
-  } else {
-    start = (mode == 0 && falling) ? 0 : n - 1;
-  }
-  step = start == 0 ? 1 : -1;
+  const LabelWalk walk = StartOfLabelWalk(xs, ys, n, mode);
+  const int step = walk.step;
   double yRange = m.yMax - m.yMin;
   int bx = 0, by = 0;
   bool found = false;
-  int first = start, skippedOver = 0;
+  const int first = walk.first, skippedOver = walk.skippedOver;
+  bool firstInside = true;  // the first point inside the plot is yet to be tried
   const int labelWidth = PageWidthOfText(item->text);
   const double sx = gDeviceMapping.scaleX > 0 ? gDeviceMapping.scaleX : 1;
   // A label starting inside the frame ends before the frame's edge; one starting outside it ends
@@ -413,15 +447,10 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
   const std::string* shownText = nullptr;
   int fallbackX = 0, fallbackY = 0;
   bool fallback = false;
-  // With X never falling, the points the walk would pass over outside the X range are found by
-  // a binary search (they count as tried all the same).
-  if (XRisingSummary(xs, ys, n)) {
-    first = step < 0 ? std::min(start, static_cast<int>(std::upper_bound(xs, xs + n, m.xMax) - xs) - 1)
-                     : std::max(start, static_cast<int>(std::lower_bound(xs, xs + n, m.xMin) - xs));
-    skippedOver = step < 0 ? start - first : first - start;
-  }
   for (int i = first, tried = skippedOver; i >= 0 && i < n && tried < n; i += step, ++tried) {
-    if (!(xs[i] >= m.xMin && xs[i] <= m.xMax && ys[i] >= m.yMin && ys[i] <= m.yMax)) continue;
+    if (!InsidePlot(xs[i], ys[i])) continue;
+    const bool atFirst = firstInside;
+    firstInside = false;
     int px, py;
     DataToPage(xs[i], ys[i], &px, &py);
     px += mode == 2 ? -cw / 2 : cw / 2;
@@ -454,7 +483,15 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
       if (!fallback && !Collides(px, py, labelWidth, mode == 2 ? 2 : 0)) fallback = true, fallbackX = px, fallbackY = py;
       continue;
     }
-    if (Collides(px, py, PageWidthOfText(text->c_str()), mode == 2 ? 2 : 0)) continue;
+    const int shownWidth = PageWidthOfText(text->c_str());
+    if (Collides(px, py, shownWidth, mode == 2 ? 2 : 0)) {
+      if (!stack || !atFirst) continue;
+      // Below the labels already beside this end, while the plot has room.
+      int below = py;
+      while (below + ch / 4 <= bottom && Collides(px, below, shownWidth, mode == 2 ? 2 : 0)) below += ch / 4;
+      if (below + ch / 4 > bottom) continue;
+      py = below;
+    }
     shownText = text;
     bx = px;
     by = py;

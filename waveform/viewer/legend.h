@@ -42,7 +42,14 @@ struct TraceItem;
 bool TraceHasLegendEntry(const TraceItem* t);
 bool TraceLabelDrawn(const TraceItem* t);
 void DrawLegendEntry(int continued, const LegendEntry* entry);
-void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart);
+// With stack set, a label whose first place (the trace's end) is taken by an earlier label goes
+// just below it, beside the same end, before the walk along the trace is tried: labels drawn in
+// the order of their traces' ends then read in that order.
+void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart,
+                    bool stack = false);
+// The page y of the point a trace's label is tried at first (its end, or its start in the modes
+// that label the start); false when no point of the trace is inside the plot.
+bool TraceLabelFirstY(const double* xs, const double* ys, int n, const LegendEntry* entry, int* py);
 TextItem* NewTraceLabelItem();
 void FreeSavedLegendList();
 // A text drawn on the page (page point, alignment as SetTextAlignment takes it, the font now

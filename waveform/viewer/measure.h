@@ -27,6 +27,7 @@ struct MeasureSetup {
   int logInterpolation;       // margins
   double results[8];          // margins: f180, gain margin, f0dB, phase margin; properties: eight
   int found[2];               // margins: the gain and the phase margin of the last run were found
+  int crossings[2];           // margins: how many falling crossings (phase, gain) the last run had
 };
 
 extern MeasureSetup gAmplitudeSetup, gAreaSetup, gDutyCycleSetup, gFrequencySetup, gThdSetup, gDelaySetup,
@@ -198,6 +199,8 @@ int ComputeFrequency(const double* x, const double* y, int n, double level, doub
 int ComputeDutyCycle(const double* x, const double* y, int n, double level, double xFrom, double xTo, double* out);
 int FindLevelFrequency(const double* freq, const double* response, int n, double level, double xFrom, double xTo,
                        int logInterpolation, double* out);
+int FindFallingLevelFrequency(const double* freq, const double* response, int n, double level, double xFrom,
+                              double xTo, int logInterpolation, double* out, int* count);
 int InterpolateAtAbscissa(const double* abscissa, const double* values, int n, double a, double* out);
 int AnalyzeHarmonics(const double* x, const double* y, int n, double xFrom, double xTo, double fundamental,
                      int harmonics, double* out);

@@ -38,23 +38,32 @@ bool MeanLevel(const double* x, const double* y, int n, double xFrom, double xTo
   return true;
 }
 
-// The trapezoid integral of f(y) over the in-range points and the X span they cover.
+// The trapezoid integral of f(y) over the in-range points and the X span they cover. With
+// reachLimits (the time average and RMS), a limit that falls between two samples is reached by
+// the line between them, so the result does not depend on where the samples happen to lie.
 template <typename F>
 int IntegrateInRange(const double* x, const double* y, int n, double xFrom, double xTo, F f, double* sum,
-                     double* span, double* firstY) {
+                     double* span, double* firstY, bool reachLimits = false) {
   *sum = 0;
   *span = 0;
   int i = 0;
   while (i < n && !IsInMeasureRange(xFrom, xTo, x[i])) ++i;
   if (i >= n) return 0;
   double px = x[i], py = f(y[i]);
-  const double x0 = px;
+  double x0 = px;
   *firstY = py;
   int inside = 1;
   // The running sum is kept in a local (written through the pointer, which may alias the values,
   // each step would wait for its store to be read back), and a range unset on both sides is not
   // tested at each point: the loop stays small enough to run at the speed of its adds.
   double total = 0;
+  // The piece from the lower limit to the first sample inside.
+  if (reachLimits && i > 0 && xFrom < wv::UNSET_VALUE && x[i - 1] < xFrom && xFrom < x[i]) {
+    const double fy = f(InterpolateLinear(x[i - 1], y[i - 1], x[i], y[i], xFrom));
+    total += (fy + py) * 0.5 * (x[i] - xFrom);
+    x0 = xFrom;
+  }
+  int last = i;
   auto walk = [&](auto tested) {
     for (++i; i < n; ++i) {
       if (tested && !IsInMeasureRange(xFrom, xTo, x[i])) continue;
@@ -62,6 +71,7 @@ int IntegrateInRange(const double* x, const double* y, int n, double xFrom, doub
       total += (fy + py) * 0.5 * (x[i] - px);
       px = x[i];
       py = fy;
+      last = i;
       ++inside;
     }
   };
@@ -69,6 +79,12 @@ int IntegrateInRange(const double* x, const double* y, int n, double xFrom, doub
     walk(std::false_type{});
   else
     walk(std::true_type{});
+  // The piece from the last sample inside to the upper limit.
+  if (reachLimits && last + 1 < n && xTo < wv::UNSET_VALUE && x[last] < xTo && xTo < x[last + 1]) {
+    const double fy = f(InterpolateLinear(x[last], y[last], x[last + 1], y[last + 1], xTo));
+    total += (fy + py) * 0.5 * (xTo - px);
+    px = xTo;
+  }
   *sum = total;
   *span = px - x0;
   return inside;
@@ -215,6 +231,34 @@ int FindLevelFrequency(const double* freq, const double* response, int n, double
     }
   }
   return 0;
+}
+
+// A loop's margins are read where its response falls through the level: the gain through 0 dB on
+// its way down (a resonant peak rises through 0 dB first), the phase through -180 degrees. The
+// first such crossing inside the range is the answer; *count says how many there are, so that a
+// reader can be told which one was taken.
+int FindFallingLevelFrequency(const double* freq, const double* response, int n, double level, double xFrom,
+                              double xTo, int logInterpolation, double* out, int* count) {
+  *out = 0;
+  *count = 0;
+  for (int i = 1; i < n; ++i) {
+    const double a = response[i - 1], b = response[i];
+    // A segment that ends on the level falls through it; one that starts on it only when it is
+    // the first (the point before it would have ended on the level already).
+    if (!(a > b) || !(b <= level) || !(a > level || (a == level && i == 1))) continue;
+    double f;
+    if (b == level)
+      f = freq[i];
+    else if (a == level)
+      f = freq[i - 1];
+    else if (logInterpolation && freq[i - 1] > 0 && freq[i] > 0)
+      f = std::pow(10.0, InterpolateLinear(a, std::log10(freq[i - 1]), b, std::log10(freq[i]), level));
+    else
+      f = InterpolateLinear(a, freq[i - 1], b, freq[i], level);
+    if (!IsInMeasureRange(xFrom, xTo, f)) continue;
+    if (++*count == 1) *out = f;
+  }
+  return *count > 0;
 }
 
 int InterpolateAtAbscissa(const double* abscissa, const double* values, int n, double a, double* out) {
@@ -403,9 +447,9 @@ int ComputeMeanInRange(const double* x, const double* y, int n, double xFrom, do
   *out = 0;
   if (n <= 0) return 0;
   double sum, span, firstY;
-  int inside = IntegrateInRange(x, y, n, xFrom, xTo, [](double v) { return v; }, &sum, &span, &firstY);
+  int inside = IntegrateInRange(x, y, n, xFrom, xTo, [](double v) { return v; }, &sum, &span, &firstY, true);
   if (inside < 1) return 0;
-  *out = inside == 1 || span == 0 ? firstY : sum / span;
+  *out = span == 0 ? firstY : sum / span;
   return 1;
 }
 
@@ -413,9 +457,9 @@ int ComputeRmsInRange(const double* x, const double* y, int n, double xFrom, dou
   *out = 0;
   if (n <= 0) return 0;
   double sum, span, firstY;
-  int inside = IntegrateInRange(x, y, n, xFrom, xTo, [](double v) { return v * v; }, &sum, &span, &firstY);
+  int inside = IntegrateInRange(x, y, n, xFrom, xTo, [](double v) { return v * v; }, &sum, &span, &firstY, true);
   if (inside < 1) return 0;
-  *out = std::sqrt(inside == 1 || span == 0 ? firstY : sum / span);
+  *out = std::sqrt(span == 0 ? firstY : sum / span);
   return 1;
 }
 

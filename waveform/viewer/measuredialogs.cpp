@@ -268,20 +268,25 @@ int SetUpRmsMeasure(HWND) {
 
 // ---- Gain and phase margins ---------------------------------------------------------------------
 
+// Which of several falling crossings a margin was read at: the first.
+static std::string Nth(int crossings) {
+  return crossings > 1 ? " (1st of " + std::to_string(crossings) + ")" : std::string();
+}
+
 void FormatMarginsInfo(char* gainLine, char* phaseLine, int size) {
   const MeasureSetup* s = &gMarginsSetup;
   char a[32], b[32];
   if (s->found[0]) {
     wv::FormatEngineeringLabel(s->results[1], 6, a, sizeof a);
     wv::FormatEngineeringLabel(s->results[0], 6, b, sizeof b);
-    std::snprintf(gainLine, static_cast<std::size_t>(size), "%s dB at %s Hz", a, b);
+    std::snprintf(gainLine, static_cast<std::size_t>(size), "%s dB at %s Hz%s", a, b, Nth(s->crossings[0]).c_str());
   } else {
     CopyText(gainLine, static_cast<std::size_t>(size), "NOT FOUND");
   }
   if (s->found[1]) {
     wv::FormatEngineeringLabel(s->results[3], 6, a, sizeof a);
     wv::FormatEngineeringLabel(s->results[2], 6, b, sizeof b);
-    std::snprintf(phaseLine, static_cast<std::size_t>(size), "%s deg at %s Hz", a, b);
+    std::snprintf(phaseLine, static_cast<std::size_t>(size), "%s deg at %s Hz%s", a, b, Nth(s->crossings[1]).c_str());
   } else {
     CopyText(phaseLine, static_cast<std::size_t>(size), "NOT FOUND");
   }

@@ -424,6 +424,7 @@ int MeasureMargins() {
   MeasureSetup* s = &gMarginsSetup;
   for (double& r : s->results) r = 0;
   s->found[0] = s->found[1] = 0;
+  s->crossings[0] = s->crossings[1] = 0;
   if (!s->yVariable[0]) {
     ShowViewerError(0, "MEASURE GPMARGINS: gain variable not defined");
     return -1;
@@ -455,13 +456,15 @@ int MeasureMargins() {
     for (double& r : s->results) r = 0;
     s->found[0] = s->found[1] = 0;
     double f, v;
-    if (FindLevelFrequency(phaseX.data(), phase.data(), nPhase, -180, s->xFrom, s->xTo, s->logInterpolation, &f) &&
+    if (FindFallingLevelFrequency(phaseX.data(), phase.data(), nPhase, -180, s->xFrom, s->xTo, s->logInterpolation,
+                                  &f, &s->crossings[0]) &&
         InterpolateAtAbscissa(gainX.data(), gain.data(), nGain, f, &v)) {
       s->results[0] = f;
       s->results[1] = -v;
       s->found[0] = 1;
     }
-    if (FindLevelFrequency(gainX.data(), gain.data(), nGain, 0, s->xFrom, s->xTo, s->logInterpolation, &f) &&
+    if (FindFallingLevelFrequency(gainX.data(), gain.data(), nGain, 0, s->xFrom, s->xTo, s->logInterpolation, &f,
+                                  &s->crossings[1]) &&
         InterpolateAtAbscissa(phaseX.data(), phase.data(), nPhase, f, &v)) {
       s->results[2] = f;
       s->results[3] = v + 180;
@@ -501,7 +504,15 @@ void AddBodeMarginInfo() {
     // Five digits, a sign, a point, an exponent or a prefix: room for it beside the longest label.
     char number[16];
     wv::FormatEngineeringLabel(s->results[k], 5, number, sizeof number);
-    std::snprintf(gRunInfoLines[line++].text, sizeof gRunInfoLines[0].text, labels[k], number);
+    std::snprintf(gRunInfoLines[line].text, sizeof gRunInfoLines[0].text, labels[k], number);
+    // Where the response falls through the level more than once, the frequency line says that
+    // the first crossing was taken.
+    const int crossings = s->crossings[k / 2];
+    if ((k == 0 || k == 2) && crossings > 1) {
+      std::size_t used = std::strlen(gRunInfoLines[line].text);
+      std::snprintf(gRunInfoLines[line].text + used, sizeof gRunInfoLines[0].text - used, " 1st of %d", crossings);
+    }
+    ++line;
   }
 }
 
@@ -561,9 +572,11 @@ void FillWaveformPropertiesText(char* out, int size) {
   text += s->yVariable;
   text += "\r\n\r\n";
   // In the order shown: amplitude, frequency, duty cycle, maximum, minimum, average, RMS, THD.
+  // One tab each: every label is narrower than the box's first tab stop, so the values stand in
+  // one column (a second tab would put the short labels' values in the next one).
   const char* formats[8] = {"Amplitude: \t%s\r\n", "Frequency: \t%sHz\r\n", "Duty cycle: \t%s%%\r\n",
                             "Maximum: \t%s\r\n",   "Minimum: \t%s\r\n",     "Average: \t%s\r\n",
-                            "RMS: \t\t%s\r\n",     "THD: \t\t%s%%\r\n"};
+                            "RMS: \t%s\r\n",       "THD: \t%s%%\r\n"};
   for (int k = 0; k < 8; ++k) {
     if (s->results[k] >= UNSET_VALUE) continue;
     char number[40], line[96];

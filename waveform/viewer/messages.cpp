@@ -9,11 +9,13 @@
 
 
 char gViewerMessageText[1024];
+int gViewerMessageCount = 0;
 
 namespace {
 
 int ShowBox(const char* caption, UINT style, const char* format, va_list args) {
   std::vsnprintf(gViewerMessageText, sizeof gViewerMessageText, format, args);
+  ++gViewerMessageCount;
   return MessageBox(nullptr, gViewerMessageText, caption, style);
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 extern char gViewerMessageText[1024];
+// Boxes shown so far: a reader that gave nothing can be told from one that said why.
+extern int gViewerMessageCount;
 
 int ShowViewerError(int exitCode, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int ShowViewerInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -409,6 +409,14 @@ void SetPlotAreaLayout() {
   } else {
     a = PlotAreaRect{8160, 2140, 13100, 13100};
   }
+  if (screen && gChartKind == 0) {
+    // Below the plots: two rows of tick labels and the X caption, whose baseline is three
+    // characters below the plot; in a low window, whose characters take more of the page, the
+    // plots give up height so that the caption stays above the status bar.
+    const int ch = gBaseTextMetrics.v[4] > 0 ? gBaseTextMetrics.v[4] : 0;
+    const int lowest = PAGE_HEIGHT - 3 * ch - ch / 2;
+    if (a.top + a.height > lowest && lowest - a.top > PAGE_HEIGHT / 4) a.height = lowest - a.top;
+  }
   if (chart) {
     // The Smith, polar and Nyquist charts are drawn in a square of device pixels, as large as
     // their room allows in either direction: their circles stay round and whole, with the ring
@@ -643,6 +651,13 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
   PlotRecord& plot = gPlotTable[gCurrentPlot];
   bool digital = plot.kind == PLOT_KIND_DIGITAL;
   int drawn = 0;
+  // The labels are drawn once every trace is: from the highest first place (a trace's end) down,
+  // so that labels crowded beside their ends stack in the order of the ends.
+  struct PendingLabel {
+    int trace, firstY;
+    LegendEntry state;
+  };
+  std::vector<PendingLabel> labels;
   for (int i = 0; i < gTraceCount && !gCancelPlotting; ++i) {
     TraceItem* t = gTraceItems[i];
     if (t->plot != gCurrentPlot || t->display == -1 || (t->lineType == 0 && t->symbol == 0)) continue;
@@ -676,7 +691,8 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
       RestoreClipRegion();
       if (plot.traceCount > 1 && TraceLabelDrawn(t)) {
         if (gFormatMode == 2) state.placement = 1;
-        DrawTraceLabel(xs, ys, n, &state, 0);
+        int py;
+        if (TraceLabelFirstY(xs, ys, n, &state, &py)) labels.push_back({i, py, state});
       }
       gQuietSummary = nullptr;
     }
@@ -691,6 +707,20 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
     }
     DrawLegendEntry(before > 0 ? 1 : 0, &state);
   }
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const PendingLabel& a, const PendingLabel& b) { return a.firstY < b.firstY; });
+  const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
+  const int lastDrawn = gTraceDataCache.index;
+  for (const PendingLabel& l : labels) {
+    if (gCancelPlotting || !LoadTraceData(l.trace, gXAxis.logMode != 0, y.logMode, 0)) continue;
+    if (gTraceDataCache.count >= kQuietSummaryPoints && gSkipQuietRuns) SummariseCachedTrace();
+    gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
+    DrawTraceLabel(gTraceDataCache.x, gTraceDataCache.y, gTraceDataCache.count, &l.state, 0, true);
+    gQuietSummary = nullptr;
+  }
+  // The cache holds the last trace drawn again, as after a drawing without labels.
+  if (!labels.empty() && lastDrawn >= 0 && gTraceDataCache.index != lastDrawn)
+    LoadTraceData(lastDrawn, gXAxis.logMode != 0, y.logMode, 0);
   ForgetStretchesAhead();
   gDashActive = 0;
 }

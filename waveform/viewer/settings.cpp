@@ -12,6 +12,7 @@
 #include "viewer/axes.h"
 #include "viewer/fonts.h"
 #include "viewer/messages.h"
+#include "viewer/outputs.h"
 #include "viewer/plots.h"
 #include "viewer/render.h"
 #include "viewer/text.h"
@@ -95,6 +96,25 @@ void LocateIniFile() {
   FindFileNoCase(candidate, gIniFilePath, sizeof gIniFilePath);
 }
 
+// Page Setup's margins of an earlier session: four percentages (left, right, top, bottom) as
+// the dialog takes them; a damaged value leaves the defaults.
+static void ReadPageMargins() {
+  char text[128] = "";
+  GetPrivateProfileString(gViewerSettingsSection, "PageMargins", "", text, sizeof text, gIniFilePath);
+  if (!text[0]) return;
+  double v[4];
+  const char* p = text;
+  for (double& m : v) {
+    char* end = nullptr;
+    m = std::strtod(p, &end);
+    if (end == p || !(m >= 0 && m <= 100)) return;
+    p = end;
+  }
+  if (v[0] + v[1] >= 100 || v[2] + v[3] >= 100) return;
+  for (int k = 0; k < 4; ++k) gPageMargins[k] = v[k] / 100;
+  wv::gPageMarginsUserSet = 1;
+}
+
 int ReadViewerSettings() {
   ReadString(kSuite, "CalculatorCommand", gCalculatorCommand, sizeof gCalculatorCommand);
   char pdf[512] = "";
@@ -158,6 +178,7 @@ int ReadViewerSettings() {
   if (!gEmbeddedViewer) gDebugLogOption = ReadInt("DebugLogOption", gDebugLogOption);
   for (int k = 0; k < 2; ++k)
     for (int f = 0; f < 4; ++f) gMetafileSettings[k][f] = ReadInt(MetafileKey(k, f).c_str(), gMetafileSettings[k][f]);
+  ReadPageMargins();
   gWaveFileSampleRate = ReadRanged("WaveFileSampleRate", gWaveFileSampleRate, 101, 149999, gWaveFileSampleRate);
   gFftMaxSampleSizeN2 = ReadRanged("FFTMaxSampleSizeN2", gFftMaxSampleSizeN2, 2, 29, gFftMaxSampleSizeN2);
   return gFftMaxSampleSizeN2;
@@ -188,6 +209,12 @@ void WriteViewerSettings() {
     WritePrivateProfileString(gViewerSettingsSection, key, gRecentExpressions[i], gIniFilePath);
   }
   WritePlotFontSettings(gIniFilePath, gViewerSettingsSection);
+  // Margins typed in Page Setup are kept for the next session; the defaults are not written.
+  char margins[128] = "";
+  if (wv::gPageMarginsUserSet)
+    std::snprintf(margins, sizeof margins, "%.6g %.6g %.6g %.6g", gPageMargins[0] * 100, gPageMargins[1] * 100,
+                  gPageMargins[2] * 100, gPageMargins[3] * 100);
+  WritePrivateProfileString(gViewerSettingsSection, "PageMargins", margins[0] ? margins : nullptr, gIniFilePath);
   if (gEmbeddedViewer) return;
   AddRecentFile();
   for (int i = 0; i < 5; ++i) {

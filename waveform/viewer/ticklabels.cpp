@@ -317,6 +317,21 @@ void DrawXTickLabels(AxisRecord* axis) {
   if (axis->logMode != 0) spacing = (static_cast<int>(m.xMin + 0.5) == m.xMin ? 4 : 9) * cw;
   else spacing = (f.kind == 2 ? 9 : baseSpacing) * cw;
   int count = axis->tickCount;
+  // Labelled ticks lie at least the widest label and a quarter character apart, so that neighbouring
+  // labels never touch (long labels of a fine zoom in a narrow window).
+  if (m.xStep > 0 && std::isfinite(m.xStep)) {
+    const bool saved = gMeasureOnly;
+    gMeasureOnly = true;
+    int widest = 0;
+    double v = m.xMin;
+    for (int k = 0; k <= count; ++k) {
+      widest = std::max(widest, DrawTickLabel(0, 0, axis->logMode != 0 ? std::pow(10.0, v) : v, f.kind, f.digits, 1, 1));
+      if (v >= m.xMax) break;
+      v = NextTick(v, m.xMin, m.xMax, m.xStep, k, axis);
+    }
+    gMeasureOnly = saved;
+    spacing = std::max(spacing, widest + cw / 4);
+  }
   int skip = 1;
   while (skip < count && DataXToPage(m.xMin + skip * m.xStep) - m.xOrigin < spacing) ++skip;
   int y = gPlotArea.top + gPlotArea.height + static_cast<int>(ch * (f.kind == 2 ? 1.4 : 1.2));

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPointer>
@@ -228,7 +230,27 @@ bool Run(OPENFILENAME* ofn, bool save) {
       // The list's size, type and date columns take the room their texts need; the name column
       // has the rest, in a dialog wide enough for all four.
       dialog.setViewMode(QFileDialog::Detail);
-      dialog.resize(std::max(dialog.width(), 780), std::max(dialog.height(), 460));
+      QSize size(std::max(dialog.width(), 780), std::max(dialog.height(), 460));
+      // On a small screen the dialog, its frame included, takes no more than the room the screen
+      // has, so that its buttons stay on it.
+      QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+      if (screen != nullptr) {
+        const QRect desk = screen->availableGeometry();
+        QMargins frame(4, 30, 4, 4);  // a window manager's usual title bar and borders
+        if (parent != nullptr && parent->isVisible()) {
+          const QRect outer = parent->frameGeometry(), inner = parent->geometry();
+          frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+        }
+        const QSize room(desk.width() - frame.left() - frame.right(), desk.height() - frame.top() - frame.bottom());
+        size = size.boundedTo(room);
+        dialog.setMinimumSize(dialog.minimumSizeHint().boundedTo(size));
+        dialog.resize(size);
+        // (A window's position is that of its frame.)
+        dialog.move(desk.left() + (room.width() - size.width()) / 2, desk.top() + (room.height() - size.height()) / 2);
+      } else {
+        dialog.resize(size);
+      }
       if (auto* view = dialog.findChild<QTreeView*>()) {
         QHeaderView* header = view->header();
         header->setStretchLastSection(false);

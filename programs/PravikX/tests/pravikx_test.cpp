@@ -339,11 +339,12 @@ TEST_F(PravikXTest, DamagedAndOddFilesEndCleanly) {
   const double freqs[] = {-10, 0, 10, 100, 1000};
   for (int k = 0; k < 5; ++k) ac << " " << k << "\t" << freqs[k] << ",0\n\t" << 1.0 / (k + 1) << ",0.1\n";
   WriteFile(work / "ac0.raw", ac.str());
-  // Each file and the one message it gives (none where empty).
+  // Each file and the one message it gives (none where empty). A file that holds no points is
+  // refused by name, not opened as a blank plot.
   const std::pair<const char*, const char*> cases[] = {
-      {"empty.raw", ""},
+      {"empty.raw", "empty.raw\\nis empty: it holds no data points"},
       {"truncated.raw", "Error reading SPICE3 RAW data file"},
-      {"wrong.raw", ""},
+      {"wrong.raw", "wrong.raw\\nno Values: or Binary: section: the file holds no points"},
       {"listing.out", "Unknown SPICE output file type"},
       {"odd.raw", "Plot data contains out of range (>1E100) values"},
       {"ac0.raw", ""},

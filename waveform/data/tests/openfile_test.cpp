@@ -109,6 +109,33 @@ TEST_F(OpenFileTest, OldDataAreClearedOrKeptAsTheUserAnswers) {
   EXPECT_EQ(OpenDataFile(nullptr, Path("none.raw").c_str(), -1, 0), 0);
 }
 
+// Every reader refuses a file without points with a message that names it: nothing opens as a
+// blank plot in silence.
+TEST_F(OpenFileTest, AFileWithoutPointsIsNamedAndRefusedByEveryReader) {
+  struct Case { const char* name; std::string body; };
+  const Case cases[] = {
+      {"empty.raw", ""},
+      {"zero.raw", "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 0\n"
+                   "Variables:\n\t0\ttime\ttime\n\t1\tout\tvoltage\nValues:\n"},
+      {"empty.csd", ""},
+      {"header.csd", "#H\nSOURCE='X' VERSION='1'\nTITLE='t'\nANALYSIS='TR'\nSERIALNO='1'\nNODES='1'\n#N\n'V(1)'\n#;\n"},
+      {"empty.txt", ""},
+      {"names.txt", "time\tV(OUT)\n"},
+      {"empty.s2p", ""},
+      {"empty.out", ""},
+      {"empty.wav", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.seen.clear();
+    Write(c.name, c.body);
+    EXPECT_EQ(OpenDataFile(nullptr, Path(c.name).c_str(), -1, 0), 0);
+    EXPECT_EQ(gDataVectorCount, 0);
+    EXPECT_FALSE(boxes.seen.empty()) << "opened in silence";
+    EXPECT_TRUE(boxes.Saw(c.name)) << boxes.All();
+  }
+}
+
 TEST_F(OpenFileTest, AListingBringsItsTablesAndItsProbeFile) {
   std::ifstream in(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/waveform/data/tests/fixtures/tables.out");
   std::stringstream text;

@@ -231,6 +231,34 @@ TEST_F(RawFileTest, DamagedFilesStopWithTheirMessage) {
   EXPECT_TRUE(boxes.Saw("Cannot open SPICE3 RAW data file:\n"));
 }
 
+// A file without points is refused, named, with the reason: an empty file, a plot of 0 points
+// (as ngspice writes for a run stopped at once), a header with no values after it.
+TEST_F(RawFileTest, FilesWithoutPointsAreNamedAndRefused) {
+  std::string zero = std::string(kTextHeader);
+  zero.replace(zero.find("No. Points: 3"), 13, "No. Points: 0");
+  std::string noValues = std::string(kTextHeader);
+  noValues.resize(noValues.find("Values:"));
+  struct Case { const char* what; std::string body; const char* message; bool ltspice; };
+  const Case cases[] = {
+      {"empty", "", "the file is empty: it holds no points", false},
+      {"0 points", zero, ": No. Points is 0: the file holds no points", false},
+      {"0 points, LTspice reader", zero, "Error code 100 reading RAW data file", true},
+      {"no values", noValues, "no Values: or Binary: section: the file holds no points", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.seen.clear();
+    Write("nothing.raw", c.body);
+    const int added =
+        c.ltspice ? ReadRawFile(Path("nothing.raw").c_str(), 1) : ReadSpice3RawFile(Path("nothing.raw").c_str(), 1);
+    EXPECT_EQ(added, 0);
+    EXPECT_TRUE(boxes.Saw(c.message)) << boxes.All();
+    EXPECT_TRUE(boxes.Saw(Path("nothing.raw"))) << boxes.All();
+    EXPECT_EQ(boxes.seen.size(), 1u) << boxes.All();
+    EXPECT_EQ(gDataClasses[0].count, 0);
+  }
+}
+
 // Every failure says what is wrong and where: the line (or byte) and the field.
 TEST_F(RawFileTest, DamagedFilesSayWhatIsWrongAndWhere) {
   const std::string good = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";

@@ -1056,6 +1056,93 @@ TEST_F(Grab, LongTraceLabelsStayRightOfThePlot) {
   }
 }
 
+// Four step responses settle at 0.18, 0.110, 0.110 and 0.094: their labels beside the ends read,
+// top to bottom, in the order of the ends (the two equal ends in the traces' order), on the screen
+// at every size, in a picture and on a printed page.
+TEST_F(Grab, TraceEndLabelsStackInTheOrderOfTheEnds) {
+  std::vector<double> t;
+  const double ends[4] = {0.18, 0.110, 0.110, 0.094};
+  std::vector<double> ys[4];
+  for (int i = 0; i <= 60; ++i) {
+    t.push_back(i * 1e-6);
+    for (int k = 0; k < 4; ++k) ys[k].push_back(ends[k] * (1 - std::exp(-i / (4.0 + 3 * k))));
+  }
+  DataVector* x = Time(t);
+  const char* names[4] = {"V(A)", "V(B)", "V(C)", "V(D)"};
+  for (int k = 0; k < 4; ++k) Plot(x, names[k], ys[k], 0);
+  Show();
+  gPlotOptions.labelTraces = 1;
+  struct Output { int w, h, kind; const char* name; };
+  const Output outputs[] = {{640, 480, OUTPUT_SCREEN, "screen"},   {700, 900, OUTPUT_SCREEN, "screen"},
+                            {1200, 700, OUTPUT_SCREEN, "screen"},  {1920, 1080, OUTPUT_SCREEN, "screen"},
+                            {1600, 1200, OUTPUT_PICTURE, "picture"}, {1600, 1131, OUTPUT_PRINTER, "page"}};
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(std::string(o.name) + " " + std::to_string(o.w) + "x" + std::to_string(o.h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(o.w, o.h, o.kind);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep(std::string("end-labels-") + o.name + "-" + std::to_string(o.w));
+    SetUpDeviceScaling(o.w, o.h, o.kind);
+    LayOutPlotAreas();
+    gCurrentPlot = 0;
+    ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+    int endX, endY;
+    DataToDevice(t.back(), ends[0], &endX, &endY);
+    // The label of each trace: the drawn text of its name right of the traces' end.
+    long top[4];
+    for (int k = 0; k < 4; ++k) {
+      top[k] = -1;
+      for (const auto& d : plat::testkit::DrawnTexts())
+        if (d.text == names[k] && d.ink.left >= endX) top[k] = d.ink.top;
+      ASSERT_GE(top[k], 0) << names[k] << " has no label beside the ends";
+    }
+    for (int k = 1; k < 4; ++k)
+      EXPECT_LT(top[k - 1], top[k]) << names[k - 1] << " (end " << ends[k - 1] << ") is not above " << names[k]
+                                    << " (end " << ends[k] << ")";
+    // The highest end's label is level with that end.
+    EXPECT_LE(std::abs(top[0] - endY), 40) << "the label of the highest end is away from it";
+  }
+}
+
+// Small windows (with their toolbar and status bar): the X caption is drawn whole above the
+// status bar, and the X tick labels of a fine zoom keep a gap between them.
+TEST_F(Grab, TheXCaptionAndTickLabelsFitSmallWindows) {
+  std::vector<double> t, s;
+  for (int i = 0; i < 400; ++i) t.push_back(51e-6 + i * 1e-14), s.push_back(std::sin(i * 0.05));
+  Plot(Time(t), "V(SINE)", s, 0);
+  Show();
+  AxisLimitsRow row{0, 0, 51.00105e-6, 51.0025e-6, 0.0002e-6, {false, false, true, true, true}, 0};
+  ASSERT_EQ(CheckAxisLimitsRow(&row, 0), 0);
+  ApplyAxisLimitsRow(&row, &gXAxis);
+  SetUpAndRedrawPlot();
+  const int toolbar = gToolbarHeight, status = gStatusBarHeight;
+  gToolbarHeight = 30;  // as the window's bars have them
+  gStatusBarHeight = 22;
+  for (auto [w, h] : {std::pair{640, 461}, {600, 420}, {600, 401}, {640, 480}, {700, 900}, {1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(w, h);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("small-" + std::to_string(w) + "x" + std::to_string(h));
+    bool caption = false;
+    std::vector<RECT> ticks;
+    for (const auto& d : plat::testkit::DrawnTexts()) {
+      if (d.text.rfind("TIME", 0) == 0) {
+        caption = true;
+        EXPECT_LE(d.ink.bottom, h - gStatusBarHeight) << "\"" << d.text << "\" reaches under the status bar";
+      }
+      if (d.text.rfind("51.", 0) == 0) ticks.push_back(d.ink);
+    }
+    EXPECT_TRUE(caption) << "no X caption drawn";
+    ASSERT_GE(ticks.size(), 2u);
+    std::sort(ticks.begin(), ticks.end(), [](const RECT& a, const RECT& b) { return a.left < b.left; });
+    for (std::size_t k = 1; k < ticks.size(); ++k)
+      EXPECT_GE(ticks[k].left - ticks[k - 1].right, 2) << "tick labels " << k - 1 << " and " << k << " run together";
+  }
+  gToolbarHeight = toolbar;
+  gStatusBarHeight = status;
+}
+
 // Zoomed in far (X from 51.00105u to 51.0025u, a tick every 0.0002u), the X tick labels on the
 // screen and on a printed page are the ticks' own values, each written once.
 TEST_F(Grab, TickLabelsOfAFineZoomAreTheirTicksValues) {

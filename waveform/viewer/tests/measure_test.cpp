@@ -8,8 +8,10 @@
 #include <map>
 #include <regex>
 
+#include "data/hooks.h"
 #include "data/raw.h"
 #include "data/tests/expr_support.h"
+#include "viewer/legend.h"
 #include "viewer/measure.h"
 #include "viewer/scripts.h"
 #include "viewer/traces.h"
@@ -292,24 +294,35 @@ TEST(MeasureComputation, DelayFindsWhatAPointByPointWalkFinds) {
 }
 
 TEST(MeasureComputation, MeanRmsAndAreaAreThoseOfAPointByPointWalk) {
-  // The trapezoid over the in-range points, tested at every point, in the order they come.
+  // The trapezoid over the in-range points, tested at every point, in the order they come; with
+  // limits (mean and RMS), the pieces from a limit between two samples to the nearest inside one.
   auto walk = [](const double* x, const double* y, int n, double xFrom, double xTo, bool square, double* sum,
-                 double* span, double* firstY) {
-    int inside = 0;
+                 double* span, double* firstY, bool limits = false) {
+    int inside = 0, last = -1;
     double px = 0, py = 0, x0 = 0, total = 0;
     *firstY = 0;  // no point in range: nothing to take
+    auto f = [&](double v) { return square ? v * v : v; };
     for (int i = 0; i < n; ++i) {
       if (!IsInMeasureRange(xFrom, xTo, x[i])) continue;
-      const double fy = square ? y[i] * y[i] : y[i];
+      const double fy = f(y[i]);
       if (inside == 0) {
         x0 = x[i];
         *firstY = fy;
+        if (limits && i > 0 && xFrom < U && x[i - 1] < xFrom && xFrom < x[i]) {
+          total += (f(InterpolateLinear(x[i - 1], y[i - 1], x[i], y[i], xFrom)) + fy) * 0.5 * (x[i] - xFrom);
+          x0 = xFrom;
+        }
       } else {
         total += (fy + py) * 0.5 * (x[i] - px);
       }
       px = x[i];
       py = fy;
+      last = i;
       ++inside;
+    }
+    if (limits && inside > 0 && last + 1 < n && xTo < U && x[last] < xTo && xTo < x[last + 1]) {
+      total += (f(InterpolateLinear(x[last], y[last], x[last + 1], y[last + 1], xTo)) + py) * 0.5 * (xTo - px);
+      px = xTo;
     }
     *sum = total;
     *span = px - x0;
@@ -350,17 +363,52 @@ TEST(MeasureComputation, MeanRmsAndAreaAreThoseOfAPointByPointWalk) {
     ASSERT_EQ(ComputeMeanInRange(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, &mean), inside > 0 ? 1 : 0) << c.name;
     ComputeAreaInRange(c.x->data(), c.y->data(), n, 0, 0, c.xFrom, c.xTo, &area);
     EXPECT_EQ(std::memcmp(&area, &sum, sizeof sum), 0) << c.name << ": area " << area << ", walk " << sum;
-    if (inside > 0) {
-      const double want = inside == 1 || span == 0 ? firstY : sum / span;
+    const int reached = walk(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, false, &sum, &span, &firstY, true);
+    if (reached > 0) {
+      const double want = span == 0 ? firstY : sum / span;
       EXPECT_EQ(std::memcmp(&mean, &want, sizeof want), 0) << c.name << ": mean " << mean << ", walk " << want;
     }
-    const int squares = walk(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, true, &sum, &span, &firstY);
+    const int squares = walk(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, true, &sum, &span, &firstY, true);
     double rms = -7;
     ASSERT_EQ(ComputeRmsInRange(c.x->data(), c.y->data(), n, c.xFrom, c.xTo, &rms), squares > 0 ? 1 : 0) << c.name;
     if (squares > 0) {
-      const double want = std::sqrt(squares == 1 || span == 0 ? firstY : sum / span);
+      const double want = std::sqrt(span == 0 ? firstY : sum / span);
       EXPECT_EQ(std::memcmp(&rms, &want, sizeof want), 0) << c.name << ": RMS " << rms << ", walk " << want;
     }
+  }
+}
+
+// Mean and RMS over an X range whose limits fall between samples: the waveform is read at the
+// limits on the line between its samples (as numpy's interp and trapz give it), not cut at the
+// last sample inside.
+TEST(MeasureComputation, MeanAndRmsReachTheLimitsBetweenSamples) {
+  const std::vector<double> x = {0, 0.3, 0.6, 0.9, 1.2, 1.5};
+  const std::vector<double> y = {0, 0.09, 0.36, 0.81, 1.44, 2.25};
+  struct Case { double from, to; };
+  const Case cases[] = {{0.1, 1.0}, {0, 1.0}, {0.1, 1.5}, {0.3, 0.9}, {0.25, 0.35}};
+  auto at = [&](double v) {
+    for (std::size_t k = 1; k < x.size(); ++k)
+      if (v <= x[k]) return y[k - 1] + (y[k] - y[k - 1]) * (v - x[k - 1]) / (x[k] - x[k - 1]);
+    return y.back();
+  };
+  for (const Case& c : cases) {
+    // The points of the range: the limits and the samples between them.
+    std::vector<double> px = {c.from}, py = {at(c.from)};
+    for (std::size_t k = 0; k < x.size(); ++k)
+      if (x[k] > c.from && x[k] < c.to) px.push_back(x[k]), py.push_back(y[k]);
+    px.push_back(c.to);
+    py.push_back(at(c.to));
+    double area = 0, squares = 0;
+    for (std::size_t k = 1; k < px.size(); ++k) {
+      area += (py[k] + py[k - 1]) / 2 * (px[k] - px[k - 1]);
+      squares += (py[k] * py[k] + py[k - 1] * py[k - 1]) / 2 * (px[k] - px[k - 1]);
+    }
+    const double span = c.to - c.from;
+    double mean, rms;
+    ASSERT_EQ(ComputeMeanInRange(x.data(), y.data(), 6, c.from, c.to, &mean), 1);
+    ASSERT_EQ(ComputeRmsInRange(x.data(), y.data(), 6, c.from, c.to, &rms), 1);
+    EXPECT_NEAR(mean, area / span, 1e-12) << c.from << " to " << c.to;
+    EXPECT_NEAR(rms, std::sqrt(squares / span), 1e-12) << c.from << " to " << c.to;
   }
 }
 
@@ -612,14 +660,15 @@ TEST_F(MeasureTest, ResultTextsAndDialogs) {
   char props[2000];
   FillWaveformPropertiesText(props, sizeof props);
   EXPECT_STREQ(props,
-               "Waveform: V(2)\r\n\r\nAmplitude: \t0\r\nMaximum: \t1\r\nMinimum: \t1\r\nAverage: \t1\r\nRMS: \t\t1\r\n");
+               "Waveform: V(2)\r\n\r\nAmplitude: \t0\r\nMaximum: \t1\r\nMinimum: \t1\r\nAverage: \t1\r\nRMS: \t1\r\n");
 }
 
 // ---- ngspice as the oracle ---------------------------------------------------------------------------
 
 // An RC step: ngspice's MAX, PP, FIND, TRIG/TARG delays and widths are the same definitions as
-// ours (equal to the 7 digits ngspice prints). AVG, RMS and INTEG interpolate at the window ends, ours use the samples inside the window
-// only: with a 1 us step over a 2 ms window the two differ by less than 1e-3 of the value.
+// ours (equal to the 7 digits ngspice prints). AVG, RMS and INTEG interpolate at the window ends
+// as our mean and RMS do (our area takes the samples inside only), but ngspice's AVG is not the
+// trapezoid's: with a 1 us step over a 2 ms window the two differ by less than 1e-3 of the value.
 TEST_F(MeasureTest, TransientMeasurementsAgreeWithNgspice) {
   auto ng = Ngspice(
       "* rc step\nV1 in 0 PULSE(0 1 0.5m 1u 1u 1m 2m)\nR1 in out 1k\nC1 out 0 100n\n.tran 1u 5m 0 1u\n"
@@ -719,6 +768,92 @@ TEST_F(MeasureTest, MarginsAgreeWithNgspice) {
   EXPECT_EQ(s.found[0], 0);
   FormatMarginsInfo(gain, phase, sizeof gain);
   EXPECT_STREQ(gain, "NOT FOUND");
+}
+
+// A resonant response starts just below 0 dB, rises through it, peaks and falls through it: the
+// phase margin is read where the gain falls (ngspice's WHEN ... FALL=1), not where it first rises.
+// The Bode header gives the same crossing.
+TEST_F(MeasureTest, MarginsAreReadWhereTheResponseFallsThroughTheLevel) {
+  auto ng = Ngspice(
+      "* rlc\nVIN in 0 AC 1\nRS in a 14.1386\nL1 a out 10u\nC1 out 0 0.5n\nRL out 0 300\n"
+      ".ac dec 100 10k 100meg\n.control\nrun\nwrite rlc.raw v(out)\nlet gdb = vdb(out)\n"
+      "let ph = 180/pi*cph(v(out))\nmeas ac frise WHEN gdb=0 RISE=1\nmeas ac fc WHEN gdb=0 FALL=1\n"
+      "meas ac pm FIND ph AT=fc\nmeas ac g0 FIND gdb AT=10k\n.endc\n.end\n",
+      "rlc.raw");
+  ASSERT_EQ(ng.count("fc"), 1u) << ReadTestFile("ngspice.log");
+  ASSERT_LT(ng["g0"], 0);            // starts below 0 dB
+  ASSERT_LT(ng["frise"], ng["fc"]);  // and rises through it first
+  gAnalysisState[0] = ANALYSIS_AC;
+  MeasureSetup& s = gMarginsSetup;
+  CopyText(s.yVariable, sizeof s.yVariable, "VDB(OUT)");
+  CopyText(s.secondVariable, sizeof s.secondVariable, "VP(OUT)");
+  s.logInterpolation = 0;
+  ASSERT_EQ(MeasureMargins(), 1) << boxes.All();
+  ASSERT_EQ(s.found[1], 1);
+  EXPECT_TRUE(Near(ng["fc"], s.results[2], 1e-6)) << s.results[2];
+  EXPECT_TRUE(Near(ng["pm"] + 180, s.results[3], 1e-4)) << s.results[3];
+  EXPECT_EQ(s.found[0], 0);  // a second-order response never reaches -180 degrees
+
+  // The Bode plot's header: gain and phase of the plot, log interpolation.
+  ASSERT_EQ(EnsureTraceCapacity(2), 1);
+  const char* names[2] = {"VDB(OUT)", "VP(OUT)"};
+  for (int k = 0; k < 2; ++k) {
+    gTraceItems[k] = NewTraceItem();
+    ASSERT_NE(gTraceItems[k], nullptr);
+    gTraceItems[k]->yVector = FindDataVector(names[k], 0, ANALYSIS_AC, -1, 0, 0);
+    ASSERT_NE(gTraceItems[k]->yVector, nullptr) << names[k];
+  }
+  gTraceCount = 2;
+  AddBodeMarginInfo();
+  std::map<std::string, std::string> info;
+  for (const PlotTextRecord& r : gRunInfoLines) {
+    std::string text = r.text;
+    std::size_t eq = text.find('=');
+    if (eq != std::string::npos) info[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  ASSERT_TRUE(info.count("Freq@0dB")) << boxes.All();
+  // The header's numbers: a mantissa and the label suffix (m milli, K kilo, M mega).
+  auto number = [](const std::string& text) {
+    std::size_t used = 0;
+    double v = std::stod(text, &used);
+    const std::map<char, double> scale = {{'u', 1e-6}, {'m', 1e-3}, {'K', 1e3}, {'M', 1e6}, {'G', 1e9}};
+    if (used < text.size() && scale.count(text[used])) v *= scale.at(text[used]);
+    return v;
+  };
+  EXPECT_TRUE(Near(ng["fc"], number(info["Freq@0dB"]), 1e-3)) << info["Freq@0dB"];
+  EXPECT_TRUE(Near(ng["pm"] + 180, number(info["Phase margin"]), 1e-3)) << info["Phase margin"];
+  ClearTraceList();
+}
+
+// The crossing search by hand: only falls through the level count, the first inside the range is
+// taken, and the count of them is given.
+TEST(MeasureComputation, FallingCrossingsOfGainAndPhase) {
+  struct Case {
+    const char* name;
+    std::vector<double> f, r;
+    double level, from, to;
+    int found, count;
+    double at;
+  };
+  const Case cases[] = {
+      {"rises then falls through 0 dB", {1, 2, 3, 4}, {-1, 1, 3, -3}, 0, U, U, 1, 1, 3.5},
+      {"two falls: the first", {1, 2, 3, 4, 5, 6}, {2, -2, -1, 1, 2, -2}, 0, U, U, 1, 2, 1.5},
+      {"two falls, the first outside the range", {1, 2, 3, 4, 5, 6}, {2, -2, -1, 1, 2, -2}, 0, 3, U, 1, 1, 5.5},
+      {"only rises", {1, 2, 3}, {-3, -1, 2}, 0, U, U, 0, 0, 0},
+      {"phase rises through -180 and falls back", {1, 2, 3}, {-200, -170, -190}, -180, U, U, 1, 1, 2.5},
+      {"falls onto the level at a sample", {1, 2, 3}, {1, 0, -1}, 0, U, U, 1, 1, 2},
+      {"starts on the level and falls", {1, 2, 3}, {0, -1, -2}, 0, U, U, 1, 1, 1},
+      {"touches the level from below", {1, 2, 3}, {-1, 0, -1}, 0, U, U, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double out = -1;
+    int count = -1;
+    const int n = static_cast<int>(c.f.size());
+    EXPECT_EQ(FindFallingLevelFrequency(c.f.data(), c.r.data(), n, c.level, c.from, c.to, 0, &out, &count), c.found)
+        << c.name;
+    EXPECT_EQ(count, c.count) << c.name;
+    EXPECT_DOUBLE_EQ(out, c.at) << c.name;
+  }
 }
 
 // A second run of the gain without its phase is no case, and the result dialog keeps the margins

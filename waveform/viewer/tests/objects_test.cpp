@@ -1,6 +1,12 @@
 // The viewer's own objects on a plot in a real (offscreen) window: user labels placed, dragged,
 // edited and deleted with the mouse; graphics objects drawn, picked, deleted and moved; scrolling
 // a zoomed plot; the trace options and move/delete dialogs.
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "objects_support.h"
 
 namespace {
@@ -272,6 +278,79 @@ TEST_F(ObjectsTest, ScrollingMovesByStepsAndStopsAtTheDataEnds) {
   const double min = gXAxis.min;
   EXPECT_EQ(ScrollPlotByKey(window, WM_KEYDOWN, VK_LEFT), 0);
   EXPECT_DOUBLE_EQ(gXAxis.min, min);
+}
+
+// The plot-number radio buttons of Plot Variables: each digit stands nearer its own button than
+// the next one in the row (the text starts about a third of the indicator's room after it).
+TEST_F(ObjectsTest, PlotNumberDigitsStandBesideTheirOwnButtons) {
+  HWND dialog = CreateDialog(nullptr, "KV_IDD_SELVARIABLE", window,
+                             [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; });
+  ASSERT_NE(dialog, nullptr);
+  constexpr int kIndicator = 20;  // the indicator and its gap before the text, in pixels
+  constexpr int kOwnGap = kIndicator / 3;
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+  std::vector<std::pair<int, RECT>> radios;
+  for (int id = 4110; id <= 4120; ++id) {
+    HWND c = GetDlgItem(dialog, id);
+    ASSERT_NE(c, nullptr) << id;
+    RECT r;
+    GetWindowRect(c, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(dialog, &corners[0]);
+    ScreenToClient(dialog, &corners[1]);
+    r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    radios.push_back({id, r});
+  }
+  int checked = 0;
+  for (const auto& [id, r] : radios) {
+    if (id < 4111 || id > 4118) continue;
+    char text[16] = "";
+    GetDlgItemText(dialog, id, text, sizeof text);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+    const int textEnd = r.left + kIndicator + size.cx;
+    // The nearest control right of it in its row.
+    int next = -1;
+    for (const auto& [otherId, o] : radios)
+      if (otherId != id && o.left > r.left && o.top < r.bottom && r.top < o.bottom && (next < 0 || o.left < next))
+        next = o.left;
+    if (next < 0) continue;
+    ++checked;
+    EXPECT_GE(next - textEnd, kOwnGap) << "\"" << text << "\" ends " << next - textEnd << " px before the next button";
+  }
+  EXPECT_GE(checked, 5);
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  DestroyWindow(dialog);
+}
+
+// In every menu of the bar and each of their submenus, no two items share a mnemonic letter, so
+// each item with one is reached by its letter.
+TEST_F(ObjectsTest, NoTwoItemsOfAMenuShareAMnemonic) {
+  HMENU bar = LoadMenu(nullptr, "KELVANE");
+  ASSERT_NE(bar, nullptr);
+  int menus = 0;
+  std::function<void(HMENU, const std::string&)> check = [&](HMENU menu, const std::string& path) {
+    ++menus;
+    std::map<char, std::string> seen;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      char text[128] = "";
+      GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      for (const char* amp = std::strchr(text, '&'); amp && amp[1]; amp = std::strchr(amp + 2, '&')) {
+        if (amp[1] == '&') continue;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(amp[1])));
+        EXPECT_EQ(seen.count(letter), 0u) << path << ": \"" << text << "\" and \"" << seen[letter]
+                                          << "\" share the mnemonic " << letter;
+        seen[letter] = text;
+        break;
+      }
+      if (HMENU sub = GetSubMenu(menu, i)) check(sub, path + " > " + text);
+    }
+  };
+  check(bar, "menu bar");
+  EXPECT_GT(menus, 20);
+  DestroyMenu(bar);
 }
 
 // After a menu closed with Escape the menu bar holds the keyboard; Alt+O then still opens Plot

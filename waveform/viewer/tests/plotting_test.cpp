@@ -5,6 +5,7 @@
 #include "../../data/tests/test_support.h"
 #include "window_support.h"
 
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -474,6 +475,47 @@ TEST_F(ViewerUse, MouseModesZoomSelectAndCancel) {
   ClearCursors();
   DestroyWindow(window);
   gPlotWindow = nullptr;
+}
+
+// In a window of 640 or 700 px the cursor toolbar is cut short: every command of a button the
+// window does not show whole is on the menu, the cursor track modes among them.
+TEST_F(ViewerUse, EveryToolbarCommandIsReachableInANarrowWindow) {
+  for (int width : {640, 700}) {
+    SCOPED_TRACE(width);
+    HWND window = OpenViewerWindow("KELVANE_NARROW", width, 480);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(CreateViewerToolbars(window), 1);
+    ASSERT_EQ(ShowCursorToolbarButtons(), 1);
+    RECT client;
+    GetClientRect(gMainToolbar, &client);
+    HMENU bar = LoadMenu(nullptr, "KELVANE");
+    ASSERT_NE(bar, nullptr);
+    std::set<int> onMenu;
+    std::function<void(HMENU)> collect = [&](HMENU menu) {
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) collect(sub);
+        else onMenu.insert(static_cast<int>(GetMenuItemID(menu, i)));
+      }
+    };
+    collect(bar);
+    DestroyMenu(bar);
+    const int commands[] = {4100, 4105, 4140, 4141, 4160, 4161, 4200, 4201, 4250, 4134, 4301, 4609, 4610,
+                            4611, 4612, 4613, 4614, 4615, 4617, 4618, 4247, 4248, 4249};
+    int cut = 0;
+    for (int id : commands) {
+      RECT r{};
+      ASSERT_TRUE(SendMessage(gMainToolbar, TB_GETRECT, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&r))) << id;
+      const bool shown = r.right <= client.right && r.right > r.left;
+      cut += !shown;
+      EXPECT_TRUE(shown || onMenu.count(id)) << "command " << id << " is cut from the toolbar and not on the menu";
+    }
+    EXPECT_GT(cut, 0) << "the window is wide enough for the whole toolbar";
+    for (int id = 4609; id <= 4618; ++id) EXPECT_EQ(onMenu.count(id), 1u) << "track mode " << id << " not on the menu";
+    HideCursorToolbarButtons();
+    DestroyWindow(window);
+    gMainToolbar = nullptr;
+    gStatusBar = nullptr;
+  }
 }
 
 // The toolbar's tooltips come from the string table; the status bar keeps three parts and cuts

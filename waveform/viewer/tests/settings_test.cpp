@@ -9,12 +9,15 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "data/store.h"
 #include "platform/testkit.h"
 #include "viewer/axes.h"
+#include "viewer/commands.h"
 #include "platform/winuser.h"
 #include "viewer/fonts.h"
+#include "viewer/outputs.h"
 #include "viewer/plots.h"
 #include "viewer/render.h"
 #include "viewer/settings.h"
@@ -140,6 +143,80 @@ TEST_F(ViewerSettings, CommandsAndRecentExpressions) {
   EXPECT_STREQ(gPdfViewCommand, "\"/usr/bin/viewer\"");
   ASSERT_EQ(gRecentExpressionCount, 2);
   EXPECT_STREQ(gRecentExpressions[1], "V(3)");
+}
+
+// Tools > Calculator: the configured program when the path has it, else the first desktop
+// calculator there, else a message that no calculator was found (not an error code).
+TEST_F(ViewerSettings, TheCalculatorIsTheConfiguredOneOrTheDesktopsOrNone) {
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    const char* name;
+    std::vector<const char*> programs;  // on the path
+    const char* started;                // nullptr: none, and the message
+  };
+  const Case cases[] = {
+      {"the configured one", {"CALC", "kcalc"}, "CALC"},
+      {"the desktop's", {"galculator", "xcalc"}, "galculator"},
+      {"none", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path bin = folder_ / (std::string("bin-") + std::to_string(&c - cases));
+    fs::create_directories(bin);
+    for (const char* program : c.programs) {
+      const fs::path script = bin / program;
+      std::ofstream(script) << "#!/bin/sh\necho started > \"" << (bin / (std::string(program) + ".ran")).string()
+                            << "\"\n";
+      fs::permissions(script, fs::perms::owner_all);
+    }
+    setenv("PATH", bin.c_str(), 1);
+    wv::CopyText(gCalculatorCommand, sizeof gCalculatorCommand, "CALC");
+    boxes.clear();
+    const UINT r = StartCalculator();
+    setenv("PATH", savedPath.c_str(), 1);
+    if (c.started) {
+      EXPECT_GE(r, 32u);
+      EXPECT_EQ(boxes, "");
+      const fs::path ran = bin / (std::string(c.started) + ".ran");
+      for (int k = 0; k < 500 && !fs::exists(ran); ++k) usleep(10000);
+      EXPECT_TRUE(fs::exists(ran)) << c.started << " was not started";
+      for (const char* program : c.programs) {
+        if (std::strcmp(program, c.started) != 0) {
+          EXPECT_FALSE(fs::exists(bin / (std::string(program) + ".ran"))) << program;
+        }
+      }
+    } else {
+      EXPECT_LT(r, 32u);
+      EXPECT_NE(boxes.find("No calculator was found"), std::string::npos) << boxes;
+      EXPECT_EQ(boxes.find("error code"), std::string::npos) << boxes;
+    }
+  }
+}
+
+// Page Setup's margins are kept across a restart: written at exit, read at the next start (and
+// kept by the first print as the user's); defaults are not written, a damaged value is ignored.
+TEST_F(ViewerSettings, PageSetupMarginsAreKeptAfterARestart) {
+  LocateIniFile();
+  ReadViewerSettings();
+  const double typed[4] = {0.05, 0.20, 0.15, 0.25};
+  for (int k = 0; k < 4; ++k) gPageMargins[k] = typed[k];
+  wv::gPageMarginsUserSet = 1;
+  WriteViewerSettings();
+  wv::ResetPageMargins();  // a new session starts with the defaults
+  ReadViewerSettings();
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(gPageMargins[k], typed[k]) << k;
+  EXPECT_EQ(wv::gPageMarginsUserSet, 1);
+
+  wv::ResetPageMargins();
+  WriteViewerSettings();
+  EXPECT_EQ(ReadIni().find("PageMargins"), std::string::npos) << ReadIni();
+  for (const char* damaged : {"5 20 15", "5 20 15 x", "60 50 5 5", "5 5 -1 5"}) {
+    WriteIni(gIniFilePath, std::string("[Kelvane]\nPageMargins=") + damaged + "\n");
+    wv::ResetPageMargins();
+    ReadViewerSettings();
+    EXPECT_EQ(wv::gPageMarginsUserSet, 0) << damaged;
+    EXPECT_DOUBLE_EQ(gPageMargins[1], 0.02) << damaged;
+  }
 }
 
 TEST_F(ViewerSettings, KeysWrittenAtExitReadBackEqual) {
