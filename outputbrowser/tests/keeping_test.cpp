@@ -409,6 +409,43 @@ TEST_F(KeepingDocuments, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
   }
 }
 
+// Paste with an empty clipboard pastes nothing and keeps the text; the command is offered only
+// while the clipboard holds something to paste, in rich text and in a listing alike.
+TEST_F(KeepingDocuments, PasteWithNothingToPasteDoesNothingAndIsNotOffered) {
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  view->SetFocus();
+  Type("abc");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  auto offered = [this] {
+    CCmdUI ui(ID_EDIT_PASTE);
+    app_->m_pMainWnd->OnCmdMsg(ID_EDIT_PASTE, &ui);
+    return ui.m_enabled;
+  };
+  EXPECT_FALSE(offered());
+  Key("ctrl+V");
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(view->GetPlainText("|"), "abc");
+  // Text on the clipboard: offered, and pasted.
+  ASSERT_TRUE(PutTextOnClipboard(nullptr, "de"));
+  EXPECT_TRUE(offered());
+  Key("ctrl+V");
+  EXPECT_EQ(view->GetPlainText("|"), "abcde");
+  // A listing: the same.
+  const fs::path listing = dir_ / "run.out";
+  WriteFile(listing, "line\n");
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(offered());
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "line|");
+}
+
 }  // namespace
 
 namespace {

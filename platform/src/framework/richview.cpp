@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -203,6 +205,11 @@ class RichEdit : public QTextEdit {
       e->accept();
       return;
     }
+    if (e == QKeySequence::Paste) {
+      PasteClipboard();
+      e->accept();
+      return;
+    }
     QTextEdit::keyPressEvent(e);
   }
   QMimeData* createMimeDataFromSelection() const override {
@@ -217,17 +224,52 @@ class RichEdit : public QTextEdit {
   static constexpr const char* kRichTextMime = "text/rtf";
   // Rich text pasted on purpose (Paste Special): what a paste of the data would do.
   void InsertRichMime(const QMimeData* source) { insertFromMimeData(source); }
+  // What the clipboard holds of the forms a paste takes (rich text, text), copied out of it at
+  // once; null when it holds none. The system's clipboard data belongs to the program that copied
+  // (or to nobody, when that program has ended or nothing was copied since the desktop started):
+  // it may be absent, and it is never kept while the text changes.
+  static std::unique_ptr<QMimeData> ClipboardSnapshot() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr) return nullptr;
+    auto copy = std::make_unique<QMimeData>();
+    const QStringList formats = data->formats();
+    if (formats.contains(QLatin1String(kRichTextMime))) {
+      const QByteArray rich = data->data(kRichTextMime);
+      if (!rich.isEmpty()) copy->setData(kRichTextMime, rich);
+    }
+    if (data->hasText()) {
+      const QString text = data->text();
+      if (!text.isEmpty()) copy->setText(text);
+    }
+    if (copy->formats().isEmpty()) return nullptr;
+    return copy;
+  }
+  // The paste of the clipboard (Ctrl+V, Edit > Paste, the editor's own menu): nothing happens
+  // when it holds nothing that can be pasted.
+  void PasteClipboard() {
+    if (isReadOnly()) return;
+    const std::unique_ptr<QMimeData> snapshot = ClipboardSnapshot();
+    if (snapshot) insertFromMimeData(snapshot.get());
+  }
 
  protected:
   bool canInsertFromMimeData(const QMimeData* source) const override {
-    return source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source);
+    return source != nullptr && (source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source));
   }
   void insertFromMimeData(const QMimeData* source) override {
+    if (source == nullptr || isReadOnly()) return;
     rich::Document doc;
     const QByteArray bytes = source->hasFormat(kRichTextMime) ? source->data(kRichTextMime) : QByteArray();
-    // Rich text that cannot be read is taken as the plain text beside it.
+    // Rich text that cannot be read is taken as the plain text beside it (the editor takes no
+    // other form).
     if (bytes.isEmpty() || rich::Read(bytes.toStdString(), &doc) != rich::ReadStatus::kOk) {
-      QTextEdit::insertFromMimeData(source);
+      const QString text = source->hasText() ? source->text() : QString();
+      if (text.isEmpty()) return;
+      QTextCursor c = textCursor();
+      c.insertText(text);
+      setTextCursor(c);
+      ensureCursorVisible();
       return;
     }
     QTextDocument scratch;
@@ -475,9 +517,15 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
     }
   });
   AddCommand(ID_EDIT_PASTE, [this] {
-    if (m_impl->plainMode) ReplaceSel(FromQ(QApplication::clipboard()->text()));
-    else if (m_impl->editor) m_impl->editor->paste();
+    if (m_impl->plainMode) {
+      const std::unique_ptr<QMimeData> snapshot = RichEdit::ClipboardSnapshot();
+      if (snapshot && snapshot->hasText()) ReplaceSel(FromQ(snapshot->text()));
+    } else if (m_impl->editor) {
+      static_cast<RichEdit*>(m_impl->editor.data())->PasteClipboard();
+    }
   });
+  // Paste is offered only while the clipboard holds something it takes.
+  AddUpdate(ID_EDIT_PASTE, [this](CCmdUI* ui) { ui->Enable(!PasteForms().empty()); });
   AddCommand(ID_EDIT_UNDO, [this] {
     if (m_impl->plainMode && m_impl->plain) m_impl->plain->Undo();
     else if (m_impl->editor) m_impl->editor->undo();
