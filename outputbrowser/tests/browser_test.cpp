@@ -202,7 +202,7 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   const rich::Paragraph& item = doc.paragraphs[2];
   EXPECT_TRUE(item.format.bullet);
   EXPECT_EQ(item.format.alignment, rich::kRight);
-  EXPECT_EQ(item.Text(), "caf\xe9 item");  // the unknown \foo12 is skipped
+  EXPECT_EQ(item.Text(), "caf\xc3\xa9 item");  // the unknown \foo12 is skipped
   EXPECT_EQ(item.runs[0].format.face, "Courier New");
   EXPECT_EQ(item.runs[0].format.halfPoints, 24);
 
@@ -210,7 +210,7 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   EXPECT_FALSE(last.format.bullet);
   EXPECT_EQ(last.format.alignment, rich::kJustify);
   // Skipped destinations leave nothing; the picture is kept whole, as one object run.
-  EXPECT_EQ(last.Text(), std::string(rich::kObjectPlaceholder) + "J\x80\xa0x");
+  EXPECT_EQ(last.Text(), std::string(rich::kObjectPlaceholder) + "J\xe2\x82\xac\xc2\xa0x");  // the euro sign, a no-break space
   EXPECT_EQ(last.runs.at(0).object.rfind("{\\pict", 0), 0u);
 }
 
@@ -235,7 +235,7 @@ TEST(RichTextWriter, WritesWhatTheReaderGivesBack) {
   rich::Document special;
   special.paragraphs.resize(2);
   rich::CharFormat f;
-  special.paragraphs[0].Append("braces {} and \\ back\tslash \x80", f);
+  special.paragraphs[0].Append("braces {} and \\ back\tslash \xe2\x82\xac", f);
   ASSERT_EQ(rich::Read(rich::Write(special), &again), rich::ReadStatus::kOk);
   EXPECT_TRUE(again == special);
 }

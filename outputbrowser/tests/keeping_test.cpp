@@ -409,6 +409,91 @@ TEST_F(KeepingDocuments, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
   }
 }
 
+// Rich text in any script: the characters a file gives by number (\u, its halves past U+FFFF, the
+// fallback \uc says how many bytes long), or as bytes of the code page its header or its font's
+// character set names, are read as those characters; the writer gives each back, a character of
+// Windows-1252 as its byte and any other by number with a '?' for readers that know no numbers.
+TEST(RichTextScripts, CharactersOfEveryScriptAreReadAndWrittenBack) {
+  struct Case {
+    const char* name;
+    std::string rtf;
+    std::string text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"numbers", "{\\rtf1\\ansi \\u26085?\\u26412?\\u35486? ok}", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ok"},
+      {"negative numbers", "{\\rtf1\\ansi \\u-1?x}", "\xef\xbf\xbfx"},
+      {"a pair past U+FFFF", "{\\rtf1\\ansi \\u-10179?\\u-8704?!}", "\xf0\x9f\x98\x80!"},
+      {"a pair with \\uc between", "{\\rtf1\\ansi \\uc0 \\u55357\\uc1 \\u56832\\'3f!}", "\xf0\x9f\x98\x80!"},
+      {"two fallback bytes", "{\\rtf1\\ansi\\uc2\\u20013\\'d6\\'d0x}", "\xe4\xb8\xadx"},
+      {"no fallback", "{\\rtf1\\ansi\\uc0\\u937 x}", "\xce\xa9x"},
+      {"the fallback ends with its group", "{\\rtf1\\ansi\\uc3{\\u937}abc}", "\xce\xa9" "abc"},
+      {"Cyrillic by its font's character set", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1 Arial;}}\\f0 \\'cf\\'f0\\'e8{\\f1 \\'e9}}",
+       "\xd0\x9f\xd1\x80\xd0\xb8\xc3\xa9"},
+      {"Greek by the header's code page", "{\\rtf1\\ansi\\ansicpg1253 \\'c1\\'e8}", "\xce\x91\xce\xb8"},
+      {"Japanese in two bytes", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa}", "\xe6\x97\xa5"},
+      {"Windows-1252", "{\\rtf1\\ansi caf\\'e9 \\'80\\emdash\\~\\ldblquote}", "caf\xc3\xa9 \xe2\x82\xac\xe2\x80\x94\xc2\xa0\xe2\x80\x9c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rich::Document doc;
+    ASSERT_EQ(rich::Read(c.rtf, &doc), rich::ReadStatus::kOk);
+    EXPECT_EQ(doc.PlainText(), c.text);
+    rich::Document again;
+    ASSERT_EQ(rich::Read(rich::Write(doc), &again), rich::ReadStatus::kOk);
+    EXPECT_EQ(again.PlainText(), c.text);
+  }
+  // What the writer makes of them: the bytes of the code page where it has them, else numbers.
+  rich::Document doc;
+  doc.paragraphs.emplace_back();
+  doc.paragraphs[0].Append("\xe6\x97\xa5 \xf0\x9f\x98\x80 \xd7\xa9 \xc3\xbc \xe2\x82\xac", rich::CharFormat());
+  const std::string written = rich::Write(doc);
+  EXPECT_NE(written.find(" \\u26085? \\u-10179?\\u-8704? \\u1513? \\'fc \\'80\\par"), std::string::npos) << written;
+  for (unsigned char b : written) EXPECT_LT(b, 0x80) << written;
+}
+
+// A document LibreOffice wrote in six scripts (Greek, Cyrillic, Hebrew, Arabic, Chinese and
+// Japanese, an emoji) shows each, and a character typed and a save keep them all; as does text
+// typed in those scripts into a new document.
+TEST_F(KeepingDocuments, TextInEveryScriptIsShownAndSaved) {
+  const std::string scripts[] = {"Greek: \xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+                                 "Cyrillic: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+                                 "Hebrew: \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+                                 "Arabic: \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+                                 "CJK: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe4\xb8\xad\xe6\x96\x87",
+                                 "Emoji: \xf0\x9f\x98\x80"};
+  std::string expected;
+  for (const std::string& line : scripts) expected += (expected.empty() ? "" : "|") + line;
+  const fs::path file = dir_ / "scripts.rtf";
+  fs::copy_file(Fixture("libreoffice-scripts.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), expected);
+  // One character more (a Greek one, typed), and a save.
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, 0x3A9);
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  rich::Document saved;
+  ASSERT_EQ(rich::Read(ReadFile(file), &saved), rich::ReadStatus::kOk);
+  EXPECT_EQ(saved.PlainText("|"), "\xce\xa9" + expected);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText("|"), "\xce\xa9" + expected);
+
+  // Typed into a new rich-text document: Japanese, an emoji, Hebrew.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  view = Doc()->GetView();
+  for (char32_t c : std::u32string(U"\u65E5\u672C\u8A9E \U0001F600 \u05E9\u05DC\u05D5\u05DD"))
+    view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x98\x80 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";
+  EXPECT_EQ(view->GetRichText().PlainText(), typed);
+  const fs::path typedFile = dir_ / "typed.rtf";
+  ASSERT_TRUE(Doc()->DoSave(typedFile.c_str(), TRUE));
+  rich::Document back;
+  ASSERT_EQ(rich::Read(ReadFile(typedFile), &back), rich::ReadStatus::kOk);
+  EXPECT_EQ(back.PlainText(), typed);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 // Paste with an empty clipboard pastes nothing and keeps the text; the command is offered only
 // while the clipboard holds something to paste, in rich text and in a listing alike.
 TEST_F(KeepingDocuments, PasteWithNothingToPasteDoesNothingAndIsNotOffered) {

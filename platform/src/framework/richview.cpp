@@ -38,9 +38,14 @@
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
+
 namespace rich = plat::rich;
 
 namespace {
+
+// The text of rich runs is UTF-8 (any script); the program's own strings are Windows-1252.
+QString RunText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+std::string RunBytes(const QString& text) { return text.toStdString(); }
 
 constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
 enum : int {
@@ -323,7 +328,7 @@ void InsertObject(QTextCursor& c, const rich::Run& r, QTextCharFormat q) {
   QImage image;
   if (rich::ReadObjectPicture(r.object, &picture)) image = ObjectImage(picture);
   if (image.isNull()) {
-    c.insertText(ToQ(r.text), q);
+    c.insertText(RunText(r.text), q);
     return;
   }
   const QString name = QStringLiteral("orvantis-object:%1").arg(serial);
@@ -346,7 +351,7 @@ void Fill(QTextDocument* d, const rich::Document& doc) {
     else c.insertBlock(ToQt(p.format), p.runs.empty() ? QTextCharFormat() : ToQt(p.runs.front().format));
     for (const rich::Run& r : p.runs) {
       if (!r.object.empty()) InsertObject(c, r, ToQt(r.format));
-      else c.insertText(ToQ(r.text), ToQt(r.format));
+      else c.insertText(RunText(r.text), ToQt(r.format));
     }
   }
   ApplyBullets(d);
@@ -618,6 +623,15 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CHAR:
+      // A character past the code page's bytes is the character of that number, as a window
+      // that takes Unicode gets it: the rich text holds any script.
+      if (e && wParam >= 0x100 && wParam <= 0x10FFFF && !m_impl->plainMode) {
+        const char32_t character = static_cast<char32_t>(wParam);
+        QTextCursor c = e->textCursor();
+        c.insertText(QString::fromUcs4(&character, 1));
+        e->setTextCursor(c);
+        return 0;
+      }
       if (e && (wParam >= 32 || wParam == '\t' || wParam == 10) && wParam != 127) {
         ReplaceSel(wParam == 10 ? std::string("\n") : std::string(1, static_cast<char>(wParam)));
         return 0;
@@ -705,7 +719,7 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
     for (;;) {
       size_t nl = text.find('\n', at);
       rich::Paragraph p;
-      p.Append(text.substr(at, std::min(nl, stop) - at), m_impl->plainFormat);
+      p.Append(RunBytes(ToQ(text.substr(at, std::min(nl, stop) - at))), m_impl->plainFormat);
       doc.paragraphs.push_back(std::move(p));
       if (nl == std::string::npos || nl >= stop) break;
       at = nl + 1;
@@ -727,7 +741,7 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
         for (long i = from; i < to; ++i) p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q, m_impl->plainFormat));
         continue;
       }
-      const std::string text = FromQ(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
+      const std::string text = RunBytes(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
       if (!q.hasProperty(kObjectProperty)) {
         p.Append(text, FromQt(q, m_impl->plainFormat));
         continue;
@@ -984,7 +998,16 @@ BOOL CRichTextView::PasteAs(PasteForm form) {
       editor->InsertRichMime(&only);
       break;
     }
-    case kPastePlainText: ReplaceSel(FromQ(data->text())); break;
+    case kPastePlainText:
+      // Rich text takes the text in any script; a listing holds the code page's characters.
+      if (m_impl->plainMode) {
+        ReplaceSel(FromQ(data->text()));
+      } else {
+        QTextCursor c = editor->textCursor();
+        c.insertText(data->text());
+        editor->setTextCursor(c);
+      }
+      break;
     case kPastePicture: {
       const QImage image = ClipboardImage(data);
       if (image.isNull()) return FALSE;
