@@ -306,6 +306,8 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
   EXPECT_EQ(Doc()->GetView()->GetRichText().paragraphs[0].runs[0].format.face, "Courier New");
   EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_NONE);
 
+  // Its line ends are of two kinds: they are made one only when the user agrees (each save as text).
+  boxAnswers_ = {"IDYES", "IDYES"};
   ASSERT_TRUE(Doc()->DoSave(listing.c_str()));
   EXPECT_EQ(ReadFile(listing), "Line one\r\ncaf\xe9\tend\r\nlast");
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
@@ -327,7 +329,8 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 Line one\\par\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 caf\\'e9\\tab end\\par\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 last\\par\n}\n");
-  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const std::string& box : boxes_) EXPECT_NE(box.find("line ends"), std::string::npos) << box;
 }
 
 TEST_F(BrowserDocuments, RichTextOpensWithItsFormatsAndReadsBackEqual) {

@@ -531,6 +531,68 @@ TEST_F(KeepingDocuments, PasteWithNothingToPasteDoesNothingAndIsNotOffered) {
   EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "line|");
 }
 
+// A text file keeps the line ends it has when saved; one whose line ends are of several kinds is
+// saved with the kind most of them are only when the user, told so, agrees.
+TEST_F(KeepingDocuments, ATextFileKeepsItsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string file, saved;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"LF", "a\nb\n\nc\n", "Xa\nb\n\nc\n", false},
+      {"CR LF", "a\r\nb\r\n", "Xa\r\nb\r\n", false},
+      {"CR", "a\rb\r", "Xa\rb\r", false},
+      {"no line end", "a", "Xa", false},
+      {"mostly LF", "a\nb\r\nc\n", "Xa\nb\nc\n", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / ("ends" + std::to_string(++number) + ".txt");
+    WriteFile(file, c.file);
+    ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+    Doc()->GetView()->SetSel(0, 0);
+    Doc()->GetView()->SendMessage(WM_CHAR, 'X');
+    boxes_.clear();
+    if (c.asked) {
+      boxAnswers_ = {"IDNO"};
+      EXPECT_FALSE(Doc()->DoSave(file.c_str(), TRUE));
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].find("line ends"), std::string::npos) << boxes_[0];
+      EXPECT_EQ(ReadFile(file), c.file);
+      boxAnswers_ = {"IDYES"};
+    }
+    ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+    EXPECT_EQ(ReadFile(file), c.saved);
+    EXPECT_EQ(boxes_.size(), c.asked ? 2u : 0u);
+  }
+}
+
+// A file that is not text (a zipped document, a word processor's file without its converter) is
+// shown as text only after saying so, and never written back as text or over its file: a save
+// would turn its bytes into text (every lone LF and CR a CR LF) and destroy it.
+TEST_F(KeepingDocuments, ABinaryFileIsNeverWrittenBackAsText) {
+  const std::string zip = std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "a\nb\rc\r\nd" + std::string("\x00\xff\x0a", 3);
+  const fs::path file = dir_ / "letter.docx";
+  WriteFile(file, zip);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("not a text file"), std::string::npos) << boxes_[0];
+  Doc()->GetView()->SendMessage(WM_CHAR, 'X');
+  ASSERT_FALSE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(ReadFile(file), zip);
+  // Not as text under another name either, nor over its file in another type.
+  files_ = {(dir_ / "copy.txt").string() + " 2"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_FALSE(fs::exists(dir_ / "copy.txt"));
+  files_ = {file.string() + " 1"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_EQ(ReadFile(file), zip);
+  Doc()->SetModifiedFlag(FALSE);
+}
+
 }  // namespace
 
 namespace {

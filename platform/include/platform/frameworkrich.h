@@ -44,6 +44,10 @@ class CRichTextView : public CView {
   void ShowPlainTextSoFar();
   // The text with paragraph ends written as eol.
   std::string GetPlainText(const char* eol = "\r\n") const;
+  // The line end of the plain text streamed in since BeginPlainText: the kind most of its line
+  // ends are ("\r\n" where it has none), and whether they are of more than one kind.
+  const char* PlainTextLineEnd() const;
+  bool PlainTextHasMixedLineEnds() const;
   long GetTextLength() const;
 
   // Selection, editing and search.

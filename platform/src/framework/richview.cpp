@@ -465,6 +465,9 @@ struct CRichTextView::Impl {
     if (hidden) hidden->setVisible(false);
   }
   bool pendingCR = false;
+  // The line ends of the plain text as it was streamed in, by kind: a save writes them back as
+  // they were.
+  long long crlfEnds = 0, crEnds = 0, lfs = 0;
   std::string piece;  // a piece of plain text with its line ends made '\n' (kept warm between pieces)
   bool quiet = false;  // no change notices while the program fills the view
   bool autoWord = true;  // a drag across words selects whole words
@@ -681,6 +684,7 @@ void CRichTextView::ClearContents() {
   m_impl->quiet = true;
   e->document()->clear();
   if (m_impl->plain) m_impl->plain->Clear();
+  m_impl->crlfEnds = m_impl->crEnds = m_impl->lfs = 0;
   // An empty view is a rich-text one: only BeginPlainText makes it hold plain text again, so that
   // a new rich-text document made in a window that showed a listing takes formats.
   m_impl->ShowPlain(false);
@@ -810,6 +814,7 @@ void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expect
   m_impl->ShowPlain(true);
   SetDefaultCharFormat(format, false);
   m_impl->pendingCR = false;
+  m_impl->crlfEnds = m_impl->crEnds = m_impl->lfs = 0;
 }
 
 void CRichTextView::ShowPlainTextSoFar() {
@@ -828,11 +833,13 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   piece.clear();
   piece.reserve(count + 1);
   size_t at = 0;
+  m_impl->lfs += std::count(bytes, bytes + count, '\n');
   if (m_impl->pendingCR && count > 0) {
     // A carriage return that ended the last piece: its line feed, if any, starts this one.
     m_impl->pendingCR = false;
     piece += '\n';
     if (bytes[0] == '\n') at = 1;
+    ++(at == 1 ? m_impl->crlfEnds : m_impl->crEnds);
   }
   while (at < count) {
     const void* cr = std::memchr(bytes + at, '\r', count - at);
@@ -845,7 +852,12 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
       break;
     }
     piece += '\n';
-    if (bytes[at] == '\n') ++at;
+    if (bytes[at] == '\n') {
+      ++at;
+      ++m_impl->crlfEnds;
+    } else {
+      ++m_impl->crEnds;
+    }
   }
   if (m_impl->quiet) m_impl->plain->Append(piece.data(), piece.size());
   else m_impl->plain->AppendShown(piece.data(), piece.size());
@@ -853,7 +865,10 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
 
 void CRichTextView::EndPlainText() {
   if (m_impl->plain == nullptr) return;
-  if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
+  if (m_impl->pendingCR) {
+    m_impl->plain->Append("\n", 1);
+    ++m_impl->crEnds;
+  }
   m_impl->pendingCR = false;
   m_impl->plain->Finish();
   std::string().swap(m_impl->piece);
@@ -863,6 +878,19 @@ void CRichTextView::EndPlainText() {
   }
   // Shown early, the text keeps the place, selection and edits the user has made meanwhile.
   m_impl->quiet = false;
+}
+
+const char* CRichTextView::PlainTextLineEnd() const {
+  const long long loneLFs = m_impl->lfs - m_impl->crlfEnds;
+  // The kind most of them are; a text without any takes CR LF.
+  if (loneLFs > m_impl->crlfEnds && loneLFs >= m_impl->crEnds) return "\n";
+  if (m_impl->crEnds > m_impl->crlfEnds && m_impl->crEnds > loneLFs) return "\r";
+  return "\r\n";
+}
+
+bool CRichTextView::PlainTextHasMixedLineEnds() const {
+  const long long loneLFs = m_impl->lfs - m_impl->crlfEnds;
+  return (m_impl->crlfEnds > 0) + (m_impl->crEnds > 0) + (loneLFs > 0) > 1;
 }
 
 std::string CRichTextView::GetPlainText(const char* eol) const {
