@@ -593,6 +593,60 @@ TEST_F(KeepingDocuments, ABinaryFileIsNeverWrittenBackAsText) {
   Doc()->SetModifiedFlag(FALSE);
 }
 
+// A UTF-8 text file is shown in its characters, typed characters of any script go in whole (the
+// arrows step over a character, not into its bytes) and the save writes UTF-8 and the file's own
+// line ends; a new text takes any script too. A Windows-1252 file keeps its bytes: a character
+// it has no place for is not typed into it, and the user is told so.
+TEST_F(KeepingDocuments, UTF8TextIsShownTypedAndSavedAsUTF8) {
+  const fs::path file = dir_ / "greek.txt";
+  WriteFile(file, "\xce\xa9 = 1k\ncaf\xc3\xa9\n");  // "Ω = 1k", "café"
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "\xce\xa9 = 1k|caf\xc3\xa9|");
+  // After the Ω: a Japanese character, then the caret back over it and the Ω, and an x.
+  view->SetSel(0, 0);
+  view->SendMessage(WM_KEYDOWN, VK_RIGHT);
+  view->SendMessage(WM_CHAR, 0x65E5);
+  view->SendMessage(WM_KEYDOWN, VK_LEFT);
+  view->SendMessage(WM_KEYDOWN, VK_LEFT);
+  view->SendMessage(WM_CHAR, 'x');
+  view->SendMessage(WM_KEYDOWN, VK_END);
+  view->SendMessage(WM_CHAR, 0x1F600);
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "x\xce\xa9\xe6\x97\xa5 = 1k\xf0\x9f\x98\x80|caf\xc3\xa9|");
+  // Text from the program (a search) is found in the file's characters.
+  EXPECT_GE(view->FindText("caf\xe9", 0, -1, true, false), 0);
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(file), "x\xce\xa9\xe6\x97\xa5 = 1k\xf0\x9f\x98\x80\ncaf\xc3\xa9\n");
+
+  // Windows-1252: kept so; a character it cannot hold is said and not inserted.
+  const fs::path old = dir_ / "old.txt";
+  WriteFile(old, "caf\xe9\r\n");
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(old.c_str()), nullptr);
+  view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "caf\xc3\xa9|");
+  view->SetSel(0, 0);
+  boxes_.clear();
+  view->SendMessage(WM_CHAR, 0x4E2D);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("not inserted"), std::string::npos) << boxes_[0];
+  view->SendMessage(WM_CHAR, 0x20AC);  // the euro sign has its byte
+  ASSERT_TRUE(Doc()->DoSave(old.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(old), "\x80" "caf\xe9\r\n");
+
+  // A new text document.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(1);
+  view = Doc()->GetView();
+  ASSERT_FALSE(Doc()->m_richText);
+  for (char32_t c : std::u32string(U"\u65E5\u672C\u8A9E \u05E9\u05DC\u05D5\u05DD"))
+    view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path fresh = dir_ / "new.txt";
+  ASSERT_TRUE(Doc()->DoSave(fresh.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(fresh), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // the lines on screen are converted and drawn.
 #include "framework/plaintextpane.h"
 
+#include <cstdint>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -51,8 +53,123 @@ PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setPalette(p);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at bytes[at], or 0.
+size_t Utf8Length(const std::string& bytes, size_t at) {
+  const auto b = static_cast<unsigned char>(bytes[at]);
+  if (b < 0x80) return 1;
+  const size_t more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+  if (more == 0 || at + more >= bytes.size()) return 0;
+  std::uint32_t c = b & (0x3F >> more);
+  for (size_t i = 1; i <= more; ++i) {
+    if (at + i >= bytes.size()) return 0;
+    const auto n = static_cast<unsigned char>(bytes[at + i]);
+    if ((n & 0xC0) != 0x80) return 0;
+    c = c << 6 | (n & 0x3F);
+  }
+  const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
+  return more + 1;
+}
+
+// Whether the bytes are UTF-8 (plain ASCII is), a character cut off at their end allowed.
+bool LooksUtf8(const char* data, size_t count) {
+  const std::string bytes(data, count);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = Utf8Length(bytes, at);
+    if (n == 0) {
+      // A lead byte whose character the piece's end cuts off: what is there of it must fit.
+      if (bytes.size() - at >= 4 || static_cast<unsigned char>(bytes[at]) < 0xC2 || static_cast<unsigned char>(bytes[at]) >= 0xF5)
+        return false;
+      for (size_t i = at + 1; i < bytes.size(); ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
+      return true;
+    }
+    at += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString PlainTextPane::Decode(const std::string& bytes) const {
+  if (!utf8_) return gui::ToQ(bytes);
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = Utf8Length(bytes, at);
+    if (n == 0) {
+      out += gui::ToQ(bytes.substr(at, 1));
+      ++at;
+    } else {
+      out += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(n));
+      at += n;
+    }
+  }
+  return out;
+}
+
+int PlainTextPane::UnitsOf(const std::string& bytes, size_t count) const {
+  if (!utf8_) return static_cast<int>(std::min(count, bytes.size()));
+  return static_cast<int>(Decode(bytes.substr(0, std::min(count, bytes.size()))).size());
+}
+
+size_t PlainTextPane::BytesOfUnits(const std::string& bytes, int units) const {
+  if (!utf8_) return std::min(static_cast<size_t>(std::max(units, 0)), bytes.size());
+  size_t at = 0;
+  for (int u = 0; at < bytes.size() && u < units;) {
+    const size_t n = std::max<size_t>(1, Utf8Length(bytes, at));
+    u += n == 4 ? 2 : 1;
+    at += n;
+  }
+  return at;
+}
+
+std::string PlainTextPane::FromProgram(const std::string& text) const { return utf8_ ? gui::ToQ(text).toStdString() : text; }
+
+std::string PlainTextPane::ToProgram(const std::string& bytes) const { return utf8_ ? gui::FromQ(Decode(bytes)) : bytes; }
+
+long PlainTextPane::CharacterStart(long at) const {
+  if (!utf8_ || at <= 0 || at >= Length() || (static_cast<unsigned char>(text_[static_cast<size_t>(at)]) & 0xC0) != 0x80) return at;
+  // Back over the continuation bytes to the byte that starts their character, if it is one.
+  for (long back = at - 1; back >= 0 && at - back <= 3; --back) {
+    if ((static_cast<unsigned char>(text_[static_cast<size_t>(back)]) & 0xC0) == 0x80) continue;
+    const size_t n = Utf8Length(text_, static_cast<size_t>(back));
+    return n > 1 && back + static_cast<long>(n) > at ? back : at;
+  }
+  return at;
+}
+
+long PlainTextPane::PreviousCharacter(long at) const {
+  if (at <= 0) return 0;
+  return CharacterStart(at - 1);
+}
+
+long PlainTextPane::NextCharacter(long at) const {
+  if (at >= Length()) return Length();
+  if (!utf8_) return at + 1;
+  return at + static_cast<long>(std::max<size_t>(1, Utf8Length(text_, static_cast<size_t>(at))));
+}
+
+void PlainTextPane::InsertTyped(const QString& text) {
+  if (text.isEmpty()) return;
+  if (utf8_) {
+    ReplaceSel(text.toStdString());
+    return;
+  }
+  const std::string bytes = gui::FromQ(text);
+  if (gui::ToQ(bytes) != text) {
+    if (onUnencodable) onUnencodable();
+    return;
+  }
+  ReplaceSel(bytes);
+}
+
 void PlainTextPane::Clear() {
   std::string().swap(text_);
+  utf8_ = true;
+  encodingKnown_ = false;
   undo_.clear();
   lines_.assign(1, 0);
   anchor_ = caret_ = 0;
@@ -65,6 +182,11 @@ void PlainTextPane::Clear() {
 }
 
 void PlainTextPane::Append(const char* bytes, size_t count) {
+  // The text's first piece tells its characters.
+  if (!encodingKnown_ && count > 0) {
+    utf8_ = LooksUtf8(bytes, count);
+    encodingKnown_ = true;
+  }
   if (text_.capacity() < text_.size() + count) Reserve(std::max(text_.size() + count, text_.capacity() + text_.capacity() / 2));
   text_.append(bytes, count);
 }
@@ -164,8 +286,8 @@ int PlainTextPane::FirstVisibleLine() const { return verticalScrollBar()->value(
 void PlainTextPane::ScrollLines(int lines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + lines); }
 
 void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
-  anchor_ = std::clamp(anchor, 0L, Length());
-  caret_ = std::clamp(caret, 0L, Length());
+  anchor_ = CharacterStart(std::clamp(anchor, 0L, Length()));
+  caret_ = CharacterStart(std::clamp(caret, 0L, Length()));
   if (scrollIntoView) {
     int line = LineOf(caret_);
     int first = FirstVisibleLine();
@@ -173,8 +295,8 @@ void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
     if (line < first) verticalScrollBar()->setValue(line);
     else if (line >= first + visible) verticalScrollBar()->setValue(line - visible + 1);
     QFontMetrics fm(font());
-    int x = left_ + fm.horizontalAdvance(gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)),
-                                                                  static_cast<size_t>(caret_ - LineStart(line)))));
+    int x = left_ + fm.horizontalAdvance(Decode(text_.substr(static_cast<size_t>(LineStart(line)),
+                                                               static_cast<size_t>(caret_ - LineStart(line)))));
     QScrollBar* h = horizontalScrollBar();
     if (x < h->value()) h->setValue(std::max(0, x - left_));
     else if (x > h->value() + viewport()->width() - 4) h->setValue(x - viewport()->width() + 20);
@@ -244,7 +366,8 @@ long PlainTextPane::Find(const std::string& what, long from, long to, bool match
 
 long PlainTextPane::PositionAt(const QPoint& point) const {
   int line = std::clamp(FirstVisibleLine() + (point.y() - top_) / LineHeight(), 0, LineCount() - 1);
-  QString text = gui::ToQ(LineText(line));
+  const std::string bytes = LineText(line);
+  QString text = Decode(bytes);
   QFontMetrics fm(font());
   int x = point.x() + horizontalScrollBar()->value() - left_;
   int column = 0;
@@ -252,7 +375,7 @@ long PlainTextPane::PositionAt(const QPoint& point) const {
     int w = fm.horizontalAdvance(text.left(column + 1));
     if (w > x + fm.horizontalAdvance(text.at(column)) / 2) break;
   }
-  return LineStart(line) + column;
+  return LineStart(line) + static_cast<long>(BytesOfUnits(bytes, column));
 }
 
 void PlainTextPane::paintEvent(QPaintEvent*) {
@@ -269,10 +392,14 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
     int line = first + i;
     long start = LineStart(line);
     std::string bytes = LineText(line);
-    QString text = gui::ToQ(bytes);
+    QString text = Decode(bytes);
     int y = top_ + i * lh;
     long a = std::clamp(selStart - start, 0L, static_cast<long>(bytes.size()));
     long b = std::clamp(selEnd - start, 0L, static_cast<long>(bytes.size()) + 1);
+    const bool pastEnd = b > static_cast<long>(bytes.size());
+    // From bytes to the shown characters.
+    a = UnitsOf(bytes, static_cast<size_t>(a));
+    b = pastEnd ? static_cast<long>(text.size()) + 1 : UnitsOf(bytes, static_cast<size_t>(b));
     bool selected = selStart != selEnd && selStart <= start + static_cast<long>(bytes.size()) && selEnd > start;
     if (!selected) {
       p.setPen(textColor);
@@ -281,7 +408,7 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
     }
     int xa = x0 + fm.horizontalAdvance(text.left(static_cast<int>(a)));
     int xb = x0 + fm.horizontalAdvance(text.left(static_cast<int>(std::min<long>(b, text.size())))) +
-             (b > static_cast<long>(bytes.size()) ? fm.averageCharWidth() : 0);
+             (pastEnd ? fm.averageCharWidth() : 0);
     p.fillRect(QRect(xa, y, std::max(1, xb - xa), lh), highlight);
     p.setPen(textColor);
     p.drawText(x0, y + fm.ascent(), text.left(static_cast<int>(a)));
@@ -294,7 +421,7 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
   if (hasFocus() && selStart == selEnd) {
     int line = LineOf(caret_);
     if (line >= first && line < first + count) {
-      QString before = gui::ToQ(text_.substr(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_ - LineStart(line))));
+      QString before = Decode(text_.substr(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_ - LineStart(line))));
       int x = x0 + fm.horizontalAdvance(before);
       p.fillRect(QRect(x, top_ + (line - first) * lh, 1, lh), textColor);
     }
@@ -354,8 +481,8 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     move(LineStart(target) + std::min(column, length));
   };
   switch (event->key()) {
-    case Qt::Key_Left: move(std::max(0L, caret_ - 1)); return;
-    case Qt::Key_Right: move(std::min(Length(), caret_ + 1)); return;
+    case Qt::Key_Left: move(PreviousCharacter(caret_)); return;
+    case Qt::Key_Right: move(NextCharacter(caret_)); return;
     case Qt::Key_Up: toLine(line - 1); return;
     case Qt::Key_Down: toLine(line + 1); return;
     case Qt::Key_PageUp: toLine(line - verticalScrollBar()->pageStep()); return;
@@ -363,11 +490,11 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: move(ctrl ? 0 : LineStart(line)); return;
     case Qt::Key_End: move(ctrl ? Length() : LineStart(line) + static_cast<long>(LineText(line).size())); return;
     case Qt::Key_Backspace:
-      if (SelStart() == SelEnd() && caret_ > 0) SetSel(caret_ - 1, caret_, false);
+      if (SelStart() == SelEnd() && caret_ > 0) SetSel(PreviousCharacter(caret_), caret_, false);
       ReplaceSel(std::string());
       return;
     case Qt::Key_Delete:
-      if (SelStart() == SelEnd() && caret_ < Length()) SetSel(caret_, caret_ + 1, false);
+      if (SelStart() == SelEnd() && caret_ < Length()) SetSel(caret_, NextCharacter(caret_), false);
       ReplaceSel(std::string());
       return;
     case Qt::Key_Return:
@@ -379,12 +506,12 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (ctrl && event->key() == Qt::Key_C) {
-    QApplication::clipboard()->setText(gui::ToQ(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));
+    QApplication::clipboard()->setText(Decode(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));
     return;
   }
-  std::string typed = gui::FromQ(event->text());
-  if (!typed.empty() && !ctrl && (static_cast<unsigned char>(typed[0]) >= 32 || typed[0] == '\t')) {
-    ReplaceSel(typed);
+  const QString typed = event->text();
+  if (!typed.isEmpty() && !ctrl && (typed[0].unicode() >= 32 || typed[0] == QLatin1Char('\t')) && typed[0].unicode() != 127) {
+    InsertTyped(typed);
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);

@@ -527,7 +527,7 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   AddCommand(ID_EDIT_PASTE, [this] {
     if (m_impl->plainMode) {
       const std::unique_ptr<QMimeData> snapshot = RichEdit::ClipboardSnapshot();
-      if (snapshot && snapshot->hasText()) ReplaceSel(FromQ(snapshot->text()));
+      if (snapshot && snapshot->hasText()) m_impl->plain->InsertTyped(snapshot->text());
     } else if (m_impl->editor) {
       static_cast<RichEdit*>(m_impl->editor.data())->PasteClipboard();
     }
@@ -557,7 +557,10 @@ CRichTextView::~CRichTextView() {
     QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
     static_cast<RichEdit*>(m_impl->editor.data())->view = nullptr;
   }
-  if (m_impl->plain) m_impl->plain->onChange = nullptr;
+  if (m_impl->plain) {
+    m_impl->plain->onChange = nullptr;
+    m_impl->plain->onUnencodable = nullptr;
+  }
 }
 
 BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
@@ -586,6 +589,14 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   m_impl->plain = plain;
   ServeView(plain, hwnd);
   plain->onChange = [this] { OnTextChanged(); };
+  // A text kept in Windows-1252 (as its file is) cannot take every character: that is said, not
+  // turned into '?'.
+  plain->onUnencodable = [this] {
+    MessageBox(m_hWnd,
+               "This text is kept in the Windows-1252 character set of the file it came from, which has no place "
+               "for that character: it was not inserted.",
+               "Character not inserted", MB_OK | MB_ICONINFORMATION);
+  };
   plain->SetAutoWordSelection(m_impl->autoWord);
   RECT r;
   GetClientRect(&r);
@@ -628,8 +639,12 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       // A character past the code page's bytes is the character of that number, as a window
       // that takes Unicode gets it: the rich text holds any script.
-      if (e && wParam >= 0x100 && wParam <= 0x10FFFF && !m_impl->plainMode) {
+      if (e && wParam >= 0x100 && wParam <= 0x10FFFF) {
         const char32_t character = static_cast<char32_t>(wParam);
+        if (m_impl->plainMode) {
+          m_impl->plain->InsertTyped(QString::fromUcs4(&character, 1));
+          return 0;
+        }
         QTextCursor c = e->textCursor();
         c.insertText(QString::fromUcs4(&character, 1));
         e->setTextCursor(c);
@@ -723,7 +738,7 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
     for (;;) {
       size_t nl = text.find('\n', at);
       rich::Paragraph p;
-      p.Append(RunBytes(ToQ(text.substr(at, std::min(nl, stop) - at))), m_impl->plainFormat);
+      p.Append(RunBytes(m_impl->plain->Decode(text.substr(at, std::min(nl, stop) - at))), m_impl->plainFormat);
       doc.paragraphs.push_back(std::move(p));
       if (nl == std::string::npos || nl >= stop) break;
       at = nl + 1;
@@ -976,7 +991,7 @@ std::string CRichTextView::GetSelText() const {
       if (c == '\n') out += '\r';
       out += c;
     }
-    return out;
+    return m_impl->plain->ToProgram(out);
   }
   QString t = e->textCursor().selectedText();
   t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
@@ -1029,7 +1044,7 @@ BOOL CRichTextView::PasteAs(PasteForm form) {
     case kPastePlainText:
       // Rich text takes the text in any script; a listing holds the code page's characters.
       if (m_impl->plainMode) {
-        ReplaceSel(FromQ(data->text()));
+        m_impl->plain->InsertTyped(data->text());
       } else {
         QTextCursor c = editor->textCursor();
         c.insertText(data->text());
@@ -1071,7 +1086,7 @@ void CRichTextView::ReplaceSel(const std::string& text) {
         t += text[i];
       }
     }
-    m_impl->plain->ReplaceSel(t);
+    m_impl->plain->ReplaceSel(m_impl->plain->FromProgram(t));
     return;
   }
   QTextCursor c = e->textCursor();
@@ -1090,7 +1105,7 @@ long CRichTextView::FindText(const std::string& what, long from, long to, bool m
   long length = GetTextLength();
   if (to < 0 || to > length) to = length;
   if (from < 0) from = 0;
-  if (m_impl->plainMode) return m_impl->plain->Find(what, from, to, matchCase, wholeWord);
+  if (m_impl->plainMode) return m_impl->plain->Find(m_impl->plain->FromProgram(what), from, to, matchCase, wholeWord);
   QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
   if (hit.isNull() || hit.selectionEnd() > to) return -1;
   return hit.selectionStart();
@@ -1410,7 +1425,7 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
       if (end == std::string::npos) end = text.size();
       const std::vector<std::pair<size_t, size_t>> lines = d.PrintedLines(at, end, &paragraph);
       for (; row < d.linesPerPage && line < lines.size(); ++line, ++row) {
-        QTextLayout layout(ToQ(paragraph.substr(lines[line].first, lines[line].second - lines[line].first)), d.plainFont, &probe);
+        QTextLayout layout(d.plain->Decode(paragraph.substr(lines[line].first, lines[line].second - lines[line].first)), d.plainFont, &probe);
         layout.beginLayout();
         QTextLine laid = layout.createLine();
         if (laid.isValid()) laid.setLineWidth(1e9);
