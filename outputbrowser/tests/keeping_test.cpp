@@ -647,6 +647,30 @@ TEST_F(KeepingDocuments, UTF8TextIsShownTypedAndSavedAsUTF8) {
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
+// A copy keeps the characters of every script: copied from rich text and pasted into a text, and
+// back into the rich text.
+TEST_F(KeepingDocuments, ACopyKeepsTheCharactersOfEveryScript) {
+  const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac \xce\xa9 \xf0\x9f\x98\x80";
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  for (char32_t c : std::u32string(U"\u65E5\u672C \u03A9 \U0001F600")) view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  view->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(1);
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText(), typed);
+  // And from the text back, through the clipboard's plain text alone.
+  Doc()->GetView()->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  dialogs_["LISDORN_PASTESPECIAL_DLG"] = {"select 1018 1; press IDOK"};
+  Command(kPasteSpecialId);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText(), typed);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 }  // namespace
 
 namespace {

@@ -54,6 +54,8 @@ class CRichTextView : public CView {
   void GetSel(long* start, long* end) const;
   void SetSel(long start, long end);
   std::string GetSelText() const;
+  // The same in UTF-8, with every character of any script.
+  std::string GetSelTextUtf8() const;
   void ReplaceSel(const std::string& text);
   // Searches forward for what in [from, to) (to -1: the end); the position of the hit or -1.
   long FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;

@@ -509,7 +509,7 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   // The editor's copies ask the view for their formats; the plain pane's are put here.
   auto copyPlain = [this] {
     const std::vector<ClipboardData> formats = GetClipboardData();
-    if (formats.empty()) QApplication::clipboard()->setText(ToQ(GetSelText()));
+    if (formats.empty()) QApplication::clipboard()->setText(RunText(GetSelTextUtf8()));
     else QApplication::clipboard()->setMimeData(plat::gui::MimeDataOf(formats));
   };
   AddCommand(ID_EDIT_COPY, [this, copyPlain] {
@@ -977,6 +977,22 @@ void CRichTextView::SetSel(long start, long end) {
   c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
   e->setTextCursor(c);
   e->ensureCursorVisible();
+}
+
+std::string CRichTextView::GetSelTextUtf8() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    const std::string selected = text.substr(static_cast<size_t>(m_impl->plain->SelStart()),
+                                             static_cast<size_t>(m_impl->plain->SelEnd() - m_impl->plain->SelStart()));
+    QString t = m_impl->plain->Decode(selected);
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return RunBytes(t);
+  }
+  QString t = e->textCursor().selectedText();
+  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return RunBytes(t);
 }
 
 std::string CRichTextView::GetSelText() const {
