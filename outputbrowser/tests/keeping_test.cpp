@@ -491,6 +491,10 @@ TEST_F(KeepingDocuments, TextInEveryScriptIsShownAndSaved) {
   rich::Document back;
   ASSERT_EQ(rich::Read(ReadFile(typedFile), &back), rich::ReadStatus::kOk);
   EXPECT_EQ(back.PlainText(), typed);
+  // Saved as text, it is UTF-8.
+  files_ = {(dir_ / "typed.txt").string() + " 2"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(dir_ / "typed.txt"), typed);
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 

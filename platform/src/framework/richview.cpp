@@ -924,21 +924,23 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
     out.append(text, at, std::string::npos);
     return out;
   }
-  std::string out;
+  QString out;
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
-    if (b != e->document()->begin()) out += eol;
+    if (b != e->document()->begin()) out += QLatin1String(eol);
     // A shown picture stands in the text as the placeholder of its object.
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       if (!f.isValid()) continue;
       if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kObjectProperty)) {
-        for (int i = 0; i < f.length(); ++i) out += rich::kObjectPlaceholder;
+        for (int i = 0; i < f.length(); ++i) out += QLatin1String(rich::kObjectPlaceholder);
       } else {
-        out += FromQ(f.text());
+        out += f.text();
       }
     }
   }
-  return out;
+  // Windows-1252 where every character has its byte there; else UTF-8, which holds any script.
+  const std::string bytes = FromQ(out);
+  return ToQ(bytes) == out ? bytes : RunBytes(out);
 }
 
 long CRichTextView::GetTextLength() const {
