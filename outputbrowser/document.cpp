@@ -192,6 +192,8 @@ BOOL CBrowserDoc::OnNewDocument() {
     view->ApplyDefaultFormat(text);
     if (text) {
       view->BeginPlainText(view->m_textFormat);
+      // MS-DOS text goes through its code page and Windows-1252.
+      if (type == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();
       view->EndPlainText();
     }
   }
@@ -295,6 +297,7 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ClearContents();
     view->ApplyDefaultFormat(true);
     view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
+    if (m_incomingType == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();  // read through its code page
     // The first piece is shown at once; a longer text is read on behind it while the user reads.
     std::vector<char> piece(kReadPiece);
     size_t n = file->Read(piece.data(), piece.size());

@@ -638,6 +638,20 @@ TEST_F(KeepingDocuments, UTF8TextIsShownTypedAndSavedAsUTF8) {
   ASSERT_TRUE(Doc()->DoSave(old.c_str(), TRUE));
   EXPECT_EQ(ReadFile(old), "\x80" "caf\xe9\r\n");
 
+  // MS-DOS text goes through its own code page: what is typed is written in it, even into a file
+  // that begins as plain ASCII.
+  const fs::path dos = dir_ / "dos.txt";
+  WriteFile(dos, "abc\r\n");
+  Doc()->SetModifiedFlag(FALSE);
+  app_->m_forceOem = true;
+  ASSERT_NE(app_->OpenDocumentFile(dos.c_str()), nullptr);
+  app_->m_forceOem = false;
+  ASSERT_EQ(Doc()->m_docType, DOCTYPE_OEMTEXT);
+  Doc()->GetView()->SetSel(0, 0);
+  Doc()->GetView()->SendMessage(WM_CHAR, 0xE9);
+  ASSERT_TRUE(Doc()->DoSave(dos.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(dos), "\x82" "abc\r\n");
+
   // A new text document.
   Doc()->SetModifiedFlag(FALSE);
   NewDocument(1);

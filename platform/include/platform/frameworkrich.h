@@ -37,6 +37,9 @@ class CRichTextView : public CView {
   void ClearContents();
   // expectedBytes: the size of the whole text when known, so that it is held in one block.
   void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
+  // After BeginPlainText: the text is held in Windows-1252 even where it begins as UTF-8 (a text
+  // that is converted from and to another code page).
+  void KeepPlainTextInCodePage();
   void AppendPlainText(const char* bytes, size_t count);
   void EndPlainText();
   // Shows the plain text streamed so far; later pieces are shown as they are appended, until

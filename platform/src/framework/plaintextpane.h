@@ -60,6 +60,12 @@ class PlainTextPane : public QAbstractScrollArea {
   // are kept as read either way; a byte that is no part of a UTF-8 character shows as its
   // Windows-1252 character.
   bool Utf8() const { return utf8_; }
+  // Holds the text (from now, the pane empty) in Windows-1252 whatever its first piece is: a file
+  // whose code page another converts it to and from.
+  void KeepInCodePage() {
+    utf8_ = false;
+    encodingKnown_ = true;
+  }
   QString Decode(const std::string& bytes) const;
   // The program's Windows-1252 text as the pane's bytes, and back.
   std::string FromProgram(const std::string& text) const;

@@ -832,6 +832,10 @@ void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expect
   m_impl->crlfEnds = m_impl->crEnds = m_impl->lfs = 0;
 }
 
+void CRichTextView::KeepPlainTextInCodePage() {
+  if (m_impl->plain) m_impl->plain->KeepInCodePage();
+}
+
 void CRichTextView::ShowPlainTextSoFar() {
   if (m_impl->plain == nullptr) return;
   m_impl->plain->ShowSoFar();
