@@ -297,6 +297,8 @@ void CRozadAibDoc::MakeDefaultSaveFileName() {
 bool CRozadAibDoc::OnSaveModel() {
   CRozadAibApp* app = TheDatabaseApp();
   const bool append = app && app->m_appendMode;
+  if (CMainFrame* frame = TheDatabaseFrame(); frame && frame->m_editView && !frame->m_editView->AgreesToWriteText())
+    return false;
   // A new file (beginning with the file there when appending) renamed into place: a link under
   // the file's name is replaced, never written through.
   char scratch[MAX_PATH];

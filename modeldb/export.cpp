@@ -118,6 +118,10 @@ void CRozadAibDoc::OnExportAsUserPart() {
   UserPartKeys keys{data.modelName, data.description, data.deviceType, data.symbol, data.modelName, data.deviceLetter};
   // The part file is written whole as a new file and renamed into place, never through a link
   // under its name.
+  if (CMainFrame* frame = TheDatabaseFrame(); frame && frame->m_editView && !frame->m_editView->AgreesToWriteText()) {
+    ClearSymbolRecord(&symbol);
+    return;
+  }
   char scratch[MAX_PATH];
   FILE* file = OpenReplacement(path.c_str(), nullptr, scratch, sizeof scratch);
   if (!file) {

@@ -5,6 +5,7 @@
 
 #include "modeldb/browser.h"
 #include "platform/textprint.h"
+#include "platform/wintext.h"
 
 namespace qvx {
 
@@ -216,6 +217,16 @@ std::string CModelTextView::GetText() const {
   ::GetWindowText(m_hControl, text.data(), length + 1);
   text.resize(std::strlen(text.c_str()));
   return text;
+}
+
+bool CModelTextView::AgreesToWriteText() {
+  if (!::SendMessage(m_hControl, EM_GETMODIFY, 0, 0)) return true;
+  const int lost = CountWindowTextOutsideCodePage(m_hControl);
+  if (lost == 0) return true;
+  return AskDatabaseQuestion(0,
+                             "The model text holds %d character%s that a model file cannot hold (it is written in the "
+                             "Windows-1252 character set): %s would be written as '?'.\n\nSave anyway?",
+                             lost, lost == 1 ? "" : "s", lost == 1 ? "it" : "each") == 1;
 }
 
 void CModelTextView::TakeEditedModelText() {

@@ -545,6 +545,16 @@ class CBrowserDoc : public CDocument {
   bool AgreesToDropParts(int type);
   std::unique_ptr<CProgressFile> m_loading;
   std::string m_loadingPath;
+  // The text was read from a file that holds binary data (NUL bytes: a word processor's
+  // document, a picture, a program): it is shown, but never written back as text, nor over its
+  // file in another type, which would destroy it.
+  bool m_binaryText = false;
+  void NoteBinary(const char* bytes, size_t count);
+  // Says so and is true when the document is not to be written to path for that reason.
+  bool RefusesBinaryWrite(const std::string& path);
+  // A text whose line ends are of several kinds is written with one kind: true when the user,
+  // told so, wants that.
+  bool AgreesToUnifyLineEnds(int type);
 };
 
 // The texts the date and time dialog offers for a moment: short dates, long dates and times, each

@@ -192,12 +192,15 @@ BOOL CBrowserDoc::OnNewDocument() {
     view->ApplyDefaultFormat(text);
     if (text) {
       view->BeginPlainText(view->m_textFormat);
+      // MS-DOS text goes through its code page and Windows-1252.
+      if (type == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();
       view->EndPlainText();
     }
   }
   ChangeType(type, false);
   m_droppedParts = 0;
   m_page = plat::rich::PageSetup();
+  m_binaryText = false;
   m_diskStamp = FileStamp();
   SetModifiedFlag(FALSE);
   return TRUE;
@@ -229,6 +232,13 @@ BOOL CBrowserDoc::OnOpenDocument(const char* path) {
     if (!m_conversionReported) ReportSaveLoadException(path, error, false, 61697);
     return FALSE;
   }
+  if (m_binaryText) {
+    const std::string text = std::string("The file ") + path +
+                             " is not a text file: it holds binary data (a word processor's document, a picture or a "
+                             "program, perhaps).\n\nIt is shown as text, but it will not be saved as text, which would "
+                             "damage it.";
+    AppMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+  }
   m_diskStamp = stamp;
   CDocument::SetModifiedFlag(FALSE);
   if (app->m_selectFirstError) {
@@ -247,6 +257,7 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
   if (!file->Open(path, false, error)) return FALSE;
   file->m_lengthForProgress = file->Length();
   bool text = m_incomingType == DOCTYPE_TEXT || m_incomingType == DOCTYPE_OEMTEXT;
+  m_binaryText = false;
   if (!text) {
     // Rich text is parsed whole before the view changes, so a damaged file leaves it as it was.
     if (file->Length() > kMaxRichTextBytes) {
@@ -289,9 +300,11 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     view->ClearContents();
     view->ApplyDefaultFormat(true);
     view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
+    if (m_incomingType == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();  // read through its code page
     // The first piece is shown at once; a longer text is read on behind it while the user reads.
     std::vector<char> piece(kReadPiece);
     size_t n = file->Read(piece.data(), piece.size());
+    NoteBinary(piece.data(), n);
     if (n > 0) view->AppendPlainText(piece.data(), n);
     if (n == piece.size() && !file->Failed()) {
       view->ShowPlainTextSoFar();
@@ -322,6 +335,7 @@ bool CBrowserDoc::ContinueLoading(size_t budget) {
   size_t done = 0;
   size_t n = 0;
   while (done < budget && (n = m_loading->Read(piece.data(), piece.size())) > 0) {
+    NoteBinary(piece.data(), n);
     if (view != nullptr) view->AppendPlainText(piece.data(), n);
     done += n;
   }
@@ -347,11 +361,27 @@ void CBrowserDoc::StopLoading() {
   if (CBrowserView* view = GetView()) view->StopBackgroundLoading();
 }
 
+bool CBrowserDoc::RefusesBinaryWrite(const std::string& path) {
+  if (!m_binaryText) return false;
+  std::error_code failed;
+  const bool ownFile = !GetPathName().empty() && std::filesystem::equivalent(path, GetPathName(), failed);
+  if (m_richText && !ownFile) return false;
+  const std::string text = "The document was read from a file that is not text (" + GetPathName() +
+                           "): written as text, or over that file, it would be damaged.\n\nIt is not saved.";
+  AppMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+  return true;
+}
+
+void CBrowserDoc::NoteBinary(const char* bytes, size_t count) {
+  if (!m_binaryText && count > 0 && std::memchr(bytes, '\0', count) != nullptr) m_binaryText = true;
+}
+
 BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   CBrowserView* view = GetView();
   if (view == nullptr) return FALSE;
   // What is saved is the whole file, never the part read so far.
   FinishLoading();
+  if (RefusesBinaryWrite(path)) return FALSE;
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
   m_conversionReported = false;
@@ -363,7 +393,7 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
       doc.page = m_page;  // the paper and margins the file gave are written back
       bytes = plat::rich::Write(doc);
     } else {
-      bytes = view->GetPlainText("\r\n");
+      bytes = view->GetPlainText(view->PlainTextLineEnd());  // a text keeps the line ends it was read with
     }
     // A Word document is written by the converter from the rich text; the file is replaced only
     // when the conversion has succeeded.
@@ -429,7 +459,9 @@ BOOL CBrowserDoc::DoSave(const char* path, BOOL replace) {
     ChangeType(type, true);
     target = name;
   }
-  if (!AgreesToDropParts(m_docType) || !AgreesToReplaceChangedFile(target)) {
+  FinishLoading();  // all of the text, as it is written
+  if (RefusesBinaryWrite(target) || !AgreesToDropParts(m_docType) || !AgreesToUnifyLineEnds(m_docType) ||
+      !AgreesToReplaceChangedFile(target)) {
     ChangeType(previous, true);
     return FALSE;
   }
@@ -474,6 +506,18 @@ bool CBrowserDoc::AgreesToReplaceChangedFile(const std::string& path) {
                            " has been changed by another program or window since it was opened here.\n\n"
                            "Replace it with this document? What was changed there will be lost.";
   return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool CBrowserDoc::AgreesToUnifyLineEnds(int type) {
+  CBrowserView* view = GetView();
+  if ((type != DOCTYPE_TEXT && type != DOCTYPE_OEMTEXT) || view == nullptr) return true;
+  FinishLoading();  // the kinds of the whole text
+  if (!view->PlainTextHasMixedLineEnds()) return true;
+  const std::string eol = view->PlainTextLineEnd();
+  const char* kind = eol == "\n" ? "LF (as on Linux)" : eol == "\r" ? "CR (as on old Macintosh systems)" : "CR LF (as on Windows)";
+  const std::string text = std::string("The line ends of this text are of several kinds. The file saved will have them all as ") +
+                           kind + ", the kind most of them are.\n\nSave anyway?";
+  return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool CBrowserDoc::AgreesToDropParts(int type) {

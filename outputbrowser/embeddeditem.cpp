@@ -80,6 +80,7 @@ std::vector<ClipboardData> CBrowserView::GetClipboardData() {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   std::vector<ClipboardData> formats;
   formats.push_back({CF_TEXT, GetSelText()});
+  formats.push_back({CF_UNICODETEXT, GetSelTextUtf8()});  // the text in any script
   if (end - start > kMaxRichTextChars) {
     SetCursor(old);
     return formats;

@@ -17,6 +17,7 @@
 #include "modeldb/browser.h"
 #include "parts/userparts/userpartfile.h"
 #include "platform/testkit.h"
+#include "platform/wintext.h"
 
 namespace {
 
@@ -433,6 +434,37 @@ TEST_F(BrowserTest, EditedModelTextIsAskedAboutBeforeAnotherModelIsShown) {
   EXPECT_EQ(requests_.size(), 1u);
   EXPECT_EQ(Doc()->m_modelName, "KOA012");
   EXPECT_EQ(WithoutCr(ReadFile(root_ + "/KOA011.TXT")), "* kept\n" + original);
+// Characters typed into the model text that a model file cannot hold (it is written in
+// Windows-1252) are not written as '?' unasked: the save says how many there are first, and No
+// writes nothing.
+TEST_F(BrowserTest, CharactersAModelFileCannotHoldAreAskedAboutBeforeSaving) {
+  fs::create_directories(root_ + "/models");
+  Start("-na -savepath " + root_ + "/ " + root_ + "/models/any.mod");
+  ShowLibrary("SWITCHES");
+  Frame()->m_listView->ClickRow(2);
+  Pump();
+  const HWND control = Frame()->m_editView->GetControl();
+  const std::u16string typed = u"* \u03A9\u03BC \u00FC \u4E2D\r\n.MODEL KSW03 SW (RON=1)";
+  ASSERT_TRUE(SetDlgItemTextW(GetParent(control), GetDlgCtrlID(control), reinterpret_cast<const std::uint16_t*>(typed.c_str())));
+  ::SendMessage(control, EM_SETMODIFY, TRUE, 0);
+  const std::string file = root_ + "/models/KSW03.mod";
+  requests_.clear();
+  answers_ = {"IDNO"};
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_NE(requests_[0].find("3 characters"), std::string::npos) << requests_[0];
+  EXPECT_FALSE(fs::exists(file));
+  // Yes: written as the character set has them (the u-umlaut is its byte).
+  answers_ = {"IDYES"};
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(ReadFile(file), "* ?? \xfc ?\r\n.MODEL KSW03 SW (RON=1)\r\n");
+  // Text that fits is not asked about.
+  ::SetWindowText(control, "* caf\xe9\r\n.MODEL KSW03 SW (RON=2)");
+  ::SendMessage(control, EM_SETMODIFY, TRUE, 0);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(ReadFile(file), "* caf\xe9\r\n.MODEL KSW03 SW (RON=2)\r\n");
 }
 
 TEST_F(BrowserTest, ExportAsUserPartWritesKeysSymbolAndModelText) {

@@ -202,7 +202,7 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   const rich::Paragraph& item = doc.paragraphs[2];
   EXPECT_TRUE(item.format.bullet);
   EXPECT_EQ(item.format.alignment, rich::kRight);
-  EXPECT_EQ(item.Text(), "caf\xe9 item");  // the unknown \foo12 is skipped
+  EXPECT_EQ(item.Text(), "caf\xc3\xa9 item");  // the unknown \foo12 is skipped
   EXPECT_EQ(item.runs[0].format.face, "Courier New");
   EXPECT_EQ(item.runs[0].format.halfPoints, 24);
 
@@ -210,7 +210,7 @@ TEST(RichTextReader, HandWrittenFileWithTheSubset) {
   EXPECT_FALSE(last.format.bullet);
   EXPECT_EQ(last.format.alignment, rich::kJustify);
   // Skipped destinations leave nothing; the picture is kept whole, as one object run.
-  EXPECT_EQ(last.Text(), std::string(rich::kObjectPlaceholder) + "J\x80\xa0x");
+  EXPECT_EQ(last.Text(), std::string(rich::kObjectPlaceholder) + "J\xe2\x82\xac\xc2\xa0x");  // the euro sign, a no-break space
   EXPECT_EQ(last.runs.at(0).object.rfind("{\\pict", 0), 0u);
 }
 
@@ -235,7 +235,7 @@ TEST(RichTextWriter, WritesWhatTheReaderGivesBack) {
   rich::Document special;
   special.paragraphs.resize(2);
   rich::CharFormat f;
-  special.paragraphs[0].Append("braces {} and \\ back\tslash \x80", f);
+  special.paragraphs[0].Append("braces {} and \\ back\tslash \xe2\x82\xac", f);
   ASSERT_EQ(rich::Read(rich::Write(special), &again), rich::ReadStatus::kOk);
   EXPECT_TRUE(again == special);
 }
@@ -306,6 +306,8 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
   EXPECT_EQ(Doc()->GetView()->GetRichText().paragraphs[0].runs[0].format.face, "Courier New");
   EXPECT_EQ(Doc()->GetView()->GetWordWrap(), WRAP_NONE);
 
+  // Its line ends are of two kinds: they are made one only when the user agrees (each save as text).
+  boxAnswers_ = {"IDYES", "IDYES"};
   ASSERT_TRUE(Doc()->DoSave(listing.c_str()));
   EXPECT_EQ(ReadFile(listing), "Line one\r\ncaf\xe9\tend\r\nlast");
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
@@ -327,7 +329,8 @@ TEST_F(BrowserDocuments, SavingAsTextOemTextAndRichText) {
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 Line one\\par\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 caf\\'e9\\tab end\\par\n"
             "\\pard\\ql\\li0\\ri0\\fi0\n\\plain\\f0\\fs20 last\\par\n}\n");
-  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const std::string& box : boxes_) EXPECT_NE(box.find("line ends"), std::string::npos) << box;
 }
 
 TEST_F(BrowserDocuments, RichTextOpensWithItsFormatsAndReadsBackEqual) {

@@ -532,6 +532,286 @@ TEST_F(KeepingDocuments, ASaveAsksBeforeReplacingAFileChangedOnDisk) {
   }
 }
 
+// Rich text in any script: the characters a file gives by number (\u, its halves past U+FFFF, the
+// fallback \uc says how many bytes long), or as bytes of the code page its header or its font's
+// character set names, are read as those characters; the writer gives each back, a character of
+// Windows-1252 as its byte and any other by number with a '?' for readers that know no numbers.
+TEST(RichTextScripts, CharactersOfEveryScriptAreReadAndWrittenBack) {
+  struct Case {
+    const char* name;
+    std::string rtf;
+    std::string text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"numbers", "{\\rtf1\\ansi \\u26085?\\u26412?\\u35486? ok}", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ok"},
+      {"negative numbers", "{\\rtf1\\ansi \\u-1?x}", "\xef\xbf\xbfx"},
+      {"a pair past U+FFFF", "{\\rtf1\\ansi \\u-10179?\\u-8704?!}", "\xf0\x9f\x98\x80!"},
+      {"a pair with \\uc between", "{\\rtf1\\ansi \\uc0 \\u55357\\uc1 \\u56832\\'3f!}", "\xf0\x9f\x98\x80!"},
+      {"two fallback bytes", "{\\rtf1\\ansi\\uc2\\u20013\\'d6\\'d0x}", "\xe4\xb8\xadx"},
+      {"no fallback", "{\\rtf1\\ansi\\uc0\\u937 x}", "\xce\xa9x"},
+      {"the fallback ends with its group", "{\\rtf1\\ansi\\uc3{\\u937}abc}", "\xce\xa9" "abc"},
+      {"Cyrillic by its font's character set", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}{\\f1 Arial;}}\\f0 \\'cf\\'f0\\'e8{\\f1 \\'e9}}",
+       "\xd0\x9f\xd1\x80\xd0\xb8\xc3\xa9"},
+      {"Greek by the header's code page", "{\\rtf1\\ansi\\ansicpg1253 \\'c1\\'e8}", "\xce\x91\xce\xb8"},
+      {"Japanese in two bytes", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa}", "\xe6\x97\xa5"},
+      {"Windows-1252", "{\\rtf1\\ansi caf\\'e9 \\'80\\emdash\\~\\ldblquote}", "caf\xc3\xa9 \xe2\x82\xac\xe2\x80\x94\xc2\xa0\xe2\x80\x9c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rich::Document doc;
+    ASSERT_EQ(rich::Read(c.rtf, &doc), rich::ReadStatus::kOk);
+    EXPECT_EQ(doc.PlainText(), c.text);
+    rich::Document again;
+    ASSERT_EQ(rich::Read(rich::Write(doc), &again), rich::ReadStatus::kOk);
+    EXPECT_EQ(again.PlainText(), c.text);
+  }
+  // What the writer makes of them: the bytes of the code page where it has them, else numbers.
+  rich::Document doc;
+  doc.paragraphs.emplace_back();
+  doc.paragraphs[0].Append("\xe6\x97\xa5 \xf0\x9f\x98\x80 \xd7\xa9 \xc3\xbc \xe2\x82\xac", rich::CharFormat());
+  const std::string written = rich::Write(doc);
+  EXPECT_NE(written.find(" \\u26085? \\u-10179?\\u-8704? \\u1513? \\'fc \\'80\\par"), std::string::npos) << written;
+  for (unsigned char b : written) EXPECT_LT(b, 0x80) << written;
+}
+
+// A document LibreOffice wrote in six scripts (Greek, Cyrillic, Hebrew, Arabic, Chinese and
+// Japanese, an emoji) shows each, and a character typed and a save keep them all; as does text
+// typed in those scripts into a new document.
+TEST_F(KeepingDocuments, TextInEveryScriptIsShownAndSaved) {
+  const std::string scripts[] = {"Greek: \xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+                                 "Cyrillic: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+                                 "Hebrew: \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d",
+                                 "Arabic: \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+                                 "CJK: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe4\xb8\xad\xe6\x96\x87",
+                                 "Emoji: \xf0\x9f\x98\x80"};
+  std::string expected;
+  for (const std::string& line : scripts) expected += (expected.empty() ? "" : "|") + line;
+  const fs::path file = dir_ / "scripts.rtf";
+  fs::copy_file(Fixture("libreoffice-scripts.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), expected);
+  // One character more (a Greek one, typed), and a save.
+  view->SetSel(0, 0);
+  view->SendMessage(WM_CHAR, 0x3A9);
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  rich::Document saved;
+  ASSERT_EQ(rich::Read(ReadFile(file), &saved), rich::ReadStatus::kOk);
+  EXPECT_EQ(saved.PlainText("|"), "\xce\xa9" + expected);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText("|"), "\xce\xa9" + expected);
+
+  // Typed into a new rich-text document: Japanese, an emoji, Hebrew.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  view = Doc()->GetView();
+  for (char32_t c : std::u32string(U"\u65E5\u672C\u8A9E \U0001F600 \u05E9\u05DC\u05D5\u05DD"))
+    view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x98\x80 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d";
+  EXPECT_EQ(view->GetRichText().PlainText(), typed);
+  const fs::path typedFile = dir_ / "typed.rtf";
+  ASSERT_TRUE(Doc()->DoSave(typedFile.c_str(), TRUE));
+  rich::Document back;
+  ASSERT_EQ(rich::Read(ReadFile(typedFile), &back), rich::ReadStatus::kOk);
+  EXPECT_EQ(back.PlainText(), typed);
+  // Saved as text, it is UTF-8.
+  files_ = {(dir_ / "typed.txt").string() + " 2"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(dir_ / "typed.txt"), typed);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// Paste with an empty clipboard pastes nothing and keeps the text; the command is offered only
+// while the clipboard holds something to paste, in rich text and in a listing alike.
+TEST_F(KeepingDocuments, PasteWithNothingToPasteDoesNothingAndIsNotOffered) {
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  view->SetFocus();
+  Type("abc");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  auto offered = [this] {
+    CCmdUI ui(ID_EDIT_PASTE);
+    app_->m_pMainWnd->OnCmdMsg(ID_EDIT_PASTE, &ui);
+    return ui.m_enabled;
+  };
+  EXPECT_FALSE(offered());
+  Key("ctrl+V");
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(view->GetPlainText("|"), "abc");
+  // Text on the clipboard: offered, and pasted.
+  ASSERT_TRUE(PutTextOnClipboard(nullptr, "de"));
+  EXPECT_TRUE(offered());
+  Key("ctrl+V");
+  EXPECT_EQ(view->GetPlainText("|"), "abcde");
+  // A listing: the same.
+  const fs::path listing = dir_ / "run.out";
+  WriteFile(listing, "line\n");
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(offered());
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(Doc()->GetView()->GetPlainText("|"), "line|");
+}
+
+// A text file keeps the line ends it has when saved; one whose line ends are of several kinds is
+// saved with the kind most of them are only when the user, told so, agrees.
+TEST_F(KeepingDocuments, ATextFileKeepsItsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string file, saved;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"LF", "a\nb\n\nc\n", "Xa\nb\n\nc\n", false},
+      {"CR LF", "a\r\nb\r\n", "Xa\r\nb\r\n", false},
+      {"CR", "a\rb\r", "Xa\rb\r", false},
+      {"no line end", "a", "Xa", false},
+      {"mostly LF", "a\nb\r\nc\n", "Xa\nb\nc\n", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / ("ends" + std::to_string(++number) + ".txt");
+    WriteFile(file, c.file);
+    ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+    Doc()->GetView()->SetSel(0, 0);
+    Doc()->GetView()->SendMessage(WM_CHAR, 'X');
+    boxes_.clear();
+    if (c.asked) {
+      boxAnswers_ = {"IDNO"};
+      EXPECT_FALSE(Doc()->DoSave(file.c_str(), TRUE));
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].find("line ends"), std::string::npos) << boxes_[0];
+      EXPECT_EQ(ReadFile(file), c.file);
+      boxAnswers_ = {"IDYES"};
+    }
+    ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+    EXPECT_EQ(ReadFile(file), c.saved);
+    EXPECT_EQ(boxes_.size(), c.asked ? 2u : 0u);
+  }
+}
+
+// A file that is not text (a zipped document, a word processor's file without its converter) is
+// shown as text only after saying so, and never written back as text or over its file: a save
+// would turn its bytes into text (every lone LF and CR a CR LF) and destroy it.
+TEST_F(KeepingDocuments, ABinaryFileIsNeverWrittenBackAsText) {
+  const std::string zip = std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "a\nb\rc\r\nd" + std::string("\x00\xff\x0a", 3);
+  const fs::path file = dir_ / "letter.docx";
+  WriteFile(file, zip);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("not a text file"), std::string::npos) << boxes_[0];
+  Doc()->GetView()->SendMessage(WM_CHAR, 'X');
+  ASSERT_FALSE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(ReadFile(file), zip);
+  // Not as text under another name either, nor over its file in another type.
+  files_ = {(dir_ / "copy.txt").string() + " 2"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_FALSE(fs::exists(dir_ / "copy.txt"));
+  files_ = {file.string() + " 1"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
+  EXPECT_EQ(ReadFile(file), zip);
+  Doc()->SetModifiedFlag(FALSE);
+}
+
+// A UTF-8 text file is shown in its characters, typed characters of any script go in whole (the
+// arrows step over a character, not into its bytes) and the save writes UTF-8 and the file's own
+// line ends; a new text takes any script too. A Windows-1252 file keeps its bytes: a character
+// it has no place for is not typed into it, and the user is told so.
+TEST_F(KeepingDocuments, UTF8TextIsShownTypedAndSavedAsUTF8) {
+  const fs::path file = dir_ / "greek.txt";
+  WriteFile(file, "\xce\xa9 = 1k\ncaf\xc3\xa9\n");  // "Ω = 1k", "café"
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "\xce\xa9 = 1k|caf\xc3\xa9|");
+  // After the Ω: a Japanese character, then the caret back over it and the Ω, and an x.
+  view->SetSel(0, 0);
+  view->SendMessage(WM_KEYDOWN, VK_RIGHT);
+  view->SendMessage(WM_CHAR, 0x65E5);
+  view->SendMessage(WM_KEYDOWN, VK_LEFT);
+  view->SendMessage(WM_KEYDOWN, VK_LEFT);
+  view->SendMessage(WM_CHAR, 'x');
+  view->SendMessage(WM_KEYDOWN, VK_END);
+  view->SendMessage(WM_CHAR, 0x1F600);
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "x\xce\xa9\xe6\x97\xa5 = 1k\xf0\x9f\x98\x80|caf\xc3\xa9|");
+  // Text from the program (a search) is found in the file's characters.
+  EXPECT_GE(view->FindText("caf\xe9", 0, -1, true, false), 0);
+  ASSERT_TRUE(Doc()->DoSave(file.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(file), "x\xce\xa9\xe6\x97\xa5 = 1k\xf0\x9f\x98\x80\ncaf\xc3\xa9\n");
+
+  // Windows-1252: kept so; a character it cannot hold is said and not inserted.
+  const fs::path old = dir_ / "old.txt";
+  WriteFile(old, "caf\xe9\r\n");
+  Doc()->SetModifiedFlag(FALSE);
+  ASSERT_NE(app_->OpenDocumentFile(old.c_str()), nullptr);
+  view = Doc()->GetView();
+  EXPECT_EQ(view->GetRichText().PlainText("|"), "caf\xc3\xa9|");
+  view->SetSel(0, 0);
+  boxes_.clear();
+  view->SendMessage(WM_CHAR, 0x4E2D);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("not inserted"), std::string::npos) << boxes_[0];
+  view->SendMessage(WM_CHAR, 0x20AC);  // the euro sign has its byte
+  ASSERT_TRUE(Doc()->DoSave(old.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(old), "\x80" "caf\xe9\r\n");
+
+  // MS-DOS text goes through its own code page: what is typed is written in it, even into a file
+  // that begins as plain ASCII.
+  const fs::path dos = dir_ / "dos.txt";
+  WriteFile(dos, "abc\r\n");
+  Doc()->SetModifiedFlag(FALSE);
+  app_->m_forceOem = true;
+  ASSERT_NE(app_->OpenDocumentFile(dos.c_str()), nullptr);
+  app_->m_forceOem = false;
+  ASSERT_EQ(Doc()->m_docType, DOCTYPE_OEMTEXT);
+  Doc()->GetView()->SetSel(0, 0);
+  Doc()->GetView()->SendMessage(WM_CHAR, 0xE9);
+  ASSERT_TRUE(Doc()->DoSave(dos.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(dos), "\x82" "abc\r\n");
+
+  // A new text document.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(1);
+  view = Doc()->GetView();
+  ASSERT_FALSE(Doc()->m_richText);
+  for (char32_t c : std::u32string(U"\u65E5\u672C\u8A9E \u05E9\u05DC\u05D5\u05DD"))
+    view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path fresh = dir_ / "new.txt";
+  ASSERT_TRUE(Doc()->DoSave(fresh.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(fresh), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// A copy keeps the characters of every script: copied from rich text and pasted into a text, and
+// back into the rich text.
+TEST_F(KeepingDocuments, ACopyKeepsTheCharactersOfEveryScript) {
+  const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac \xce\xa9 \xf0\x9f\x98\x80";
+  NewDocument(0);
+  CBrowserView* view = Doc()->GetView();
+  for (char32_t c : std::u32string(U"\u65E5\u672C \u03A9 \U0001F600")) view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  view->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(1);
+  Command(ID_EDIT_PASTE);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText(), typed);
+  // And from the text back, through the clipboard's plain text alone.
+  Doc()->GetView()->SetSel(0, -1);
+  Command(ID_EDIT_COPY);
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  dialogs_["LISDORN_PASTESPECIAL_DLG"] = {"select 1018 1; press IDOK"};
+  Command(kPasteSpecialId);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText(), typed);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 }  // namespace
 
 namespace {

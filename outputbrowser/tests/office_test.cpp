@@ -164,24 +164,8 @@ class OfficeExchange : public BrowserApp {
 const char* const kColourWords[16] = {"Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray",
                                       "Silver", "Red", "Lime", "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
 
-// Windows-1252 text of UTF-8 text, for the characters the documents here hold.
-std::string FromUtf8(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x1F) << 6) | (utf8[++i] & 0x3F));
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
-      const int u = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-      i += 2;
-      out += u == 0x2022 ? '\x95' : u == 0x20AC ? '\x80' : u == 0xFEFF ? '\0' : '?';
-      if (out.back() == '\0') out.pop_back();
-    }
-  }
-  return out;
-}
+// UTF-8 text without the byte-order mark LibreOffice writes before it.
+std::string WithoutByteOrderMark(const std::string& utf8) { return utf8.rfind("\xef\xbb\xbf", 0) == 0 ? utf8.substr(3) : utf8; }
 
 TEST_F(OfficeExchange, EveryFormatSavedIsShownByLibreOffice) {
   if (!shellrun::Have("soffice") || !shellrun::Have("pdftotext") || !shellrun::Have("pdffonts") || !shellrun::Have("pdftoppm"))
@@ -243,7 +227,7 @@ TEST_F(OfficeExchange, EveryFormatSavedIsShownByLibreOffice) {
   const fs::path txt = Convert(file, "txt:Text (encoded):UTF8", dir_ / "txt");
   std::vector<std::string> lines;
   {
-    std::istringstream in(FromUtf8(ReadFile(txt)));
+    std::istringstream in(WithoutByteOrderMark(ReadFile(txt)));
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
   }
   ASSERT_EQ(lines.size(), shown.paragraphs.size()) << ReadFile(txt);
@@ -255,10 +239,10 @@ TEST_F(OfficeExchange, EveryFormatSavedIsShownByLibreOffice) {
     if (i == 1) expected = "shown {text}";
     std::string line = lines[i];
     if (shown.paragraphs[i].format.bullet) {
-      const size_t bullet = line.find('\x95');
+      const size_t bullet = line.find("\xe2\x80\xa2");
       ASSERT_NE(bullet, std::string::npos) << line;
       EXPECT_EQ(line.find_first_not_of(' '), bullet) << line;
-      line = line.substr(line.find_first_not_of(" \t", bullet + 1));
+      line = line.substr(line.find_first_not_of(" \t", bullet + 3));
     }
     EXPECT_EQ(line, expected) << "paragraph " << i;
   }
@@ -551,7 +535,7 @@ TEST(OfficeFiles, ReadsWhatLibreOfficeWrites) {
   f = mono, f.bold = true;
   expected.paragraphs[3].Append("bold item", f);
   expected.paragraphs[5].format.alignment = rich::kRight;
-  expected.paragraphs[5].Append("caf\xe9 \x80 right", serif);
+  expected.paragraphs[5].Append("caf\xc3\xa9 \xe2\x82\xac right", serif);
   EXPECT_EQ(Shown(Merged(doc)), Shown(expected));
   // Written by us and read again, it stays the same.
   rich::Document again;

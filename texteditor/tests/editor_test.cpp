@@ -888,4 +888,17 @@ TEST_F(EditorTest, PageSetupMarginsMoveThePrintedText) {
   EXPECT_LE(y0, 116);
 }
 
+// A UTF-8 file prints in its own characters (not as the bytes' Windows-1252 characters).
+TEST_F(EditorTest, AUTF8FilePrintsInItsCharacters) {
+  if (Shell("command -v pdftotext").empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  WriteFile(root_ + "/g.cir", "* \xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac \xe6\x97\xa5\nR1 1 2 1k\n");
+  Start("\"" + root_ + "/g.cir\"");
+  const std::string pdf = root_ + "/g.pdf";
+  answers_ = {"set 5 " + pdf + "; press 1"};
+  Command(ID_FILE_PRINT);
+  const std::string text = Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
+  EXPECT_NE(text.find("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xc3\x8e"), std::string::npos) << text;  // no Î of a byte read as Windows-1252
+}
+
 }  // namespace edtest

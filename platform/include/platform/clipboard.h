@@ -28,8 +28,9 @@ std::vector<std::uint8_t> GetClipboardBytes(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
 // One of the formats of a selection offered at once (a copy): the bytes of the format. CF_TEXT is
-// Windows-1252 text; the registered "Rich Text Format" and "PNG" travel as the types other programs
-// on this system read (text/rtf, image/png).
+// Windows-1252 text, CF_UNICODETEXT the same text in UTF-8 (any script; it wins over CF_TEXT); the
+// registered "Rich Text Format" and "PNG" travel as the types other programs on this system read
+// (text/rtf, image/png).
 struct ClipboardData {
   UINT format;
   std::string bytes;

@@ -37,6 +37,9 @@ class CRichTextView : public CView {
   void ClearContents();
   // expectedBytes: the size of the whole text when known, so that it is held in one block.
   void BeginPlainText(const plat::rich::CharFormat& format, size_t expectedBytes = 0);
+  // After BeginPlainText: the text is held in Windows-1252 even where it begins as UTF-8 (a text
+  // that is converted from and to another code page).
+  void KeepPlainTextInCodePage();
   void AppendPlainText(const char* bytes, size_t count);
   void EndPlainText();
   // Shows the plain text streamed so far; later pieces are shown as they are appended, until
@@ -44,12 +47,18 @@ class CRichTextView : public CView {
   void ShowPlainTextSoFar();
   // The text with paragraph ends written as eol.
   std::string GetPlainText(const char* eol = "\r\n") const;
+  // The line end of the plain text streamed in since BeginPlainText: the kind most of its line
+  // ends are ("\r\n" where it has none), and whether they are of more than one kind.
+  const char* PlainTextLineEnd() const;
+  bool PlainTextHasMixedLineEnds() const;
   long GetTextLength() const;
 
   // Selection, editing and search.
   void GetSel(long* start, long* end) const;
   void SetSel(long start, long end);
   std::string GetSelText() const;
+  // The same in UTF-8, with every character of any script.
+  std::string GetSelTextUtf8() const;
   void ReplaceSel(const std::string& text);
   // Searches forward for what in [from, to) (to -1: the end); the position of the hit or -1.
   long FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;

@@ -5,7 +5,8 @@
 // An embedded object ({\object ...}) cannot be activated here: it is kept as the bytes of its
 // group, shown as the picture it stores for that (or a placeholder), and written back exactly as
 // it was read. A picture in the text ({\pict ...} and the shapes that hold one) is kept the same way.
-// Text is Windows-1252 bytes; a tab is '\t'. Lengths are twips, font sizes half-points.
+// Text is UTF-8, in any script (read from the file's code pages and \u numbers, written as
+// Windows-1252 bytes where they are that and as \u numbers otherwise); a tab is '\t'. Lengths are twips, font sizes half-points.
 #pragma once
 #include <string>
 #include <vector>

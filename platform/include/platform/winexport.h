@@ -106,6 +106,8 @@ BOOL PutPictureOnClipboardWithImage(HWND owner, UINT format, const std::vector<s
 std::vector<std::uint8_t> PictureOnClipboard(UINT format);
 // Plain text (CF_TEXT) on the system clipboard, replacing what it held; FALSE when it cannot be had.
 #define CF_TEXT 1
+// Plain text in any script, as UTF-8 bytes (in a ClipboardData, beside or in place of CF_TEXT).
+#define CF_UNICODETEXT 13
 BOOL PutTextOnClipboard(HWND owner, const char* text);
 // The clipboard's plain text; empty when it holds none.
 std::string TextOnClipboard();

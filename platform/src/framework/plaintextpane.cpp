@@ -2,6 +2,8 @@
 // the lines on screen are converted and drawn.
 #include "framework/plaintextpane.h"
 
+#include <cstdint>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -67,6 +69,7 @@ void PlainTextPane::MeasureFont() {
     const QString one = gui::ToQ(std::string(1, c));
     advance_[b] = one.isEmpty() ? 0 : fm.horizontalAdvance(one);
   }
+  characterAdvance_.clear();
   fixedAdvance_ = advance_[static_cast<unsigned char>('a')];
   for (double a : advance_)
     if (a != fixedAdvance_) fixedAdvance_ = 0;
@@ -74,31 +77,167 @@ void PlainTextPane::MeasureFont() {
 
 double PlainTextPane::Width(size_t from, size_t to) const {
   if (to <= from) return 0;
-  if (fixedAdvance_ > 0) return fixedAdvance_ * static_cast<double>(to - from);
+  if (fixedAdvance_ > 0 && !utf8_) return fixedAdvance_ * static_cast<double>(to - from);
   double width = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-  for (size_t i = from; i < to; ++i) width += advance_[bytes[i]];
+  for (size_t i = from; i < to;) {
+    size_t length = 1;
+    width += Advance(i, to, &length);
+    i += length;
+  }
   return width;
 }
 
 size_t PlainTextPane::ByteAt(size_t start, size_t end, double x, bool rightEdge) const {
   if (x <= 0) return start;
-  if (fixedAdvance_ > 0) {
+  if (fixedAdvance_ > 0 && !utf8_) {
     const double column = rightEdge ? std::floor(x / fixedAdvance_) : std::floor(x / fixedAdvance_ + 0.5);
     return start + static_cast<size_t>(std::min(column, static_cast<double>(end - start)));
   }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
   double left = 0;
-  for (size_t i = start; i < end; ++i) {
-    const double a = advance_[bytes[i]];
+  for (size_t i = start; i < end;) {
+    size_t length = 1;
+    const double a = Advance(i, end, &length);
     if (left + (rightEdge ? a : a / 2) > x) return i;
     left += a;
+    i += length;
   }
   return end;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at bytes[at], or 0.
+size_t Utf8Length(const std::string& bytes, size_t at) {
+  const auto b = static_cast<unsigned char>(bytes[at]);
+  if (b < 0x80) return 1;
+  const size_t more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+  if (more == 0 || at + more >= bytes.size()) return 0;
+  std::uint32_t c = b & (0x3F >> more);
+  for (size_t i = 1; i <= more; ++i) {
+    if (at + i >= bytes.size()) return 0;
+    const auto n = static_cast<unsigned char>(bytes[at + i]);
+    if ((n & 0xC0) != 0x80) return 0;
+    c = c << 6 | (n & 0x3F);
+  }
+  const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
+  return more + 1;
+}
+
+// Whether the bytes are UTF-8 (plain ASCII is), a character cut off at their end allowed.
+bool LooksUtf8(const char* data, size_t count) {
+  const std::string bytes(data, count);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = Utf8Length(bytes, at);
+    if (n == 0) {
+      // A lead byte whose character the piece's end cuts off: what is there of it must fit.
+      if (bytes.size() - at >= 4 || static_cast<unsigned char>(bytes[at]) < 0xC2 || static_cast<unsigned char>(bytes[at]) >= 0xF5)
+        return false;
+      for (size_t i = at + 1; i < bytes.size(); ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
+      return true;
+    }
+    at += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A byte below 0x80, or any of a Windows-1252 text, from the table; a UTF-8 character by its own
+// measure, kept for the next time; a stray byte as its Windows-1252 character.
+double PlainTextPane::Advance(size_t at, size_t end, size_t* length) const {
+  const auto b = static_cast<unsigned char>(text_[at]);
+  *length = 1;
+  if (!utf8_ || b < 0x80) return advance_[b];
+  const size_t n = Utf8Length(text_, at);
+  if (n == 0 || at + n > end) return advance_[b];
+  *length = n;
+  const std::string character = text_.substr(at, n);
+  auto known = characterAdvance_.find(character);
+  if (known != characterAdvance_.end()) return known->second;
+  const double a = QFontMetricsF(font()).horizontalAdvance(QString::fromUtf8(character.data(), static_cast<qsizetype>(n)));
+  characterAdvance_.emplace(character, a);
+  return a;
+}
+
+QString PlainTextPane::Decode(const std::string& bytes) const {
+  if (!utf8_) return gui::ToQ(bytes);
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = Utf8Length(bytes, at);
+    if (n == 0) {
+      out += gui::ToQ(bytes.substr(at, 1));
+      ++at;
+    } else {
+      out += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(n));
+      at += n;
+    }
+  }
+  return out;
+}
+
+int PlainTextPane::UnitsOf(const std::string& bytes, size_t count) const {
+  if (!utf8_) return static_cast<int>(std::min(count, bytes.size()));
+  return static_cast<int>(Decode(bytes.substr(0, std::min(count, bytes.size()))).size());
+}
+
+size_t PlainTextPane::BytesOfUnits(const std::string& bytes, int units) const {
+  if (!utf8_) return std::min(static_cast<size_t>(std::max(units, 0)), bytes.size());
+  size_t at = 0;
+  for (int u = 0; at < bytes.size() && u < units;) {
+    const size_t n = std::max<size_t>(1, Utf8Length(bytes, at));
+    u += n == 4 ? 2 : 1;
+    at += n;
+  }
+  return at;
+}
+
+std::string PlainTextPane::FromProgram(const std::string& text) const { return utf8_ ? gui::ToQ(text).toStdString() : text; }
+
+std::string PlainTextPane::ToProgram(const std::string& bytes) const { return utf8_ ? gui::FromQ(Decode(bytes)) : bytes; }
+
+long PlainTextPane::CharacterStart(long at) const {
+  if (!utf8_ || at <= 0 || at >= Length() || (static_cast<unsigned char>(text_[static_cast<size_t>(at)]) & 0xC0) != 0x80) return at;
+  // Back over the continuation bytes to the byte that starts their character, if it is one.
+  for (long back = at - 1; back >= 0 && at - back <= 3; --back) {
+    if ((static_cast<unsigned char>(text_[static_cast<size_t>(back)]) & 0xC0) == 0x80) continue;
+    const size_t n = Utf8Length(text_, static_cast<size_t>(back));
+    return n > 1 && back + static_cast<long>(n) > at ? back : at;
+  }
+  return at;
+}
+
+long PlainTextPane::PreviousCharacter(long at) const {
+  if (at <= 0) return 0;
+  return CharacterStart(at - 1);
+}
+
+long PlainTextPane::NextCharacter(long at) const {
+  if (at >= Length()) return Length();
+  if (!utf8_) return at + 1;
+  return at + static_cast<long>(std::max<size_t>(1, Utf8Length(text_, static_cast<size_t>(at))));
+}
+
+void PlainTextPane::InsertTyped(const QString& text) {
+  if (text.isEmpty()) return;
+  if (utf8_) {
+    ReplaceSel(text.toStdString());
+    return;
+  }
+  const std::string bytes = gui::FromQ(text);
+  if (gui::ToQ(bytes) != text) {
+    if (onUnencodable) onUnencodable();
+    return;
+  }
+  ReplaceSel(bytes);
+}
+
 void PlainTextPane::Clear() {
   std::string().swap(text_);
+  utf8_ = true;
+  encodingKnown_ = false;
   undo_.clear();
   lines_.assign(1, 0);
   anchor_ = caret_ = 0;
@@ -111,6 +250,11 @@ void PlainTextPane::Clear() {
 }
 
 void PlainTextPane::Append(const char* bytes, size_t count) {
+  // The text's first piece tells its characters.
+  if (!encodingKnown_ && count > 0) {
+    utf8_ = LooksUtf8(bytes, count);
+    encodingKnown_ = true;
+  }
   if (text_.capacity() < text_.size() + count) Reserve(std::max(text_.size() + count, text_.capacity() + text_.capacity() / 2));
   text_.append(bytes, count);
 }
@@ -220,8 +364,8 @@ int PlainTextPane::FirstVisibleLine() const { return verticalScrollBar()->value(
 void PlainTextPane::ScrollLines(int lines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + lines); }
 
 void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
-  anchor_ = std::clamp(anchor, 0L, Length());
-  caret_ = std::clamp(caret, 0L, Length());
+  anchor_ = CharacterStart(std::clamp(anchor, 0L, Length()));
+  caret_ = CharacterStart(std::clamp(caret, 0L, Length()));
   if (scrollIntoView) {
     int line = LineOf(caret_);
     int first = FirstVisibleLine();
@@ -331,13 +475,14 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
     // Only the part of the line between the viewport's edges is converted and drawn.
     const size_t from = ByteAt(start, end, scroll - left_, true);
     const double fromX = x0 + Width(start, from);
-    const size_t to = ByteAt(from, end, right - fromX + 1, true) + (from < end ? 1 : 0);
+    size_t to = ByteAt(from, end, right - fromX + 1, true);
+    if (to < end) to = static_cast<size_t>(NextCharacter(static_cast<long>(to)));
     const size_t shownEnd = std::min(end, to);
     auto xOf = [&](size_t at) { return fromX + Width(from, at); };
     auto draw = [&](size_t a, size_t b, const QColor& colour) {
       if (b <= a) return;
       p.setPen(colour);
-      p.drawText(QPointF(xOf(a), y + fm.ascent()), gui::ToQ(text_.substr(a, b - a)));
+      p.drawText(QPointF(xOf(a), y + fm.ascent()), Decode(text_.substr(a, b - a)));
     };
     bool selected = selStart != selEnd && selStart <= static_cast<long>(end) && selEnd > static_cast<long>(start);
     if (!selected) {
@@ -419,8 +564,8 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     move(LineStart(target) + std::min(column, LineLength(target)));
   };
   switch (event->key()) {
-    case Qt::Key_Left: move(std::max(0L, caret_ - 1)); return;
-    case Qt::Key_Right: move(std::min(Length(), caret_ + 1)); return;
+    case Qt::Key_Left: move(PreviousCharacter(caret_)); return;
+    case Qt::Key_Right: move(NextCharacter(caret_)); return;
     case Qt::Key_Up: toLine(line - 1); return;
     case Qt::Key_Down: toLine(line + 1); return;
     case Qt::Key_PageUp: toLine(line - verticalScrollBar()->pageStep()); return;
@@ -428,11 +573,11 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: move(ctrl ? 0 : LineStart(line)); return;
     case Qt::Key_End: move(ctrl ? Length() : LineStart(line) + LineLength(line)); return;
     case Qt::Key_Backspace:
-      if (SelStart() == SelEnd() && caret_ > 0) SetSel(caret_ - 1, caret_, false);
+      if (SelStart() == SelEnd() && caret_ > 0) SetSel(PreviousCharacter(caret_), caret_, false);
       ReplaceSel(std::string());
       return;
     case Qt::Key_Delete:
-      if (SelStart() == SelEnd() && caret_ < Length()) SetSel(caret_, caret_ + 1, false);
+      if (SelStart() == SelEnd() && caret_ < Length()) SetSel(caret_, NextCharacter(caret_), false);
       ReplaceSel(std::string());
       return;
     case Qt::Key_Return:
@@ -444,12 +589,12 @@ void PlainTextPane::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (ctrl && event->key() == Qt::Key_C) {
-    QApplication::clipboard()->setText(gui::ToQ(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));
+    QApplication::clipboard()->setText(Decode(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart()))));
     return;
   }
-  std::string typed = gui::FromQ(event->text());
-  if (!typed.empty() && !ctrl && (static_cast<unsigned char>(typed[0]) >= 32 || typed[0] == '\t')) {
-    ReplaceSel(typed);
+  const QString typed = event->text();
+  if (!typed.isEmpty() && !ctrl && (typed[0].unicode() >= 32 || typed[0] == QLatin1Char('\t')) && typed[0].unicode() != 127) {
+    InsertTyped(typed);
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);

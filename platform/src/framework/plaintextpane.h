@@ -1,5 +1,5 @@
-// The rich-text view's pane for plain text: the bytes of the text (Windows-1252, '\n' between
-// paragraphs) and the start of each line, drawn line by line for what is on screen only, so that a
+// The rich-text view's pane for plain text: the bytes of the text ('\n' between paragraphs; UTF-8
+// where the text begins as UTF-8 or plain ASCII, and in a new text, else Windows-1252) and the start of each line, drawn line by line for what is on screen only, so that a
 // listing of hundreds of megabytes opens in seconds and costs little more memory than its size.
 #pragma once
 #include <QAbstractScrollArea>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::framework {
@@ -58,6 +59,24 @@ class PlainTextPane : public QAbstractScrollArea {
   int LineCount() const { return static_cast<int>(lines_.size()); }
   std::string LineText(int line) const;
   long LineLength(int line) const;
+  // The text's characters: UTF-8 (any script) or Windows-1252, as its first piece was. The bytes
+  // are kept as read either way; a byte that is no part of a UTF-8 character shows as its
+  // Windows-1252 character.
+  bool Utf8() const { return utf8_; }
+  // Holds the text (from now, the pane empty) in Windows-1252 whatever its first piece is: a file
+  // whose code page another converts it to and from.
+  void KeepInCodePage() {
+    utf8_ = false;
+    encodingKnown_ = true;
+  }
+  QString Decode(const std::string& bytes) const;
+  // The program's Windows-1252 text as the pane's bytes, and back.
+  std::string FromProgram(const std::string& text) const;
+  std::string ToProgram(const std::string& bytes) const;
+  // Text typed or pasted in place of the selection. A Windows-1252 text cannot hold every
+  // character: then nothing is inserted and onUnencodable is told.
+  void InsertTyped(const QString& text);
+  std::function<void()> onUnencodable;
   long LineStart(int line) const { return static_cast<long>(lines_[static_cast<size_t>(line)]); }
   int LineOf(long position) const;
   void SetFont(const QFont& font);
@@ -115,9 +134,20 @@ class PlainTextPane : public QAbstractScrollArea {
   // The byte of the line [start, end) at x pixels from its start: the first whose middle lies
   // beyond x (end when none does); with rightEdge, the first whose right edge lies beyond it.
   size_t ByteAt(size_t start, size_t end, double x, bool rightEdge) const;
+  double Advance(size_t at, size_t end, size_t* length) const;  // of the character at `at`, its bytes in length
   double advance_[256] = {};
+  mutable std::unordered_map<std::string, double> characterAdvance_;  // of UTF-8 characters met so far
   double fixedAdvance_ = 0;  // every byte's advance, where all are the same
+  // The start of the character before or after the position (a UTF-8 character's bytes move as one).
+  long PreviousCharacter(long at) const;
+  long NextCharacter(long at) const;
+  long CharacterStart(long at) const;
+  // How many of Decode's units the first `count` bytes of a line make, and back.
+  int UnitsOf(const std::string& bytes, size_t count) const;
+  size_t BytesOfUnits(const std::string& bytes, int units) const;
   std::string text_;
+  bool utf8_ = true;
+  bool encodingKnown_ = false;
   std::vector<size_t, HugePageAllocator<size_t>> lines_{0};
   long anchor_ = 0, caret_ = 0;
   int left_ = 0, top_ = 0;

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include <iconv.h>
 
 namespace plat::rich {
 
@@ -39,12 +43,131 @@ std::string Document::PlainText(const char* paragraphEnd) const {
 
 namespace {
 
+// The characters of Windows-1252 at 0x80 to 0x9F (0: none); the rest of the code page is Latin-1.
+constexpr unsigned short k1252High[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0, 0x17D, 0,
+                                          0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0, 0x17E, 0x178};
+
+char32_t From1252(unsigned char b) {
+  if (b >= 0x80 && b < 0xA0) return k1252High[b - 0x80] != 0 ? k1252High[b - 0x80] : b;
+  return b;
+}
+
+// The Windows-1252 byte of a character; -1 when the code page has none.
+int To1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<int>(c);
+  for (int i = 0; i < 32; ++i)
+    if (k1252High[i] != 0 && k1252High[i] == c) return 0x80 + i;
+  return -1;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character of UTF-8 text at *at, which moves past it; a byte that starts no well-formed
+// sequence stands for its Windows-1252 character.
+char32_t NextUtf8(const std::string& s, size_t* at) {
+  const auto b = static_cast<unsigned char>(s[*at]);
+  int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
+  if (b < 0x80 || more == 0 || b >= 0xF5) {
+    ++*at;
+    return b < 0x80 ? b : From1252(b);
+  }
+  char32_t c = b & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    if (*at + i >= s.size() || (static_cast<unsigned char>(s[*at + i]) & 0xC0) != 0x80) {
+      ++*at;
+      return From1252(b);
+    }
+    c = c << 6 | (static_cast<unsigned char>(s[*at + i]) & 0x3F);
+  }
+  const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    ++*at;
+    return From1252(b);
+  }
+  *at += static_cast<size_t>(more) + 1;
+  return c;
+}
+
+// The code page of a font's character set (\fcharset); 0: the document's own.
+int CodePageOfCharset(long charset) {
+  switch (charset) {
+    case 128: return 932;    // Japanese
+    case 129: return 949;    // Korean
+    case 134: return 936;    // simplified Chinese
+    case 136: return 950;    // traditional Chinese
+    case 161: return 1253;   // Greek
+    case 162: return 1254;   // Turkish
+    case 163: return 1258;   // Vietnamese
+    case 177: return 1255;   // Hebrew
+    case 178: return 1256;   // Arabic
+    case 186: return 1257;   // Baltic
+    case 204: return 1251;   // Cyrillic
+    case 222: return 874;    // Thai
+    case 238: return 1250;   // Central European
+    default: return 0;
+  }
+}
+
+// Bytes of a code page as UTF-8. Windows-1252 is decoded here; the others by the system's
+// converter, a byte it cannot take standing for its Windows-1252 character.
+std::string DecodeCodePage(const std::string& bytes, int codePage) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  bool plain = true;
+  for (unsigned char b : bytes) plain = plain && b < 0x80;
+  if (plain) return bytes;
+  iconv_t cd = codePage == 1252 || codePage <= 0 ? reinterpret_cast<iconv_t>(-1)
+                                                 : iconv_open("UTF-8", ("CP" + std::to_string(codePage)).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (unsigned char b : bytes) AppendUtf8(From1252(b), &out);
+    return out;
+  }
+  std::string in = bytes;
+  char* from = in.data();
+  size_t left = in.size();
+  char buffer[256];
+  while (left > 0) {
+    char* to = buffer;
+    size_t room = sizeof buffer;
+    const size_t r = iconv(cd, &from, &left, &to, &room);
+    out.append(buffer, static_cast<size_t>(to - buffer));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      AppendUtf8(From1252(static_cast<unsigned char>(*from)), &out);
+      ++from;
+      --left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
 // What a group carries: the character format, and whether its text is skipped (a destination).
 struct GroupState {
   CharFormat chars;
   bool skip = false;
   int destination = 0;  // kNone, kFontTable, kColorTable, kBulletDef
   int uc = 1;           // fallback characters after \u
+  int codePage = 0;     // of the current font's character set; 0: the document's
 };
 
 enum { kNone = 0, kFontTable, kColorTable, kBulletDef };
@@ -90,6 +213,9 @@ struct Reader {
   bool colorTouched = false;
   int defaultFont = -1;
   int skipChars = 0;        // fallback characters still to drop after \u
+  std::map<int, int> fontCodePages;  // the code page of each font whose character set names one
+  int documentCodePage = 1252;       // \ansicpg
+  char32_t highSurrogate = 0;        // the first half of a character past U+FFFF, waiting for its second
 
   Reader(const std::string& bytes, Document* d) : in(bytes), doc(d) {}
 
@@ -128,6 +254,17 @@ struct Reader {
       }
       out += c;
     }
+    if (out.empty()) return;
+    highSurrogate = 0;
+    Current().format = para;
+    Current().Append(DecodeCodePage(out, state.codePage != 0 ? state.codePage : documentCodePage), state.chars);
+  }
+
+  // A character given by its number (\u, and the words that name one).
+  void Character(char32_t c) {
+    if (state.skip || state.destination != kNone) return;
+    std::string out;
+    AppendUtf8(c, &out);
     Current().format = para;
     Current().Append(out, state.chars);
   }
@@ -141,6 +278,8 @@ struct Reader {
   void ApplyFont(int n) {
     auto it = fonts.find(n);
     if (it != fonts.end()) state.chars.face = it->second;
+    auto page = fontCodePages.find(n);
+    state.codePage = page != fontCodePages.end() ? page->second : 0;
   }
 
   void Word(const std::string& word, bool hasParam, long param) {
@@ -150,8 +289,9 @@ struct Reader {
     // Words that work in every destination.
     if (state.destination == kFontTable) {
       if (word == "f") fontNumber = clamp(p, 0, 32767);
-      else if (word == "fonttbl") return;
-      // the family, character set and pitch words of an entry are not needed
+      else if (word == "fcharset" && CodePageOfCharset(p) != 0) fontCodePages[fontNumber] = CodePageOfCharset(p);
+      else if (word == "cpg" && hasParam && param > 0) fontCodePages[fontNumber] = clamp(p, 1, 65535);
+      // the family and pitch words of an entry are not needed
       return;
     }
     if (state.destination == kColorTable) {
@@ -193,21 +333,22 @@ struct Reader {
     }
     if (word == "deff") { defaultFont = clamp(p, 0, 32767); return; }
     if (word == "uc") { state.uc = clamp(p, 0, 10); return; }
+    if (word == "ansicpg") { if (hasParam && param > 0) documentCodePage = clamp(p, 1, 65535); return; }
     if (word == "u") {
       // In a skipped group the character and its fallback are skipped alike.
       if (state.skip) return;
-      long v = param < 0 ? param + 65536 : param;
-      // Windows-1252 holds the Latin-1 letters and, at 0x80 to 0x9F, a few more (the euro sign,
-      // quotes, dashes); anything else has no byte and shows as '?'.
-      static const unsigned short k80[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                             0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0, 0x17D, 0,
-                                             0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                             0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0, 0x17E, 0x178};
-      char c = '?';
-      if ((v >= 0 && v < 0x80) || (v >= 0xA0 && v < 0x100)) c = static_cast<char>(v);
-      for (int i = 0; i < 32; ++i)
-        if (k80[i] != 0 && k80[i] == v) c = static_cast<char>(0x80 + i);
-      Text(std::string(1, c));
+      const char32_t v = static_cast<char32_t>(param < 0 ? param + 65536 : param) & 0xFFFF;
+      // A character past U+FFFF comes as two halves, each with its own fallback.
+      if (v >= 0xD800 && v < 0xDC00) {
+        highSurrogate = v;
+      } else if (v >= 0xDC00 && v < 0xE000) {
+        Character(highSurrogate != 0 ? 0x10000 + ((highSurrogate - 0xD800) << 10) + (v - 0xDC00) : 0xFFFD);
+        highSurrogate = 0;
+      } else {
+        if (highSurrogate != 0) Character(0xFFFD);
+        highSurrogate = 0;
+        Character(v);
+      }
       skipChars = state.uc;
       return;
     }
@@ -221,13 +362,13 @@ struct Reader {
     if (word == "pagebb") { if (on) doc->dropped |= kPageBreaks; return; }
     if (word == "par" || word == "line" || word == "sect") { NewParagraph(); return; }
     if (word == "tab") { Text("\t"); return; }
-    if (word == "emdash") { Text("\x97"); return; }
-    if (word == "endash") { Text("\x96"); return; }
-    if (word == "bullet") { Text("\x95"); return; }
-    if (word == "lquote") { Text("\x91"); return; }
-    if (word == "rquote") { Text("\x92"); return; }
-    if (word == "ldblquote") { Text("\x93"); return; }
-    if (word == "rdblquote") { Text("\x94"); return; }
+    if (word == "emdash") { Character(0x2014); return; }
+    if (word == "endash") { Character(0x2013); return; }
+    if (word == "bullet") { Character(0x2022); return; }
+    if (word == "lquote") { Character(0x2018); return; }
+    if (word == "rquote") { Character(0x2019); return; }
+    if (word == "ldblquote") { Character(0x201C); return; }
+    if (word == "rdblquote") { Character(0x201D); return; }
     if (word == "pard") { para = ParaFormat(); return; }
     if (word == "plain") {
       state.chars = CharFormat();
@@ -459,7 +600,12 @@ struct Reader {
         if (hi >= 0 && lo >= 0) text += static_cast<char>(hi * 16 + lo);
         continue;
       }
-      if (d == '~') { text += '\xA0'; ++pos; continue; }
+      if (d == '~') {
+        flush();
+        Character(0xA0);
+        ++pos;
+        continue;
+      }
       if (d == '_') { text += '-'; ++pos; continue; }
       if (d == '\r' || d == '\n') {
         flush();
@@ -495,7 +641,7 @@ struct Reader {
   }
 };
 
-void WriteEscaped(const std::string& text, std::string* out) {
+void WriteEscapedBytes(const std::string& text, std::string* out) {
   for (unsigned char c : text) {
     if (c == '\\' || c == '{' || c == '}') {
       *out += '\\';
@@ -508,6 +654,31 @@ void WriteEscaped(const std::string& text, std::string* out) {
       *out += hex;
     } else {
       *out += static_cast<char>(c);
+    }
+  }
+}
+
+// Text (UTF-8) as rich text: a character of Windows-1252 as its byte, any other as its number
+// (\u, its half of a pair past U+FFFF) with '?' for readers that know no \u.
+void WriteText(const std::string& text, std::string* out) {
+  for (size_t at = 0; at < text.size();) {
+    const char32_t c = NextUtf8(text, &at);
+    const int b = To1252(c);
+    if (b >= 0) {
+      const char byte = static_cast<char>(b);
+      WriteEscapedBytes(std::string(1, byte), out);
+      continue;
+    }
+    auto number = [out](char32_t unit) {
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(unit))));
+      *out += buf;
+    };
+    if (c >= 0x10000) {
+      number(0xD800 + ((c - 0x10000) >> 10));
+      number(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      number(c);
     }
   }
 }
@@ -583,7 +754,7 @@ std::string Write(const Document& doc) {
       body += label;
       label = "";
       if (!r.object.empty()) body += r.object;  // kept exactly as it was read
-      else WriteEscaped(r.text, &body);
+      else WriteText(r.text, &body);
       if (grouped) body += '}';
     }
     body += label;
@@ -594,7 +765,7 @@ std::string Write(const Document& doc) {
   for (size_t i = 0; i < fonts.size(); ++i) {
     std::snprintf(buf, sizeof buf, "{\\f%zu\\fnil\\fcharset0 ", i);
     out += buf;
-    WriteEscaped(fonts[i], &out);
+    WriteEscapedBytes(fonts[i], &out);
     out += ";}";
   }
   out += "}\n";

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -36,9 +38,14 @@
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
+
 namespace rich = plat::rich;
 
 namespace {
+
+// The text of rich runs is UTF-8 (any script); the program's own strings are Windows-1252.
+QString RunText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+std::string RunBytes(const QString& text) { return text.toStdString(); }
 
 constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
 enum : int {
@@ -212,6 +219,11 @@ class RichEdit : public QTextEdit {
       e->accept();
       return;
     }
+    if (e == QKeySequence::Paste) {
+      PasteClipboard();
+      e->accept();
+      return;
+    }
     QTextEdit::keyPressEvent(e);
   }
   QMimeData* createMimeDataFromSelection() const override {
@@ -226,17 +238,52 @@ class RichEdit : public QTextEdit {
   static constexpr const char* kRichTextMime = "text/rtf";
   // Rich text pasted on purpose (Paste Special): what a paste of the data would do.
   void InsertRichMime(const QMimeData* source) { insertFromMimeData(source); }
+  // What the clipboard holds of the forms a paste takes (rich text, text), copied out of it at
+  // once; null when it holds none. The system's clipboard data belongs to the program that copied
+  // (or to nobody, when that program has ended or nothing was copied since the desktop started):
+  // it may be absent, and it is never kept while the text changes.
+  static std::unique_ptr<QMimeData> ClipboardSnapshot() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr) return nullptr;
+    auto copy = std::make_unique<QMimeData>();
+    const QStringList formats = data->formats();
+    if (formats.contains(QLatin1String(kRichTextMime))) {
+      const QByteArray rich = data->data(kRichTextMime);
+      if (!rich.isEmpty()) copy->setData(kRichTextMime, rich);
+    }
+    if (data->hasText()) {
+      const QString text = data->text();
+      if (!text.isEmpty()) copy->setText(text);
+    }
+    if (copy->formats().isEmpty()) return nullptr;
+    return copy;
+  }
+  // The paste of the clipboard (Ctrl+V, Edit > Paste, the editor's own menu): nothing happens
+  // when it holds nothing that can be pasted.
+  void PasteClipboard() {
+    if (isReadOnly()) return;
+    const std::unique_ptr<QMimeData> snapshot = ClipboardSnapshot();
+    if (snapshot) insertFromMimeData(snapshot.get());
+  }
 
  protected:
   bool canInsertFromMimeData(const QMimeData* source) const override {
-    return source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source);
+    return source != nullptr && (source->hasFormat(kRichTextMime) || QTextEdit::canInsertFromMimeData(source));
   }
   void insertFromMimeData(const QMimeData* source) override {
+    if (source == nullptr || isReadOnly()) return;
     rich::Document doc;
     const QByteArray bytes = source->hasFormat(kRichTextMime) ? source->data(kRichTextMime) : QByteArray();
-    // Rich text that cannot be read is taken as the plain text beside it.
+    // Rich text that cannot be read is taken as the plain text beside it (the editor takes no
+    // other form).
     if (bytes.isEmpty() || rich::Read(bytes.toStdString(), &doc) != rich::ReadStatus::kOk) {
-      QTextEdit::insertFromMimeData(source);
+      const QString text = source->hasText() ? source->text() : QString();
+      if (text.isEmpty()) return;
+      QTextCursor c = textCursor();
+      c.insertText(text);
+      setTextCursor(c);
+      ensureCursorVisible();
       return;
     }
     QTextDocument scratch;
@@ -290,7 +337,7 @@ void InsertObject(QTextCursor& c, const rich::Run& r, QTextCharFormat q) {
   QImage image;
   if (rich::ReadObjectPicture(r.object, &picture)) image = ObjectImage(picture);
   if (image.isNull()) {
-    c.insertText(ToQ(r.text), q);
+    c.insertText(RunText(r.text), q);
     return;
   }
   const QString name = QStringLiteral("orvantis-object:%1").arg(serial);
@@ -328,7 +375,7 @@ void Fill(QTextDocument* d, const rich::Document& doc) {
     for (const rich::Run& r : p.runs) {
       if (!r.object.empty()) InsertObject(c, r, ToQt(r.format));
       else if (r.format.hidden) InsertHidden(c, r, ToQt(r.format));
-      else c.insertText(ToQ(r.text), ToQt(r.format));
+      else c.insertText(RunText(r.text), ToQt(r.format));
     }
   }
   ApplyBullets(d);
@@ -442,6 +489,9 @@ struct CRichTextView::Impl {
     if (hidden) hidden->setVisible(false);
   }
   bool pendingCR = false;
+  // The line ends of the plain text as it was streamed in, by kind: a save writes them back as
+  // they were.
+  long long crlfEnds = 0, crEnds = 0, lfs = 0;
   std::string piece;  // a piece of plain text with its line ends made '\n' (kept warm between pieces)
   bool quiet = false;  // no change notices while the program fills the view
   bool autoWord = true;  // a drag across words selects whole words
@@ -483,7 +533,7 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
   // The editor's copies ask the view for their formats; the plain pane's are put here.
   auto copyPlain = [this] {
     const std::vector<ClipboardData> formats = GetClipboardData();
-    if (formats.empty()) QApplication::clipboard()->setText(ToQ(GetSelText()));
+    if (formats.empty()) QApplication::clipboard()->setText(RunText(GetSelTextUtf8()));
     else QApplication::clipboard()->setMimeData(plat::gui::MimeDataOf(formats));
   };
   AddCommand(ID_EDIT_COPY, [this, copyPlain] {
@@ -499,9 +549,15 @@ CRichTextView::CRichTextView() : m_impl(std::make_unique<Impl>()) {
     }
   });
   AddCommand(ID_EDIT_PASTE, [this] {
-    if (m_impl->plainMode) ReplaceSel(FromQ(QApplication::clipboard()->text()));
-    else if (m_impl->editor) m_impl->editor->paste();
+    if (m_impl->plainMode) {
+      const std::unique_ptr<QMimeData> snapshot = RichEdit::ClipboardSnapshot();
+      if (snapshot && snapshot->hasText()) m_impl->plain->InsertTyped(snapshot->text());
+    } else if (m_impl->editor) {
+      static_cast<RichEdit*>(m_impl->editor.data())->PasteClipboard();
+    }
   });
+  // Paste is offered only while the clipboard holds something it takes.
+  AddUpdate(ID_EDIT_PASTE, [this](CCmdUI* ui) { ui->Enable(!PasteForms().empty()); });
   AddCommand(ID_EDIT_UNDO, [this] {
     if (m_impl->plainMode && m_impl->plain) m_impl->plain->Undo();
     else if (m_impl->editor) m_impl->editor->undo();
@@ -525,7 +581,10 @@ CRichTextView::~CRichTextView() {
     QObject::disconnect(m_impl->editor, nullptr, nullptr, nullptr);
     static_cast<RichEdit*>(m_impl->editor.data())->view = nullptr;
   }
-  if (m_impl->plain) m_impl->plain->onChange = nullptr;
+  if (m_impl->plain) {
+    m_impl->plain->onChange = nullptr;
+    m_impl->plain->onUnencodable = nullptr;
+  }
 }
 
 BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
@@ -554,6 +613,14 @@ BOOL CRichTextView::Create(CWnd* parent, UINT id, CDocument* document) {
   m_impl->plain = plain;
   ServeView(plain, hwnd);
   plain->onChange = [this] { OnTextChanged(); };
+  // A text kept in Windows-1252 (as its file is) cannot take every character: that is said, not
+  // turned into '?'.
+  plain->onUnencodable = [this] {
+    MessageBox(m_hWnd,
+               "This text is kept in the Windows-1252 character set of the file it came from, which has no place "
+               "for that character: it was not inserted.",
+               "Character not inserted", MB_OK | MB_ICONINFORMATION);
+  };
   plain->SetAutoWordSelection(m_impl->autoWord);
   RECT r;
   GetClientRect(&r);
@@ -594,6 +661,19 @@ LRESULT CRichTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CHAR:
+      // A character past the code page's bytes is the character of that number, as a window
+      // that takes Unicode gets it: the rich text holds any script.
+      if (e && wParam >= 0x100 && wParam <= 0x10FFFF) {
+        const char32_t character = static_cast<char32_t>(wParam);
+        if (m_impl->plainMode) {
+          m_impl->plain->InsertTyped(QString::fromUcs4(&character, 1));
+          return 0;
+        }
+        QTextCursor c = e->textCursor();
+        c.insertText(QString::fromUcs4(&character, 1));
+        e->setTextCursor(c);
+        return 0;
+      }
       if (e && (wParam >= 32 || wParam == '\t' || wParam == 10) && wParam != 127) {
         ReplaceSel(wParam == 10 ? std::string("\n") : std::string(1, static_cast<char>(wParam)));
         return 0;
@@ -643,6 +723,7 @@ void CRichTextView::ClearContents() {
   m_impl->quiet = true;
   e->document()->clear();
   if (m_impl->plain) m_impl->plain->Clear();
+  m_impl->crlfEnds = m_impl->crEnds = m_impl->lfs = 0;
   // An empty view is a rich-text one: only BeginPlainText makes it hold plain text again, so that
   // a new rich-text document made in a window that showed a listing takes formats.
   m_impl->ShowPlain(false);
@@ -681,7 +762,7 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
     for (;;) {
       size_t nl = text.find('\n', at);
       rich::Paragraph p;
-      p.Append(text.substr(at, std::min(nl, stop) - at), m_impl->plainFormat);
+      p.Append(RunBytes(m_impl->plain->Decode(text.substr(at, std::min(nl, stop) - at))), m_impl->plainFormat);
       doc.paragraphs.push_back(std::move(p));
       if (nl == std::string::npos || nl >= stop) break;
       at = nl + 1;
@@ -710,7 +791,7 @@ rich::Document CRichTextView::GetRichText(long start, long end) const {
         for (long i = from; i < to; ++i) p.AppendObject(std::string(group.constData(), static_cast<size_t>(group.size())), FromQt(q, m_impl->plainFormat));
         continue;
       }
-      const std::string text = FromQ(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
+      const std::string text = RunBytes(f.text().mid(static_cast<qsizetype>(from - f.position()), static_cast<qsizetype>(to - from)));
       if (!q.hasProperty(kObjectProperty)) {
         p.Append(text, FromQt(q, m_impl->plainFormat));
         continue;
@@ -779,6 +860,11 @@ void CRichTextView::BeginPlainText(const rich::CharFormat& format, size_t expect
   m_impl->ShowPlain(true);
   SetDefaultCharFormat(format, false);
   m_impl->pendingCR = false;
+  m_impl->crlfEnds = m_impl->crEnds = m_impl->lfs = 0;
+}
+
+void CRichTextView::KeepPlainTextInCodePage() {
+  if (m_impl->plain) m_impl->plain->KeepInCodePage();
 }
 
 void CRichTextView::ShowPlainTextSoFar() {
@@ -797,11 +883,13 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
   piece.clear();
   piece.reserve(count + 1);
   size_t at = 0;
+  m_impl->lfs += std::count(bytes, bytes + count, '\n');
   if (m_impl->pendingCR && count > 0) {
     // A carriage return that ended the last piece: its line feed, if any, starts this one.
     m_impl->pendingCR = false;
     piece += '\n';
     if (bytes[0] == '\n') at = 1;
+    ++(at == 1 ? m_impl->crlfEnds : m_impl->crEnds);
   }
   while (at < count) {
     const void* cr = std::memchr(bytes + at, '\r', count - at);
@@ -814,7 +902,12 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
       break;
     }
     piece += '\n';
-    if (bytes[at] == '\n') ++at;
+    if (bytes[at] == '\n') {
+      ++at;
+      ++m_impl->crlfEnds;
+    } else {
+      ++m_impl->crEnds;
+    }
   }
   if (m_impl->quiet) m_impl->plain->Append(piece.data(), piece.size());
   else m_impl->plain->AppendShown(piece.data(), piece.size());
@@ -822,7 +915,10 @@ void CRichTextView::AppendPlainText(const char* bytes, size_t count) {
 
 void CRichTextView::EndPlainText() {
   if (m_impl->plain == nullptr) return;
-  if (m_impl->pendingCR) m_impl->plain->Append("\n", 1);
+  if (m_impl->pendingCR) {
+    m_impl->plain->Append("\n", 1);
+    ++m_impl->crEnds;
+  }
   m_impl->pendingCR = false;
   m_impl->plain->Finish();
   std::string().swap(m_impl->piece);
@@ -832,6 +928,19 @@ void CRichTextView::EndPlainText() {
   }
   // Shown early, the text keeps the place, selection and edits the user has made meanwhile.
   m_impl->quiet = false;
+}
+
+const char* CRichTextView::PlainTextLineEnd() const {
+  const long long loneLFs = m_impl->lfs - m_impl->crlfEnds;
+  // The kind most of them are; a text without any takes CR LF.
+  if (loneLFs > m_impl->crlfEnds && loneLFs >= m_impl->crEnds) return "\n";
+  if (m_impl->crEnds > m_impl->crlfEnds && m_impl->crEnds > loneLFs) return "\r";
+  return "\r\n";
+}
+
+bool CRichTextView::PlainTextHasMixedLineEnds() const {
+  const long long loneLFs = m_impl->lfs - m_impl->crlfEnds;
+  return (m_impl->crlfEnds > 0) + (m_impl->crEnds > 0) + (loneLFs > 0) > 1;
 }
 
 std::string CRichTextView::GetPlainText(const char* eol) const {
@@ -850,23 +959,25 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
     out.append(text, at, std::string::npos);
     return out;
   }
-  std::string out;
+  QString out;
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
-    if (b != e->document()->begin()) out += eol;
+    if (b != e->document()->begin()) out += QLatin1String(eol);
     // A shown picture stands in the text as the placeholder of its object.
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       if (!f.isValid()) continue;
       if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kObjectProperty)) {
-        for (int i = 0; i < f.length(); ++i) out += rich::kObjectPlaceholder;
+        for (int i = 0; i < f.length(); ++i) out += QLatin1String(rich::kObjectPlaceholder);
       } else if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kHiddenProperty)) {
         continue;  // hidden text is not part of the text shown
       } else {
-        out += FromQ(f.text());
+        out += f.text();
       }
     }
   }
-  return out;
+  // Windows-1252 where every character has its byte there; else UTF-8, which holds any script.
+  const std::string bytes = FromQ(out);
+  return ToQ(bytes) == out ? bytes : RunBytes(out);
 }
 
 long CRichTextView::GetTextLength() const {
@@ -907,6 +1018,22 @@ void CRichTextView::SetSel(long start, long end) {
   e->ensureCursorVisible();
 }
 
+std::string CRichTextView::GetSelTextUtf8() const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    const std::string selected = text.substr(static_cast<size_t>(m_impl->plain->SelStart()),
+                                             static_cast<size_t>(m_impl->plain->SelEnd() - m_impl->plain->SelStart()));
+    QString t = m_impl->plain->Decode(selected);
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return RunBytes(t);
+  }
+  QString t = e->textCursor().selectedText();
+  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return RunBytes(t);
+}
+
 std::string CRichTextView::GetSelText() const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr) return {};
@@ -919,7 +1046,7 @@ std::string CRichTextView::GetSelText() const {
       if (c == '\n') out += '\r';
       out += c;
     }
-    return out;
+    return m_impl->plain->ToProgram(out);
   }
   QString t = e->textCursor().selectedText();
   t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
@@ -969,7 +1096,16 @@ BOOL CRichTextView::PasteAs(PasteForm form) {
       editor->InsertRichMime(&only);
       break;
     }
-    case kPastePlainText: ReplaceSel(FromQ(data->text())); break;
+    case kPastePlainText:
+      // Rich text takes the text in any script; a listing holds the code page's characters.
+      if (m_impl->plainMode) {
+        m_impl->plain->InsertTyped(data->text());
+      } else {
+        QTextCursor c = editor->textCursor();
+        c.insertText(data->text());
+        editor->setTextCursor(c);
+      }
+      break;
     case kPastePicture: {
       const QImage image = ClipboardImage(data);
       if (image.isNull()) return FALSE;
@@ -1005,7 +1141,7 @@ void CRichTextView::ReplaceSel(const std::string& text) {
         t += text[i];
       }
     }
-    m_impl->plain->ReplaceSel(t);
+    m_impl->plain->ReplaceSel(m_impl->plain->FromProgram(t));
     return;
   }
   QTextCursor c = e->textCursor();
@@ -1024,7 +1160,7 @@ long CRichTextView::FindText(const std::string& what, long from, long to, bool m
   long length = GetTextLength();
   if (to < 0 || to > length) to = length;
   if (from < 0) from = 0;
-  if (m_impl->plainMode) return m_impl->plain->Find(what, from, to, matchCase, wholeWord);
+  if (m_impl->plainMode) return m_impl->plain->Find(m_impl->plain->FromProgram(what), from, to, matchCase, wholeWord);
   QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
   if (hit.isNull() || hit.selectionEnd() > to) return -1;
   return hit.selectionStart();
@@ -1344,7 +1480,7 @@ void CRichTextView::DrawLaidOutPage(HDC dc, int page, int dotsPerInch, int offse
       if (end == std::string::npos) end = text.size();
       const std::vector<std::pair<size_t, size_t>> lines = d.PrintedLines(at, end, &paragraph);
       for (; row < d.linesPerPage && line < lines.size(); ++line, ++row) {
-        QTextLayout layout(ToQ(paragraph.substr(lines[line].first, lines[line].second - lines[line].first)), d.plainFont, &probe);
+        QTextLayout layout(d.plain->Decode(paragraph.substr(lines[line].first, lines[line].second - lines[line].first)), d.plainFont, &probe);
         layout.beginLayout();
         QTextLine laid = layout.createLine();
         if (laid.isValid()) laid.setLineWidth(1e9);

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/tabs.h"
 #include "gui/gui_internal.h"
 #include "platform/frameworktext.h"
 #include "platform/textprint.h"
@@ -21,8 +21,27 @@ namespace {
 
 constexpr int kDefaultPaperDpi = 150;
 
-// A text line as it prints: its tabs set out as blanks.
-std::string ExpandTabs(const std::string& line) { return plat::framework::ExpandTabs(line, 0, line.size()); }
+// A text line as it prints: its characters (UTF-8 where the line is UTF-8, as a file of any
+// script is, else the program's Windows-1252), its tabs set out as blanks.
+QString PrintedLine(const std::string& line) {
+  QString text;
+  bool ascii = true;
+  for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+    if (utf8.hasError()) text = plat::gui::ToQ(line);
+  } else {
+    text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  }
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    if (c == QLatin1Char('\t')) out += QString(8 - out.size() % 8, QLatin1Char(' '));
+    else out += c;
+  }
+  return out;
+}
 
 // The view's font at the printer's resolution: its screen height (96 dots per inch) scaled, or
 // 10 points when the font takes its default height.
@@ -66,8 +85,8 @@ int LayOutLines(Layout& p, const LOGFONT& screenFont, const RECT& margins, int d
   int rows = 0;
   p.pageStarts.push_back({0, 0});
   for (int line = 0; line < lines; ++line) {
-    std::string text = ExpandTabs(lineAt(line));
-    int pieces = std::max(1, static_cast<int>((text.size() + static_cast<size_t>(p.charsPerLine) - 1) / static_cast<size_t>(p.charsPerLine)));
+    const QString text = PrintedLine(lineAt(line));
+    int pieces = std::max(1, static_cast<int>((text.size() + p.charsPerLine - 1) / p.charsPerLine));
     for (int piece = 0; piece < pieces; ++piece) {
       if (rows > 0 && rows % p.linesPerPage == 0) p.pageStarts.push_back({line, piece * p.charsPerLine});
       ++rows;
@@ -106,14 +125,14 @@ void DrawLines(const Layout& p, HDC dc, const LOGFONT& screenFont, int page, int
   int line = p.pageStarts[static_cast<size_t>(page)].first;
   size_t from = static_cast<size_t>(p.pageStarts[static_cast<size_t>(page)].second);
   for (int row = 0; row < p.linesPerPage && line < lines; ++row) {
-    std::string text = ExpandTabs(lineAt(line));
-    std::string piece = from < text.size() ? text.substr(from, static_cast<size_t>(p.charsPerLine)) : std::string();
+    const QString text = PrintedLine(lineAt(line));
+    const QString piece = from < static_cast<size_t>(text.size()) ? text.mid(static_cast<qsizetype>(from), p.charsPerLine) : QString();
     auto px = [&](long long twips) { return static_cast<int>(twips * p.dpi / 1440); };
     const int x = px(p.body.left) - offsetX, y = px(p.body.top + static_cast<long long>(row) * p.lineHeight) - offsetY;
-    if (!piece.empty() && printer != nullptr) printer->drawText(QPointF(x, y + ascent), plat::gui::ToQ(piece));
-    else if (!piece.empty()) TextOut(dc, x, y, piece.c_str(), static_cast<int>(piece.size()));
+    if (!piece.isEmpty() && printer != nullptr) printer->drawText(QPointF(x, y + ascent), piece);
+    else if (!piece.isEmpty()) TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(piece.utf16()), static_cast<int>(piece.size()));
     from += static_cast<size_t>(p.charsPerLine);
-    if (from >= text.size()) {
+    if (from >= static_cast<size_t>(text.size())) {
       ++line;
       from = 0;
     }

@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <QAccessibleWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -914,7 +917,14 @@ CTextView::CTextView() : m_impl(std::make_unique<Impl>()) {
     if (m_impl->buffer && m_impl->buffer->GetReadOnly()) ui->Enable(FALSE);
   });
   AddUpdate(ID_EDIT_COPY, hasSelection);
-  AddUpdate(ID_EDIT_PASTE, editable);
+  // Paste is offered only while the clipboard holds text (it may hold nothing at all: nothing was
+  // copied since the desktop started, or the program that copied has ended).
+  AddUpdate(ID_EDIT_PASTE, [editable](CCmdUI* ui) {
+    editable(ui);
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr || !data->hasText()) ui->Enable(FALSE);
+  });
   AddUpdate(ID_EDIT_DELETE, editable);
   AddUpdate(ID_EDIT_SELECT_ALL, [](CCmdUI* ui) { ui->Enable(TRUE); });
   AddUpdate(ID_EDIT_REPEAT, [this](CCmdUI* ui) { ui->Enable(!m_lastFind.empty()); });

@@ -141,9 +141,15 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 QMimeData* plat::gui::MimeDataOf(const std::vector<ClipboardData>& formats) {
   auto* data = new QMimeData;
+  bool unicode = false;
+  for (const ClipboardData& f : formats) unicode = unicode || f.format == CF_UNICODETEXT;
   for (const ClipboardData& f : formats) {
+    if (f.format == CF_UNICODETEXT) {
+      data->setText(QString::fromUtf8(f.bytes.data(), static_cast<qsizetype>(f.bytes.size())));
+      continue;
+    }
     if (f.format == CF_TEXT) {
-      data->setText(plat::gui::ToQ(f.bytes));
+      if (!unicode) data->setText(plat::gui::ToQ(f.bytes));
       continue;
     }
     const QString mime = MimeOf(f.format);

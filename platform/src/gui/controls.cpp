@@ -24,6 +24,7 @@
 #include <cstring>
 #include "gui/gui_internal.h"
 #include "platform/testkit.h"
+#include "platform/wintext.h"
 
 namespace plat::gui {
 
@@ -999,6 +1000,19 @@ UINT GetDlgItemTextW(HWND dialog, int id, std::uint16_t* buffer, int size) {
   std::memcpy(buffer, t.utf16(), static_cast<size_t>(n) * sizeof(std::uint16_t));
   buffer[n] = 0;
   return static_cast<UINT>(n);
+}
+
+int CountWindowTextOutsideCodePage(HWND hwnd) {
+  if (!plat::gui::IsLive(hwnd) || hwnd->frame == nullptr) return 0;
+  const QString text = plat::gui::WidgetTextWide(hwnd);
+  int count = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A character past U+FFFF is two units and one character.
+    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) continue;
+    const QString one(text.at(i));
+    if (plat::gui::ToQ(plat::gui::FromQ(one)) != one) ++count;
+  }
+  return count;
 }
 
 namespace plat::testkit {

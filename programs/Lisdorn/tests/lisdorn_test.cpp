@@ -39,21 +39,11 @@ class LisdornTest : public ProgramTest {
     if (at != std::string::npos) text.replace(at, marker.size(), with);
     return text;
   }
-  // The browser saves text with CRLF line ends.
-  static std::string Crlf(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') continue;
-      if (text[i] == '\n') out += '\r';
-      out += text[i];
-    }
-    return out;
-  }
 };
 
 TEST_F(LisdornTest, F9AndF10WalkTheListingAndStartAgainAtTheTop) {
   fs::path listing = MakeListing();
-  std::string original = Crlf(ReadFile(listing));
+  std::string original = ReadFile(listing);  // saved with its own line ends
   // F9 twice selects the second error (typed over with A); the next F9 reports no more and the
   // one after selects the first again (B). F10 three times reaches the third warning; the fourth
   // reports no more, the fifth selects the first warning (C).
@@ -78,7 +68,7 @@ TEST_F(LisdornTest, F9AndF10WalkTheListingAndStartAgainAtTheTop) {
 
 TEST_F(LisdornTest, AnErrorStartLandsOnTheFirstError) {
   fs::path listing = MakeListing();
-  std::string original = Crlf(ReadFile(listing));
+  std::string original = ReadFile(listing);  // saved with its own line ends
   // The switch in any letter case after '-' or '/'; F9 then continues with the second error.
   EXPECT_EQ(Run("Lisdorn", "key OrvView E\nkey ScribraClass F9\nkey OrvView F\ncommand ScribraClass 57603\nclose ScribraClass\n",
                 {"/ERROR", listing.string()}),
