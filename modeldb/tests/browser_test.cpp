@@ -434,6 +434,8 @@ TEST_F(BrowserTest, EditedModelTextIsAskedAboutBeforeAnotherModelIsShown) {
   EXPECT_EQ(requests_.size(), 1u);
   EXPECT_EQ(Doc()->m_modelName, "KOA012");
   EXPECT_EQ(WithoutCr(ReadFile(root_ + "/KOA011.TXT")), "* kept\n" + original);
+}
+
 // Characters typed into the model text that a model file cannot hold (it is written in
 // Windows-1252) are not written as '?' unasked: the save says how many there are first, and No
 // writes nothing.
