@@ -25,10 +25,14 @@ const char16_t kHighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
 // A posted message; a key from the keyboard keeps the modifiers held when it was pressed, which
 // GetKeyState gives again while the message is handled (the keys that follow may have let go
 // of them by then, when the program was busy).
+// A key press also keeps the text it types, which TranslateMessage makes its character of once
+// the loop takes it (a key typed again meanwhile, with Shift, must not change it).
 struct Posted {
   MSG msg;
   bool keyState = false;
   bool ctrl = false, shift = false, alt = false;
+  bool hasText = false;
+  QString text;
 };
 
 struct QueueState {
@@ -205,13 +209,17 @@ void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   Q().posted.push_back(Posted{m});
 }
 
-void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text) {
   Post(hwnd, msg, w, l);
   Posted& p = Q().posted.back();
   p.keyState = true;
   p.ctrl = Q().modifiersCtrl;
   p.shift = Q().modifiersShift;
   p.alt = Q().modifiersAlt;
+  if (text != nullptr) {
+    p.hasText = true;
+    p.text = *text;
+  }
 }
 
 bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPending; }
@@ -233,6 +241,7 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
     *msg = it->msg;
     if (remove) {
       if (it->keyState) SetModifierState(it->ctrl, it->shift, it->alt);
+      if (it->hasText) RememberKeyText(static_cast<UINT>(it->msg.wParam), it->text);
       q.posted.erase(it);
     }
     return true;
@@ -359,7 +368,12 @@ BOOL TranslateMessage(const MSG* msg) {
     else if (vk == VK_MULTIPLY || (vk == '8' && shift)) ch = '*';
   }
   if (ch < 0) return FALSE;
-  Post(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+  // The character comes next, before any key typed after the one it is made of (the loop has just
+  // taken that key, whose modifiers it keeps): queued behind keys still waiting, it would be
+  // inserted after what they do (a Home typed later, a save).
+  MSG m{msg->hwnd, static_cast<UINT>(msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR), static_cast<WPARAM>(ch), msg->lParam, 0, {0, 0}};
+  FillTimeAndPoint(&m);
+  q.posted.push_front(Posted{m, true, q.modifiersCtrl, q.modifiersShift, q.modifiersAlt});
   return TRUE;
 }
 

@@ -191,8 +191,9 @@ void Attach(QWidget* widget, HWND hwnd);
 
 // Queue
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-// Posts a key from the keyboard with the modifiers held now, given back while it is handled.
-void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// Posts a key from the keyboard with the modifiers held now, given back while it is handled; a
+// press's text (what TranslateMessage makes its character of) goes with it.
+void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text = nullptr);
 bool HasPostedMessages();
 // Runs Qt events once: waiting when wait is set and nothing is pending.
 void PumpOnce(bool wait);

@@ -132,13 +132,13 @@ class ClientWidget : public QWidget {
     NoteModifiers(e->modifiers());
     UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
     if (vk == 0) return;
-    if (down) RememberKeyText(vk, e->text());
     bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_F10;
     UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM l = 1;
     if (e->isAutoRepeat()) l |= 1 << 30;
     if (!down) l |= static_cast<LPARAM>(0xC0000000u);
-    PostKey(hwnd, msg, vk, l);
+    const QString text = e->text();
+    PostKey(hwnd, msg, vk, l, down ? &text : nullptr);
   }
   void keyPressEvent(QKeyEvent* e) override { KeyMessage(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { KeyMessage(e, false); }

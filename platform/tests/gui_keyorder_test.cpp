@@ -1,0 +1,129 @@
+// Keys typed while the program is busy: the keys, the characters they make and the shortcuts among
+// them are handled in the order typed, whether they go through the message queue or straight to a
+// control that takes them itself.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <string>
+#include <vector>
+#include "platform/testkit.h"
+#include "platform/winexport.h"
+#include "platform/winuser.h"
+
+namespace {
+
+// A one-line text: characters go in at the caret, Home and End move it, Ctrl+S keeps a copy of the
+// text as a save would (at the key press, as an accelerator runs).
+struct Line {
+  std::string text;
+  size_t caret = 0;
+  std::vector<std::string> saves;
+};
+Line gLine;
+
+LRESULT LineProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_CHAR:
+      if (w >= 32) gLine.text.insert(gLine.caret++, 1, static_cast<char>(w));
+      return 0;
+    case WM_KEYDOWN:
+      if (w == VK_HOME) gLine.caret = 0;
+      if (w == VK_END) gLine.caret = gLine.text.size();
+      if (w == 'S' && GetKeyState(VK_CONTROL) < 0) gLine.saves.push_back(gLine.text);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, msg, w, l);
+  }
+}
+
+const char* kLineClass = "KEYORDER_LINE";
+
+// A key as the window system hands it to the widget with the keyboard focus; nothing of the
+// program runs in between (it is busy).
+struct Typed {
+  int key;
+  Qt::KeyboardModifiers mods;
+  QString text;
+};
+
+void Deliver(QWidget* target, const Typed& k) {
+  QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
+  QApplication::sendEvent(target, &release);
+}
+
+const Typed kCtrlS{Qt::Key_S, Qt::ControlModifier, QString(QChar(0x13))};
+Typed Char(char c) {
+  const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const bool shift = c >= 'A' && c <= 'Z';
+  return Typed{static_cast<int>(upper), shift ? Qt::ShiftModifier : Qt::NoModifier, QString(QChar(c))};
+}
+const Typed kHome{Qt::Key_Home, Qt::NoModifier, QString()};
+
+// The program's loop, once it is free again.
+void RunLoop() {
+  MSG msg;
+  for (int round = 0; round < 5; ++round)
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+}
+
+class KeyOrderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LineProc;
+    wc.lpszClassName = kLineClass;
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void SetUp() override {
+    gLine = Line{};
+    RunLoop();
+  }
+  // The widget of a top-level window that has its keyboard focus, where its keys arrive.
+  static QWidget* FocusOf(const char* title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == title) return w->focusWidget();
+    return nullptr;
+  }
+};
+
+// Typed ahead into a window of the program: each character is inserted before a later key acts.
+TEST_F(KeyOrderTest, KeysTypedAheadThroughTheQueueKeepTheirOrder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Typed> keys;
+    std::string want;
+    std::vector<std::string> wantSaves;
+  };
+  const std::vector<Case> cases = {
+      {"digits, Home, digits while a save waits", "R5 n5 n6 1k",
+       {kCtrlS, Char('1'), Char('2'), kHome, Char('3'), Char('4')}, "34R5 n5 n6 1k12", {"R5 n5 n6 1k"}},
+      {"two letters, then a save", "x", {Char('Q'), Char('Q'), kCtrlS}, "xQQ", {"xQQ"}},
+      {"a letter and the same key with Shift", "", {Char('a'), Char('A'), Char('b'), kHome, Char('B')}, "BaAb", {}},
+  };
+  HWND w = CreateWindowEx(0, kLineClass, "line", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  RunLoop();
+  QWidget* surface = FocusOf("line");
+  ASSERT_NE(surface, nullptr);
+  for (const Case& c : cases) {
+    gLine = Line{c.text, c.text.size(), {}};
+    for (const Typed& k : c.keys) Deliver(surface, k);
+    RunLoop();
+    EXPECT_EQ(gLine.text, c.want) << c.name;
+    EXPECT_EQ(gLine.saves, c.wantSaves) << c.name;
+  }
+  DestroyWindow(w);
+}
+
+}  // namespace
