@@ -127,3 +127,84 @@ TEST_F(KeyOrderTest, KeysTypedAheadThroughTheQueueKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KeyLog {
+  std::vector<std::pair<HWND, WPARAM>> downs;
+};
+KeyLog gKeys;
+
+LRESULT KeyLogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) gKeys.downs.emplace_back(hwnd, w);
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+const char* kKeyLogClass = "KEYORDER_LOG";
+
+// Where the window system's keys go now: the focus of the active window.
+void KeyFromTheKeyboard(int key) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr && QApplication::activeWindow() != nullptr) target = QApplication::activeWindow();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+  RunLoop();
+}
+
+class FocusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = KeyLogProc;
+    wc.lpszClassName = kKeyLogClass;
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  void SetUp() override {
+    gKeys = KeyLog{};
+    RunLoop();
+  }
+};
+
+// A window shown without activation (a readout beside the main window) leaves the keyboard where it
+// was: the main window's keys still reach it, and it stays the window in front.
+TEST_F(FocusTest, AWindowShownWithoutActivationLeavesTheKeyboardWithTheActiveWindow) {
+  for (int show : {SW_SHOWNOACTIVATE, SW_SHOWNA}) {
+    HWND main = CreateWindowEx(0, kKeyLogClass, "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    SetForegroundWindow(main);
+    SetFocus(main);
+    RunLoop();
+    ASSERT_EQ(GetForegroundWindow(), main);
+    HWND readout = CreateWindowEx(0, kKeyLogClass, "Cursors", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 20, 250, 150, 80,
+                                  main, nullptr, nullptr, nullptr);
+    ASSERT_NE(readout, nullptr);
+    ShowWindow(readout, show);
+    RunLoop();
+    EXPECT_TRUE(IsWindowVisible(readout)) << show;
+    EXPECT_EQ(GetForegroundWindow(), main) << show;
+    EXPECT_EQ(GetFocus(), main) << show;
+    gKeys = KeyLog{};
+    KeyFromTheKeyboard(Qt::Key_Left);
+    EXPECT_EQ(gKeys.downs, (std::vector<std::pair<HWND, WPARAM>>{{main, VK_LEFT}})) << show;
+    // Activated by a click (to move it), it has nothing to type into: the keyboard goes back.
+    QWidget* readoutFrame = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowTitle() == "Cursors" && top->isVisible()) readoutFrame = top;
+    ASSERT_NE(readoutFrame, nullptr);
+    readoutFrame->activateWindow();
+    QApplication::setActiveWindow(readoutFrame);
+    RunLoop();
+    EXPECT_EQ(GetForegroundWindow(), main) << show;
+    gKeys = KeyLog{};
+    KeyFromTheKeyboard(Qt::Key_Right);
+    EXPECT_EQ(gKeys.downs, (std::vector<std::pair<HWND, WPARAM>>{{main, VK_RIGHT}})) << show;
+    DestroyWindow(main);
+    RunLoop();
+  }
+}
+
+}  // namespace
