@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 #include <vector>
+#include "platform/testinput.h"
 #include "platform/testkit.h"
 #include "platform/winexport.h"
 #include "platform/winuser.h"
@@ -205,6 +206,50 @@ TEST_F(FocusTest, AWindowShownWithoutActivationLeavesTheKeyboardWithTheActiveWin
     DestroyWindow(main);
     RunLoop();
   }
+}
+
+// Menus opened by their letters and closed with Escape, in any sequence, leave every key working:
+// once the last Escape has left the bar, the keyboard is back where it was.
+TEST_F(FocusTest, MenusOpenedAndClosedByKeysGiveTheKeyboardBack) {
+  const std::vector<std::vector<const char*>> sequences = {
+      {"alt+f", "Escape", "Escape"},
+      {"alt+f", "Escape", "alt+p", "Escape", "Escape"},
+      {"alt+p", "Escape", "alt+f", "Escape", "alt+p", "Escape", "Escape"},
+  };
+  HWND main = CreateWindowEx(0, kKeyLogClass, "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 101, "&Open");
+  HMENU plot = CreatePopupMenu();
+  AppendMenu(plot, MF_STRING, 201, "&Add");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(plot), "&Plot");
+  SetMenu(main, bar);
+  SetForegroundWindow(main);
+  SetFocus(main);
+  RunLoop();
+  for (const auto& sequence : sequences) {
+    std::string written;
+    for (const char* key : sequence) {
+      written += std::string(key) + " ";
+      if (std::string(key) == "Escape") {
+        ASSERT_TRUE(plat::testkit::PointerKey(main, VK_ESCAPE));
+      } else {
+        ASSERT_TRUE(plat::testkit::KeyboardKey(main, key));
+        EXPECT_TRUE(plat::testkit::MenuBarPopupOpen(main)) << written;
+      }
+      RunLoop();
+    }
+    EXPECT_FALSE(plat::testkit::MenuBarPopupOpen(main)) << written;
+    gKeys = KeyLog{};
+    KeyFromTheKeyboard(Qt::Key_Left);
+    KeyFromTheKeyboard(Qt::Key_Down);
+    EXPECT_EQ(gKeys.downs, (std::vector<std::pair<HWND, WPARAM>>{{main, VK_LEFT}, {main, VK_DOWN}})) << written;
+  }
+  DestroyWindow(main);
+  RunLoop();
 }
 
 }  // namespace

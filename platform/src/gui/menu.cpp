@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
@@ -360,6 +361,61 @@ bool PopupOpen(QMenuBar* bar) {
 }
 }  // namespace
 
+// A menu bar that holds the keyboard with no menu open and no item lit has let go of it (Escape left
+// its keyboard mode): the keyboard goes back to the widget that had it before the bar took it.
+// (After a menu opened by its letter from a bar already in keyboard mode and closed with Escape,
+// the bar forgot that widget and kept the keyboard, and every key but the letters was lost.)
+class MenuBarKeyboard : public QObject {
+  static constexpr const char* kKeyboardWatch = "orvantisKeyboardWatch";
+
+ public:
+  explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), bar_(bar) {
+    bar->installEventFilter(this);
+    bar->setProperty(kKeyboardWatch, QVariant::fromValue<QObject*>(this));
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (now == bar_ && old != nullptr && old != bar_ && old->window() == bar_->window()) before_ = old;
+    });
+  }
+
+  static void GiveBack(QMenuBar* bar) {
+    if (bar == nullptr) return;
+    if (auto* self = static_cast<MenuBarKeyboard*>(bar->property(kKeyboardWatch).value<QObject*>())) self->Check();
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != bar_) return false;
+    if (event->type() == QEvent::KeyPress) {
+      QPointer<MenuBarKeyboard> self = this;
+      QTimer::singleShot(0, this, [self]() {
+        if (self != nullptr) self->Check();
+      });
+    } else if (event->type() == QEvent::KeyRelease) {
+      Check();
+    }
+    return false;
+  }
+
+ private:
+  void Check() {
+    if (bar_ == nullptr || !bar_->hasFocus() || bar_->activeAction() != nullptr || PopupOpen(bar_) ||
+        QApplication::activePopupWidget() != nullptr)
+      return;
+    QWidget* back = before_;
+    before_ = nullptr;
+    if (back != nullptr && back->isVisible() && back->isEnabled() && back->window() == bar_->window()) {
+      back->setFocus(Qt::MenuBarFocusReason);
+      return;
+    }
+    // Nothing to go back to: the window's own surface takes it.
+    HWND owner = WindowOf(bar_);
+    if (IsLive(owner) && owner->client != nullptr) owner->client->setFocus(Qt::MenuBarFocusReason);
+  }
+
+  QPointer<QMenuBar> bar_;
+  QPointer<QWidget> before_;
+};
+
 // Shows the window's menu on its bar. A change of texts or states is shown on the actions that
 // are there, so a popup that is opening or open stays open (the programs change items from
 // WM_INITMENU, which the bar sends while one of its popups opens); only a change of the items
@@ -373,6 +429,7 @@ void AttachMenuBar(HWND hwnd) {
   }
   if (hwnd->menuBar == nullptr) {
     hwnd->menuBar = new QMenuBar(hwnd->frame);
+    new MenuBarKeyboard(hwnd->menuBar);
     hwnd->menuBar->show();
   } else if (SameItems(hwnd->menuBar, hwnd->menu)) {
     UpdateItems(hwnd->menuBar, hwnd->menu);
@@ -671,6 +728,7 @@ class AcceleratorOverride : public QObject {
   static void PassKeyFromMenuBar(QMenuBar* bar, const QKeyEvent& key) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(bar, &escape);
+    MenuBarKeyboard::GiveBack(bar);
     QWidget* target = QApplication::focusWidget();
     if (target == nullptr || target == bar) target = bar->parentWidget();
     if (target == nullptr) return;
