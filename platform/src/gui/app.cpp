@@ -206,7 +206,9 @@ void EnsureApplication() {
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   MSG m{hwnd, msg, w, l, 0, {0, 0}};
   FillTimeAndPoint(&m);
-  Q().posted.push_back(Posted{m});
+  Posted p;
+  p.msg = m;
+  Q().posted.push_back(std::move(p));
 }
 
 void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text) {
@@ -373,7 +375,13 @@ BOOL TranslateMessage(const MSG* msg) {
   // inserted after what they do (a Home typed later, a save).
   MSG m{msg->hwnd, static_cast<UINT>(msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR), static_cast<WPARAM>(ch), msg->lParam, 0, {0, 0}};
   FillTimeAndPoint(&m);
-  q.posted.push_front(Posted{m, true, q.modifiersCtrl, q.modifiersShift, q.modifiersAlt});
+  Posted p;
+  p.msg = m;
+  p.keyState = true;
+  p.ctrl = q.modifiersCtrl;
+  p.shift = q.modifiersShift;
+  p.alt = q.modifiersAlt;
+  q.posted.push_front(std::move(p));
   return TRUE;
 }
 
