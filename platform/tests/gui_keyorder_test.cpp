@@ -127,6 +127,68 @@ TEST_F(KeyOrderTest, KeysTypedAheadThroughTheQueueKeepTheirOrder) {
   DestroyWindow(w);
 }
 
+// A window that edits the text of a control inside it, as a text view does with its editing
+// component: keys typed into the window become messages, keys typed into the control act there.
+QPointer<QLineEdit> gEditor;
+
+LRESULT EditorHostProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (gEditor != nullptr && msg == WM_CHAR && w >= 32) {
+    gEditor->insert(QString(QChar(static_cast<char16_t>(w))));
+    return 0;
+  }
+  if (gEditor != nullptr && msg == WM_KEYDOWN && w == VK_HOME) {
+    gEditor->home(false);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+// Typed ahead partly into the window and partly into the control that takes keys itself (the
+// focus moved to it between the keys): the control's keys wait for the window's.
+TEST_F(KeyOrderTest, KeysForAControlThatTakesThemItselfWaitForTheKeysBeforeThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = EditorHostProc;
+  wc.lpszClassName = "KEYORDER_EDITOR_HOST";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, wc.lpszClassName, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w);
+  SetFocus(w);
+  RunLoop();
+  QWidget* surface = FocusOf("host");
+  ASSERT_NE(surface, nullptr);
+  gEditor = new QLineEdit(surface);
+  gEditor->show();
+  struct Case {
+    const char* name;
+    std::vector<Typed> intoWindow, intoControl;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"digits into the window, Home and digits into the control", {Char('1'), Char('2')}, {kHome, Char('3'), Char('4')},
+       "34R5 n5 n6 1k12"},
+      {"a letter into the window, Shift and a letter into the control", {Char('a')}, {kHome, Char('B')}, "BR5 n5 n6 1ka"},
+  };
+  for (const Case& c : cases) {
+    gEditor->setText("R5 n5 n6 1k");
+    gEditor->end(false);
+    surface->setFocus();
+    for (const Typed& k : c.intoWindow) Deliver(surface, k);
+    gEditor->setFocus();
+    for (const Typed& k : c.intoControl) Deliver(gEditor, k);
+    RunLoop();
+    EXPECT_EQ(gEditor->text().toStdString(), c.want) << c.name;
+  }
+  // With nothing waiting, the control's keys act at once.
+  gEditor->setText("x");
+  gEditor->end(false);
+  Deliver(gEditor, Char('y'));
+  EXPECT_EQ(gEditor->text().toStdString(), "xy");
+  DestroyWindow(w);
+  RunLoop();
+}
+
 }  // namespace
 
 namespace {

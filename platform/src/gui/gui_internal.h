@@ -239,6 +239,8 @@ void SetFocusRecord(HWND hwnd);
 void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event);
 // Keeps GetFocus and WM_SETFOCUS/WM_KILLFOCUS in step with Qt's keyboard focus.
 void InstallFocusTracking();
+// Whether a widget is the client area of one of the layer's windows, whose keys become messages.
+bool IsWindowSurface(const QObject* object);
 // A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.
 void MakeWindowScrollBar(HWND hwnd, int bar);
 // The scroll code (SB_LINEUP ... SB_THUMBTRACK) of a slider action of Qt's scroll bars; -1 for none.

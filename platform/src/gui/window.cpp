@@ -486,6 +486,8 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
 
 HWND CursorWindow() { return gCursorWindow; }
 
+bool IsWindowSurface(const QObject* object) { return dynamic_cast<const ClientWidget*>(object) != nullptr; }
+
 }  // namespace plat::gui
 
 using namespace plat::gui;
