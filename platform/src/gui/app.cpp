@@ -58,6 +58,9 @@ struct QueueState {
 // the keys typed after it.
 const QKeyEvent* gReplaying = nullptr;
 size_t gReplayInsert = 0;
+// Messages being handled: a key a procedure hands to a control meanwhile is its own doing (a view
+// passing a key it was sent on to its editing component), already in its place.
+int gDispatching = 0;
 
 QueueState& Q() {
   static auto& state = *new QueueState;
@@ -220,7 +223,9 @@ class KeyOrder : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
-    if (!object->isWidgetType() || event == gReplaying || IsWindowSurface(object)) return false;
+    if (!object->isWidgetType() || event == gReplaying || gDispatching > 0 || IsWindowSurface(object)) return false;
+    // The shortcuts of a key given back run as the window system's would.
+    if (type == QEvent::ShortcutOverride && gReplaying != nullptr) return false;
     auto* widget = static_cast<QWidget*>(object);
     QWidget* top = widget->window();
     if (QApplication::activePopupWidget() != nullptr || !KeysWaitingIn(top)) return false;
@@ -504,7 +509,9 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg->hwnd == nullptr || !IsLive(msg->hwnd)) return 0;
   HWND hwnd = msg->hwnd;
   if (msg->message == WM_PAINT) hwnd->beganPaint = false;
+  ++gDispatching;
   LRESULT r = SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
+  --gDispatching;
   if (msg->message == WM_PAINT && IsLive(hwnd) && !hwnd->beganPaint) {
     // A procedure that paints without BeginPaint would otherwise be asked again and again.
     hwnd->dirty = QRegion();

@@ -366,54 +366,75 @@ bool PopupOpen(QMenuBar* bar) {
 // (After a menu opened by its letter from a bar already in keyboard mode and closed with Escape,
 // the bar forgot that widget and kept the keyboard, and every key but the letters was lost.)
 class MenuBarKeyboard : public QObject {
-  static constexpr const char* kKeyboardWatch = "orvantisKeyboardWatch";
-
  public:
-  explicit MenuBarKeyboard(QMenuBar* bar) : QObject(bar), bar_(bar) {
-    bar->installEventFilter(this);
-    bar->setProperty(kKeyboardWatch, QVariant::fromValue<QObject*>(this));
-    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-      if (now == bar_ && old != nullptr && old != bar_ && old->window() == bar_->window()) before_ = old;
-    });
+  // The one watch of the program's menu bars.
+  static MenuBarKeyboard* Get() {
+    static MenuBarKeyboard* watch = [] {
+      auto* w = new MenuBarKeyboard(qApp);
+      qApp->installEventFilter(w);
+      QObject::connect(qApp, &QApplication::focusChanged, w, [w](QWidget* old, QWidget* now) { w->FocusChanged(old, now); });
+      return w;
+    }();
+    return watch;
   }
 
-  static void GiveBack(QMenuBar* bar) {
-    if (bar == nullptr) return;
-    if (auto* self = static_cast<MenuBarKeyboard*>(bar->property(kKeyboardWatch).value<QObject*>())) self->Check();
+  void GiveBack(QMenuBar* bar) {
+    if (bar == nullptr || !bar->hasFocus() || bar->activeAction() != nullptr || PopupOpen(bar) ||
+        QApplication::activePopupWidget() != nullptr)
+      return;
+    QPointer<QWidget> back;
+    for (auto it = before_.begin(); it != before_.end();) {
+      if (it->first == nullptr) {
+        it = before_.erase(it);
+        continue;
+      }
+      if (it->first == bar) {
+        back = it->second;
+        it = before_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+    if (back != nullptr && back->isVisible() && back->isEnabled() && back->window() == bar->window()) {
+      back->setFocus(Qt::MenuBarFocusReason);
+      return;
+    }
+    // Nothing to go back to: the window's own surface takes it.
+    HWND owner = WindowOf(bar);
+    if (IsLive(owner) && owner->client != nullptr) owner->client->setFocus(Qt::MenuBarFocusReason);
   }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (object != bar_) return false;
-    if (event->type() == QEvent::KeyPress) {
-      QPointer<MenuBarKeyboard> self = this;
-      QTimer::singleShot(0, this, [self]() {
-        if (self != nullptr) self->Check();
-      });
-    } else if (event->type() == QEvent::KeyRelease) {
-      Check();
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* bar = qobject_cast<QMenuBar*>(object);
+    if (bar == nullptr) return false;
+    if (type == QEvent::KeyRelease) {
+      GiveBack(bar);
+    } else {
+      // Once the bar has handled the press.
+      QPointer<QMenuBar> later = bar;
+      QTimer::singleShot(0, this, [this, later]() { GiveBack(later); });
     }
     return false;
   }
 
  private:
-  void Check() {
-    if (bar_ == nullptr || !bar_->hasFocus() || bar_->activeAction() != nullptr || PopupOpen(bar_) ||
-        QApplication::activePopupWidget() != nullptr)
-      return;
-    QWidget* back = before_;
-    before_ = nullptr;
-    if (back != nullptr && back->isVisible() && back->isEnabled() && back->window() == bar_->window()) {
-      back->setFocus(Qt::MenuBarFocusReason);
-      return;
-    }
-    // Nothing to go back to: the window's own surface takes it.
-    HWND owner = WindowOf(bar_);
-    if (IsLive(owner) && owner->client != nullptr) owner->client->setFocus(Qt::MenuBarFocusReason);
+  using QObject::QObject;
+
+  void FocusChanged(QWidget* old, QWidget* now) {
+    auto* bar = qobject_cast<QMenuBar*>(now);
+    if (bar == nullptr || old == nullptr || old == bar || old->window() != bar->window()) return;
+    for (auto& entry : before_)
+      if (entry.first == bar) {
+        entry.second = old;
+        return;
+      }
+    before_.emplace_back(bar, old);
   }
 
-  QPointer<QMenuBar> bar_;
-  QPointer<QWidget> before_;
+  std::vector<std::pair<QPointer<QMenuBar>, QPointer<QWidget>>> before_;
 };
 
 // Shows the window's menu on its bar. A change of texts or states is shown on the actions that
@@ -429,7 +450,7 @@ void AttachMenuBar(HWND hwnd) {
   }
   if (hwnd->menuBar == nullptr) {
     hwnd->menuBar = new QMenuBar(hwnd->frame);
-    new MenuBarKeyboard(hwnd->menuBar);
+    MenuBarKeyboard::Get();
     hwnd->menuBar->show();
   } else if (SameItems(hwnd->menuBar, hwnd->menu)) {
     UpdateItems(hwnd->menuBar, hwnd->menu);
@@ -728,7 +749,7 @@ class AcceleratorOverride : public QObject {
   static void PassKeyFromMenuBar(QMenuBar* bar, const QKeyEvent& key) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(bar, &escape);
-    MenuBarKeyboard::GiveBack(bar);
+    MenuBarKeyboard::Get()->GiveBack(bar);
     QWidget* target = QApplication::focusWidget();
     if (target == nullptr || target == bar) target = bar->parentWidget();
     if (target == nullptr) return;
