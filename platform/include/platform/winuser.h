@@ -240,6 +240,7 @@ struct WINDOWPLACEMENT {
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
+#define SW_SHOWNA 8
 #define SW_RESTORE 9
 
 // SetWindowPos

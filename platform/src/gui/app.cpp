@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include "gui/gui_internal.h"
 #include "platform/profile.h"
 #include "platform/bus.h"
@@ -25,10 +27,19 @@ const char16_t kHighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026,
 // A posted message; a key from the keyboard keeps the modifiers held when it was pressed, which
 // GetKeyState gives again while the message is handled (the keys that follow may have let go
 // of them by then, when the program was busy).
+// A key press also keeps the text it types, which TranslateMessage makes its character of once
+// the loop takes it (a key typed again meanwhile, with Shift, must not change it).
 struct Posted {
   MSG msg;
   bool keyState = false;
   bool ctrl = false, shift = false, alt = false;
+  bool hasText = false;
+  QString text;
+  // A key for a control that takes keys itself (a text editing component), held back behind the
+  // keys before it and given to the control when the loop reaches it; its window: the top-level
+  // widget it was typed into.
+  std::shared_ptr<QKeyEvent> heldKey;
+  QPointer<QWidget> heldFor;
 };
 
 struct QueueState {
@@ -42,6 +53,14 @@ struct QueueState {
   bool capsLock = false, numLock = false;  // the keyboard's lock states, as the desktop last told them
   std::map<UINT, QString> keyText;
 };
+
+// While a held-back key is given to its window, the key messages it makes go where it stood, before
+// the keys typed after it.
+const QKeyEvent* gReplaying = nullptr;
+size_t gReplayInsert = 0;
+// Messages being handled: a key a procedure hands to a control meanwhile is its own doing (a view
+// passing a key it was sent on to its editing component), already in its place.
+int gDispatching = 0;
 
 QueueState& Q() {
   static auto& state = *new QueueState;
@@ -174,6 +193,88 @@ class LockKeyWatch : public QObject {
 
 }  // namespace
 
+namespace {
+
+// Whether keys typed into a top-level window wait in the queue (its windows' key messages and
+// the keys held back for its controls).
+bool KeysWaitingIn(const QWidget* top) {
+  for (const Posted& p : Q().posted) {
+    if (p.heldKey != nullptr) {
+      if (p.heldFor == top) return true;
+      continue;
+    }
+    if (!p.keyState || !IsLive(p.msg.hwnd) || p.msg.hwnd->frame == nullptr) continue;
+    if (p.msg.hwnd->frame->window() == top) return true;
+  }
+  return false;
+}
+
+// Keys typed while the program is busy keep their order. Those for the layer's windows wait in the
+// queue as messages; a control that takes keys itself (the text views' editing component, a line
+// edit) would act on a key at once, before the keys typed into the same window ahead of it. Such a
+// key is held back in the queue behind them and given to the control when the loop reaches it; so
+// is a shortcut (its override is claimed, so that it comes as a key press). Keys of other windows (a
+// message box put up meanwhile) are not held.
+class KeyOrder : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    if (!object->isWidgetType() || event == gReplaying || gDispatching > 0 || IsWindowSurface(object)) return false;
+    // The shortcuts of a key given back run as the window system's would.
+    if (type == QEvent::ShortcutOverride && gReplaying != nullptr) return false;
+    auto* widget = static_cast<QWidget*>(object);
+    QWidget* top = widget->window();
+    if (QApplication::activePopupWidget() != nullptr || !KeysWaitingIn(top)) return false;
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
+    }
+    Posted p;
+    p.msg = MSG{nullptr, WM_NULL, 0, 0, 0, {0, 0}};
+    p.heldKey.reset(static_cast<QKeyEvent*>(event)->clone());
+    p.heldFor = top;
+    Q().posted.push_back(std::move(p));
+    return true;
+  }
+};
+
+}  // namespace
+
+}  // namespace plat::gui
+
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                  bool autorep, ushort count);
+
+namespace plat::gui {
+namespace {
+
+// A held-back key reaches the window's keyboard as it is now (an earlier key may have moved the
+// focus): a shortcut first, as from the window system, then the widget with the focus.
+void ReplayHeldKey(const Posted& held) {
+  QWidget* top = held.heldFor;
+  if (top == nullptr) return;
+  QWidget* target = top->focusWidget() != nullptr ? top->focusWidget() : top;
+  QPointer<QWidget> alive = target;
+  QKeyEvent* key = held.heldKey.get();
+  const QKeyEvent* outer = gReplaying;
+  const size_t outerInsert = gReplayInsert;
+  gReplaying = key;
+  gReplayInsert = 0;
+  bool taken = false;
+  if (key->type() == QEvent::KeyPress)
+    taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                                         static_cast<ushort>(key->count()));
+  if (!taken && alive != nullptr) QApplication::sendEvent(alive, key);
+  gReplaying = outer;
+  gReplayInsert = outerInsert;
+}
+
+}  // namespace
+
 // Every program with windows has its message boxes on screen; this file is in each of them.
 const bool kBoxesOnScreen = (plat::sys::gScreenBox = &ShowBoxOnScreen, plat::sys::gScreenBoxStart = &EnsureApplication, true);
 
@@ -186,6 +287,7 @@ void EnsureApplication() {
   QApplication::setFont(DefaultFont(8));
   QApplication::setQuitOnLastWindowClosed(false);
   InstallFocusTracking();
+  qApp->installEventFilter(new KeyOrder(qApp));
   if (QGuiApplication::platformName() == QLatin1String("xcb")) qApp->installEventFilter(new LockKeyWatch(qApp));
   // Fonts added to or taken from the program's font database: every top-level window is told, as
   // the system tells them of installed fonts.
@@ -202,16 +304,30 @@ void EnsureApplication() {
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   MSG m{hwnd, msg, w, l, 0, {0, 0}};
   FillTimeAndPoint(&m);
-  Q().posted.push_back(Posted{m});
+  Posted p;
+  p.msg = m;
+  Q().posted.push_back(std::move(p));
 }
 
-void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text) {
   Post(hwnd, msg, w, l);
-  Posted& p = Q().posted.back();
+  auto& posted = Q().posted;
+  size_t at = posted.size() - 1;
+  if (gReplaying != nullptr && gReplayInsert < at) {
+    Posted moved = std::move(posted.back());
+    posted.pop_back();
+    posted.insert(posted.begin() + static_cast<std::ptrdiff_t>(gReplayInsert), std::move(moved));
+    at = gReplayInsert++;
+  }
+  Posted& p = posted[at];
   p.keyState = true;
   p.ctrl = Q().modifiersCtrl;
   p.shift = Q().modifiersShift;
   p.alt = Q().modifiersAlt;
+  if (text != nullptr) {
+    p.hasText = true;
+    p.text = *text;
+  }
 }
 
 bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPending; }
@@ -228,11 +344,20 @@ void PumpOnce(bool wait) {
 
 bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
   auto& q = Q();
+  // Keys held back for controls go to them once everything before them has been taken.
+  const bool unfiltered = hwnd == nullptr && minMsg == 0 && maxMsg == 0;
+  while (unfiltered && !q.posted.empty() && q.posted.front().heldKey != nullptr) {
+    Posted held = std::move(q.posted.front());
+    q.posted.pop_front();
+    ReplayHeldKey(held);
+  }
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (it->heldKey != nullptr) continue;
     if (!MatchesFilter(it->msg, hwnd, minMsg, maxMsg)) continue;
     *msg = it->msg;
     if (remove) {
       if (it->keyState) SetModifierState(it->ctrl, it->shift, it->alt);
+      if (it->hasText) RememberKeyText(static_cast<UINT>(it->msg.wParam), it->text);
       q.posted.erase(it);
     }
     return true;
@@ -359,7 +484,18 @@ BOOL TranslateMessage(const MSG* msg) {
     else if (vk == VK_MULTIPLY || (vk == '8' && shift)) ch = '*';
   }
   if (ch < 0) return FALSE;
-  Post(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+  // The character comes next, before any key typed after the one it is made of (the loop has just
+  // taken that key, whose modifiers it keeps): queued behind keys still waiting, it would be
+  // inserted after what they do (a Home typed later, a save).
+  MSG m{msg->hwnd, static_cast<UINT>(msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR), static_cast<WPARAM>(ch), msg->lParam, 0, {0, 0}};
+  FillTimeAndPoint(&m);
+  Posted p;
+  p.msg = m;
+  p.keyState = true;
+  p.ctrl = q.modifiersCtrl;
+  p.shift = q.modifiersShift;
+  p.alt = q.modifiersAlt;
+  q.posted.push_front(std::move(p));
   return TRUE;
 }
 
@@ -373,7 +509,9 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (msg->hwnd == nullptr || !IsLive(msg->hwnd)) return 0;
   HWND hwnd = msg->hwnd;
   if (msg->message == WM_PAINT) hwnd->beganPaint = false;
+  ++gDispatching;
   LRESULT r = SendMessage(hwnd, msg->message, msg->wParam, msg->lParam);
+  --gDispatching;
   if (msg->message == WM_PAINT && IsLive(hwnd) && !hwnd->beganPaint) {
     // A procedure that paints without BeginPaint would otherwise be asked again and again.
     hwnd->dirty = QRegion();

@@ -200,9 +200,8 @@ bool Execute(const std::string& verb, const std::vector<std::string>& args) {
     // The modifiers stay down until the next drive line, so that the loop sees them while it
     // translates accelerators and characters.
     SetModifierState(k.ctrl, k.shift, k.alt);
-    RememberKeyText(k.vk, k.text);
     bool alt = k.alt || k.vk == VK_F10;
-    PostKey(w, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, 1);
+    PostKey(w, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, 1, &k.text);
     PostKey(w, alt ? WM_SYSKEYUP : WM_KEYUP, k.vk, static_cast<LPARAM>(0xC0000001u));
     return true;
   }

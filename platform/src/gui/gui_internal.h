@@ -191,8 +191,9 @@ void Attach(QWidget* widget, HWND hwnd);
 
 // Queue
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-// Posts a key from the keyboard with the modifiers held now, given back while it is handled.
-void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+// Posts a key from the keyboard with the modifiers held now, given back while it is handled; a
+// press's text (what TranslateMessage makes its character of) goes with it.
+void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text = nullptr);
 bool HasPostedMessages();
 // Runs Qt events once: waiting when wait is set and nothing is pending.
 void PumpOnce(bool wait);
@@ -238,6 +239,8 @@ void SetFocusRecord(HWND hwnd);
 void SendMouseToChild(HWND from, QWidget* target, QMouseEvent* event);
 // Keeps GetFocus and WM_SETFOCUS/WM_KILLFOCUS in step with Qt's keyboard focus.
 void InstallFocusTracking();
+// Whether a widget is the client area of one of the layer's windows, whose keys become messages.
+bool IsWindowSurface(const QObject* object);
 // A scroll bar of a window (SB_HORZ or SB_VERT) whose actions become WM_HSCROLL/WM_VSCROLL.
 void MakeWindowScrollBar(HWND hwnd, int bar);
 // The scroll code (SB_LINEUP ... SB_THUMBTRACK) of a slider action of Qt's scroll bars; -1 for none.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
@@ -360,6 +361,82 @@ bool PopupOpen(QMenuBar* bar) {
 }
 }  // namespace
 
+// A menu bar that holds the keyboard with no menu open and no item lit has let go of it (Escape left
+// its keyboard mode): the keyboard goes back to the widget that had it before the bar took it.
+// (After a menu opened by its letter from a bar already in keyboard mode and closed with Escape,
+// the bar forgot that widget and kept the keyboard, and every key but the letters was lost.)
+class MenuBarKeyboard : public QObject {
+ public:
+  // The one watch of the program's menu bars.
+  static MenuBarKeyboard* Get() {
+    static MenuBarKeyboard* watch = [] {
+      auto* w = new MenuBarKeyboard(qApp);
+      qApp->installEventFilter(w);
+      QObject::connect(qApp, &QApplication::focusChanged, w, [w](QWidget* old, QWidget* now) { w->FocusChanged(old, now); });
+      return w;
+    }();
+    return watch;
+  }
+
+  void GiveBack(QMenuBar* bar) {
+    if (bar == nullptr || !bar->hasFocus() || bar->activeAction() != nullptr || PopupOpen(bar) ||
+        QApplication::activePopupWidget() != nullptr)
+      return;
+    QPointer<QWidget> back;
+    for (auto it = before_.begin(); it != before_.end();) {
+      if (it->first == nullptr) {
+        it = before_.erase(it);
+        continue;
+      }
+      if (it->first == bar) {
+        back = it->second;
+        it = before_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+    if (back != nullptr && back->isVisible() && back->isEnabled() && back->window() == bar->window()) {
+      back->setFocus(Qt::MenuBarFocusReason);
+      return;
+    }
+    // Nothing to go back to: the window's own surface takes it.
+    HWND owner = WindowOf(bar);
+    if (IsLive(owner) && owner->client != nullptr) owner->client->setFocus(Qt::MenuBarFocusReason);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* bar = qobject_cast<QMenuBar*>(object);
+    if (bar == nullptr) return false;
+    if (type == QEvent::KeyRelease) {
+      GiveBack(bar);
+    } else {
+      // Once the bar has handled the press.
+      QPointer<QMenuBar> later = bar;
+      QTimer::singleShot(0, this, [this, later]() { GiveBack(later); });
+    }
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+
+  void FocusChanged(QWidget* old, QWidget* now) {
+    auto* bar = qobject_cast<QMenuBar*>(now);
+    if (bar == nullptr || old == nullptr || old == bar || old->window() != bar->window()) return;
+    for (auto& entry : before_)
+      if (entry.first == bar) {
+        entry.second = old;
+        return;
+      }
+    before_.emplace_back(bar, old);
+  }
+
+  std::vector<std::pair<QPointer<QMenuBar>, QPointer<QWidget>>> before_;
+};
+
 // Shows the window's menu on its bar. A change of texts or states is shown on the actions that
 // are there, so a popup that is opening or open stays open (the programs change items from
 // WM_INITMENU, which the bar sends while one of its popups opens); only a change of the items
@@ -373,6 +450,7 @@ void AttachMenuBar(HWND hwnd) {
   }
   if (hwnd->menuBar == nullptr) {
     hwnd->menuBar = new QMenuBar(hwnd->frame);
+    MenuBarKeyboard::Get();
     hwnd->menuBar->show();
   } else if (SameItems(hwnd->menuBar, hwnd->menu)) {
     UpdateItems(hwnd->menuBar, hwnd->menu);
@@ -671,6 +749,7 @@ class AcceleratorOverride : public QObject {
   static void PassKeyFromMenuBar(QMenuBar* bar, const QKeyEvent& key) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(bar, &escape);
+    MenuBarKeyboard::Get()->GiveBack(bar);
     QWidget* target = QApplication::focusWidget();
     if (target == nullptr || target == bar) target = bar->parentWidget();
     if (target == nullptr) return;

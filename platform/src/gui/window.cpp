@@ -9,6 +9,8 @@
 #include <cmath>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -37,6 +39,16 @@ HWND gCapture = nullptr;
 HWND gCursorWindow = nullptr;
 HWND gForwardingFrom = nullptr;  // the window whose mouse message is being handed to a child widget
 const char* kHwndProperty = "orvantisWindow";
+// Set on a top-level window shown without activation (SW_SHOWNOACTIVATE, SW_SHOWNA).
+const char* kQuietProperty = "orvantisShownWithoutActivation";
+
+// A window with nothing inside it to type into (no child window, no control): a readout or a
+// notice, which has no use for the keyboard.
+bool NothingToTypeInto(HWND hwnd) {
+  for (HWND w : LiveList())
+    if (w->parent == hwnd && (w->style & WS_CHILD) && !w->destroyed) return false;
+  return true;
+}
 
 DWORD MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
   DWORD mk = 0;
@@ -132,13 +144,13 @@ class ClientWidget : public QWidget {
     NoteModifiers(e->modifiers());
     UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
     if (vk == 0) return;
-    if (down) RememberKeyText(vk, e->text());
     bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_F10;
     UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM l = 1;
     if (e->isAutoRepeat()) l |= 1 << 30;
     if (!down) l |= static_cast<LPARAM>(0xC0000000u);
-    PostKey(hwnd, msg, vk, l);
+    const QString text = e->text();
+    PostKey(hwnd, msg, vk, l, down ? &text : nullptr);
   }
   void keyPressEvent(QKeyEvent* e) override { KeyMessage(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { KeyMessage(e, false); }
@@ -185,6 +197,7 @@ class FrameWidget : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) KeepKeyboardFromQuietWindow();
     if (e->type() == QEvent::WindowStateChange) {
       HWND hwnd = WindowOf(this);
       if (hwnd == nullptr) return;
@@ -192,6 +205,20 @@ class FrameWidget : public QWidget {
       hwnd->lastClientSize = QSize(-1, -1);
       SyncGeometry(hwnd);
     }
+  }
+  // A window shown without activation that has nothing to type into does not keep the keyboard
+  // from its owner, whether the desktop activated it as it showed (some ignore the request) or the
+  // user clicked it (to move it): the owner gets the keyboard back.
+  void KeepKeyboardFromQuietWindow() {
+    HWND hwnd = WindowOf(this);
+    if (hwnd == nullptr || !property(kQuietProperty).toBool() || !NothingToTypeInto(hwnd)) return;
+    QPointer<QWidget> owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr) return;
+    QTimer::singleShot(0, owner, [owner]() {
+      if (owner == nullptr || !owner->isVisible() || !owner->isEnabled()) return;
+      owner->activateWindow();
+      QApplication::setActiveWindow(owner);
+    });
   }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
@@ -459,6 +486,8 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
 
 HWND CursorWindow() { return gCursorWindow; }
 
+bool IsWindowSurface(const QObject* object) { return dynamic_cast<const ClientWidget*>(object) != nullptr; }
+
 }  // namespace plat::gui
 
 using namespace plat::gui;
@@ -587,6 +616,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!was) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
   if (!IsLive(hwnd)) return was;
   hwnd->style |= WS_VISIBLE;
+  if (f->isWindow()) {
+    // Shown without activation, the window leaves the keyboard where it is (see FrameWidget).
+    const bool quiet = cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWNA;
+    f->setProperty(kQuietProperty, quiet);
+    if (!(hwnd->exStyle & WS_EX_NOACTIVATE)) f->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+  }
   if (!f->isWindow()) {
     f->show();
   } else if (cmd == SW_SHOWMAXIMIZED) {
