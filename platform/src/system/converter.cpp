@@ -32,8 +32,16 @@ int RunPictureConverter(const char* command, const char* bitmapPath, const char*
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  // The converter runs in a process group of its own, so that a stop at the deadline ends what it
+  // started too (a shell's commands): left alive, they hold its output open and run on.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  const int spawned = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   for (;;) {
@@ -41,7 +49,7 @@ int RunPictureConverter(const char* command, const char* bitmapPath, const char*
     if (done == child) break;
     if (done < 0) return -1;
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       waitpid(child, &status, 0);
       return -1;
     }

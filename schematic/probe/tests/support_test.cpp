@@ -129,9 +129,22 @@ TEST_F(ConverterTest, AMissingOrFailingConverterIsReportedAndTheBitmapDeleted) {
   int code = 0;
   EXPECT_EQ(RunPictureConverter("false", "a", "b", 5000, &code), -1);
   EXPECT_EQ(code, 1);
-  // A converter that does not finish in time is stopped (sh runs "sleep 30" with the two paths
-  // as its $0 and $1).
-  EXPECT_EQ(RunPictureConverter("sh -c \"sleep 30\"", "a", "b", 300, &code), -1);
+  // A converter that does not finish in time is stopped, with what it started (sh runs "sleep 30"
+  // in a child of its own, with the two paths as its $0 and $1): nothing of it is left behind.
+  const std::string marker = folder_ + "/started";
+  EXPECT_EQ(RunPictureConverter(("sh -c \"sleep 30 & echo $! > '" + marker + "'; wait\"").c_str(), "a", "b", 1000, &code), -1);
+  std::ifstream started(marker);
+  long sleeper = 0;
+  ASSERT_TRUE(started >> sleeper);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    // Gone, or a zombie that its new parent has not reaped yet.
+    std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+    std::string pid, name, state;
+    gone = !(stat >> pid >> name >> state) || state == "Z";
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the converter's own child outlived the stop";
 }
 
 }  // namespace
