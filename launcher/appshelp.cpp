@@ -5,6 +5,7 @@
 
 #include "launcher/launcher.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/helpdocs.h"
 #include "platform/process.h"
 
@@ -159,7 +160,15 @@ int OpenExampleFile(HWND owner) {
     }
     return 0;
   }
-  std::string path = buffer;
+  // An example where the user cannot write (a system install) could not be simulated there: its
+  // netlist is written beside it. It opens from the user's own copy.
+  char opened[512];
+  const DWORD length = GetWritableExamplePath(buffer, opened, sizeof opened);
+  if (length == 0 || length >= sizeof opened) {
+    ShowLauncherError(0, "The example %s is in a folder you cannot write, and no copy of it could be made in your settings folder.", buffer);
+    return 0;
+  }
+  std::string path = opened;
   gLastTitle.clear();
   gLastFile = path;
   gLastPath = FolderOf(path);

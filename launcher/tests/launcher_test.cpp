@@ -16,6 +16,7 @@
 
 #include "platform/helpdocs.h"
 #include "platform/profile.h"
+#include "platform/resources.h"
 #include "platform/testkit.h"
 
 namespace {
@@ -282,6 +283,32 @@ TEST_F(LauncherTest, FolderSettingsWriteWhatChanged) {
   EXPECT_EQ(IniValue("Orvantis", "ProjectFolder"), "<none>");
   EXPECT_EQ(IniValue("Orvantis", "LibraryFolder"), "/home/u/Lib");
   EXPECT_EQ(IniValue("Orvantis", "LibraryFolderOption"), "1");
+}
+
+
+// The short screens' launch dialog is a smaller copy of the tall screens' one: every command of
+// the large one is on it (the folder settings among them), and Settings there reaches them.
+TEST_F(LauncherTest, TheSmallLaunchDialogOffersEveryCommandOfTheLargeOne) {
+  const plat::res::DialogDef* large = plat::res::FindDialog("ORVANTIS_LAUNCH_DLG");
+  const plat::res::DialogDef* small = plat::res::FindDialog("ORVANTIS_LAUNCH_DLG0");
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(small, nullptr);
+  auto commands = [](const plat::res::DialogDef* d) {
+    std::vector<std::pair<int, std::string>> ids;
+    for (int i = 0; i < d->count; ++i)
+      if (d->controls[i].id > 0 && d->controls[i].text != nullptr &&
+          std::string(d->controls[i].className) == "Button")
+        ids.emplace_back(d->controls[i].id, d->controls[i].text);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(commands(small), commands(large));
+
+  Prepare();
+  WriteFile(Ini(), "[Orvantis]\nUserFolder=/home/u\n");
+  answers_ = {"press 112; press IDOK", "press IDCANCEL"};
+  EXPECT_EQ(LauncherMain(""), 0);
+  EXPECT_TRUE(Saw("dialog|ORVANTIS_SETTINGS_DLG")) << "on a " << GetSystemMetrics(SM_CYSCREEN) << " px tall screen";
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // names, copy, move and the LZ copy.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -435,6 +437,65 @@ TEST_F(FilesTest, FileIsThereOnlyForAFile) {
                                                 {dir_ + "/dangling.qvc", FALSE}, {"", FALSE}};
   for (const auto& [path, there] : cases) EXPECT_EQ(FileIsThere(path.c_str()), there) << path;
   EXPECT_EQ(FileIsThere(nullptr), FALSE);
+}
+
+
+// An example in a folder the user cannot write opens from a copy in their configuration folder,
+// with the files beside it; one in a folder they can write opens where it is; a copy already
+// made (perhaps edited) is never replaced.
+TEST_F(FilesTest, AnExampleInAFolderTheUserCannotWriteOpensFromACopy) {
+  const std::string shipped = Put("install/Examples/opamp.qvc", "shipped opamp");
+  Put("install/Examples/opamp.lib", "models");
+  Put("own/mine.qvc", "mine");
+  const std::string config = dir_ + "/config";
+  fs::create_directories(config);
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(config, fs::perms::all);
+  fs::permissions(dir_ + "/own", fs::perms::all);
+  fs::permissions(dir_ + "/install/Examples", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& f : {"opamp.qvc", "opamp.lib"})
+    fs::permissions(dir_ + "/install/Examples/" + f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  setenv("ORVANTIS_CONFIG_DIR", config.c_str(), 1);
+  // As a user who is not the files' owner (root writes everywhere), in a child of its own.
+  auto asUser = [](const std::function<int()>& f) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(254);
+      _exit(f() & 0xff);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  struct Case {
+    std::string open, expected;
+  };
+  const std::string copy = config + "/Examples/opamp.qvc";
+  for (const Case& c : {Case{dir_ + "/own/mine.qvc", dir_ + "/own/mine.qvc"}, Case{shipped, copy}}) {
+    SCOPED_TRACE(c.open);
+    EXPECT_EQ(asUser([&]() -> int {
+                char out[512] = "";
+                const DWORD n = GetWritableExamplePath(c.open.c_str(), out, sizeof out);
+                if (n == 0 || n >= sizeof out) return 1;
+                return c.expected == out ? 0 : 2;
+              }),
+              0);
+  }
+  EXPECT_EQ(Slurp(copy), "shipped opamp");
+  EXPECT_EQ(Slurp(config + "/Examples/opamp.lib"), "models");
+  // The copy can be written (its netlist beside it, its edits saved).
+  EXPECT_EQ(asUser([&]() { return ::access(copy.c_str(), W_OK) == 0 && ::access((config + "/Examples").c_str(), W_OK) == 0 ? 0 : 1; }), 0);
+  // Edited and opened again: the edit stays.
+  std::ofstream(copy, std::ios::binary) << "my edit";
+  EXPECT_EQ(asUser([&]() -> int {
+              char out[512] = "";
+              return GetWritableExamplePath(shipped.c_str(), out, sizeof out) != 0 && copy == out ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(Slurp(copy), "my edit");
+  fs::permissions(dir_ + "/install/Examples", fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

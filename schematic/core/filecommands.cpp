@@ -109,6 +109,8 @@ void ClearDocument() {
   gLabelPinPartCount = 0;
 }
 
+const char* UntitledDocumentName() { return "untitled.QVC"; }
+
 void NewSchematic() {
   AddRecentDocument();
   ClearDocument();
@@ -126,16 +128,18 @@ void NewSchematic() {
   gPageViewSettings.size = 0;
   gPageViewSettings.zoom = DEFAULT_ZOOM_CODE;
   gViewOrigin[0] = gViewOrigin[1] = 0;
-  // A number whose .sch or text file already exists is skipped, so that the first save of the
-  // new document (which writes the text extension) never replaces a file without asking.
-  char name[64] = "untitled.sch";
+  // The name is in the format the first save writes (the text extension, as the save dialog
+  // proposes it). A number whose .sch or text file already exists is skipped, so that no name
+  // offered is one of a file already there.
+  char name[64];
+  CopyText(name, UntitledDocumentName(), sizeof name);
   for (int n = 1; n <= 99; n++) {
-    char candidate[64], text[64], block[64];
-    std::snprintf(candidate, sizeof candidate, "Circuit%d.sch", n);
+    char legacy[64], text[64], block[64];
+    std::snprintf(legacy, sizeof legacy, "Circuit%d.sch", n);
     std::snprintf(text, sizeof text, "Circuit%d.QVC", n);
     std::snprintf(block, sizeof block, "Circuit%d.qvc", n);
-    if (FileExists(candidate) || FileExists(text) || FileExists(block)) continue;
-    CopyText(name, candidate, sizeof name);
+    if (FileExists(legacy) || FileExists(text) || FileExists(block)) continue;
+    CopyText(name, text, sizeof name);
     break;
   }
   SetDocumentName(name);
@@ -316,9 +320,10 @@ int SaveSchematicFile(char* path) {
   char temporary[600];
   std::snprintf(temporary, sizeof temporary, "%s.tmpXXXXXX", path);
   const int descriptor = mkstemp(temporary);
+  // A failed save is told once, with what failed.
   if (descriptor < 0) {
-    ShowErrorMessage(0, "Cannot open save file:\n%s", path);
-    ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
+    ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved: its new file cannot be made in that folder (%s).",
+                     path, std::strerror(errno));
     return 0;
   }
   if (descriptor >= 0) MarkSaveInProgress(descriptor);
@@ -328,12 +333,16 @@ int SaveSchematicFile(char* path) {
   if (::stat(path, &old) == 0) ::fchmod(descriptor, old.st_mode & 07777);
   else ::fchmod(descriptor, static_cast<mode_t>(0666) & ~CurrentUmask());
   std::FILE* stream = ::fdopen(descriptor, "wb");
-  if (stream == nullptr) ::close(descriptor);
-  const int written = stream != nullptr ? WriteSchematicTextStream(stream, path) : -1;
-  if (written != 0) {
+  if (stream == nullptr) {
+    const int cause = errno;
+    ::close(descriptor);
     std::remove(temporary);
-    if (stream == nullptr) ShowErrorMessage(0, "Cannot open save file:\n%s", path);
-    ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
+    ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved: %s.", path, std::strerror(cause));
+    return 0;
+  }
+  // The writer says itself what failed.
+  if (WriteSchematicTextStream(stream, path) != 0) {
+    std::remove(temporary);
     return 0;
   }
   if (gSaveBackupPending) {
@@ -354,8 +363,9 @@ int SaveSchematicFile(char* path) {
     gSaveBackupPending = 0;
   }
   if (std::rename(temporary, path) != 0) {
+    const int cause = errno;
     std::remove(temporary);
-    ShowErrorMessage(0, "Error writing to schematic file:\n%s", path);
+    ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved: %s.", path, std::strerror(cause));
     return 0;
   }
   gDocumentModified = 0;

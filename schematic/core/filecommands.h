@@ -5,6 +5,9 @@
 #include "platform/wintypes.h"
 
 void NewSchematic();
+// The name of a document never saved where no CircuitN name is free: in the format its first
+// save writes, so that the name shown and the name proposed agree.
+const char* UntitledDocumentName();
 void OpenSchematicCommand(HWND window);
 void OpenInNewWindow(HWND window);
 // 1 saved (or Save As shown), 0 failed.

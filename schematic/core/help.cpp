@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/helpdocs.h"
 #include "platform/process.h"
 #include "platform/winuser.h"
@@ -65,8 +66,16 @@ void OpenExample(HWND window) {
     if (code != 0) ShowErrorMessage(0, "Open error:\nGetOpenFileName error 0x%lx", static_cast<unsigned long>(code));
     return;
   }
+  // An example where the user cannot write (a system install) could not be simulated there: its
+  // netlist is written beside it. It opens from the user's own copy.
+  char opened[512];
+  const DWORD length = GetWritableExamplePath(file, opened, sizeof opened);
+  if (length == 0 || length >= sizeof opened) {
+    ShowErrorMessage(0, "The example %s is in a folder you cannot write, and no copy of it could be made in your settings folder.", file);
+    return;
+  }
   AddRecentDocument();
-  if (OpenSchematicPath(file, 0)) RestartAutoSaveTimer(window);
+  if (OpenSchematicPath(opened, 0)) RestartAutoSaveTimer(window);
 }
 
 void FormatToday(char* out, size_t size, const char* format) {

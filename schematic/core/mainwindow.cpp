@@ -487,10 +487,18 @@ void UpdateMainMenuStates(HWND window) {
   }
 }
 
-int ShowContextMenu(LPARAM screenPoint) {
+HMENU LoadContextMenu() {
   HMENU menu = LoadMenu(gInstance, "CONTEXT_POPUP");
-  if (!menu) return 0;
+  if (!menu) return nullptr;
   UpdateEditMenuStates(menu);
+  // A lower level is view only: what the main menu greys there, this menu greys too.
+  UpdateHierarchyEditMenu(menu, 0);
+  return menu;
+}
+
+int ShowContextMenu(LPARAM screenPoint) {
+  HMENU menu = LoadContextMenu();
+  if (!menu) return 0;
   HMENU popup = GetSubMenu(menu, 0);
   int x = static_cast<short>(LOWORD(screenPoint));
   int y = static_cast<short>(HIWORD(screenPoint));

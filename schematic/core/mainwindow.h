@@ -4,6 +4,8 @@
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int ShowContextMenu(LPARAM screenPoint);
+// The right button's menu with its items greyed for what is shown and selected; the caller destroys it.
+HMENU LoadContextMenu();
 void UpdateMainMenuStates(HWND window);
 void UpdateEditMenuStates(HMENU menu);
 

@@ -3,6 +3,7 @@
 #include "core/schwriter.h"
 #include "core/schreader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/consistency.h"
@@ -677,10 +678,20 @@ int WriteSchematicText(const char* file, std::FILE* stream, const char* shownPat
       result = WriteSimulationBlock();
     if (PutLine("<END>") != 0) result = 1;
   }
-  if (std::fflush(gSchematicFile) != 0 || std::ferror(gSchematicFile)) result = 1;
-  if (std::fclose(gSchematicFile) != 0) result = 1;
+  // What the system said of a failed write (a full disk, a size limit) is told with the failure.
+  int cause = 0;
+  if (std::fflush(gSchematicFile) != 0 || std::ferror(gSchematicFile)) {
+    result = 1;
+    cause = errno;
+  }
+  if (std::fclose(gSchematicFile) != 0) {
+    result = 1;
+    if (cause == 0) cause = errno;
+  }
   gSchematicFile = nullptr;
-  if (result != 0) ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved", shownPath);
+  if (result != 0)
+    ShowErrorMessage(0, "Error writing to schematic file:\n%s\n\nSchematic not saved%s%s", shownPath,
+                     cause != 0 ? ": " : "", cause != 0 ? std::strerror(cause) : "");
   return result;
 }
 

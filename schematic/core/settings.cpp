@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/winuser.h"
+#include "probe/waveprobe.h"
 
 char gIniPath[512];
 
@@ -271,7 +272,21 @@ int WriteEditorSettings() {
   return WritePrivateProfileString(nullptr, nullptr, nullptr, gIniPath) && result;
 }
 
-void SaveMainWindowPlacement(HWND window) { SavePlacement(window, "WindowShowMode", "WindowShowPos"); }
+void SaveMainWindowPlacement(HWND window) {
+  // Beside the probe's viewer the editor holds only a part of its place for a while: the place kept
+  // is the one from before that split, or every start would halve the window again.
+  if (gProbeSplit.half > 0 && window != nullptr && window == gMainWindow) {
+    ProfileChangeSet changes(gIniPath);
+    WriteInt(kSchematic, "WindowShowMode", gProbeSplit.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    if (gProbeSplit.maximized) return;  // the last normal position stays in the file
+    const RECT& r = gProbeSplit.editor;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", r.left, r.top, r.right, r.bottom);
+    WritePrivateProfileString(kSchematic, "WindowShowPos", text, gIniPath);
+    return;
+  }
+  SavePlacement(window, "WindowShowMode", "WindowShowPos");
+}
 
 void RestoreMainWindowPlacement(HWND window) {
   int mode = ReadInt(kSchematic, "WindowShowMode", 3);

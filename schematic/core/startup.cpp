@@ -236,7 +236,7 @@ int LoadStartupDocument() {
     LoadSchematicByFormat(gDocumentPath, 0, 0);
   } else {
     if (gProjectFolder[0] != '\0') SetCurrentDirectory(gProjectFolder);
-    SetDocumentName("untitled.sch");
+    SetDocumentName(UntitledDocumentName());
     gDocumentUntitled = 1;
   }
 

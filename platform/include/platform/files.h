@@ -18,6 +18,13 @@ BOOL IsProgramFolder(LPCSTR path);
 // unless that is the program folder, else the user's home folder. No trailing separator; 0 when
 // there is none.
 DWORD GetUserStartFolder(DWORD size, LPSTR buffer);
+// An example shipped in a folder the user cannot write (a system install) cannot run there: its
+// netlist and results are written beside it. It is opened from a copy in the user's configuration
+// folder ("Examples" below it), made together with the other files of its folder not there yet
+// (the models it includes). A copy already there may hold the user's edits: it is opened as it is,
+// never replaced. out gets the path to open (the example itself where its folder can be written);
+// 0 when no copy could be made.
+DWORD GetWritableExamplePath(LPCSTR example, LPSTR out, DWORD size);
 UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 // GetTempFileName's file kept open: created with O_EXCL|O_NOFOLLOW (mode 0600) and returned open
 // for reading and writing, so that nobody can put another file under its name before it is used.

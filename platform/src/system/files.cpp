@@ -273,6 +273,69 @@ DWORD GetUserStartFolder(DWORD size, LPSTR buffer) {
   return ReturnText(home, buffer, size);
 }
 
+namespace {
+// A new file target with source's bytes; a file (or link) already there is left alone.
+bool CopyAsNewFile(const std::string& source, const std::string& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n && ok;) {
+      const ssize_t w = ::write(out, block + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(target.c_str());
+  return ok;
+}
+}  // namespace
+
+DWORD GetWritableExamplePath(LPCSTR example, LPSTR out, DWORD size) {
+  if (example == nullptr || *example == '\0') return 0;
+  std::string path = example;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (::access(folder.c_str(), W_OK) == 0) return ReturnText(path, out, size);
+  const std::string config = ConfigFolder();
+  if (config.empty() || name.empty()) return 0;
+  const std::string copies = config + "/Examples";
+  if (!MakeFolders(copies, 0700)) return 0;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string source = folder + "/" + entry->d_name;
+      struct stat info;
+      if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      const std::string target = copies + "/" + entry->d_name;
+      struct stat there;
+      if (::lstat(target.c_str(), &there) == 0) continue;  // the user's copy, edited or not
+      CopyAsNewFile(source, target);
+    }
+    ::closedir(dir);
+  }
+  const std::string copy = copies + "/" + name;
+  struct stat info;
+  if (::stat(copy.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return ReturnText(copy, out, size);
+}
+
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
   std::string folder = ConfigFolder();
   if (folder.empty()) return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -184,6 +185,49 @@ TEST_F(HelpTest, ExamplesAskToSaveFirstAndUseTheExamplesDialog) {
   requests_.clear();
   HandleHelpCommand(nullptr, 904);  // not a Help command
   EXPECT_TRUE(requests_.empty());
+}
+
+// Examples installed where the user cannot write open from the user's copy, which can be
+// simulated (its netlist is written beside it) and saved; the shipped file stays as it was.
+TEST_F(HelpTest, AnExampleTheUserCannotWriteBesideOpensFromTheirCopy) {
+  const std::string examples = root_ + "/Examples", shipped = examples + "/filter.qvc";
+  fs::create_directories(examples);
+  fs::copy_file(std::string(std::getenv("ORVANTIS_SOURCE_DIR")) + "/schematic/core/tests/fixtures/schfile/empty.qvc",
+                shipped);
+  const std::string before = [&] {
+    std::ifstream in(shipped, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }();
+  fs::permissions(root_, fs::perms::all);
+  fs::permissions(root_ + "/config", fs::perms::all);
+  fs::permissions(examples, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+  CopyText(gExamplesFolder, examples.c_str(), sizeof gExamplesFolder);
+  gDocumentModified = 0;
+  gDocumentPath[0] = '\0';
+  fileAnswer_ = shipped;
+  const std::string copy = root_ + "/config/Examples/filter.qvc";
+  // As a user other than the files' owner (root writes everywhere), in a child of its own.
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(254);
+    HandleHelpCommand(nullptr, IDM_HELP_EXAMPLES);
+    if (copy != gDocumentPath) _exit(1);
+    if (::access(copy.c_str(), W_OK) != 0) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(examples, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: not the copy opened; 2: the copy cannot be written";
+  std::ifstream in(shipped, std::ios::binary);
+  std::ostringstream after;
+  after << in.rdbuf();
+  EXPECT_EQ(after.str(), before);
 }
 
 TEST(HelpTexts, VersionBannerAndSystem) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,9 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   WriteFile(Path("doc.qvc"), "the document being left, saved");
   SetRecentDocumentEntry("left-before.qvc", 0);
   NewSchematic();
-  EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
-  EXPECT_EQ(gLegacyFormat, 1);
+  // Named as its first save will write it: the suite's own format, not the legacy extension.
+  EXPECT_STREQ(gDocumentPath, "Circuit3.QVC");
+  EXPECT_EQ(gLegacyFormat, 0);
   EXPECT_EQ(gDocumentModified, 0);
   // The new document's name is only a proposal: its first save asks for the name, offering the
   // text extension in capitals; cancelled, nothing is written.
@@ -51,7 +53,7 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_EQ(hook_.seen[0].caption, "Save Schematic As");
   EXPECT_TRUE(hook_.seen[0].save);
   EXPECT_FALSE(fs::exists(Path("Circuit3.QVC")));
-  EXPECT_STREQ(gDocumentPath, "Circuit3.sch");
+  EXPECT_STREQ(gDocumentPath, "Circuit3.QVC");
   hook_.fileAnswers.push_back(Path("Circuit3.QVC") + " 1");
   ASSERT_EQ(SaveSchematic(nullptr), 1);
   EXPECT_TRUE(fs::exists(Path("Circuit3.QVC")));
@@ -73,6 +75,28 @@ TEST_F(LifecycleTest, NewNeverNamesADocumentAfterAnExistingFile) {
   EXPECT_STREQ(slot, "doc.qvc");
   GetRecentDocumentEntry(slot, 1, sizeof slot);
   EXPECT_STREQ(slot, "left-before.qvc");
+}
+
+// The name a new document shows and the extension its first save gives a name typed without one
+// agree, at start-up and after New.
+TEST_F(LifecycleTest, ANewDocumentsNameHasTheExtensionItsSaveWrites) {
+  for (int fresh : {0, 1}) {
+    SCOPED_TRACE(fresh);
+    NewSchematic();
+    if (fresh) SetDocumentName(UntitledDocumentName());
+    // File names are compared without case: the format is named by its extension in any case.
+    auto lower = [](std::string text) {
+      for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return text;
+    };
+    const std::string shown = lower(fs::path(gDocumentPath).extension().string());
+    const std::string typed = Path("typed" + std::to_string(fresh));
+    hook_.fileAnswers.push_back(typed + " 1");
+    ASSERT_EQ(SaveSchematic(nullptr), 1);
+    ASSERT_EQ(fs::path(gDocumentPath).parent_path(), fs::path(typed).parent_path());
+    EXPECT_EQ(lower(fs::path(gDocumentPath).extension().string()), shown);
+    EXPECT_TRUE(fs::exists(gDocumentPath)) << gDocumentPath;
+  }
 }
 
 // A document that was never saved is never written under its proposed name by a save: not by
@@ -438,6 +462,53 @@ TEST_F(LifecycleTest, AFailedSaveLeavesThePreviousFileWhole) {
   EXPECT_FALSE(fs::exists(Path("locked/doc.qvc.bak")));
   for (const auto& entry : fs::directory_iterator(Path("locked")))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A failed save says so once, with what failed: a folder it cannot write, a file it cannot fill.
+TEST_F(LifecycleTest, AFailedSaveShowsOneBoxThatSaysWhatFailed) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"locked", "Permission denied"}, Case{"limited", "File too large"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = Path(c.name), doc = folder + "/doc.qvc";
+    fs::create_directories(folder);
+    MakeDocument(std::string(c.name) + "/doc.qvc", "R1");
+    ASSERT_EQ(OpenSchematicFile(doc.c_str(), 0), 1);
+    for (int i = 0; i < 40; ++i) AddPart(AddSymbol("RES"), ("R" + std::to_string(i + 2)).c_str(), 96 + 32 * i, 96);
+    MarkDocumentModified();
+    const bool locked = std::string(c.name) == "locked";
+    fs::permissions(folder_, fs::perms::all);
+    if (locked) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+    else fs::permissions(folder, fs::perms::all);
+    const std::string before = ReadFile(doc);
+    // Always in a child: the limit on file sizes must not stay with the test's process.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(RunWithoutPrivileges([&]() -> int {
+      if (!locked) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{200, 200};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 9;
+      }
+      hook_.Clear();
+      if (SaveSchematic(nullptr) != 0) return 1;
+      const std::vector<std::string> boxes = hook_.Boxes();
+      if (boxes.size() != 1) return 10 + static_cast<int>(boxes.size());
+      if (boxes[0].find(doc) == std::string::npos) return 3;
+      if (boxes[0].find(c.reason) == std::string::npos) return 4;
+      return 0;
+    }));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int outcome = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(outcome, 0) << "10 + n: n boxes; 3: the file not named; 4: the cause not said";
+    EXPECT_EQ(ReadFile(doc), before);
+  }
 }
 
 // The save's new file is written through the descriptor it was made with: opened again by name,

@@ -21,6 +21,7 @@
 #include "platform/profile.h"
 #include "platform/testkit.h"
 #include "platform/winuser.h"
+#include "probe/waveprobe.h"
 
 namespace {
 
@@ -283,6 +284,31 @@ TEST_F(SettingsTest, ANeverSavedDocumentIsNoRecentDocumentNorTheLastJob) {
     EXPECT_EQ(ini["JobStatus"]["LastPath"], "/old/");
     EXPECT_EQ(ini["JobStatus"]["LastTitle"], "Previous");
   }
+}
+
+// Split beside the probe's viewer, the editor keeps the place it had before the split: a start
+// after a close during the probe does not begin halved (to be halved again by the next probe).
+TEST_F(SettingsTest, TheEditorsPlaceFromBeforeTheProbeSplitIsKept) {
+  HWND frame = CreateFrame();
+  ASSERT_NE(frame, nullptr);
+  gMainWindow = frame;
+  ShowWindow(frame, SW_SHOWNORMAL);
+  struct Case { int maximized; const char* mode; const char* pos; };
+  for (const Case& c : {Case{0, "1", "100 50 900 650"}, Case{1, "3", "7 8 9 10"}}) {
+    SCOPED_TRACE(c.mode);
+    WriteIniText("[Schematic]\nWindowShowMode=1\nWindowShowPos=7 8 9 10\n");
+    gProbeSplit.editor = RECT{100, 50, 900, 650};
+    gProbeSplit.half = 400;
+    gProbeSplit.maximized = c.maximized;
+    MoveWindow(frame, 500, 50, 400, 600, TRUE);  // the right half, as the split left it
+    SaveMainWindowPlacement(frame);
+    IniFile ini = ReadIni(gIniPath);
+    EXPECT_EQ(ini["Schematic"]["WindowShowMode"], c.mode);
+    EXPECT_EQ(ini["Schematic"]["WindowShowPos"], c.pos);
+  }
+  gProbeSplit = {};
+  DestroyWindow(frame);
+  gMainWindow = nullptr;
 }
 
 TEST_F(SettingsTest, MainWindowPlacementIsSavedAndRestored) {

@@ -118,7 +118,7 @@ TEST_F(StartupTest, FreshStartShowsUntitledWindowAndOneSymbolsWarning) {
   EXPECT_NE(accelerators, nullptr);
   char title[256] = "";
   GetWindowText(main, title, sizeof title);
-  EXPECT_STREQ(title, "Orvantis Schematic - untitled.sch");
+  EXPECT_STREQ(title, "Orvantis Schematic - untitled.QVC");
   EXPECT_EQ(CountBoxes("Default symbols not available"), 1);
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(CountBoxes("Error loading menu shortcut keys table"), 0);

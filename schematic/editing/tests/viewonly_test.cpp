@@ -163,4 +163,27 @@ TEST_F(ViewOnlyTest, NoCommandDragOrDoubleClickChangesALowerLevel) {
   for (UINT id : {110u, 190u, 200u}) EXPECT_FALSE(greyed(id)) << id;
 }
 
+// The right button's menu greys what the level refuses, as the main menu does, and gives it
+// back at the top.
+TEST_F(ViewOnlyTest, TheContextMenuGreysWhatALowerLevelRefuses) {
+  // Attributes, Rotate, Cut, Delete, Move and Disable change the level; Copy only reads it.
+  const UINT refused[] = {231u, 234u, 227u, 237u, 230u, 241u};
+  for (int level : {1, 0}) {
+    SCOPED_TRACE(level);
+    if (level == 1) GoDown();
+    gSelectedPart = FindPart("R1") != nullptr ? FindPart("R1") : FindPart("RL");
+    ASSERT_NE(gSelectedPart, nullptr);
+    HMENU menu = LoadContextMenu();
+    ASSERT_NE(menu, nullptr);
+    for (UINT id : refused) {
+      ASSERT_NE(GetMenuState(menu, id, MF_BYCOMMAND), static_cast<UINT>(-1)) << id;
+      EXPECT_EQ((GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0, level == 1) << id;
+    }
+    EXPECT_FALSE(GetMenuState(menu, 228, MF_BYCOMMAND) & MF_GRAYED) << "copying is viewing";
+    DestroyMenu(menu);
+    if (level == 1) Command(292);  // top
+    ASSERT_EQ(gHierarchyLevel, 0);
+  }
+}
+
 }  // namespace
