@@ -270,9 +270,9 @@ TEST_F(LifecycleTest, EnterAfterADeclinedOrFailedSaveKeepsTheDocument) {
     EXPECT_EQ(std::string(gDocumentPath), Path("dir/four.qvc"));
     // Save As from that box: the document is written under the new name, and may be left.
     hook_.Clear();
-    // Yes to saving, then No to replacing (declined) or OK to the write errors (failed), then Save As.
-    hook_.boxAnswers = {"IDYES", "IDNO", "IDYES"};
-    if (failed) hook_.boxAnswers = {"IDYES", "IDOK", "IDOK", "IDYES"};
+    // Yes to saving, then No to replacing (declined) or OK to the one box of the write's error
+    // (failed), then Save As.
+    hook_.boxAnswers = {"IDYES", failed ? "IDOK" : "IDNO", "IDYES"};
     hook_.fileAnswers.push_back(Path("kept.qvc") + " 1");
     EXPECT_EQ(QuerySaveDocument(nullptr), 1);
     EXPECT_EQ(std::string(gDocumentPath), Path("kept.qvc"));
