@@ -126,7 +126,8 @@ TEST(BlockExtremes, AreThoseOfAWalkOverEachBlockWhateverThePieces) {
       maker.Begin(n);
       ASSERT_TRUE(maker.SplitIntoPieces(pieceValues));
       const std::int64_t pieces = (n + pieceValues - 1) / pieceValues;
-      auto take = [&](std::int64_t from, std::int64_t step) {
+      // Plain copies for the lambda: not every compiler lets one capture a structured binding.
+      auto take = [&, pieceValues = pieceValues, partValues = partValues](std::int64_t from, std::int64_t step) {
         for (std::int64_t p = pieces - 1 - from; p >= 0; p -= step) {
           const double* piece = v.data() + p * pieceValues;
           const std::int64_t size = std::min<std::int64_t>(pieceValues, n - p * pieceValues);
