@@ -72,8 +72,6 @@ TEST_P(ShapeTable, GeneratesTheShape) {
   FreeSymbolDefinition(&gSymbolDefinition);
 }
 
-constexpr const char* kFunctionLabels = "L(R,0,52,-68,0,2);L(V,0,52,48,0,2);L(1,0,52,66,0,2);L(2,0,52,84,0,2);L(3,0,52,102,0,2)";
-
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ShapeTable,
     ::testing::Values(
