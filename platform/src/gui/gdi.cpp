@@ -1730,24 +1730,20 @@ inline std::uint32_t SwapRedBlue(std::uint32_t p) { return ((p >> 16) & 0xFFu) |
 
 // Every pixel of a 32-bit image, row by row, as COLORREF: the words as they are stored (alpha
 // and premultiplication are not looked at). The tests read pictures of millions of pixels in
-// their sanitised debug builds, so the rows are copied whole and turned in place in one plain
-// loop, with no filling of the vector first.
+// their sanitised debug builds, so the rows are copied whole with memcpy (the sanitiser's memmove,
+// which a copy of a range comes to, goes byte by byte) and turned in place in one plain loop.
 void CopyRgb32Pixels(const QImage& img, std::vector<COLORREF>* pixels) {
+  static_assert(sizeof(COLORREF) == sizeof(QRgb));
   const size_t width = static_cast<size_t>(img.width()), height = static_cast<size_t>(img.height());
-  pixels->clear();
-  pixels->reserve(width * height);
+  pixels->resize(width * height);
+  COLORREF* to = pixels->data();
   if (static_cast<size_t>(img.bytesPerLine()) == width * sizeof(QRgb)) {
-    const QRgb* all = reinterpret_cast<const QRgb*>(img.constBits());
-    pixels->insert(pixels->end(), all, all + width * height);
+    std::memcpy(to, img.constBits(), width * height * sizeof(QRgb));
   } else {
-    for (size_t y = 0; y < height; ++y) {
-      const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(static_cast<int>(y)));
-      pixels->insert(pixels->end(), line, line + width);
-    }
+    for (size_t y = 0; y < height; ++y) std::memcpy(to + y * width, img.constScanLine(static_cast<int>(y)), width * sizeof(QRgb));
   }
-  COLORREF* p = pixels->data();
-  COLORREF* const end = p + pixels->size();
-  for (; p != end; ++p) *p = ((*p >> 16) & 0xFFu) | (*p & 0xFF00u) | ((*p & 0xFFu) << 16);
+  COLORREF* const end = to + width * height;
+  for (COLORREF* p = to; p != end; ++p) *p = ((*p >> 16) & 0xFFu) | (*p & 0xFF00u) | ((*p & 0xFFu) << 16);
 }
 
 }  // namespace
