@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/testkit.h"
 #include "platform/wingdi.h"
 
 namespace {
@@ -28,26 +29,13 @@ struct Surface {
     DeleteObject(bitmap);
     DeleteDC(dc);
   }
-  // Device pixels, whatever mapping the DC has at the moment.
+  // Device pixels, whatever mapping the DC has at the moment: read in one go from the surface.
   std::vector<COLORREF> Pixels() const {
-    int mode = GetMapMode(dc);
-    SIZE we, ve;
-    POINT wo, vo;
-    GetWindowExtEx(dc, &we);
-    GetViewportExtEx(dc, &ve);
-    GetWindowOrgEx(dc, &wo);
-    GetViewportOrgEx(dc, &vo);
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0, nullptr);
-    SetViewportOrgEx(dc, 0, 0, nullptr);
+    int width = 0, height = 0;
     std::vector<COLORREF> out;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) out.push_back(GetPixel(dc, x, y));
-    SetMapMode(dc, mode);
-    SetWindowExtEx(dc, we.cx, we.cy, nullptr);
-    SetViewportExtEx(dc, ve.cx, ve.cy, nullptr);
-    SetWindowOrgEx(dc, wo.x, wo.y, nullptr);
-    SetViewportOrgEx(dc, vo.x, vo.y, nullptr);
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc, &width, &height, &out));
+    EXPECT_EQ(width, W);
+    EXPECT_EQ(height, H);
     return out;
   }
 };

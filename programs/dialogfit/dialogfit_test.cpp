@@ -84,8 +84,8 @@ constexpr int kGroupInset = 8;
 // text closer than that seems to touch the window's border.
 constexpr int kEdgeRoom = 4;
 
-// The width of the surfaces the words are drawn on.
-constexpr int kSurfaceWidth = 4000;
+// The size of the surfaces the words are drawn on.
+constexpr int kSurfaceWidth = 4000, kSurfaceHeight = 64;
 
 // The least blank columns between two words drawn on one line: fewer, and the space between them
 // is lost to the eye ("show the" reads "showthe").
@@ -93,7 +93,8 @@ constexpr int kWordGap = 2;
 
 // The narrowest gap, in blank pixel columns, that a space between two words of the text leaves
 // when the text is drawn in the font selected into dc (a memory context of at least the text's
-// size); the word pair that has it goes to pair. -1 when the text has no such space.
+// size of kSurfaceWidth x kSurfaceHeight); the word pair that has it goes to pair. -1 when the text
+// has no such space.
 int NarrowestWordGap(HDC dc, const std::string& text, std::string* pair) {
   SIZE all{0, 0};
   GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &all);
@@ -103,9 +104,20 @@ int NarrowestWordGap(HDC dc, const std::string& text, std::string* pair) {
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   TextOut(dc, 4, 2, text.c_str(), static_cast<int>(text.size()));
+  // Only the cleared corner the text is drawn in is looked at: it is copied out and read, not the
+  // whole surface, which is many times its size.
+  const int cornerWidth = std::min<int>(clear.right, kSurfaceWidth), cornerHeight = std::min<int>(clear.bottom, kSurfaceHeight);
+  HDC corner = CreateCompatibleDC(dc);
+  HBITMAP cornerBits = CreateCompatibleBitmap(dc, cornerWidth, cornerHeight);
+  HGDIOBJ oldCornerBits = SelectObject(corner, cornerBits);
+  BitBlt(corner, 0, 0, cornerWidth, cornerHeight, dc, 0, 0, SRCCOPY);
   int width = 0, height = 0;
   std::vector<COLORREF> pixels;
-  if (!plat::testkit::ReadDcPixels(dc, &width, &height, &pixels)) return -1;
+  const bool read = plat::testkit::ReadDcPixels(corner, &width, &height, &pixels);
+  SelectObject(corner, oldCornerBits);
+  DeleteObject(cornerBits);
+  DeleteDC(corner);
+  if (!read) return -1;
   auto blank = [&](int x) {
     if (x < 0 || x >= width) return true;
     for (int y = 0; y < std::min(height, all.cy + 4); ++y)
@@ -164,7 +176,7 @@ TEST(DIALOG_FIT_SUITE, EveryControlTextFitsItsRectangle) {
     HGDIOBJ old = SelectObject(dc, font);
     // Surfaces to draw the words on: one in the dialog's font, one in the message boxes' font.
     HDC textDc = CreateCompatibleDC(nullptr), guiDc = CreateCompatibleDC(nullptr);
-    HBITMAP textBits = CreateCompatibleBitmap(dc, kSurfaceWidth, 64), guiBits = CreateCompatibleBitmap(dc, kSurfaceWidth, 64);
+    HBITMAP textBits = CreateCompatibleBitmap(dc, kSurfaceWidth, kSurfaceHeight), guiBits = CreateCompatibleBitmap(dc, kSurfaceWidth, kSurfaceHeight);
     SelectObject(textDc, textBits);
     SelectObject(textDc, font);
     SelectObject(guiDc, guiBits);
@@ -285,7 +297,7 @@ TEST(DIALOG_FIT_SUITE, EveryFontKeepsWordsApart) {
   const std::string characters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bits = CreateCompatibleBitmap(screen, kSurfaceWidth, 64);
+  HBITMAP bits = CreateCompatibleBitmap(screen, kSurfaceWidth, kSurfaceHeight);
   ReleaseDC(nullptr, screen);
   HGDIOBJ oldBits = SelectObject(dc, bits);
   std::vector<std::string> joined;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -1722,11 +1723,39 @@ int GetDeviceCaps(HDC dc, int index) {
 
 // ---- Pixel images for tests ----
 
+namespace {
+
+// 0x00RRGGBB and 0x00BBGGRR into each other; the top byte (alpha) is dropped.
+inline std::uint32_t SwapRedBlue(std::uint32_t p) { return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16); }
+
+// Every pixel of a 32-bit image, row by row, as COLORREF: the words as they are stored (alpha
+// and premultiplication are not looked at). The tests read pictures of millions of pixels in
+// their sanitised debug builds, so the rows are copied whole with memcpy (the sanitiser's memmove,
+// which a copy of a range comes to, goes byte by byte) and turned in place in one plain loop.
+void CopyRgb32Pixels(const QImage& img, std::vector<COLORREF>* pixels) {
+  static_assert(sizeof(COLORREF) == sizeof(QRgb));
+  const size_t width = static_cast<size_t>(img.width()), height = static_cast<size_t>(img.height());
+  pixels->resize(width * height);
+  COLORREF* to = pixels->data();
+  if (static_cast<size_t>(img.bytesPerLine()) == width * sizeof(QRgb)) {
+    std::memcpy(to, img.constBits(), width * height * sizeof(QRgb));
+  } else {
+    for (size_t y = 0; y < height; ++y) std::memcpy(to + y * width, img.constScanLine(static_cast<int>(y)), width * sizeof(QRgb));
+  }
+  COLORREF* const end = to + width * height;
+  for (COLORREF* p = to; p != end; ++p) *p = ((*p >> 16) & 0xFFu) | (*p & 0xFF00u) | ((*p & 0xFFu) << 16);
+}
+
+}  // namespace
+
 bool plat::testkit::WritePng(const std::string& path, int width, int height, const std::vector<COLORREF>& pixels) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
   QImage img(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) img.setPixel(x, y, Rgb(pixels[static_cast<size_t>(y) * width + x]));
+  const COLORREF* from = pixels.data();
+  for (int y = 0; y < height; ++y, from += width) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = 0xFF000000u | SwapRedBlue(from[x]);
+  }
   return img.save(ToQ(path), "PNG");
 }
 
@@ -1736,9 +1765,7 @@ bool plat::testkit::ReadPng(const std::string& path, int* width, int* height, st
   img = img.convertToFormat(QImage::Format_RGB32);
   *width = img.width();
   *height = img.height();
-  pixels->clear();
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) pixels->push_back(FromColor(QColor(img.pixel(x, y))));
+  CopyRgb32Pixels(img, pixels);
   return true;
 }
 
@@ -1754,11 +1781,7 @@ bool plat::testkit::ReadDcPixels(HDC dc, int* width, int* height, std::vector<CO
   if (img == nullptr || img->isNull()) return false;
   *width = img->width();
   *height = img->height();
-  pixels->clear();
-  for (int y = 0; y < img->height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img->constScanLine(y));
-    for (int x = 0; x < img->width(); ++x) pixels->push_back(RGB(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
-  }
+  CopyRgb32Pixels(*img, pixels);
   return true;
 }
 

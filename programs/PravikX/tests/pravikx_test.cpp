@@ -454,20 +454,20 @@ TEST_F(PravikXTest, ScratchFilesGoWithTheViewerAndThoseOfDeadViewersAreSwept) {
     for (const std::string& name : scratch())
       fs::last_write_time(work / name, fs::file_time_type::clock::now() - std::chrono::minutes(10));
   };
-  WriteFile(root_ / "script.txt", "idle\n");  // then the viewer waits, as one on a desktop does
+  // The viewer makes its copies one after the other while it reads the file; the set is taken
+  // once the file is read and shown, as ageing a copy made and not yet locked would hand it to the
+  // sweep. The picture it then grabs tells that moment; after it the viewer waits, as one on a
+  // desktop does.
+  const fs::path shown = root_ / "shown.png";
+  WriteFile(root_ / "script.txt", "idle\ngrab KELVANE " + shown.string() + "\n");
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
+    fs::remove(shown);
     const pid_t viewer = Start((bin_ / "PravikX").string(), {raw.string()});
-    // The viewer makes its copies one after the other; the set is taken once it has settled, as
-    // ageing a copy made and not yet locked would hand it to the sweep.
-    std::set<std::string> made;
-    int steady = 0;  // samples, 50 ms apart, that found the same set
-    ASSERT_TRUE(WaitUntil([&] {
-      std::set<std::string> now = scratch();
-      steady = !now.empty() && now == made ? steady + 1 : 0;
-      made = std::move(now);
-      return steady >= 40;
-    }, 60));
+    Pixels picture;
+    ASSERT_TRUE(WaitUntil([&] { return plat::testkit::ReadPng(shown.string(), &picture.width, &picture.height, &picture.data); }, 60));
+    const std::set<std::string> made = scratch();
+    ASSERT_FALSE(made.empty());
     age();
     EXPECT_EQ(plat::scratch::SweepDead(work.c_str(), "KVW", ".TMP"), 0);  // the viewer lives
     EXPECT_EQ(scratch(), made);

@@ -79,10 +79,15 @@ class Canvas {
     FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   }
   std::vector<COLORREF> Pixels() {
-    int w = 0, h = 0;
     std::vector<COLORREF> pixels;
-    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, &pixels));
+    ReadInto(&pixels);
     return pixels;
+  }
+  // The same into a vector of the caller's, which one of the canvas's size takes without being
+  // made afresh: a symbol's texts are measured in many pictures one after the other.
+  void ReadInto(std::vector<COLORREF>* pixels) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(dc_, &w, &h, pixels));
   }
   int width_, height_;
 
@@ -146,6 +151,7 @@ void ExpectTextsClear(SymbolRecord* symbol, int zoom) {
   std::vector<COLORREF> body = canvas.Pixels();
   struct Text { std::string what; Box box; };
   std::vector<Text> texts;
+  std::vector<COLORREF> bare, now;
   DrawCommand move{};
   move.letter = 'M';
   for (int i = 0; i < symbol->pinCount; ++i) {
@@ -156,11 +162,12 @@ void ExpectTextsClear(SymbolRecord* symbol, int zoom) {
     canvas.Clear();
     pin.name[0] = '\0';
     DrawPartShape(&placed.part, 0);
-    std::vector<COLORREF> bare = canvas.Pixels();
+    canvas.ReadInto(&bare);
     canvas.Clear();
     pin = symbol->pins[i];
     DrawPartShape(&placed.part, 0);
-    texts.push_back(Text{std::string("pin name ") + pin.name, InkBox(canvas.Pixels(), &bare, canvas.width_)});
+    canvas.ReadInto(&now);
+    texts.push_back(Text{std::string("pin name ") + pin.name, InkBox(now, &bare, canvas.width_)});
   }
   for (int i = 0; i < symbol->commandCount; ++i) {
     DrawCommand c = symbol->commands[i];
@@ -180,7 +187,8 @@ void ExpectTextsClear(SymbolRecord* symbol, int zoom) {
     placed.part.symbol = &one;
     canvas.Clear();
     DrawPartShape(&placed.part, 0);
-    Box box = InkBox(canvas.Pixels(), nullptr, canvas.width_);
+    canvas.ReadInto(&now);
+    Box box = InkBox(now, nullptr, canvas.width_);
     if (!box.Empty()) texts.push_back(Text{std::string("text command ") + std::to_string(i), box});
   }
   placed.part.symbol = symbol;

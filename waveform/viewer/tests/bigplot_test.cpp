@@ -327,10 +327,14 @@ TEST_F(BigPlotTest, AFileCutShortWhileItIsReadIsAReadError) {
     SCOPED_TRACE(cut.what);
     const std::string path = Path(cut.file);
     // Each case reads a fresh copy of the whole file.
+    // (Read in one block: a character at a time takes long for files of tens of megabytes.)
     std::string whole;
     {
-      std::ifstream in(path, std::ios::binary);
-      whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::ifstream in(path, std::ios::binary | std::ios::ate);
+      ASSERT_TRUE(in.good()) << path;
+      whole.resize(static_cast<std::size_t>(in.tellg()));
+      in.seekg(0);
+      ASSERT_TRUE(in.read(whole.data(), static_cast<std::streamsize>(whole.size()))) << path;
     }
     const off_t size = static_cast<off_t>(whole.size());
     const off_t to = cut.by == 0 ? off_t{8} << 20 : size - cut.by;

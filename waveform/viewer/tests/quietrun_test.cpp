@@ -175,10 +175,12 @@ class QuietRunTest : public StoreTest {
   // every point counted once, and traces drawn. `what` names the case.
   void ExpectThePointByPointPicture(HDC sized, int width, int height, int device, const std::string& what) {
     gSkipQuietRuns = 1;
-    const std::vector<COLORREF> fast = RenderPlotPixels(sized, width, height, device);
+    std::vector<COLORREF>& fast = fast_;
+    RenderPlotPixelsInto(sized, width, height, device, &fast);
     const long long counted = gPointsDrawn;
     gSkipQuietRuns = 0;
-    const std::vector<COLORREF> slow = RenderPlotPixels(sized, width, height, device);
+    std::vector<COLORREF>& slow = slow_;
+    RenderPlotPixelsInto(sized, width, height, device, &slow);
     ASSERT_EQ(fast.size(), static_cast<std::size_t>(width) * height);
     ASSERT_EQ(slow.size(), fast.size());
     int background = 0;
@@ -190,6 +192,8 @@ class QuietRunTest : public StoreTest {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
+  // The two pictures compared, kept from one comparison to the next.
+  std::vector<COLORREF> fast_, slow_;
 };
 
 TEST_F(QuietRunTest, PicturesEqualThoseOfThePointByPointWalkAtEveryZoom) {
@@ -755,9 +759,13 @@ TEST_F(QuietRunTest, NoisyTracesGiveThePointByPointWalksPicture) {
         trace->lineType = pen.lineType;
       }
       gDisplayMode = pen.displayMode;
-      const std::vector<COLORREF> fast = Render(1, pen.device);
+      std::vector<COLORREF>& fast = fast_;
+      gSkipQuietRuns = 1;
+      RenderPlotPixelsInto(dc, kWidth, kHeight, pen.device, &fast);
       const long long counted = gPointsDrawn;
-      const std::vector<COLORREF> slow = Render(0, pen.device);
+      std::vector<COLORREF>& slow = slow_;
+      gSkipQuietRuns = 0;
+      RenderPlotPixelsInto(dc, kWidth, kHeight, pen.device, &slow);
       ASSERT_EQ(fast.size(), static_cast<std::size_t>(kWidth * kHeight));
       ASSERT_EQ(slow.size(), fast.size());
       int differ = 0, background = 0;
