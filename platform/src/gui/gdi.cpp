@@ -1743,7 +1743,7 @@ void CopyRgb32Pixels(const QImage& img, std::vector<COLORREF>* pixels) {
     for (size_t y = 0; y < height; ++y) std::memcpy(to + y * width, img.constScanLine(static_cast<int>(y)), width * sizeof(QRgb));
   }
   COLORREF* const end = to + width * height;
-  for (COLORREF* p = to; p != end; ++p) *p = ((*p >> 16) & 0xFFu) | (*p & 0xFF00u) | ((*p & 0xFFu) << 16);
+  for (COLORREF* p = to; p != end; ++p) *p = SwapRedBlue(*p);
 }
 
 }  // namespace
