@@ -440,12 +440,13 @@ TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
   fs::create_directories(folder);
   WriteFile(folder / "inside.txt", "kept");
   files_ = {folder.string() + " 2"};
+  boxAnswers_ = {"IDYES"};  // replace it
   EXPECT_FALSE(Doc()->DoSave(nullptr, TRUE));
   EXPECT_EQ(ReadFile(folder / "inside.txt"), "kept");
   EXPECT_EQ(Doc()->GetPathName(), listing.string());
   EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
   // The file dialog asks before replacing; the save then fails on the folder.
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Confirm Save As|folder.out already exists.\\nDo you want to replace it?|IDYES|default",
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Confirm Save As|folder.out already exists.\\nDo you want to replace it?|IDYES",
                                                 "box|Orvantis File Browser|An unexpected error occurred while writing " +
                                                     folder.string() + ".|IDOK|default"}));
   // No temporary file is left behind.
@@ -2059,6 +2060,7 @@ TEST_F(BrowserDocuments, AnEmbeddedObjectShowsAsAPlaceholderAndIsSavedUnchanged)
   view->SetSel(after - 3, after);
   view->ReplaceSel("");
   files_ = {copy.string() + " 1"};
+  boxAnswers_ = {"IDYES"};  // replace the copy saved before
   dialogs_.clear();
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   ASSERT_EQ(rich::Read(ReadFile(copy), &written), rich::ReadStatus::kOk);

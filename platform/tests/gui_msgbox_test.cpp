@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,13 @@ TEST_F(GuiMsgBoxTest, SaveDialogAddsExtensionAndChangesFolder) {
   Answer((root_ / "sub" / "amp").string(), "IDNO");
   EXPECT_FALSE(GetSaveFileName(&ofn));
   EXPECT_EQ(requests_.back().kind, "box");
+  // The box's default (Enter) is No: replacing is chosen, never fallen into.
+  Answer((root_ / "sub" / "amp").string());
+  EXPECT_FALSE(GetSaveFileName(&ofn));
+  EXPECT_EQ(requests_.back().caption, "Confirm Save As");
+  const std::vector<std::string>& said = plat::testkit::Transcript();
+  EXPECT_NE(std::find(said.begin(), said.end(), "box|Confirm Save As|amp.qvc already exists.\\nDo you want to replace it?|IDNO|default"),
+            said.end());
   Answer((root_ / "sub" / "amp").string(), "IDYES");
   EXPECT_TRUE(GetSaveFileName(&ofn));
 

@@ -299,7 +299,9 @@ bool Run(OPENFILENAME* ofn, bool save) {
       retry = "file";
     } else if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
       std::string q = FromQ(info.fileName()) + " already exists.\nDo you want to replace it?";
-      if (MessageBox(ofn->hwndOwner, q.c_str(), "Confirm Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) retry = "replace";
+      // Replacing is what a person must choose: Enter, or a box left to its default, keeps the file.
+      if (MessageBox(ofn->hwndOwner, q.c_str(), "Confirm Save As", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+        retry = "replace";
     }
     if (!retry.empty()) {
       // A person would choose again; a script has given its one answer.

@@ -10,10 +10,12 @@ namespace {
 
 class BomTest : public DocumentTest {
  protected:
-  std::string Export(const std::string& fixture) {
+  // replace: out.BOM.TXT is there already, and the question whether to replace it is answered Yes.
+  std::string Export(const std::string& fixture, bool replace = false) {
     EXPECT_EQ(OpenSchematicFile((FixtureDir() + "/" + fixture).c_str(), 0), 1);
     pageBefore_ = gCurrentPage;
     hook_.fileAnswers.push_back(Path("out.BOM.TXT"));
+    if (replace) hook_.boxAnswers.push_back("IDYES");
     hook_.seen.clear();
     ExportBillOfMaterials(nullptr);
     return ReadFile(Path("out.BOM.TXT"));
@@ -50,7 +52,7 @@ TEST_F(BomTest, APlantedLinkUnderTheChosenNameIsReplacedNotWrittenThrough) {
   if (geteuid() == 0) {
     EXPECT_EQ(lchown(Path("out.BOM.TXT").c_str(), 65534, 65534), 0);
   }
-  const std::string text = Export("pages.qvc");
+  const std::string text = Export("pages.qvc", true);
   EXPECT_NE(text.find("NUMBER OF PARTS: 3"), std::string::npos) << text;
   EXPECT_EQ(ReadFile(Path("victim.txt")), "precious\n");
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Path("out.BOM.TXT"))));
@@ -100,6 +102,7 @@ TEST_F(BomTest, SortedRowsParametersSourcesAndNoParts) {
   // A target that cannot be opened for writing (a folder of that name).
   fs::create_directory(Path("taken.txt"));
   hook_.fileAnswers.push_back(Path("taken.txt"));
+  hook_.boxAnswers.push_back("IDYES");  // replace what is there
   ExportBillOfMaterials(nullptr);
   EXPECT_EQ(LastBox(), "Cannot open BOM file " + Path("taken.txt"));
 }
