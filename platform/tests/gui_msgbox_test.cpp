@@ -3,6 +3,10 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +195,44 @@ TEST(GuiFileDialogOnScreen, EachFilterShowsItsPatternsOnce) {
   EXPECT_FALSE(GetOpenFileName(&ofn));
   EXPECT_EQ(shown, (QStringList{"Rich Text Format (*.rtf)", "Schematic files(*.qvc)", "Text (*.txt *.out)",
                                 "Lists (*.lst *.lib)", "All (*.x) (*.*)"}));
+}
+
+// A box on screen is as wide as its caption in bold with room for the title bar's buttons, however
+// few its words (a window manager cuts a longer title), and Enter there presses its default.
+TEST(GuiMsgBoxOnScreen, TheCaptionFitsAndTheDefaultButtonIsTheOneMarked) {
+  plat::testkit::SetHook(nullptr);
+  MSG m;
+  PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);  // the application exists
+  struct Case { const char* caption; const char* text; UINT style; int expected; };
+  const Case cases[] = {
+      {"Orvantis Circuit File Editor - a long caption for two words", "Two words.", MB_OK, IDOK},
+      {"Confirm Save As", "keep.txt already exists.\nDo you want to replace it?", MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {"C", "A text that is far wider than its caption, as most are.", MB_YESNO, IDYES},
+      {"A caption of a hundred and twenty words or so, far wider than any screen the box could be shown on, "
+       "which the window manager has to shorten whatever the box does, as the box must stay on the screen",
+       "Short.", MB_OK, IDOK},
+  };
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    int width = 0, wanted = 0;
+    QString defaultLabel;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      QFont bold = box->font();
+      bold.setBold(true);
+      width = box->width();
+      wanted = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+      if (box->defaultButton() != nullptr) defaultLabel = box->defaultButton()->text();
+      box->defaultButton()->click();  // as Enter does
+    });
+    EXPECT_EQ(MessageBox(nullptr, c.text, c.caption, c.style), c.expected);
+    EXPECT_GT(wanted, 0);
+    EXPECT_GE(width, std::min(wanted + 100, screen - 60));
+    EXPECT_LE(width, screen);
+    EXPECT_EQ(defaultLabel, c.expected == IDNO ? "&No" : c.expected == IDYES ? "&Yes" : "OK");
+  }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The message box on screen, for the box entry of the system side (system/boxes.cpp).
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <vector>
 #include "gui/gui_internal.h"
 #include "system/boxes.h"
 
 namespace plat::gui {
+
+// The width a title bar takes besides its caption: the window's icon, its three buttons, margins.
+constexpr int kTitleBarRoom = 120;
 
 int ShowBoxOnScreen(HWND owner, const std::string& c, const std::string& t, UINT type, const std::vector<int>& buttons,
                     const std::vector<std::string>& labels) {
@@ -35,6 +40,17 @@ int ShowBoxOnScreen(HWND owner, const std::string& c, const std::string& t, UINT
   if (made.size() == 1) box.setEscapeButton(made[0].first);
   for (auto& m : made)
     if (m.second == IDCANCEL) box.setEscapeButton(m.first);
+  // A window manager cuts a title longer than its window ("Confir...ave As"), and a box of a few
+  // words is narrower than most captions: the box is made as wide as its caption in the title
+  // bar's bold type, with room for the bar's icon and buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    // (The box itself stays within the screen, where the window manager shortens the caption.)
+    const int wanted = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   ForeignLoopPump pump;
   box.exec();
   for (auto& m : made)
