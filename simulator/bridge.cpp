@@ -927,6 +927,9 @@ int RunBridge(int argc, char** argv) {
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &stop, nullptr);
+  // Results past the user's file-size limit are "not writable" (status 7), never a killed bridge
+  // that broadcasts nothing.
+  FailWritesPastTheFileSizeLimit();
   return Bridge(ParseOptions(argc, argv)).Run();
 }
 

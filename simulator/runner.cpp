@@ -646,7 +646,8 @@ __attribute__((no_sanitize("address", "undefined"), no_stack_protector)) int Chi
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     KernelSigaction now{};
     if (Raw(SYS_rt_sigaction, sig, 0, reinterpret_cast<long>(&now), sizeof now.mask) != 0) continue;
-    bool standard = sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGPIPE || sig == SIGCHLD;
+    // SIGXFSZ too: the file-size limit ends ngspice, which the bridge tells from a failed run.
+    bool standard = sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGPIPE || sig == SIGCHLD || sig == SIGXFSZ;
     if (now.handler == SIG_DFL || (now.handler == SIG_IGN && !standard)) continue;
     KernelSigaction plain{};
     plain.handler = SIG_DFL;

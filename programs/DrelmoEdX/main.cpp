@@ -3,6 +3,7 @@
 #include <string>
 #include "core/startup.h"
 #include "platform/winuser.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ std::string JoinArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A logout, a closed terminal or Ctrl+C ends the program by its usual path: a save under way
+  // completes or fails whole, and its scratch files go.
+  QuitOnTerminationSignals();
   std::string commandLine = JoinArguments(argc, argv);
   return WinMain(GetModuleHandle(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

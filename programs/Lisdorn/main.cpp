@@ -4,6 +4,7 @@
 
 #include "outputbrowser/browser.h"
 #include "platform/startlock.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   // Taken before this instance listens on the bus: whoever hears it listening knows that a later
   // start will wait until it answers for its file. The browser lets go once its document is open.
   plat::startlock::Take("Lisdorn", 10000);
+  // A logout, a closed terminal or Ctrl+C ends the program by its usual path: a save under way
+  // completes or fails whole, and its scratch files go.
+  QuitOnTerminationSignals();
   CBrowserApp app;
   return app.WinMainRun(commandLine.c_str(), SW_SHOWNORMAL);
 }

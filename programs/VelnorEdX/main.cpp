@@ -3,6 +3,7 @@
 #include <string>
 
 #include "texteditor/editor.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     if (argument.empty() || argument.find_first_of(" \t") != std::string::npos) commandLine += '"' + argument + '"';
     else commandLine += argument;
   }
+  // A logout, a closed terminal or Ctrl+C ends the program by its usual path: a save under way
+  // completes or fails whole, and its scratch files go.
+  QuitOnTerminationSignals();
   CSampleApp app;
   return app.WinMainRun(commandLine.c_str(), SW_SHOWNORMAL);
 }

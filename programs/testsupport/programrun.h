@@ -205,6 +205,23 @@ class ProgramTest : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return StartProcess(argv, Environment(), root_ / "work", out, err);
   }
+  // Starts the program as a shell does after `ulimit -f blocks`: no file it writes may grow past
+  // that many blocks of 512 bytes.
+  pid_t StartUnderFileSizeLimit(const std::string& program, const std::vector<std::string>& args, int blocks) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"",
+                                     program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartProcess(argv, Environment(), root_ / "work");
+  }
+  // The names in the work folder that a save writes before renaming into place.
+  std::vector<std::string> ScratchLeftInWork() const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root_ / "work")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".orvsave-") != std::string::npos || name.find(".tmp") != std::string::npos) left.push_back(name);
+    }
+    return left;
+  }
   // Exit code of the process, or -1 when it had to be stopped.
   static int Wait(pid_t pid, int seconds = 90) { return Finish(pid, seconds); }
   int Run(const std::string& program, const std::string& script, const std::vector<std::string>& args = {}) {

@@ -20,6 +20,12 @@ DWORD GetModuleFileName(HINSTANCE module, LPSTR buffer, DWORD size);
 // moment cancelled, so that the program ends by its usual path and removes its temporary files.
 void QuitOnTerminationSignals();
 
+// From now on a write past the file-size limit (ulimit -f, as shared machines set) fails with EFBIG,
+// as one on a full disk fails with ENOSPC, so that a save says why it failed and the program lives
+// on, instead of SIGXFSZ ending it in the middle of the save. Programs it starts get the signal's
+// default action back.
+void FailWritesPastTheFileSizeLimit();
+
 // Runs the converter command (a program and its first arguments, split as a command line, started
 // without a shell) with the input and the target path as its last two arguments, and waits for it
 // at most timeoutMs. 1 when it ran and exited with 0; 0 when it could not be started; -1 when it

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include "gui/gui_internal.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/bus.h"
 #include "platform/testkit.h"
@@ -286,6 +287,7 @@ void EnsureApplication() {
   new QApplication(argc, argv);
   QApplication::setFont(DefaultFont(8));
   QApplication::setQuitOnLastWindowClosed(false);
+  FailWritesPastTheFileSizeLimit();
   InstallFocusTracking();
   qApp->installEventFilter(new KeyOrder(qApp));
   if (QGuiApplication::platformName() == QLatin1String("xcb")) qApp->installEventFilter(new LockKeyWatch(qApp));

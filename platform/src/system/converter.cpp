@@ -36,8 +36,13 @@ int RunPictureConverter(const char* command, const char* bitmapPath, const char*
   // started too (a shell's commands): left alive, they hold its output open and run on.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  // The file-size limit's signal at its default, as the converter would have it started elsewhere.
+  sigset_t standard;
+  sigemptyset(&standard);
+  sigaddset(&standard, SIGXFSZ);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigdefault(&attributes, &standard);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);

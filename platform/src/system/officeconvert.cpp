@@ -103,6 +103,7 @@ OfficeResult ConvertWithOffice(const std::string& input, const std::string& inpu
   if (child < 0) return OfficeResult::kNotStarted;
   if (child == 0) {
     ::setpgid(0, 0);
+    ::signal(SIGXFSZ, SIG_DFL);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       ::dup2(null, 0);

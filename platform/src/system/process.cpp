@@ -158,6 +158,7 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);
     ::sigaction(SIGCHLD, &standard, nullptr);
+    ::sigaction(SIGXFSZ, &standard, nullptr);
     int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) {
       ::dup2(devNull, 0);
@@ -317,6 +318,13 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 }
 
 }  // namespace plat
+
+void FailWritesPastTheFileSizeLimit() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 UINT WinExec(LPCSTR commandLine, UINT /*showCommand: windows show themselves as they start*/) {
   if (!commandLine) return kNotFound;

@@ -273,4 +273,23 @@ TEST_F(DrelmoEdXTest, AnRcLowPassDrawnFromNothingIsSavedAndOpensToTheSameImage) 
   EXPECT_GT(ink, 200u);
 }
 
+// Under a file-size limit (`ulimit -f`, as shared machines set) a save that meets it fails as one
+// on a full disk does: the editor says why and lives on, and neither the new file nor its scratch
+// file is left.
+TEST_F(DrelmoEdXTest, ASaveUnderAFileSizeLimitFailsAndTheEditorLivesOn) {
+  const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const fs::path original = root_ / "work" / "longtexts.qvc", copy = root_ / "work" / "copy.qvc";
+  fs::copy_file(fs::path(source) / "schematic/core/tests/fixtures/schfile/longtexts.qvc", original);
+  WriteFile(root_ / "script.txt", "answer file " + copy.string() + "\ncommand DRELMOED 104\nidle\nclose DRELMOED\n");
+  // 6 KB: the schematic takes 10 KB, the settings and the transcript much less.
+  EXPECT_EQ(Wait(StartUnderFileSizeLimit((bin_ / "DrelmoEdX").string(), {original.string()}, 12)), 0)
+      << ReadFile(root_ / "transcript.txt");
+  const std::vector<std::string> said = TranscriptLinesWith("File too large");
+  ASSERT_EQ(said.size(), 1u) << ReadFile(root_ / "transcript.txt");
+  EXPECT_NE(said[0].find(copy.string()), std::string::npos) << said[0];
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(ScratchLeftInWork(), std::vector<std::string>{});
+}
+
 }  // namespace

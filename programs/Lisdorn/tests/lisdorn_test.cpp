@@ -212,4 +212,19 @@ TEST_F(LisdornTest, TheShellPrintCommandsPrintTheFileAndEnd) {
   EXPECT_EQ(TranscriptLinesWith("box|").size(), 1u) << Transcript();
 }
 
+// Under a file-size limit a save that meets it fails with the system's reason; the browser lives on,
+// and neither the new file nor its scratch file is left.
+TEST_F(LisdornTest, ASaveUnderAFileSizeLimitFailsAndTheBrowserLivesOn) {
+  const fs::path listing = root_ / "work" / "long.out", copy = root_ / "work" / "copy.txt";
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "line " + std::to_string(i) + " of a listing long enough to pass the limit\n";
+  WriteFile(listing, text);
+  WriteFile(root_ / "script.txt", "answer file " + copy.string() + "\ncommand ScribraClass 57604\nidle\nclose ScribraClass\n");
+  EXPECT_EQ(Wait(StartUnderFileSizeLimit((bin_ / "Lisdorn").string(), {listing.string()}, 24)), 0) << Transcript();
+  EXPECT_EQ(TranscriptLinesWith("too large").size(), 1u) << Transcript();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(ScratchLeftInWork(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(listing), text);
+}
+
 }  // namespace

@@ -82,4 +82,19 @@ TEST_F(VelnorEdXTest, HelpOpensTheShippedDocumentsAtTheirTopics) {
                                "ORVANTIS.html#simulator-reference", "PRAVIKX.html#contents", "ORVANTIS.html#support"});
 }
 
+// Under a file-size limit the backup copy a circuit gets when the suite opens it cannot be written:
+// the editor opens the circuit all the same, leaves no scratch file, and saves what fits.
+TEST_F(VelnorEdXTest, AFileSizeLimitFailsTheBackupWithoutEndingTheEditor) {
+  const fs::path circuit = root_ / "work" / "big.cir";
+  std::string text = "big\n";
+  for (int i = 0; i < 800; ++i) text += "R" + std::to_string(i) + " n" + std::to_string(i) + " 0 1k ; a resistor\n";
+  WriteFile(circuit, text);
+  WriteFile(root_ / "script.txt", "idle\nclose VELNOREDX\n");
+  EXPECT_EQ(Wait(StartUnderFileSizeLimit((bin_ / "VelnorEdX").string(), {"-qvs", circuit.string()}, 16)), 0)
+      << ReadFile(root_ / "transcript.txt");
+  EXPECT_EQ(ReadFile(circuit), text);
+  EXPECT_FALSE(fs::exists(root_ / "work" / "big.bac"));
+  EXPECT_EQ(ScratchLeftInWork(), std::vector<std::string>{});
+}
+
 }  // namespace
