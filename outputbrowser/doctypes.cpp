@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "outputbrowser/browser.h"
+#include "platform/files.h"
 #include "platform/officeconvert.h"
 
 namespace lsd {
@@ -341,18 +342,15 @@ BOOL CProgressFile::Open(const char* path, bool write, FileError* error) {
     if (error) *error = FileError::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     return FALSE;
   }
-  std::string folder = m_target;
-  size_t slash = folder.rfind('/');
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
-  std::string pattern = folder + "/.lisdorn-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  // The scratch file is held while this browser lives: one that a killed save left goes with the
+  // next save of the document, one of a save still running elsewhere stays.
+  char scratch[4096];
+  int fd = CreateScratchBeside(path, scratch, sizeof scratch);
   if (fd < 0) {
-    if (error) *error = FileError::FromErrno(errno);
+    if (error) *error = FileError::FromErrno(errno ? errno : ENAMETOOLONG);
     return FALSE;
   }
-  m_temporary = name.data();
+  m_temporary = scratch;
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     ::close(fd);

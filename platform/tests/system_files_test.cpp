@@ -1,6 +1,7 @@
 // Files and folders: full paths, case-insensitive lookup, the configuration folder, temporary
 // names, copy, move and the LZ copy.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +201,60 @@ TEST_F(FilesTest, ScratchFilesOfSavesAreNewFilesThatFollowNoLink) {
   EXPECT_EQ(named.st_mode & 0777, 0600u);
   EXPECT_EQ(fs::path(temp).filename().string().substr(0, 3), "KVW");
   close(fd);
+}
+
+// A write killed in the middle (kill -9, a crash) leaves its scratch file beside the target; the
+// next write of that target takes it away. One that a living writer holds stays, and so does every
+// file that only looks like one.
+TEST_F(FilesTest, ScratchFilesOfKilledWritesGoWithTheNextWrite) {
+  const std::string source = Put("source.txt", "new text");
+  const std::string target = Put("doc.bac", "old text");
+  auto scratchNames = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("doc.bac.orvsave-", 0) == 0 && name.size() == 22) names.insert(name);
+    }
+    return names;
+  };
+  // Writers that stop in the middle of their write: one is killed, one lives on.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  auto startWriter = [&] {
+    const pid_t writer = fork();
+    if (writer == 0) {
+      char scratch[MAX_PATH];
+      const int fd = CreateScratchBeside(target.c_str(), scratch, sizeof scratch);
+      (void)!write(fd, "half", 4);
+      (void)!write(ready[1], "x", 1);
+      pause();
+      _exit(0);
+    }
+    char byte;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    return writer;
+  };
+  const pid_t killed = startWriter();
+  const std::set<std::string> left = scratchNames();
+  ASSERT_EQ(left.size(), 1u);
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  const pid_t living = startWriter();
+  std::set<std::string> held = scratchNames();
+  for (const std::string& name : left) held.erase(name);
+  ASSERT_EQ(held.size(), 1u);
+  const std::string lookalike = Put("doc.bac.orvsave-notes", "the user's own");
+  const std::string other = Put("doc.bac.backup", "the user's own");
+
+  ASSERT_TRUE(CopyFile(source.c_str(), target.c_str(), FALSE));
+  EXPECT_EQ(Slurp(target), "new text");
+  EXPECT_EQ(scratchNames(), held) << "the killed write's scratch goes, the living one's stays";
+  EXPECT_EQ(Slurp(lookalike), "the user's own");
+  EXPECT_EQ(Slurp(other), "the user's own");
+  kill(living, SIGKILL);
+  waitpid(living, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 // A file replaced through a link follows the link only when the user made it: one that another

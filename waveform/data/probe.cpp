@@ -593,14 +593,14 @@ int ReadProbeFile(const char* fileName) {
   // Read a copy, so that the simulator may write the file again meanwhile.
   char copy[600];
   if (ReserveTemporaryCopyName(fileName, copy, sizeof copy)) {
-    std::FILE* c = CopyFile(fileName, copy, FALSE) ? std::fopen(copy, "rb") : nullptr;
+    std::FILE* c = FillTemporaryCopy(copy, fileName) ? std::fopen(copy, "rb") : nullptr;
     if (c) {
       std::fclose(f);
       f = c;
       gProbeRead.copied = 1;
       gProbeRead.copyName = DuplicateString(copy);
     } else {
-      unlink(copy);
+      ReleaseTemporaryCopy(copy);
     }
   }
   StreamBuffer buffer;
@@ -726,14 +726,14 @@ void ResetProbeSources() {
 
 void DeleteProbeTempCopies() {
   if (gProbeRead.copyName) {
-    unlink(gProbeRead.copyName);
+    ReleaseTemporaryCopy(gProbeRead.copyName);
     if (gProbeRead.loadPath == gProbeRead.copyName) gProbeRead.loadPath = gProbeRead.fileName ? gProbeRead.fileName : "";
   }
   FreeString(gProbeRead.copyName);
   gProbeRead.copied = 0;
   for (int i = 1; i <= MAX_PROBE_SOURCES; ++i) {
     if (gProbeSources[i].tempCopyName) {
-      unlink(gProbeSources[i].tempCopyName);
+      ReleaseTemporaryCopy(gProbeSources[i].tempCopyName);
       if (gProbeRead.loadPath == gProbeSources[i].tempCopyName) gProbeRead.loadPath.clear();
     }
     FreeString(gProbeSources[i].tempCopyName);

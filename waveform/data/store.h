@@ -184,6 +184,10 @@ extern std::FILE* gScratchFiles[2];
 std::FILE* CreateScratchFile(int slot);
 void DeleteScratchFile(int slot);
 int ReserveTemporaryCopyName(const char* fileName, char* out, int size = 260);
+// Fills the reserved copy with the source file's bytes, through the copy's own descriptor; 1 when done.
+int FillTemporaryCopy(const char* copyName, const char* source);
+// Removes a reserved copy and lets it go.
+void ReleaseTemporaryCopy(const char* copyName);
 void DeleteProbeTempCopies();
 int GetSystemTempFolder(char* out, int size);  // with a trailing separator; 0 when none
 int GetUserConfigFolder(char* out, int size);

@@ -1,5 +1,8 @@
+#include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
+#include <vector>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,19 +108,69 @@ void DeleteScratchFile(int slot) {
   gScratchFileNames[slot][0] = '\0';
 }
 
+namespace {
+
+// The copies of data files this viewer reads, each held open and locked while it lives, so that one a
+// killed viewer left is told from one a living viewer reads.
+std::map<std::string, int>& HeldCopies() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+}  // namespace
+
 int ReserveTemporaryCopyName(const char* fileName, char* out, int size) {
   char name[600];
   for (int n = 0; n < 100; ++n) {
     int len = std::snprintf(name, sizeof name, "%s.%d.TMP", fileName, n);
     if (len <= 0 || len >= size) break;
     struct stat st {};
-    if (stat(name, &st) == 0) continue;
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A copy a dead viewer left is taken away and its name used again.
+    if (lstat(name, &st) == 0 && !plat::scratch::RemoveIfDead(name)) continue;
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) break;
-    close(fd);
+    HoldScratchFile(fd);
+    HeldCopies()[name] = fd;
     CopyText(out, static_cast<std::size_t>(size), name);
     return 1;
   }
   ShowViewerError(0, "Cannot create temporary copy of .SAV data file");
   return 0;
+}
+
+int FillTemporaryCopy(const char* copyName, const char* source) {
+  auto held = HeldCopies().find(copyName ? copyName : "");
+  if (held == HeldCopies().end() || !source) return 0;
+  const int out = held->second;
+  const int in = open(source, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return 0;
+  // Written through the descriptor that holds the lock: the copy is never replaced by name.
+  bool ok = ftruncate(out, 0) == 0;
+  std::vector<char> buffer(1 << 20);
+  off_t at = 0;
+  while (ok) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t put = pwrite(out, buffer.data() + done, static_cast<std::size_t>(got - done), at);
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) done += put, at += put;
+    }
+  }
+  close(in);
+  return ok ? 1 : 0;
+}
+
+void ReleaseTemporaryCopy(const char* copyName) {
+  if (!copyName || !*copyName) return;
+  unlink(copyName);
+  auto held = HeldCopies().find(copyName);
+  if (held == HeldCopies().end()) return;
+  close(held->second);
+  HeldCopies().erase(held);
 }

@@ -32,9 +32,11 @@ UINT GetTempFileName(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 int CreateTempFileHandle(LPCSTR folder, LPCSTR prefix, LPSTR out);
 
 // The scratch file of an atomic save of target: a new file under a unique name beside target
-// (target's name and a random suffix), made with O_EXCL so that no existing file or link is ever
-// written through. It gets the mode a plain creation gives (0666 less the umask); the caller
-// writes it and renames it over target (or removes it).
+// (target's name, ".orvsave-" and six random letters or digits), made with O_EXCL so that no
+// existing file or link is ever written through. It gets the mode a plain creation gives (0666 less
+// the umask); the caller writes it and renames it over target (or removes it). It is held (see
+// MarkSaveInProgress) while its descriptor is open, and what dead writers of target left beside it
+// is removed first, so that a write killed in the middle leaves nothing behind for long.
 // Returns the descriptor (close-on-exec) and its name in scratch (size bytes), or -1.
 int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size);
 // The same with the unique part before the target's extension ("plot.pdf" gives "plot.XXXXXX.pdf"),

@@ -16,4 +16,8 @@ bool Hold(int fd);
 // removed, nor is anything just made (its maker may not have locked it yet). The number removed.
 int SweepDead(const char* folder, const char* prefix, const char* suffix);
 
+// Removes the one scratch file at path, as SweepDead would: only when it is a regular file of this
+// user that no process holds and that was not just made. True when it was removed.
+bool RemoveIfDead(const char* path);
+
 }  // namespace plat::scratch

@@ -512,11 +512,10 @@ BOOL CTextBuffer::SaveToFile(const char* path, int crlfStyle, BOOL clearModified
   // where the folder would allow replacing it.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(path, W_OK) != 0)) return fail("The file is read-only.");
   // What a killed save of this file left is removed; one still running elsewhere keeps its file.
-  RemoveDeadSaveScratch(path, ".orvsave-");
-  std::string temp = std::string(path) + ".orvsave-XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  std::string temp(std::strlen(path) + 32, '\0');
+  int fd = CreateScratchBeside(path, temp.data(), static_cast<DWORD>(temp.size()));
   if (fd < 0) return fail(std::strerror(errno));
-  MarkSaveInProgress(fd);
+  temp.resize(std::strlen(temp.c_str()));
   bool ok = true;
   auto put = [&](const char* bytes, size_t count) {
     size_t done = 0;

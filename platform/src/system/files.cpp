@@ -227,15 +227,13 @@ bool ReplaceFileWith(const std::string& target, unsigned mode, const std::functi
   } else {
     mode &= ~CurrentUmask();
   }
-  std::string temp = real + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  std::vector<char> temp(real.size() + 32);
+  int fd = CreateScratchBeside(real.c_str(), temp.data(), static_cast<DWORD>(temp.size()));
   if (fd < 0) return false;
   bool ok = write(fd) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(name.data(), real.c_str()) == 0) return true;
-  ::unlink(name.data());
+  if (ok && ::rename(temp.data(), real.c_str()) == 0) return true;
+  ::unlink(temp.data());
   return false;
 }
 
@@ -427,7 +425,10 @@ int CreateScratchFrom(const std::string& pattern, std::size_t suffixLength, LPST
 
 int CreateScratchBeside(LPCSTR target, LPSTR scratch, DWORD size) {
   if (!target || !*target || !scratch || size == 0) return -1;
-  return CreateScratchFrom(std::string(target) + ".XXXXXX", 0, scratch, size);
+  RemoveDeadSaveScratch(target, ".orvsave-");
+  const int fd = CreateScratchFrom(std::string(target) + ".orvsave-XXXXXX", 0, scratch, size);
+  MarkSaveInProgress(fd);
+  return fd;
 }
 
 int CreateScratchBesideKeepingExtension(LPCSTR target, LPSTR scratch, DWORD size) {

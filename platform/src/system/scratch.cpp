@@ -52,6 +52,30 @@ bool EmptyFolder(int folder) {
   return empty;
 }
 
+// Removes the entry name of the open folder parent when it is a regular file (or, where folders are
+// allowed, a folder with its files) of this user, not just made, and held by no process.
+bool RemoveDeadEntry(int parent, const char* name, bool folders) {
+  struct stat before;
+  if (::fstatat(parent, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const bool isFolder = folders && S_ISDIR(before.st_mode);
+  if ((!S_ISREG(before.st_mode) && !isFolder) || before.st_uid != ::getuid()) return false;
+  if (before.st_mtime > std::time(nullptr) - kSettleSeconds) return false;
+  const int fd = ::openat(parent, name,
+                          (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY) | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened;
+  bool removed = false;
+  // Held: its maker is alive. Checked on the entry opened, which must still be the one looked at.
+  struct stat now;
+  if (::fstat(fd, &opened) == 0 && SameEntry(opened, before) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(now, before)) {
+    if (isFolder) removed = EmptyFolder(fd) && ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    else removed = ::unlinkat(parent, name, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
 }  // namespace
 
 bool Hold(int fd) { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
@@ -72,34 +96,22 @@ int SweepDead(const char* folder, const char* prefix, const char* suffix) {
     if (Matches(entry->d_name, prefix, suffix)) names.emplace_back(entry->d_name);
   ::closedir(dir);
 
-  const uid_t user = ::getuid();
-  const time_t settled = std::time(nullptr) - kSettleSeconds;
   int removed = 0;
-  for (const std::string& name : names) {
-    struct stat before;
-    if (::fstatat(parent, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool isFolder = S_ISDIR(before.st_mode);
-    if ((!S_ISREG(before.st_mode) && !isFolder) || before.st_uid != user) continue;
-    if (before.st_mtime > settled) continue;
-    const int fd = ::openat(parent, name.c_str(),
-                            (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY) | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened;
-    // Held: its maker is alive. Checked on the entry opened, which must still be the one looked at.
-    if (::fstat(fd, &opened) != 0 || !SameEntry(opened, before) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    struct stat now;
-    if (::fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(now, before)) {
-      if (isFolder) {
-        if (EmptyFolder(fd) && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0) removed++;
-      } else if (::unlinkat(parent, name.c_str(), 0) == 0) {
-        removed++;
-      }
-    }
-    ::close(fd);
-  }
+  for (const std::string& name : names)
+    if (RemoveDeadEntry(parent, name.c_str(), true)) removed++;
+  ::close(parent);
+  return removed;
+}
+
+bool RemoveIfDead(const char* path) {
+  if (!path || !*path) return false;
+  const std::string whole = path;
+  const size_t slash = whole.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : whole.substr(0, slash));
+  const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  const int parent = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return false;
+  const bool removed = !name.empty() && RemoveDeadEntry(parent, name.c_str(), false);
   ::close(parent);
   return removed;
 }
