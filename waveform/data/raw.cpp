@@ -247,6 +247,19 @@ struct Tokenizer {
   }
 };
 
+// True when anything but blanks and line ends lies between the stream's position and the end.
+bool HoldsMoreThanBlanks(std::FILE* f, std::int64_t fileSize) {
+  char bytes[4096];
+  for (std::int64_t at = ftell(f); at >= 0 && at < fileSize;) {
+    const ssize_t got = pread(fileno(f), bytes, sizeof bytes, at);
+    if (got <= 0) return false;
+    for (ssize_t i = 0; i < got; ++i)
+      if (!std::isspace(static_cast<unsigned char>(bytes[i]))) return true;
+    at += got;
+  }
+  return false;
+}
+
 bool ParseDouble(const char* s, std::size_t n, double* v) {
   if (n > 0 && *s == '+') { ++s; --n; }
   if (n == 0) return false;
@@ -540,6 +553,8 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
   std::int64_t lineStart = 0;
   std::int64_t pointsLineAt = -1;  // the current plot's No. Points: line
   std::int64_t emptyPlotAt = -1;   // the No. Points: line of the first plot of 0 points
+  std::string incompleteLine;  // the No. Points: 0 line of a plot whose values are still being written
+  long long incompletePoints = 0;
   bool told = false;               // a message about the file was shown
   // "line N" of the line that starts at byte `at`, or of the header line just read.
   auto lineOf = [&](std::int64_t at) { return "line " + std::to_string(LineAt(fileno(f), at)); };
@@ -655,6 +670,20 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
         ShowViewerInfo("LTspice compressed binary RAW file not supported.\nSelect the ASCII output option");
         told = true;
         break;
+      }
+      // ngspice writes a plot's count when the plot is complete: a file it is still writing says 0
+      // with the values under way after it. Binary rows show as many as are whole; text says so.
+      if (plot.nPoints == 0 && plot.nVars > 0 && static_cast<long long>(plot.names.size()) == plot.nVars &&
+          HoldsMoreThanBlanks(f, fileSize)) {
+        if (!binary) {
+          fail(100, lineOf(pointsLineAt) +
+                        ": No. Points is 0, but values follow: the file is incomplete (the simulator may still be "
+                        "writing it)");
+          break;
+        }
+        const std::int64_t rowBytes = plot.nVars * (plot.complex ? 16 : 8);
+        plot.nPoints = (fileSize - ftell(f)) / rowBytes;
+        if (plot.nPoints > 0 && incompleteLine.empty()) incompleteLine = lineOf(pointsLineAt), incompletePoints = plot.nPoints;
       }
       UpdateStatusText(tx.data, static_cast<int>(plot.nVars), static_cast<unsigned long>(plot.nPoints));
       if (plot.nPoints == 0 && emptyPlotAt < 0) emptyPlotAt = pointsLineAt;
@@ -818,6 +847,10 @@ int ReadRawCommon(const char* fileName, int takeInfo, const RawTexts& tx, bool r
       fail(100, "no Values: or Binary: section: the file holds no points");
   }
   std::fclose(f);
+  if (!incompleteLine.empty() && added > 0)
+    ShowViewerInfo("%s\n%s: No. Points is 0, but %lld whole points follow: the file is incomplete (the simulator may "
+                   "still be writing it). The points it holds are shown.",
+                   fileName, incompleteLine.c_str(), incompletePoints);
   if (invalid > 0) {
     char text[1024];
     std::snprintf(text, sizeof text, tx.invalid, fileName, invalid);

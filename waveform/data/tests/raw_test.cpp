@@ -259,6 +259,29 @@ TEST_F(RawFileTest, FilesWithoutPointsAreNamedAndRefused) {
   }
 }
 
+// ngspice writes a plot's count when the plot ends: a file it is still writing says No. Points: 0
+// with values after it. Binary rows that are whole are shown, with a word that the file is
+// incomplete; text values are refused with that word, never as "no points".
+TEST_F(RawFileTest, AFileStillBeingWrittenSaysSoAndShowsItsWholeRows) {
+  std::string header = std::string(kTextHeader);
+  header.replace(header.find("No. Points: 3"), 13, "No. Points: 0       ");
+  std::string binary = header;
+  binary.replace(binary.find("Values:"), 7, "Binary:");
+  std::string rows;
+  for (double v : {0.0, 1.0, -1.0, 1e-6, 2.0, -2.0, 2e-6}) rows.append(reinterpret_cast<const char*>(&v), sizeof v);
+  Write("writing.raw", binary + rows);  // two whole rows and the first value of a third
+  EXPECT_EQ(ReadSpice3RawFile(Path("writing.raw").c_str(), 1), 3);
+  EXPECT_EQ(Values(FindDataVector("V(OUT)", 0, 2, -1, -1, 0)), (std::vector<double>{1, 2}));
+  EXPECT_TRUE(boxes.Saw("line 6: No. Points is 0, but 2 whole points follow: the file is incomplete")) << boxes.All();
+  EXPECT_FALSE(boxes.Saw("holds no points")) << boxes.All();
+
+  boxes.seen.clear();
+  Write("writing.raw", header + " 0\t0\n\t1\n\t-1\n 1\t1e-6\n");
+  EXPECT_EQ(ReadSpice3RawFile(Path("writing.raw").c_str(), 1), 0);
+  EXPECT_TRUE(boxes.Saw("line 6: No. Points is 0, but values follow: the file is incomplete")) << boxes.All();
+  EXPECT_FALSE(boxes.Saw("holds no points")) << boxes.All();
+}
+
 // Every failure says what is wrong and where: the line (or byte) and the field.
 TEST_F(RawFileTest, DamagedFilesSayWhatIsWrongAndWhere) {
   const std::string good = std::string(kTextHeader) + " 0\t0\n\t1\n\t-1\n 1\t1\n\t2\n\t-2\n 2\t2\n\t3\n\t-3\n";
