@@ -353,10 +353,24 @@ int SaveTracesAsWaveFile(HWND owner) {
 int PlayWaveFile(HWND, int source) {
   gPlaySoundFile[0] = '\0';
   if (source == 1) {
-    if (WriteTracesAsWaveFile(kPlayFile) == 1 && access(kPlayFile, R_OK) == 0)
-      CopyText(gPlaySoundFile, sizeof gPlaySoundFile, kPlayFile);
+    // The trace's sound is the viewer's own scratch file: in its private temporary folder (gone
+    // when the viewer ends), never in whatever folder is current, where it would be left behind
+    // or overwrite a file of that name.
+    char folder[260];
+    const DWORD n = GetPrivateTempPath(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) {
+      ShowViewerError(0, "Cannot create the temporary wavefile for the trace: no private temporary folder");
+      return 0;
+    }
+    char path[300];
+    std::snprintf(path, sizeof path, "%s%s", folder, kPlayFile);
+    if (WriteTracesAsWaveFile(path) == 1 && access(path, R_OK) == 0) CopyText(gPlaySoundFile, sizeof gPlaySoundFile, path);
   } else if (gLastWaveFile[0]) {
     CopyText(gPlaySoundFile, sizeof gPlaySoundFile, gLastWaveFile);
+  } else {
+    ShowViewerInfo("No wavefile to play: the data shown was not read from a wavefile (.WAV).\n"
+                   "Open a wavefile, or play the first trace with Play Audio > Plot Trace.");
+    return 0;
   }
   return RepeatWavePlayback();
 }

@@ -6,6 +6,7 @@
 
 #include "data/names.h"
 #include "data/wavefile.h"
+#include "platform/files.h"
 #include "platform/mmsystem.h"
 #include "test_support.h"
 #include "viewer/plots.h"
@@ -236,6 +237,28 @@ TEST_F(WaveFileTest, SavingAndPlaying) {
     EXPECT_TRUE(boxes.Saw("No sound device available: the wavefile cannot be played")) << boxes.All();
     EXPECT_EQ(RepeatWavePlayback(), 0);
   }
+  StopWavePlayback();
+}
+
+// Play Audio > Wavefile with no wavefile read says so; Plot Trace writes its sound into the viewer's
+// private temporary folder, never into the current folder.
+TEST_F(WaveFileTest, PlayingSaysWhenThereIsNoWavefileAndKeepsTheTracesSoundPrivate) {
+  ASSERT_NE(Trace({0, 1e-3}, {0, 1}), nullptr);
+  gLastWaveFile[0] = '\0';
+  EXPECT_EQ(PlayWaveFile(nullptr, 0), 0);
+  EXPECT_TRUE(boxes.Saw("No wavefile to play")) << boxes.All();
+  EXPECT_STREQ(gPlaySoundFile, "");
+
+  boxes.seen.clear();
+  // From the test's folder, which is the current one meanwhile.
+  ASSERT_EQ(chdir(Path("").c_str()), 0);
+  PlayWaveFile(nullptr, 1);
+  ASSERT_EQ(chdir("/"), 0);
+  char folder[260];
+  ASSERT_GT(GetPrivateTempPath(sizeof folder, folder), 0u);
+  EXPECT_EQ(std::string(gPlaySoundFile), std::string(folder) + "KV$TRACE$PLAY.TMP.WAV");
+  EXPECT_EQ(Python(gPlaySoundFile).substr(0, 17), "1 1 22000 23 NONE");
+  EXPECT_NE(access(Path("KV$TRACE$PLAY.TMP.WAV").c_str(), F_OK), 0) << "nothing is written into the current folder";
   StopWavePlayback();
 }
 
