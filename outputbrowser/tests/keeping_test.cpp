@@ -835,6 +835,17 @@ TEST_F(KeepingDocuments, MsDosTextIsCodePage437BothWays) {
   ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
   EXPECT_EQ(ReadFile(lacking), "caf\x82 na\x8bve \x81" "ber \xea ???");
   EXPECT_EQ(boxes_.size(), 2u);
+
+  // Rich text saved as MS-DOS text: its characters, whatever the rich text holds them in.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  ASSERT_TRUE(Doc()->m_richText);
+  for (char32_t c : std::u32string(U"\u03A9 \u00E9\u00B0")) Doc()->GetView()->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path fromRich = dir_ / "rich.txt";
+  files_ = {fromRich.string() + " 6"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(fromRich), "\xea \x82\xf8");
+  EXPECT_EQ(boxes_.size(), 2u);
 }
 
 // A copy keeps the characters of every script: copied from rich text and pasted into a text, and
