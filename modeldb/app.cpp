@@ -99,7 +99,7 @@ int AskDatabaseQuestion(int kind, const char* format, ...) {
   va_start(args, format);
   std::string text = FormatText(format, args);
   va_end(args);
-  UINT buttons = kind == 0 ? MB_YESNO : kind == 2 ? MB_YESNOCANCEL : MB_OKCANCEL;
+  UINT buttons = kind == 0 ? MB_YESNO : kind == 2 ? MB_YESNOCANCEL : kind == 3 ? MB_YESNO | MB_DEFBUTTON2 : MB_OKCANCEL;
   int answer = MessageBox(nullptr, text.c_str(), "Model Database", buttons | MB_ICONQUESTION);
   if (answer == IDOK || answer == IDYES) return 1;
   return answer == IDNO ? 0 : -1;

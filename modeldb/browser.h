@@ -37,6 +37,8 @@ void ParseDatabaseCommandLine(const char* modulePath, const char* commandLine);
 // Message boxes (caption word "Model Database").
 int ShowDatabaseError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int ShowDatabaseInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A question: kind 0 Yes/No, 2 Yes/No/Cancel, 3 Yes/No with No the default (a question whose Yes
+// loses something), else OK/Cancel; 1 for Yes or OK, 0 for No, -1 for Cancel.
 int AskDatabaseQuestion(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 struct LibraryItem {

@@ -223,7 +223,8 @@ bool CModelTextView::AgreesToWriteText() {
   if (!::SendMessage(m_hControl, EM_GETMODIFY, 0, 0)) return true;
   const int lost = CountWindowTextOutsideCodePage(m_hControl);
   if (lost == 0) return true;
-  return AskDatabaseQuestion(0,
+  // Enter (the default) keeps the characters: nothing is written.
+  return AskDatabaseQuestion(3,
                              "The model text holds %d character%s that a model file cannot hold (it is written in the "
                              "Windows-1252 character set): %s would be written as '?'.\n\nSave anyway?",
                              lost, lost == 1 ? "" : "s", lost == 1 ? "it" : "each") == 1;

@@ -72,10 +72,19 @@ int RowToFilterIndex(int row, bool forOpen);
 // a file, and their rows are withdrawn at first use.
 bool ConverterAcceptsFile(const char* converter, const char* path);
 
-// The MS-DOS (OEM, code page 437) text <-> the program's Windows-1252 text, in place. A character
-// that the other code page lacks becomes the nearest one the code pages share, else '?'.
-void OemToAnsi(char* bytes, size_t count);
-void AnsiToOem(char* bytes, size_t count);
+// MS-DOS text (OEM, code page 437) and the program's text, UTF-8. Read, each byte is its character.
+std::string OemToUtf8(const char* bytes, size_t count);
+// Written, each character is its byte of the code page, and one the code page lacks '?'. A byte of
+// the text that is no part of a UTF-8 character stands for its Windows-1252 character, as the text
+// shows it.
+std::string Utf8ToOem(const std::string& text);
+// The characters of a text that the code page lacks: each once, in the order met (UTF-8), and how
+// many there are in all.
+struct OemLoss {
+  std::vector<std::string> characters;
+  size_t count = 0;
+};
+OemLoss OemLacking(const std::string& text);
 
 // A file read or written in pieces that shows its progress in the frame's message bar.
 class CProgressFile {
@@ -107,11 +116,18 @@ class CProgressFile {
   FileError m_error;
 };
 
+// An MS-DOS text file: read as UTF-8, written from UTF-8 (whole characters each Write).
 class COemTextFile : public CProgressFile {
  public:
   using CProgressFile::CProgressFile;
   size_t Read(char* buffer, size_t count) override;
   BOOL Write(char* buffer, size_t count) override;
+
+ private:
+  // A byte of the upper half becomes two or three of UTF-8: what a read made beyond the count
+  // asked for waits for the next.
+  std::string m_converted;
+  size_t m_convertedAt = 0;
 };
 
 // ---- Measurement units ------------------------------------------------------------------------
@@ -543,6 +559,9 @@ class CBrowserDoc : public CDocument {
   FileStamp m_diskStamp;
   // True when the user has been told and wants to save without what the read left out.
   bool AgreesToDropParts(int type);
+  // True when the text has no characters the file's code page lacks, or the user, told which,
+  // wants them written as '?'.
+  bool AgreesToLoseCharacters(const OemLoss& loss);
   std::unique_ptr<CProgressFile> m_loading;
   std::string m_loadingPath;
   // The text was read from a file that holds binary data (NUL bytes: a word processor's

@@ -122,25 +122,66 @@ const unsigned short kAnsi80[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x
 
 unsigned short AnsiUnicode(unsigned char b) { return b < 0x80 ? b : b < 0xA0 ? kAnsi80[b - 0x80] : b; }
 
-struct CodeTables {
-  unsigned char oemToAnsi[256];
-  unsigned char ansiToOem[256];
-  CodeTables() {
-    for (int b = 0; b < 256; ++b) oemToAnsi[b] = ansiToOem[b] = static_cast<unsigned char>(b < 0x80 ? b : '?');
-    for (int o = 0x80; o < 256; ++o) {
-      for (int a = 0x80; a < 256; ++a) {
-        if (AnsiUnicode(static_cast<unsigned char>(a)) == kOem[o - 0x80]) {
-          oemToAnsi[o] = static_cast<unsigned char>(a);
-          ansiToOem[a] = static_cast<unsigned char>(o);
-        }
-      }
+// The byte of code page 437 for each character of its upper half, by character.
+const std::vector<std::pair<char32_t, unsigned char>>& OemBytes() {
+  static const auto bytes = [] {
+    std::vector<std::pair<char32_t, unsigned char>> table;
+    for (int o = 0x80; o < 0x100; ++o) table.emplace_back(kOem[o - 0x80], static_cast<unsigned char>(o));
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  return bytes;
+}
+
+// The byte of code page 437 for a character, or -1 when it has none.
+int OemByte(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  const auto& table = OemBytes();
+  auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(c, static_cast<unsigned char>(0)));
+  return it != table.end() && it->first == c ? it->second : -1;
+}
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character at text[*at], *at moved past it: a well-formed UTF-8 character, else the one byte
+// as its Windows-1252 character (a byte that code page leaves empty as the control of its number).
+char32_t TakeCharacter(const std::string& text, size_t* at) {
+  const auto b = static_cast<unsigned char>(text[*at]);
+  ++*at;
+  if (b < 0x80) return b;
+  const size_t more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+  if (more > 0 && *at + more <= text.size()) {
+    char32_t c = b & (0x3F >> more);
+    size_t i = 0;
+    for (; i < more; ++i) {
+      const auto n = static_cast<unsigned char>(text[*at + i]);
+      if ((n & 0xC0) != 0x80) break;
+      c = c << 6 | (n & 0x3F);
+    }
+    const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+    if (i == more && c >= least && c <= 0x10FFFF && (c < 0xD800 || c >= 0xE000)) {
+      *at += more;
+      return c;
     }
   }
-};
-
-const CodeTables& Tables() {
-  static const CodeTables tables;
-  return tables;
+  const unsigned short ansi = AnsiUnicode(b);
+  return ansi != 0 ? ansi : b;
 }
 
 }  // namespace
@@ -299,14 +340,43 @@ int DetectDocumentType(const char* path, FileError* error) {
   return type;
 }
 
-void OemToAnsi(char* bytes, size_t count) {
-  const CodeTables& t = Tables();
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(t.oemToAnsi[static_cast<unsigned char>(bytes[i])]);
+std::string OemToUtf8(const char* bytes, size_t count) {
+  std::string out;
+  out.reserve(count + count / 8);
+  for (size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) out += static_cast<char>(b);
+    else AppendUtf8(&out, kOem[b - 0x80]);
+  }
+  return out;
 }
 
-void AnsiToOem(char* bytes, size_t count) {
-  const CodeTables& t = Tables();
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(t.ansiToOem[static_cast<unsigned char>(bytes[i])]);
+std::string Utf8ToOem(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const int b = OemByte(TakeCharacter(text, &at));
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
+OemLoss OemLacking(const std::string& text) {
+  OemLoss loss;
+  for (size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const char32_t c = TakeCharacter(text, &at);
+    if (OemByte(c) >= 0) continue;
+    ++loss.count;
+    std::string character;
+    AppendUtf8(&character, c);
+    if (std::find(loss.characters.begin(), loss.characters.end(), character) == loss.characters.end())
+      loss.characters.push_back(std::move(character));
+  }
+  return loss;
 }
 
 // ---- Files with progress --------------------------------------------------------------------------
@@ -416,14 +486,23 @@ void CProgressFile::ShowPercent(int percent) {
 }
 
 size_t COemTextFile::Read(char* buffer, size_t count) {
-  size_t n = CProgressFile::Read(buffer, count);
-  OemToAnsi(buffer, n);
+  // The file's bytes are read into the caller's buffer and converted behind what is left over.
+  while (m_converted.size() - m_convertedAt < count) {
+    const size_t n = CProgressFile::Read(buffer, count);
+    if (n == 0) break;
+    m_converted.erase(0, m_convertedAt);
+    m_convertedAt = 0;
+    m_converted += OemToUtf8(buffer, n);
+  }
+  const size_t n = std::min(count, m_converted.size() - m_convertedAt);
+  std::memcpy(buffer, m_converted.data() + m_convertedAt, n);
+  m_convertedAt += n;
   return n;
 }
 
 BOOL COemTextFile::Write(char* buffer, size_t count) {
-  AnsiToOem(buffer, count);
-  return CProgressFile::Write(buffer, count);
+  std::string oem = Utf8ToOem(std::string(buffer, count));
+  return CProgressFile::Write(oem.data(), oem.size());
 }
 
 }  // namespace lsd

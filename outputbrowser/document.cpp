@@ -192,8 +192,6 @@ BOOL CBrowserDoc::OnNewDocument() {
     view->ApplyDefaultFormat(text);
     if (text) {
       view->BeginPlainText(view->m_textFormat);
-      // MS-DOS text goes through its code page and Windows-1252.
-      if (type == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();
       view->EndPlainText();
     }
   }
@@ -299,8 +297,8 @@ BOOL CBrowserDoc::ReadInto(const char* path, FileError* error) {
     ChangeType(m_incomingType, false);
     view->ClearContents();
     view->ApplyDefaultFormat(true);
+    // (MS-DOS text comes through its code page as UTF-8.)
     view->BeginPlainText(view->m_textFormat, static_cast<size_t>(file->Length()));
-    if (m_incomingType == DOCTYPE_OEMTEXT) view->KeepPlainTextInCodePage();  // read through its code page
     // The first piece is shown at once; a longer text is read on behind it while the user reads.
     std::vector<char> piece(kReadPiece);
     size_t n = file->Read(piece.data(), piece.size());
@@ -382,13 +380,22 @@ BOOL CBrowserDoc::OnSaveDocument(const char* path) {
   // What is saved is the whole file, never the part read so far.
   FinishLoading();
   if (RefusesBinaryWrite(path)) return FALSE;
+  // MS-DOS text is written from UTF-8 into its code page, which holds few characters: those it
+  // lacks are named before they are lost.
+  std::string oemText;
+  if (m_docType == DOCTYPE_OEMTEXT) {
+    oemText = view->GetPlainTextUtf8(view->PlainTextLineEnd());
+    if (!AgreesToLoseCharacters(OemLacking(oemText))) return FALSE;
+  }
   std::unique_ptr<CProgressFile> file = FileFor(m_docType, FrameOf(this));
   FileError error;
   m_conversionReported = false;
   bool ok = file->Open(path, true, &error) != FALSE;
   if (ok) {
     std::string bytes;
-    if (m_richText) {
+    if (m_docType == DOCTYPE_OEMTEXT) {
+      bytes.swap(oemText);
+    } else if (m_richText) {
       plat::rich::Document doc = view->GetRichText();
       doc.page = m_page;  // the paper and margins the file gave are written back
       bytes = plat::rich::Write(doc);
@@ -517,6 +524,28 @@ bool CBrowserDoc::AgreesToUnifyLineEnds(int type) {
   const char* kind = eol == "\n" ? "LF (as on Linux)" : eol == "\r" ? "CR (as on old Macintosh systems)" : "CR LF (as on Windows)";
   const std::string text = std::string("The line ends of this text are of several kinds. The file saved will have them all as ") +
                            kind + ", the kind most of them are.\n\nSave anyway?";
+  return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool CBrowserDoc::AgreesToLoseCharacters(const OemLoss& loss) {
+  if (loss.count == 0) return true;
+  // Named by themselves and by number (a character the font has no picture for still says which).
+  std::string names;
+  constexpr size_t kNamed = 12;
+  for (size_t i = 0; i < loss.characters.size() && i < kNamed; ++i) {
+    const std::string& c = loss.characters[i];
+    char32_t code = static_cast<unsigned char>(c[0]) & (c.size() == 1 ? 0x7F : 0x3F >> (c.size() - 1));
+    for (size_t k = 1; k < c.size(); ++k) code = code << 6 | (static_cast<unsigned char>(c[k]) & 0x3F);
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+    if (i > 0) names += i + 1 == std::min(loss.characters.size(), kNamed) && loss.characters.size() <= kNamed ? " and " : ", ";
+    names += (code < 0x20 || (code >= 0x7F && code < 0xA0) ? std::string() : c + " ") + "(" + number + ")";
+  }
+  if (loss.characters.size() > kNamed) names += " and " + std::to_string(loss.characters.size() - kNamed) + " more";
+  const bool one = loss.count == 1;
+  const std::string text = "The text holds " + std::to_string(loss.count) + (one ? " character" : " characters") +
+                           " that an MS-DOS text file cannot hold (it is written in code page 437): " + names + ". " +
+                           (one ? "It" : "Each") + " would be written as '?'.\n\nSave anyway?";
   return AppMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -16,6 +16,7 @@
 #include "../../programs/testsupport/pdfpage.h"
 #include "modeldb/browser.h"
 #include "parts/userparts/userpartfile.h"
+#include "platform/testinput.h"
 #include "platform/testkit.h"
 #include "platform/wintext.h"
 
@@ -436,6 +437,51 @@ TEST_F(BrowserTest, EditedModelTextIsAskedAboutBeforeAnotherModelIsShown) {
   EXPECT_EQ(WithoutCr(ReadFile(root_ + "/KOA011.TXT")), "* kept\n" + original);
 }
 
+// The keys move through the list as the mouse does: a model reached with the arrows is shown, and
+// with the pane holding edits of the model shown, the arrow asks the question a click asks (Cancel
+// keeps the edited model and its row, No shows the next one).
+TEST_F(BrowserTest, ArrowingToAnotherModelAsksAsAClickDoes) {
+  Start("-na -savepath " + root_ + "/");
+  ShowLibrary("OPAMPS");
+  qvx::CModelListView* list = Frame()->m_listView;
+  HWND pane = Frame()->m_editView->GetControl();
+  const int koa011 = RowOf("KOA011");
+  ASSERT_GE(koa011, 0);
+  ASSERT_LT(koa011 + 2, list->GetItemCount());
+  list->ClickRow(koa011);
+  Pump();
+  // The keys go where the keyboard is, in the list since the click.
+  list->SetFocus();
+  auto key = [&](const char* name) {
+    ASSERT_TRUE(plat::testkit::KeyboardKey(Frame()->m_hWnd, name)) << name;
+    Pump();
+  };
+  // Unedited: Down shows the next model at once, Up the one before again.
+  requests_.clear();
+  key("Down");
+  EXPECT_EQ(list->GetSelectedRow(), koa011 + 1);
+  EXPECT_EQ(Doc()->m_partNumber, list->GetItemText(koa011 + 1, 0));
+  key("Up");
+  EXPECT_EQ(Doc()->m_partNumber, "KOA011");
+  EXPECT_TRUE(requests_.empty()) << requests_.front();
+
+  TypeInto(pane, "* mine\r\n");
+  const std::string edited = PaneText();
+  answers_ = {"IDCANCEL"};
+  key("Down");
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_NE(requests_[0].find("Save model KOA011 to file:"), std::string::npos) << requests_[0];
+  EXPECT_EQ(PaneText(), edited);
+  EXPECT_EQ(Doc()->m_partNumber, "KOA011");
+  EXPECT_EQ(list->GetSelectedRow(), koa011);
+  answers_ = {"IDNO"};
+  key("Down");
+  EXPECT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(Doc()->m_partNumber, list->GetItemText(list->GetSelectedRow(), 0));
+  EXPECT_NE(Doc()->m_partNumber, "KOA011");
+  EXPECT_FALSE(Doc()->IsModified());
+}
+
 // Characters typed into the model text that a model file cannot hold (it is written in
 // Windows-1252) are not written as '?' unasked: the save says how many there are first, and No
 // writes nothing.
@@ -456,6 +502,11 @@ TEST_F(BrowserTest, CharactersAModelFileCannotHoldAreAskedAboutBeforeSaving) {
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_NE(requests_[0].find("3 characters"), std::string::npos) << requests_[0];
   EXPECT_FALSE(fs::exists(file));
+  // Unanswered (Enter), the question takes its default, which writes nothing either.
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_FALSE(fs::exists(file));
+  requests_.pop_back();
   // Yes: written as the character set has them (the u-umlaut is its byte).
   answers_ = {"IDYES"};
   Command(ID_FILE_SAVE);

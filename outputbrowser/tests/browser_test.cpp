@@ -157,13 +157,32 @@ TEST(BrowserCommandLine, SwitchesAndTheFile) {
   }
 }
 
+// Code page 437 against its published table (bytes written by hand from it), both ways.
 TEST(BrowserTypes, OemCodePage) {
-  std::string text = "caf\xe9 \xb0 \xa3";  // café ° £ in Windows-1252
-  std::string oem = text;
-  AnsiToOem(oem.data(), oem.size());
-  EXPECT_EQ(oem, "caf\x82 \xf8 \x9c");
-  OemToAnsi(oem.data(), oem.size());
-  EXPECT_EQ(oem, text);
+  struct Case {
+    const char* utf8;
+    const char* oem;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9 \xc2\xb0 \xc2\xa3", "caf\x82 \xf8 \x9c"},                       // café ° £
+      {"na\xc3\xafve \xc3\xbc" "ber \xce\xa9", "na\x8bve \x81" "ber \xea"},            // naïve über Ω
+      {"\xc3\x87\xc3\xbf\xc3\x9f\xc2\xa0", "\x80\x98\xe1\xff"},                     // Ç ÿ ß and the no-break space
+      {"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\x88", "\xc9\xcd\xbb\xdb"},  // ╔ ═ ╗ █
+      {"\xe2\x82\xa7\xc6\x92\xe2\x88\x9a\xe2\x81\xbf", "\x9e\x9f\xfb\xfc"},        // ₧ ƒ √ ⁿ
+      {"tab\tCR LF\r\n~", "tab\tCR LF\r\n~"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8ToOem(c.utf8), c.oem) << c.utf8;
+    EXPECT_EQ(OemToUtf8(c.oem, std::strlen(c.oem)), c.utf8) << c.utf8;
+    EXPECT_EQ(OemLacking(c.utf8).count, 0u) << c.utf8;
+  }
+  // What the code page lacks is '?', named once each; a byte that is no part of a UTF-8
+  // character is its Windows-1252 character (é, the euro sign that 437 lacks).
+  const std::string text = "\xe4\xb8\xad \xf0\x9f\x98\x80 \xe4\xb8\xad \xe9 \x80 \xce\xbc";  // 中 😀 中 é € μ
+  EXPECT_EQ(Utf8ToOem(text), "? ? ? \x82 ? ?");
+  const OemLoss loss = OemLacking(text);
+  EXPECT_EQ(loss.count, 5u);
+  EXPECT_EQ(loss.characters, (std::vector<std::string>{"\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xe2\x82\xac", "\xce\xbc"}));
 }
 
 TEST(RichTextReader, HandWrittenFileWithTheSubset) {

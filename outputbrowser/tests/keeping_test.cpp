@@ -788,6 +788,66 @@ TEST_F(KeepingDocuments, UTF8TextIsShownTypedAndSavedAsUTF8) {
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
+// MS-DOS text is code page 437: a file in it is read into its characters (Greek and box drawing
+// too, which Windows-1252 lacks) and written back byte for byte; a text of any script is written
+// in it, and the characters it lacks are named in a question before they become '?', which No (the
+// default) answers by writing nothing.
+TEST_F(KeepingDocuments, MsDosTextIsCodePage437BothWays) {
+  // café naïve über Ω ╔═╗, by the code page's table.
+  const std::string dosBytes = "caf\x82 na\x8bve \x81" "ber \xea \xc9\xcd\xbb\r\nend\r\n";
+  const fs::path dos = dir_ / "table.txt";
+  WriteFile(dos, dosBytes);
+  app_->m_forceOem = true;
+  ASSERT_NE(app_->OpenDocumentFile(dos.c_str()), nullptr);
+  app_->m_forceOem = false;
+  ASSERT_EQ(Doc()->m_docType, DOCTYPE_OEMTEXT);
+  EXPECT_EQ(Doc()->GetView()->GetRichText().PlainText("|"),
+            "caf\xc3\xa9 na\xc3\xafve \xc3\xbc" "ber \xce\xa9 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97|end|");
+  Doc()->SetModifiedFlag(TRUE);
+  ASSERT_TRUE(Doc()->DoSave(dos.c_str(), TRUE));
+  EXPECT_EQ(ReadFile(dos), dosBytes);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+  // A new text typed in several scripts, saved as MS-DOS text (the sixth entry of the list).
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(1);
+  CBrowserView* view = Doc()->GetView();
+  for (char32_t c : std::u32string(U"caf\u00E9 na\u00EFve \u00FCber \u03A9")) view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path written = dir_ / "written.txt";
+  files_ = {written.string() + " 6"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(written), "caf\x82 na\x8bve \x81" "ber \xea");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+  // Characters the code page lacks: named, and not written unless the user agrees.
+  for (char32_t c : std::u32string(U" \u4E2D\U0001F600\u4E2D")) view->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path lacking = dir_ / "lacking.txt";
+  files_ = {lacking.string() + " 6"};
+  EXPECT_FALSE(Doc()->DoSave(nullptr, FALSE));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("3 characters"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("\xe4\xb8\xad (U+4E2D) and \xf0\x9f\x98\x80 (U+1F600)"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("'?'"), std::string::npos) << boxes_[0];
+  EXPECT_FALSE(fs::exists(lacking));
+  EXPECT_EQ(Doc()->m_docType, DOCTYPE_TEXT);
+  files_ = {lacking.string() + " 6"};
+  boxAnswers_ = {"IDYES"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(lacking), "caf\x82 na\x8bve \x81" "ber \xea ???");
+  EXPECT_EQ(boxes_.size(), 2u);
+
+  // Rich text saved as MS-DOS text: its characters, whatever the rich text holds them in.
+  Doc()->SetModifiedFlag(FALSE);
+  NewDocument(0);
+  ASSERT_TRUE(Doc()->m_richText);
+  for (char32_t c : std::u32string(U"\u03A9 \u00E9\u00B0")) Doc()->GetView()->SendMessage(WM_CHAR, static_cast<WPARAM>(c));
+  const fs::path fromRich = dir_ / "rich.txt";
+  files_ = {fromRich.string() + " 6"};
+  ASSERT_TRUE(Doc()->DoSave(nullptr, FALSE));
+  EXPECT_EQ(ReadFile(fromRich), "\xea \x82\xf8");
+  EXPECT_EQ(boxes_.size(), 2u);
+}
+
 // A copy keeps the characters of every script: copied from rich text and pasted into a text, and
 // back into the rich text.
 TEST_F(KeepingDocuments, ACopyKeepsTheCharactersOfEveryScript) {

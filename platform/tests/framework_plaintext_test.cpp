@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -161,6 +162,79 @@ TEST(PlainTextPane, TheEndOfAVeryLongLineComesIntoView) {
   QApplication::sendEvent(pane.viewport(), &click);
   EXPECT_LE(std::abs(pane.CaretRect().left() - at.x()), QFontMetrics(pane.font()).maxWidth());
   EXPECT_GT(pane.SelStart(), 6 + 1000000);
+}
+
+// The pane takes what an input method composes, as the text widgets do (dead keys and compose
+// sequences come that way too): the preedit shows at the caret without entering the text, the
+// commit goes in, replacing what the method asks replaced; the method is told the caret's place
+// and the text around it. A text kept in Windows-1252 refuses what it cannot hold, as when typed.
+TEST(PlainTextPane, InputMethodsComposeIntoTheText) {
+  App();
+  plat::framework::PlainTextPane pane(nullptr);
+  pane.resize(300, 120);
+  const std::string text = "first\nab\n";
+  pane.Clear();
+  pane.Append(text.data(), text.size());
+  pane.Finish();
+  pane.SetSel(7, 7);
+  EXPECT_TRUE(pane.testAttribute(Qt::WA_InputMethodEnabled));
+  auto query = [&](Qt::InputMethodQuery what) {
+    QInputMethodQueryEvent ask(what);
+    QApplication::sendEvent(&pane, &ask);
+    return ask.value(what);
+  };
+  EXPECT_TRUE(query(Qt::ImEnabled).toBool());
+  EXPECT_EQ(query(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 1);
+  const QRect caret = pane.CaretRect();
+  EXPECT_EQ(query(Qt::ImCursorRectangle).toRect(), caret.translated(pane.viewport()->geometry().topLeft()));
+
+  // A dead key's accent, composing: shown, not in the text.
+  const QImage plain = pane.viewport()->grab().toImage();
+  QInputMethodEvent accent(QString::fromUtf8("\xc2\xb4"), {});  // ´
+  QApplication::sendEvent(&pane, &accent);
+  EXPECT_EQ(pane.Text(), text);
+  EXPECT_NE(pane.viewport()->grab().toImage(), plain);
+  EXPECT_GT(pane.CaretRect().left(), caret.left());  // after the accent
+  // ...then the character it composed, and an ideograph and an emoji from another method.
+  struct Commit {
+    const char* text;
+    int replaceFrom, replaceLength;
+    const char* expected;
+  };
+  const Commit commits[] = {
+      {"\xc3\xa9", 0, 0, "first\na\xc3\xa9" "b\n"},                       // é
+      {"\xe6\xbc\xa2\xf0\x9f\x98\x80", 0, 0, "first\na\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80" "b\n"},  // 漢😀
+      // The emoji (two UTF-16 units) and the ideograph before the caret replaced by one letter.
+      {"\xc5\x91", -3, 3, "first\na\xc3\xa9\xc5\x91" "b\n"},                // ő
+  };
+  for (const Commit& c : commits) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.text), c.replaceFrom, c.replaceLength);
+    QApplication::sendEvent(&pane, &commit);
+    EXPECT_EQ(pane.Text(), c.expected) << c.text;
+  }
+  EXPECT_EQ(pane.viewport()->grab().toImage().size(), plain.size());
+  EXPECT_EQ(query(Qt::ImSurroundingText).toString(), QString::fromUtf8("a\xc3\xa9\xc5\x91" "b"));
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 3);
+  pane.Undo();
+  EXPECT_EQ(pane.Text(), "first\na\xc3\xa9\xe6\xbc\xa2\xf0\x9f\x98\x80" "b\n");
+
+  // Windows-1252 text: é has its byte there, the ideograph is refused and said.
+  int refused = 0;
+  pane.onUnencodable = [&] { ++refused; };
+  pane.Clear();
+  pane.KeepInCodePage();
+  pane.Append("ab", 2);
+  pane.Finish();
+  pane.SetSel(1, 1);
+  for (const char* typed : {"\xc3\xa9", "\xe4\xb8\xad"}) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(typed));
+    QApplication::sendEvent(&pane, &commit);
+  }
+  EXPECT_EQ(pane.Text(), "a\xe9" "b");
+  EXPECT_EQ(refused, 1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <Qsci/qsciscintillabase.h>
 #include <QAccessible>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -197,4 +199,60 @@ TEST(TextEditComponentTest, AFileCountedACallAtATimeHasTheLineEndsOfItsWholeText
   plat::framework::FileLineEnds unreadable;
   EXPECT_TRUE(unreadable.CountOn(-1, std::chrono::steady_clock::time_point::max()));
   EXPECT_EQ(unreadable.ends, -1);
+}
+
+
+namespace {
+
+class TypedView : public CTextView {
+ public:
+  explicit TypedView(CTextBuffer* buffer) : buffer_(buffer) {}
+  CTextBuffer* LocateTextBuffer() override { return buffer_; }
+
+ private:
+  CTextBuffer* buffer_;
+};
+
+// The editor a view shows (the buffer's own has no window).
+QsciScintillaBase* ViewEditor() {
+  for (QsciScintillaBase* e : Editors())
+    if (e->parentWidget() != nullptr) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+// Whatever the keyboard or an input method gives a view goes into the text as that text: letters
+// of any script, characters beyond U+FFFF (two UTF-16 units in a key's text), an input method's
+// commit after its preedit (which the text does not keep).
+TEST(TextEditComponentTest, TypedAndComposedCharactersOfEveryScriptArrive) {
+  CTextBuffer buffer;
+  ASSERT_TRUE(buffer.InitNew());
+  auto* frame = new CFrameWnd;  // frames and views delete themselves with their windows
+  RECT r{0, 0, 300, 200};
+  ASSERT_TRUE(frame->CreateEx(0, "OrvTypedFrame", "", WS_OVERLAPPEDWINDOW, r, nullptr, 0));
+  auto* view = new TypedView(&buffer);
+  ASSERT_TRUE(view->Create(frame, ID_PANE_FIRST, nullptr));
+  QsciScintillaBase* e = ViewEditor();
+  ASSERT_NE(e, nullptr);
+
+  const char32_t typed[] = U"e\U0001F600f\U0001F600g \u00E9\u4E2D\u03A9 \U00020BB7\u05E9";
+  for (char32_t c : std::u32string(typed)) {
+    const QString text = QString::fromUcs4(&c, 1);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(e, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(e, &release);
+  }
+  const std::string keys = "e\xf0\x9f\x98\x80" "f\xf0\x9f\x98\x80g \xc3\xa9\xe4\xb8\xad\xce\xa9 \xf0\xa0\xae\xb7\xd7\xa9";
+  EXPECT_EQ(buffer.GetText(), keys);
+
+  // An input method: what is being composed shows, then the commit takes its place.
+  QInputMethodEvent preedit(QString::fromUtf8("\xe3\x81\x8b"), {});  // か
+  QApplication::sendEvent(e, &preedit);
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("\xe6\xbc\xa2\xf0\x9f\x98\x80"));  // 漢😀
+  QApplication::sendEvent(e, &commit);
+  EXPECT_EQ(buffer.GetText(), keys + "\xe6\xbc\xa2\xf0\x9f\x98\x80");
+  frame->DestroyWindow();
 }

@@ -47,6 +47,9 @@ class CRichTextView : public CView {
   void ShowPlainTextSoFar();
   // The text with paragraph ends written as eol.
   std::string GetPlainText(const char* eol = "\r\n") const;
+  // The same in UTF-8 whatever the text is held in (a byte of a UTF-8 text that is no part of a
+  // character stays as it is), for a file written in another code page.
+  std::string GetPlainTextUtf8(const char* eol = "\r\n") const;
   // The line end of the plain text streamed in since BeginPlainText: the kind most of its line
   // ends are ("\r\n" where it has none), and whether they are of more than one kind.
   const char* PlainTextLineEnd() const;

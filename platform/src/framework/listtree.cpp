@@ -3,9 +3,11 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <functional>
 #include <vector>
 
 #include "gui/gui_internal.h"
@@ -34,6 +36,50 @@ class FitDelegate : public QStyledItemDelegate {
   CListViewEx* view_;
 };
 
+// The report list's widget. A row the user moves to by any means (a click, the keys, a drag) is
+// chosen once the event that moved there is over and no button is held, so that what the choice
+// does (a question, putting the selection back) meets a list at rest. A click chooses its row as
+// it comes, also the row already chosen.
+class ReportList : public QTreeWidget {
+ public:
+  ReportList(QWidget* parent, std::function<void(QTreeWidgetItem*, bool)> chosen) : QTreeWidget(parent), chosen_(std::move(chosen)) {
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { Choose(item, false); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { Choose(item, true); });
+  }
+  // The current row changed: by the user unless the program is changing the list.
+  void CurrentChanged(bool byUser) { moved_ = byUser; }
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool result = QTreeWidget::event(e);
+    Settle();
+    return result;
+  }
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) held_ = true;
+    if (e->type() == QEvent::MouseButtonRelease) held_ = static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton;
+    const bool result = QTreeWidget::viewportEvent(e);
+    Settle();
+    return result;
+  }
+
+ private:
+  void Choose(QTreeWidgetItem* item, bool twice) {
+    moved_ = false;
+    chosen_(item, twice);
+  }
+  // A row moved to and selected is chosen (a list given the keyboard makes a row current without
+  // selecting it).
+  void Settle() {
+    if (!moved_ || held_) return;
+    moved_ = false;
+    QTreeWidgetItem* item = currentItem();
+    if (item != nullptr && item->isSelected()) chosen_(item, false);
+  }
+  std::function<void(QTreeWidgetItem*, bool)> chosen_;
+  bool moved_ = false, held_ = false;
+};
+
 }  // namespace
 
 // ---- Report list ---------------------------------------------------------------------------------
@@ -50,7 +96,12 @@ CListViewEx::~CListViewEx() = default;
 BOOL CListViewEx::Create(CWnd* parent, UINT id, CDocument* document) {
   if (!CView::Create(parent, id, document)) return FALSE;
   m_bFullRowSel = true;
-  auto* w = new QTreeWidget(m_hWnd->client);
+  HWND hwnd = m_hWnd;
+  auto* w = new ReportList(m_hWnd->client, [this, hwnd](QTreeWidgetItem* item, bool twice) {
+    if (!IsWindow(hwnd) || m_impl->programmatic || item == nullptr) return;
+    OnRowChosen(m_impl->widget->indexOfTopLevelItem(item), twice);
+  });
+  QObject::connect(w, &QTreeWidget::currentItemChanged, w, [this, w] { w->CurrentChanged(!m_impl->programmatic); });
   w->setRootIsDecorated(false);
   w->setSelectionMode(QAbstractItemView::SingleSelection);
   w->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -61,13 +112,6 @@ BOOL CListViewEx::Create(CWnd* parent, UINT id, CDocument* document) {
   // Clicking a column heading does nothing.
   w->header()->setSectionsClickable(false);
   w->header()->setStretchLastSection(false);
-  HWND hwnd = m_hWnd;
-  auto chosen = [this, hwnd, w](QTreeWidgetItem* item, bool twice) {
-    if (!IsWindow(hwnd) || m_impl->programmatic || item == nullptr) return;
-    OnRowChosen(w->indexOfTopLevelItem(item), twice);
-  };
-  QObject::connect(w, &QTreeWidget::itemClicked, w, [chosen](QTreeWidgetItem* item, int) { chosen(item, false); });
-  QObject::connect(w, &QTreeWidget::itemDoubleClicked, w, [chosen](QTreeWidgetItem* item, int) { chosen(item, true); });
   m_impl->widget = w;
   RECT r;
   GetClientRect(&r);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -48,6 +49,9 @@ void PlainTextPane::Reserve(size_t bytes) {
 
 PlainTextPane::PlainTextPane(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  // Dead keys, compose sequences and the input methods of other scripts come as input method
+  // events, and only to a widget that takes them.
+  setAttribute(Qt::WA_InputMethodEnabled, true);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(true);
   QPalette p = viewport()->palette();
@@ -241,6 +245,7 @@ void PlainTextPane::Clear() {
   undo_.clear();
   lines_.assign(1, 0);
   anchor_ = caret_ = 0;
+  preedit_.clear();
   widest_ = 0;
   modified = false;
   verticalScrollBar()->setValue(0);
@@ -385,6 +390,8 @@ void PlainTextPane::SetSel(long anchor, long caret, bool scrollIntoView) {
       h->setValue(wanted);
     }
   }
+  // An input method places its window by the caret and reads the text around it.
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
   viewport()->update();
 }
 
@@ -485,6 +492,22 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
       p.drawText(QPointF(xOf(a), y + fm.ascent()), Decode(text_.substr(a, b - a)));
     };
     bool selected = selStart != selEnd && selStart <= static_cast<long>(end) && selEnd > static_cast<long>(start);
+    if (!preedit_.isEmpty() && line == LineOf(caret_)) {
+      // What an input method is composing stands at the caret, underlined; the rest of the line
+      // moves over to make room for it.
+      const auto caret = std::clamp(static_cast<size_t>(caret_), from, shownEnd);
+      draw(from, caret, textColor);
+      const double x = xOf(caret);
+      const double width = QFontMetricsF(font()).horizontalAdvance(preedit_);
+      p.setPen(textColor);
+      p.drawText(QPointF(x, y + fm.ascent()), preedit_);
+      p.drawLine(QPointF(x, y + fm.ascent() + 2), QPointF(x + width, y + fm.ascent() + 2));
+      if (caret < shownEnd) {
+        p.setPen(textColor);
+        p.drawText(QPointF(x + width, y + fm.ascent()), Decode(text_.substr(caret, shownEnd - caret)));
+      }
+      continue;
+    }
     if (!selected) {
       draw(from, shownEnd, textColor);
       continue;
@@ -507,7 +530,8 @@ void PlainTextPane::paintEvent(QPaintEvent*) {
 
 QRect PlainTextPane::CaretRect() const {
   const int line = LineOf(caret_);
-  const double x = left_ - horizontalScrollBar()->value() + Width(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_));
+  double x = left_ - horizontalScrollBar()->value() + Width(static_cast<size_t>(LineStart(line)), static_cast<size_t>(caret_));
+  if (!preedit_.isEmpty()) x += QFontMetricsF(font()).horizontalAdvance(preedit_.left(preeditCursor_));
   const int lh = LineHeight();
   return QRect(static_cast<int>(std::clamp<double>(x, -1e9, 1e9)), top_ + (line - FirstVisibleLine()) * lh, 1, lh);
 }
@@ -517,7 +541,68 @@ void PlainTextPane::focusInEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
+void PlainTextPane::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void PlainTextPane::inputMethodEvent(QInputMethodEvent* event) {
+  // The text around the caret that the commit replaces (the input method counts it from the caret
+  // in UTF-16 units, on the caret's line), then the commit itself.
+  if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+    const auto line = static_cast<size_t>(LineStart(LineOf(caret_)));
+    const std::string before = text_.substr(line, static_cast<size_t>(caret_) - line);
+    const int caretUnits = UnitsOf(before, before.size());
+    const std::string rest = text_.substr(line, static_cast<size_t>(LineLength(LineOf(caret_))));
+    const int from = std::max(0, caretUnits + event->replacementStart());
+    const int to = std::max(from, from + event->replacementLength());
+    SetSel(static_cast<long>(line + BytesOfUnits(rest, from)), static_cast<long>(line + BytesOfUnits(rest, to)), false);
+  }
+  if (!event->commitString().isEmpty()) InsertTyped(event->commitString());
+  else if (event->replacementLength() > 0) ReplaceSel(std::string());
+  preedit_ = event->preeditString();
+  preeditCursor_ = static_cast<int>(preedit_.size());
+  for (const QInputMethodEvent::Attribute& a : event->attributes())
+    if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = std::clamp(a.start, 0, static_cast<int>(preedit_.size()));
+  event->accept();
+  viewport()->update();
+}
+
+std::pair<size_t, size_t> PlainTextPane::SurroundingBytes() const {
+  constexpr size_t kAround = 512;
+  const int line = LineOf(caret_);
+  const auto start = static_cast<size_t>(LineStart(line)), end = start + static_cast<size_t>(LineLength(line));
+  const auto caret = static_cast<size_t>(caret_);
+  size_t from = caret - std::min(caret - start, kAround), to = caret + std::min(end - caret, kAround);
+  // Whole characters only.
+  from = static_cast<size_t>(CharacterStart(static_cast<long>(from)));
+  if (to < end) to = static_cast<size_t>(CharacterStart(static_cast<long>(to)));
+  return {from, to};
+}
+
+QVariant PlainTextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine);
+    case Qt::ImFont: return font();
+    case Qt::ImCursorRectangle: return QRectF(CaretRect().translated(viewport()->geometry().topLeft()));
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: {
+      const auto [from, to] = SurroundingBytes();
+      const std::string around = text_.substr(from, to - from);
+      if (query == Qt::ImSurroundingText) return Decode(around);
+      const auto at = static_cast<size_t>(std::clamp(query == Qt::ImCursorPosition ? caret_ : anchor_, static_cast<long>(from), static_cast<long>(to)));
+      return UnitsOf(around, at - from);
+    }
+    case Qt::ImCurrentSelection: return Decode(text_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelEnd() - SelStart())));
+    default: return QAbstractScrollArea::inputMethodQuery(query);
+  }
+}
+
 void PlainTextPane::mousePressEvent(QMouseEvent* event) {
+  // A click ends what an input method was composing: it goes in before the caret moves.
+  if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   long at = PositionAt(event->position().toPoint());
   pressAt_ = (event->modifiers() & Qt::ShiftModifier) ? anchor_ : at;

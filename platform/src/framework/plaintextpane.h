@@ -3,12 +3,14 @@
 // listing of hundreds of megabytes opens in seconds and costs little more memory than its size.
 #pragma once
 #include <QAbstractScrollArea>
+#include <QInputMethodEvent>
 #include <QRect>
 #include <QFont>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace plat::framework {
@@ -104,6 +106,11 @@ class PlainTextPane : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Text composed by an input method (dead keys and compose sequences too): what is being composed
+  // shows at the caret, underlined, and is not part of the text; the commit goes in as typed.
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -145,6 +152,12 @@ class PlainTextPane : public QAbstractScrollArea {
   // How many of Decode's units the first `count` bytes of a line make, and back.
   int UnitsOf(const std::string& bytes, size_t count) const;
   size_t BytesOfUnits(const std::string& bytes, int units) const;
+  // The input method's text being composed, and where in it its cursor stands (UTF-16 units).
+  QString preedit_;
+  int preeditCursor_ = 0;
+  // The part of the caret's line an input method is told of (a line may be millions of
+  // characters long): from its start to its end, each at most a few hundred bytes from the caret.
+  std::pair<size_t, size_t> SurroundingBytes() const;
   std::string text_;
   bool utf8_ = true;
   bool encodingKnown_ = false;

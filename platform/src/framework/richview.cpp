@@ -943,22 +943,10 @@ bool CRichTextView::PlainTextHasMixedLineEnds() const {
   return (m_impl->crlfEnds > 0) + (m_impl->crEnds > 0) + (loneLFs > 0) > 1;
 }
 
-std::string CRichTextView::GetPlainText(const char* eol) const {
-  QTextEdit* e = m_impl->editor;
-  if (e == nullptr) return {};
-  if (m_impl->plainMode) {
-    const std::string& text = m_impl->plain->Text();
-    if (std::strcmp(eol, "\n") == 0) return text;
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    size_t at = 0;
-    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
-      out.append(text, at, nl - at);
-      out += eol;
-    }
-    out.append(text, at, std::string::npos);
-    return out;
-  }
+namespace {
+
+// The characters of the rich text, paragraphs ended by eol.
+QString RichPlainText(QTextEdit* e, const char* eol) {
   QString out;
   for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
     if (b != e->document()->begin()) out += QLatin1String(eol);
@@ -975,9 +963,39 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
       }
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::string CRichTextView::GetPlainText(const char* eol) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (m_impl->plainMode) {
+    const std::string& text = m_impl->plain->Text();
+    if (std::strcmp(eol, "\n") == 0) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+      out.append(text, at, nl - at);
+      out += eol;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+  }
+  const QString out = RichPlainText(e, eol);
   // Windows-1252 where every character has its byte there; else UTF-8, which holds any script.
   const std::string bytes = FromQ(out);
   return ToQ(bytes) == out ? bytes : RunBytes(out);
+}
+
+std::string CRichTextView::GetPlainTextUtf8(const char* eol) const {
+  QTextEdit* e = m_impl->editor;
+  if (e == nullptr) return {};
+  if (!m_impl->plainMode) return RunBytes(RichPlainText(e, eol));
+  if (m_impl->plain->Utf8()) return GetPlainText(eol);
+  return RunBytes(m_impl->plain->Decode(GetPlainText(eol)));
 }
 
 long CRichTextView::GetTextLength() const {

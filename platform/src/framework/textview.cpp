@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -831,6 +832,22 @@ class ViewEditor : public QsciScintilla {
   QPointer<Lexer> lexer;
 
  protected:
+  // The component takes a key's text only when its first UTF-16 unit is a printable character: a
+  // character beyond U+FFFF (an emoji, a rarer ideograph), two units, was dropped. Such text goes
+  // in as an input method's commit does, typed text's own way into the component.
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate() &&
+        QChar::isPrint(QChar::surrogateToUcs4(text[0], text[1])) && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+      QInputMethodEvent typed;
+      typed.setCommitString(text);
+      inputMethodEvent(&typed);
+      event->accept();
+      return;
+    }
+    QsciScintilla::keyPressEvent(event);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     if (lexer) {
       long top = Sci(this, SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(Sci(this, SCI_GETFIRSTVISIBLELINE)));
