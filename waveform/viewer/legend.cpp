@@ -391,7 +391,23 @@ bool TraceLabelFirstY(const double* xs, const double* ys, int n, const LegendEnt
   return false;
 }
 
-void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart, bool stack) {
+std::vector<std::pair<int, int>> TraceLabelStacking(const std::vector<int>& firstYs) {
+  std::vector<std::pair<int, int>> order;
+  const int ch = Ch(), bottom = gAxisMapping.yOrigin + gAxisMapping.plotHeight;
+  const int count = static_cast<int>(firstYs.size());
+  for (int first = 0; first < count;) {
+    // A run: each next end lies within the stack the labels before it have made.
+    int last = first, reach = firstYs[first] + ch;
+    while (last + 1 < count && firstYs[last + 1] < reach) reach = std::max(reach, firstYs[++last]) + ch;
+    const bool upward = last > first && reach > bottom;
+    for (int k = first; k <= last; ++k)
+      order.emplace_back(upward ? last - (k - first) : k, upward ? kStackUp : kStackDown);
+    first = last + 1;
+  }
+  return order;
+}
+
+void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry* entry, double yStart, int stack) {
   if (!gPlotOptions.labelTraces || !entry->text || !entry->text[0] || n <= 0) return;
   TextItem* item = NewTraceLabelItem();
   if (!item) return;
@@ -485,12 +501,21 @@ void DrawTraceLabel(const double* xs, const double* ys, int n, const LegendEntry
     }
     const int shownWidth = PageWidthOfText(text->c_str());
     if (Collides(px, py, shownWidth, mode == 2 ? 2 : 0)) {
-      if (!stack || !atFirst) continue;
-      // Below the labels already beside this end, while the plot has room.
-      int below = py;
-      while (below + ch / 4 <= bottom && Collides(px, below, shownWidth, mode == 2 ? 2 : 0)) below += ch / 4;
-      if (below + ch / 4 > bottom) continue;
-      py = below;
+      if (stack == kNoStack || !atFirst) continue;
+      // Below (or above) the labels already beside this end, while the plot has room.
+      const int side = mode == 2 ? 2 : 0;
+      int next = py;
+      if (stack == kStackUp) {
+        // A little room is kept below: the page's rounding must not let the letters' feet touch
+        // the label under them.
+        auto taken = [&](int y) { return Collides(px, y, shownWidth, side) || Collides(px, y + ch / 8, shownWidth, side); };
+        while (next - ch / 4 >= top && taken(next)) next -= ch / 4;
+        if (taken(next)) continue;
+      } else {
+        while (next + ch / 4 <= bottom && Collides(px, next, shownWidth, side)) next += ch / 4;
+        if (next + ch / 4 > bottom) continue;
+      }
+      py = next;
     }
     shownText = text;
     bx = px;

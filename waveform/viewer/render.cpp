@@ -711,11 +711,14 @@ void DrawPlotTraces(int rightAxis, bool walkedAhead) {
                    [](const PendingLabel& a, const PendingLabel& b) { return a.firstY < b.firstY; });
   const AxisRecord& y = rightAxis ? plot.rightAxis : plot.yAxis;
   const int lastDrawn = gTraceDataCache.index;
-  for (const PendingLabel& l : labels) {
+  std::vector<int> firstYs;
+  for (const PendingLabel& l : labels) firstYs.push_back(l.firstY);
+  for (const auto& [index, stack] : TraceLabelStacking(firstYs)) {
+    const PendingLabel& l = labels[static_cast<std::size_t>(index)];
     if (gCancelPlotting || !LoadTraceData(l.trace, gXAxis.logMode != 0, y.logMode, 0)) continue;
     if (gTraceDataCache.count >= kQuietSummaryPoints && gSkipQuietRuns) SummariseCachedTrace();
     gQuietSummary = static_cast<const QuietSummary*>(gTraceDataCache.quiet);
-    DrawTraceLabel(gTraceDataCache.x, gTraceDataCache.y, gTraceDataCache.count, &l.state, 0, true);
+    DrawTraceLabel(gTraceDataCache.x, gTraceDataCache.y, gTraceDataCache.count, &l.state, 0, stack);
     gQuietSummary = nullptr;
   }
   // The cache holds the last trace drawn again, as after a drawing without labels.

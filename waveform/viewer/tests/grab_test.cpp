@@ -1104,6 +1104,50 @@ TEST_F(Grab, TraceEndLabelsStackInTheOrderOfTheEnds) {
   }
 }
 
+// Ends crowded at the plot's bottom (two traces back at 0 after a flat run, as the ends at the
+// top): their labels stack upward from the bottom, beside the ends and in the order of the traces,
+// never above earlier points of their traces.
+TEST_F(Grab, TraceEndLabelsAtTheBottomStackUpInTheirOrder) {
+  std::vector<double> t;
+  std::vector<double> ys[4];
+  for (int i = 0; i <= 60; ++i) {
+    t.push_back(i * 1e-6);
+    const double rise = 0.14 * (1 - std::exp(-i / 5.0));
+    ys[0].push_back(rise);
+    ys[1].push_back(rise * 0.999);
+    const double pulse = i < 20 ? 0.1 * std::sin(i * 3.14159 / 20) : 0.0;
+    ys[2].push_back(pulse);
+    ys[3].push_back(pulse * 0.5);
+  }
+  DataVector* x = Time(t);
+  const char* names[4] = {"V(A)", "V(B)", "V(C)", "V(D)"};
+  for (int k = 0; k < 4; ++k) Plot(x, names[k], ys[k], 0);
+  Show();
+  gPlotOptions.labelTraces = 1;
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1200, 700}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    plat::testkit::RecordDrawnTexts(true);
+    Image image = Render(w, h, OUTPUT_SCREEN);
+    plat::testkit::RecordDrawnTexts(false);
+    image.Keep("bottom-labels-" + std::to_string(w));
+    SetUpDeviceScaling(w, h, OUTPUT_SCREEN);
+    LayOutPlotAreas();
+    gCurrentPlot = 0;
+    ASSERT_EQ(SelectAxisTransform(0, 0), 1);
+    int endX, endY;
+    DataToDevice(t.back(), 0, &endX, &endY);
+    long top[4];
+    for (int k = 0; k < 4; ++k) {
+      top[k] = -1;
+      for (const auto& d : plat::testkit::DrawnTexts())
+        if (d.text == names[k] && d.ink.left >= endX) top[k] = d.ink.top;
+      ASSERT_GE(top[k], 0) << names[k] << " has no label beside the ends";
+    }
+    for (int k = 1; k < 4; ++k) EXPECT_LT(top[k - 1], top[k]) << names[k - 1] << " is not above " << names[k];
+    EXPECT_LE(std::abs(top[3] - endY), 40) << "the lowest label is away from its end";
+  }
+}
+
 // Small windows (with their toolbar and status bar): the X caption is drawn whole above the
 // status bar, and the X tick labels of a fine zoom keep a gap between them.
 TEST_F(Grab, TheXCaptionAndTickLabelsFitSmallWindows) {
