@@ -353,7 +353,12 @@ bool CursorMarkPagePoint(int index, int* px, int* py) {
   if (!SelectAxisTransform(0, right ? 1 : 0)) return false;
   DataToPage(m.x, m.y, px, py);
   const PlotRecord& p = gPlotTable[m.plot];
-  *px = std::clamp(*px, std::min(p.left, p.right), std::max(p.left, p.right));
+  // A cursor outside the X range shown (the plot zoomed in) is nowhere on the plot: its marks are
+  // put a page's width beyond the frame's side, where they are drawn (and erased) out of sight,
+  // never on the frame's edge as if the cursor stood there. Its level still marks the Y axis.
+  const int frameLeft = std::min(p.left, p.right), frameRight = std::max(p.left, p.right);
+  if (*px < frameLeft) *px = frameLeft - PAGE_WIDTH;
+  else if (*px > frameRight) *px = frameRight + PAGE_WIDTH;
   *py = std::clamp(*py, std::min(p.top, p.bottom), std::max(p.top, p.bottom));
   return true;
 }

@@ -431,4 +431,45 @@ TEST_F(CursorTest, PicturesCarryMarkersAndTheReadoutBox) {
   ReleaseDC(window, screen);
 }
 
+// A cursor outside the X range shown (the plot zoomed in past it) has no mark on the plot: it is
+// never drawn on the frame's edge as if it stood there.
+TEST_F(CursorTest, ACursorOutsideTheXRangeShownLeavesNoMarkOnThePlot) {
+  C().shape = 2;  // a vertical line across the plot
+  SendMessage(window, WM_COMMAND, 4240, 0);
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(2.5, 1.5));
+  ASSERT_NEAR(C().x, 2.5, 0.05);
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 600);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  auto render = [&](bool marked) {
+    gCursorMarks[0].shown = marked ? 1 : 0;
+    gCursorMarks[1].shown = gCursorReadout.shown = 0;
+    RECT r{0, 0, 800, 600};
+    RenderPlotsToDevice(memory, r, OUTPUT_PICTURE);
+    EndPlotDrawing();
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(plat::testkit::ReadDcPixels(memory, &w, &h, &pixels));
+    return pixels;
+  };
+  auto differing = [&] {
+    const std::vector<COLORREF> with = render(true), without = render(false);
+    int count = 0;
+    for (std::size_t i = 0; i < with.size() && i < without.size(); ++i) count += with[i] != without[i];
+    return count;
+  };
+  EXPECT_GT(differing(), 100) << "the cursor inside the range is drawn";
+  for (auto range : {std::pair{5.0, 9.0}, std::pair{-4.0, 1.0}}) {
+    gXAxis.min = range.first;
+    gXAxis.max = range.second;
+    gXAxis.fixedLimits = 1;
+    EXPECT_EQ(differing(), 0) << "X shown from " << range.first << " to " << range.second;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+}
+
 }  // namespace
