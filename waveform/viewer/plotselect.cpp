@@ -20,6 +20,7 @@
 #include "viewer/axes.h"
 #include "viewer/bode.h"
 #include "viewer/chartcommands.h"
+#include "viewer/commands.h"
 #include "viewer/fft.h"
 #include "viewer/legend.h"
 #include "viewer/measure.h"
@@ -331,6 +332,10 @@ int SetPlotTitlesFromSource() {
     }
     if (r) comment += std::string("   ") + gListingInfo.revisionText;
   }
+  // The status bar shows the comment once the titles were edited: it names the file now shown,
+  // never the one before.
+  if (gStatusBarParts[2].text[0] && std::strcmp(gStatusBarParts[2].text, gPlotCommentText.text) == 0)
+    SetStatusBarText(2, comment.c_str(), -1);
   CopyText(gPlotCommentText.text, sizeof gPlotCommentText.text, comment.c_str());
   // Text tables and complex text files bring their own title and subtitle (their readers set
   // them); the other files take the listing's.

@@ -581,4 +581,22 @@ TEST_F(ViewerUse, ToolbarTooltipsAndStatusBarParts) {
   gMainToolbar = nullptr;
 }
 
+// Once the titles were edited the status bar shows the plot's comment, which names the file shown:
+// a file opened next is named there, never the one before. What a mouse mode says stays.
+TEST_F(ViewerUse, TheStatusBarNamesTheFileNowShown) {
+  gListingInfo.commentLine[0] = '\0';
+  gListingInfo.revisionText[0] = '\0';
+  CopyText(gDataFileName, sizeof gDataFileName, "/work/first.sav");
+  SetPlotTitlesFromSource();
+  SetStatusBarText(2, gPlotCommentText.text, 0);  // as the Titles dialog leaves it
+  ASSERT_STREQ(gStatusBarParts[2].text, "File: /work/first.sav");
+  CopyText(gDataFileName, sizeof gDataFileName, "/work/second.sav");
+  SetPlotTitlesFromSource();
+  EXPECT_STREQ(gStatusBarParts[2].text, "File: /work/second.sav");
+  SetStatusBarText(2, " Zoom area: drag a rectangle", -1);
+  CopyText(gDataFileName, sizeof gDataFileName, "/work/third.sav");
+  SetPlotTitlesFromSource();
+  EXPECT_STREQ(gStatusBarParts[2].text, " Zoom area: drag a rectangle");
+}
+
 }  // namespace
