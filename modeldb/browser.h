@@ -157,7 +157,7 @@ class CModelTextView : public CCtrlView {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // The user's edits of the text replace the document's model text.
   void TakeEditedModelText();
-  // Before the model text is written (in the program's Windows-1252, as the model files are):
+  // Before the model text is written (in Windows-1252, as the model files are):
   // true when every character typed fits, or when the user, told how many would be written as
   // '?', wants to save all the same.
   bool AgreesToWriteText();

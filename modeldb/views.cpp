@@ -178,7 +178,7 @@ LRESULT CModelTextView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void CModelTextView::OnUpdate(CView* /*sender*/, LPARAM hint) {
   CRozadAibDoc* doc = GetDocument();
   if (!doc || (hint != HINT_MODEL && hint != HINT_FOUND)) return;
-  ::SetWindowText(m_hControl, doc->m_modelText.c_str());
+  ::SetWindowText(m_hControl, plat::text::Utf8FromWindows1252(doc->m_modelText).c_str());
   if (!m_font) {
     const LOGFONT lf = TextFont();
     m_font = CreateFontIndirect(&lf);
@@ -231,7 +231,10 @@ bool CModelTextView::AgreesToWriteText() {
 }
 
 void CModelTextView::TakeEditedModelText() {
-  if (GetDocument() && ::SendMessage(m_hControl, EM_GETMODIFY, 0, 0)) GetDocument()->m_modelText = GetText();
+  // The control's text is the program's (UTF-8); the document keeps the model files' Windows-1252,
+  // which the question before the save has said what it lacks of.
+  if (GetDocument() && ::SendMessage(m_hControl, EM_GETMODIFY, 0, 0))
+    GetDocument()->m_modelText = plat::text::Windows1252FromUtf8(GetText());
 }
 
 }  // namespace qvx

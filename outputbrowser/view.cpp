@@ -435,16 +435,18 @@ bool CBrowserView::FindAndSelect(const std::string& what, bool matchCase, bool w
   long from = start == end ? start : start + 1;
   long length = GetTextLength();
   long to = m_initialPosition >= 0 ? length : length + m_initialPosition;
-  long hit = FindText(what, from, to, matchCase, wholeWord);
+  // The hit's end as the view counts (the text's bytes are not its positions).
+  long hitEnd = 0;
+  long hit = FindText(what, from, to, matchCase, wholeWord, &hitEnd);
   if (hit >= 0) {
-    SetSel(hit, hit + static_cast<long>(what.size()));
+    SetSel(hit, hitEnd);
     return true;
   }
   if (m_initialPosition > 0) {
-    hit = FindText(what, 0, m_initialPosition, matchCase, wholeWord);
+    hit = FindText(what, 0, m_initialPosition, matchCase, wholeWord, &hitEnd);
     m_initialPosition -= length;
     if (hit >= 0) {
-      SetSel(hit, hit + static_cast<long>(what.size()));
+      SetSel(hit, hitEnd);
       return true;
     }
   }

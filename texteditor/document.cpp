@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "texteditor/editor.h"
+#include "platform/wintext.h"
 
 namespace ved {
 
@@ -102,8 +103,10 @@ void CSampleDoc::OnCloseDocument() {
     return;
   }
   std::string path = GetPathName();
-  std::string title = m_xTextBuffer.GetLineCount() > 0 ? m_xTextBuffer.GetLineText(0) : std::string();
-  if (title.size() > 511) title.resize(511);
+  // The circuit's first line, in the file's Windows-1252, as the program's text (a setting), cut
+  // between characters.
+  std::string title = m_xTextBuffer.GetLineCount() > 0 ? plat::text::Utf8FromWindows1252(m_xTextBuffer.GetLineText(0)) : std::string();
+  title.resize(plat::text::CutBetweenCharacters(title, 511));
   // The job is recorded once the frames are gone, so that no view of the closing document makes
   // itself the current circuit again on its way out.
   CDocument::OnCloseDocument();

@@ -286,6 +286,25 @@ TEST_F(LauncherTest, FolderSettingsWriteWhatChanged) {
 }
 
 
+// Folders of any script: one chosen with Browse is written to the settings as its characters
+// (UTF-8) and read back the same; one an earlier version wrote in Windows-1252 reads as its
+// characters, and the folders derived from it follow.
+TEST_F(LauncherTest, FolderSettingsKeepFoldersOfAnyScript) {
+  const std::string chosen = root_ + "/Ωμü中😀";
+  fs::create_directories(chosen);
+  WriteFile(Ini(), "[Orvantis]\nUserFolder=/home/J\xFCrgen\n");
+  Prepare();
+  EXPECT_EQ(gUserFolder, "/home/Jürgen");
+  answers_ = {"press 201; press IDOK", chosen};
+  ASSERT_EQ(ShowFolderSettings(nullptr), 1);
+  EXPECT_EQ(IniValue("Orvantis", "ProjectFolder"), chosen);
+  std::ifstream in(Ini(), std::ios::binary);
+  const std::string disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(disk.find("ProjectFolder=" + chosen + "\n"), std::string::npos) << disk;
+  Prepare();
+  EXPECT_EQ(gFolders[kProject].value, chosen);
+}
+
 // The short screens' launch dialog is a smaller copy of the tall screens' one: every command of
 // the large one is on it (the folder settings among them), and Settings there reaches them.
 TEST_F(LauncherTest, TheSmallLaunchDialogOffersEveryCommandOfTheLargeOne) {

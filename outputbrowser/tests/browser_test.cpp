@@ -1043,6 +1043,55 @@ TEST_F(BrowserDocuments, TheFindDialogStaysOpenAndEachFindNextGoesOn) {
   EXPECT_NE(boxes[0].find("has finished searching the document."), std::string::npos);
 }
 
+// The find field gives text of any script: found in a UTF-8 listing as its characters; in a
+// Windows-1252 one a character the file has is found as its byte, and one it has no byte for is
+// not there (never the '?' it once became).
+TEST_F(BrowserDocuments, FindTakesTextOfAnyScript) {
+  struct Case {
+    const char* file;      // the listing's bytes
+    const char* what;      // typed into the find field
+    const char* selected;  // the match selected; empty: none (the end is reported)
+  };
+  const Case cases[] = {
+      {"V(\xce\xa9) = 1? \xe4\xb8\xad \xf0\x9f\x98\x80\n", "中", "中"},
+      {"V(\xce\xa9) = 1? \xe4\xb8\xad \xf0\x9f\x98\x80\n", "😀", "😀"},
+      {"V(\xce\xa9) = 1? \xe4\xb8\xad \xf0\x9f\x98\x80\n", "Ω", "Ω"},
+      {"R1 = 1? caf\xe9 \xb5" "A\n", "中", ""},
+      {"R1 = 1? caf\xe9 \xb5" "A\n", "😀", ""},
+      {"R1 = 1? caf\xe9 \xb5" "A\n", "µA", "µA"},
+      {"R1 = 1? caf\xe9 \xb5" "A\n", "café", "café"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path listing = dir_ / ("find" + std::to_string(n++) + ".out");
+    WriteFile(listing, c.file);
+    ASSERT_NE(app_->OpenDocumentFile(listing.c_str()), nullptr);
+    CBrowserView* view = Doc()->GetView();
+    view->SetSel(0, 0);
+    plat::testkit::ClearTranscript();
+    dialogs_["LISDORN_FIND_DLG"] = {std::string("setw 1152 ") + c.what + "; press IDOK; press IDCANCEL"};
+    Command(ID_EDIT_FIND);
+    EXPECT_EQ(view->GetSelText(), c.selected);
+    EXPECT_EQ(Boxes().empty(), *c.selected != '\0') << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(view->GetPlainText("\n"), c.file) << "the text is unchanged";
+    Doc()->SetModifiedFlag(FALSE);
+  }
+  // Rich text: the match selected is the characters found, however many bytes each takes.
+  const fs::path rich = dir_ / "find.rtf";
+  WriteFile(rich, "{\\rtf1\\ansi \\u937?\\u20013? x \\u20013?\\par}");
+  ASSERT_NE(app_->OpenDocumentFile(rich.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  view->SetSel(0, 0);
+  dialogs_["LISDORN_FIND_DLG"] = {"setw 1152 中; press IDOK; press IDOK; press IDCANCEL"};
+  Command(ID_EDIT_FIND);
+  long start = 0, end = 0;
+  view->GetSel(&start, &end);
+  EXPECT_EQ(view->GetSelText(), "中");
+  EXPECT_EQ(end - start, 1);
+  EXPECT_EQ(start, 5) << "the second press found the second";
+}
+
 TEST_F(BrowserDocuments, ADragAcrossWordsSelectsWholeWordsWhenTheOptionIsOn) {
   fs::path listing = dir_ / "words.out";
   WriteFile(listing, "alpha bravo charlie delta\n");

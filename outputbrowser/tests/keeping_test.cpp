@@ -872,6 +872,26 @@ TEST_F(KeepingDocuments, ACopyKeepsTheCharactersOfEveryScript) {
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
+// Hidden text is kept in the document as a character of no size; a copy's plain text is the text
+// shown, without it and without the object replacement character that stands for it.
+TEST_F(KeepingDocuments, ACopyOfTextWithHiddenTextHasNoStandInCharacter) {
+  const fs::path file = dir_ / "hidden.rtf";
+  fs::copy_file(Fixture("formats-kept.rtf"), file);
+  ASSERT_NE(app_->OpenDocumentFile(file.c_str()), nullptr);
+  CBrowserView* view = Doc()->GetView();
+  for (const auto& [from, to] : std::vector<std::pair<long, long>>{{0, -1}, {17, 28}}) {
+    SCOPED_TRACE(from);
+    view->SetSel(from, to);
+    Command(ID_EDIT_COPY);
+    const std::string copied = TextOnClipboard();
+    EXPECT_EQ(copied.find("\xEF\xBF\xBC"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("gone here."), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("secret"), std::string::npos) << copied;
+    EXPECT_EQ(copied, view->GetSelTextUtf8());
+    EXPECT_EQ(copied, view->GetSelText());
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -47,6 +47,11 @@ if(EXISTS ${_orvantis_platform_dir}/tests/gui_resource_test.cpp)
     cmake_language(DEFER DIRECTORY [[${_orvantis_platform_dir}]] CALL
       orvantis_add_resources platform_gui_resource_test [[${_orvantis_platform_dir}/tests/fixtures/gui_test.rc]])")
 endif()
+if(EXISTS ${_orvantis_platform_dir}/tests/gui_text_test.cpp)
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY [[${_orvantis_platform_dir}]] CALL
+      orvantis_add_resources platform_gui_text_test [[${_orvantis_platform_dir}/tests/fixtures/gui_test.rc]])")
+endif()
 
 # The compiler's own test runs the tool on small scripts.
 function(_orvantis_orvrc_test target)

@@ -62,10 +62,10 @@ TEST(ClipboardTest, ACopysFormatsGoAtOnceUnderTheTypesOtherProgramsRead) {
   ASSERT_TRUE(PutDataOnClipboard({{CF_TEXT, "caf\xe9 \x80"}, {rtf, "{\\rtf1 caf\\'e9}"}, {png, std::string("\x89PNG\0x", 6)}}));
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->text(), QString::fromUtf8("caf\u00e9 \u20ac"));  // Windows-1252 text as text
+  EXPECT_EQ(data->text(), QString::fromUtf8("caf\u00e9 \u20ac"));  // older Windows-1252 bytes as their characters
   EXPECT_EQ(data->data("text/rtf"), QByteArray("{\\rtf1 caf\\'e9}"));
   EXPECT_EQ(data->data("image/png"), QByteArray("\x89PNG\0x", 6));
-  EXPECT_EQ(TextOnClipboard(), "caf\xe9 \x80");
+  EXPECT_EQ(TextOnClipboard(), "caf\xc3\xa9 \xe2\x82\xac");  // and read back as the program's text, UTF-8
   ASSERT_TRUE(PutTextOnClipboard(nullptr, "\x93quoted\x94"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u201cquoted\u201d"));
   plat::testkit::SetClipboardBusy(true);

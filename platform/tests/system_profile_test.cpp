@@ -290,3 +290,52 @@ TEST_F(ProfileTest, AProgramThatEndsLeavesItsChangesOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings are the program's text, UTF-8: a value of any script is written as its bytes and read
+// back the same; a value that earlier versions wrote in Windows-1252 (not UTF-8) reads as its
+// characters; a value cut to the buffer is cut between characters.
+TEST_F(ProfileTest, ValuesOfAnyScriptAndOldWindows1252ValuesReadAsTheirCharacters) {
+  // Written by hand as an earlier version left it: its folders in Windows-1252.
+  const std::string path = Put("ORVANTIS.INI",
+                               "[Orvantis]\r\n"
+                               "DataFolder=/home/r\xE9sum\xE9/\xDC" "bersicht\r\n"
+                               "Signs=\x80 \x96 \x93q\x94 \xB5\r\n"
+                               "Utf8=/home/\xCE\xA9\xCE\xBC\xC3\xBC\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n"
+                               "Lost=??\xFC???\r\n");
+  struct Case {
+    const char* key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"DataFolder", "/home/résumé/Übersicht"},
+      {"Signs", "€ – “q” µ"},
+      {"Utf8", "/home/Ωμü中😀"},
+      {"Lost", "??ü???"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    char buffer[128];
+    const DWORD n = GetPrivateProfileString("Orvantis", c.key, "", buffer, sizeof buffer, path.c_str());
+    EXPECT_EQ(std::string(buffer), c.expected);
+    EXPECT_EQ(n, c.expected.size());
+  }
+
+  // Written now: the bytes as given, read back the same, and the lines of before untouched.
+  const std::string value = "/home/Ωμü中😀/Ελληνικά";
+  ASSERT_TRUE(WritePrivateProfileString("Orvantis", "NewFolder", value.c_str(), path.c_str()));
+  const std::string disk = Slurp(path);
+  EXPECT_NE(disk.find("NewFolder=" + value), std::string::npos);
+  EXPECT_NE(disk.find("DataFolder=/home/r\xE9sum\xE9/\xDC" "bersicht\r\n"), std::string::npos);
+  char buffer[128];
+  GetPrivateProfileString("Orvantis", "NewFolder", "", buffer, sizeof buffer, path.c_str());
+  EXPECT_EQ(std::string(buffer), value);
+
+  // A buffer too small: cut before the character that does not fit ("/home/Ω" is 8 bytes, μ two more).
+  char small[10];
+  EXPECT_EQ(GetPrivateProfileString("Orvantis", "NewFolder", "", small, sizeof small, path.c_str()), 8u);
+  EXPECT_EQ(std::string(small), "/home/Ω");
+}
+
+}  // namespace

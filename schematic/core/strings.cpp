@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/documents.h"
 #include "platform/files.h"
+#include "platform/wintext.h"
 
 namespace {
 
@@ -46,11 +48,22 @@ void FormatDoubleC(char* out, size_t size, const char* format, int digits, doubl
 
 int FormatText(char* out, size_t size, const char* format, ...) {
   if (out == nullptr || size == 0) return 0;
-  va_list args;
+  va_list args, again;
   va_start(args, format);
+  va_copy(again, args);
   const int n = std::vsnprintf(out, size, format, args);
   va_end(args);
-  return n >= 0 && static_cast<size_t>(n) < size ? 1 : 0;
+  if (n < 0 || static_cast<size_t>(n) < size) {
+    va_end(again);
+    return n >= 0 ? 1 : 0;
+  }
+  // Cut: the whole text again, then as much of it as fits between characters.
+  std::string whole(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(whole.data(), whole.size(), format, again);
+  va_end(again);
+  whole.resize(static_cast<size_t>(n));
+  plat::text::CopyBounded(out, size, whole);
+  return 0;
 }
 
 void CopyText(char* out, const char* text, size_t size) {
@@ -59,10 +72,8 @@ void CopyText(char* out, const char* text, size_t size) {
     out[0] = '\0';
     return;
   }
-  size_t n = std::strlen(text);
-  if (n >= size) n = size - 1;
-  std::memmove(out, text, n);
-  out[n] = '\0';
+  // A text too long is cut between characters: a character of several bytes goes whole or not at all.
+  plat::text::CopyBounded(out, size, text);
 }
 
 char* DuplicateString(const char* text) {

@@ -11,6 +11,7 @@
 #include "core/filelinks_data.h"
 #include "core/messages.h"
 #include "core/schreader.h"
+#include "core/strings.h"
 #include "editing/commands.h"
 #include "editing/junctions.h"
 #include "editing/labels.h"
@@ -730,7 +731,7 @@ bool ReadTextImage(In& in, TextObject* t) {
   char* text = ReadClipboardString(in);
   if (!in.ok) return false;
   std::memset(t->text, 0, sizeof t->text);
-  if (text != nullptr) std::strncpy(t->text, text, sizeof t->text - 1);
+  if (text != nullptr) CopyText(t->text, text, sizeof t->text);  // cut between characters
   FreeIfNotNull(text);
   return true;
 }

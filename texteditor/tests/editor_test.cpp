@@ -514,6 +514,53 @@ TEST_F(EditorTest, FindReplaceAndBookmarks) {
   fallback_ = "IDNO";
 }
 
+// The find and replace fields give the program UTF-8 text; the circuit file is Windows-1252. A
+// text of a character the file has no byte for is not in it: it neither finds nor replaces the
+// '?' it once became, and a replacement the file cannot hold is refused, not written as '?'. A
+// character the code page has is found and replaced as the file's byte.
+TEST_F(EditorTest, FindAndReplaceTextOfAnyScriptMeetTheFilesOwnCharacters) {
+  const std::string text = "* caf\xE9 ? 10\xB5" "F\nR1 1 2 {a?b:c}\nC1 2 0 1\xB5\n";
+  WriteFile(root_ + "/u.cir", text);
+  Start(root_ + "/u.cir");
+  struct Case {
+    const char* what;
+    const char* with;
+    const char* message;  // the box that says what happened, or nullptr
+    std::string after;
+  };
+  const Case cases[] = {
+      {"中", "Z", "Cannot find the string \"中\".", text},
+      {"😀", "Z", "Cannot find the string \"😀\".", text},
+      {"Ω", "Z", "Cannot find the string \"Ω\".", text},
+      {"?", "中", "The replacement text has a character", text},
+      {"µ", "u", nullptr, "* caf\xE9 ? 10uF\nR1 1 2 {a?b:c}\nC1 2 0 1u\n"},
+      {"café", "Café €", nullptr, "* Caf\xE9 \x80 ? 10\xB5" "F\nR1 1 2 {a?b:c}\nC1 2 0 1\xB5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    requests_.clear();
+    answers_ = {std::string("setw 1152 ") + c.what + "; setw 1153 " + c.with + "; press 1055"};
+    Command(ID_EDIT_REPLACE);
+    EXPECT_EQ(Doc()->m_xTextBuffer.GetText(), c.after);
+    if (c.message != nullptr) EXPECT_TRUE(Saw(c.message)) << c.message;
+    else EXPECT_FALSE(Saw("Cannot find"));
+    if (Doc()->m_xTextBuffer.GetText() != text) Command(ID_EDIT_UNDO);
+    ASSERT_EQ(Doc()->m_xTextBuffer.GetText(), text);
+  }
+  // Find Next on a character the file lacks selects nothing; on one it has, that character.
+  View()->SetCursorPos(0, 0);
+  answers_ = {"setw 1152 中; press IDOK"};
+  Command(ID_EDIT_FIND);
+  EXPECT_EQ(View()->GetSelectedText(), "");
+  answers_ = {"setw 1152 µF; press IDOK"};
+  Command(ID_EDIT_FIND);
+  EXPECT_EQ(View()->GetSelectedText(), "µF");
+  // The selection fills the find field as its characters.
+  answers_ = {"press IDCANCEL"};
+  Command(ID_EDIT_FIND);
+  fallback_ = "IDNO";
+}
+
 TEST_F(EditorTest, BadFilesGiveClearMessagesAndLoseNothing) {
   std::string binary("head\0\x01\x02\r\nmore\n\xff", 15);
   WriteFile(root_ + "/bin.dat", binary);

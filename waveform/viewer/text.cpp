@@ -1,5 +1,7 @@
 #include "viewer/text.h"
 
+#include "platform/wintext.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -66,11 +68,8 @@ int TrimStringRight(char* text) {
 int CopyText(char* out, std::size_t size, const char* text) {
   if (!out || size == 0) return 0;
   if (!text) text = "";
-  std::size_t n = std::strlen(text);
-  if (n >= size) n = size - 1;
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-  return static_cast<int>(n);
+  // A text too long is cut between characters: a character of several bytes goes whole or not at all.
+  return static_cast<int>(plat::text::CopyBounded(out, size, text));
 }
 
 bool EqualNoCase(const char* a, const char* b) {

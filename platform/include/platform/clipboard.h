@@ -28,7 +28,8 @@ std::vector<std::uint8_t> GetClipboardBytes(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
 // One of the formats of a selection offered at once (a copy): the bytes of the format. CF_TEXT is
-// Windows-1252 text, CF_UNICODETEXT the same text in UTF-8 (any script; it wins over CF_TEXT); the
+// the program's text, CF_UNICODETEXT the same text in UTF-8 (both hold any script; CF_UNICODETEXT
+// wins over CF_TEXT); the
 // registered "Rich Text Format" and "PNG" travel as the types other programs on this system read
 // (text/rtf, image/png).
 struct ClipboardData {

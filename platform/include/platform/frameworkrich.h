@@ -63,8 +63,9 @@ class CRichTextView : public CView {
   // The same in UTF-8, with every character of any script.
   std::string GetSelTextUtf8() const;
   void ReplaceSel(const std::string& text);
-  // Searches forward for what in [from, to) (to -1: the end); the position of the hit or -1.
-  long FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const;
+  // Searches forward for what in [from, to) (to -1: the end); the position of the hit or -1, and
+  // where the hit ends in *end when given (a character may take several positions).
+  long FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord, long* end = nullptr) const;
   BOOL GetModify() const;
   void SetModify(BOOL modified);
   void EmptyUndoBuffer();

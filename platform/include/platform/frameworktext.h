@@ -130,8 +130,13 @@ class CTextView : public CView {
   void SetCursorPos(int line, int column);
   void GetCursorPos(int* line, int* column) const;
   void SetSelection(int line1, int col1, int line2, int col2);
+  // The texts given and taken here are the program's (UTF-8); the document holds them in
+  // Windows-1252, the code page of its files.
   std::string GetSelectedText() const;
-  // Types text at the caret as the keyboard would (replacing the selection).
+  // Whether the document can hold every character of the text.
+  static bool CanHoldText(const std::string& text);
+  // Types text at the caret as the keyboard would (replacing the selection); a character the
+  // document cannot hold becomes '?' (ask CanHoldText first).
   void ReplaceSelection(const std::string& text);
   // The colour index the view gave character col of line (after colouring).
   int GetColorIndexAt(int line, int column);

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/wintext.h"
 
 namespace {
 
@@ -230,9 +231,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* title, DWO
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
 std::string CWnd::GetWindowText() const {
-  char buffer[1024];
-  ::GetWindowText(m_hWnd, buffer, sizeof buffer);
-  return buffer;
+  std::vector<char> buffer(static_cast<size_t>(std::max(0, ::GetWindowTextLength(m_hWnd))) + 1, '\0');
+  ::GetWindowText(m_hWnd, buffer.data(), static_cast<int>(buffer.size()));
+  return buffer.data();
 }
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
@@ -878,10 +879,13 @@ int CWinApp::WinMainRun(const char* commandLine, int cmdShow) {
 
 void DDX_Text(CDataExchange* dx, int id, std::string& value, int maxChars) {
   if (dx->m_bSaveAndValidate) {
-    char buffer[4096];
-    GetDlgItemText(dx->m_hDialog, id, buffer, sizeof buffer);
-    value = buffer;
-    if (maxChars > 0 && static_cast<int>(value.size()) > maxChars) value.resize(static_cast<size_t>(maxChars));
+    // The whole text (UTF-8: a character may take several bytes), cut only between characters.
+    HWND item = GetDlgItem(dx->m_hDialog, id);
+    std::vector<char> buffer(static_cast<size_t>(std::max(0, GetWindowTextLength(item))) + 1, '\0');
+    GetDlgItemText(dx->m_hDialog, id, buffer.data(), static_cast<int>(buffer.size()));
+    value = buffer.data();
+    if (maxChars > 0 && static_cast<int>(value.size()) > maxChars)
+      value.resize(plat::text::CutBetweenCharacters(value, static_cast<size_t>(maxChars)));
   } else {
     SetDlgItemText(dx->m_hDialog, id, value.c_str());
   }

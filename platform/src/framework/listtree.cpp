@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "gui/gui_internal.h"
+#include "platform/wintext.h"
 
 namespace {
 
-QString ToQ(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-std::string FromQ(const QString& s) { return s.toLatin1().toStdString(); }
+using plat::gui::FromQ;
+using plat::gui::ToQ;
 
 // Draws every cell with the list's own shortening ("..." after as many characters as fit); a
 // shortened text is drawn left-aligned whatever its column's alignment.
@@ -215,9 +216,12 @@ std::string CListViewEx::FitTextToColumn(const std::string& text, int width, int
   if (text.empty() || metrics.horizontalAdvance(ToQ(text)) + offset <= width) return text;
   const int dots = metrics.horizontalAdvance(QStringLiteral("..."));
   std::string cut = text;
-  for (size_t length = text.size() - 1; length >= 1; --length) {
-    cut = text.substr(0, length);
-    if (metrics.horizontalAdvance(ToQ(cut)) + dots + offset <= width) break;
+  // Cut between characters: a character of several bytes goes whole or not at all.
+  for (size_t length = text.size() - 1; length >= 1;) {
+    const size_t whole = plat::text::CutBetweenCharacters(text, length);
+    cut = text.substr(0, whole);
+    if (whole == 0 || metrics.horizontalAdvance(ToQ(cut)) + dots + offset <= width) break;
+    length = whole - 1;
   }
   return cut + "...";
 }

@@ -22,6 +22,7 @@
 #include <new>
 
 #include "gui/gui_internal.h"
+#include "platform/wintext.h"
 
 namespace plat::framework {
 
@@ -70,7 +71,7 @@ void PlainTextPane::MeasureFont() {
   const QFontMetricsF fm(f);
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    const QString one = gui::ToQ(std::string(1, c));
+    const QString one = gui::From1252(std::string_view(&c, 1));
     advance_[b] = one.isEmpty() ? 0 : fm.horizontalAdvance(one);
   }
   characterAdvance_.clear();
@@ -166,13 +167,13 @@ double PlainTextPane::Advance(size_t at, size_t end, size_t* length) const {
 }
 
 QString PlainTextPane::Decode(const std::string& bytes) const {
-  if (!utf8_) return gui::ToQ(bytes);
+  if (!utf8_) return gui::From1252(bytes);
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
   for (size_t at = 0; at < bytes.size();) {
     const size_t n = Utf8Length(bytes, at);
     if (n == 0) {
-      out += gui::ToQ(bytes.substr(at, 1));
+      out += gui::From1252(std::string_view(bytes).substr(at, 1));
       ++at;
     } else {
       out += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(n));
@@ -198,9 +199,13 @@ size_t PlainTextPane::BytesOfUnits(const std::string& bytes, int units) const {
   return at;
 }
 
-std::string PlainTextPane::FromProgram(const std::string& text) const { return utf8_ ? gui::ToQ(text).toStdString() : text; }
+std::string PlainTextPane::FromProgram(const std::string& text) const {
+  return utf8_ ? plat::text::Utf8(text) : plat::text::Windows1252FromUtf8(text);
+}
 
-std::string PlainTextPane::ToProgram(const std::string& bytes) const { return utf8_ ? gui::FromQ(Decode(bytes)) : bytes; }
+std::string PlainTextPane::ToProgram(const std::string& bytes) const {
+  return utf8_ ? plat::text::Utf8(bytes) : plat::text::Utf8FromWindows1252(bytes);
+}
 
 long PlainTextPane::CharacterStart(long at) const {
   if (!utf8_ || at <= 0 || at >= Length() || (static_cast<unsigned char>(text_[static_cast<size_t>(at)]) & 0xC0) != 0x80) return at;
@@ -227,11 +232,12 @@ long PlainTextPane::NextCharacter(long at) const {
 void PlainTextPane::InsertTyped(const QString& text) {
   if (text.isEmpty()) return;
   if (utf8_) {
-    ReplaceSel(text.toStdString());
+    ReplaceSel(gui::FromQ(text));
     return;
   }
-  const std::string bytes = gui::FromQ(text);
-  if (gui::ToQ(bytes) != text) {
+  int lost = 0;
+  const std::string bytes = gui::To1252(text, &lost);
+  if (lost > 0) {
     if (onUnencodable) onUnencodable();
     return;
   }

@@ -72,7 +72,8 @@ class PlainTextPane : public QAbstractScrollArea {
     encodingKnown_ = true;
   }
   QString Decode(const std::string& bytes) const;
-  // The program's Windows-1252 text as the pane's bytes, and back.
+  // The program's (UTF-8) text as the pane's bytes (in Windows-1252 where the pane holds that, a
+  // character it lacks as '?'), and back.
   std::string FromProgram(const std::string& text) const;
   std::string ToProgram(const std::string& bytes) const;
   // Text typed or pasted in place of the selection. A Windows-1252 text cannot hold every

@@ -35,6 +35,7 @@
 #include "framework/plaintextpane.h"
 #include "framework/tabs.h"
 #include "gui/gui_internal.h"
+#include "platform/wintext.h"
 
 using plat::gui::FromQ;
 using plat::gui::ToQ;
@@ -43,9 +44,9 @@ namespace rich = plat::rich;
 
 namespace {
 
-// The text of rich runs is UTF-8 (any script); the program's own strings are Windows-1252.
-QString RunText(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-std::string RunBytes(const QString& text) { return text.toStdString(); }
+// The text of rich runs is UTF-8 (any script), as the program's own strings are.
+QString RunText(const std::string& utf8) { return ToQ(utf8); }
+std::string RunBytes(const QString& text) { return FromQ(text); }
 
 constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
 enum : int {
@@ -61,6 +62,32 @@ enum : int {
   kObjectSerialProperty,  // tells neighbouring objects apart, so that their placeholders stay apart
   kHiddenProperty,        // hidden text, on the character of no size that keeps it in the text
 };
+
+// The selection as plain text: paragraphs end with CR LF, and hidden text, kept in the document as
+// a character of no size, is left out (it is not part of the text shown).
+QString SelectedText(QTextEdit* e) {
+  const QTextCursor c = e->textCursor();
+  const int from = c.selectionStart(), to = c.selectionEnd();
+  QString out;
+  for (QTextBlock b = e->document()->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+    if (b.position() > from) out += QStringLiteral("\r\n");
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.isValid()) continue;
+      const int start = std::max(from, f.position()), end = std::min(to, f.position() + f.length());
+      if (start >= end) continue;
+      if (f.charFormat().isImageFormat() && f.charFormat().hasProperty(kHiddenProperty)) continue;
+      out += f.text().mid(start - f.position(), end - start);
+    }
+  }
+  return out;
+}
+
+int CharactersOutside1252(const std::string& text) {
+  int lost = 0;
+  plat::text::Windows1252FromUtf8(text, &lost);
+  return lost;
+}
 
 QTextCharFormat ToQt(const rich::CharFormat& f) {
   QTextCharFormat q;
@@ -986,8 +1013,9 @@ std::string CRichTextView::GetPlainText(const char* eol) const {
   }
   const QString out = RichPlainText(e, eol);
   // Windows-1252 where every character has its byte there; else UTF-8, which holds any script.
-  const std::string bytes = FromQ(out);
-  return ToQ(bytes) == out ? bytes : RunBytes(out);
+  int lost = 0;
+  const std::string bytes = plat::gui::To1252(out, &lost);
+  return lost == 0 ? bytes : RunBytes(out);
 }
 
 std::string CRichTextView::GetPlainTextUtf8(const char* eol) const {
@@ -1047,9 +1075,7 @@ std::string CRichTextView::GetSelTextUtf8() const {
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return RunBytes(t);
   }
-  QString t = e->textCursor().selectedText();
-  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return RunBytes(t);
+  return RunBytes(SelectedText(e));
 }
 
 std::string CRichTextView::GetSelText() const {
@@ -1066,9 +1092,7 @@ std::string CRichTextView::GetSelText() const {
     }
     return m_impl->plain->ToProgram(out);
   }
-  QString t = e->textCursor().selectedText();
-  t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return FromQ(t);
+  return FromQ(SelectedText(e));
 }
 
 namespace {
@@ -1169,7 +1193,7 @@ void CRichTextView::ReplaceSel(const std::string& text) {
   e->setTextCursor(c);
 }
 
-long CRichTextView::FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord) const {
+long CRichTextView::FindText(const std::string& what, long from, long to, bool matchCase, bool wholeWord, long* end) const {
   QTextEdit* e = m_impl->editor;
   if (e == nullptr || what.empty()) return -1;
   QTextDocument::FindFlags flags;
@@ -1178,9 +1202,18 @@ long CRichTextView::FindText(const std::string& what, long from, long to, bool m
   long length = GetTextLength();
   if (to < 0 || to > length) to = length;
   if (from < 0) from = 0;
-  if (m_impl->plainMode) return m_impl->plain->Find(m_impl->plain->FromProgram(what), from, to, matchCase, wholeWord);
+  if (m_impl->plainMode) {
+    // A text held in Windows-1252 has no place for a character outside it: such a text is not
+    // there (its '?' stand-in must not be found instead).
+    if (!m_impl->plain->Utf8() && CharactersOutside1252(what) > 0) return -1;
+    const std::string bytes = m_impl->plain->FromProgram(what);
+    const long hit = m_impl->plain->Find(bytes, from, to, matchCase, wholeWord);
+    if (hit >= 0 && end != nullptr) *end = hit + static_cast<long>(bytes.size());
+    return hit;
+  }
   QTextCursor hit = e->document()->find(ToQ(what), static_cast<int>(from), flags);
   if (hit.isNull() || hit.selectionEnd() > to) return -1;
+  if (end != nullptr) *end = hit.selectionEnd();
   return hit.selectionStart();
 }
 
@@ -1431,7 +1464,8 @@ int CRichTextView::LayOutPages(int paperWidthTwips, int paperHeightTwips, const 
     d.linesPerPage = std::max(1, static_cast<int>(height / d.lineHeight));
     d.lineWidth = width;
     for (int b = 0; b < 256; ++b) {
-      const QString character = ToQ(std::string(1, static_cast<char>(b == 0 ? ' ' : b)));
+      const char byte = static_cast<char>(b == 0 ? ' ' : b);
+      const QString character = plat::gui::From1252(std::string_view(&byte, 1));
       d.advance[b] = character.isEmpty() ? 0 : metrics.horizontalAdvance(character);
     }
     const std::string empty;

@@ -4,7 +4,6 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "gui/gui_internal.h"
+#include "platform/wintext.h"
 #include "platform/frameworktext.h"
 #include "platform/textprint.h"
 #include "platform/winexport.h"
@@ -22,18 +22,9 @@ namespace {
 constexpr int kDefaultPaperDpi = 150;
 
 // A text line as it prints: its characters (UTF-8 where the line is UTF-8, as a file of any
-// script is, else the program's Windows-1252), its tabs set out as blanks.
+// script is, else Windows-1252, as older files are), its tabs set out as blanks.
 QString PrintedLine(const std::string& line) {
-  QString text;
-  bool ascii = true;
-  for (char c : line) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-    if (utf8.hasError()) text = plat::gui::ToQ(line);
-  } else {
-    text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-  }
+  const QString text = plat::text::IsUtf8(line) ? plat::gui::ToQ(line) : plat::gui::From1252(line);
   QString out;
   out.reserve(text.size());
   for (QChar c : text) {

@@ -7,6 +7,15 @@
 
 namespace {
 
+// A replacement the document's code page cannot hold is said, not written as '?'.
+bool Unholdable(const std::string& with) {
+  if (CTextView::CanHoldText(with)) return false;
+  AppMessageBox("The replacement text has a character that the Windows-1252 character set of this text has no place "
+                "for: nothing was replaced.",
+                MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
 void NotFound(const std::string& what) {
   char text[1200];
   std::snprintf(text, sizeof text, "Cannot find the string \"%s\".", what.c_str());
@@ -42,7 +51,7 @@ class ReplaceDialog : public CDialog {
       : CDialog(REPLACE_DIALOG_TEMPLATE, view), m_view(view), m_what(what), m_matchCase(matchCase ? 1 : 0) {
     AddCommand(1054, [this] {
       UpdateData(TRUE);
-      if (m_what.empty()) return;
+      if (m_what.empty() || Unholdable(m_with)) return;
       std::string selected = m_view->GetSelectedText();
       bool same = m_matchCase ? selected == m_what : EqualsNoCase(selected, m_what);
       if (same) m_view->ReplaceSelection(m_with);
@@ -50,7 +59,7 @@ class ReplaceDialog : public CDialog {
     });
     AddCommand(1055, [this] {
       UpdateData(TRUE);
-      if (m_what.empty()) return;
+      if (m_what.empty() || Unholdable(m_with)) return;
       if (m_view->ReplaceAll(m_what, m_with, m_matchCase) == 0) NotFound(m_what);
       EndDialog(IDOK);
     });

@@ -1,5 +1,6 @@
 // The framework's text buffer and editing view over QScintilla. The buffer holds one Scintilla
-// document in single-byte mode (the bytes of the file, Windows-1252 text); every view of it shows
+// document in single-byte mode (the bytes of the file, Windows-1252 text: the program's UTF-8 text
+// is converted at the view's edges); every view of it shows
 // that document, so edits, undo and the modified state are shared. Colouring asks the view's
 // parser line by line and keeps each line's cookie as Scintilla's line state. The document keeps
 // no style byte per text byte (for a big file that doubled the memory): the lines on screen are
@@ -31,6 +32,7 @@
 #include <cstring>
 
 #include "gui/gui_internal.h"
+#include "platform/wintext.h"
 #include "system/pathutil.h"
 #include "platform/winexport.h"
 
@@ -1187,7 +1189,13 @@ std::string CTextView::GetSelectedText() const {
   QsciScintilla* e = m_impl->editor;
   if (e == nullptr) return {};
   long a = Sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART), b = Sci(e, QsciScintillaBase::SCI_GETSELECTIONEND);
-  return Bytes(e, a, b);
+  return plat::text::Utf8FromWindows1252(Bytes(e, a, b));
+}
+
+bool CTextView::CanHoldText(const std::string& text) {
+  int lost = 0;
+  plat::text::Windows1252FromUtf8(text, &lost);
+  return lost == 0;
 }
 
 void CTextView::ReplaceSelection(const std::string& text) {
@@ -1195,7 +1203,8 @@ void CTextView::ReplaceSelection(const std::string& text) {
   // Typing into a text still coming in reads the rest first (as the editor's own keys do).
   if (m_impl->buffer != nullptr && m_impl->buffer->IsLoading() && !m_impl->buffer->GetReadOnly()) m_impl->buffer->FinishLoading();
   if (e == nullptr || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return;
-  Sci(e, QsciScintillaBase::SCI_REPLACESEL, 0, reinterpret_cast<long>(text.c_str()));
+  const std::string bytes = plat::text::Windows1252FromUtf8(text);
+  Sci(e, QsciScintillaBase::SCI_REPLACESEL, 0, reinterpret_cast<long>(bytes.c_str()));
 }
 
 int CTextView::GetColorIndexAt(int line, int column) {
@@ -1222,13 +1231,17 @@ BOOL CTextView::FindText(const std::string& what, BOOL matchCase, BOOL forward) 
   if (m_impl->buffer) m_impl->buffer->FinishLoading();
   m_lastFind = what;
   m_lastMatchCase = matchCase;
+  // The text is searched for in the document's bytes; one with a character they cannot hold is
+  // not in it (its '?' stand-in must not be found instead).
+  if (!CanHoldText(what)) return FALSE;
+  const std::string bytes = plat::text::Windows1252FromUtf8(what);
   long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
   long selStart = Sci(e, QsciScintillaBase::SCI_GETSELECTIONSTART), selEnd = Sci(e, QsciScintillaBase::SCI_GETSELECTIONEND);
   Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
   auto search = [&](long from, long to) {
     Sci(e, QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
     Sci(e, QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(to));
-    return e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.c_str());
+    return e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(bytes.size()), bytes.c_str());
   };
   long hit = forward ? search(selEnd, length) : search(selStart, 0);
   if (hit < 0) hit = forward ? search(0, selEnd) : search(length, selStart);
@@ -1294,6 +1307,9 @@ int CTextView::ReplaceAll(const std::string& what, const std::string& with, BOOL
   QsciScintilla* e = m_impl->editor;
   if (e != nullptr && m_impl->buffer) m_impl->buffer->FinishLoading();
   if (e == nullptr || what.empty() || Sci(e, QsciScintillaBase::SCI_GETREADONLY)) return 0;
+  // Both texts in the document's bytes; a text they cannot hold is neither found nor written as '?'.
+  if (!CanHoldText(what) || !CanHoldText(with)) return 0;
+  const std::string find = plat::text::Windows1252FromUtf8(what), put = plat::text::Windows1252FromUtf8(with);
   Sci(e, QsciScintillaBase::SCI_SETSEARCHFLAGS, matchCase ? QsciScintillaBase::SCFIND_MATCHCASE : 0);
   Sci(e, QsciScintillaBase::SCI_BEGINUNDOACTION);
   int count = 0;
@@ -1302,9 +1318,9 @@ int CTextView::ReplaceAll(const std::string& what, const std::string& with, BOOL
     long length = Sci(e, QsciScintillaBase::SCI_GETLENGTH);
     Sci(e, QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(from));
     Sci(e, QsciScintillaBase::SCI_SETTARGETEND, static_cast<unsigned long>(length));
-    long hit = e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.c_str());
+    long hit = e->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, static_cast<unsigned long>(find.size()), find.c_str());
     if (hit < 0) break;
-    long replaced = e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.c_str());
+    long replaced = e->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(put.size()), put.c_str());
     from = hit + replaced;
     ++count;
   }

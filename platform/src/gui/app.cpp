@@ -11,6 +11,7 @@
 #include <memory>
 #include "gui/gui_internal.h"
 #include "platform/process.h"
+#include "platform/wintext.h"
 #include "platform/profile.h"
 #include "platform/bus.h"
 #include "platform/testkit.h"
@@ -19,12 +20,6 @@
 namespace plat::gui {
 
 namespace {
-// Windows-1252 bytes 0x80..0x9F; the rest of the code page is Latin-1.
-const char16_t kHighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // A posted message; a key from the keyboard keeps the modifiers held when it was pressed, which
 // GetKeyState gives again while the message is handled (the keys that follow may have let go
 // of them by then, when the program was busy).
@@ -109,41 +104,32 @@ void OnBusMessage(const std::string& name, WPARAM w, LPARAM l) {
 }  // namespace
 
 QString ToQ(const char* text) {
-  QString out;
-  if (text == nullptr) return out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p >= 0x80 && *p < 0xA0) out.append(QChar(kHighTable[*p - 0x80]));
-    else out.append(QChar(static_cast<char16_t>(*p)));
-  }
-  return out;
+  if (text == nullptr) return QString();
+  return ToQ(std::string_view(text));
 }
 
-QString ToQ(const std::string& text) { return ToQ(text.c_str()); }
+QString ToQ(const std::string& text) { return ToQ(std::string_view(text)); }
 
-std::string FromQ(const QString& text) {
-  std::string out;
-  out.reserve(static_cast<size_t>(text.size()));
-  for (QChar c : text) {
-    char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-      out.push_back(static_cast<char>(u));
-      continue;
-    }
-    char mapped = '?';
-    for (int i = 0; i < 32; ++i) {
-      if (kHighTable[i] == u) { mapped = static_cast<char>(0x80 + i); break; }
-    }
-    out.push_back(mapped);
-  }
-  return out;
+QString ToQ(std::string_view text) {
+  if (plat::text::IsUtf8(text)) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const std::string utf8 = plat::text::Utf8(text);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string FromQ(const QString& text) { return text.toStdString(); }
+
+QString From1252(std::string_view bytes) {
+  const std::string utf8 = plat::text::Utf8FromWindows1252(bytes);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string To1252(const QString& text, int* lost) {
+  return plat::text::Windows1252FromUtf8(FromQ(text), lost);
 }
 
 int CopyOut(const std::string& text, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
-  int n = std::min(static_cast<int>(text.size()), size - 1);
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = '\0';
-  return n;
+  return static_cast<int>(plat::text::CopyBounded(buffer, static_cast<size_t>(size), text));
 }
 
 std::string Upper(std::string text) {
@@ -468,7 +454,8 @@ BOOL TranslateMessage(const MSG* msg) {
   int ch = -1;
   auto it = q.keyText.find(vk);
   if (it != q.keyText.end() && it->second.size() == 1) {
-    std::string s = FromQ(it->second);
+    // The character as the code page's byte ('?' where it has none), as a window of 8-bit text gets it.
+    std::string s = To1252(it->second);
     ch = static_cast<unsigned char>(s[0]);
   } else {
     bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;

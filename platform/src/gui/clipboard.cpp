@@ -145,7 +145,7 @@ QMimeData* plat::gui::MimeDataOf(const std::vector<ClipboardData>& formats) {
   for (const ClipboardData& f : formats) unicode = unicode || f.format == CF_UNICODETEXT;
   for (const ClipboardData& f : formats) {
     if (f.format == CF_UNICODETEXT) {
-      data->setText(QString::fromUtf8(f.bytes.data(), static_cast<qsizetype>(f.bytes.size())));
+      data->setText(plat::gui::ToQ(f.bytes));
       continue;
     }
     if (f.format == CF_TEXT) {
@@ -199,7 +199,7 @@ BOOL PutTextOnClipboard(HWND, const char* text) {
   if (text == nullptr) return FALSE;
   QClipboard* clipboard = SystemClipboard();
   if (clipboard == nullptr) return FALSE;
-  clipboard->setText(plat::gui::ToQ(text));  // the program's Windows-1252 text
+  clipboard->setText(plat::gui::ToQ(text));  // the program's (UTF-8) text
   return TRUE;
 }
 

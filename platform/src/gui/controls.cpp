@@ -686,7 +686,7 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
             if (!b.isValid()) return 0;
             line = FromQ(b.text());
           }
-          size_t n = std::min<size_t>(line.size(), size);
+          const size_t n = plat::text::CutBetweenCharacters(line, size);
           std::memcpy(buf, line.data(), n);
           return static_cast<LRESULT>(n);
         }
@@ -1004,14 +1004,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, std::uint16_t* buffer, int size) {
 
 int CountWindowTextOutsideCodePage(HWND hwnd) {
   if (!plat::gui::IsLive(hwnd) || hwnd->frame == nullptr) return 0;
-  const QString text = plat::gui::WidgetTextWide(hwnd);
   int count = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    // A character past U+FFFF is two units and one character.
-    if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) continue;
-    const QString one(text.at(i));
-    if (plat::gui::ToQ(plat::gui::FromQ(one)) != one) ++count;
-  }
+  plat::gui::To1252(plat::gui::WidgetTextWide(hwnd), &count);
   return count;
 }
 

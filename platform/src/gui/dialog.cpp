@@ -151,7 +151,7 @@ void RunAction(HWND dlg, const plat::testkit::DialogAction& a) {
     if (IsLive(item) && item->kind == Kind::ComboBox) Notify(item, CBN_EDITCHANGE);
   } else if (a.verb == "setw") {
     if (item == nullptr) return;
-    SetWidgetTextWide(item, QString::fromUtf8(a.arg.c_str()));
+    SetWidgetTextWide(item, ToQ(a.arg));
     if (IsLive(item) && (item->kind == Kind::Edit || item->kind == Kind::RichEdit)) item->editModified = true;
   } else if (a.verb == "check") {
     if (item == nullptr || item->kind != Kind::Button) return;
@@ -326,7 +326,7 @@ int GetDlgCtrlID(HWND control) { return IsLive(control) ? control->id : 0; }
 
 int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT /*fileType*/) {
   if (pathSpec == nullptr) return 0;
-  QString path = QString::fromLocal8Bit(pathSpec);
+  QString path = ToQ(pathSpec);
   int cut = path.lastIndexOf(QLatin1Char('/'));
   QString folder = cut >= 0 ? path.left(cut) : QStringLiteral(".");
   QString pattern = cut >= 0 ? path.mid(cut + 1) : path;
@@ -339,11 +339,11 @@ int DlgDirList(HWND dialog, LPSTR pathSpec, int listId, int staticId, UINT /*fil
   if (list != nullptr) {
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     for (const QString& name : names) {
-      QByteArray bytes = name.toLocal8Bit();
-      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(bytes.constData()));
+      const std::string bytes = FromQ(name);
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(bytes.c_str()));
     }
   }
-  if (staticId != 0) SetDlgItemText(dialog, staticId, dir.absolutePath().toLocal8Bit().constData());
+  if (staticId != 0) SetDlgItemText(dialog, staticId, FromQ(dir.absolutePath()).c_str());
   return 1;
 }
 

@@ -1059,7 +1059,7 @@ std::vector<plat::testkit::DrawnText> gDrawnTexts;
 // A text drawn while the layout tests record: its ink's box from the mask it was drawn with.
 void RecordDrawnText(const QString& s, const QImage& mask, QPoint origin, const QRect& cell) {
   plat::testkit::DrawnText d;
-  d.text = s.toStdString();
+  d.text = FromQ(s);
   d.cell = RECT{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
   int left = mask.width(), top = mask.height(), right = -1, bottom = -1;
   for (int y = 0; y < mask.height(); ++y) {

@@ -1,5 +1,5 @@
 // Shared state of the window layer: the objects behind HWND, HMENU, HACCEL, HCURSOR and HDC, the
-// message queue and the conversions between 8-bit Windows-1252 text and Qt strings.
+// message queue and the conversions between the layer's 8-bit (UTF-8) text and Qt strings.
 #pragma once
 #include <QCursor>
 #include <QFont>
@@ -18,6 +18,7 @@ class QPainter;
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/clipboard.h"
 #include "platform/commctrl.h"
@@ -31,12 +32,19 @@ class QTimer;
 
 namespace plat::gui {
 
-// Text: the suite keeps Windows-1252 bytes; Qt sees Unicode.
+// Text: the layer's narrow strings are UTF-8; Qt sees Unicode. Every conversion between the two
+// goes through this pair. A byte that begins no well-formed UTF-8 character (text kept from before,
+// in Windows-1252) is read as its Windows-1252 character.
 QString ToQ(const char* text);
 QString ToQ(const std::string& text);
+QString ToQ(std::string_view text);
 std::string FromQ(const QString& text);
-// Copies text into a caller's buffer of size bytes (always terminated when size > 0); returns the
-// count of characters written, without the terminator.
+// Bytes of a text held in Windows-1252 (a file of that code page), each its character, and back; a
+// character the code page lacks becomes '?', counted in *lost when given.
+QString From1252(std::string_view bytes);
+std::string To1252(const QString& text, int* lost = nullptr);
+// Copies text into a caller's buffer of size bytes, cut between characters (always terminated when
+// size > 0); returns the count of bytes written, without the terminator.
 int CopyOut(const std::string& text, char* buffer, int size);
 std::string Upper(std::string text);
 

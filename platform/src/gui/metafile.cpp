@@ -270,7 +270,8 @@ struct MetafileRecorder {
       while ((body.size() - start) % 4) body.push_back(0);
       for (int w : dx) S32(w);
     } else {
-      QByteArray bytes = text.toLatin1();
+      // The 16-bit metafile's text is 8-bit, in the Western code page of its fonts.
+      const std::string bytes = plat::gui::To1252(text);
       Begin(0x0521);
       U16(static_cast<unsigned>(bytes.size()));
       for (char c : bytes) body.push_back(static_cast<std::uint8_t>(c));

@@ -443,7 +443,7 @@ bool PlayWindows(QPainter* painter, Bytes b, const QRectF& target) {
     return out;
   };
   auto text8 = [&](size_t from, size_t count) {
-    return QString::fromLatin1(reinterpret_cast<const char*>(b.data + from), static_cast<qsizetype>(count));
+    return plat::gui::From1252(std::string_view(reinterpret_cast<const char*>(b.data + from), count));
   };
   auto create = [&](const Object& o) {
     if (auto slot = player.FreeSlot(tableSize)) player.Create(*slot, o);
@@ -832,7 +832,7 @@ bool PlayEnhanced(QPainter* painter, Bytes b, const QRectF& target) {
         if (type == 84) {
           text.reserve(static_cast<qsizetype>(chars));  // the offset need not be aligned: read by the byte
           for (size_t i = 0; i < chars; ++i) text += QChar(static_cast<char16_t>(b.U16(r + offset + 2 * i)));
-        } else text = QString::fromLatin1(reinterpret_cast<const char*>(b.data + r + offset), static_cast<qsizetype>(chars));
+        } else text = plat::gui::From1252(std::string_view(reinterpret_cast<const char*>(b.data + r + offset), chars));
         if (options & 2) player.FillDevice(Box(b.S32(r + 56), b.S32(r + 60), b.S32(r + 64), b.S32(r + 68)), s.bkColor);
         player.Text(ref, text, (s.textAlign & 1) != 0);
         break;

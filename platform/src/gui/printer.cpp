@@ -75,7 +75,7 @@ HDC MakePrinterDc(const PRINTDLG& pd) {
   if (pd.printerName[0] != '\0' && !QPrinterInfo::availablePrinterNames().isEmpty()) {
     // A printer asked for by name must exist; only where no printer exists at all does the file
     // printer stand in for it.
-    info = QPrinterInfo::printerInfo(QString::fromLocal8Bit(pd.printerName));
+    info = QPrinterInfo::printerInfo(plat::gui::ToQ(pd.printerName));
     if (info.isNull()) return nullptr;
   }
   if (pd.outputFile[0] != '\0' || info.isNull()) {
@@ -129,8 +129,8 @@ std::string gPrinterListForTests;
 // The printers as the print system lists them, the default one first.
 std::string PrinterSnapshot() {
   if (gPrinterListReplaced) return gPrinterListForTests;
-  std::string snapshot = QPrinterInfo::defaultPrinterName().toStdString();
-  for (const QString& name : QPrinterInfo::availablePrinterNames()) snapshot += "\n" + name.toStdString();
+  std::string snapshot = plat::gui::FromQ(QPrinterInfo::defaultPrinterName());
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) snapshot += "\n" + plat::gui::FromQ(name);
   return snapshot;
 }
 
@@ -211,9 +211,9 @@ bool RunPrintDialog(PRINTDLG* pd, const std::function<bool(QPrintDialog&)>& run)
   printer.setPageOrientation(pd->orientation == 1 ? QPageLayout::Portrait : QPageLayout::Landscape);
   if (pd->outputFile[0] != '\0') {
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromLocal8Bit(pd->outputFile));
+    printer.setOutputFileName(plat::gui::ToQ(pd->outputFile));
   } else if (pd->printerName[0] != '\0') {
-    printer.setPrinterName(QString::fromLocal8Bit(pd->printerName));
+    printer.setPrinterName(plat::gui::ToQ(pd->printerName));
   }
   QPrintDialog dialog(&printer);
   ShapePrintDialog(dialog, (pd->Flags & PD_PRINTSETUP) != 0);
@@ -232,10 +232,10 @@ bool RunPrintDialog(PRINTDLG* pd, const std::function<bool(QPrintDialog&)>& run)
     pd->Flags &= ~static_cast<DWORD>(PD_PAGENUMS);
   }
   if (printer.outputFormat() == QPrinter::PdfFormat) {
-    std::snprintf(pd->outputFile, sizeof pd->outputFile, "%s", printer.outputFileName().toLocal8Bit().constData());
+    plat::gui::CopyOut(plat::gui::FromQ(printer.outputFileName()), pd->outputFile, sizeof pd->outputFile);
   } else {
     pd->outputFile[0] = '\0';
-    std::snprintf(pd->printerName, sizeof pd->printerName, "%s", printer.printerName().toLocal8Bit().constData());
+    plat::gui::CopyOut(plat::gui::FromQ(printer.printerName()), pd->printerName, sizeof pd->printerName);
   }
   return true;
 }
@@ -249,7 +249,7 @@ bool AcceptPrintDialogAsShown(PRINTDLG* pd, std::string* shownFile) {
     dialog.show();
     QCoreApplication::processEvents();
     shownFile->clear();
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) *shownFile = name->text().toStdString();
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"))) *shownFile = plat::gui::FromQ(name->text());
     dialog.accept();
     return dialog.result() == QDialog::Accepted;
   });
@@ -264,7 +264,7 @@ std::vector<std::string> PrintDialogButtons(bool setup) {
   QCoreApplication::processEvents();
   std::vector<std::string> texts;
   for (auto* box : dialog.findChildren<QDialogButtonBox*>())
-    for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().remove(QLatin1Char('&')).toStdString());
+    for (QAbstractButton* b : box->buttons()) texts.push_back(plat::gui::FromQ(b->text().remove(QLatin1Char('&'))));
   dialog.hide();
   return texts;
 }
@@ -319,7 +319,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
   auto it = Jobs().find(dc);
   if (it == Jobs().end()) return -1;
   PrintJob& job = it->second;
-  if (info != nullptr && info->lpszDocName != nullptr) job.printer->setDocName(QString::fromLocal8Bit(info->lpszDocName));
+  if (info != nullptr && info->lpszDocName != nullptr) job.printer->setDocName(plat::gui::ToQ(info->lpszDocName));
   if (info != nullptr && info->lpszOutput != nullptr && info->lpszOutput[0] != '\0') {
     job.printer->setOutputFormat(QPrinter::PdfFormat);
     job.file = info->lpszOutput;
@@ -332,7 +332,7 @@ int StartDoc(HDC dc, const DOCINFO* info) {
     if (::mkdtemp(pattern.data()) == nullptr) return -2;
     job.partialFolder = pattern;
     job.partial = pattern + "/partial.pdf";
-    job.printer->setOutputFileName(QString::fromLocal8Bit(job.partial.c_str()));
+    job.printer->setOutputFileName(plat::gui::ToQ(job.partial));
     // Qt writes the file only when the painter ends: make sure the folder takes it now.
     int probe = ::open(job.partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (probe < 0) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QFileInfo>
+#include "gui/gui_internal.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ BOOL PlaySound(LPCSTR sound, HINSTANCE, DWORD flags) {
     if (Output().stop) Output().stop();
     return TRUE;
   }
-  if (!(flags & SND_FILENAME) || !QFileInfo(QString::fromLocal8Bit(sound)).isFile()) return FALSE;
+  if (!(flags & SND_FILENAME) || !QFileInfo(plat::gui::ToQ(sound)).isFile()) return FALSE;
   if (!SoundDeviceAvailable()) return FALSE;
-  Output().play(QFileInfo(QString::fromLocal8Bit(sound)).absoluteFilePath().toLocal8Bit().constData(),
+  Output().play(plat::gui::FromQ(QFileInfo(plat::gui::ToQ(sound)).absoluteFilePath()).c_str(),
                 (flags & SND_NOWAIT) != 0);
   return TRUE;
 }

@@ -27,6 +27,7 @@
 
 #include "system/pathutil.h"
 #include "system/textutil.h"
+#include "platform/wintext.h"
 
 namespace {
 
@@ -310,7 +311,10 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
     value = defaultValue ? defaultValue : "";
     while (!value.empty() && plat::sys::IsBlank(value.back())) value.pop_back();
   }
-  return static_cast<DWORD>(plat::sys::CopyOut(value, buffer, size));
+  // The layer's text is UTF-8; a value that is not (written in Windows-1252, as the files of
+  // earlier versions were) is read in that code page, so that nothing written before is lost.
+  if (!plat::text::IsUtf8(value)) value = plat::text::Utf8FromWindows1252(value);
+  return static_cast<DWORD>(plat::text::CopyBounded(buffer, size, value));
 }
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {

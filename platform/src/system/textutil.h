@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wintext.h"
+
 namespace plat::sys {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -63,13 +65,8 @@ inline std::optional<int> ParseInt(const std::string& text) {
   return static_cast<int>(value);
 }
 
-// Copies text into a buffer of size bytes, cut and terminated; returns the count copied.
-inline size_t CopyOut(const std::string& text, char* buffer, size_t size) {
-  if (!buffer || size == 0) return 0;
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  return n;
-}
+// Copies text into a buffer of size bytes, cut between characters and terminated; returns the
+// count copied.
+inline size_t CopyOut(const std::string& text, char* buffer, size_t size) { return plat::text::CopyBounded(buffer, size, text); }
 
 }  // namespace plat::sys

@@ -218,6 +218,40 @@ TEST(TextHelpers, TrimCutDeleteCopyInsert) {
   EXPECT_EQ(DuplicateString(nullptr), nullptr);
 }
 
+// Fixed-size fields are cut between characters: a UTF-8 character of several bytes goes into a
+// field whole or not at all, whether copied or formatted; a byte of older Windows-1252 text is a
+// character of its own.
+TEST(TextHelpers, FieldsAreCutBetweenCharacters) {
+  struct Case {
+    const char* text;
+    size_t size;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"R\xCE\xA9\xCE\xBC", 4, "R\xCE\xA9"},                // RΩμ into 3 bytes: RΩ
+      {"R\xCE\xA9\xCE\xBC", 5, "R\xCE\xA9"},                // 4 bytes: μ does not fit
+      {"\xE4\xB8\xAD\xE6\x96\x87", 5, "\xE4\xB8\xAD"},      // 中文 into 4 bytes: 中
+      {"\xE4\xB8\xAD\xE6\x96\x87", 3, ""},                  // not even 中
+      {"a\xF0\x9F\x98\x80" "b", 5, "a"},                      // the emoji needs 4 after the a
+      {"a\xF0\x9F\x98\x80" "b", 6, "a\xF0\x9F\x98\x80"},
+      {"caf\xE9s", 5, "caf\xE9"},                             // Windows-1252 bytes: one each
+      {"plain", 4, "pla"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " into " + std::to_string(c.size));
+    char field[16];
+    std::memset(field, 'x', sizeof field);
+    CopyText(field, c.text, c.size);
+    EXPECT_STREQ(field, c.expected);
+    std::memset(field, 'x', sizeof field);
+    EXPECT_EQ(FormatText(field, c.size, "%s", c.text), 0);
+    EXPECT_STREQ(field, c.expected);
+  }
+  char whole[16];
+  EXPECT_EQ(FormatText(whole, sizeof whole, "%s=%d", "\xCE\xA9", 5), 1);
+  EXPECT_STREQ(whole, "\xCE\xA9=5");
+}
+
 TEST(GetTrailingNumber, TakesTheFirstRunOfDigits) {
   struct Case { const char* name; int result; int value; };
   const Case cases[] = {

@@ -9,6 +9,7 @@
 
 #include "parts/modeldb/modeldb.h"
 #include "parts/modeldb/modelfile.h"
+#include "platform/wintext.h"
 #include "platform/winuser.h"
 
 MainIndexState gMainIndex;
@@ -20,8 +21,7 @@ namespace {
 constexpr const char kModelTypeLetters[] = "XDQJMR SO UKCT";
 
 void CopyText(char* field, size_t width, const char* text) {
-  std::strncpy(field, text ? text : "", width - 1);
-  field[width - 1] = '\0';
+  plat::text::CopyBounded(field, width, text ? text : "");  // cut between characters
 }
 
 bool EqualNoCase(const char* a, const char* b) {

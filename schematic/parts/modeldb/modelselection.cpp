@@ -5,6 +5,7 @@
 #include "parts/modeldb/modeldb.h"
 #include "parts/modeldb/modelfile.h"
 #include "platform/files.h"
+#include "platform/wintext.h"
 
 char gModelSelectionPath[512] = "KRBSELMODEL.INF";
 
@@ -36,8 +37,8 @@ int WriteModelSelectionFile(int library, int model, const char* modelName, const
     raw[i] = static_cast<unsigned char>(static_cast<uint32_t>(library) >> (8 * i));
     raw[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(model) >> (8 * i));
   }
-  std::strncpy(reinterpret_cast<char*>(raw + 8), modelName ? modelName : "", 127);
-  std::strncpy(reinterpret_cast<char*>(raw + 136), libraryFile ? libraryFile : "", 127);
+  plat::text::CopyBounded(reinterpret_cast<char*>(raw + 8), 128, modelName ? modelName : "");
+  plat::text::CopyBounded(reinterpret_cast<char*>(raw + 136), 128, libraryFile ? libraryFile : "");
   int failed = 0;
   if (std::fwrite(raw, 1, 4, file) != 4) failed = 1;
   if (std::fwrite(raw + 4, 1, 4, file) != 4) failed = 2;
