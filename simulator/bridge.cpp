@@ -250,9 +250,11 @@ class Bridge {
       General(true, "Cannot make a private folder for ngspice's files in " + RunFolder::DefaultParent() + ": " + error);
       return Finish(kCannotWrite, true);
     }
-    prepared_ = PrepareNetlist(parts_.netlist);
-    // The settings of ngspice's start-up file that plain ngspice would run before the netlist.
+    // The settings of ngspice's start-up file that plain ngspice would run before the netlist: its
+    // compatibility mode decides what of the other simulator's dialect ngspice translates itself.
     SpiceInit init = ReadSpiceInit(folder_);
+    const PsMode psMode = PsModeOf(init.settings);
+    prepared_ = PrepareNetlist(parts_.netlist, psMode.netlist);
     prepared_.settings = init.settings;
     prepared_.notices.insert(prepared_.notices.end(), init.notices.begin(), init.notices.end());
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
@@ -261,7 +263,7 @@ class Bridge {
     std::vector<std::string> ownCopies;
     for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
     CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices,
-                        [this] { return gCancel != 0 || Now() > deadline_; });
+                        [this] { return gCancel != 0 || Now() > deadline_; }, psMode.includedFiles);
     // What is said of a model copy is said of the file or entry the user named.
     for (Notice& n : prepared_.notices)
       for (const ModelCopy& c : decrypted_) {

@@ -71,7 +71,9 @@ struct PreparedNetlist {
   bool script = false;
 };
 
-PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist);
+// With psMode ngspice reads the netlist in its compatibility mode for the other simulator's
+// netlists, which translates what that mode covers itself (TranslateDialect).
+PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist, bool psMode = false);
 
 // ngspice reads at most this many bytes of a netlist's first line as its title: the rest of a
 // longer line is read as a line of its own.

@@ -145,6 +145,18 @@ SpiceInit ParseSpiceInit(const std::string& text, const std::string& path) {
   return init;
 }
 
+PsMode PsModeOf(const std::vector<std::string>& settings) {
+  PsMode mode;
+  for (const std::string& s : settings) {
+    if (s.rfind("ngbehavior=", 0) != 0) continue;
+    const std::string value = s.substr(11);
+    // As ngspice reads the value: every mode whose letters it holds; Spectre's turns ps off.
+    mode.includedFiles = value.find("ps") != std::string::npos && value.find("spe") == std::string::npos;
+    mode.netlist = mode.includedFiles && value.find('a') != std::string::npos;
+  }
+  return mode;
+}
+
 SpiceInit ReadSpiceInit(const std::string& folder, const std::string& home) {
   std::vector<std::string> candidates;
   if (const char* dir = std::getenv("SPICE_USERINIT_DIR"); dir && *dir) candidates.push_back(std::string(dir) + "/.spiceinit");

@@ -102,4 +102,35 @@ TEST(SpiceInitTest, TheFileIsTheOnePlainNgspiceReads) {
   fs::remove_all(dir);
 }
 
+// ngspice's compatibility mode for the other simulator's netlists, as ngspice reads ngbehavior: "ps"
+// anywhere in the value turns it on for the included files, "a" anywhere for the netlist as well,
+// and Spectre's mode ("spe") turns it off.
+TEST(SpiceInitTest, ThePsModeIsReadAsNgspiceReadsIt) {
+  const struct {
+    std::vector<std::string> settings;
+    bool includedFiles;
+    bool netlist;
+  } cases[] = {
+      {{}, false, false},
+      {{"ngbehavior=ps"}, true, false},
+      {{"ngbehavior=ltps"}, true, false},
+      {{"ngbehavior=psa"}, true, true},
+      {{"ngbehavior=ltpsa"}, true, true},
+      {{"ngbehavior=kipsa"}, true, true},
+      {{"ngbehavior=aps"}, true, true},
+      {{"ngbehavior=pshsa"}, true, true},
+      {{"ngbehavior=all"}, false, false},
+      {{"ngbehavior=lta"}, false, false},
+      {{"ngbehavior=psaspe"}, false, false},
+      {{"ngbehavior=PSA"}, false, false},
+      {{"rndseed=7", "ngbehavior=psa", "num_threads=2"}, true, true},
+  };
+  for (const auto& c : cases) {
+    const PsMode mode = PsModeOf(c.settings);
+    const std::string what = c.settings.empty() ? std::string("none") : c.settings[c.settings.size() > 1 ? 1 : 0];
+    EXPECT_EQ(mode.includedFiles, c.includedFiles) << what;
+    EXPECT_EQ(mode.netlist, c.netlist) << what;
+  }
+}
+
 }  // namespace
