@@ -256,6 +256,7 @@ class Bridge {
     const PsMode psMode = PsModeOf(init.settings);
     prepared_ = PrepareNetlist(parts_.netlist, psMode.netlist);
     prepared_.settings = init.settings;
+    prepared_.threads = Threads(init);
     prepared_.notices.insert(prepared_.notices.end(), init.notices.begin(), init.notices.end());
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
     for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
@@ -327,6 +328,16 @@ class Bridge {
   void General(bool error, const std::string& text) {
     parts_.notices.push_back({0, error, text});
     if (error) hasErrors_ = true;
+  }
+
+  // The threads the start-up file asks of ngspice, at most as many as the machine has cores (the
+  // listing says when fewer).
+  int Threads(const SpiceInit& init) {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (init.threads <= 0 || cores <= 0 || init.threads <= cores) return init.threads;
+    General(false, "ngspice was given " + std::to_string(cores) + " threads, as many as the machine has cores, not the " +
+                       std::to_string(init.threads) + " of num_threads in " + init.path);
+    return static_cast<int>(cores);
   }
 
   bool MakePaths() {

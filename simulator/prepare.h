@@ -66,6 +66,9 @@ struct PreparedNetlist {
   // Settings of ngspice's start-up file that ngspice needs before it reads the netlist, "name=value"
   // or "name" each, checked, for its command line.
   std::vector<std::string> settings;
+  // The threads of ngspice's device evaluation (num_threads of the start-up file), set by the
+  // bridge's commands before the analyses run; -1 for ngspice's own default.
+  int threads = -1;
   // ngspice would read the whole netlist as commands (its title begins "*ng_script"): it must not
   // be given to ngspice at all.
   bool script = false;

@@ -141,7 +141,11 @@ SpiceInit ParseSpiceInit(const std::string& text, const std::string& path) {
                              [&](const std::string& s) { return s.substr(0, s.find('=')) == name; });
     if (!later) last.insert(last.begin(), init.settings[i]);
   }
-  init.settings = last;
+  init.settings.clear();
+  for (const std::string& s : last) {
+    if (s.rfind("num_threads=", 0) == 0) init.threads = std::atoi(s.c_str() + 12);
+    else init.settings.push_back(s);
+  }
   return init;
 }
 

@@ -15,6 +15,9 @@ namespace sim {
 struct SpiceInit {
   std::string path;                  // the file read; empty when there is none
   std::vector<std::string> settings;  // "name=value" or "name", each for ngspice's "-D"
+  // num_threads, -1 when not set. ngspice reads it as a number when an analysis sets the circuit
+  // up, and takes a "-D" setting for a text, which it ignores: it is no "-D" setting.
+  int threads = -1;
   std::vector<Notice> notices;        // the lines left out, or why the file was not read
 };
 
