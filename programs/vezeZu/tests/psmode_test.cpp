@@ -5,6 +5,7 @@
 // folder, point for point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -59,26 +60,34 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The astable timer of the other simulator's voltage switches: comparators that set and reset a
-// latch node, and a switch that discharges the timing capacitor.
+// An astable timer: a comparator whose threshold moves with its output between a third and two
+// thirds of the supply, and the other simulator's voltage switches that discharge the timing
+// capacitor and pull the output down.
 const char kTimerBody[] =
     "VCC vcc 0 5\n"
     "RA vcc dis 1k\n"
     "RB dis thr 10k\n"
     "CT thr 0 10n\n"
-    "R1 vcc th 10k\n"
-    "R2 th tl 10k\n"
-    "R3 tl 0 10k\n";
+    "BCMP o 0 V=2.5*(1+tanh(50*(v(thr)-v(ref))))\n"
+    "RO o o2 1k\n"
+    "CO o2 0 10p\n"
+    "BREF ref 0 V=3.3333-0.3333*v(o2)\n"
+    "ROUT vcc out 1k\n";
 const char kTimerSwitches[] =
-    "S1 vcc q tl thr SW_SET\n"
-    "S2 q 0 thr th SW_RST\n"
-    "CQ q 0 1n\n"
-    "RQ q 0 100MEG\n"
-    "EINV qb 0 vcc q 1\n"
-    "S3 dis 0 qb 0 SW_DIS\n"
-    ".model SW_SET VSWITCH (RON=100 ROFF=1G VON=0.1 VOFF=-0.1)\n"
-    ".model SW_RST VSWITCH (RON=100 ROFF=1G VON=0.1 VOFF=-0.1)\n"
-    ".model SW_DIS VSWITCH (RON=10 ROFF=1G VON=3 VOFF=2)\n";
+    "S3 dis 0 o2 0 SW_DIS\n"
+    "S4 out 0 o2 0 SW_OUT\n"
+    ".model SW_DIS VSWITCH (RON=10 ROFF=1G VON=3 VOFF=2)\n"
+    ".model SW_OUT VSWITCH (RON=5 ROFF=10MEG VON=2.6 VOFF=2.4)\n";
+const char kTimerAnalysis[] = ".tran 1u 500u uic\n.end\n";
+
+// How far a voltage of ngspice's raw file swings.
+double Swing(const Raw& raw, const std::string& node) {
+  for (std::size_t v = 0; v < raw.names.size(); ++v)
+    if (raw.names[v] == "v(" + node + ")")
+      return *std::max_element(raw.columns[v].begin(), raw.columns[v].end()) -
+             *std::min_element(raw.columns[v].begin(), raw.columns[v].end());
+  return 0;
+}
 
 // A divider by two and gates of the other simulator's digital primitives, with their timing and
 // interface models, as its device libraries have them.
@@ -147,14 +156,16 @@ class PsModeTest : public StoreTest {
 // The netlist's own voltage switches with "ltpsa", as ngspice's example folders set it.
 TEST_F(PsModeTest, SwitchModelsOfTheNetlistAreNgspicesOwn) {
   Write(".spiceinit", "set ngbehavior=ltpsa\n");
-  const std::string deck = std::string("astable timer\n") + kTimerBody + kTimerSwitches + ".tran 1u 500u\n.end\n";
+  const std::string deck = std::string("astable timer\n") + kTimerBody + kTimerSwitches + kTimerAnalysis;
   Write("timer.cir", deck);
   int status = -1;
   const Raw plain = Plain("timer.cir", &status);
   EXPECT_EQ(status, 0) << ReadTestFile("plain.log");
+  EXPECT_GT(Swing(plain, "thr"), 1.4);
+  EXPECT_GT(Swing(plain, "out"), 4.9);
   RunBridge("timer.cir", deck);
   ExpectCleanListing("timer.OUT");
-  ExpectSameWaveforms(plain, "timer.SAV", {"thr", "q", "dis"});
+  ExpectSameWaveforms(plain, "timer.SAV", {"thr", "out", "dis"});
 }
 
 // Digital primitives in a library the netlist includes: ngspice makes its own digital devices and
@@ -169,6 +180,7 @@ TEST_F(PsModeTest, DigitalPrimitivesOfAnIncludedLibraryAreNgspicesOwn) {
   int status = -1;
   const Raw plain = Plain("divider.cir", &status);
   EXPECT_EQ(status, 0) << ReadTestFile("plain.log");
+  for (const char* node : {"q", "y", "z"}) EXPECT_GT(Swing(plain, node), 3) << node;
   RunBridge("divider.cir", deck);
   ExpectCleanListing("divider.OUT");
   ExpectSameWaveforms(plain, "divider.SAV", {"q", "y", "z"});
@@ -179,19 +191,20 @@ TEST_F(PsModeTest, DigitalPrimitivesOfAnIncludedLibraryAreNgspicesOwn) {
 // ngspice cannot read in that mode, the bridge still translates.
 TEST_F(PsModeTest, PsWithoutAllLeavesOnlyTheIncludedFilesToNgspice) {
   Write(".spiceinit", "set ngbehavior=ps\n");
-  Write("switches.lib", std::string("* the timer's latch and discharge\n.subckt LATCH vcc th tl thr dis q\n") +
-                            kTimerSwitches + ".ends\n");
+  Write("switches.lib", std::string("* the timer's switches\n.subckt SWITCHES o2 dis out\n") + kTimerSwitches +
+                            ".ends\n");
   const std::string deck = std::string("astable timer of a library\n") + kTimerBody +
-                           "X1 vcc th tl thr dis q LATCH\n.include switches.lib\n.tran 1u 500u\n.end\n";
+                           "X1 o2 dis out SWITCHES\n.include switches.lib\n" + kTimerAnalysis;
   Write("library.cir", deck);
   int status = -1;
   const Raw plain = Plain("library.cir", &status);
   EXPECT_EQ(status, 0) << ReadTestFile("plain.log");
+  EXPECT_GT(Swing(plain, "thr"), 1.4);
   RunBridge("library.cir", deck);
   ExpectCleanListing("library.OUT");
-  ExpectSameWaveforms(plain, "library.SAV", {"thr", "q", "dis"});
+  ExpectSameWaveforms(plain, "library.SAV", {"thr", "out", "dis"});
 
-  const std::string own = std::string("astable timer\n") + kTimerBody + kTimerSwitches + ".tran 1u 500u\n.end\n";
+  const std::string own = std::string("astable timer\n") + kTimerBody + kTimerSwitches + kTimerAnalysis;
   Write("own.cir", own);
   Plain("own.cir", &status);
   EXPECT_NE(ReadTestFile("plain.log").find("Error"), std::string::npos) << "plain ngspice cannot read them";
