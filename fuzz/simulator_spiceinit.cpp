@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/p/.spiceinit";
   sim::SpiceInit init = sim::ParseSpiceInit(text, path);
   for (const std::string& setting : init.settings)
-    if (!Allowed(setting)) std::abort();
+    if (!Allowed(setting) || setting.rfind("num_threads", 0) == 0) std::abort();
+  // The threads are a number of digits apart from the settings, or not set.
+  if (init.threads < -1) std::abort();
+  const sim::PsMode mode = sim::PsModeOf(init.settings);
+  if (mode.netlist && !mode.includedFiles) std::abort();
   for (const sim::Notice& notice : init.notices) {
     std::string said = notice.text;
     said.erase(said.find(path), path.size());

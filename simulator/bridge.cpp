@@ -250,10 +250,13 @@ class Bridge {
       General(true, "Cannot make a private folder for ngspice's files in " + RunFolder::DefaultParent() + ": " + error);
       return Finish(kCannotWrite, true);
     }
-    prepared_ = PrepareNetlist(parts_.netlist);
-    // The settings of ngspice's start-up file that plain ngspice would run before the netlist.
+    // The settings of ngspice's start-up file that plain ngspice would run before the netlist: its
+    // compatibility mode decides what of the other simulator's dialect ngspice translates itself.
     SpiceInit init = ReadSpiceInit(folder_);
+    const PsMode psMode = PsModeOf(init.settings);
+    prepared_ = PrepareNetlist(parts_.netlist, psMode.netlist);
     prepared_.settings = init.settings;
+    prepared_.threads = Threads(init);
     prepared_.notices.insert(prepared_.notices.end(), init.notices.begin(), init.notices.end());
     decrypted_ = UseDecryptedModels(&prepared_.lines, folder_, ProgramFolder(), &prepared_.notices, runFolder_.Path());
     for (const ModelCopy& copy : UseDatabaseModels(&prepared_.lines, ProgramFolder(), &prepared_.notices, runFolder_.Path()))
@@ -261,7 +264,7 @@ class Bridge {
     std::vector<std::string> ownCopies;
     for (const ModelCopy& c : decrypted_) ownCopies.push_back(c.includePath);
     CopyCheckedIncludes(&prepared_.lines, folder_, runFolder_.Path(), ownCopies, &prepared_.notices,
-                        [this] { return gCancel != 0 || Now() > deadline_; });
+                        [this] { return gCancel != 0 || Now() > deadline_; }, psMode.includedFiles);
     // What is said of a model copy is said of the file or entry the user named.
     for (Notice& n : prepared_.notices)
       for (const ModelCopy& c : decrypted_) {
@@ -325,6 +328,16 @@ class Bridge {
   void General(bool error, const std::string& text) {
     parts_.notices.push_back({0, error, text});
     if (error) hasErrors_ = true;
+  }
+
+  // The threads the start-up file asks of ngspice, at most as many as the machine has cores (the
+  // listing says when fewer).
+  int Threads(const SpiceInit& init) {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (init.threads <= 0 || cores <= 0 || init.threads <= cores) return init.threads;
+    General(false, "ngspice was given " + std::to_string(cores) + " threads, as many as the machine has cores, not the " +
+                       std::to_string(init.threads) + " of num_threads in " + init.path);
+    return static_cast<int>(cores);
   }
 
   bool MakePaths() {

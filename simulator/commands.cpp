@@ -88,6 +88,10 @@ std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const Co
   std::vector<std::string> saved = netlist.addedVectors, printed = PrintedDeviceVectors(netlist);
   saved.insert(saved.end(), printed.begin(), printed.end());
   Spread("save", netlist.limitedSave ? "save" : "save all", saved, &c);
+  // ngspice reads the number of threads as a number when an analysis sets the circuit up: a "set"
+  // before the run is what a start-up file's line does (on its command line it is a text, which
+  // it ignores).
+  if (netlist.threads >= 0) c.push_back("set num_threads=" + std::to_string(netlist.threads));
   c.push_back("run");
   if (!netlist.fourier.empty()) {
     c.push_back("setplot tran1");

@@ -179,22 +179,23 @@ std::string Joined(const std::vector<std::string>& tokens) {
 
 class Translator {
  public:
-  Translator(const std::vector<std::string>& lines, int firstNumber) : in_(lines), number_(firstNumber) {
+  Translator(const std::vector<std::string>& lines, int firstNumber, bool psMode)
+      : in_(lines), number_(firstNumber), psMode_(psMode) {
     out_.lines = lines;
   }
 
   DialectTranslation Run() {
     const std::vector<Card> cards = Cards(in_);
-    DigitalModels(cards);
+    if (!psMode_) DigitalModels(cards);
     for (const Card& card : cards) {
       const std::vector<std::string> tokens = Tokens(card.text);
       if (tokens.empty()) continue;
       const std::string key = Upper(tokens[0]);
       if (key == ".MODEL") {
-        SwitchModel(card, tokens);
+        if (!psMode_) SwitchModel(card, tokens);
         PassiveModelNotes(card, tokens);
       } else if (key[0] == 'U') {
-        DigitalGate(card, tokens);
+        if (!psMode_) DigitalGate(card, tokens);
       } else if ((key[0] == 'E' || key[0] == 'G') && tokens.size() > 3) {
         const std::string kind = Upper(tokens[3]);
         if (kind == "MULTIPLY") Multiply(card, tokens);
@@ -447,6 +448,7 @@ class Translator {
 
   const std::vector<std::string>& in_;
   int number_;
+  bool psMode_;  // ngspice translates the switch models and digital devices itself
   std::map<std::string, std::vector<std::pair<std::string, double>>> digitalModels_;
   double digitalHigh_ = 5;  // the digital supply; .OPTIONS DIGVPWR= sets it
   DialectTranslation out_;
@@ -515,8 +517,8 @@ void TranslatePassiveModels(std::vector<std::string>* lines) {
   }
 }
 
-DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber) {
-  return Translator(lines, firstNumber).Run();
+DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber, bool psMode) {
+  return Translator(lines, firstNumber, psMode).Run();
 }
 
 }  // namespace sim

@@ -20,8 +20,11 @@ struct DialectTranslation {
 };
 
 // `firstNumber` numbers the helper subcircuits, so that a netlist and the files it includes never
-// define the same name twice.
-DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber = 1);
+// define the same name twice. With `psMode` ngspice reads the lines in its compatibility mode for
+// the other simulator's netlists (ngbehavior "ps"), which translates switch models (VSWITCH,
+// ISWITCH) and the digital devices and their timing and interface models itself, as it sees fit:
+// those are left to it as written.
+DialectTranslation TranslateDialect(const std::vector<std::string>& lines, int firstNumber = 1, bool psMode = false);
 
 // The suite's resistor, capacitor and inductor models (types RES, CAP and IND) multiply the value
 // of every part that names them by their R, C or L; ngspice calls those types R, C and L and takes

@@ -75,8 +75,9 @@ struct Problem {
 class Copier {
  public:
   Copier(const std::string& folder, const std::string& runFolder, const std::vector<std::string>& ownCopies,
-         const std::function<bool()>& stopped)
-      : folder_(folder), runFolder_(runFolder), own_(ownCopies.begin(), ownCopies.end()), stopped_(stopped) {}
+         const std::function<bool()>& stopped, bool psMode)
+      : folder_(folder), runFolder_(runFolder), own_(ownCopies.begin(), ownCopies.end()), stopped_(stopped),
+        psMode_(psMode) {}
 
   // The path of the checked copy of the file name, named in a file of folder near; empty with
   // the reason in *problem when the card naming it must be left out.
@@ -151,7 +152,7 @@ class Copier {
       if (!Checked(line, name, problem)) return {};
     chain_.insert(key);
     original.insert(original.begin(), "*");
-    DialectTranslation translated = TranslateDialect(original, number_);
+    DialectTranslation translated = TranslateDialect(original, number_, psMode_);
     TranslatePassiveModels(&translated.lines);
     number_ += static_cast<int>(translated.lines.size()) + 1;
     std::vector<std::string> lines(translated.lines.begin() + 1, translated.lines.end());
@@ -321,6 +322,7 @@ class Copier {
   int number_ = 1000000;                       // the next helper subcircuit number of a copy
   std::uint64_t budget_ = kMaxUserFileBytes;   // what may still be read of the included files
   std::function<bool()> stopped_;
+  bool psMode_;  // ngspice translates the other simulator's constructs of the files itself
 
  public:
   // What rewriting the dialect of the included files said, taken by the caller after each card.
@@ -366,8 +368,8 @@ IncludeReference FindIncludeReference(const std::string& line) {
 
 void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
                          const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
-                         const std::function<bool()>& stopped) {
-  Copier copier(netlistFolder, runFolder, ownCopies, stopped);
+                         const std::function<bool()>& stopped, bool psMode) {
+  Copier copier(netlistFolder, runFolder, ownCopies, stopped, psMode);
   for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines, 1))
     notices->push_back({static_cast<int>(r.line) + 1, true, r.text});
   // The title line too: ngspice follows an include there.

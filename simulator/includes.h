@@ -35,9 +35,11 @@ IncludeReference FindIncludeReference(const std::string& line);
 // ngspice reads them, and may include nothing. Every file is read as ngspice reads it
 // (NgspiceLines), and a numerical device's model naming a file outside the run is left out with an
 // error (RefuseDeviceFilesOutsideTheRun), in the netlist's lines too. Once stopped() says so, no
-// further file is read (and the cards left are reported as not read).
+// further file is read (and the cards left are reported as not read). With psMode ngspice reads
+// the included files in its compatibility mode for the other simulator's netlists, which
+// translates what that mode covers itself (TranslateDialect).
 void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& netlistFolder, const std::string& runFolder,
                          const std::vector<std::string>& ownCopies, std::vector<Notice>* notices,
-                         const std::function<bool()>& stopped = {});
+                         const std::function<bool()>& stopped = {}, bool psMode = false);
 
 }  // namespace sim

@@ -597,14 +597,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist) {
+PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist, bool psMode) {
   const Layout layout = ReadLayout(netlist);
   // The commands and what follows the end are no cards: the rewriting of the suite's devices never
   // reads them (it would take "unset" for a digital part).
   std::vector<std::string> circuit = netlist;
   for (std::size_t i = 1; i < circuit.size(); ++i)
     if (layout.commands[i] || i >= layout.end) circuit[i] = "*";
-  DialectTranslation translated = TranslateDialect(circuit);
+  DialectTranslation translated = TranslateDialect(circuit, 1, psMode);
   for (std::size_t i = 1; i < circuit.size() && i < translated.lines.size(); ++i)
     if (layout.commands[i] || i >= layout.end) translated.lines[i] = netlist[i];
   PreparedNetlist prepared = Preparer(translated, layout).Run();

@@ -66,12 +66,17 @@ struct PreparedNetlist {
   // Settings of ngspice's start-up file that ngspice needs before it reads the netlist, "name=value"
   // or "name" each, checked, for its command line.
   std::vector<std::string> settings;
+  // The threads of ngspice's device evaluation (num_threads of the start-up file), set by the
+  // bridge's commands before the analyses run; -1 for ngspice's own default.
+  int threads = -1;
   // ngspice would read the whole netlist as commands (its title begins "*ng_script"): it must not
   // be given to ngspice at all.
   bool script = false;
 };
 
-PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist);
+// With psMode ngspice reads the netlist in its compatibility mode for the other simulator's
+// netlists, which translates what that mode covers itself (TranslateDialect).
+PreparedNetlist PrepareNetlist(const std::vector<std::string>& netlist, bool psMode = false);
 
 // ngspice reads at most this many bytes of a netlist's first line as its title: the rest of a
 // longer line is read as a line of its own.

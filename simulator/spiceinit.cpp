@@ -141,8 +141,24 @@ SpiceInit ParseSpiceInit(const std::string& text, const std::string& path) {
                              [&](const std::string& s) { return s.substr(0, s.find('=')) == name; });
     if (!later) last.insert(last.begin(), init.settings[i]);
   }
-  init.settings = last;
+  init.settings.clear();
+  for (const std::string& s : last) {
+    if (s.rfind("num_threads=", 0) == 0) init.threads = std::atoi(s.c_str() + 12);
+    else init.settings.push_back(s);
+  }
   return init;
+}
+
+PsMode PsModeOf(const std::vector<std::string>& settings) {
+  PsMode mode;
+  for (const std::string& s : settings) {
+    if (s.rfind("ngbehavior=", 0) != 0) continue;
+    const std::string value = s.substr(11);
+    // As ngspice reads the value: every mode whose letters it holds; Spectre's turns ps off.
+    mode.includedFiles = value.find("ps") != std::string::npos && value.find("spe") == std::string::npos;
+    mode.netlist = mode.includedFiles && value.find('a') != std::string::npos;
+  }
+  return mode;
 }
 
 SpiceInit ReadSpiceInit(const std::string& folder, const std::string& home) {

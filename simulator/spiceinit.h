@@ -15,8 +15,20 @@ namespace sim {
 struct SpiceInit {
   std::string path;                  // the file read; empty when there is none
   std::vector<std::string> settings;  // "name=value" or "name", each for ngspice's "-D"
+  // num_threads, -1 when not set. ngspice reads it as a number when an analysis sets the circuit
+  // up, and takes a "-D" setting for a text, which it ignores: it is no "-D" setting.
+  int threads = -1;
   std::vector<Notice> notices;        // the lines left out, or why the file was not read
 };
+
+// Where ngspice's compatibility mode for the other simulator's netlists is on (an ngbehavior
+// holding "ps", unless "spe" turns it off): in the files the netlist includes, and with "a" in the
+// netlist itself. ngspice then translates that simulator's switch models and digital devices itself.
+struct PsMode {
+  bool includedFiles = false;
+  bool netlist = false;
+};
+PsMode PsModeOf(const std::vector<std::string>& settings);
 
 // The settings of the text of a start-up file named path (for the notices). Only "set" of the
 // variables that change how a netlist is read or simulated, to plain values, is taken; every other

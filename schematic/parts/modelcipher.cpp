@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <climits>
@@ -30,9 +31,11 @@ struct CipherState {
   int initialised = 0;
   int verbose = 1;
   long keyOffset = 0;
-  int column = 0;        // columns written on the output line; while decoding the position in the line
+  int column = 0;        // columns written on the output line; while decoding the position in the record
   int expectedLength = 0;
-  unsigned char line[260] = {};
+  bool continues = false;  // while decoding: the record being read is a piece of a longer line
+  unsigned char line[260] = {};  // the enciphered bytes of one record being written
+  std::string decoded;     // the clear text of the line being decoded, over all its records
   std::vector<std::string> lines;  // gCipherLines
   std::size_t readPosition = 0;
   bool seeded = false;
@@ -121,6 +124,20 @@ bool ReadPiece(std::FILE* f, char* buffer, int size) {
   }
   if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
   return true;
+}
+
+// One whole line of any length, without its line feed; false at the end of the file.
+bool ReadWholeLine(std::FILE* f, std::string* line) {
+  line->clear();
+  int c = 0;
+  while ((c = std::fgetc(f)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+  return c != EOF || !line->empty();
+}
+
+// Clear text is overwritten before its memory is given back.
+void Forget(std::string* text) {
+  std::fill(text->begin(), text->end(), '\0');
+  text->clear();
 }
 
 // A prepared line: read, trailing blanks removed, empty lines skipped, leading blanks removed.
@@ -459,6 +476,13 @@ int CheckModelFileForEncryption(const char* path) {
 
 namespace {
 
+// A record of the format holds at most 255 characters (its length is one pair of hexadecimal
+// digits). A longer line is written as several records, each but the last with the first digit of
+// its length pair through the alphabet: the mark that the line goes on in the next record. A
+// reader that knows no such mark reads the pieces as lines of their own; a file without longer
+// lines is written exactly as before.
+constexpr std::size_t kRecordCharacters = 255;
+
 bool WriteText(std::FILE* out, const char* text) { return std::fputs(text, out) >= 0; }
 
 // Line breaks of the encrypted file are CR LF, as the format's readers on every system expect.
@@ -468,29 +492,35 @@ bool WriteBreak(std::FILE* out) { return WriteText(out, "\r\n"); }
 
 int EncryptModelLine(int mode, std::FILE* output, const char* line) {
   if (mode != 0 || output == nullptr) return 0;
-  int n = static_cast<int>(std::strlen(line));
-  if (n > 255) return 0;
-  for (int i = 0; i < n; ++i) {
-    int mask = NextMask();
-    // A key stream that runs out would lose the line: the encryption fails instead.
-    if (mask < 0) return 0;
-    gCipher.line[i] = static_cast<unsigned char>(static_cast<unsigned char>(line[i]) ^ mask);
-  }
-  char pair[4];
-  std::snprintf(pair, sizeof pair, "%02X", n);
-  if (!WriteText(output, pair)) return 0;
-  gCipher.column += 2;
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(pair, sizeof pair, "%02X", gCipher.line[i]);
-    pair[0] = gCipherParams.alphabet[gCipher.line[i] >> 4];
+  const std::size_t total = std::strlen(line);
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min(total - at, kRecordCharacters);
+    const bool more = at + n < total;
+    for (std::size_t i = 0; i < n; ++i) {
+      int mask = NextMask();
+      // A key stream that runs out would lose the line: the encryption fails instead.
+      if (mask < 0) return 0;
+      gCipher.line[i] = static_cast<unsigned char>(static_cast<unsigned char>(line[at + i]) ^ mask);
+    }
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>(n));
+    if (more) pair[0] = gCipherParams.alphabet[n >> 4];
     if (!WriteText(output, pair)) return 0;
     gCipher.column += 2;
-    if (gCipher.column > 127) {
-      if (!WriteBreak(output)) return 0;
-      gCipher.column = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(pair, sizeof pair, "%02X", gCipher.line[i]);
+      pair[0] = gCipherParams.alphabet[gCipher.line[i] >> 4];
+      if (!WriteText(output, pair)) return 0;
+      gCipher.column += 2;
+      if (gCipher.column > 127) {
+        if (!WriteBreak(output)) return 0;
+        gCipher.column = 0;
+      }
     }
-  }
-  std::memset(gCipher.line, 0, sizeof gCipher.line);
+    std::memset(gCipher.line, 0, sizeof gCipher.line);
+    at += n;
+  } while (at < total);
   return 1;
 }
 
@@ -530,17 +560,19 @@ int EncryptModelFile(int mode, const char* sourcePath, const char* outputPath) {
       ok = WriteText(out, "* Orvantis encrypted model file") && WriteBreak(out) && WriteText(out, ".ENCRYPTED") &&
            WriteBreak(out) && WriteText(out, header);
       gCipher.column = 20;
-      char line[260];
-      while (ok && ReadPiece(in, line, 256)) {
+      // Every line whole, however long: the format carries it in as many records as it needs.
+      std::string line;
+      while (ok && ReadWholeLine(in, &line)) {
         if (count == CIPHER_MAX_SOURCE_LINES) {
           if (gCipher.verbose >= 0) ShowEncryptModelMessage("Model file size exceeds encrypt function limit");
           ok = false;
           break;
         }
-        TrimStringRight(line);
-        ok = EncryptModelLine(0, out, line) == 1;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        ok = EncryptModelLine(0, out, line.c_str()) == 1;
         ++count;
       }
+      Forget(&line);
       if (ok && std::ferror(in)) ok = false;
       if (ok) {
         ok = WriteText(out, "ZX");
@@ -600,25 +632,37 @@ int ParseSubstitutedHex(const char* text, int* value) {
   return 1;
 }
 
+namespace {
+
+// Outputs the line decoded so far, when anything of it is (a line cut short by the end of the
+// data is output as it stands). False when the output fails.
+bool OutputPartialLine(int mode, std::FILE* output) {
+  bool failed = false;
+  if (!gCipher.decoded.empty()) OutputLine(mode, output, gCipher.decoded.c_str(), &failed);
+  Forget(&gCipher.decoded);
+  gCipher.column = -1;
+  gCipher.continues = false;
+  return !failed;
+}
+
+}  // namespace
+
 int DecodeCipherText(int mode, std::FILE* output, const char* text) {
   bool failed = false;
   std::size_t n = std::strlen(text);
   for (std::size_t i = 0; i < n; i += 2) {
     char pair[3] = {text[i], i + 1 < n ? text[i + 1] : '\0', '\0'};
-    if (pair[0] == 'Z' && pair[1] == 'X') {
-      if (gCipher.column >= 1) {
-        gCipher.line[gCipher.column] = '\0';
-        OutputLine(mode, output, reinterpret_cast<char*>(gCipher.line), &failed);
-        gCipher.column = -1;
-      }
-      return failed ? 0 : -1;
-    }
+    if (pair[0] == 'Z' && pair[1] == 'X') return OutputPartialLine(mode, output) ? -1 : 0;
     int value = 0;
     if (pair[1] == '\0' || !ParseSubstitutedHex(pair, &value)) return 0;
     if (gCipher.column < 0) {
       if (value > 256) return 0;
+      // A length whose first digit went through the alphabet: the line goes on in the next record.
+      gCipher.continues = std::strchr(gCipherParams.alphabet, pair[0]) != nullptr;
       if (value == 0) {
-        OutputLine(mode, output, "", &failed);
+        if (gCipher.continues) continue;
+        OutputLine(mode, output, gCipher.decoded.c_str(), &failed);
+        Forget(&gCipher.decoded);
         if (failed) return 0;
         continue;
       }
@@ -629,12 +673,14 @@ int DecodeCipherText(int mode, std::FILE* output, const char* text) {
     if (gCipher.column > 255) return 0;
     int mask = NextMask();
     if (mask < 0) return 0;
-    gCipher.line[gCipher.column++] = static_cast<unsigned char>(value ^ mask);
+    gCipher.decoded.push_back(static_cast<char>(value ^ mask));
+    ++gCipher.column;
     if (gCipher.column >= gCipher.expectedLength) {
-      gCipher.line[gCipher.column] = '\0';
-      OutputLine(mode, output, reinterpret_cast<char*>(gCipher.line), &failed);
-      if (failed) return 0;
       gCipher.column = -1;
+      if (gCipher.continues) continue;
+      OutputLine(mode, output, gCipher.decoded.c_str(), &failed);
+      Forget(&gCipher.decoded);
+      if (failed) return 0;
     }
   }
   return 1;
@@ -693,15 +739,12 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
       }
       if (checkOk) {
         gCipher.column = -1;
+        gCipher.continues = false;
+        Forget(&gCipher.decoded);
         int r = DecodeCipherText(mode, out, line + 24);
         while (r == 1) {
           if (!ReadCodeLine(in, line, sizeof line) || std::strcmp(line, ".ENDENCRYPTED") == 0) {
-            bool failed = false;
-            if (gCipher.column >= 1) {
-              gCipher.line[gCipher.column] = '\0';
-              OutputLine(mode, out, reinterpret_cast<char*>(gCipher.line), &failed);
-            }
-            r = failed ? 0 : -1;
+            r = OutputPartialLine(mode, out) ? -1 : 0;
             break;
           }
           r = DecodeCipherText(mode, out, line);
@@ -715,6 +758,8 @@ int DecryptModelFile(int mode, const char* encryptedPath, const char* outputPath
   if (out && std::fclose(out) != 0) ok = false;
   CloseKey();
   std::memset(gCipher.line, 0, sizeof gCipher.line);
+  Forget(&gCipher.decoded);
+  gCipher.continues = false;
   std::memset(line, 0, sizeof line);
   gCipher.column = 0;
   if (notEncrypted) {

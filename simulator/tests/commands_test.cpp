@@ -33,6 +33,10 @@ TEST(CommandsTest, TheUsersRunComesFirstAndTheBiasPointLast) {
   EXPECT_EQ(std::find(d.begin(), d.end(), "op"), d.end());
   EXPECT_EQ(d[1], "run");
   EXPECT_EQ(d.back(), ".endc");
+  // The threads of the start-up file are set before the run, when ngspice reads them.
+  dc.threads = 3;
+  d = BridgeCommands(dc, {"/r/bias.raw", "/r"});
+  EXPECT_EQ(std::vector<std::string>(d.begin() + 1, d.begin() + 3), (std::vector<std::string>{"set num_threads=3", "run"}));
   // A .SAVE list stays the user's for their analyses; the bias point saves every node.
   PreparedNetlist named = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.SAVE V(1)\n.OP\n.END\n"));
   std::vector<std::string> n = BridgeCommands(named, {"/r/bias.raw", "/r"});

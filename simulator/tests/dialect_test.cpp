@@ -102,6 +102,26 @@ TEST(DialectText, EachDeviceBecomesNgspicesOwnAndTheRestStaysAsWritten) {
   }
 }
 
+// In ngspice's compatibility mode for the other simulator's netlists ngspice translates its switch
+// models and digital devices itself: they stay as written, nothing is said of them, and what that
+// mode leaves alone is still rewritten.
+TEST(DialectText, WhatNgspicesPsModeTranslatesStaysAsWritten) {
+  const std::vector<std::string> lines = SplitLines(
+      "title\n.MODEL SMOD VSWITCH (RON=1 ROFF=1MEG VON=3 VOFF=1)\n.MODEL CS ISWITCH (ION=2m IOFF=1m)\n"
+      "U1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI clk qb q qb D0_EFF IO_STD\nUOUT BUF dout 5 IBISBUF IBISAD\n"
+      ".MODEL IBISBUF UGATE (TPLH=10PS TPHL=10PS)\n.MODEL IO_STD UIO (DRVH=96.4)\nU2 AND a b c T IO\n"
+      "E1 m 0 MULTIPLY a 0 b 0\n");
+  const DialectTranslation t = TranslateDialect(lines, 1, true);
+  ASSERT_EQ(t.lines.size(), lines.size());
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(t.lines[i], lines[i]);
+  EXPECT_EQ(t.lines.back(), "BE1 m 0 V=V(a,0)*V(b,0)");
+  EXPECT_TRUE(t.notices.empty());
+  EXPECT_TRUE(t.definitions.empty());
+  // Without that mode the same lines are the bridge's to rewrite.
+  const DialectTranslation own = TranslateDialect(lines);
+  for (std::size_t i = 1; i <= 7; ++i) EXPECT_NE(own.lines[i], lines[i]) << lines[i];
+}
+
 TEST(DialectText, CardsThatCannotBeCarriedAreSaidAndLeftOut) {
   const struct {
     const char* card;

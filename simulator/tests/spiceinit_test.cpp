@@ -27,7 +27,8 @@ TEST(SpiceInitTest, OnlySettingsOfReadingAndSimulatingAreTaken) {
   const Case cases[] = {
       // the form ngspice's own example folders hold, with carriage returns, blanks and comments
       {"set ngbehavior=ltpsa\n", {"ngbehavior=ltpsa"}, nullptr},
-      {"* settings\r\n\r\n  set ngbehavior = \"ps\"\r\nset num_threads=4 rndseed=7\n", {"ngbehavior=ps", "num_threads=4", "rndseed=7"}, nullptr},
+      // num_threads is no "-D" setting (ngspice takes those for texts): it is set apart, below
+      {"* settings\r\n\r\n  set ngbehavior = \"ps\"\r\nset num_threads=4 rndseed=7\n", {"ngbehavior=ps", "rndseed=7"}, nullptr},
       {"set ng_nomodcheck\nset skywaterpdk", {"ng_nomodcheck", "skywaterpdk"}, nullptr},
       {"set ngbehavior=ltpsa\nset auto_bridge=2\n", {"ngbehavior=ltpsa", "auto_bridge=2"}, nullptr},
       // a variable set twice keeps its last value
@@ -100,6 +101,58 @@ TEST(SpiceInitTest, TheFileIsTheOnePlainNgspiceReads) {
         << init.notices[0].text;
   }
   fs::remove_all(dir);
+}
+
+// The threads ngspice evaluates its devices with: the last value set, as a number of its own.
+TEST(SpiceInitTest, NumThreadsIsANumberApartFromTheSettings) {
+  const struct {
+    const char* text;
+    int threads;
+  } cases[] = {
+      {"set ngbehavior=ps\n", -1},
+      {"set num_threads=4\n", 4},
+      {"set num_threads=4\nset num_threads = 12\n", 12},
+      {"set num_threads=0 rndseed=3\n", 0},
+      {"set num_threads=999999999\n", 999999999},
+      {"set num_threads=4x\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SpiceInit init = ParseSpiceInit(c.text, "/p/.spiceinit");
+    EXPECT_EQ(init.threads, c.threads);
+    for (const std::string& s : init.settings) EXPECT_EQ(s.find("num_threads"), std::string::npos);
+  }
+}
+
+// ngspice's compatibility mode for the other simulator's netlists, as ngspice reads ngbehavior: "ps"
+// anywhere in the value turns it on for the included files, "a" anywhere for the netlist as well,
+// and Spectre's mode ("spe") turns it off.
+TEST(SpiceInitTest, ThePsModeIsReadAsNgspiceReadsIt) {
+  const struct {
+    std::vector<std::string> settings;
+    bool includedFiles;
+    bool netlist;
+  } cases[] = {
+      {{}, false, false},
+      {{"ngbehavior=ps"}, true, false},
+      {{"ngbehavior=ltps"}, true, false},
+      {{"ngbehavior=psa"}, true, true},
+      {{"ngbehavior=ltpsa"}, true, true},
+      {{"ngbehavior=kipsa"}, true, true},
+      {{"ngbehavior=aps"}, true, true},
+      {{"ngbehavior=pshsa"}, true, true},
+      {{"ngbehavior=all"}, false, false},
+      {{"ngbehavior=lta"}, false, false},
+      {{"ngbehavior=psaspe"}, false, false},
+      {{"ngbehavior=PSA"}, false, false},
+      {{"rndseed=7", "ngbehavior=psa", "num_threads=2"}, true, true},
+  };
+  for (const auto& c : cases) {
+    const PsMode mode = PsModeOf(c.settings);
+    const std::string what = c.settings.empty() ? std::string("none") : c.settings[c.settings.size() > 1 ? 1 : 0];
+    EXPECT_EQ(mode.includedFiles, c.includedFiles) << what;
+    EXPECT_EQ(mode.netlist, c.netlist) << what;
+  }
 }
 
 }  // namespace

@@ -285,12 +285,19 @@ TEST_F(BridgeTest, TheDefaultEngineFindsTheBridgeInTheProgramFolder) {
 }
 
 // A model library in the suite's encrypted format, which ngspice cannot read: the bridge hands it
-// a private clear copy for the run and removes it afterwards.
+// a private clear copy for the run and removes it afterwards. A model line longer than a record of
+// the format (255 characters) reaches ngspice whole.
 TEST_F(BridgeTest, EncryptedModelsAreReadThroughAPrivateCopyThatGoes) {
   const char* source = std::getenv("ORVANTIS_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   fs::copy_file(fs::path(source) / "data" / "HLYPDXIH.SGE", dir / "program" / "HLYPDXIH.SGE");
-  WriteFile(work_ / "load.lib", "* a load\n.SUBCKT LOAD 1 2\nR1 1 2 2k\n.ENDS\n");
+  const std::string model =
+      ".MODEL Q2N2222A NPN (IS=14.34F XTI=3 EG=1.11 VAF=74.03 BF=255.9 NE=1.307 ISE=14.34F IKF=.2847 XTB=1.5 "
+      "BR=6.092 NC=2 ISC=0 IKR=0 RC=1 CJC=7.306P MJC=.3416 VJC=.75 FC=.5 CJE=22.01P MJE=.377 VJE=.75 TR=46.91N "
+      "TF=411.1P ITF=.6 VTF=1.7 XTF=3 RB=10 RBM=10 IRB=1 RE=.1 KF=0 AF=1 NF=1 NR=1 ISS=0 NS=1 QCO=0 RCO=0 VO=10 "
+      "GAMMA=1E-11 TNOM=27 MJS=0 VJS=.75 CJS=0 XCJC=1 PTF=0 TRB1=0 TRB2=0 TRE1=0 TRE2=0 TRC1=0 TRC2=0)";
+  ASSERT_EQ(model.size(), 406u);
+  WriteFile(work_ / "load.lib", "* a load\n.SUBCKT LOAD 1 2\nR1 1 2 2k\n.ENDS\n" + model + "\n");
   ASSERT_EQ(InitModelCipher((dir / "program").string().append("/").c_str(), -1), 0);
   ASSERT_EQ(EncryptModelFile(0, (work_ / "load.lib").c_str(), (work_ / "load.qv.lib").c_str()), 1);
   fs::remove(work_ / "load.lib");

@@ -262,18 +262,113 @@ TEST_F(CipherTest, TheWrittenFormatKeepsItsLinesAndColumns) {
   ASSERT_NE(last.find("ZX"), std::string::npos);
   EXPECT_GE(last.size(), 128u);
   for (size_t i = 3; i + 3 < lines.size(); ++i) EXPECT_LE(lines[i].size(), 130u);
-  // The 300-character line comes back as 255 and 45 characters.
+  // The 300-character line is two records: 255 characters whose length pair "FF" has its first
+  // digit through the alphabet ("VF": the line goes on), then 45 ("2D").
+  std::string data;
+  for (size_t i = 2; i + 2 < lines.size(); ++i) data += lines[i];
+  const size_t continued = 24 + 2 + 14 * 2 + 2 + 2 + 255 * 2;
+  ASSERT_GT(data.size(), continued + 2 + 255 * 2 + 2 + 45 * 2 + 2);
+  EXPECT_EQ(data.substr(continued, 2), "VF");
+  EXPECT_EQ(data.substr(continued + 2 + 255 * 2, 2), "2D");
+  EXPECT_EQ(data.substr(continued + 2 + 255 * 2 + 2 + 45 * 2, 2), "ZX");
   ASSERT_EQ(Init(), 0);
   char error[300];
   ASSERT_EQ(DecryptModelFile(1, (folder_ + "enc.mod").c_str(), nullptr, error, sizeof error), 1);
-  char line[300];
+  char line[400];
   std::vector<std::string> out;
   while (GetNextCipherOutputLine(line, sizeof line) == 1) out.push_back(line);
-  ASSERT_EQ(out.size(), 7u);
+  ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[2], "");
   EXPECT_EQ(out[3], std::string(255, 'r'));
-  EXPECT_EQ(out[4], std::string(255, 's'));
-  EXPECT_EQ(out[5], std::string(45, 's'));
+  EXPECT_EQ(out[4], std::string(300, 's'));
+}
+
+// A model line longer than a record (255 characters) keeps its length through encryption and
+// decryption, into a file and into the line list: a real 406-character .MODEL line, lines just
+// past one and two records, and trailing blanks that lie past the first record.
+TEST_F(CipherTest, LinesLongerThanARecordComeBackWhole) {
+  WriteRandomKey(20000, 13);
+  const std::string model =
+      ".MODEL Q2N2222A NPN (IS=14.34F XTI=3 EG=1.11 VAF=74.03 BF=255.9 NE=1.307 ISE=14.34F IKF=.2847 XTB=1.5 "
+      "BR=6.092 NC=2 ISC=0 IKR=0 RC=1 CJC=7.306P MJC=.3416 VJC=.75 FC=.5 CJE=22.01P MJE=.377 VJE=.75 TR=46.91N "
+      "TF=411.1P ITF=.6 VTF=1.7 XTF=3 RB=10 RBM=10 IRB=1 RE=.1 KF=0 AF=1 NF=1 NR=1 ISS=0 NS=1 QCO=0 RCO=0 VO=10 "
+      "GAMMA=1E-11 TNOM=27 MJS=0 VJS=.75 CJS=0 XCJC=1 PTF=0 TRB1=0 TRB2=0 TRE1=0 TRE2=0 TRC1=0 TRC2=0)";
+  ASSERT_EQ(model.size(), 406u);
+  const std::string twoRecords = "*" + std::string(509, 'w');
+  const std::string pastTwo = "+" + std::string(511, 'x');
+  const std::string blanks = "* " + std::string(300, 'y');
+  WriteFile(folder_ + "long.lib", "* a vendor's model\r\n" + model + "\r\n" + twoRecords + "\n" + pastTwo + "\n" + blanks +
+                                      std::string(40, ' ') + "\r\n\n.END\n");
+  const std::vector<std::string> expected = {"* a vendor's model", model, twoRecords, pastTwo, blanks, "", ".END"};
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(EncryptModelFile(0, (folder_ + "long.lib").c_str(), (folder_ + "long.qv.lib").c_str()), 1);
+  EXPECT_TRUE(boxes_.Saw("Encrypted model [7 lines]"));
+  EXPECT_EQ(ReadFile(folder_ + "long.qv.lib").find("Q2N2222A"), std::string::npos);
+
+  ASSERT_EQ(Init(), 0);
+  char error[300] = "";
+  ASSERT_EQ(DecryptModelFile(0, (folder_ + "long.qv.lib").c_str(), (folder_ + "clear.lib").c_str(), error, sizeof error), 1)
+      << error;
+  std::string joined;
+  for (const std::string& l : expected) joined += l + "\n";
+  EXPECT_EQ(ReadFile(folder_ + "clear.lib"), joined);
+
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(DecryptModelFile(1, (folder_ + "long.qv.lib").c_str(), nullptr, error, sizeof error), 1) << error;
+  std::vector<std::string> listed;
+  char line[1024];
+  while (GetNextCipherOutputLine(line, sizeof line) == 1) listed.push_back(line);
+  std::vector<std::string> framed = expected;
+  framed.insert(framed.begin(), ".ENCRYPTED");
+  framed.push_back(".ENDENCRYPTED");
+  EXPECT_EQ(listed, framed);
+}
+
+// Continued records written by hand, with a key of 'A's (mask 65): "G2" is the length 2 with its
+// first digit through the alphabet, so "pA" goes on in the next record "qC" (plain length "02"); a
+// continued record of no characters adds none, and one cut short by "ZX" ends the data with what
+// was read. A file of the earlier encryptor, which wrote a 300-character line as plain records of
+// 255 and 45, still gives them as two lines.
+TEST_F(CipherTest, ContinuedRecordsBuiltByHandJoin) {
+  // A first key block long enough for 300 characters from offset 8, all of it 'A'.
+  gCipherParams.keyBlockLength = 400;
+  gCipherParams.nominalSize = 420;
+  const std::string marker = Marker(gCipherParams.checkConstant);
+  WriteKey(marker + std::string(400, 'A') + marker + std::string(8, 'A') + marker);
+  const std::string header = "0064C0DE1234" "1F3A" "00000008";
+  struct Case {
+    std::string data;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"G2J1G0" "02J0G2" "01G0" "ZX01", {"pAqC", "A"}},
+      {"G2J1G0" "G0" "G1J0" "00" "00" "G1G2" "ZX", {"pAq", "", "C"}},
+      {"01G0" "G3J1G0J0" "ZX", {"A", "pAq"}},
+  };
+  for (const Case& k : cases) {
+    WriteFile(folder_ + "hand.lib", ".ENCRYPTED\r\n" + header + k.data + "\r\n.ENDENCRYPTED\r\n\r\n");
+    ASSERT_EQ(Init(), 0);
+    char error[200] = "";
+    ASSERT_EQ(DecryptModelFile(1, (folder_ + "hand.lib").c_str(), nullptr, error, sizeof error), 1) << k.data;
+    std::vector<std::string> lines;
+    char line[600];
+    while (GetNextCipherOutputLine(line, sizeof line) == 1) lines.push_back(line);
+    std::vector<std::string> expected = k.lines;
+    expected.insert(expected.begin(), ".ENCRYPTED");
+    expected.push_back(".ENDENCRYPTED");
+    EXPECT_EQ(lines, expected) << k.data;
+  }
+  std::string old = "FF";
+  for (int i = 0; i < 255; ++i) old += "G0";
+  old += "2D";
+  for (int i = 0; i < 45; ++i) old += "G1";
+  std::string wrapped;
+  for (size_t at = 0; at < old.size(); at += 128) wrapped += old.substr(at, 128) + "\r\n";
+  WriteFile(folder_ + "old.lib", ".ENCRYPTED\r\n" + header + wrapped + "ZX\r\n.ENDENCRYPTED\r\n\r\n");
+  ASSERT_EQ(Init(), 0);
+  char error[200] = "";
+  ASSERT_EQ(DecryptModelFile(0, (folder_ + "old.lib").c_str(), (folder_ + "old.out").c_str(), error, sizeof error), 1);
+  EXPECT_EQ(ReadFile(folder_ + "old.out"), std::string(255, 'A') + "\n" + std::string(45, '@') + "\n");
 }
 
 TEST_F(CipherTest, SourcesUnfitForEncryptionAreRefused) {
