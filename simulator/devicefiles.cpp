@@ -22,9 +22,13 @@ const char* const kNumericalModels[] = {"numd", "numd2", "nbjt", "nbjt2", "numos
 struct CodeModelFile {
   const char* type;
   const char* parameter;
+  const char* fallback;  // the file the model reads when its card names none
 };
-const CodeModelFile kCodeModelFiles[] = {
-    {"filesource", "file"}, {"table2d", "file"}, {"table3d", "file"}, {"d_source", "input_file"}, {"d_state", "state_file"}};
+const CodeModelFile kCodeModelFiles[] = {{"filesource", "file", "filesource.txt"},
+                                         {"table2d", "file", "2D-table-model.txt"},
+                                         {"table3d", "file", "3D-table-model.txt"},
+                                         {"d_source", "input_file", "source.txt"},
+                                         {"d_state", "state_file", "state.txt"}};
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
 
@@ -83,6 +87,7 @@ std::vector<Parameter> FileParameters(const std::string& text, const char* const
     std::size_t at = end;
     while (at < text.size() && (Blank(text[at]) || text[at] == '=' || text[at] == ',')) ++at;
     Parameter p{name, at, std::string::npos, std::string()};
+    std::size_t next = end;  // where the next parameter may begin
     if (at < text.size()) {
       std::size_t valueEnd = at;
       while (valueEnd < text.size() && !Blank(text[valueEnd])) ++valueEnd;
@@ -93,10 +98,12 @@ std::vector<Parameter> FileParameters(const std::string& text, const char* const
       if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.substr(1, value.size() - 2);
       p.value = value;
+      // The value is no parameter word ("rootfile=r"); a quoted one ends at its quote, whatever follows.
+      const std::size_t close = text[at] == '"' ? text.find('"', at + 1) : std::string::npos;
+      next = close != std::string::npos && close < valueEnd ? close + 1 : valueEnd;
     }
     found.push_back(p);
-    // The value is no parameter word ("rootfile=r").
-    i = (p.valueEnd == std::string::npos ? end : p.valueEnd) - 1;
+    i = next - 1;
   }
   return found;
 }
@@ -194,8 +201,12 @@ std::vector<DataFileReference> FindCodeModelFiles(const std::vector<std::string>
     const Card card = CardAt(lines, first);
     const std::string type = ModelType(card.joined);
     const char* parameter = nullptr;
+    const char* fallback = nullptr;
     for (const CodeModelFile& f : kCodeModelFiles)
-      if (type == f.type) parameter = f.parameter;
+      if (type == f.type) {
+        parameter = f.parameter;
+        fallback = f.fallback;
+      }
     if (!parameter) {
       first = card.last;
       continue;
@@ -248,8 +259,21 @@ std::vector<DataFileReference> FindCodeModelFiles(const std::vector<std::string>
         found.push_back(ref);
       }
     }
-    // The parameter split from its value by a line end: reported where the card ends.
-    if (FileParameters(card.joined, names, 1, Match::kWhole).size() != inLines) {
+    if (inLines == 0 && FileParameters(card.joined, names, 1, Match::kWhole).empty()) {
+      // No file named: the default one, whose parameter goes before the card's closing parenthesis.
+      DataFileReference ref;
+      ref.first = first;
+      ref.last = ref.line = card.last;
+      ref.what = what;
+      ref.absent = true;
+      ref.parameter = parameter;
+      ref.name = fallback;
+      const std::string& line = lines[card.last];
+      const std::size_t close = line.rfind(')');
+      ref.valueStart = ref.valueEnd = card.joined.find('(') != std::string::npos && close != std::string::npos ? close : line.size();
+      found.push_back(ref);
+    } else if (FileParameters(card.joined, names, 1, Match::kWhole).size() != inLines) {
+      // The parameter split from its value by a line end: reported where the card ends.
       DataFileReference ref;
       ref.first = first;
       ref.last = ref.line = card.last;

@@ -35,9 +35,14 @@ struct DataFileReference {
   std::string name;                 // the file as ngspice opens it: lower case (ngspice lowers a .model card), unquoted
   std::string what;                 // "the file parameter of the filesource model ramp"
   std::string problem;              // not empty: the card names its file in a way that cannot be checked
+  // The card names no file: ngspice reads the model's default file ("filesource.txt"), named here;
+  // the parameter naming a copy would go at valueStart (valueEnd the same) of line, as `parameter`.
+  bool absent = false;
+  std::string parameter;
 };
 
-// Every file parameter of the code models' cards in lines, in order.
+// Every file parameter of the code models' cards in lines, in order, and the default file of a card
+// that names none.
 std::vector<DataFileReference> FindCodeModelFiles(const std::vector<std::string>& lines, std::size_t firstCard = 0);
 
 }  // namespace sim

@@ -237,8 +237,14 @@ class Copier {
           break;
         }
         std::string problem;
+        // A default file the project does not hold is looked for in vain by ngspice too.
+        if (ref.absent && ::access((folder_ + "/" + ref.name).c_str(), F_OK) != 0 && errno == ENOENT) {
+          copies.push_back(std::string());
+          continue;
+        }
         copies.push_back(DataCopyOf(ref.name, &problem));
-        if (copies.back().empty()) why = "The file " + ref.name + ", " + ref.what + ", " + problem;
+        if (copies.back().empty())
+          why = "The file " + ref.name + ", " + (ref.absent ? "the default file of " : "") + ref.what + ", " + problem;
       }
       std::vector<std::string>& in = *lines;
       if (!why.empty()) {
@@ -250,6 +256,11 @@ class Copier {
         for (std::size_t k = b; k-- > a;) {
           const DataFileReference& ref = refs[k];
           std::string& line = in[ref.line];
+          if (ref.absent) {
+            if (!copies[k - a].empty())
+              line.insert(ref.valueStart, " " + ref.parameter + "=\"" + copies[k - a] + "\"" + (ref.valueStart < line.size() ? " " : ""));
+            continue;
+          }
           const bool quoted = line[ref.valueStart] == '"';
           line = line.substr(0, ref.valueStart) + (quoted ? "\"" + copies[k - a] + "\"" : copies[k - a]) +
                  line.substr(ref.valueEnd);

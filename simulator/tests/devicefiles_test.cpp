@@ -117,7 +117,7 @@ TEST(DeviceFilesTest, CodeModelsDataFilesAreFoundAsNgspiceReadsThem) {
       ".model st d_state",
       "* between",
       "+ (clk_delay=1n STATE_FILE=\"a b.txt\" reset_delay=2n)",
-      ".model tb table2d (offset=0.0 gain=1 order=2 file=\"t1.tbl\" file=t2.tbl)",
+      ".model tb table2d (offset=0.0 gain=1 order=2 file=\"t1.tbl\" file=t2.tbl file=\"t3.tbl\"\x19" "file=\"t4.tbl\")",
       ".model d1 d(file=\"/etc/passwd\")",
       "A1 %v([s]) ramp file=/etc/passwd",
       ".model bad1 filesource(file=[\"x.txt\"])",
@@ -139,6 +139,9 @@ TEST(DeviceFilesTest, CodeModelsDataFilesAreFoundAsNgspiceReadsThem) {
       {5, "\"a b.txt\"", "a b.txt", "the state_file parameter of the d_state model st", false},
       {6, "\"t1.tbl\"", "t1.tbl", "the file parameter of the table2d model tb", false},
       {6, "t2.tbl", "t2.tbl", "the file parameter of the table2d model tb", false},
+      // Whatever follows a closing quote, another parameter is looked for there.
+      {6, "\"t3.tbl\"", "t3.tbl", "the file parameter of the table2d model tb", false},
+      {6, "\"t4.tbl\"", "t4.tbl", "the file parameter of the table2d model tb", false},
       {9, "", "", "the file parameter of the filesource model bad1", true},
       {10, "", "", "the file parameter of the table3d model bad2", true},
       {11, "", "", "the file parameter of the filesource model bad3", true},

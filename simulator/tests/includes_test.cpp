@@ -454,6 +454,7 @@ TEST_F(IncludesTest, CodeModelDataFilesAreCheckedCopies) {
   Write(project_ / "sub" / "ramp.txt", "0 9\n");
   Write(project_ / "sub" / "inc.cir", ".MODEL RAMP2 FILESOURCE (file=\"ramp.txt\")\n");
   Write(project_ / "states.in", "0 0s 0 -> 0\n");
+  Write(project_ / "filesource.txt", ramp);
   // ngspice opens the name in lower case: the private file's path is.
   const fs::path secret = fs::temp_directory_path() / ("orv-includes-secret-" + std::to_string(::getpid()));
   Write(secret / "numbers.txt", "0 314159\n");
@@ -474,6 +475,8 @@ TEST_F(IncludesTest, CodeModelDataFilesAreCheckedCopies) {
       {".model tb table2d(file=\"ramp.txt\" file=\"./ramp.txt\")", ".model tb table2d(file=\"data-1.txt\" file=\"data-1.txt\")",
        ramp, nullptr},
       {".include sub/inc.cir", "", ramp, nullptr},
+      // A card naming no file reads the model's default file, which the project holds.
+      {".model fs filesource (amploffset=[0])", ".model fs filesource (amploffset=[0] file=\"data-1.txt\" )", ramp, nullptr},
       {".model s filesource(file=\"" + (secret / "numbers.txt").string() + "\")", "", "", "private file"},
       {".model s filesource(file=\"pipe.txt\")", "", "", "is no regular file"},
       {".model s filesource(file=\"missing.txt\")", "", "", "cannot be read"},
@@ -507,6 +510,11 @@ TEST_F(IncludesTest, CodeModelDataFilesAreCheckedCopies) {
     EXPECT_EQ(Read(run_ / "data-1.txt"), c.copy);
     EXPECT_FALSE(fs::exists(run_ / "data-2.txt"));
   }
+  // A default file the project does not hold: ngspice looks for it in vain as it would beside the
+  // netlist.
+  std::vector<sim::Notice> notices;
+  EXPECT_EQ(Copy(".model ds d_source", &notices)[1], ".model ds d_source");
+  EXPECT_TRUE(notices.empty());
   fs::remove_all(secret);
 }
 

@@ -922,17 +922,22 @@ TEST_F(BridgeTest, FilesDevicesReadOrWriteAreCheckedAsNgspiceNamesThem) {
                             fs::perms::others_exec, fs::perm_options::replace);
 }
 
-// A code model's data file named relative to the netlist's folder is read from its checked copy in
-// the run, in a job of several runs too, each in a folder of its own, with ngspice confined to the
-// run's folder.
+// A code model's data file named relative to the netlist's folder, or its default file there, is
+// read from its checked copy in the run, in a job of several runs too, each in a folder of its
+// own, with ngspice confined to the run's folder.
 TEST_F(BridgeTest, ACodeModelsDataFileIsFoundInEveryRunOfAJob) {
   UsePrivateTmp();
   WriteFile(work_ / "ramp.txt", "0 0\n1e-3 1\n2e-3 0\n");
+  WriteFile(work_ / "filesource.txt", "0 0\n1e-3 5\n2e-3 0\n");
   std::string listing = SimulatedListing(
       "steps",
       "steps\nA1 %v([S]) RAMP\n.MODEL RAMP FILESOURCE (FILE=\"Ramp.txt\" AMPLOFFSET=[0] AMPLSCALE=[{A}])\nR1 S 0 1k\n"
-      ".PARAM A=1\n.STEP PARAM A LIST 1 2\n.TRAN 0.1M 2M\n.MEAS TRAN PEAK MAX V(S)\n.END\n",
+      "A2 %v([T]) DEF\n.MODEL DEF FILESOURCE (AMPLOFFSET=[0] AMPLSCALE=[1])\nR2 T 0 1k\n"
+      ".PARAM A=1\n.STEP PARAM A LIST 1 2\n.TRAN 0.1M 2M\n.MEAS TRAN PEAK MAX V(S)\n.MEAS TRAN PEAKT MAX V(T)\n.END\n",
       0);
+  const std::size_t peakt = listing.find("   peakt               =  ");
+  ASSERT_NE(peakt, std::string::npos) << listing;
+  EXPECT_NEAR(std::atof(listing.c_str() + listing.find('=', peakt) + 1), 4.94, 0.1) << listing;
   EXPECT_EQ(listing.find("cannot open"), std::string::npos) << listing;
   std::size_t first = listing.find("   peak                =  ");
   ASSERT_NE(first, std::string::npos) << listing;
@@ -1851,8 +1856,8 @@ TEST_F(GreedyBridgeTest, HugeOutputIsReadInPartAndTheListingSaysWhatWasCut) {
 }
 
 // Native code inside a confined ngspice reads none of the user's files beside the netlist, whose
-// folder may be the home folder: ngspice reads the checked copies in its run folder. Unconfined it
-// reads them, which shows that the check sees it. (The project lies outside /tmp, which a confined
+// folder may be the home folder (ngspice reads the checked copies in its run folder), nor another
+// program's shared memory in /dev/shm. Unconfined it reads them, which shows that the check sees it. (The project lies outside /tmp, which a confined
 // ngspice reads where the system gives it no /tmp of its own.)
 TEST_F(GreedyBridgeTest, ConfinedNgspiceReadsNothingOfTheNetlistsFolder) {
   project_ = fs::path("/var/tmp") / ("orv-bridge-" + std::to_string(::getpid()));
@@ -1869,11 +1874,23 @@ TEST_F(GreedyBridgeTest, ConfinedNgspiceReadsNothingOfTheNetlistsFolder) {
   WriteFile(project_ / ".pgpass", "db.example:5432:*:user:pgpass-SECRET\n");
   fs::permissions(project_ / ".pgpass", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   WriteFile(project_ / "notes.txt", "notes-SECRET\n");
+  // Another program's shared memory, a file of /dev/shm.
+  const fs::path shared = fs::path("/dev/shm") / ("orv-bridge-" + std::to_string(::getpid()));
+  WriteFile(shared, "shm-SECRET\n");
+  const bool haveShared = fs::exists(shared);
+  struct RemovedFile {
+    fs::path p;
+    ~RemovedFile() {
+      std::error_code ignored;
+      fs::remove(p, ignored);
+    }
+  } removedShared{shared};
   for (bool confined : {true, false}) {
     SCOPED_TRACE(confined ? "confined" : "unconfined");
     Settings(confined ? "" : "NgspiceUnconfined=1\n");
     Greedy("read");
-    extraEnv_.push_back("HOSTILE_READ=" + (project_ / ".pgpass").string() + ":" + (project_ / "notes.txt").string());
+    extraEnv_.push_back("HOSTILE_READ=" + (project_ / ".pgpass").string() + ":" + (project_ / "notes.txt").string() + ":" +
+                        shared.string());
     Exit e = Run(60);
     ASSERT_TRUE(e.ended);
     const std::string listing = Listing();
@@ -1882,9 +1899,11 @@ TEST_F(GreedyBridgeTest, ConfinedNgspiceReadsNothingOfTheNetlistsFolder) {
       EXPECT_EQ(listing.find("SECRET"), std::string::npos) << listing;
       EXPECT_NE(listing.find("GREEDY cannot read " + (project_ / ".pgpass").string()), std::string::npos) << listing;
       EXPECT_NE(listing.find("GREEDY cannot read " + (project_ / "notes.txt").string()), std::string::npos) << listing;
+      EXPECT_NE(listing.find("GREEDY cannot read " + shared.string()), std::string::npos) << listing;
     } else {
       EXPECT_NE(listing.find("GREEDY READ db.example:5432:*:user:pgpass-SECRET"), std::string::npos) << listing;
       EXPECT_NE(listing.find("GREEDY READ notes-SECRET"), std::string::npos) << listing;
+      if (haveShared) EXPECT_NE(listing.find("GREEDY READ shm-SECRET"), std::string::npos) << listing;
     }
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
   }
