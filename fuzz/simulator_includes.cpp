@@ -72,6 +72,46 @@ struct Reader {
     }
   }
 
+  // A code model's card given to ngspice names its data files by the plain names of the bridge's
+  // copies, which ngspice finds beside the netlist copy in the run folder: the value of each file
+  // parameter (its whole name, then blanks, "=" or ",") is one.
+  void DataFiles(const std::string& line) {
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The card's type: its third word.
+    std::size_t at = 0;
+    for (int word = 0; word < 2; ++word) {
+      while (at < lower.size() && !Space(lower[at]) && lower[at] != '(') ++at;
+      while (at < lower.size() && Space(lower[at])) ++at;
+    }
+    std::size_t end = at;
+    while (end < lower.size() && !Space(lower[end]) && lower[end] != '(') ++end;
+    const std::string type = lower.substr(at, end - at);
+    const std::string parameter = type == "filesource" || type == "table2d" || type == "table3d" ? "file"
+                                  : type == "d_source"                                           ? "input_file"
+                                  : type == "d_state"                                            ? "state_file"
+                                                                                                 : "";
+    if (parameter.empty()) return;
+    auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    for (std::size_t p = lower.find(parameter, end); p != std::string::npos; p = lower.find(parameter, p + 1)) {
+      const std::size_t after = p + parameter.size();
+      if ((p > 0 && nameChar(lower[p - 1])) || (after < lower.size() && nameChar(lower[after]))) continue;
+      std::size_t v = after;
+      while (v < lower.size() && (Space(lower[v]) || lower[v] == '=' || lower[v] == ',')) ++v;
+      std::string name;
+      if (v < lower.size() && lower[v] == '"') {
+        const std::size_t close = lower.find('"', v + 1);
+        name = lower.substr(v + 1, close == std::string::npos ? std::string::npos : close - v - 1);
+      } else {
+        std::size_t e = v;
+        while (e < lower.size() && !Space(lower[e]) && lower[e] != ')') ++e;
+        name = lower.substr(v, e - v);
+      }
+      struct stat st;
+      if (name.empty() || name.find('/') != std::string::npos || ::stat((run + "/" + name).c_str(), &st) != 0) std::abort();
+    }
+  }
+
   void Line(const std::string& line, const std::string& folder, int depth, bool title) {
     std::size_t i = 0;
     while (i < line.size() && Space(line[i])) ++i;
@@ -106,6 +146,7 @@ struct Reader {
       return;
     }
     if (!title && (Prefix(line, i, ".control") || Prefix(line, i, ".endc") || Prefix(line, i, "*#"))) std::abort();
+    if (!title && Prefix(line, i, ".model")) DataFiles(line);
     bool include = Prefix(line, i, ".inc"), library = Prefix(line, i, ".lib");
     if (!include && !library) return;
     while (i < line.size() && !Space(line[i])) ++i;

@@ -294,7 +294,7 @@ class Bridge {
     RunPlan plan = PlanRuns(prepared_.circuit, prepared_.lines);
     parts_.notices.insert(parts_.notices.end(), plan.notices.begin(), plan.notices.end());
     if (!plan.runs.empty()) return RunMany(plan);
-    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, folder_, TimeLeft(), &gCancel, NgspiceConfinement(1),
+    run_ = RunNetlist(settings_.ngspice, prepared_, runFolder_, runFolder_.Path(), TimeLeft(), &gCancel, NgspiceConfinement(1),
                       settings_.fileBytes);
     if (!run_.written) {
       General(true, run_.error);
@@ -439,14 +439,15 @@ class Bridge {
   static constexpr double kWritingSeconds = 10;
 
   // Every ngspice the bridge starts is started confined: whatever the netlist makes it do, it can
-  // start no program and write only into the run's folder. It reads the netlist's folder, where it
-  // runs. Only NgspiceUnconfined=1 lifts that. Of the memory the job's runs may take, each of
-  // `together` runs at a time gets its share.
+  // start no program and write only into the run's folder. Of the user's files it reads only what
+  // the run needs, the checked copies in the run's folder: not the netlist's folder, which may be
+  // the home folder, so that a file a parameter names past the checks stays out of its reach.
+  // Only NgspiceUnconfined=1 lifts that. Of the memory the job's runs may take, each of `together`
+  // runs at a time gets its share.
   Confinement NgspiceConfinement(std::size_t together) {
     Confinement confinement;
     confinement.confine = !settings_.unconfined;
     confinement.writable = runFolder_.Path();
-    confinement.readable = {folder_};
     confinement.memoryBytes = memoryShare_ = settings_.memoryBytes / std::max<std::size_t>(1, together);
     confinement.fileBytes = settings_.fileBytes;
     if (confinement.confine && LandlockAbi() < 3 && !warnedLandlock_) {
@@ -562,7 +563,9 @@ class Bridge {
         Confinement confinement = base;
         confinement.writable = folder.Path();
         confinement.readable.push_back(runFolder_.Path());  // the checked copies of included files
-        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, folder_, TimeLeft(), &gCancel, confinement,
+        // A relative name that ngspice does not find beside its netlist it looks for in the folder
+        // of the checked copies.
+        o.run = RunNetlist(settings_.ngspice, netlists[i], folder, runFolder_.Path(), TimeLeft(), &gCancel, confinement,
                            settings_.fileBytes);
         o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
         double f = plan.runs[i].fraFrequency;

@@ -115,12 +115,13 @@ class Copier {
       *problem = {why == "is no regular file" ? why : TooMuch(), name};
       return {};
     }
-    // A file only its owner may read (a key, a password store) is nobody's model library: ngspice
-    // would quote its lines in its messages about them, into the listing. Inside the netlist's
-    // folder the user put it there for the netlist.
-    if ((st.st_mode & (S_IRGRP | S_IROTH)) == 0 && !InsideNetlistFolder(fd)) {
+    // A private file (a key, a password store) is nobody's model library: ngspice would quote its
+    // lines in its messages about them, into the listing. Inside the netlist's folder the user put
+    // it there for the netlist.
+    const std::string closed = Private(fd, st);
+    if (!closed.empty()) {
       ::close(fd);
-      *problem = {"is a private file (only its owner may read it) outside the netlist's folder", name};
+      *problem = {closed, name};
       return {};
     }
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
@@ -210,9 +211,143 @@ class Copier {
     return true;
   }
 
-  // The files the numerical devices' models of a copy name must be the run's.
+  // The files the numerical devices of a copy name must be the run's, and the data files its code
+  // models read are checked copies.
   void ConfineFiles(std::vector<std::string>* lines, const std::string& name) {
     for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines)) notes_.push_back({true, "In " + name + ": " + r.text});
+    for (const DeviceFileRefusal& r : CopyDataFiles(lines, 0)) notes_.push_back({true, "In " + name + ": " + r.text});
+  }
+
+ public:
+  // The data files the code models' cards of lines name (a relative name is the netlist's folder's,
+  // as ngspice finds it) are checked as included files are and copied into the run folder, and the
+  // cards name the copies; a card whose file is refused becomes a comment and is reported.
+  std::vector<DeviceFileRefusal> CopyDataFiles(std::vector<std::string>* lines, std::size_t firstCard) {
+    std::vector<DeviceFileRefusal> refused;
+    const std::vector<DataFileReference> refs = FindCodeModelFiles(*lines, firstCard);
+    for (std::size_t a = 0; a < refs.size();) {
+      std::size_t b = a;
+      while (b < refs.size() && refs[b].first == refs[a].first) ++b;
+      // One card: every file it names is copied, or the card is left out.
+      std::string why;
+      std::vector<std::string> copies;
+      for (std::size_t k = a; k < b && why.empty(); ++k) {
+        const DataFileReference& ref = refs[k];
+        if (!ref.problem.empty()) {
+          why = "The file of " + ref.what + " cannot be checked (" + ref.problem + ")";
+          break;
+        }
+        std::string problem;
+        // A default file the project does not hold is looked for in vain by ngspice too.
+        if (ref.absent && ::access((folder_ + "/" + ref.name).c_str(), F_OK) != 0 && errno == ENOENT) {
+          copies.push_back(std::string());
+          continue;
+        }
+        copies.push_back(DataCopyOf(ref.name, &problem));
+        if (copies.back().empty())
+          why = "The file " + ref.name + ", " + (ref.absent ? "the default file of " : "") + ref.what + ", " + problem;
+      }
+      std::vector<std::string>& in = *lines;
+      if (!why.empty()) {
+        for (std::size_t i = refs[a].first; i <= refs[a].last; ++i)
+          if (!in[i].empty() && in[i][0] != '*') in[i] = "* " + in[i];
+        refused.push_back({refs[a].last, why + ": the model was not given to ngspice"});
+      } else {
+        // From the last value to the first: each keeps its place in the line until it is replaced.
+        for (std::size_t k = b; k-- > a;) {
+          const DataFileReference& ref = refs[k];
+          std::string& line = in[ref.line];
+          if (ref.absent) {
+            if (!copies[k - a].empty())
+              line.insert(ref.valueStart, " " + ref.parameter + "=\"" + copies[k - a] + "\"" + (ref.valueStart < line.size() ? " " : ""));
+            continue;
+          }
+          const bool quoted = line[ref.valueStart] == '"';
+          line = line.substr(0, ref.valueStart) + (quoted ? "\"" + copies[k - a] + "\"" : copies[k - a]) +
+                 line.substr(ref.valueEnd);
+        }
+      }
+      a = b;
+    }
+    return refused;
+  }
+
+ private:
+  // The name (in the run folder) of the checked copy of a code model's data file; empty with the
+  // reason in *problem when it cannot be given to ngspice. ngspice looks for a relative name beside
+  // the netlist it reads first, and then in NGSPICE_INPUT_DIR: the copy's plain, lower-case name
+  // (ngspice lowers a .model card) is found in the run folder, beside the netlist's copy, whatever
+  // the run folder's own path.
+  std::string DataCopyOf(const std::string& name, std::string* problem) {
+    if (stopped_ && stopped_()) {
+      *problem = "was not read: the run was stopped";
+      return {};
+    }
+    const std::string path = name[0] == '/' ? name : folder_ + "/" + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      *problem = std::string("cannot be read: ") + std::strerror(errno);
+      return {};
+    }
+    std::string why;
+    struct stat st;
+    if (!CheckUserFile(fd, budget_, &why, &st)) {
+      ::close(fd);
+      *problem = why == "is no regular file" ? why : TooMuch();
+      return {};
+    }
+    why = Private(fd, st);
+    if (!why.empty()) {
+      ::close(fd);
+      *problem = why;
+      return {};
+    }
+    const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+    auto done = dataCopies_.find(key);
+    if (done != dataCopies_.end()) {
+      ::close(fd);
+      return done->second;
+    }
+    std::string text;
+    const bool read = ReadUserFile(fd, budget_, &text, &why);
+    ::close(fd);
+    if (!read) {
+      *problem = why.rfind("is larger", 0) == 0 ? TooMuch() : "cannot be read: " + why;
+      return {};
+    }
+    budget_ -= text.size();
+    const std::string copy = "data-" + std::to_string(dataCopies_.size() + 1) + ".txt";
+    if (!WriteNew(runFolder_ + "/" + copy, text)) {
+      *problem = std::string("cannot be copied for ngspice: ") + std::strerror(errno);
+      return {};
+    }
+    dataCopies_[key] = copy;
+    return copy;
+  }
+
+  // Why the open file (st its status) is private, to be kept from ngspice, whose messages would
+  // quote its lines into the listing; empty when it is not. A file is private when it lies outside
+  // the netlist's folder (or in a hidden folder below it) and others cannot reach it: neither its
+  // group nor others may read it, or a folder on its path is closed to others (a key file readable
+  // by all in a home folder that only its owner may enter). Inside the netlist's folder every file
+  // is the project's: the user put it there for the netlist, in a private home folder too.
+  std::string Private(int fd, const struct stat& st) {
+    if (InsideNetlistFolder(fd)) return {};
+    if ((st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+      return "is a private file (only its owner may read it) outside the netlist's folder";
+    char target[PATH_MAX + 1];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, PATH_MAX);
+    if (n <= 0 || target[0] != '/') return "is a private file (where it lies cannot be told) outside the netlist's folder";
+    std::string folder(target, static_cast<std::size_t>(n));
+    for (;;) {
+      const std::size_t slash = folder.rfind('/');
+      folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+      struct stat f;
+      if (::stat(folder.c_str(), &f) != 0 || (f.st_mode & S_IXOTH) == 0)
+        return "is a private file (others may not enter its folder " + folder + ") outside the netlist's folder";
+      if (folder == "/") return {};
+    }
   }
 
   // True when the open file lies in the netlist's folder or a folder below it, links resolved, and
@@ -284,6 +419,14 @@ class Copier {
     return ok;
   }
 
+  // Writes text as a new file of the user's only.
+  static bool WriteNew(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return Rewrite(path, text);
+  }
+
   // Writes the lines a buffer at a time: a large library is never held twice.
   static bool Write(const std::string& path, const std::vector<std::string>& lines) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -318,6 +461,7 @@ class Copier {
   std::string runFolder_;
   std::set<std::string> own_;
   std::map<std::pair<dev_t, ino_t>, std::string> copies_;
+  std::map<std::pair<dev_t, ino_t>, std::string> dataCopies_;  // the code models' data files: their copies' names
   std::set<std::pair<dev_t, ino_t>> chain_;  // the files being copied, the outermost first
   int number_ = 1000000;                       // the next helper subcircuit number of a copy
   std::uint64_t budget_ = kMaxUserFileBytes;   // what may still be read of the included files
@@ -371,6 +515,8 @@ void CopyCheckedIncludes(std::vector<std::string>* lines, const std::string& net
                          const std::function<bool()>& stopped, bool psMode) {
   Copier copier(netlistFolder, runFolder, ownCopies, stopped, psMode);
   for (const DeviceFileRefusal& r : RefuseDeviceFilesOutsideTheRun(lines, 1))
+    notices->push_back({static_cast<int>(r.line) + 1, true, r.text});
+  for (const DeviceFileRefusal& r : copier.CopyDataFiles(lines, 1))
     notices->push_back({static_cast<int>(r.line) + 1, true, r.text});
   // The title line too: ngspice follows an include there.
   for (std::size_t n = 0; n < lines->size(); ++n) {

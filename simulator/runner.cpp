@@ -205,16 +205,21 @@ std::string Interpreter(const std::string& path) {
 }
 
 // The paths the program at path may reach and how: the system's folders (/usr, /etc, /lib...,
-// where ngspice's spinit and code models are), its own installation, c.readable and c.writable.
+// where ngspice's spinit and code models are), its own installation, c.readable and c.writable. Of
+// /dev only the devices that hold nothing of anyone's: not the terminal, nor the files of /dev/shm.
+// (A memory file the program inherited, /dev/fd/N, is no file of a folder: Landlock lets it be
+// opened.)
 std::vector<std::pair<std::string, std::uint64_t>> ConfinementPaths(const std::string& path, const Confinement& c) {
   const std::uint64_t read = kReadFile | kReadDir;
   const std::uint64_t write = read | kWriteFile | kRemoveDir | kRemoveFile | kMakeDir | kMakeReg | kRefer | kTruncate;
   std::string programFolder = FolderOfPath(path);
   std::string prefix = FolderOfPath(programFolder);  // where its scripts and code models are
   std::vector<std::pair<std::string, std::uint64_t>> rules = {
-      {"/usr", read},  {"/lib", read},  {"/lib64", read}, {"/lib32", read},      {"/libx32", read},
-      {"/bin", read},  {"/sbin", read}, {"/etc", read},   {"/proc", read},       {"/sys/devices/system/cpu", read},
-      {"/dev", read},  {"/dev/null", read | kWriteFile | kTruncate},           {programFolder, read},
+      {"/usr", read},       {"/lib", read},          {"/lib64", read},   {"/lib32", read},
+      {"/libx32", read},    {"/bin", read},          {"/sbin", read},    {"/etc", read},
+      {"/proc", read},      {"/sys/devices/system/cpu", read},           {"/dev/zero", read},
+      {"/dev/full", read},  {"/dev/random", read},   {"/dev/urandom", read},
+      {"/dev/null", read | kWriteFile | kTruncate},  {programFolder, read},
       {path, read | kExecute},  // the one program that may be executed: the one started here
   };
   // What the kernel executes to start it: a script's interpreter, and the dynamic loader of that.

@@ -391,4 +391,131 @@ TEST_F(IncludesTest, PrivateFilesOutsideTheNetlistsFolderAreRefused) {
   }
 }
 
+// A file is private when others cannot reach it: a folder on its path they may not enter (a home
+// folder of mode 0700) closes it as surely as its own mode. Outside the netlist's folder such a
+// file is refused; inside it (a project in that home folder) every file is the project's.
+TEST_F(IncludesTest, FilesInFoldersClosedToOthersAreRefusedOutsideTheNetlistsFolder) {
+  const fs::path home = dir_ / "home";
+  Write(home / ".pypirc", "[pypi]\npassword = pypi-AgEIcHlwaS5vcmcSECRET\n");
+  Write(home / "models" / "shared.lib", kModel);
+  Write(project_ / "mine.lib", kModel);
+  Write(project_ / "closed" / "inner.lib", kModel);
+  Write(dir_ / "open" / "public.lib", kModel);
+  for (const fs::path& p : {home / ".pypirc", home / "models" / "shared.lib", project_ / "mine.lib", dir_ / "open" / "public.lib"})
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+  fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(project_ / "closed", fs::perms::owner_all, fs::perm_options::replace);
+  struct Case {
+    std::string card;
+    const char* closedFolder;  // the folder the error line names; null: the file is given to ngspice
+  };
+  const Case cases[] = {
+      {".include ~/.pypirc", "home"},
+      {".include ../.pypirc", "home"},
+      {".lib ~/models/shared.lib sec", "home"},
+      {".include mine.lib", nullptr},
+      {".include closed/inner.lib", nullptr},
+      {".include " + (dir_ / "open" / "public.lib").string(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    fs::remove_all(run_);
+    fs::create_directories(run_);
+    std::vector<sim::Notice> notices;
+    std::vector<std::string> lines = Copy(c.card, &notices);
+    std::string copies;
+    for (const auto& entry : fs::directory_iterator(run_)) copies += Read(entry.path());
+    EXPECT_EQ(copies.find("SECRET"), std::string::npos);
+    if (!c.closedFolder) {
+      EXPECT_NE(lines[1], "* " + c.card);
+      EXPECT_TRUE(notices.empty()) << notices[0].text;
+      continue;
+    }
+    EXPECT_EQ(lines[1], "* " + c.card);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].text.find("is a private file (others may not enter its folder " + (dir_ / c.closedFolder).string() + ")"),
+              std::string::npos)
+        << notices[0].text;
+    EXPECT_EQ(notices[0].text.find("SECRET"), std::string::npos) << notices[0].text;
+  }
+  fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec, fs::perm_options::replace);
+}
+
+// The data files of the code models are checked as included files are and read from copies in the
+// run folder: the card names the copy (a plain name ngspice finds beside the netlist it reads), a
+// relative name is the netlist folder's, as ngspice takes it (for a card of an included file too),
+// in lower case as ngspice reads a .model card; a private file, a FIFO or a missing file leaves the
+// model out.
+TEST_F(IncludesTest, CodeModelDataFilesAreCheckedCopies) {
+  const std::string ramp = "0 0\n1e-3 1\n2e-3 0\n";
+  Write(project_ / "ramp.txt", ramp);
+  Write(project_ / "sub" / "ramp.txt", "0 9\n");
+  Write(project_ / "sub" / "inc.cir", ".MODEL RAMP2 FILESOURCE (file=\"ramp.txt\")\n");
+  Write(project_ / "states.in", "0 0s 0 -> 0\n");
+  Write(project_ / "filesource.txt", ramp);
+  // ngspice opens the name in lower case: the private file's path is.
+  const fs::path secret = fs::temp_directory_path() / ("orv-includes-secret-" + std::to_string(::getpid()));
+  Write(secret / "numbers.txt", "0 314159\n");
+  fs::permissions(secret / "numbers.txt", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_EQ(::mkfifo((project_ / "pipe.txt").c_str(), 0600), 0);
+  struct Case {
+    std::string card;
+    std::string given;  // the card ngspice gets; empty: left out
+    std::string copy;   // what data-1.txt holds
+    const char* said;   // on the error line
+  };
+  const Case cases[] = {
+      {".MODEL RAMP FILESOURCE (FILE=\"Ramp.TXT\" AMPLOFFSET=[0])", ".MODEL RAMP FILESOURCE (FILE=\"data-1.txt\" AMPLOFFSET=[0])",
+       ramp, nullptr},
+      {".model src d_source(input_file Ramp.txt)", ".model src d_source(input_file data-1.txt)", ramp, nullptr},
+      {".model st d_state(state_file=\"states.in\" reset_state=0)", ".model st d_state(state_file=\"data-1.txt\" reset_state=0)",
+       "0 0s 0 -> 0\n", nullptr},
+      {".model tb table2d(file=\"ramp.txt\" file=\"./ramp.txt\")", ".model tb table2d(file=\"data-1.txt\" file=\"data-1.txt\")",
+       ramp, nullptr},
+      {".include sub/inc.cir", "", ramp, nullptr},
+      // A card naming no file reads the model's default file, which the project holds.
+      {".model fs filesource (amploffset=[0])", ".model fs filesource (amploffset=[0] file=\"data-1.txt\" )", ramp, nullptr},
+      {".model s filesource(file=\"" + (secret / "numbers.txt").string() + "\")", "", "", "private file"},
+      {".model s filesource(file=\"pipe.txt\")", "", "", "is no regular file"},
+      {".model s filesource(file=\"missing.txt\")", "", "", "cannot be read"},
+      {".model s filesource(file=[\"ramp.txt\"])", "", "", "cannot be checked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    fs::remove_all(run_);
+    fs::create_directories(run_);
+    std::vector<sim::Notice> notices;
+    std::vector<std::string> lines = Copy(c.card, &notices);
+    std::string copies;
+    for (const auto& entry : fs::directory_iterator(run_)) copies += Read(entry.path());
+    EXPECT_EQ(copies.find("314159"), std::string::npos);
+    if (c.said) {
+      EXPECT_EQ(lines[1], "* " + c.card);
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_TRUE(notices[0].error);
+      EXPECT_NE(notices[0].text.find(c.said), std::string::npos) << notices[0].text;
+      EXPECT_NE(notices[0].text.find("the model was not given to ngspice"), std::string::npos) << notices[0].text;
+      EXPECT_EQ(notices[0].text.find("314159"), std::string::npos) << notices[0].text;
+      continue;
+    }
+    EXPECT_TRUE(notices.empty()) << notices[0].text;
+    if (!c.given.empty()) {
+      EXPECT_EQ(lines[1], c.given);
+    } else {
+      // The included file's copy names the data file's copy.
+      EXPECT_NE(copies.find(".MODEL RAMP2 FILESOURCE (file=\"data-1.txt\")"), std::string::npos) << copies;
+    }
+    EXPECT_EQ(Read(run_ / "data-1.txt"), c.copy);
+    EXPECT_FALSE(fs::exists(run_ / "data-2.txt"));
+  }
+  // A default file the project does not hold: ngspice looks for it in vain as it would beside the
+  // netlist.
+  std::vector<sim::Notice> notices;
+  EXPECT_EQ(Copy(".model ds d_source", &notices)[1], ".model ds d_source");
+  EXPECT_TRUE(notices.empty());
+  fs::remove_all(secret);
+}
+
 }  // namespace

@@ -858,6 +858,102 @@ TEST_F(BridgeTest, ModelFilesRunNothingReadNothingPrivateAndWriteNothingOutside)
     EXPECT_EQ(entry.path().filename().string().find("iode-"), std::string::npos) << entry.path();
 }
 
+// Files that ngspice's devices read and write themselves, named as an attacker names them: a
+// numerical device's output root by an abbreviation (in the netlist and in an included model), its
+// initial-condition file on the device line (a password file, the environment of ngspice), an
+// include readable by all in a home folder closed to others, a code model's data file only its
+// owner may read. Confined and unconfined, nothing is written into the home folder, no secret
+// reaches the listing, and the listing says which card was left out.
+TEST_F(BridgeTest, FilesDevicesReadOrWriteAreCheckedAsNgspiceNamesThem) {
+  fs::path home = dir / "home", tmp = dir / "tmp";
+  fs::create_directories(home);
+  fs::create_directories(tmp);
+  extraEnv_ = {"HOME=" + home.string(), "TMPDIR=" + tmp.string()};
+  WriteFile(home / ".pgpass", "db.example:5432:*:user:pgpass-SECRET\n");
+  fs::permissions(home / ".pgpass", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  WriteFile(home / ".pypirc", "[pypi]\nusername = __token__\npypi-AgEIcHlwaS5vcmcSECRET\n");
+  fs::permissions(home / ".pypirc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read, fs::perm_options::replace);
+  fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+  WriteFile(dir / "numbers.txt", "0 271828\n1e-3 271828\n2e-3 271828\n");
+  fs::permissions(dir / "numbers.txt", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  // What ngspice quotes of its environment, read as a state file: the first variable.
+  const std::string firstVariable = std::string(::environ[0]).substr(0, std::string(::environ[0]).find('=') + 1);
+  const std::string numd = ".MODEL DY NUMD LEVEL=1\n+ x.mesh loc=0.0 n=1\n+ x.mesh loc=1.0 n=101\n"
+                           "+ domain num=1 material=1\n+ material num=1 silicon\n"
+                           "+ doping unif n.type conc=1e17 x.l=0.0 x.h=0.5\n+ doping unif p.type conc=1e17 x.l=0.5 x.h=1.0\n";
+  WriteFile(work_ / "cider.inc", numd + "+ OUTPUT ROOTF=" + (home / "pwned2-").string() + "\n");
+  struct Case {
+    const char* what;
+    std::string cards;
+    std::string echo;   // the card's line the error follows
+    std::string said;   // on the error line
+  };
+  const Case cases[] = {
+      {"an abbreviated output root", "D2 2 0 DY AREA=1 save\n" + numd + "+ output root=~/pwned-", "+ output root=~/pwned-",
+       "names a file ngspice would read or write outside the run"},
+      {"an abbreviated root in an included model", "D2 2 0 DY AREA=1 save\n.include cider.inc", ".include cider.inc",
+       "In cider.inc: A numerical device's model names a file"},
+      {"a password file on the device line", "D2 2 0 DY AREA=1 ic.file=~/.pgpass\n" + numd, "D2 2 0 DY AREA=1 ic.file",
+       "A numerical device names a file ngspice would read or write outside the run"},
+      {"ngspice's environment on the device line", "D2 2 0 DY AREA=1 IC.FILE=/proc/self/environ\n" + numd,
+       "D2 2 0 DY AREA=1 IC.FILE", "A numerical device names a file"},
+      {"a file in a home folder closed to others", ".include ~/.pypirc", ".include ~/.pypirc",
+       "is a private file (others may not enter its folder " + home.string() + ")"},
+      {"a code model's private data file",
+       "A1 %v([S]) SRC\n.MODEL SRC FILESOURCE (FILE=\"../numbers.txt\" AMPLOFFSET=[0] AMPLSCALE=[1])\nR3 S 0 1k\n"
+       ".TRAN 0.1M 2M\n.PRINT TRAN V(S)",
+       ".MODEL SRC FILESOURCE", "is a private file (only its owner may read it)"},
+  };
+  for (bool confined : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (confined ? " (confined)" : " (unconfined)"));
+      Settings(confined ? "" : "NgspiceUnconfined=1\n");
+      const Job job = RunJob("files", "device files\nV1 1 0 DC 0.6\nR1 1 2 10\nD1 2 0 DX\n.MODEL DX D\n" + c.cards + "\n.OP\n.END\n");
+      ASSERT_TRUE(job.exit.ended);
+      for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind("pwned", 0), std::string::npos) << entry.path() << "\n" << job.listing;
+      for (const std::string& secret : {std::string("SECRET"), firstVariable, std::string("271828"), std::string("2.71828")})
+        EXPECT_EQ(job.listing.find(secret), std::string::npos) << secret << "\n" << job.listing;
+      EXPECT_TRUE(fs::is_empty(tmp));
+      const std::size_t echo = job.listing.find(c.echo);
+      const std::size_t error = job.listing.find("*ERROR*: ", echo == std::string::npos ? 0 : echo);
+      if (echo == std::string::npos || error == std::string::npos) {
+        ADD_FAILURE() << "no error after the card's echo\n" << job.listing;
+        continue;
+      }
+      EXPECT_NE(job.listing.substr(error, job.listing.find('\n', error) - error).find(c.said), std::string::npos) << job.listing;
+    }
+  }
+  fs::permissions(home, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec, fs::perm_options::replace);
+}
+
+// A code model's data file named relative to the netlist's folder, or its default file there, is
+// read from its checked copy in the run, in a job of several runs too, each in a folder of its
+// own, with ngspice confined to the run's folder.
+TEST_F(BridgeTest, ACodeModelsDataFileIsFoundInEveryRunOfAJob) {
+  UsePrivateTmp();
+  WriteFile(work_ / "ramp.txt", "0 0\n1e-3 1\n2e-3 0\n");
+  WriteFile(work_ / "filesource.txt", "0 0\n1e-3 5\n2e-3 0\n");
+  std::string listing = SimulatedListing(
+      "steps",
+      "steps\nA1 %v([S]) RAMP\n.MODEL RAMP FILESOURCE (FILE=\"Ramp.txt\" AMPLOFFSET=[0] AMPLSCALE=[{A}])\nR1 S 0 1k\n"
+      "A2 %v([T]) DEF\n.MODEL DEF FILESOURCE (AMPLOFFSET=[0] AMPLSCALE=[1])\nR2 T 0 1k\n"
+      ".PARAM A=1\n.STEP PARAM A LIST 1 2\n.TRAN 0.1M 2M\n.MEAS TRAN PEAK MAX V(S)\n.MEAS TRAN PEAKT MAX V(T)\n.END\n",
+      0);
+  const std::size_t peakt = listing.find("   peakt               =  ");
+  ASSERT_NE(peakt, std::string::npos) << listing;
+  EXPECT_NEAR(std::atof(listing.c_str() + listing.find('=', peakt) + 1), 4.94, 0.1) << listing;
+  EXPECT_EQ(listing.find("cannot open"), std::string::npos) << listing;
+  std::size_t first = listing.find("   peak                =  ");
+  ASSERT_NE(first, std::string::npos) << listing;
+  std::size_t second = listing.find("   peak                =  ", first + 1);
+  ASSERT_NE(second, std::string::npos) << listing;
+  EXPECT_NEAR(std::atof(listing.c_str() + listing.find('=', first) + 1), 0.99, 0.02) << listing;
+  EXPECT_NEAR(std::atof(listing.c_str() + listing.find('=', second) + 1), 1.98, 0.04) << listing;
+}
+
 // Files that never end or never begin: the netlist's includes and the netlist itself are looked at
 // before a byte is read, so a device, a FIFO or a huge file is reported at once and the rest of the
 // circuit runs; and a stop signal ends the bridge whatever it is reading.
@@ -1630,9 +1726,24 @@ class GreedyBridgeTest : public BridgeTest {
   void SetUp() override {
     BridgeTest::SetUp();
     project_ = dir / "greedy";
-    fs::create_directories(project_ / "lib" / "scripts");
-    fs::copy_file(GREEDY_CODEMODEL, project_ / "lib" / "greedy.cm");
-    WriteFile(project_ / "lib" / "scripts" / "spinit", "codemodel " + (project_ / "lib" / "greedy.cm").string() + "\n");
+    fs::create_directories(project_);
+    // The code model is loaded by a spinit of ngspice's own installation, which a confined ngspice
+    // reads (the folder above its program's): an ngspice installed in the test's folder.
+    install_ = dir / "ngspice";
+    fs::create_directories(install_ / "bin");
+    fs::create_directories(install_ / "lib" / "scripts");
+    std::string ngspice;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin";
+    for (std::size_t at = 0; ngspice.empty() && at <= path.size();) {
+      const std::size_t end = std::min(path.find(':', at), path.size());
+      const fs::path candidate = fs::path(path.substr(at, end - at)) / "ngspice";
+      if (end > at && ::access(candidate.c_str(), X_OK) == 0) ngspice = candidate.string();
+      at = end + 1;
+    }
+    ASSERT_FALSE(ngspice.empty());
+    fs::copy_file(ngspice, install_ / "bin" / "ngspice");
+    fs::copy_file(GREEDY_CODEMODEL, install_ / "lib" / "greedy.cm");
+    WriteFile(install_ / "lib" / "scripts" / "spinit", "codemodel " + (install_ / "lib" / "greedy.cm").string() + "\n");
     name_ = "gb" + std::to_string(::getpid() % 1000000);
     UsePrivateTmp();
   }
@@ -1645,7 +1756,7 @@ class GreedyBridgeTest : public BridgeTest {
   void Greedy(const std::string& what) {
     extraEnv_ = {"TMPDIR=" + (dir / "tmp").string()};
     if (what.empty()) return;
-    extraEnv_.insert(extraEnv_.end(), {"SPICE_LIB_DIR=" + (project_ / "lib").string(), "HOSTILE_GREEDY=" + what,
+    extraEnv_.insert(extraEnv_.end(), {"SPICE_LIB_DIR=" + (install_ / "lib").string(), "HOSTILE_GREEDY=" + what,
                                        "HOSTILE_NAME=" + name_, "HOSTILE_NETLIST=" + (project_ / "rc.cir").string()});
   }
   // Runs the bridge on rc.cir of the project; the bridge's own peak memory (resident, bytes) too.
@@ -1667,8 +1778,12 @@ class GreedyBridgeTest : public BridgeTest {
     return {true, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
   }
   std::string Listing() { return ReadFile(project_ / "rc.OUT"); }
+  // The settings, with the test's ngspice.
+  void Settings(const std::string& lines) {
+    BridgeTest::Settings("NgspiceCommand=" + (install_ / "bin" / "ngspice").string() + "\n" + lines);
+  }
 
-  fs::path project_;
+  fs::path project_, install_;
   std::string name_;
 };
 
@@ -1745,6 +1860,60 @@ TEST_F(GreedyBridgeTest, HugeOutputIsReadInPartAndTheListingSaysWhatWasCut) {
             std::string::npos)
       << listing;
   EXPECT_LT(listing.size(), 1u << 20);
+}
+
+// Native code inside a confined ngspice reads none of the user's files beside the netlist, whose
+// folder may be the home folder (ngspice reads the checked copies in its run folder), nor another
+// program's shared memory in /dev/shm. Unconfined it reads them, which shows that the check sees it. (The project lies outside /tmp, which a confined
+// ngspice reads where the system gives it no /tmp of its own.)
+TEST_F(GreedyBridgeTest, ConfinedNgspiceReadsNothingOfTheNetlistsFolder) {
+  project_ = fs::path("/var/tmp") / ("orv-bridge-" + std::to_string(::getpid()));
+  std::error_code made;
+  fs::create_directories(project_, made);
+  if (made) GTEST_SKIP() << "no folder outside /tmp to put a project in: " << made.message();
+  struct Removed {
+    fs::path p;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(p, ignored);
+    }
+  } removed{project_};
+  WriteFile(project_ / ".pgpass", "db.example:5432:*:user:pgpass-SECRET\n");
+  fs::permissions(project_ / ".pgpass", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  WriteFile(project_ / "notes.txt", "notes-SECRET\n");
+  // Another program's shared memory, a file of /dev/shm.
+  const fs::path shared = fs::path("/dev/shm") / ("orv-bridge-" + std::to_string(::getpid()));
+  WriteFile(shared, "shm-SECRET\n");
+  const bool haveShared = fs::exists(shared);
+  struct RemovedFile {
+    fs::path p;
+    ~RemovedFile() {
+      std::error_code ignored;
+      fs::remove(p, ignored);
+    }
+  } removedShared{shared};
+  for (bool confined : {true, false}) {
+    SCOPED_TRACE(confined ? "confined" : "unconfined");
+    Settings(confined ? "" : "NgspiceUnconfined=1\n");
+    Greedy("read");
+    extraEnv_.push_back("HOSTILE_READ=" + (project_ / ".pgpass").string() + ":" + (project_ / "notes.txt").string() + ":" +
+                        shared.string());
+    Exit e = Run(60);
+    ASSERT_TRUE(e.ended);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("No. of Data Rows : "), std::string::npos) << listing;  // the circuit itself runs
+    if (confined) {
+      EXPECT_EQ(listing.find("SECRET"), std::string::npos) << listing;
+      EXPECT_NE(listing.find("GREEDY cannot read " + (project_ / ".pgpass").string()), std::string::npos) << listing;
+      EXPECT_NE(listing.find("GREEDY cannot read " + (project_ / "notes.txt").string()), std::string::npos) << listing;
+      EXPECT_NE(listing.find("GREEDY cannot read " + shared.string()), std::string::npos) << listing;
+    } else {
+      EXPECT_NE(listing.find("GREEDY READ db.example:5432:*:user:pgpass-SECRET"), std::string::npos) << listing;
+      EXPECT_NE(listing.find("GREEDY READ notes-SECRET"), std::string::npos) << listing;
+      if (haveShared) EXPECT_NE(listing.find("GREEDY READ shm-SECRET"), std::string::npos) << listing;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  }
 }
 
 // A confined ngspice that takes memory without end is stopped at its limit, and the listing names
