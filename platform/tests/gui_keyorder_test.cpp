@@ -318,10 +318,10 @@ TEST_F(FocusTest, MenusOpenedAndClosedByKeysGiveTheKeyboardBack) {
   RunLoop();
 }
 
-// F10 opens the menu bar as Alt and the first menu's letter do, whether the keyboard
+// F10 and a lone Alt open the menu bar as Alt and the first menu's letter do, whether the keyboard
 // is with the window's own surface or with a control that takes keys itself (a list); Escape twice
 // gives the keyboard back.
-TEST_F(FocusTest, F10OpensTheMenuBar) {
+TEST_F(FocusTest, F10AndALoneAltOpenTheMenuBar) {
   HWND main = CreateWindowEx(0, kKeyLogClass, "menu keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300, nullptr,
                              nullptr, nullptr, nullptr);
   ASSERT_NE(main, nullptr);
@@ -337,13 +337,23 @@ TEST_F(FocusTest, F10OpensTheMenuBar) {
   struct Case {
     const char* name;
     HWND focus;
+    bool loneAlt;
   };
-  for (const Case& c : {Case{"in the window", main}, Case{"in a list", list}}) {
+  for (const Case& c : {Case{"F10 in the window", main, false}, Case{"F10 in a list", list, false},
+                        Case{"Alt in the window", main, true}, Case{"Alt in a list", list, true}}) {
     SetFocus(c.focus);
     RunLoop();
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr) << c.name;
-    KeyFromTheKeyboard(Qt::Key_F10);
+    if (c.loneAlt) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+      QApplication::sendEvent(target, &release);
+      RunLoop();
+    } else {
+      KeyFromTheKeyboard(Qt::Key_F10);
+    }
     EXPECT_TRUE(plat::testkit::MenuBarPopupOpen(main)) << c.name;
     ASSERT_TRUE(plat::testkit::PointerKey(main, VK_ESCAPE));
     RunLoop();

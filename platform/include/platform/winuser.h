@@ -781,17 +781,6 @@ struct HELPINFO {
 #define VK_DIVIDE 0x6F
 #define VK_OEM_COMMA 0xBC
 #define VK_OEM_PERIOD 0xBE
-#define VK_OEM_1 0xBA
-#define VK_OEM_2 0xBF
-#define VK_OEM_3 0xC0
-#define VK_OEM_4 0xDB
-#define VK_OEM_5 0xDC
-#define VK_OEM_6 0xDD
-#define VK_OEM_7 0xDE
-#define VK_OEM_102 0xE2
-// A key that types a character no key code names (a letter of another script, an emoji): its
-// character messages carry what it typed.
-#define VK_PACKET 0xE7
 
 #define MF_RADIOCHECK 0x00000200L
 #define TPM_CENTERALIGN 0x0004

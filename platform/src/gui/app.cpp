@@ -243,6 +243,19 @@ QWidget* KeyboardWidget(QWidget* arrivedAt) {
 const QEvent* gPassing = nullptr;
 bool gOverrideHeld = false;  // the last shortcut override was held back; its key press follows
 
+// A lone Alt, pressed and let go with no key between, opens the menu bar, as F10 does. Both are
+// seen as they are taken, wherever they go (a window's surface, a control inside it).
+bool gLoneAlt = false;
+void NoteTaken(const QKeyEvent& key, QWidget* target) {
+  if (key.type() != QEvent::KeyRelease) {
+    gLoneAlt = key.key() == Qt::Key_Alt;
+    return;
+  }
+  if (key.key() != Qt::Key_Alt || !gLoneAlt || key.isAutoRepeat()) return;
+  gLoneAlt = false;
+  if (HWND window = WindowOf(target)) OpenMenuBarByKeyboard(window);
+}
+
 // Input from the keyboard keeps the order typed and gets its window when the loop takes it. Every
 // key and composed text the window system delivers is put in the queue without a window, unless
 // nothing is waiting and it reached the focus of the window that has the keyboard and is no key of
@@ -270,12 +283,16 @@ class KeyOrder : public QObject {
     const bool waiting = InputWaiting();
     if (type == QEvent::ShortcutOverride) {
       gOverrideHeld = false;
-      if (!waiting && here) return false;
+      if (!waiting && here) {
+        NoteTaken(*static_cast<QKeyEvent*>(event), widget);
+        return false;
+      }
       gOverrideHeld = true;
       event->accept();
       return true;
     }
     if (!waiting && here && !surface) {
+      if (type != QEvent::InputMethod) NoteTaken(*static_cast<QKeyEvent*>(event), widget);
       gPassing = event;
       gOverrideHeld = false;
       return false;
@@ -321,6 +338,7 @@ void GiveInput(const Posted& input, QWidget* target) {
   gReplaying = event;
   gReplayInsert = 0;
   bool taken = false;
+  if (input.key != nullptr) NoteTaken(*input.key, target);
   if (input.key != nullptr && input.runShortcuts && input.key->type() == QEvent::KeyPress) {
     const QKeyEvent* key = input.key.get();
     taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
@@ -434,12 +452,13 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
       }
       HWND window = IsWindowSurface(target) ? WindowOf(target) : nullptr;
       if (window != nullptr) {
-        if (it->key != nullptr && it->runShortcuts && it->key->type() == QEvent::KeyPress) {
-          // Its shortcut (a menu's letter) runs first, as it would have when typed.
-          if (!remove) return false;
+        // Its shortcut (a menu's letter) runs first, as it would have when typed; a loop that looks
+        // for certain messages only (a long job watching for Escape) takes the key as it is.
+        if (unfiltered && it->key != nullptr && it->runShortcuts && it->key->type() == QEvent::KeyPress) {
           Posted input = std::move(*it);
           q.posted.erase(it);
           const QKeyEvent* key = input.key.get();
+          NoteTaken(*key, target);
           const QEvent* outer = gReplaying;
           gReplaying = key;
           const bool taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
@@ -464,6 +483,7 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
         *msg = made.front().msg;
         FillTimeAndPoint(msg);
         if (remove) {
+          if (it->key != nullptr && !it->runShortcuts) NoteTaken(*it->key, target);
           // The input becomes the window's messages in its place in the queue.
           it = q.posted.erase(it);
           size_t at = static_cast<size_t>(it - q.posted.begin());

@@ -31,6 +31,18 @@ class QMenuBar;
 class QScrollBar;
 class QTimer;
 
+// Key codes of the keys of punctuation (by their places on a US keyboard), and of a key that types a
+// character no key code names (a letter of another script, an emoji): its character messages
+// carry what it typed.
+#define VK_OEM_1 0xBA
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_PACKET 0xE7
+
 namespace plat::gui {
 
 // Text: the suite keeps Windows-1252 bytes; Qt sees Unicode.

@@ -940,8 +940,10 @@ HWND SetFocus(HWND hwnd) {
   }
   // The window that has the keyboard keeps it where it is: inside it, with the widget its
   // WM_SETFOCUS handed it to (a view's text), which its own surface must not take back.
+  // (Its menu bar, left in keyboard mode, is not such a widget.)
   QWidget* keyboard = hwnd->client->window()->focusWidget();
-  if (old == hwnd && keyboard != nullptr && WindowOf(keyboard) == hwnd) return old;
+  if (old == hwnd && keyboard != nullptr && WindowOf(keyboard) == hwnd && qobject_cast<QMenuBar*>(keyboard) == nullptr)
+    return old;
   // Qt's focus first: the window's WM_SETFOCUS may then hand it on to a widget inside it.
   const HWND outer = gSettingFocus;
   gSettingFocus = hwnd;
