@@ -269,6 +269,9 @@ class KeyOrder : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type type = event->type();
+    // Alt held for a click (a window dragged) or while the keyboard went to another window is no
+    // lone Alt.
+    if (type == QEvent::MouseButtonPress || type == QEvent::WindowDeactivate) gLoneAlt = false;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
         type != QEvent::InputMethod)
       return false;
