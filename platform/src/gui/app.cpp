@@ -253,7 +253,11 @@ void NoteTaken(const QKeyEvent& key, QWidget* target) {
   }
   if (key.key() != Qt::Key_Alt || !gLoneAlt || key.isAutoRepeat()) return;
   gLoneAlt = false;
-  if (HWND window = WindowOf(target)) OpenMenuBarByKeyboard(window);
+  // Once the release has gone where it goes.
+  if (HWND window = WindowOf(target))
+    QTimer::singleShot(0, [window] {
+      if (IsLive(window)) OpenMenuBarByKeyboard(window);
+    });
 }
 
 // Input from the keyboard keeps the order typed and gets its window when the loop takes it. Every
