@@ -31,11 +31,14 @@ struct Posted {
   bool ctrl = false, shift = false, alt = false;
   bool hasText = false;
   QString text;
-  // A key for a control that takes keys itself (a text editing component), held back behind the
-  // keys before it and given to the control when the loop reaches it; its window: the top-level
-  // widget it was typed into.
-  std::shared_ptr<QKeyEvent> heldKey;
-  QPointer<QWidget> heldFor;
+  // Input from the keyboard that has no window yet (a key, or the text an input method composed):
+  // it gets the window that has the keyboard when the loop takes it, as a system's input queue
+  // gives it, and becomes that window's key messages or goes to the control that takes keys itself.
+  std::shared_ptr<QKeyEvent> key;
+  std::shared_ptr<QInputMethodEvent> composed;
+  QPointer<QWidget> arrivedAt;  // where the window system put it, for when no window is active
+  bool runShortcuts = false;    // its shortcut override was held back: the shortcuts run when it is taken
+  quint64 inputSeq = 0;         // its place among the keyboard's input, in the order typed
 };
 
 struct QueueState {
@@ -48,11 +51,13 @@ struct QueueState {
   bool modifiersCtrl = false, modifiersShift = false, modifiersAlt = false;
   bool capsLock = false, numLock = false;  // the keyboard's lock states, as the desktop last told them
   std::map<UINT, QString> keyText;
+  quint64 inputSeq = 0;  // the last input from the keyboard that came in
 };
 
-// While a held-back key is given to its window, the key messages it makes go where it stood, before
-// the keys typed after it.
-const QKeyEvent* gReplaying = nullptr;
+// While a key taken from the queue is given to a control, the events it makes go through as the
+// window system's would, and the key messages it makes (a key the control leaves to the window
+// around it) go where it stood, before the input typed after it.
+const QEvent* gReplaying = nullptr;
 size_t gReplayInsert = 0;
 // Messages being handled: a key a procedure hands to a control meanwhile is its own doing (a view
 // passing a key it was sent on to its editing component), already in its place.
@@ -182,26 +187,72 @@ class LockKeyWatch : public QObject {
 
 namespace {
 
-// Whether keys typed into a top-level window wait in the queue (its windows' key messages and
-// the keys held back for its controls).
-bool KeysWaitingIn(const QWidget* top) {
-  for (const Posted& p : Q().posted) {
-    if (p.heldKey != nullptr) {
-      if (p.heldFor == top) return true;
-      continue;
-    }
-    if (!p.keyState || !IsLive(p.msg.hwnd) || p.msg.hwnd->frame == nullptr) continue;
-    if (p.msg.hwnd->frame->window() == top) return true;
-  }
+// Whether input from the keyboard waits in the queue: keys that have no window yet, or key
+// messages (and the characters made of them) not yet handled.
+bool InputWaiting() {
+  for (const Posted& p : Q().posted)
+    if (p.key != nullptr || p.composed != nullptr || p.keyState) return true;
   return false;
 }
 
-// Keys typed while the program is busy keep their order. Those for the layer's windows wait in the
-// queue as messages; a control that takes keys itself (the text views' editing component, a line
-// edit) would act on a key at once, before the keys typed into the same window ahead of it. Such a
-// key is held back in the queue behind them and given to the control when the loop reaches it; so
-// is a shortcut (its override is claimed, so that it comes as a key press). Keys of other windows (a
-// message box put up meanwhile) are not held.
+// The top-level window that has the keyboard now: an open popup menu, else the modal dialog or box
+// in front (never a window it blocks), else the window the input was typed into while it shows,
+// else the active window. A window that has gone from the screen (a box just answered) hands it
+// to the window it belongs to.
+QWidget* KeyboardWindow(QWidget* arrivedAt) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  QWidget* top = QApplication::activeModalWidget();
+  if (top == nullptr && arrivedAt != nullptr && arrivedAt->window()->isVisible()) top = arrivedAt->window();
+  if (top == nullptr) top = QApplication::activeWindow();
+  if (top == nullptr && arrivedAt != nullptr) top = arrivedAt->window();
+  // Between two windows (a box gone, the desktop not yet done activating the window under it):
+  // the window the program last gave the keyboard.
+  if (top == nullptr || !top->isVisible()) {
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && focus->frame != nullptr && focus->frame->window()->isVisible()) top = focus->frame->window();
+  }
+  while (top != nullptr && !top->isVisible() && top->parentWidget() != nullptr) top = top->parentWidget()->window();
+  if (top == nullptr || !top->isVisible()) return nullptr;
+  return top;
+}
+
+// The widget that gets a key taken now: the focus of the window that has the keyboard.
+QWidget* KeyboardWidget(QWidget* arrivedAt) {
+  QWidget* top = KeyboardWindow(arrivedAt);
+  if (top == nullptr) return nullptr;
+  if (top == QApplication::activePopupWidget()) return top;
+  QWidget* focus = top->focusWidget();
+  return focus != nullptr ? focus : top;
+}
+
+// Marks the events that go through on their own: a key handed on to the widgets around the one it
+// was given to (each is shown to the filter again) keeps going.
+const QEvent* gPassing = nullptr;
+bool gOverrideHeld = false;  // the last shortcut override was held back; its key press follows
+
+// A lone Alt, pressed and let go with no key between, opens the menu bar, as F10 does. Both are
+// seen as they are taken, wherever they go (a window's surface, a control inside it).
+bool gLoneAlt = false;
+void NoteTaken(const QKeyEvent& key, QWidget* target) {
+  if (key.type() != QEvent::KeyRelease) {
+    gLoneAlt = key.key() == Qt::Key_Alt;
+    return;
+  }
+  if (key.key() != Qt::Key_Alt || !gLoneAlt || key.isAutoRepeat()) return;
+  gLoneAlt = false;
+  // Once the release has gone where it goes.
+  if (HWND window = WindowOf(target))
+    QTimer::singleShot(0, [window] {
+      if (IsLive(window)) OpenMenuBarByKeyboard(window);
+    });
+}
+
+// Input from the keyboard keeps the order typed and gets its window when the loop takes it. Every
+// key and composed text the window system delivers is put in the queue without a window, unless
+// nothing is waiting and it reached the focus of the window that has the keyboard and is no key of
+// a window's own surface (a control that takes keys itself then acts on it at once, as it would).
+// A shortcut override is held back while input waits, so that the key comes as a key press and its
+// shortcut runs when it is taken.
 class KeyOrder : public QObject {
  public:
   using QObject::QObject;
@@ -209,22 +260,52 @@ class KeyOrder : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
-    if (!object->isWidgetType() || event == gReplaying || gDispatching > 0 || IsWindowSurface(object)) return false;
-    // The shortcuts of a key given back run as the window system's would.
-    if (type == QEvent::ShortcutOverride && gReplaying != nullptr) return false;
+    // Alt held for a click (a window dragged) or while the keyboard went to another window is no
+    // lone Alt.
+    if (type == QEvent::MouseButtonPress || type == QEvent::WindowDeactivate) gLoneAlt = false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+        type != QEvent::InputMethod)
+      return false;
+    if (!object->isWidgetType() || gDispatching > 0) return false;
+    if (gReplaying != nullptr && (event == gReplaying || type == QEvent::ShortcutOverride)) return false;
+    if (event == gPassing) return false;
+    if (type == QEvent::InputMethod && static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) return false;
     auto* widget = static_cast<QWidget*>(object);
-    QWidget* top = widget->window();
-    if (QApplication::activePopupWidget() != nullptr || !KeysWaitingIn(top)) return false;
+    QWidget* keyboard = KeyboardWidget(widget);
+    const bool here = keyboard != nullptr && keyboard->window() == widget->window();
+    const bool surface = IsWindowSurface(object);
+    const bool waiting = InputWaiting();
     if (type == QEvent::ShortcutOverride) {
+      gOverrideHeld = false;
+      if (!waiting && here) {
+        NoteTaken(*static_cast<QKeyEvent*>(event), widget);
+        return false;
+      }
+      gOverrideHeld = true;
       event->accept();
       return true;
     }
+    if (!waiting && here && !surface) {
+      if (type != QEvent::InputMethod) NoteTaken(*static_cast<QKeyEvent*>(event), widget);
+      gPassing = event;
+      gOverrideHeld = false;
+      return false;
+    }
     Posted p;
     p.msg = MSG{nullptr, WM_NULL, 0, 0, 0, {0, 0}};
-    p.heldKey.reset(static_cast<QKeyEvent*>(event)->clone());
-    p.heldFor = top;
+    if (type == QEvent::InputMethod) {
+      auto* im = static_cast<QInputMethodEvent*>(event);
+      p.composed = std::make_shared<QInputMethodEvent>(QString(), QList<QInputMethodEvent::Attribute>());
+      p.composed->setCommitString(im->commitString(), im->replacementStart(), im->replacementLength());
+    } else {
+      p.key.reset(static_cast<QKeyEvent*>(event)->clone());
+      p.runShortcuts = type == QEvent::KeyPress && gOverrideHeld;
+    }
+    gOverrideHeld = false;
+    p.arrivedAt = widget;
+    p.inputSeq = ++Q().inputSeq;
     Q().posted.push_back(std::move(p));
+    event->accept();
     return true;
   }
 };
@@ -239,23 +320,28 @@ bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::Keyboa
 namespace plat::gui {
 namespace {
 
-// A held-back key reaches the window's keyboard as it is now (an earlier key may have moved the
-// focus): a shortcut first, as from the window system, then the widget with the focus.
-void ReplayHeldKey(const Posted& held) {
-  QWidget* top = held.heldFor;
-  if (top == nullptr) return;
-  QWidget* target = top->focusWidget() != nullptr ? top->focusWidget() : top;
+constexpr const char* kKeysAfterProperty = "orvantisKeysAfter";
+
+// Gives input taken from the queue to a widget that takes keys itself, as the window system would:
+// a key press to the shortcuts first (when they did not run as it came), then to the widget.
+void GiveInput(const Posted& input, QWidget* target) {
   QPointer<QWidget> alive = target;
-  QKeyEvent* key = held.heldKey.get();
-  const QKeyEvent* outer = gReplaying;
+  QEvent* event = input.key != nullptr ? static_cast<QEvent*>(input.key.get()) : input.composed.get();
+  const QEvent* outer = gReplaying;
   const size_t outerInsert = gReplayInsert;
-  gReplaying = key;
+  gReplaying = event;
   gReplayInsert = 0;
   bool taken = false;
-  if (key->type() == QEvent::KeyPress)
+  if (input.key != nullptr) NoteTaken(*input.key, target);
+  if (input.key != nullptr && input.runShortcuts && input.key->type() == QEvent::KeyPress) {
+    const QKeyEvent* key = input.key.get();
     taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                                          static_cast<ushort>(key->count()));
-  if (!taken && alive != nullptr) QApplication::sendEvent(alive, key);
+  }
+  if (!taken && alive != nullptr) {
+    if (input.key != nullptr) input.key->setAccepted(false);
+    QApplication::sendEvent(alive, event);
+  }
   gReplaying = outer;
   gReplayInsert = outerInsert;
 }
@@ -320,6 +406,21 @@ void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text) {
 
 bool HasPostedMessages() { return !Q().posted.empty() || Q().quitPending; }
 
+bool RunShortcut(QWidget* target, int key, Qt::KeyboardModifiers mods) {
+  if (target == nullptr) return false;
+  // Its shortcut override goes through as a key taken from the queue.
+  QKeyEvent marker(QEvent::KeyPress, key, mods);
+  const QEvent* outer = gReplaying;
+  gReplaying = &marker;
+  const bool taken = qt_sendShortcutOverrideEvent(target, 0, key, mods, QString(), false, 1);
+  gReplaying = outer;
+  return taken;
+}
+
+void KeepKeysTypedBefore(QWidget* box) {
+  if (box != nullptr) box->setProperty(kKeysAfterProperty, QVariant::fromValue<quint64>(Q().inputSeq));
+}
+
 namespace {
 int gHandlerDepth = 0;
 }
@@ -332,16 +433,85 @@ void PumpOnce(bool wait) {
 
 bool TakeMessage(MSG* msg, HWND hwnd, UINT minMsg, UINT maxMsg, bool remove) {
   auto& q = Q();
-  // Keys held back for controls go to them once everything before them has been taken.
   const bool unfiltered = hwnd == nullptr && minMsg == 0 && maxMsg == 0;
-  while (unfiltered && !q.posted.empty() && q.posted.front().heldKey != nullptr) {
-    Posted held = std::move(q.posted.front());
-    q.posted.pop_front();
-    ReplayHeldKey(held);
-  }
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (it->heldKey != nullptr) continue;
-    if (!MatchesFilter(it->msg, hwnd, minMsg, maxMsg)) continue;
+  for (auto it = q.posted.begin(); it != q.posted.end();) {
+    if (it->key != nullptr || it->composed != nullptr) {
+      // Input from the keyboard gets its window now: the one that has the keyboard.
+      QWidget* target = KeyboardWidget(it->arrivedAt);
+      QWidget* top = target != nullptr ? target->window() : nullptr;
+      const QVariant after = top != nullptr ? top->property(kKeysAfterProperty) : QVariant();
+      // A box takes no key typed before it appeared: typed ahead, a key would answer it unread.
+      if (target == nullptr || (after.isValid() && it->inputSeq <= after.value<quint64>())) {
+        it = q.posted.erase(it);
+        continue;
+      }
+      HWND window = IsWindowSurface(target) ? WindowOf(target) : nullptr;
+      if (window != nullptr) {
+        // Its shortcut (a menu's letter) runs first, as it would have when typed; a loop that looks
+        // for certain messages only (a long job watching for Escape) takes the key as it is.
+        if (unfiltered && it->key != nullptr && it->runShortcuts && it->key->type() == QEvent::KeyPress) {
+          Posted input = std::move(*it);
+          q.posted.erase(it);
+          const QKeyEvent* key = input.key.get();
+          NoteTaken(*key, target);
+          const QEvent* outer = gReplaying;
+          gReplaying = key;
+          const bool taken = qt_sendShortcutOverrideEvent(target, key->timestamp(), key->key(), key->modifiers(), key->text(),
+                                                          key->isAutoRepeat(), static_cast<ushort>(key->count()));
+          gReplaying = outer;
+          if (!taken) {
+            input.runShortcuts = false;
+            q.posted.push_front(std::move(input));
+          }
+          it = q.posted.begin();
+          continue;
+        }
+        std::vector<KeyMessage> made = SurfaceKeyMessages(window, it->key.get(), it->composed.get());
+        if (made.empty()) {
+          it = q.posted.erase(it);
+          continue;
+        }
+        if (!MatchesFilter(made.front().msg, hwnd, minMsg, maxMsg)) {
+          ++it;
+          continue;
+        }
+        *msg = made.front().msg;
+        FillTimeAndPoint(msg);
+        if (remove) {
+          if (it->key != nullptr && !it->runShortcuts) NoteTaken(*it->key, target);
+          // The input becomes the window's messages in its place in the queue.
+          it = q.posted.erase(it);
+          size_t at = static_cast<size_t>(it - q.posted.begin());
+          for (size_t i = 1; i < made.size(); ++i) {
+            Posted p;
+            p.msg = made[i].msg;
+            FillTimeAndPoint(&p.msg);
+            p.keyState = true;
+            p.ctrl = made[i].ctrl;
+            p.shift = made[i].shift;
+            p.alt = made[i].alt;
+            q.posted.insert(q.posted.begin() + static_cast<std::ptrdiff_t>(at++), std::move(p));
+          }
+          SetModifierState(made.front().ctrl, made.front().shift, made.front().alt);
+          if (made.front().hasText) RememberKeyText(static_cast<UINT>(msg->wParam), made.front().text);
+        }
+        return true;
+      }
+      // A control that takes keys itself gets the input when the loop reaches it.
+      if (!unfiltered) {
+        ++it;
+        continue;
+      }
+      Posted input = std::move(*it);
+      q.posted.erase(it);
+      GiveInput(input, target);
+      it = q.posted.begin();
+      continue;
+    }
+    if (!MatchesFilter(it->msg, hwnd, minMsg, maxMsg)) {
+      ++it;
+      continue;
+    }
     *msg = it->msg;
     if (remove) {
       if (it->keyState) SetModifierState(it->ctrl, it->shift, it->alt);
@@ -451,13 +621,14 @@ BOOL TranslateMessage(const MSG* msg) {
   if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   UINT vk = static_cast<UINT>(msg->wParam);
   auto& q = Q();
-  int ch = -1;
+  // The characters of the key: the text it typed (the program's bytes of it, several for a
+  // character beyond one byte, each its own message in order), else what the key itself makes.
+  std::string chars;
   auto it = q.keyText.find(vk);
-  if (it != q.keyText.end() && it->second.size() == 1) {
-    // The character as the code page's byte ('?' where it has none), as a window of 8-bit text gets it.
-    std::string s = To1252(it->second);
-    ch = static_cast<unsigned char>(s[0]);
+  if (it != q.keyText.end() && !it->second.isEmpty()) {
+    chars = FromQ(it->second);
   } else {
+    int ch = -1;
     bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     if (vk >= 'A' && vk <= 'Z') ch = ctrl ? static_cast<int>(vk - 'A' + 1) : static_cast<int>(shift ? vk : vk + 32);
@@ -471,20 +642,24 @@ BOOL TranslateMessage(const MSG* msg) {
     else if (vk == VK_OEM_PLUS) ch = '=';
     else if (vk == VK_SUBTRACT || vk == VK_OEM_MINUS) ch = shift && vk == VK_OEM_MINUS ? '_' : '-';
     else if (vk == VK_MULTIPLY || (vk == '8' && shift)) ch = '*';
+    if (ch >= 0) chars.push_back(static_cast<char>(ch));
   }
-  if (ch < 0) return FALSE;
-  // The character comes next, before any key typed after the one it is made of (the loop has just
-  // taken that key, whose modifiers it keeps): queued behind keys still waiting, it would be
-  // inserted after what they do (a Home typed later, a save).
-  MSG m{msg->hwnd, static_cast<UINT>(msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR), static_cast<WPARAM>(ch), msg->lParam, 0, {0, 0}};
-  FillTimeAndPoint(&m);
-  Posted p;
-  p.msg = m;
-  p.keyState = true;
-  p.ctrl = q.modifiersCtrl;
-  p.shift = q.modifiersShift;
-  p.alt = q.modifiersAlt;
-  q.posted.push_front(std::move(p));
+  if (chars.empty()) return FALSE;
+  // The characters come next, before any key typed after the one they are made of (the loop has
+  // just taken that key, whose modifiers they keep): queued behind keys still waiting, they would
+  // be inserted after what those do (a Home typed later, a save).
+  const UINT kind = static_cast<UINT>(msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR);
+  for (auto byte = chars.rbegin(); byte != chars.rend(); ++byte) {
+    MSG m{msg->hwnd, kind, static_cast<WPARAM>(static_cast<unsigned char>(*byte)), msg->lParam, 0, {0, 0}};
+    FillTimeAndPoint(&m);
+    Posted p;
+    p.msg = m;
+    p.keyState = true;
+    p.ctrl = q.modifiersCtrl;
+    p.shift = q.modifiersShift;
+    p.alt = q.modifiersAlt;
+    q.posted.push_front(std::move(p));
+  }
   return TRUE;
 }
 
@@ -623,3 +798,4 @@ void DropPostedFor(HWND hwnd) {
                posted.end());
 }
 }  // namespace plat::gui
+

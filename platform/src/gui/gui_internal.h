@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 class QFontMetrics;
+class QInputMethodEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 #include <QWidget>
@@ -29,6 +31,18 @@ class QPainter;
 class QMenuBar;
 class QScrollBar;
 class QTimer;
+
+// Key codes of the keys of punctuation (by their places on a US keyboard), and of a key that types a
+// character no key code names (a letter of another script, an emoji): its character messages
+// carry what it typed.
+#define VK_OEM_1 0xBA
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_PACKET 0xE7
 
 namespace plat::gui {
 
@@ -199,9 +213,26 @@ void Attach(QWidget* widget, HWND hwnd);
 
 // Queue
 void Post(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
-// Posts a key from the keyboard with the modifiers held now, given back while it is handled; a
-// press's text (what TranslateMessage makes its character of) goes with it.
+// Posts a key for a window with the modifiers held now, given back while it is handled; a press's
+// text (what TranslateMessage makes its characters of) goes with it.
 void PostKey(HWND hwnd, UINT msg, WPARAM w, LPARAM l, const QString* text = nullptr);
+// A key message made of input from the keyboard, with the modifiers held and the text typed.
+struct KeyMessage {
+  MSG msg{};
+  bool ctrl = false, shift = false, alt = false;
+  bool hasText = false;
+  QString text;
+};
+// The messages a window's own surface makes of a key (its key message) or of text an input method
+// composed (a character message for each of the text's bytes); none for a key it has no use for.
+std::vector<KeyMessage> SurfaceKeyMessages(HWND hwnd, const QKeyEvent* key, const QInputMethodEvent* composed);
+// Runs the shortcut of a key (a menu bar's Alt+letter) at the target as a key typed now would;
+// true when a shortcut took it.
+bool RunShortcut(QWidget* target, int key, Qt::KeyboardModifiers mods);
+// Opens the menu bar of the window's top-level window from the keyboard (F10).
+void OpenMenuBarByKeyboard(HWND hwnd);
+// A box keeps out the keys typed before it appeared (typed ahead, they would answer it unread).
+void KeepKeysTypedBefore(QWidget* box);
 bool HasPostedMessages();
 // Runs Qt events once: waiting when wait is set and nothing is pending.
 void PumpOnce(bool wait);

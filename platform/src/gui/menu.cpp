@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -472,6 +473,25 @@ void AttachMenuBar(HWND hwnd) {
 }
 
 void InitMenuFor(HWND hwnd, HMENU menu) { SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0); }
+
+void OpenMenuBarByKeyboard(HWND hwnd) {
+  HWND top = hwnd;
+  while (IsLive(top) && (top->style & WS_CHILD) && IsLive(top->parent)) top = top->parent;
+  if (!IsLive(top) || top->menuBar == nullptr || QApplication::activePopupWidget() != nullptr) return;
+  QMenuBar* bar = top->menuBar;
+  if (!bar->isVisible() || !bar->window()->isEnabled()) return;
+  // Its first menu opens as by its letter, so that the arrows, the letters and Escape go on from
+  // there as after Alt and that letter.
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+    const QKeySequence letter = QKeySequence::mnemonic(a->text());
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus != nullptr && focus->window() == bar->window() ? focus : bar->window();
+    if (!letter.isEmpty() && RunShortcut(target, letter[0].key(), Qt::AltModifier)) return;
+    bar->setActiveAction(a);
+    return;
+  }
+}
 
 }  // namespace plat::gui
 

@@ -1,5 +1,7 @@
 // The message box on screen, for the box entry of the system side (system/boxes.cpp).
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -11,6 +13,38 @@ namespace plat::gui {
 
 // The width a title bar takes besides its caption: the window's icon, its three buttons, margins.
 constexpr int kTitleBarRoom = 120;
+
+namespace {
+// A box answered by a button's letter (with or without Alt) closes at once: Qt's button would show
+// itself pressed for a tenth of a second first, and take the keys typed meanwhile, which belong to
+// the window the box goes back to.
+class LetterAnswer : public QObject {
+ public:
+  LetterAnswer(QMessageBox* box, std::vector<QPushButton*> buttons) : QObject(box), buttons_(std::move(buttons)) {
+    box->installEventFilter(this);
+    for (QPushButton* b : buttons_) b->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier)) != 0) return false;
+    for (QPushButton* b : buttons_) {
+      const QKeySequence letter = QKeySequence::mnemonic(b->text());
+      if (letter.isEmpty() || letter[0].key() != key->key()) continue;
+      event->accept();
+      if (type == QEvent::KeyPress && b->isEnabled()) b->click();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QPushButton*> buttons_;
+};
+}  // namespace
 
 int ShowBoxOnScreen(HWND owner, const std::string& c, const std::string& t, UINT type, const std::vector<int>& buttons,
                     const std::vector<std::string>& labels) {
@@ -51,6 +85,11 @@ int ShowBoxOnScreen(HWND owner, const std::string& c, const std::string& t, UINT
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                   grid->columnCount());
   }
+  std::vector<QPushButton*> pushButtons;
+  for (auto& m : made) pushButtons.push_back(m.first);
+  new LetterAnswer(&box, pushButtons);
+  // Keys typed before the box appeared never answer it.
+  KeepKeysTypedBefore(&box);
   ForeignLoopPump pump;
   box.exec();
   for (auto& m : made)

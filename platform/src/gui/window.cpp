@@ -37,7 +37,8 @@ std::map<std::string, ClassInfo>& Classes() {
 HWND gFocus = nullptr;
 HWND gCapture = nullptr;
 HWND gCursorWindow = nullptr;
-HWND gForwardingFrom = nullptr;  // the window whose mouse message is being handed to a child widget
+HWND gForwardingFrom = nullptr;
+HWND gSettingFocus = nullptr;  // the window SetFocus is giving the keyboard to (it tells it itself)  // the window whose mouse message is being handed to a child widget
 const char* kHwndProperty = "orvantisWindow";
 // Set on a top-level window shown without activation (SW_SHOWNOACTIVATE, SW_SHOWNA).
 const char* kQuietProperty = "orvantisShownWithoutActivation";
@@ -71,6 +72,8 @@ class ClientWidget : public QWidget {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Dead keys, compose sequences and input methods give their characters to the window too.
+    setAttribute(Qt::WA_InputMethodEnabled);
   }
 
  protected:
@@ -138,22 +141,28 @@ class ClientWidget : public QWidget {
     Post(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(e->buttons(), e->modifiers()), static_cast<short>(delta)),
          MAKELPARAM(g.x(), g.y()));
   }
-  void KeyMessage(QKeyEvent* e, bool down) {
+  // A key or composed text given to the surface as it is taken from the queue (or handed on to it
+  // by a control inside it that had no use for it) becomes the window's messages now.
+  void PostInput(const QKeyEvent* key, const QInputMethodEvent* composed) {
     HWND hwnd = WindowOf(this);
     if (hwnd == nullptr) return;
-    NoteModifiers(e->modifiers());
-    UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
-    if (vk == 0) return;
-    bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_F10;
-    UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM l = 1;
-    if (e->isAutoRepeat()) l |= 1 << 30;
-    if (!down) l |= static_cast<LPARAM>(0xC0000000u);
-    const QString text = e->text();
-    PostKey(hwnd, msg, vk, l, down ? &text : nullptr);
+    for (KeyMessage& m : SurfaceKeyMessages(hwnd, key, composed)) {
+      SetModifierState(m.ctrl, m.shift, m.alt);
+      PostKey(hwnd, m.msg.message, m.msg.wParam, m.msg.lParam, m.hasText ? &m.text : nullptr);
+    }
   }
-  void keyPressEvent(QKeyEvent* e) override { KeyMessage(e, true); }
-  void keyReleaseEvent(QKeyEvent* e) override { KeyMessage(e, false); }
+  void keyPressEvent(QKeyEvent* e) override { PostInput(e, nullptr); }
+  void keyReleaseEvent(QKeyEvent* e) override { PostInput(e, nullptr); }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    PostInput(nullptr, e);
+    e->accept();
+  }
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    // Composing happens in the input method; the window is told the text once it is composed.
+    if (query == Qt::ImEnabled) return true;
+    if (query == Qt::ImHints) return static_cast<int>(Qt::ImhNoPredictiveText);
+    return QWidget::inputMethodQuery(query);
+  }
   void focusInEvent(QFocusEvent*) override {
     HWND hwnd = WindowOf(this);
     if (hwnd != nullptr && gFocus != hwnd) {
@@ -388,11 +397,21 @@ void MakeWindowScrollBar(HWND hwnd, int bar) {
 }
 
 void InstallFocusTracking() {
-  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+  QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* before, QWidget* now) {
     HWND h = WindowOf(now);
-    if (h == nullptr || h == gFocus) return;
+    if (h == nullptr) return;
     HandlerGuard guard;
-    SetFocusRecord(h);
+    if (h != gFocus) {
+      SetFocusRecord(h);
+      return;
+    }
+    // The keyboard comes back to the window the record names, onto its own surface, from outside
+    // it (a dialog closed, another program left): as when a window is activated again, it hears
+    // that it has the keyboard, so that it can hand it on to the widget inside it that types.
+    if (now == h->client && h != gSettingFocus && (before == nullptr || WindowOf(before) != h)) {
+      SendMessage(h, WM_SETFOCUS, 0, 0);
+      if (IsLive(h)) NotifyFocus(h, true);
+    }
   });
 }
 
@@ -477,11 +496,58 @@ UINT VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Equal: return VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
     case Qt::Key_Underscore: return VK_OEM_MINUS;
-    case Qt::Key_Slash: return keypad ? VK_DIVIDE : 0xBF;
+    case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
     case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
     case Qt::Key_Comma: return VK_OEM_COMMA;
+    // The other keys of punctuation, by their places on a US keyboard.
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
+    case Qt::Key_Less: return VK_OEM_COMMA;
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
     default: return 0;
   }
+}
+
+std::vector<KeyMessage> SurfaceKeyMessages(HWND hwnd, const QKeyEvent* e, const QInputMethodEvent* composed) {
+  std::vector<KeyMessage> out;
+  if (composed != nullptr) {
+    // Each byte of the composed text is a character message, in order.
+    for (char byte : FromQ(composed->commitString())) {
+      KeyMessage m;
+      m.msg = MSG{hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(byte)), 1, 0, {0, 0}};
+      out.push_back(m);
+    }
+    return out;
+  }
+  if (e == nullptr) return out;
+  const bool down = e->type() == QEvent::KeyPress;
+  UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
+  // A key that types a character no key code names still types it (the character follows it).
+  const QString text = e->text();
+  if (vk == 0 && !text.isEmpty() && text.front() >= QChar(0x20) && text.front() != QChar(0x7F)) vk = VK_PACKET;
+  if (vk == 0) return out;
+  const Qt::KeyboardModifiers mods = e->modifiers();
+  bool alt = (mods & Qt::AltModifier) != 0 || vk == VK_F10;
+  KeyMessage m;
+  UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM l = 1;
+  if (e->isAutoRepeat()) l |= 1 << 30;
+  if (!down) l |= static_cast<LPARAM>(0xC0000000u);
+  m.msg = MSG{hwnd, msg, vk, l, 0, {0, 0}};
+  m.ctrl = (mods & Qt::ControlModifier) != 0;
+  m.shift = (mods & Qt::ShiftModifier) != 0;
+  m.alt = (mods & Qt::AltModifier) != 0;
+  if (down) {
+    m.hasText = true;
+    m.text = text;
+  }
+  out.push_back(m);
+  return out;
 }
 
 HWND CursorWindow() { return gCursorWindow; }
@@ -868,10 +934,28 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND SetFocus(HWND hwnd) {
   HWND old = gFocus;
   if (hwnd != nullptr && !IsLive(hwnd)) return nullptr;
-  // Qt's focus first: the window's WM_SETFOCUS may then hand it on to a widget inside it (a view's
-  // text), which would not keep it if the window's own surface took it afterwards.
-  if (hwnd != nullptr && hwnd->client != nullptr) hwnd->client->setFocus(Qt::OtherFocusReason);
-  if (IsLive(hwnd) || hwnd == nullptr) SetFocusRecord(hwnd);
+  if (hwnd == nullptr || hwnd->client == nullptr) {
+    SetFocusRecord(hwnd);
+    return old;
+  }
+  // The window that has the keyboard keeps it where it is: inside it, with the widget its
+  // WM_SETFOCUS handed it to (a view's text), which its own surface must not take back.
+  // (Its menu bar, left in keyboard mode, is not such a widget.)
+  QWidget* keyboard = hwnd->client->window()->focusWidget();
+  if (old == hwnd && keyboard != nullptr && WindowOf(keyboard) == hwnd && qobject_cast<QMenuBar*>(keyboard) == nullptr)
+    return old;
+  // Qt's focus first: the window's WM_SETFOCUS may then hand it on to a widget inside it.
+  const HWND outer = gSettingFocus;
+  gSettingFocus = hwnd;
+  hwnd->client->setFocus(Qt::OtherFocusReason);
+  gSettingFocus = outer;
+  if (gFocus == hwnd && old == hwnd) {
+    // The record named the window while the keyboard was elsewhere: it has the keyboard only now.
+    SendMessage(hwnd, WM_SETFOCUS, 0, 0);
+    if (IsLive(hwnd)) NotifyFocus(hwnd, true);
+  } else if (IsLive(hwnd)) {
+    SetFocusRecord(hwnd);
+  }
   return old;
 }
 
@@ -1029,6 +1113,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
       return 0;
     }
+    case WM_SYSKEYDOWN:
+      // F10 opens the menu bar.
+      if (wParam == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0) OpenMenuBarByKeyboard(hwnd);
+      return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
       if ((hwnd->style & WS_CHILD) && IsLive(hwnd->parent)) return SendMessage(hwnd->parent, msg, wParam, lParam);
