@@ -226,9 +226,8 @@ int ReadPageHeaderAndDescriptions() {
     ReportCorrupted();
     return 142;
   }
-  legacy::ConvertLegacyPageHeader(header);
-  gRememberedPage = gCurrentPage >= 0 && gCurrentPage < gPageCount ? gCurrentPage : 0;
-  gCurrentPage = 0;
+  const int named = legacy::ConvertLegacyPageHeader(header);
+  gRememberedPage = named >= 0 && named < gPageCount ? named : 0;
   for (int i = 0; i < gPageCount; i++) {
     FreeIfNotNull(gPageInfo[i].description);
     gPageInfo[i].description = nullptr;

@@ -519,10 +519,9 @@ int ReadDocumentBody70() {
     ReportCorruptedFile();
     return 142;
   }
-  ConvertLegacyPageHeader(header);
   // The pages are read with page 0 current; the page the file names is shown afterwards.
-  const int remembered = gCurrentPage >= 0 && gCurrentPage < gPageCount ? gCurrentPage : 0;
-  gCurrentPage = 0;
+  const int named = ConvertLegacyPageHeader(header);
+  const int remembered = named >= 0 && named < gPageCount ? named : 0;
   for (int i = 0; i < gPageCount; i++) {
     FreeIfNotNull(gPageInfo[i].description);
     gPageInfo[i].description = nullptr;
