@@ -539,7 +539,11 @@ int ReadDocumentBody70() {
     if (j > 0) StartNewPageState(j);
     code = ReadLegacySheet70();
     SavePageLists(j);
-    if (code != 0) break;
+    if (code != 0) {
+      // The pages after a damaged one were never read and are no pages of the document.
+      gPageCount = j + 1;
+      break;
+    }
   }
   gShowBiasVoltage = bias;
   if (code != 0) return code;
