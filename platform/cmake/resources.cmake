@@ -19,8 +19,11 @@ function(orvantis_add_resources target script)
   set(objects orvantis_resources_${name}_${key})
   if(NOT TARGET ${objects})
     set(out ${CMAKE_BINARY_DIR}/resources/${name}_${key}_resources.cpp)
+    # The tool writes into a folder it does not make, and not every generator makes the folders of
+    # a command's outputs (Ninja does, Make does not): the command makes it itself.
     add_custom_command(
       OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
       COMMAND orvrc ${abs} ${out} ${out}.d
       DEPENDS orvrc ${abs}
       DEPFILE ${out}.d

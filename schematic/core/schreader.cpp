@@ -514,15 +514,17 @@ int ReadFileLinksBlock() {
   return r == -2 ? 0 : r;
 }
 
-int ReadSheetListBlock() {
+// The list replaces an earlier one: its rows, and the page to show (*selected, page 0 unless it
+// names one). The current page is not touched: it names the page whose objects are live.
+int ReadSheetListBlock(int* selected) {
   int n = 0;
   if (TagValueCount() >= 1 && gTagSlots[1].kind == TAG_INTEGER) n = gTagSlots[1].ivalue;
   if (n < 1 || n > MAX_PAGES) SetLineErrorCode(148);
   gSheetInfoCount = 0;
+  *selected = 0;
   const int r = ReadEntry("SHEETLIST", [&]() -> int {
     if (TagIs("SELECTED")) {
-      int selected = 0;
-      if (TakeInt(146, 0, &selected)) gCurrentPage = selected;
+      TakeInt(146, 0, selected);
       return 1;
     }
     if (!TagIs("INFO")) return 0;
@@ -567,16 +569,16 @@ int ReadSheetsBlock() {
     SavePageLists(0);
   }
   gSheetsBlockRead = true;
+  // Whatever order the lines come in, the live lists are always those of the current page: the
+  // page being read, else the last one read. The list only says which page to show at the end.
   bool hadList = false;
   int selected = 0;
   int pagesRead = 0;
   gSheetInfoCount = -1;
   const int r = ReadEntry("SHEETSBLK", [&]() -> int {
     if (TagIs("SHEETLIST")) {
-      const int lr = ReadSheetListBlock();
+      const int lr = ReadSheetListBlock(&selected);
       hadList = true;
-      selected = gCurrentPage;
-      gCurrentPage = 0;
       return lr < 0 ? lr : 1;
     }
     if (!TagIs("SHEET")) return 0;
@@ -597,20 +599,25 @@ int ReadSheetsBlock() {
   if (pagesRead == 0) {
     // A document always has a page: keep the empty one.
     gPageCount = 1;
-    gCurrentPage = 0;
-    SavePageLists(0);
+    SavePageLists(gCurrentPage);
+  }
+  // The page the list names is shown; one beyond the pages read shows page 0. Every page is
+  // stored in its record by now, so the switch loses and shares nothing.
+  bool unknownPage = false;
+  if (hadList) {
+    int shown = selected;
+    if (selected < 0 || selected >= gPageCount) {
+      unknownPage = true;
+      shown = 0;
+    }
+    if (shown != gCurrentPage) {
+      ResetLivePageState(shown);
+      LoadPageLists(shown);
+    }
   }
   if (gSheetInfoCount >= 0 && pagesRead != gSheetInfoCount) SetLineErrorCode(143);
   ReportEntry("Invalid sheets block data found", 140);
-  if (hadList && gCurrentPage != selected) {
-    const bool inTable = selected >= 0 && selected < MAX_PAGES && selected < gPageCount;
-    if (inTable) ResetLivePageState(selected);
-    if (!inTable || !LoadPageLists(selected)) {
-      ShowErrorMessage(0, "Cannot open sheet %d", selected);
-      ResetLivePageState(0);
-      LoadPageLists(0);
-    }
-  }
+  if (unknownPage) ShowErrorMessage(0, "Cannot open sheet %d", selected);
   return r;
 }
 

@@ -226,9 +226,8 @@ int ReadPageHeaderAndDescriptions() {
     ReportCorrupted();
     return 142;
   }
-  legacy::ConvertLegacyPageHeader(header);
-  gRememberedPage = gCurrentPage >= 0 && gCurrentPage < gPageCount ? gCurrentPage : 0;
-  gCurrentPage = 0;
+  const int named = legacy::ConvertLegacyPageHeader(header);
+  gRememberedPage = named >= 0 && named < gPageCount ? named : 0;
   for (int i = 0; i < gPageCount; i++) {
     FreeIfNotNull(gPageInfo[i].description);
     gPageInfo[i].description = nullptr;
@@ -253,11 +252,16 @@ int ReadPages() {
   // A new page state clears the bias display words the document body set.
   const int biasFlags[3] = {gShowBiasVoltage, gShowBiasCurrent, gShowBiasPower};
   int code = 0;
-  for (int i = 0; i < gPageCount && code == 0; i++) {
-    if (i > 0) StartNewPageState(i);
+  int pagesRead = 0;
+  while (pagesRead < gPageCount && code == 0) {
+    if (pagesRead > 0) StartNewPageState(pagesRead);
     code = ReadLegacySheet();
-    SavePageLists(i);
+    SavePageLists(pagesRead);
+    pagesRead++;
   }
+  // A damaged page ends the reading: the pages after it were never read and are no pages of the
+  // document (a save would otherwise list pages it cannot write).
+  gPageCount = pagesRead;
   gShowBiasVoltage = biasFlags[0];
   gShowBiasCurrent = biasFlags[1];
   gShowBiasPower = biasFlags[2];

@@ -519,10 +519,9 @@ int ReadDocumentBody70() {
     ReportCorruptedFile();
     return 142;
   }
-  ConvertLegacyPageHeader(header);
   // The pages are read with page 0 current; the page the file names is shown afterwards.
-  const int remembered = gCurrentPage >= 0 && gCurrentPage < gPageCount ? gCurrentPage : 0;
-  gCurrentPage = 0;
+  const int named = ConvertLegacyPageHeader(header);
+  const int remembered = named >= 0 && named < gPageCount ? named : 0;
   for (int i = 0; i < gPageCount; i++) {
     FreeIfNotNull(gPageInfo[i].description);
     gPageInfo[i].description = nullptr;
@@ -540,7 +539,11 @@ int ReadDocumentBody70() {
     if (j > 0) StartNewPageState(j);
     code = ReadLegacySheet70();
     SavePageLists(j);
-    if (code != 0) break;
+    if (code != 0) {
+      // The pages after a damaged one were never read and are no pages of the document.
+      gPageCount = j + 1;
+      break;
+    }
   }
   gShowBiasVoltage = bias;
   if (code != 0) return code;

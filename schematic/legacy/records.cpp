@@ -15,15 +15,15 @@ int SafePinKind(int kind) { return kind >= 1 && kind <= 8 ? kind : 1; }
 
 int SafeRotationCount(int count) { return std::clamp(count, 0, 8); }
 
-void ConvertLegacyPageHeader(const uint8_t* record) {
+int ConvertLegacyPageHeader(const uint8_t* record) {
   gPageCount = Int32At(record, 0);
-  gCurrentPage = Int32At(record, 4);
   for (int i = 0; i < MAX_PAGES; i++) {
     const size_t row = 8 + 16 * static_cast<size_t>(i);
     gPageInfo[i].firstNode = Int32At(record, row);
     gPageInfo[i].lastNode = Int32At(record, row + 4);
     gPageInfo[i].renumbered = Int32At(record, row + 8);
   }
+  return Int32At(record, 4);
 }
 
 void ConvertLegacyFileLink(const uint8_t* record, FileLink* link) {

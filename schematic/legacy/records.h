@@ -42,7 +42,9 @@ struct PartFlags {
   int optionCount, syntax, package;
 };
 
-void ConvertLegacyPageHeader(const uint8_t* record);
+// Takes the page count and the page rows; returns the page the file names as current, which the
+// caller checks and shows once every page is read (the current page stays the one being read).
+int ConvertLegacyPageHeader(const uint8_t* record);
 void ConvertLegacyFileLink(const uint8_t* record, FileLink* link);
 void ConvertLegacySymbol(const uint8_t* record, SymbolRecord* symbol, SymbolFlags* flags);
 // One 88-byte draw command and one 40-byte pin as a symbol holds them, with their counts, texts

@@ -1,5 +1,7 @@
 // Files that once broke open-then-save under the sanitizers: each opens with the reader's own
 // reports, saves, and opens again, with no reference left to freed memory and nothing leaked.
+#include <map>
+
 #include "core/consistency.h"
 #include "editing/view.h"
 #include "schfile_support.h"
@@ -36,6 +38,96 @@ TEST_F(RegressionTest, SecondSheetsBlockFreesThePagesOfTheFirst) {
   for (int page = 1; page < MAX_PAGES; page++) EXPECT_FALSE(gPageTable[page].inUse) << page;
   const std::string saved = OpenSaveOpen("second-sheets-block.qvc");
   EXPECT_NE(saved.find("<SHEETLIST value=1>"), std::string::npos);
+}
+
+// What is wrong with the page table: a page in use that should not be (or the reverse), live lists
+// that are not the current page's, or an object that two pages own. Empty when each object of the
+// document belongs to exactly one page.
+std::string PageOwnershipProblems() {
+  std::ostringstream problems;
+  if (gPageCount < 1 || gPageCount > MAX_PAGES) problems << "page count " << gPageCount << "; ";
+  if (gCurrentPage < 0 || gCurrentPage >= gPageCount) problems << "current page " << gCurrentPage << "; ";
+  for (int page = 0; page < MAX_PAGES; page++)
+    if ((gPageTable[page].inUse != 0) != (page < gPageCount)) problems << "page " << page << " in use " << gPageTable[page].inUse << "; ";
+  if (gCurrentPage >= 0 && gCurrentPage < MAX_PAGES) {
+    const PageRecord& current = gPageTable[gCurrentPage];
+    if (gPartList.head != current.parts.head || gWireList.head != current.wires.head ||
+        gLabelList.head != current.labels.head || gBlockList != current.blocks.head)
+      problems << "the live lists are not page " << gCurrentPage << "'s; ";
+  }
+  std::map<const void*, int> owner;
+  auto walk = [&](int page, const char* kind, auto* head, int count) {
+    int n = 0;
+    for (auto* object = head; object != nullptr && n < count; object = object->next, n++) {
+      const auto [at, fresh] = owner.emplace(object, page);
+      if (!fresh) problems << kind << " of page " << page << " also on page " << at->second << "; ";
+    }
+  };
+  for (int page = 0; page < MAX_PAGES; page++) {
+    const PageRecord& r = gPageTable[page];
+    walk(page, "part", r.parts.head, r.parts.count);
+    walk(page, "wire", r.wires.head, r.wires.count);
+    walk(page, "junction", r.junctions.head, r.junctions.count);
+    walk(page, "label", r.labels.head, r.labels.count);
+    walk(page, "text", r.texts.head, r.texts.count);
+    walk(page, "graphic", r.graphics.head, r.graphics.count);
+    walk(page, "picture", r.pictures.head, r.pictures.count);
+    walk(page, "block", r.blocks.head, r.blocks.count);
+  }
+  return problems.str();
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// A sheet list anywhere in the sheets block, naming any page or none, only chooses the page shown:
+// each page keeps its own objects, opening another file frees each once, and a save writes every
+// page once. Each page holds a part R<n>, a label PAGE<n> and a wire.
+TEST_F(RegressionTest, SheetListInAnyPlaceLeavesEachObjectOnOnePage) {
+  struct Case {
+    const char* file;
+    int shown;              // the page shown after the open
+    const char* refusal;    // the box that says the named page is not there, if any
+  };
+  const Case cases[] = {
+      {"sheetlist-after-sheets.qvc", 0, nullptr},               // SELECTED 0 after both pages
+      {"second-sheetlist.qvc", 0, nullptr},                     // SELECTED 1, then a list without one
+      {"sheetlist-selects-past-last-page.qvc", 0, "Cannot open sheet 5"},
+      {"sheetlist-selects-negative-page.qvc", 0, "Cannot open sheet -1"},
+      {"sheetlist-selects-second-page.qvc", 1, nullptr},        // the writer's order
+  };
+  const std::string other = FixtureDir() + "/wires.qvc";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    hook_.Clear();
+    fs::copy_file(RegressionFixture(c.file), Path(c.file), fs::copy_options::overwrite_existing);
+    ASSERT_EQ(OpenSchematicFile(Path(c.file).c_str(), 0), 1);
+    EXPECT_EQ(gPageCount, 2);
+    EXPECT_EQ(gCurrentPage, c.shown);
+    EXPECT_EQ(PageOwnershipProblems(), "");
+    ASSERT_NE(gLabelList.head, nullptr);
+    EXPECT_EQ(std::string(gLabelList.head->name), "PAGE" + std::to_string(c.shown + 1));
+    EXPECT_EQ(hook_.Count("Cannot open sheet"), c.refusal != nullptr ? 1 : 0);
+    if (c.refusal != nullptr) EXPECT_EQ(hook_.Count(c.refusal), 1);
+    // The next open frees the document: every object once.
+    ASSERT_EQ(OpenSchematicFile(other.c_str(), 0), 1);
+    EXPECT_EQ(PageOwnershipProblems(), "");
+
+    // Saved, every page is written once, and the page shown is the one selected.
+    ASSERT_EQ(OpenSchematicFile(Path(c.file).c_str(), 0), 1);
+    ASSERT_EQ(WriteSchematicTextFile(Path("saved.qvc").c_str()), 0);
+    const std::string saved = ReadFile(Path("saved.qvc"));
+    for (const char* object : {"<NAME text=PAGE1>", "<NAME text=PAGE2>", "<REF text=R1>", "<REF text=R2>"})
+      EXPECT_EQ(Occurrences(saved, object), 1u) << object;
+    EXPECT_EQ(Occurrences(saved, "<SHEET>"), 2u);
+    EXPECT_EQ(Occurrences(saved, "<SELECTED"), c.shown != 0 ? 1u : 0u);
+    ASSERT_EQ(OpenSchematicFile(Path("saved.qvc").c_str(), 0), 1);
+    EXPECT_EQ(gCurrentPage, c.shown);
+    EXPECT_EQ(PageOwnershipProblems(), "");
+  }
 }
 
 // A coordinate beyond the file range is refused with the line's code, never summed.

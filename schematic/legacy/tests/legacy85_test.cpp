@@ -202,8 +202,16 @@ TEST_F(Format85Test, DamagedPartBlockRecoversAtTheWireBlock) {
   EXPECT_EQ(gWireList.count, 2);
   EXPECT_EQ(gTextList.count, 2);
   EXPECT_EQ(gPictureList.count, 1);
-  // Later pages are not read: page 2 stays unused.
+  // Later pages are not read: page 2 stays unused and is no page of the document, so a save
+  // writes the one page read, and lists no other.
   EXPECT_EQ(gPageTable[1].inUse, 0);
+  EXPECT_EQ(gPageCount, 1);
+  hook_.Clear();
+  ASSERT_EQ(WriteSchematicTextFile(Path("part.qvc").c_str()), 0);
+  EXPECT_EQ(hook_.Count("Error saving page"), 0);
+  const std::string saved = ReadFile(Path("part.qvc"));
+  EXPECT_NE(saved.find("<SHEETLIST value=1>"), std::string::npos);
+  EXPECT_EQ(saved.find("<SHEET>"), saved.rfind("<SHEET>"));
 }
 
 TEST_F(Format85Test, DamageWithoutTheNextMarkerEndsTheSheet) {

@@ -69,6 +69,11 @@ TEST_F(OldFormatTest, Format70DamagedPartBlockRecoversAndMissingTagsStop) {
   EXPECT_EQ(hook_.Count("Error 210: reading file"), 1);
   EXPECT_EQ(gWireList.count, 2);
   EXPECT_EQ(gTextList.count, 1);
+  // The damage ends the reading: a page after it is no page of the document.
+  ASSERT_EQ(Open("two70.sch", SmallCircuit70("7.02", {page, Page70(MainParts70(), true, "Second", 100)})), 1);
+  EXPECT_EQ(hook_.Count("Error 210: reading file"), 1);
+  EXPECT_EQ(gPageCount, 1);
+  EXPECT_EQ(gPageTable[1].inUse, 0);
   // A damaged circuit block with no later tag: the three warnings with one code, then the stop.
   std::string blocks = Page70(MainParts70(), true, "Demo", 1);
   const size_t labelTag = blocks.find(">LABEL BLOCK<");
