@@ -636,7 +636,12 @@ void CBrowserDoc::ReportSaveLoadException(const char* path, const FileError& err
     case FileError::lockViolation: id = saving ? 61734 : 61733; break;
     default: break;
   }
-  AppMessageBox(LoadTextWith(id, {path ? path : ""}).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  // A message that names no cause gets the system's own reason ("File too large" under a
+  // file-size limit, "Is a directory"): the user learns what to change.
+  std::string text = LoadTextWith(id, {path ? path : ""});
+  const bool namesNoCause = id == defaultId || id == 61733 || id == 61734;
+  if (namesNoCause && error.osError > 0) text += std::string("\n\n") + std::strerror(error.osError) + ".";
+  AppMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace lsd

@@ -467,10 +467,10 @@ TEST_F(BrowserDocuments, AFailedSaveReportsAndLeavesTheTargetAlone) {
   // The file dialog asks before replacing; the save then fails on the folder.
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"box|Confirm Save As|folder.out already exists.\\nDo you want to replace it?|IDYES",
                                                 "box|Orvantis File Browser|An unexpected error occurred while writing " +
-                                                    folder.string() + ".|IDOK|default"}));
+                                                    folder.string() + ".\\n\\nIs a directory.|IDOK|default"}));
   // No temporary file is left behind.
   int entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename().string().rfind(".lisdorn-", 0) == 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename().string().find(".orvsave-") != std::string::npos;
   EXPECT_EQ(entries, 0);
 }
 
