@@ -396,10 +396,11 @@ std::vector<std::pair<int, int>> TraceLabelStacking(const std::vector<int>& firs
   const int ch = Ch(), bottom = gAxisMapping.yOrigin + gAxisMapping.plotHeight;
   const int count = static_cast<int>(firstYs.size());
   for (int first = 0; first < count;) {
-    // A run: each next end lies within the stack the labels before it have made.
-    int last = first, reach = firstYs[first] + ch;
-    while (last + 1 < count && firstYs[last + 1] < reach) reach = std::max(reach, firstYs[++last]) + ch;
-    const bool upward = last > first && reach > bottom;
+    // A run: each next end lies within a label's height of the place the one before it takes; a
+    // label reaches a quarter of its height below its place, and the plot's bottom ends the stack.
+    int last = first, place = firstYs[first] >= bottom ? firstYs[first] - 3 * ch / 5 : firstYs[first];
+    while (last + 1 < count && firstYs[last + 1] < place + ch) place = std::max(place + ch, firstYs[++last]);
+    const bool upward = last > first && place + ch / 4 > bottom;
     for (int k = first; k <= last; ++k)
       order.emplace_back(upward ? last - (k - first) : k, upward ? kStackUp : kStackDown);
     first = last + 1;
