@@ -310,8 +310,9 @@ TEST_F(PravikXTest, PlottedTracesAreSavedAsTablesAndAudio) {
   std::string wave = run("python3 -c \"import wave,sys\nw=wave.open(sys.argv[1])\nprint(w.getnchannels(), "
                          "w.getsampwidth(), w.getframerate(), w.getnframes())\" '" + wav.string() + "'");
   EXPECT_EQ(wave, "1 1 22000 7\n") << wave;  // 300 us at 22000 samples per second
-  // Playing: the trace is written to the play file; without a sound output the command says so.
-  EXPECT_TRUE(fs::exists(root_ / "work" / "KV$TRACE$PLAY.TMP.WAV"));
+  // Playing: the trace is written to the play file, the viewer's own (never in the current folder);
+  // without a sound output the command says so.
+  EXPECT_FALSE(fs::exists(root_ / "work" / "KV$TRACE$PLAY.TMP.WAV"));
   bool noSound = transcript.find("No sound device available: the wavefile cannot be played") != std::string::npos;
   EXPECT_EQ(noSound, !SoundDeviceAvailable()) << transcript;
 }
