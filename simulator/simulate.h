@@ -20,9 +20,12 @@ struct NgspiceRun {
   // What ngspice said about the user's netlist and analyses; what it says answering the bridge's
   // commands after them is the bridge's business and is left out.
   std::string log;
-  bool haveData = false;     // the plots' file was there
+  bool haveData = false;     // the plots' raw file was there
   std::string dataError;     // what of it could not be read
   std::vector<RawPlot> plots;                       // the user's analyses, in ngspice's order
+  // Plot by plot of the plots' raw file (PlotsFile of the run folder), the vectors ngspice wrote
+  // without values for them (names it did not recognise, lower case): see KeptVector.
+  std::vector<std::vector<std::string>> unsaved;
   std::vector<std::vector<RawPlot>> printColumns;   // [print card][item]: one plot, or none
   std::vector<RawPlot> bias;                        // the bridge's operating point, when computed
   // What ngspice said while it computed the operating point of the bias file.
@@ -33,6 +36,12 @@ struct NgspiceRun {
   // What of ngspice's files was cut or left out for its size, each said in a sentence.
   std::vector<std::string> cut;
 };
+
+// Whether vector name of plot (0-based, in the raw file's order) whose scale is named scale is a
+// result: not when ngspice could not save it, nor a device's current or power the bridge saved for
+// the probe in a small-signal plot.
+bool KeptVector(const NgspiceRun& run, const PreparedNetlist& netlist, std::size_t plot, const std::string& scale,
+                const std::string& name);
 
 // How long the operating point of the bias file may take, after the user's analyses took
 // analysisSeconds: never longer than they took (twice over), but some seconds in any case.
