@@ -283,9 +283,12 @@ std::string BiasCopy(const PreparedNetlist& netlist, const CommandFiles& files) 
 }
 
 std::vector<std::string> SaveCards(const PreparedNetlist& netlist) {
-  // The devices' currents and powers for the probe, and the device values the .PRINT cards name
-  // (as plain ngspice saves what its cards name); without a .SAVE list every node and branch too.
-  std::vector<std::string> saved = netlist.addedVectors, printed = PrintedDeviceVectors(netlist), cards;
+  // The devices' currents for the probe (their powers are the bias file's only, and would cost the
+  // run as much again), and the device values the .PRINT cards name (as plain ngspice saves what
+  // its cards name); without a .SAVE list every node and branch too.
+  std::vector<std::string> saved, printed = PrintedDeviceVectors(netlist), cards;
+  for (const std::string& v : netlist.addedVectors)
+    if (v.find("[p]") == std::string::npos) saved.push_back(v);
   saved.insert(saved.end(), printed.begin(), printed.end());
   if (saved.empty()) return cards;
   Spread(".save", netlist.limitedSave ? ".save" : ".save all", saved, &cards);

@@ -30,11 +30,12 @@ TEST(CommandsTest, TheCardsRunKeepsOnlyWhatTheCardsNameAndTheBiasPointRunsApart)
   EXPECT_EQ(BiasCommands(p, {"/r/bias.raw", "/r"}),
             (std::vector<std::string>{".control", "save all @v1[p] @r1[i] @r1[p]", "echo vezeZu-bias", "op", "remzerovec",
                                       "set filetype=binary", "write /r/bias.raw", "quit", ".endc"}));
-  // The plots' run has no command at all: the devices' vectors are saved by cards.
-  EXPECT_EQ(SaveCards(p), (std::vector<std::string>{".save all @v1[p] @r1[i] @r1[p]"}));
+  // The plots' run has no command at all: the devices' currents are saved by cards (their powers
+  // are the bias file's alone).
+  EXPECT_EQ(SaveCards(p), (std::vector<std::string>{".save all @r1[i]"}));
   std::string copy = MainCopy(p);
   EXPECT_EQ(copy.find(".control"), std::string::npos) << copy;
-  EXPECT_NE(copy.find(".save all @v1[p] @r1[i] @r1[p]\n.END\n"), std::string::npos) << copy;
+  EXPECT_NE(copy.find(".save all @r1[i]\n.END\n"), std::string::npos) << copy;
   // Without cards nothing but the plots' run is needed, and without an analysis that implies an
   // operating point nothing is saved besides what ngspice saves by itself.
   PreparedNetlist dc = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.DC V1 0 1 0.5\n.END\n"));
@@ -42,7 +43,7 @@ TEST(CommandsTest, TheCardsRunKeepsOnlyWhatTheCardsNameAndTheBiasPointRunsApart)
   EXPECT_TRUE(SaveCards(dc).empty());
   // A .SAVE list stays the user's for their analyses; the bias point saves every node.
   PreparedNetlist named = PrepareNetlist(SplitLines("t\nV1 1 0 1\nR1 1 0 1k\n.SAVE V(1)\n.OP\n.END\n"));
-  EXPECT_EQ(SaveCards(named), (std::vector<std::string>{".save @v1[p] @r1[i] @r1[p]"}));
+  EXPECT_EQ(SaveCards(named), (std::vector<std::string>{".save @r1[i]"}));
   EXPECT_EQ(BiasCommands(named, {"/r/bias.raw", "/r"})[1], "save all @v1[p] @r1[i] @r1[p]");
 }
 
@@ -76,12 +77,17 @@ TEST(CommandsTest, TheCardsNameTheirVectors) {
   }
 }
 
-// A long list of devices is saved over several cards and commands of bounded length.
+// A long list of devices is saved over several cards and commands of bounded length: their
+// currents for the plots, currents and powers for the bias point.
 TEST(CommandsTest, ManyDevicesAreSavedInSeveralCommands) {
   std::string text = "t\nV1 1 0 1\n";
   for (int i = 0; i < 60; ++i) text += "R" + std::to_string(i) + " 1 0 1k\n";
   PreparedNetlist p = PrepareNetlist(SplitLines(text + ".OP\n.END\n"));
-  for (const std::vector<std::string>& lines : {SaveCards(p), BiasCommands(p, {"/r/bias.raw", "/r"})}) {
+  std::size_t currents = 0;
+  for (const std::string& v : p.addedVectors) currents += v.find("[p]") == std::string::npos;
+  const std::pair<std::vector<std::string>, std::size_t> cases[] = {{SaveCards(p), currents},
+                                                                    {BiasCommands(p, {"/r/bias.raw", "/r"}), p.addedVectors.size()}};
+  for (const auto& [lines, expected] : cases) {
     std::size_t count = 0, named = 0;
     for (const std::string& line : lines) {
       if (line.rfind(".save ", 0) != 0 && line.rfind("save ", 0) != 0) continue;
@@ -90,7 +96,7 @@ TEST(CommandsTest, ManyDevicesAreSavedInSeveralCommands) {
       for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) ++named;
     }
     EXPECT_GT(count, 1u);
-    EXPECT_EQ(named, p.addedVectors.size());
+    EXPECT_EQ(named, expected);
   }
 }
 
@@ -101,7 +107,7 @@ TEST(CommandsTest, DeviceValuesOfPrintCardsAreSaved) {
       // no bias run: only what the cards name
       {".DC V1 0 1 0.5\n.PRINT DC @M1[VBS] v(1)-@d1[id]*2 @M1[vbs]\n", ".save all @m1[vbs] @d1[id]"},
       // a device value the bridge saves already for the bias file is not named twice
-      {".TRAN 1n 1u\n.PRINT TRAN @r1[i] @m.x1.m2[gm]\n", ".save all @v1[p] @r1[i] @r1[p] @m.x1.m2[gm]"},
+      {".TRAN 1n 1u\n.PRINT TRAN @r1[i] @m.x1.m2[gm]\n", ".save all @r1[i] @m.x1.m2[gm]"},
       // a .SAVE list: the named values join it
       {".SAVE V(1)\n.DC V1 0 1 0.5\n.PRINT DC @m1[gm]\n", ".save @m1[gm]"},
       // no device value, an unclosed one, one inside an item that cannot reach ngspice
