@@ -323,7 +323,7 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   NgspiceRun run;
   // The time limit covers the reading of what ngspice left as well.
   const double deadline = Now() + limitSeconds;
-  // Each process writes into the folder it runs in: the bias point's file and the print columns.
+  // The bias point's file and the print columns are written where their runs run.
   CommandFiles files{runFolder.File("bias") + "/bias.raw", runFolder.File("cards")};
   const bool cards = WantsCards(netlist), bias = netlist.wantsBias;
   // The plots stream into a raw file in a batch run of the analyses; the cards' and the bias

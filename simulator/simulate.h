@@ -1,6 +1,7 @@
-// One run of ngspice on one prepared netlist in a run's private folder: the copy with the bridge's
-// commands is written there, ngspice runs in the netlist's folder, and what it said and wrote is
-// read back. The folder's files stay until the folder is removed.
+// One run of ngspice on one prepared netlist in a run's private folder: the plots stream from a
+// batch run of the analyses into a raw file there; the cards' run and the bias point's run, when
+// the netlist needs them, run beside it, each in a folder of its own inside the run's folder; and
+// what they said and wrote is read back. The folder's files stay until the folder is removed.
 #pragma once
 #include <csignal>
 #include <string>
@@ -43,8 +44,8 @@ struct NgspiceRun {
 bool KeptVector(const NgspiceRun& run, const PreparedNetlist& netlist, std::size_t plot, const std::string& scale,
                 const std::string& name);
 
-// How long the operating point of the bias file may take, after the user's analyses took
-// analysisSeconds: never longer than they took (twice over), but some seconds in any case.
+// How long the operating point of the bias file may take when the user's analyses take
+// analysisSeconds: never longer than they take (twice over), but some seconds in any case.
 double BiasTimeLimit(double analysisSeconds);
 
 // Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
