@@ -990,6 +990,30 @@ TEST_F(BridgeTest, ARunPlainNgspiceFinishesUnderAMemoryLimitFinishesUnderIt) {
   }
 }
 
+// A numerical transistor has none of the currents the bridge saves for the probe: ngspice writes
+// them into its raw file without values, and they are left out of the data and named in the
+// listing; the rest of the run keeps its values.
+TEST_F(BridgeTest, DeviceCurrentsNgspiceCannotSaveAreLeftOut) {
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "simulator/tests/fixtures/nbjt-tran.cir", work_ / "nbjt.cir");
+  UsePrivateTmp();
+  Exit e = Simulate(work_ / "nbjt.cir");
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "nbjt.OUT");
+  EXPECT_EQ(e.status, 0) << listing;
+  EXPECT_NE(listing.find("0WARNING: ngspice has no @q1[ic] @q1[ib] @q1[ie] @q1[p] for Q1: left out of the waveform data"),
+            std::string::npos) << listing;
+  ASSERT_EQ(ReadProbeFile((work_ / "nbjt.SAV").c_str()), 1) << boxes.All();
+  for (const char* missing : {"IC(Q1)", "IB(Q1)", "IE(Q1)"})
+    EXPECT_EQ(FindDataVector(missing, 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr) << missing;
+  for (const char* kept : {"V(3)", "I(RC)"}) {
+    DataVector* v = FindDataVector(kept, 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(v, nullptr) << kept;
+    ASSERT_EQ(LoadProbeVector(v, nullptr), 1);
+    EXPECT_GT(Values(v).size(), 5u);
+    EXPECT_TRUE(std::any_of(Values(v).begin(), Values(v).end(), [](double x) { return x != 0; })) << kept;
+  }
+}
+
 // A form letter with no node (".PRINT AC VDB") once aborted the bridge: the run ends as any other,
 // with a listing that names the fault, the data, the broadcast and nothing left behind.
 TEST_F(BridgeTest, APrintCardWithAFormLetterAloneIsReported) {
