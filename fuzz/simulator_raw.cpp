@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, columns, &notices);
   // No word of the netlist reaches ngspice's command language with a character it would act on.
   for (const std::string& command : sim::BridgeCommands(prepared, {"/r/bias.raw", "/r"}))
-    if (command.rfind("let ", 0) == 0 && command.find_first_of("`$<>;&|'\"\\!~{}\n\r\t") != std::string::npos)
+    if ((command.rfind("let ", 0) == 0 || command.rfind("save ", 0) == 0) &&
+        command.find_first_of("`$<>;&|'\"\\!~{}\n\r\t") != std::string::npos)
       std::abort();
   int errors = 0;
   std::string banner;

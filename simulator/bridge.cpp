@@ -823,7 +823,10 @@ class Bridge {
   // device (numerical and silicon-on-insulator transistors, say) are left out, which the listing says.
   static std::vector<std::string> UnsavedVectors(const std::vector<RawPlot>& plots, const std::vector<RawPlot>& bias,
                                                  const PreparedNetlist& netlist) {
-    std::vector<std::string> missing = UnsavedDeviceVectors(plots, netlist);
+    // The devices' powers are saved for the bias file alone: the analyses' plots lack them.
+    std::vector<std::string> missing;
+    for (const std::string& v : UnsavedDeviceVectors(plots, netlist))
+      if (v.find("[p]") == std::string::npos) missing.push_back(v);
     for (const std::string& v : UnsavedDeviceVectors(bias, netlist))
       if (std::find(missing.begin(), missing.end(), v) == missing.end()) missing.push_back(v);
     return missing;

@@ -1,6 +1,7 @@
-// One run of ngspice on one prepared netlist in a run's private folder: the copy with the bridge's
-// commands is written there, ngspice runs in the netlist's folder, and what it said and wrote is
-// read back. The folder's files stay until the folder is removed.
+// One run of ngspice on one prepared netlist in a run's private folder: the plots stream from a
+// batch run of the analyses into a raw file there; the cards' run and the bias point's run, when
+// the netlist needs them, run beside it, each in a folder of its own inside the run's folder; and
+// what they said and wrote is read back. The folder's files stay until the folder is removed.
 #pragma once
 #include <csignal>
 #include <string>
@@ -20,9 +21,12 @@ struct NgspiceRun {
   // What ngspice said about the user's netlist and analyses; what it says answering the bridge's
   // commands after them is the bridge's business and is left out.
   std::string log;
-  bool haveData = false;     // the plots' file was there
+  bool haveData = false;     // the plots' raw file was there
   std::string dataError;     // what of it could not be read
   std::vector<RawPlot> plots;                       // the user's analyses, in ngspice's order
+  // Plot by plot of the plots' raw file (PlotsFile of the run folder), the vectors ngspice wrote
+  // without values for them (names it did not recognise, lower case): see KeptVector.
+  std::vector<std::vector<std::string>> unsaved;
   std::vector<std::vector<RawPlot>> printColumns;   // [print card][item]: one plot, or none
   std::vector<RawPlot> bias;                        // the bridge's operating point, when computed
   // What ngspice said while it computed the operating point of the bias file.
@@ -34,8 +38,14 @@ struct NgspiceRun {
   std::vector<std::string> cut;
 };
 
-// How long the operating point of the bias file may take, after the user's analyses took
-// analysisSeconds: never longer than they took (twice over), but some seconds in any case.
+// Whether vector name of plot (0-based, in the raw file's order) whose scale is named scale is a
+// result: not when ngspice could not save it, nor a device's current or power the bridge saved for
+// the probe in a small-signal plot.
+bool KeptVector(const NgspiceRun& run, const PreparedNetlist& netlist, std::size_t plot, const std::string& scale,
+                const std::string& name);
+
+// How long the operating point of the bias file may take when the user's analyses take
+// analysisSeconds: never longer than they take (twice over), but some seconds in any case.
 double BiasTimeLimit(double analysisSeconds);
 
 // Runs ngspice (program, found on PATH unless a path) on netlist in workFolder, its files in
