@@ -101,8 +101,8 @@ bool ReadSaid(const std::string& path, const char* what, std::string* out, std::
   return inTime;
 }
 
-// The plots of a raw file; none when it is missing. A file larger than mostBytes is not read, as
-// none ngspice may write is that large; error gets what could not be read. false when the deadline
+// The plots of a small raw file (a print column, the bias point) read whole; none when it is
+// missing. A file larger than mostBytes is not read, as none ngspice may write is that large; error gets what could not be read. false when the deadline
 // passed while it was read.
 bool ReadPlots(const std::string& path, unsigned long long mostBytes, double deadline, std::vector<RawPlot>* plots,
                bool* there, std::string* error, std::vector<std::string>* cut) {
@@ -334,18 +334,10 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
        run.log.find("ut of Memory") != std::string::npos))
     run.result.limit = RunResult::kMemoryLimit;
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
-  for (const std::string& plot : written) {
-    bool there = false;
-    std::vector<RawPlot> plots;
-    if (!ReadPlots(PlotFile(files.folder, plot), mostDataBytes, deadline, &plots, &there,
-                   run.dataError.empty() ? &run.dataError : nullptr, &run.cut))
-      return timedOut();
-    run.haveData |= there;
-    for (RawPlot& p : plots) run.plots.push_back(std::move(p));
-  }
-  // The constants every ngspice session holds are no result of the user's.
-  for (std::size_t i = run.plots.size(); i-- > 0;)
-    if (Lower(run.plots[i].name) == "constants") run.plots.erase(run.plots.begin() + static_cast<std::ptrdiff_t>(i));
+  // The plots' files are read by their consumer, a point at a time.
+  for (const std::string& plot : written) run.plotFiles.push_back(PlotFile(files.folder, plot));
+  run.deadline = deadline;
+  run.plotCutsAt = run.cut.size();
   for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
     run.printColumns.emplace_back();
     for (std::size_t i = 0; i < netlist.prints[r].items.size(); ++i) {
@@ -360,6 +352,46 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   if (netlist.wantsBias && !ReadPlots(files.bias, mostDataBytes, deadline, &run.bias, &there, nullptr, &run.cut))
     return timedOut();
   return run;
+}
+
+void KeepPoints(RawPlot& plot, RawReader& reader) {
+  const std::size_t n = plot.names.size();
+  std::vector<double> re(n), im(n);
+  while (reader.NextPoint(re.data(), im.data())) {
+    plot.values.insert(plot.values.end(), re.begin(), re.end());
+    if (plot.complex) plot.imag.insert(plot.imag.end(), im.begin(), im.end());
+  }
+}
+
+bool StreamPlots(NgspiceRun* run, unsigned long long mostDataBytes, const TakePlot& take) {
+  for (const std::string& path : run->plotFiles) {
+    unsigned long long size = 0;
+    int fd = OpenWritten(path, &size);
+    if (fd < 0) continue;
+    run->haveData = true;
+    if (mostDataBytes > 0 && size > mostDataBytes) {
+      ::close(fd);
+      const std::string said = "ngspice's data file " + path.substr(path.rfind('/') + 1) + " came to " +
+                               Megabytes(size) + ", more than the " + Megabytes(mostDataBytes) +
+                               " results may take (NgspiceFileSizeLimit in ORVANTIS.INI): it was not read";
+      run->cut.insert(run->cut.begin() + static_cast<std::ptrdiff_t>(run->plotCutsAt++), said);
+      continue;
+    }
+    RawReader reader(fd, size, run->deadline);
+    RawPlot plot;
+    while (reader.NextPlot(&plot)) {
+      if (Lower(plot.name) == "constants") continue;
+      take(plot, reader);
+      run->plots.push_back(std::move(plot));
+    }
+    ::close(fd);
+    if (reader.TimedOut() || (run->deadline > 0 && Now() > run->deadline)) {
+      run->result = {RunResult::kTimedOut, 0};
+      return false;
+    }
+    if (run->dataError.empty()) run->dataError = reader.error();
+  }
+  return true;
 }
 
 }  // namespace sim

@@ -305,6 +305,80 @@ TEST(ConvertTest, EveryPlotOfPointsBecomesABlock) {
   EXPECT_EQ(c.blocks[1].imag, (std::vector<double>{0, 0, 0, 0}));
 }
 
+// The bridge converts ngspice's plots as their points are read, each point written at once: the
+// data file it writes, its tables and the .PRINT tables it makes from the blocks it keeps for them
+// are those of the plots converted whole. A plot of no name the bridge knows is a table when it
+// holds one point and a block when it holds more; a nested sweep is split by its point count.
+TEST(ConvertTest, PlotsConvertedAsTheirPointsComeGiveWhatWholePlotsGive) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines(
+      "t\nVD D 0 1 AC 1\nVG G 0 1\nR1 D G 1k\nC1 G 0 1n\n.DC VD 0 1 1 VG 1 2 1\n.AC DEC 1 1 10\n.TRAN 1n 2n\n"
+      ".PRINT DC v(g) v(d)\n.PRINT AC vdb(g)\n.PRINT TRAN v(g)\n.END\n"));
+  ASSERT_EQ(netlist.dcSecondValues.size(), 2u);
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Operating Point", {"v(d)", "v(g)", "@r1[i]"}, {1, 1, 0}));
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(g)", "v(d)", "@r1[i]"},
+                       {0, 1, 0, -1e-3, 1, 1, 1, 0, 0, 2, 0, -2e-3, 1, 2, 1, -1e-3}));
+  // A second DC sweep of the same names after it: the nested table takes none of it.
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(g)", "v(d)", "@r1[i]"}, {5, 5, 5, 5}));
+  plots.push_back(Plot("AC Analysis", {"frequency", "v(g)", "v(d)"}, {1, 0.5, 1, 10, 0.25, 1}));
+  plots.back().complex = true;
+  plots.back().imag = {0, -0.5, 0, 0, -0.75, 0};
+  plots.push_back(Plot("Transient Analysis", {"time", "v(g)", "v(d)"}, {0, 1, 1, 1e-9, 1.5, 1, 2e-9, 2, 1}));
+  plots.push_back(Plot("Transfer Function", {"transfer_function", "output_impedance_at_v(g)"}, {0.5, 500}));
+  plots.push_back(Plot("Some Future Analysis", {"v-sweep", "v(g)"}, {0, 0, 1, 1, 2, 4}));
+  plots.push_back(Plot("Pole-Zero Analysis", {"pole(1)", "zero(1)"}, {-5000, 0}));
+  plots.back().complex = true;
+  plots.back().imag = {31225, 0};
+  plots.push_back(Plot("Transient Analysis", {"time", "v(g)"}, {}));  // no points: no block
+
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "floats" : "doubles");
+    std::vector<RawPlot> copy = plots;
+    Converted whole = ConvertPlots(copy, netlist);
+    const std::string expected = BuildProbeFile(whole.blocks, single, "12/18/26", "12:00:00", "t");
+
+    std::string streamed;
+    ProbeWriter writer(&streamed, single, "12/18/26", "12:00:00", "t");
+    PlotConverter converter(netlist, &writer, true);
+    for (const RawPlot& plot : plots) {
+      RawPlot header = plot;
+      header.values.clear();
+      header.imag.clear();
+      std::size_t point = 0;
+      // The point count is known beforehand only where the file tells it.
+      long long count = plot.name == "Some Future Analysis" ? -1 : static_cast<long long>(plot.Points());
+      converter.Take(header, count, [&](double* re, double* im) {
+        if (point >= plot.Points()) return false;
+        for (std::size_t v = 0; v < plot.names.size(); ++v) {
+          if (re) re[v] = plot.At(point, v);
+          if (im) im[v] = plot.complex ? plot.ImagAt(point, v) : 0;
+        }
+        ++point;
+        return true;
+      });
+    }
+    ASSERT_TRUE(writer.Finish(nullptr));
+    EXPECT_EQ(streamed, expected);
+    Converted& kept = converter.result();
+    EXPECT_EQ(kept.count, whole.blocks.size());
+    EXPECT_EQ(whole.blocks.size(), 8u);  // DC twice, DC, AC, TRAN, the future one, two roots
+    ASSERT_EQ(kept.tables.size(), whole.tables.size());
+    for (std::size_t t = 0; t < kept.tables.size(); ++t) {
+      EXPECT_EQ(kept.tables[t].heading, whole.tables[t].heading);
+      EXPECT_EQ(kept.tables[t].values, whole.tables[t].values);
+      EXPECT_EQ(kept.tables[t].imaginary, whole.tables[t].imaginary);
+    }
+    // Only the blocks the tables are made from are held: the nested sweep's two and the first AC
+    // and transient ones.
+    EXPECT_EQ(kept.blocks.size(), 4u);
+    std::vector<Notice> a, b;
+    std::vector<std::string> tables = BuildPrintTables(netlist, kept.blocks, {}, &a);
+    EXPECT_EQ(tables, BuildPrintTables(netlist, whole.blocks, {}, &b));
+    EXPECT_EQ(tables.size(), 27u);  // four rows of DC, two of AC, three of TRAN
+    EXPECT_EQ(a.size(), b.size());
+  }
+}
+
 // A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an
 // item spans all of them. ALL prints every vector but those the bridge saved for itself, the
 // sweep among them under ngspice's name for it.
