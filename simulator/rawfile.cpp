@@ -124,14 +124,13 @@ bool RawReader::NextPlot(RawPlot* plot) {
   if (stopped_) return false;
   // What is left of the plot before: binary points are passed over, text ones read.
   if (binary_ && left_ > 0) {
-    unsigned long long skip = static_cast<unsigned long long>(left_) * variables_ * (complex_ ? 16 : 8);
+    const unsigned long long skip = static_cast<unsigned long long>(left_) * variables_ * (complex_ ? 16 : 8);
     left_ = 0;
     if (skip <= size_) {
       start_ += static_cast<std::size_t>(skip);
       size_ -= static_cast<std::size_t>(skip);
     } else {
-      skip -= size_;
-      start_ = size_ = 0;
+      start_ = size_ = 0;  // what is read from the file again starts past them
     }
     offset_ += skip;
   } else {

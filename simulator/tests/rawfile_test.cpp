@@ -33,8 +33,10 @@ std::string Fixture(const char* name) {
   return bytes.str();
 }
 
-// The plots of data read from a file through a buffer of chunk bytes, as RawReader reads a file.
-std::vector<RawPlot> ReadInChunks(const std::string& data, std::size_t chunk, std::string* error) {
+// The plots of data read from a file through a buffer of chunk bytes, as RawReader reads a file;
+// with pointsOf, only the points of the plots it names are read, the others passed over.
+std::vector<RawPlot> ReadInChunks(const std::string& data, std::size_t chunk, std::string* error,
+                                  const char* pointsOf = nullptr) {
   int fd = ::memfd_create("raw", MFD_CLOEXEC);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
@@ -43,7 +45,7 @@ std::vector<RawPlot> ReadInChunks(const std::string& data, std::size_t chunk, st
   RawPlot plot;
   while (reader.NextPlot(&plot)) {
     std::vector<double> re(plot.names.size()), im(plot.names.size());
-    while (reader.NextPoint(re.data(), im.data())) {
+    while ((!pointsOf || plot.name == pointsOf) && reader.NextPoint(re.data(), im.data())) {
       plot.values.insert(plot.values.end(), re.begin(), re.end());
       if (plot.complex) plot.imag.insert(plot.imag.end(), im.begin(), im.end());
     }
@@ -249,6 +251,26 @@ TEST(RawFileTest, AFileReadInPiecesGivesWhatItGivesReadWhole) {
   std::string error;
   EXPECT_EQ(ParseRawFile(text + TwoPlots(), &error).size(), 4u);
   EXPECT_EQ(error, "");
+  // The points of a plot nobody reads are passed over, whether the buffer holds them or not: the
+  // plots after it are read as they are.
+  std::string binary =
+      "Title: rc\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 100\nVariables:\n"
+      "\t0\ttime\ttime\n\t1\tv(out)\tvoltage\nBinary:\n";
+  for (int p = 0; p < 100; ++p) PutDoubles(&binary, {p * 1e-6, p * 0.5});
+  // Values are any bytes: the last point's, read as text, would end a header.
+  binary.replace(binary.size() - 16, 16, "\n\n\n\n\n\n\n\nBinary:\n");
+  binary += TwoPlots();
+  std::vector<RawPlot> whole = ParseRawFile(binary, &error);
+  ASSERT_EQ(whole.size(), 3u);
+  for (RawPlot* skipped : {&whole[0], &whole[1]}) {
+    skipped->values.clear();
+    skipped->imag.clear();
+  }
+  for (std::size_t chunk : {5u, 40u, 4096u}) {
+    SCOPED_TRACE("pieces of " + std::to_string(chunk));
+    ExpectSamePlots(ReadInChunks(binary, chunk, &error, "AC Analysis"), whole);
+    EXPECT_EQ(error, "");
+  }
 }
 
 // ngspice's own files of one run, binary and text (.options filetype=ascii), several plots each and
