@@ -233,6 +233,9 @@ TEST(RawFileTest, AFileReadInPiecesGivesWhatItGivesReadWhole) {
       {"text cut", text.substr(0, text.size() - 30)},
       {"text stopped", Fixture("raw-text-stopped.raw")},
       {"text then binary", text + TwoPlots()},
+      // A text plot of no points: the line after its header begins the next plot.
+      {"no text points, then text", "Plotname: Noise\nFlags: real\nNo. Variables: 1\nNo. Points: 0\nVariables:\n"
+                                    "\t0\tfrequency\tfrequency\nValues:\n" + text},
       {"header overclaims", Fixture("raw-header-overclaims.raw")},
       {"no line end after Binary:", Fixture("raw-binary-no-newline.raw")},
       {"crlf", "Plotname: Operating Point\r\nFlags: real\r\nNo. Variables: 1\r\nNo. Points: 1\r\nVariables:\r\n"
@@ -250,6 +253,8 @@ TEST(RawFileTest, AFileReadInPiecesGivesWhatItGivesReadWhole) {
   }
   std::string error;
   EXPECT_EQ(ParseRawFile(text + TwoPlots(), &error).size(), 4u);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ParseRawFile(files[6].second, &error).size(), 3u);
   EXPECT_EQ(error, "");
   // The points of a plot nobody reads are passed over, whether the buffer holds them or not: the
   // plots after it are read as they are.
