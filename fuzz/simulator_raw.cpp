@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::RawPlot header;
     while (reader.NextPlot(&header)) {
       if (count >= plots.size() || header.names != plots[count].names || header.name != plots[count].name) std::abort();
-      converter.Take(header, reader.Points(), [&reader](double* re, double* im) { return reader.NextPoint(re, im); });
+      converter.Take(header, reader);
       ++count;
     }
     writer.Finish(nullptr);

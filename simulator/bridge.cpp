@@ -303,7 +303,7 @@ class Bridge {
     data_ = std::make_unique<ProbeWriter>(sav_, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
     converter_ = std::make_unique<PlotConverter>(prepared_, data_.get(), true);
     StreamPlots(&run_, settings_.fileBytes, [this](RawPlot& plot, RawReader& reader) {
-      converter_->Take(plot, reader.Points(), [&reader](double* re, double* im) { return reader.NextPoint(re, im); });
+      converter_->Take(plot, reader);
     });
     const RunResult& r = run_.result;
     int ngspiceErrors = 0;
@@ -572,7 +572,7 @@ class Bridge {
           ProbeWriter writer(o.data, prepared_.singlePrecision, plan.runs[i].label);
           PlotConverter converter(netlists[i], &writer, true);
           StreamPlots(&o.run, settings_.fileBytes, [&converter](RawPlot& plot, RawReader& reader) {
-            converter.Take(plot, reader.Points(), [&reader](double* re, double* im) { return reader.NextPoint(re, im); });
+            converter.Take(plot, reader);
           });
           if (o.run.haveData) o.converted = std::move(converter.result());
           if (o.converted.count > 0 && !writer.Finish(&o.dataError)) o.converted.count = 0;

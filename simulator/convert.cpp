@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "simulator/text.h"
@@ -273,7 +274,13 @@ void PlotConverter::Point(const double* values, const double* imag) {
   if (kept_->analysisType == 3) kept_->imag.insert(kept_->imag.end(), imag, imag + kept_->names.size());
 }
 
-void PlotConverter::Take(const RawPlot& plot, long long points, const NextPoint& next) {
+void PlotConverter::Take(const RawPlot& plot, RawReader& reader) {
+  NextPointBytes bytes;
+  if (reader.Binary()) bytes = [&reader] { return reader.NextPointBytes(); };
+  Take(plot, reader.Points(), [&reader](double* re, double* im) { return reader.NextPoint(re, im); }, bytes);
+}
+
+void PlotConverter::Take(const RawPlot& plot, long long points, const NextPoint& next, const NextPointBytes& nextBytes) {
   const std::size_t width = plot.names.size();
   std::vector<double> re(width), im(width);
   PlotKind kind = KindByName(plot);
@@ -321,6 +328,30 @@ void PlotConverter::Take(const RawPlot& plot, long long points, const NextPoint&
       };
       if (have >= 1) put(re.data(), im.data());
       if (have >= 2) put(secondRe.data(), secondIm.data());
+      // Every variable as it is: the points are copied from the file as they are, unless the block
+      // is kept for a table too.
+      if (!nested && nextBytes && columns.size() == width && complex == plot.complex && sink_->TakesPointBytes()) {
+        if (at == 0) {
+          const char* first = nextBytes();
+          if (!first) return;
+          Begin(block);
+          ++at;
+          if (kept_) {
+            const std::size_t each = complex ? 16 : 8;
+            for (std::size_t v = 0; v < width; ++v) {
+              std::memcpy(&re[v], first + each * v, 8);
+              if (complex) std::memcpy(&im[v], first + each * v + 8, 8);
+            }
+            Point(re.data(), complex ? im.data() : nullptr);
+          } else {
+            sink_->PointBytes(first);
+          }
+        }
+        if (!kept_) {
+          for (const char* raw; (raw = nextBytes()) != nullptr;) sink_->PointBytes(raw);
+          return;
+        }
+      }
       // Never more parts than the header said, however many points follow.
       while ((!nested || at < points) && next(re.data(), im.data())) put(re.data(), im.data());
       return;

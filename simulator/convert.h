@@ -26,7 +26,8 @@ struct Converted {
   std::size_t count = 0;  // the blocks made
 };
 
-// The plots' values are taken over (a large run's data is not held twice).
+// Each plot's values are let go of once it is converted: a run's data is held twice for one plot
+// at most.
 Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist);
 
 // Converts plots one at a time as their points are read, so that no plot is held: the points of a
@@ -37,13 +38,19 @@ class PlotConverter {
   // Gives the next point of a plot (a value per variable; the imaginary parts of a complex one);
   // false at its end.
   using NextPoint = std::function<bool(double* re, double* im)>;
+  // Gives the next point as a binary raw file holds it (RawReader::NextPointBytes); null at the end.
+  using NextPointBytes = std::function<const char*()>;
 
   // keepPrinted: the blocks the netlist's .PRINT tables are made from are also kept in memory
   // (result().blocks), with all their points.
   PlotConverter(const PreparedNetlist& netlist, BlockSink* sink, bool keepPrinted);
   // plot: the header (name, flags, names and kinds); points: how many points next gives, where
   // known beforehand (-1: unknown).
-  void Take(const RawPlot& plot, long long points, const NextPoint& next);
+  // nextBytes, where given, gives the same points as next does: a block that takes every
+  // variable as it is then goes into a sink that copies such points without looking at them.
+  void Take(const RawPlot& plot, long long points, const NextPoint& next, const NextPointBytes& nextBytes = nullptr);
+  // The plot the reader read last, its points from the reader.
+  void Take(const RawPlot& plot, RawReader& reader);
   Converted& result() { return out_; }
 
  private:

@@ -218,18 +218,30 @@ bool RawReader::NextPlot(RawPlot* plot) {
   return true;
 }
 
-bool RawReader::NextPoint(double* re, double* im) {
-  if (left_ == 0) return false;
-  if (!binary_) return NextTextPoint(re, im);
+const char* RawReader::NextPointBytes() {
+  if (left_ == 0 || !binary_) return nullptr;
   const std::size_t width = variables_ * (complex_ ? 16 : 8);
   if (!Fill(width)) {
     // The file became shorter while it was read, or the time ran out.
     SetError(kCut);
     stopped_ = true;
     left_ = 0;
-    return false;
+    return nullptr;
   }
   const char* at = data_ + start_;
+  start_ += width;
+  size_ -= width;
+  offset_ += width;
+  --left_;
+  return at;
+}
+
+bool RawReader::NextPoint(double* re, double* im) {
+  if (left_ == 0) return false;
+  if (!binary_) return NextTextPoint(re, im);
+  const std::size_t width = variables_ * (complex_ ? 16 : 8);
+  const char* at = NextPointBytes();
+  if (!at) return false;
   if (!complex_) {
     if (re) std::memcpy(re, at, width);
   } else {
@@ -238,10 +250,6 @@ bool RawReader::NextPoint(double* re, double* im) {
       if (im) std::memcpy(im + v, at + 8, 8);
     }
   }
-  start_ += width;
-  size_ -= width;
-  offset_ += width;
-  --left_;
   return true;
 }
 

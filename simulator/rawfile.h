@@ -48,6 +48,12 @@ class RawReader {
   // The next point of the plot: re gets a value per variable and, for complex plots, im the
   // imaginary parts (either may be null to skip the values). false at the plot's end.
   bool NextPoint(double* re, double* im);
+  // The next point of a binary plot as the file holds it (8 bytes a value, each imaginary part
+  // after its real one in a complex plot), valid until the reader is next used; null at the plot's
+  // end. Binary plots only.
+  const char* NextPointBytes();
+  // The plot read last holds binary values.
+  bool Binary() const { return binary_; }
 
   // What could not be read; empty when nothing went wrong.
   const std::string& error() const { return error_; }

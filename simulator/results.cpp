@@ -200,6 +200,20 @@ void ProbeWriter::Point(const double* values, const double* imag) {
   }
 }
 
+void ProbeWriter::PointBytes(const char* raw) {
+  // The layout of Point's doubles: the tag, X, then each variable's value and imaginary part.
+  if (!complex_) {
+    char* at = Room(4 + 8 * width_);
+    std::memcpy(at, "X\0\0\0", 4);
+    std::memcpy(at + 4, raw, 8 * width_);
+  } else {
+    char* at = Room(4 + 8 + 16 * (width_ - 1));
+    std::memcpy(at, "X\0\0\0", 4);
+    std::memcpy(at + 4, raw, 8);
+    std::memcpy(at + 12, raw + 16, 16 * (width_ - 1));
+  }
+}
+
 bool ProbeWriter::Finish(std::string* error) {
   if (memory_) {
     Flush(true);

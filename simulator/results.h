@@ -33,6 +33,11 @@ class BlockSink {
   // A point of the block begun last: a value per name, the X value first, and for AC blocks the
   // imaginary parts in imag likewise (else imag is null).
   virtual void Point(const double* values, const double* imag) = 0;
+  // True when the sink takes a point as a binary raw file holds it (PointBytes).
+  virtual bool TakesPointBytes() const { return false; }
+  // A point of the block begun last as a binary raw file holds it: 8 bytes a value (the X value
+  // first), for AC blocks each imaginary part after its real one, the X value's too.
+  virtual void PointBytes(const char*) {}
 };
 
 // The PROBE data file written as its blocks and points come, through a buffer of bounded size:
@@ -56,6 +61,9 @@ class ProbeWriter : public BlockSink {
 
   void Begin(const DataBlock& block) override;
   void Point(const double* values, const double* imag) override;
+  // Points of doubles are copied as they come.
+  bool TakesPointBytes() const override { return !single_; }
+  void PointBytes(const char* raw) override;
   std::size_t Blocks() const { return blocks_; }
   // Writes what is left and gives the file its place; false (with errno's text in error) when any
   // step failed, the file then gone.

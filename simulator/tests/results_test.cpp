@@ -1,5 +1,8 @@
 // What the bridge makes of ngspice's plots: the suite's variable names, the waveform data read back
 // by the suite's own PROBE reader, and the bias file checked field by field against its layout.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -377,6 +380,56 @@ TEST(ConvertTest, PlotsConvertedAsTheirPointsComeGiveWhatWholePlotsGive) {
     EXPECT_EQ(tables.size(), 27u);  // four rows of DC, two of AC, three of TRAN
     EXPECT_EQ(a.size(), b.size());
   }
+}
+
+// A binary raw file converted as the bridge converts it, where a block takes every variable of its
+// plot as it is (its points then copied as the file holds them, but for a block kept for a table):
+// the data file of the plots read and converted whole, in doubles and in floats.
+TEST(ConvertTest, PointsCopiedAsTheFileHoldsThemGiveTheDataFileOfWholePlots) {
+  PreparedNetlist netlist = PrepareNetlist(
+      SplitLines("t\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1n\n.TRAN 1n 3n\n.AC DEC 1 1 10\n.PRINT AC v(2)\n.END\n"));
+  auto header = [](const char* name, bool complex, std::size_t points, std::initializer_list<const char*> names) {
+    std::string h = std::string("Title: t\nPlotname: ") + name + "\nFlags: " + (complex ? "complex" : "real") +
+                    "\nNo. Variables: " + std::to_string(names.size()) + "\nNo. Points: " + std::to_string(points) +
+                    "\nVariables:\n";
+    int i = 0;
+    for (const char* n : names) h += "\t" + std::to_string(i++) + "\t" + n + "\tvoltage\n";
+    return h + "Binary:\n";
+  };
+  auto doubles = [](std::string* out, std::initializer_list<double> values) {
+    for (double v : values) out->append(reinterpret_cast<const char*>(&v), 8);
+  };
+  std::string raw = header("AC Analysis", true, 2, {"frequency", "v(1)", "v(2)"});
+  doubles(&raw, {1, 7, 1, 0, 0.5, -0.5, 10, 7, 1, 0, 0.25, -0.75});  // the scale's imaginary part is ngspice's noise
+  raw += header("AC Analysis", true, 1, {"frequency", "v(1)", "v(2)"});
+  doubles(&raw, {100, 0, 1, 0, 0.125, -1e300});
+  raw += header("Transient Analysis", false, 3, {"time", "v(1)", "v(2)"});
+  doubles(&raw, {0, 1, 0, 1e-9, 1, 0.5, 2e-9, 1, 1e40});
+  int fd = ::memfd_create("raw", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "floats" : "doubles");
+    std::string error;
+    std::vector<RawPlot> plots = ParseRawFile(raw, &error);
+    ASSERT_EQ(error, "");
+    Converted whole = ConvertPlots(plots, netlist);
+    ASSERT_EQ(whole.blocks.size(), 3u);
+    std::string streamed;
+    ProbeWriter writer(&streamed, single, "12/18/26", "12:00:00", "t");
+    PlotConverter converter(netlist, &writer, true);
+    RawReader reader(fd, raw.size(), 0, 13);
+    RawPlot plot;
+    while (reader.NextPlot(&plot)) converter.Take(plot, reader);
+    ASSERT_TRUE(writer.Finish(nullptr));
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_EQ(streamed, BuildProbeFile(whole.blocks, single, "12/18/26", "12:00:00", "t"));
+    // The first AC block is kept for its table, with its imaginary parts.
+    ASSERT_EQ(converter.result().blocks.size(), 1u);
+    EXPECT_EQ(converter.result().blocks[0].values, whole.blocks[0].values);
+    EXPECT_EQ(converter.result().blocks[0].imag, whole.blocks[0].imag);
+  }
+  ::close(fd);
 }
 
 // A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an
