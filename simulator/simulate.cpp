@@ -102,8 +102,8 @@ bool ReadSaid(const std::string& path, const char* what, std::string* out, std::
   return inTime;
 }
 
-// The plots of a raw file; none when it is missing. A file larger than mostBytes is not read, as
-// none ngspice may write is that large; error gets what could not be read. false when the deadline
+// The plots of a small raw file (a print column, the bias point) read whole; none when it is
+// missing. A file larger than mostBytes is not read, as none ngspice may write is that large; error gets what could not be read. false when the deadline
 // passed while it was read.
 bool ReadPlots(const std::string& path, unsigned long long mostBytes, double deadline, std::vector<RawPlot>* plots,
                bool* there, std::string* error, std::vector<std::string>* cut) {
@@ -366,8 +366,10 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   // file in the order they were said (its standard output to a file is buffered apart from its
   // errors); what it says before it opens that file goes to the console. A file the netlist names
   // without a folder (a code model's data file) it looks for beside the netlist it reads (the
-  // copy, in the run folder), then in the folder it runs in, then in NGSPICE_INPUT_DIR: the
-  // netlist's own folder, where plain ngspice finds it.
+  // copy, in the run folder), then in the folder it runs in, then in NGSPICE_INPUT_DIR: workFolder,
+  // the folder of the checked copies of the files the netlist names (never the netlist's own
+  // folder, where a file could be swapped after it was checked), which stand where plain ngspice
+  // finds them beside the netlist.
   auto start = [&](Process* p, const std::string& path, volatile std::sig_atomic_t* flag) {
     std::vector<std::string> args = {program, "-n", "-b"};
     for (const std::string& setting : netlist.settings) args.insert(args.end(), {"-D", setting});
@@ -444,33 +446,11 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   }
   run.log += ModelCheckLogs(runFolder.Path(), run.log, &run.cut);
   if (run.result.kind != RunResult::kExited && run.result.kind != RunResult::kSignalled) return run;
-  // The user's plots, in ngspice's order.
-  {
-    bool there = false;
-    std::vector<RawPlot> read;
-    if (!ReadPlots(plots.raw, mostDataBytes, deadline, &read, &there, &run.dataError, &run.cut)) return timedOut();
-    run.haveData = there;
-    for (std::size_t k = 0; k < read.size(); ++k) {
-      RawPlot& p = read[k];
-      std::vector<std::size_t> keep;
-      for (std::size_t v = 0; v < p.names.size(); ++v)
-        if (v == 0 || KeptVector(run, netlist, k, p.names[0], p.names[v])) keep.push_back(v);
-      if (keep.size() < p.names.size()) {
-        RawPlot kept;
-        kept.name = p.name;
-        kept.complex = p.complex;
-        std::size_t points = p.Points();
-        for (std::size_t v : keep) kept.names.push_back(p.names[v]), kept.kinds.push_back(v < p.kinds.size() ? p.kinds[v] : "");
-        for (std::size_t i = 0; i < points; ++i)
-          for (std::size_t v : keep) {
-            kept.values.push_back(p.values[i * p.names.size() + v]);
-            if (p.complex) kept.imag.push_back(p.imag[i * p.names.size() + v]);
-          }
-        p = std::move(kept);
-      }
-      run.plots.push_back(std::move(p));
-    }
-  }
+  // The user's plots are read by their consumer, a point at a time, from the one raw file their
+  // run streamed them into.
+  run.plotFiles.push_back(plots.raw);
+  run.deadline = deadline;
+  run.plotCutsAt = run.cut.size();
   for (std::size_t r = 0; r < netlist.prints.size(); ++r) {
     run.printColumns.emplace_back();
     for (std::size_t i = 0; i < netlist.prints[r].items.size(); ++i) {
@@ -484,6 +464,64 @@ NgspiceRun RunNetlist(const std::string& program, const PreparedNetlist& netlist
   bool there = false;
   if (bias && !ReadPlots(files.bias, mostDataBytes, deadline, &run.bias, &there, nullptr, &run.cut)) return timedOut();
   return run;
+}
+
+void KeepPoints(RawPlot& plot, RawReader& reader) {
+  const std::size_t n = plot.names.size();
+  std::vector<double> re(n), im(n);
+  while (reader.NextPoint(re.data(), im.data())) {
+    plot.values.insert(plot.values.end(), re.begin(), re.end());
+    if (plot.complex) plot.imag.insert(plot.imag.end(), im.begin(), im.end());
+  }
+}
+
+bool StreamPlots(NgspiceRun* run, const PreparedNetlist& netlist, unsigned long long mostDataBytes,
+                 const TakePlot& take) {
+  std::size_t index = 0;  // the plot's place among those ngspice wrote, as run.unsaved counts them
+  for (const std::string& path : run->plotFiles) {
+    unsigned long long size = 0;
+    int fd = OpenWritten(path, &size);
+    if (fd < 0) continue;
+    run->haveData = true;
+    if (mostDataBytes > 0 && size > mostDataBytes) {
+      ::close(fd);
+      const std::string said = "ngspice's data file " + path.substr(path.rfind('/') + 1) + " came to " +
+                               Megabytes(size) + ", more than the " + Megabytes(mostDataBytes) +
+                               " results may take (NgspiceFileSizeLimit in ORVANTIS.INI): it was not read";
+      run->cut.insert(run->cut.begin() + static_cast<std::ptrdiff_t>(run->plotCutsAt++), said);
+      continue;
+    }
+    RawReader reader(fd, size, run->deadline);
+    RawPlot plot;
+    while (reader.NextPlot(&plot)) {
+      if (Lower(plot.name) == "constants") continue;
+      // What is no result leaves the plot before anyone sees it: its values never leave the reader.
+      std::vector<std::size_t> keep;
+      for (std::size_t v = 0; v < plot.names.size(); ++v)
+        if (v == 0 || KeptVector(*run, netlist, index, plot.names[0], plot.names[v])) keep.push_back(v);
+      ++index;
+      if (keep.size() < plot.names.size()) {
+        RawPlot kept;
+        kept.name = plot.name;
+        kept.complex = plot.complex;
+        for (std::size_t v : keep) {
+          kept.names.push_back(plot.names[v]);
+          kept.kinds.push_back(v < plot.kinds.size() ? plot.kinds[v] : std::string());
+        }
+        plot = std::move(kept);
+        reader.KeepOnly(keep);
+      }
+      take(plot, reader);
+      run->plots.push_back(std::move(plot));
+    }
+    ::close(fd);
+    if (reader.TimedOut() || (run->deadline > 0 && Now() > run->deadline)) {
+      run->result = {RunResult::kTimedOut, 0};
+      return false;
+    }
+    if (run->dataError.empty()) run->dataError = reader.error();
+  }
+  return true;
 }
 
 }  // namespace sim

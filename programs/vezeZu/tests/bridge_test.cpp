@@ -477,6 +477,62 @@ TEST_F(BridgeTest, ASlowBiasPointNeverCostsTheResults) {
   EXPECT_GT(Values(v).size(), 5u);
 }
 
+// ngspice's data file of a long run is read and converted a piece at a time: a raw file of 256 MB
+// becomes the data file with every point while the bridge takes no more memory than for a file of
+// one point (it held the file and its values whole before, twice the file's size).
+TEST_F(BridgeTest, ALargeDataFileIsConvertedInBoundedMemory) {
+  fs::path netlist = work_ / "big.CIR";
+  WriteFile(netlist, "big\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.TRAN 1u 1m UIC\n.END\n");
+  // The fake starts programs (head), which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
+  // The bridge's peak memory in megabytes on a stand-in ngspice that writes what ngspice writes for
+  // a transient of the given points (a header and the values), and its exit status.
+  auto peak = [&](long long points, int* exit) {
+    WriteFile(dir / "fake-ngspice",
+              "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && log=\"$2\"; [ \"$1\" = -r ] && raw=\"$2\"; shift; done\n"
+              "{ printf 'Title: big\\nDate: Fri Dec 18 12:00:00  2026\\nPlotname: Transient Analysis\\nFlags: real\\n"
+              "No. Variables: 4\\nNo. Points: " + std::to_string(points) +
+                  "\\nVariables:\\n\\t0\\ttime\\ttime\\n\\t1\\tv(1)\\tvoltage\\n\\t2\\tv(2)\\tvoltage\\n"
+                  "\\t3\\ti(v1)\\tcurrent\\nBinary:\\n'; head -c " + std::to_string(points * 32) +
+                  " /dev/zero; } > \"$raw\"\n"
+                  "printf 'Circuit: big\\nNo. of Data Columns : 4\\n' > \"$log\"\n",
+              true);
+    pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+    int status = 0;
+    struct rusage usage {};
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+      ended = ::wait4(pid, &status, WNOHANG, &usage);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    *exit = ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return usage.ru_maxrss / 1024;
+  };
+  int exit = -1;
+  const long small = peak(1, &exit);
+  EXPECT_EQ(exit, 0) << ReadFile(work_ / "big.OUT");
+  const long long points = (256LL << 20) / 32;  // four doubles a point
+  const long large = peak(points, &exit);
+  std::string listing = ReadFile(work_ / "big.OUT");
+  EXPECT_EQ(exit, 0) << listing;
+  EXPECT_LT(large, small + 32) << "the bridge took " << large << " MB, " << small << " MB for a file of one point";
+  // The heading, the block's heading with its four names, and each point's tag and values.
+  ASSERT_EQ(fs::file_size(work_ / "big.SAV"), static_cast<std::uintmax_t>(312 + 56 + 4 * 64 + points * 36)) << listing;
+  std::ifstream sav(work_ / "big.SAV", std::ios::binary);
+  std::string head(312 + 56 + 4 * 64 + 4, '\0');
+  sav.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head.substr(312, 8), "NEWDATA ");
+  EXPECT_EQ(Int32At(head, 312 + 40), 2);  // a transient
+  EXPECT_EQ(Int32At(head, 312 + 44), 3);
+  EXPECT_EQ(head.substr(312 + 56, 4), "TIME");
+  EXPECT_EQ(head.substr(head.size() - 4), std::string("X\0\0\0", 4));
+  fs::remove(work_ / "big.SAV");
+}
+
 // What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
 // ngspice's warnings (a floating node it works around) are counted as warnings.
 TEST_F(BridgeTest, UnsupportedCardsAreReportedBesideTheirEcho) {
