@@ -68,6 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (converter.result().count != whole.blocks.size() || converter.result().tables.size() != whole.tables.size())
       std::abort();
   }
+  {
+    // Every other variable left out of each plot: the points hold the kept variables' values of
+    // the plots read whole, and nothing else.
+    sim::RawReader reader(reinterpret_cast<const char*>(data), size);
+    sim::RawPlot header;
+    for (std::size_t count = 0; reader.NextPlot(&header) && count < plots.size(); ++count) {
+      const sim::RawPlot& p = plots[count];
+      std::vector<std::size_t> keep;
+      for (std::size_t v = 0; v < p.names.size(); v += 2) keep.push_back(v);
+      reader.KeepOnly(keep);
+      std::vector<double> re(p.names.size() + 1, 0.0), im(p.names.size() + 1, 0.0);
+      for (std::size_t point = 0; reader.NextPoint(re.data(), im.data()); ++point) {
+        if (point >= p.Points()) std::abort();
+        for (std::size_t k = 0; k < keep.size(); ++k) {
+          double want = p.At(point, keep[k]), got = re[k];
+          if (std::memcmp(&want, &got, sizeof want) != 0) std::abort();
+        }
+      }
+    }
+  }
   std::vector<sim::Notice> notices;
   std::vector<std::vector<sim::RawPlot>> columns(prepared.prints.size(), plots);
   sim::BuildPrintTables(prepared, sim::ConvertPlots(plots, prepared).blocks, columns, &notices);
