@@ -1,4 +1,5 @@
 #include "simulator/convert.h"
+#include "simulator/printtables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -249,11 +250,20 @@ void PlotConverter::Begin(const DataBlock& block) {
   sink_->Begin(block);
   if (!keepPrinted_) return;
   kept_ = nullptr;
+  // A kept block holds only the variables its tables read (a run of thousands of them need not be
+  // held for a few printed columns): the same tables, a fraction of the memory.
+  auto keep = [this](const DataBlock& whole) {
+    keptVariables_ = PrintedVariables(netlist_, whole);
+    DataBlock kept = whole;
+    kept.names.clear();
+    for (std::size_t v : keptVariables_) kept.names.push_back(whole.names[v]);
+    out_.blocks.push_back(std::move(kept));
+    kept_ = &out_.blocks.back();
+  };
   if (partsLeft_ > 0) {
-    if (block.analysisType == 1 && block.names == out_.blocks[headOf_].names) {
+    if (block.analysisType == 1 && block.names == headNames_) {
       --partsLeft_;
-      out_.blocks.push_back(block);
-      kept_ = &out_.blocks.back();
+      keep(block);
       return;
     }
     partsLeft_ = 0;
@@ -261,17 +271,18 @@ void PlotConverter::Begin(const DataBlock& block) {
   auto table = std::find(printed_.begin(), printed_.end(), std::make_pair(block.analysisType, block.noise));
   if (table == printed_.end()) return;
   printed_.erase(table);
-  out_.blocks.push_back(block);
-  kept_ = &out_.blocks.back();
+  keep(block);
   headOf_ = out_.blocks.size() - 1;
+  headNames_ = block.names;
   if (block.analysisType == 1 && netlist_.dcSecondValues.size() > 1) partsLeft_ = netlist_.dcSecondValues.size() - 1;
 }
 
 void PlotConverter::Point(const double* values, const double* imag) {
   sink_->Point(values, imag);
   if (!kept_) return;
-  kept_->values.insert(kept_->values.end(), values, values + kept_->names.size());
-  if (kept_->analysisType == 3) kept_->imag.insert(kept_->imag.end(), imag, imag + kept_->names.size());
+  for (std::size_t v : keptVariables_) kept_->values.push_back(values[v]);
+  if (kept_->analysisType == 3)
+    for (std::size_t v : keptVariables_) kept_->imag.push_back(imag[v]);
 }
 
 void PlotConverter::Take(const RawPlot& plot, RawReader& reader) {

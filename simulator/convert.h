@@ -42,7 +42,7 @@ class PlotConverter {
   using NextPointBytes = std::function<const char*()>;
 
   // keepPrinted: the blocks the netlist's .PRINT tables are made from are also kept in memory
-  // (result().blocks), with all their points.
+  // (result().blocks), with all their points and the variables the tables read (PrintedVariables).
   PlotConverter(const PreparedNetlist& netlist, BlockSink* sink, bool keepPrinted);
   // plot: the header (name, flags, names and kinds); points: how many points next gives, where
   // known beforehand (-1: unknown).
@@ -65,6 +65,8 @@ class PlotConverter {
   // after a kept head of a DC table.
   DataBlock* kept_ = nullptr;
   std::size_t headOf_ = 0, partsLeft_ = 0;
+  std::vector<std::string> headNames_;       // the names of the kept head's block, every variable
+  std::vector<std::size_t> keptVariables_;   // the variables of the kept block's points (PrintedVariables)
   std::vector<std::pair<int, bool>> printed_;  // (analysis type, noise) of the tables still to find
 };
 

@@ -424,10 +424,22 @@ TEST(ConvertTest, PointsCopiedAsTheFileHoldsThemGiveTheDataFileOfWholePlots) {
     ASSERT_TRUE(writer.Finish(nullptr));
     EXPECT_EQ(reader.error(), "");
     EXPECT_EQ(streamed, BuildProbeFile(whole.blocks, single, "12/18/26", "12:00:00", "t"));
-    // The first AC block is kept for its table, with its imaginary parts.
+    // The first AC block is kept for its table, with its imaginary parts: its sweep and the one
+    // variable the table prints, nothing of the others.
     ASSERT_EQ(converter.result().blocks.size(), 1u);
-    EXPECT_EQ(converter.result().blocks[0].values, whole.blocks[0].values);
-    EXPECT_EQ(converter.result().blocks[0].imag, whole.blocks[0].imag);
+    const DataBlock& kept = converter.result().blocks[0];
+    ASSERT_EQ(whole.blocks[0].names.size(), 3u);
+    EXPECT_EQ(kept.names, (std::vector<std::string>{whole.blocks[0].names[0], whole.blocks[0].names[2]}));
+    std::vector<double> values, imag;
+    for (std::size_t point = 0; point < 2; ++point)
+      for (std::size_t v : {0, 2}) {
+        values.push_back(whole.blocks[0].values[point * 3 + v]);
+        imag.push_back(whole.blocks[0].imag[point * 3 + v]);
+      }
+    EXPECT_EQ(kept.values, values);
+    EXPECT_EQ(kept.imag, imag);
+    std::vector<Notice> a, b;
+    EXPECT_EQ(BuildPrintTables(netlist, converter.result().blocks, {}, &a), BuildPrintTables(netlist, whole.blocks, {}, &b));
   }
   ::close(fd);
 }
