@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,6 +301,13 @@ class Bridge {
       General(true, run_.error);
       return Finish(kCannotWrite, true);
     }
+    // The plots go into the data file as they are read, never whole in memory; what is cut of them
+    // is said with the rest of ngspice's files.
+    data_ = std::make_unique<ProbeWriter>(sav_, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title);
+    converter_ = std::make_unique<PlotConverter>(prepared_, data_.get(), true);
+    StreamPlots(&run_, prepared_, settings_.fileBytes, [this](RawPlot& plot, RawReader& reader) {
+      converter_->Take(plot, reader);
+    });
     const RunResult& r = run_.result;
     int ngspiceErrors = 0;
     parts_.messages = ListSimulatorOutput(run_.log, prepared_.addedVectors, &ngspiceErrors, &parts_.simulatorBanner);
@@ -525,11 +533,14 @@ class Bridge {
     return Finish(kTimeLimit, true);
   }
 
-  // What one run of several left, taken in its worker: the plots become data blocks at once.
+  // What one run of several left, taken in its worker: the plots become data blocks at once, in a
+  // file of the run's blocks (data) in the bridge's private folder.
   struct Outcome {
     std::string folderError;  // its private folder could not be made: not run
     NgspiceRun run;
-    Converted converted;
+    Converted converted;      // the tables, and the blocks the .PRINT tables are made from
+    std::string data;
+    std::string dataError;    // the run's blocks could not be written
     std::vector<std::string> messages;
     std::string banner;
     int errors = 0;
@@ -569,11 +580,23 @@ class Bridge {
                            settings_.fileBytes);
         o.messages = ListSimulatorOutput(o.run.log, netlists[i].addedVectors, &o.errors, &o.banner);
         double f = plan.runs[i].fraFrequency;
+        if (f > 0) {
+          // A frequency response takes its harmonics from the transient's points.
+          StreamPlots(&o.run, netlists[i], settings_.fileBytes, KeepPoints);
+        } else {
+          o.data = runFolder_.File(("run-" + std::to_string(i + 1) + ".blocks").c_str());
+          ProbeWriter writer(o.data, prepared_.singlePrecision, plan.runs[i].label);
+          PlotConverter converter(netlists[i], &writer, true);
+          StreamPlots(&o.run, netlists[i], settings_.fileBytes, [&converter](RawPlot& plot, RawReader& reader) {
+            converter.Take(plot, reader);
+          });
+          if (o.run.haveData) o.converted = std::move(converter.result());
+          if (o.converted.count > 0 && !writer.Finish(&o.dataError)) o.converted.count = 0;
+        }
         for (const RawPlot& p : o.run.plots)
           if (f > 0 && !o.harmonics && AnalysisOf(p) == "TRAN")
             o.harmonics = FirstHarmonic(p, plan.fraOutput, f, &o.output) && FirstHarmonic(p, plan.fraInput, f, &o.input);
         if (i == 0) o.unsaved = UnsavedVectors(o.run.plots, o.run.bias, netlists[i]);
-        if (o.run.haveData && f <= 0) o.converted = ConvertPlots(o.run.plots, netlists[i]);
         std::vector<RawPlot>().swap(o.run.plots);
         std::string().swap(o.run.log);
       }
@@ -583,7 +606,7 @@ class Bridge {
     for (std::thread& t : workers) t.join();
     if (gCancel) return Cancelled();
 
-    std::vector<DataBlock> blocks;
+    std::vector<std::string> blocks;  // the files of the runs' blocks, in the runs' order
     bool anyFailed = false, anyGood = false, biasDone = false;
     char text[256];
     std::size_t resultRuns = 0;
@@ -667,7 +690,7 @@ class Bridge {
       for (const ResultTable& table : o.converted.tables)
         for (const std::string& l : TableLines(table)) section.push_back(l);
       std::vector<Notice> printNotices;
-      if (!o.converted.blocks.empty()) {
+      if (o.converted.count > 0) {
         std::vector<std::string> tables = BuildPrintTables(netlists[i], o.converted.blocks, o.run.printColumns, &printNotices);
         section.insert(section.end(), tables.begin(), tables.end());
       }
@@ -678,7 +701,7 @@ class Bridge {
         if (!told) parts_.notices.push_back(n);
       }
       if (failure.empty() && o.errors > 0) failure = "ngspice reported errors";
-      if (failure.empty() && o.converted.blocks.empty() && o.converted.tables.empty())
+      if (failure.empty() && o.converted.count == 0 && o.converted.tables.empty())
         failure = "ngspice wrote no results";
       if (!failure.empty()) {
         anyFailed = true;
@@ -687,6 +710,8 @@ class Bridge {
       if (!o.run.dataError.empty())
         section.push_back(ErrorLine("ngspice's waveform data of run " + std::to_string(i + 1) +
                                     " could not be read completely: " + o.run.dataError));
+      if (!o.dataError.empty())
+        General(true, "Cannot write the waveform data of run " + std::to_string(i + 1) + ": " + o.dataError);
       parts_.messages.insert(parts_.messages.end(), section.begin(), section.end());
       if (!biasDone) {
         BiasTables bias;
@@ -697,18 +722,17 @@ class Bridge {
         }
       }
       if (!o.converted.tables.empty()) anyGood = true;
-      anyGood = anyGood || !o.converted.blocks.empty();
-      for (DataBlock& b : o.converted.blocks) {
-        // A nested sweep inside a run keeps the value of its second variable in the name.
-        b.name = spec.label + (b.name.empty() ? "" : " " + b.name);
-      }
+      anyGood = anyGood || o.converted.count > 0;
+      // The blocks are named by the run (a nested sweep inside a run keeps the value of its second
+      // variable in the name after it) as they were written.
+      const std::string runBlocks = o.converted.count > 0 ? o.data : std::string();
       if (runFilesWritten && spec.fraFrequency <= 0 && stepped.size() < kSteppedRuns) {
         std::vector<Notice> notices = jobNotices;
         notices.insert(notices.end(), printNotices.begin(), printNotices.end());
-        runFilesWritten = WriteRunFiles(i + 1, section, notices, o.converted.blocks, o.banner);
+        runFilesWritten = WriteRunFiles(i + 1, section, notices, runBlocks, o.banner);
         stepped.push_back(i + 1);
       }
-      for (DataBlock& b : o.converted.blocks) blocks.push_back(std::move(b));
+      if (!runBlocks.empty()) blocks.push_back(runBlocks);
       o.converted = Converted();
     }
     ReportUnsavedVectors(outcomes[0].unsaved);
@@ -756,7 +780,7 @@ class Bridge {
       parts_.printTables.push_back("");
     }
     if (!blocks.empty()) {
-      if (WriteProbeFile(sav_, blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title, &error)) {
+      if (AssembleProbeFile(sav_, blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title, &error)) {
         parts_.dataFileName = FileName(sav_);
         hasData_ = true;
       } else {
@@ -769,10 +793,10 @@ class Bridge {
     return Finish(status, true);
   }
 
-  // Writes the data file and the listing of one run of several; false (with the reason in the
-  // listing) when either cannot be written.
+  // Writes the data file (from the file of the run's blocks, none when empty) and the listing of
+  // one run of several; false (with the reason in the listing) when either cannot be written.
   bool WriteRunFiles(std::size_t run, const std::vector<std::string>& section, const std::vector<Notice>& notices,
-                     const std::vector<DataBlock>& blocks, const std::string& banner) {
+                     const std::string& blocks, const std::string& banner) {
     ListingParts own;
     own.date = parts_.date;
     own.time = parts_.time;
@@ -783,8 +807,8 @@ class Bridge {
     own.messages = section;
     std::string error;
     if (!blocks.empty()) {
-      if (!WriteProbeFile(RunData(run), blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title,
-                          &error)) {
+      if (!AssembleProbeFile(RunData(run), {blocks}, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title,
+                             &error)) {
         General(true, "Cannot write the data file " + RunData(run) + " of run " + std::to_string(run) + ": " + error);
         return false;
       }
@@ -823,7 +847,10 @@ class Bridge {
   // device (numerical and silicon-on-insulator transistors, say) are left out, which the listing says.
   static std::vector<std::string> UnsavedVectors(const std::vector<RawPlot>& plots, const std::vector<RawPlot>& bias,
                                                  const PreparedNetlist& netlist) {
-    std::vector<std::string> missing = UnsavedDeviceVectors(plots, netlist);
+    // The devices' powers are saved for the bias file alone: the analyses' plots lack them.
+    std::vector<std::string> missing;
+    for (const std::string& v : UnsavedDeviceVectors(plots, netlist))
+      if (v.find("[p]") == std::string::npos) missing.push_back(v);
     for (const std::string& v : UnsavedDeviceVectors(bias, netlist))
       if (std::find(missing.begin(), missing.end(), v) == missing.end()) missing.push_back(v);
     return missing;
@@ -845,7 +872,7 @@ class Bridge {
   // Takes what ngspice left and writes the data and bias files.
   int Collect(bool failed) {
     std::string error;
-    Converted converted;
+    Converted& converted = converter_->result();
     if (run_.haveData) {
       if (!run_.dataError.empty()) General(true, "ngspice's waveform data could not be read completely: " + run_.dataError);
       // ngspice passes over a measurement of an analysis the netlist does not run without a word.
@@ -855,16 +882,13 @@ class Bridge {
         if (!measured) parts_.notices.push_back({m.line, false, "There are no " + m.analysis + " results to measure"});
       }
       ReportUnsavedVectors(UnsavedVectors(run_.plots, run_.bias, prepared_));
-      converted = ConvertPlots(run_.plots, prepared_);
-      std::vector<RawPlot>().swap(run_.plots);
     } else if (!failed) {
       General(true, "ngspice wrote no waveform data");
     }
     parts_.tables = converted.tables;
     parts_.printTables = BuildPrintTables(prepared_, converted.blocks, run_.printColumns, &parts_.notices);
-    if (!converted.blocks.empty()) {
-      if (WriteProbeFile(sav_, converted.blocks, prepared_.singlePrecision, parts_.date, parts_.time, prepared_.title,
-                         &error)) {
+    if (converted.count > 0) {
+      if (data_->Finish(&error)) {
         parts_.dataFileName = FileName(sav_);
         hasData_ = true;
       } else {
@@ -926,6 +950,10 @@ class Bridge {
   RunFolder runFolder_;
   Settings settings_;
   NgspiceRun run_;
+  // The data file the single run's plots are written into as they are read, and what makes blocks
+  // and tables of them.
+  std::unique_ptr<ProbeWriter> data_;
+  std::unique_ptr<PlotConverter> converter_;
   std::string netlistPath_, folder_, out_, sav_, opb_, runsFile_, runsFolder_, runBase_;
   int lock_ = -1;
   unsigned long long memoryShare_ = 0;  // the memory each ngspice run may take

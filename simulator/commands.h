@@ -1,7 +1,9 @@
-// The bridge's own commands to ngspice, appended to the netlist copy as its only control section:
-// run the user's analyses as written (ngspice evaluates the netlist's .MEAS cards in that run),
-// keep every plot, work out the .PRINT columns, the Fourier tables and, apart from the user's
-// analyses, the bias point. Every word comes from the bridge or is a checked name or expression.
+// How ngspice is run on a netlist: the copies it reads and the bridge's own commands in them.
+// Every plot comes from a batch run that streams each vector into a raw file as it is computed
+// (ngspice then holds no run in memory); the .PRINT columns, the measurements and the Fourier
+// tables from a run that keeps only the vectors those cards name; the bias point from a run of
+// its own that computes the operating point alone. Every word of the commands comes from the
+// bridge or is a checked name or expression.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,19 +18,16 @@ struct CommandFiles {
   std::string folder;  // the folder the print column files go to
 };
 
-// The line ngspice echoes once the user's analyses (and their measurements and Fourier tables)
-// are done: what it says after it answers the bridge's own commands.
+// The line ngspice echoes in the run of the cards once the user's analyses (and their
+// measurements and Fourier tables) are done: what it says after it answers the bridge's own commands.
 extern const char* const kResultsMark;
 
-// The line ngspice echoes when it starts on the bridge's own operating point, after the user's
-// results are written: from then on it may be stopped without loss to them.
+// The line ngspice echoes when it starts on the bridge's own operating point: what it says after
+// it is about the bias point.
 extern const char* const kBiasMark;
 
-// After the mark, ngspice says each plot it writes on a line of its own: this word, the plot's name.
-extern const char* const kPlotMark;
-
-// The file a plot of the user's analyses is written into.
-std::string PlotFile(const std::string& folder, const std::string& plot);
+// The raw file the user's analyses stream their plots into, one after another in ngspice's order.
+std::string PlotsFile(const std::string& folder);
 
 // The file of column item of print card request (both 0-based) in folder.
 std::string PrintColumnFile(const std::string& folder, std::size_t request, std::size_t item);
@@ -38,10 +37,29 @@ std::string PrintColumnFile(const std::string& folder, std::size_t request, std:
 // take as a substitution, a redirection, a quote or a separator.
 bool PlainExpression(const std::string& item);
 
-// The control section (".control" to ".endc") for the copy.
+// The copy for the plots' run: the prepared lines with .SAVE cards of the device vectors the probe
+// and the .PRINT cards need (SaveCards), no command.
+std::vector<std::string> SaveCards(const PreparedNetlist& netlist);
+std::string MainCopy(const PreparedNetlist& netlist);
+
+// True when the netlist has cards only ngspice's own run of them evaluates (.PRINT, .MEAS, .FOUR).
+bool WantsCards(const PreparedNetlist& netlist);
+
+// The vectors the .PRINT, .FOUR and .MEAS cards may name, each a word the command language takes
+// as a name; {"all"} when they need what no list names.
+std::vector<std::string> CardVectors(const PreparedNetlist& netlist);
+
+// The control section (".control" to ".endc") of the cards' run: only the vectors the cards name
+// are saved, the analyses run, then the Fourier tables and the .PRINT columns.
 std::vector<std::string> BridgeCommands(const PreparedNetlist& netlist, const CommandFiles& files);
 
-// The text ngspice is handed: the prepared lines with the bridge's control section before the end.
+// The text ngspice is handed for the cards' run: the prepared lines with the control section
+// before the end.
 std::string NetlistCopy(const PreparedNetlist& netlist, const CommandFiles& files);
+
+// The control section and the copy of the bias point's run: the operating point alone, with every
+// node and the devices' currents and powers saved.
+std::vector<std::string> BiasCommands(const PreparedNetlist& netlist, const CommandFiles& files);
+std::string BiasCopy(const PreparedNetlist& netlist, const CommandFiles& files);
 
 }  // namespace sim

@@ -1,8 +1,10 @@
 #include "simulator/convert.h"
+#include "simulator/printtables.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "simulator/text.h"
@@ -38,7 +40,8 @@ int BlockType(const RawPlot& plot, PlotKind kind) {
   return scale == "time" ? 2 : scale == "frequency" ? 3 : 1;
 }
 
-PlotKind KindOf(const RawPlot& plot) {
+// The kind a plot's name tells; kOther for a name of none (a plot of one point is then a table).
+PlotKind KindByName(const RawPlot& plot) {
   std::string name = Lower(plot.name);
   if (StartsWith(name, "transient")) return PlotKind::kTransient;
   if (StartsWith(name, "ac analysis")) return PlotKind::kAc;
@@ -49,8 +52,12 @@ PlotKind KindOf(const RawPlot& plot) {
   if (StartsWith(name, "time domain periodic steady state")) return PlotKind::kPeriodicTime;
   if (StartsWith(name, "frequency domain periodic steady state")) return PlotKind::kPeriodicSpectrum;
   if (StartsWith(name, "sp analysis")) return PlotKind::kScattering;
-  if (plot.Points() == 1) return PlotKind::kTable;
   return PlotKind::kOther;
+}
+
+PlotKind KindOf(const RawPlot& plot) {
+  PlotKind kind = KindByName(plot);
+  return kind == PlotKind::kOther && plot.Points() == 1 ? PlotKind::kTable : kind;
 }
 
 std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
@@ -60,8 +67,9 @@ std::string XName(const RawPlot& plot, PlotKind kind, const PreparedNetlist& net
   return Upper(plot.names[0]);
 }
 
-// Which variables of a waveform plot go into the data file, and under which names.
-DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist) {
+// Which variables of a waveform plot go into the data file, and under which names: the block
+// without values, and the plot's variable each of its names takes its values from.
+DataBlock MakeBlock(const RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist, std::vector<std::size_t>* columns) {
   DataBlock block;
   block.analysisType = BlockType(plot, kind);
   block.noise = kind == PlotKind::kNoise;
@@ -74,7 +82,7 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
     if (device.empty() || !IsAdded(netlist, device)) own.push_back(SuiteVariableName(plot.names[v]));
   }
   std::sort(own.begin(), own.end());
-  std::vector<std::size_t> columns{0};
+  columns->assign(1, 0);
   for (std::size_t v = 1; v < plot.names.size(); ++v) {
     std::string lower = Lower(plot.names[v]);
     std::string device = DeviceVector(lower);
@@ -89,25 +97,8 @@ DataBlock MakeBlock(RawPlot& plot, PlotKind kind, const PreparedNetlist& netlist
     else if (kind == PlotKind::kNoise && lower == "inoise_spectrum") name = "V(INOISE)";
     else name = SuiteVariableName(plot.names[v]);
     block.names.push_back(name);
-    columns.push_back(v);
+    columns->push_back(v);
   }
-  bool complex = block.analysisType == 3;
-  std::size_t points = plot.Points();
-  if (columns.size() == plot.names.size() && complex == plot.complex) {
-    block.values = std::move(plot.values);
-    block.imag = std::move(plot.imag);
-    return block;
-  }
-  block.values.reserve(points * columns.size());
-  if (complex) block.imag.reserve(points * columns.size());
-  for (std::size_t p = 0; p < points; ++p) {
-    for (std::size_t c : columns) {
-      block.values.push_back(plot.At(p, c));
-      if (complex) block.imag.push_back(plot.complex ? plot.ImagAt(p, c) : 0.0);
-    }
-  }
-  std::vector<double>().swap(plot.values);
-  std::vector<double>().swap(plot.imag);
   return block;
 }
 
@@ -122,15 +113,16 @@ std::string RootName(const std::string& ngspiceName) {
   return name;
 }
 
-void PoleZeroBlocks(const RawPlot& plot, std::vector<DataBlock>* blocks) {
-  if (plot.Points() != 1) return;
+// re, im: the plot's one point.
+template <class Emit>
+void PoleZeroBlocks(const RawPlot& plot, const double* re, const double* im, Emit emit) {
   for (std::size_t v = 0; v < plot.names.size(); ++v) {
     std::string name = RootName(plot.names[v]);
     DataBlock block;
     block.analysisType = 6;
     block.names = {"R[" + name + "]", name};
-    block.values = {plot.At(0, v), plot.complex ? plot.ImagAt(0, v) : 0.0};
-    blocks->push_back(std::move(block));
+    const double point[2] = {re[v], plot.complex ? im[v] : 0.0};
+    emit(block, point);
   }
 }
 
@@ -241,57 +233,209 @@ bool ConvertBias(const std::vector<RawPlot>& plots, const PreparedNetlist& netli
   return false;
 }
 
-Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
-  Converted out;
-  for (RawPlot& plot : plots) {
-    PlotKind kind = KindOf(plot);
-    if (plot.Points() == 0) continue;
-    switch (kind) {
-      case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise:
-      case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: case PlotKind::kScattering:
-      case PlotKind::kOther: {
-        DataBlock block = MakeBlock(plot, kind, netlist);
-        if (block.names.size() < 2) break;
-        std::size_t runs = netlist.dcSecondValues.size();
-        if (kind != PlotKind::kDc || runs < 2 || block.Points() % runs != 0) {
-          out.blocks.push_back(std::move(block));
-          break;
-        }
-        // A nested sweep: one run per value of the second variable, named by that value.
-        std::size_t width = block.names.size(), points = block.Points() / runs;
-        for (std::size_t r = 0; r < runs; ++r) {
-          DataBlock part;
-          part.analysisType = block.analysisType;
-          part.names = block.names;
+PlotConverter::PlotConverter(const PreparedNetlist& netlist, BlockSink* sink, bool keepPrinted)
+    : netlist_(netlist), sink_(sink), keepPrinted_(keepPrinted) {
+  if (!keepPrinted_) return;
+  for (const PrintRequest& request : netlist.prints) {
+    std::pair<int, bool> table{request.analysis == "TRAN" ? 2 : request.analysis == "DC" ? 1 : 3,
+                               request.analysis == "NOISE"};
+    if (std::find(printed_.begin(), printed_.end(), table) == printed_.end()) printed_.push_back(table);
+  }
+}
+
+// The .PRINT tables take the first block of their analysis, and a DC table the parts of a nested
+// sweep that follow it under the same names: those are kept as they are written.
+void PlotConverter::Begin(const DataBlock& block) {
+  ++out_.count;
+  sink_->Begin(block);
+  if (!keepPrinted_) return;
+  kept_ = nullptr;
+  // A kept block holds only the variables its tables read (a run of thousands of them need not be
+  // held for a few printed columns): the same tables, a fraction of the memory.
+  auto keep = [this](const DataBlock& whole) {
+    keptVariables_ = PrintedVariables(netlist_, whole);
+    DataBlock kept = whole;
+    kept.names.clear();
+    for (std::size_t v : keptVariables_) kept.names.push_back(whole.names[v]);
+    out_.blocks.push_back(std::move(kept));
+    kept_ = &out_.blocks.back();
+  };
+  if (partsLeft_ > 0) {
+    if (block.analysisType == 1 && block.names == headNames_) {
+      --partsLeft_;
+      keep(block);
+      return;
+    }
+    partsLeft_ = 0;
+  }
+  auto table = std::find(printed_.begin(), printed_.end(), std::make_pair(block.analysisType, block.noise));
+  if (table == printed_.end()) return;
+  printed_.erase(table);
+  keep(block);
+  headOf_ = out_.blocks.size() - 1;
+  headNames_ = block.names;
+  if (block.analysisType == 1 && netlist_.dcSecondValues.size() > 1) partsLeft_ = netlist_.dcSecondValues.size() - 1;
+}
+
+void PlotConverter::Point(const double* values, const double* imag) {
+  sink_->Point(values, imag);
+  if (!kept_) return;
+  for (std::size_t v : keptVariables_) kept_->values.push_back(values[v]);
+  if (kept_->analysisType == 3)
+    for (std::size_t v : keptVariables_) kept_->imag.push_back(imag[v]);
+}
+
+void PlotConverter::Take(const RawPlot& plot, RawReader& reader) {
+  NextPointBytes bytes;
+  if (reader.Binary()) bytes = [&reader] { return reader.NextPointBytes(); };
+  Take(plot, reader.Points(), [&reader](double* re, double* im) { return reader.NextPoint(re, im); }, bytes);
+}
+
+void PlotConverter::Take(const RawPlot& plot, long long points, const NextPoint& next, const NextPointBytes& nextBytes) {
+  const std::size_t width = plot.names.size();
+  std::vector<double> re(width), im(width);
+  PlotKind kind = KindByName(plot);
+  // A plot of no name the bridge knows is a table when it holds one point: the first two tell.
+  std::vector<double> secondRe, secondIm;
+  long long have = 0;  // points read ahead, in re/im and the second's
+  if (kind == PlotKind::kOther) {
+    if (!next(re.data(), im.data())) return;
+    have = 1;
+    secondRe.resize(width);
+    secondIm.resize(width);
+    if (next(secondRe.data(), secondIm.data())) have = 2;
+    else kind = PlotKind::kTable;
+  }
+  switch (kind) {
+    case PlotKind::kTransient: case PlotKind::kAc: case PlotKind::kDc: case PlotKind::kNoise:
+    case PlotKind::kPeriodicTime: case PlotKind::kPeriodicSpectrum: case PlotKind::kScattering:
+    case PlotKind::kOther: {
+      std::vector<std::size_t> columns;
+      DataBlock block = MakeBlock(plot, kind, netlist_, &columns);
+      if (block.names.size() < 2) return;
+      const bool complex = block.analysisType == 3;
+      // A nested sweep: one run per value of the second variable, named by that value.
+      const std::size_t runs = netlist_.dcSecondValues.size();
+      const bool nested = kind == PlotKind::kDc && runs >= 2 && points > 0 && points % static_cast<long long>(runs) == 0;
+      const long long perRun = nested ? points / static_cast<long long>(runs) : 0;
+      std::vector<double> values(columns.size()), imag(complex ? columns.size() : 0);
+      long long at = 0;
+      auto put = [&](const double* r, const double* i) {
+        if (nested && at % perRun == 0) {
           char name[64];
-          std::snprintf(name, sizeof name, "%s=%.6g", netlist.dcSecondName.c_str(), netlist.dcSecondValues[r]);
-          part.name = name;
-          auto from = block.values.begin() + static_cast<std::ptrdiff_t>(r * points * width);
-          part.values.assign(from, from + static_cast<std::ptrdiff_t>(points * width));
-          out.blocks.push_back(std::move(part));
+          std::snprintf(name, sizeof name, "%s=%.6g", netlist_.dcSecondName.c_str(),
+                        netlist_.dcSecondValues[static_cast<std::size_t>(at / perRun)]);
+          block.name = name;
+          Begin(block);
+        } else if (!nested && at == 0) {
+          Begin(block);
         }
-        break;
-      }
-      case PlotKind::kPoleZero:
-        PoleZeroBlocks(plot, &out.blocks);
-        [[fallthrough]];
-      case PlotKind::kOperatingPoint: case PlotKind::kTable: {
-        ResultTable table{Upper(plot.name), {}, {}};
-        for (std::size_t v = 0; v < plot.names.size(); ++v) {
-          std::string device = DeviceVector(Lower(plot.names[v]));
-          // Device vectors added for the bias mean nothing in the results of other analyses.
-          if (!device.empty() && IsAdded(netlist, device) &&
-              (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
-            continue;
-          table.values.push_back({kind == PlotKind::kPoleZero ? RootName(plot.names[v]) : SuiteVariableName(plot.names[v]),
-                                  plot.At(0, v)});
-          if (plot.complex) table.imaginary.push_back(plot.ImagAt(0, v));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          values[c] = r[columns[c]];
+          if (complex) imag[c] = plot.complex ? i[columns[c]] : 0.0;
         }
-        out.tables.push_back(std::move(table));
-        break;
+        Point(values.data(), complex ? imag.data() : nullptr);
+        ++at;
+      };
+      if (have >= 1) put(re.data(), im.data());
+      if (have >= 2) put(secondRe.data(), secondIm.data());
+      // Every variable as it is: the points are copied from the file as they are, unless the block
+      // is kept for a table too.
+      if (!nested && nextBytes && columns.size() == width && complex == plot.complex && sink_->TakesPointBytes()) {
+        if (at == 0) {
+          const char* first = nextBytes();
+          if (!first) return;
+          Begin(block);
+          ++at;
+          if (kept_) {
+            const std::size_t each = complex ? 16 : 8;
+            for (std::size_t v = 0; v < width; ++v) {
+              std::memcpy(&re[v], first + each * v, 8);
+              if (complex) std::memcpy(&im[v], first + each * v + 8, 8);
+            }
+            Point(re.data(), complex ? im.data() : nullptr);
+          } else {
+            sink_->PointBytes(first);
+          }
+        }
+        if (!kept_) {
+          for (const char* raw; (raw = nextBytes()) != nullptr;) sink_->PointBytes(raw);
+          return;
+        }
       }
+      // Never more parts than the header said, however many points follow.
+      while ((!nested || at < points) && next(re.data(), im.data())) put(re.data(), im.data());
+      return;
+    }
+    case PlotKind::kPoleZero: case PlotKind::kOperatingPoint: case PlotKind::kTable: {
+      if (have == 0) {
+        if (!next(re.data(), im.data())) return;
+        have = 1;
+      }
+      // The first point is the result; a plot of more holds no roots.
+      while (next(secondRe.empty() ? nullptr : secondRe.data(), nullptr)) ++have;
+      if (kind == PlotKind::kPoleZero && have == 1)
+        PoleZeroBlocks(plot, re.data(), im.data(), [this](const DataBlock& root, const double* point) {
+          Begin(root);
+          Point(point, nullptr);
+        });
+      ResultTable table{Upper(plot.name), {}, {}};
+      for (std::size_t v = 0; v < width; ++v) {
+        std::string device = DeviceVector(Lower(plot.names[v]));
+        // Device vectors added for the bias mean nothing in the results of other analyses.
+        if (!device.empty() && IsAdded(netlist_, device) &&
+            (kind != PlotKind::kOperatingPoint || device.find("[p]") != std::string::npos))
+          continue;
+        table.values.push_back({kind == PlotKind::kPoleZero ? RootName(plot.names[v]) : SuiteVariableName(plot.names[v]),
+                                re[v]});
+        if (plot.complex) table.imaginary.push_back(im[v]);
+      }
+      out_.tables.push_back(std::move(table));
+      return;
     }
   }
+}
+
+namespace {
+
+// Blocks made whole in memory.
+class BlockCollector : public BlockSink {
+ public:
+  explicit BlockCollector(std::vector<DataBlock>* blocks) : blocks_(blocks) {}
+  void Begin(const DataBlock& block) override { blocks_->push_back(block); }
+  void Point(const double* values, const double* imag) override {
+    DataBlock& b = blocks_->back();
+    b.values.insert(b.values.end(), values, values + b.names.size());
+    if (b.analysisType == 3) b.imag.insert(b.imag.end(), imag, imag + b.names.size());
+  }
+
+ private:
+  std::vector<DataBlock>* blocks_;
+};
+
+}  // namespace
+
+Converted ConvertPlots(std::vector<RawPlot>& plots, const PreparedNetlist& netlist) {
+  std::vector<DataBlock> blocks;
+  BlockCollector collector(&blocks);
+  PlotConverter converter(netlist, &collector, false);
+  for (RawPlot& plot : plots) {
+    std::size_t point = 0;
+    const std::size_t width = plot.names.size();
+    converter.Take(plot, static_cast<long long>(plot.Points()), [&](double* re, double* im) {
+      if (point >= plot.Points()) return false;
+      for (std::size_t v = 0; v < width; ++v) {
+        if (re) re[v] = plot.At(point, v);
+        if (im) im[v] = plot.complex ? plot.ImagAt(point, v) : 0.0;
+      }
+      ++point;
+      return true;
+    });
+    std::vector<double>().swap(plot.values);
+    std::vector<double>().swap(plot.imag);
+  }
+  Converted out = std::move(converter.result());
+  out.blocks = std::move(blocks);
   return out;
 }
 

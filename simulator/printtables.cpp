@@ -295,4 +295,27 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
   return lines;
 }
 
+std::vector<std::size_t> PrintedVariables(const PreparedNetlist& netlist, const DataBlock& block) {
+  std::vector<std::size_t> variables = {0};
+  for (const PrintRequest& request : netlist.prints) {
+    int type = request.analysis == "TRAN" ? 2 : request.analysis == "DC" ? 1 : 3;
+    if (type != block.analysisType || (request.analysis == "NOISE") != block.noise) continue;
+    for (const std::string& item : request.items) {
+      Column c;
+      if (Upper(item) == "ALL") {
+        variables.clear();
+        for (std::size_t v = 0; v < block.names.size(); ++v) variables.push_back(v);
+        return variables;
+      }
+      if (!ResolveColumn(block, item, &c)) continue;
+      variables.push_back(c.variable);
+      if (c.difference) variables.push_back(c.less);
+    }
+  }
+  std::sort(variables.begin(), variables.end());
+  variables.erase(std::unique(variables.begin(), variables.end()), variables.end());
+  while (!variables.empty() && variables.back() >= block.names.size()) variables.pop_back();
+  return variables;
+}
+
 }  // namespace sim

@@ -18,4 +18,9 @@ std::vector<std::string> BuildPrintTables(const PreparedNetlist& netlist, const 
                                           const std::vector<std::vector<RawPlot>>& computed,
                                           std::vector<Notice>* notices);
 
+// The variables of block (indexes of its names, ascending, the sweep first) that the tables of
+// its analysis may read: every one where a card prints ALL; the sweep alone where none prints it.
+// A block that holds only these gives the tables the whole block gives.
+std::vector<std::size_t> PrintedVariables(const PreparedNetlist& netlist, const DataBlock& block);
+
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cfloat>
@@ -26,12 +27,14 @@ void PutInt16(std::string* out, std::int16_t v) { PutBytes(out, &v, sizeof v); }
 void PutInt32(std::string* out, std::int32_t v) { PutBytes(out, &v, sizeof v); }
 // A double beyond the range of a float becomes an infinity of its sign (a plain conversion is
 // undefined there).
+float ToFloat(double v) {
+  return std::isfinite(v) && std::fabs(v) > FLT_MAX ? std::copysign(HUGE_VALF, static_cast<float>(v > 0 ? 1 : -1))
+                                                    : static_cast<float>(v);
+}
 void PutFloat(std::string* out, double v) {
-  float f = std::isfinite(v) && std::fabs(v) > FLT_MAX ? std::copysign(HUGE_VALF, static_cast<float>(v > 0 ? 1 : -1))
-                                                        : static_cast<float>(v);
+  float f = ToFloat(v);
   PutBytes(out, &f, sizeof f);
 }
-void PutDouble(std::string* out, double v) { PutBytes(out, &v, sizeof v); }
 
 // A text field of exactly width bytes, cut or padded with blanks.
 void PutField(std::string* out, const std::string& text, std::size_t width) {
@@ -44,45 +47,28 @@ void PutField(std::string* out, const std::string& text, std::size_t width) {
 
 namespace {
 
-// The PROBE data file into out; flush is called whenever out has grown past a chunk's worth and
-// may write and empty it, or stop the writing by returning false.
-template <class Flush>
-bool AppendProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
-                     const std::string& time, const std::string& title, std::string* out, Flush flush) {
-  PutField(out, "ORVANTIS PROBE DATA", 24);
-  PutInt16(out, 300);
-  PutInt16(out, 64);
-  PutInt32(out, singlePrecision ? 4 : 8);
-  PutField(out, date, 12);
-  PutField(out, time, 12);
-  PutField(out, title, 256);
-  auto put = [&](double v) { singlePrecision ? PutFloat(out, v) : PutDouble(out, v); };
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const DataBlock& block = blocks[b];
-    std::int32_t analog = static_cast<std::int32_t>(block.names.size()) - 1;
-    bool complex = block.analysisType == 3;
-    out->append("NEWDATA ", 8);
-    // A block without a name is named by the viewer after the run it loads.
-    PutField(out, block.name, 32);
-    PutInt32(out, block.analysisType);
-    PutInt32(out, analog);
-    PutInt32(out, 0);
-    PutInt32(out, 0);
-    for (const std::string& name : block.names) PutField(out, name, 64);
-    for (std::size_t p = 0; p < block.Points(); ++p) {
-      out->append("X\0\0\0", 4);
-      put(block.At(p, 0));
-      for (std::size_t v = 1; v < block.names.size(); ++v) {
-        put(block.At(p, v));
-        if (complex) put(block.ImagAt(p, v));
-      }
-      if (!flush(out)) return false;
-    }
-    // The record loop of a block ends at a tag word that is neither an analog nor a digital record.
-    if (b + 1 < blocks.size()) out->append("END\0", 4);
-  }
-  return true;
+// The heading of the PROBE data file.
+std::string ProbeHeading(bool singlePrecision, const std::string& date, const std::string& time,
+                         const std::string& title) {
+  std::string out;
+  PutField(&out, "ORVANTIS PROBE DATA", 24);
+  PutInt16(&out, 300);
+  PutInt16(&out, 64);
+  PutInt32(&out, singlePrecision ? 4 : 8);
+  PutField(&out, date, 12);
+  PutField(&out, time, 12);
+  PutField(&out, title, 256);
+  return out;
 }
+
+// The record loop of a block ends at a tag word that is neither an analog nor a digital record:
+// it stands between blocks.
+constexpr char kBlockEnd[4] = {'E', 'N', 'D', '\0'};
+
+// What is written at a time.
+constexpr std::size_t kChunk = 1 << 20;
+
+}  // namespace
 
 // A file written under a scratch name beside its target and renamed over it when complete.
 class FileBeside {
@@ -131,30 +117,189 @@ class FileBeside {
   int error_ = 0;
 };
 
+ProbeWriter::ProbeWriter(const std::string& path, bool singlePrecision, const std::string& date,
+                         const std::string& time, const std::string& title)
+    : path_(path), single_(singlePrecision), heading_(ProbeHeading(singlePrecision, date, time, title)) {}
+
+ProbeWriter::ProbeWriter(const std::string& path, bool singlePrecision, const std::string& label)
+    : path_(path), single_(singlePrecision), label_(label) {}
+
+ProbeWriter::ProbeWriter(std::string* out, bool singlePrecision, const std::string& date, const std::string& time,
+                         const std::string& title)
+    : memory_(out), single_(singlePrecision) {
+  out->append(ProbeHeading(singlePrecision, date, time, title));
+}
+
+ProbeWriter::~ProbeWriter() = default;
+
+// Room for size more bytes at the end of the buffer, which is written out once a chunk is full.
+char* ProbeWriter::Room(std::size_t size) {
+  if (used_ + size > capacity_) {
+    Flush(false);
+    if (used_ + size > capacity_) {
+      std::size_t capacity = std::max(kChunk, used_ + size);
+      std::unique_ptr<char[]> bigger(new char[capacity]);
+      if (used_) std::memcpy(bigger.get(), buffer_.get(), used_);
+      buffer_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+  }
+  char* at = buffer_.get() + used_;
+  used_ += size;
+  return at;
+}
+
+void ProbeWriter::Flush(bool all) {
+  if (used_ == 0 || (!all && used_ < kChunk / 2)) return;
+  if (memory_) {
+    memory_->append(buffer_.get(), used_);
+  } else {
+    if (!file_) file_ = std::make_unique<FileBeside>(path_);
+    file_->Write(buffer_.get(), used_);
+  }
+  used_ = 0;
+}
+
+
+void ProbeWriter::Begin(const DataBlock& block) {
+  std::string head;
+  if (blocks_ == 0) head = heading_;
+  else head.append(kBlockEnd, 4);
+  head.append("NEWDATA ", 8);
+  // A block without a name is named by the viewer after the run it loads.
+  PutField(&head, label_.empty() ? block.name : label_ + (block.name.empty() ? "" : " " + block.name), 32);
+  PutInt32(&head, block.analysisType);
+  PutInt32(&head, static_cast<std::int32_t>(block.names.size()) - 1);
+  PutInt32(&head, 0);
+  PutInt32(&head, 0);
+  for (const std::string& name : block.names) PutField(&head, name, 64);
+  std::memcpy(Room(head.size()), head.data(), head.size());
+  ++blocks_;
+  width_ = block.names.size();
+  complex_ = block.analysisType == 3;
+}
+
+void ProbeWriter::Point(const double* values, const double* imag) {
+  const std::size_t each = single_ ? 4 : 8;
+  char* at = Room(4 + (complex_ && width_ > 0 ? 2 * width_ - 1 : width_) * each);
+  std::memcpy(at, "X\0\0\0", 4);
+  at += 4;
+  auto put = [&](double v) {
+    if (single_) {
+      float f = ToFloat(v);
+      std::memcpy(at, &f, 4);
+    } else {
+      std::memcpy(at, &v, 8);
+    }
+    at += each;
+  };
+  put(values[0]);
+  for (std::size_t v = 1; v < width_; ++v) {
+    put(values[v]);
+    if (complex_) put(imag[v]);
+  }
+}
+
+void ProbeWriter::PointBytes(const char* raw) {
+  // The layout of Point's doubles: the tag, X, then each variable's value and imaginary part.
+  if (!complex_) {
+    char* at = Room(4 + 8 * width_);
+    std::memcpy(at, "X\0\0\0", 4);
+    std::memcpy(at + 4, raw, 8 * width_);
+  } else {
+    char* at = Room(4 + 8 + 16 * (width_ - 1));
+    std::memcpy(at, "X\0\0\0", 4);
+    std::memcpy(at + 4, raw, 8);
+    std::memcpy(at + 12, raw + 16, 16 * (width_ - 1));
+  }
+}
+
+bool ProbeWriter::Finish(std::string* error) {
+  if (memory_) {
+    Flush(true);
+    return true;
+  }
+  if (blocks_ == 0 && !heading_.empty()) std::memcpy(Room(heading_.size()), heading_.data(), heading_.size());
+  Flush(true);
+  // A file of no blocks at all is made too, empty.
+  if (!file_) file_ = std::make_unique<FileBeside>(path_);
+  bool ok = file_->Finish(error);
+  file_.reset();
+  return ok;
+}
+
+bool AssembleProbeFile(const std::string& path, const std::vector<std::string>& parts, bool singlePrecision,
+                       const std::string& date, const std::string& time, const std::string& title, std::string* error) {
+  FileBeside file(path);
+  std::string heading = ProbeHeading(singlePrecision, date, time, title);
+  bool ok = file.Write(heading.data(), heading.size());
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  bool first = true;
+  for (const std::string& part : parts) {
+    int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (error) *error = part + ": " + std::strerror(errno);
+      return false;
+    }
+    for (;;) {
+      ssize_t n = ::read(fd, buffer.get(), kChunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        if (error) *error = part + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+      }
+      if (n == 0) break;
+      if (!first) ok = ok && file.Write(kBlockEnd, 4);
+      first = false;
+      ok = ok && file.Write(buffer.get(), static_cast<std::size_t>(n));
+      // Only a part's beginning follows another's end.
+      while (ok) {
+        n = ::read(fd, buffer.get(), kChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        ok = file.Write(buffer.get(), static_cast<std::size_t>(n));
+      }
+      if (n < 0) {
+        if (error) *error = part + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+      }
+      break;
+    }
+    ::close(fd);
+  }
+  return file.Finish(error);
+}
+
+namespace {
+
+template <class Writer>
+void PutBlocks(Writer* writer, const std::vector<DataBlock>& blocks) {
+  for (const DataBlock& block : blocks) {
+    writer->Begin(block);
+    const bool complex = block.analysisType == 3;
+    for (std::size_t p = 0; p < block.Points(); ++p)
+      writer->Point(&block.values[p * block.names.size()], complex ? &block.imag[p * block.names.size()] : nullptr);
+  }
+}
+
 }  // namespace
 
 std::string BuildProbeFile(const std::vector<DataBlock>& blocks, bool singlePrecision, const std::string& date,
                            const std::string& time, const std::string& title) {
   std::string out;
-  AppendProbeFile(blocks, singlePrecision, date, time, title, &out, [](std::string*) { return true; });
+  ProbeWriter writer(&out, singlePrecision, date, time, title);
+  PutBlocks(&writer, blocks);
+  writer.Finish(nullptr);
   return out;
 }
 
 bool WriteProbeFile(const std::string& path, const std::vector<DataBlock>& blocks, bool singlePrecision,
                     const std::string& date, const std::string& time, const std::string& title, std::string* error) {
-  // Through one buffer of a chunk's size: the whole file is never held, nor copied as it grows.
-  constexpr std::size_t kChunk = 1 << 20;
-  FileBeside file(path);
-  std::string buffer;
-  buffer.reserve(kChunk + 4096);
-  auto flush = [&](std::string* out) {
-    if (out->size() < kChunk) return true;
-    bool ok = file.Write(out->data(), out->size());
-    out->clear();
-    return ok;
-  };
-  if (AppendProbeFile(blocks, singlePrecision, date, time, title, &buffer, flush)) file.Write(buffer.data(), buffer.size());
-  return file.Finish(error);
+  ProbeWriter writer(path, singlePrecision, date, time, title);
+  PutBlocks(&writer, blocks);
+  return writer.Finish(error);
 }
 
 std::string BuildBiasFile(const BiasTables& tables, const std::string& date, const std::string& time,

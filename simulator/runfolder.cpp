@@ -38,9 +38,17 @@ std::vector<std::string> NamesInFolder(int dirFd, const char* prefix) {
 
 namespace {
 
-// Removes every entry of an open folder (the run puts only files there).
-void EmptyFolder(int dirFd) {
-  for (const std::string& n : NamesInFolder(dirFd, "")) ::unlinkat(dirFd, n.c_str(), 0);
+// Removes every entry of an open folder: files, and the folders the run's ngspice processes run
+// in (a few levels at most, entered through no link).
+void EmptyFolder(int dirFd, int depth = 0) {
+  for (const std::string& n : NamesInFolder(dirFd, "")) {
+    if (::unlinkat(dirFd, n.c_str(), 0) == 0 || depth >= 4) continue;
+    int fd = ::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    EmptyFolder(fd, depth + 1);
+    ::close(fd);
+    ::unlinkat(dirFd, n.c_str(), AT_REMOVEDIR);
+  }
 }
 
 }  // namespace

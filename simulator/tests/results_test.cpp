@@ -1,5 +1,8 @@
 // What the bridge makes of ngspice's plots: the suite's variable names, the waveform data read back
 // by the suite's own PROBE reader, and the bias file checked field by field against its layout.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -303,6 +306,142 @@ TEST(ConvertTest, EveryPlotOfPointsBecomesABlock) {
   EXPECT_EQ(c.blocks[2].names[1], "V(S_1_1)");
   EXPECT_EQ(c.blocks[2].imag, (std::vector<double>{0, -0.1, 0, -0.2}));
   EXPECT_EQ(c.blocks[1].imag, (std::vector<double>{0, 0, 0, 0}));
+}
+
+// The bridge converts ngspice's plots as their points are read, each point written at once: the
+// data file it writes, its tables and the .PRINT tables it makes from the blocks it keeps for them
+// are those of the plots converted whole. A plot of no name the bridge knows is a table when it
+// holds one point and a block when it holds more; a nested sweep is split by its point count.
+TEST(ConvertTest, PlotsConvertedAsTheirPointsComeGiveWhatWholePlotsGive) {
+  PreparedNetlist netlist = PrepareNetlist(SplitLines(
+      "t\nVD D 0 1 AC 1\nVG G 0 1\nR1 D G 1k\nC1 G 0 1n\n.DC VD 0 1 1 VG 1 2 1\n.AC DEC 1 1 10\n.TRAN 1n 2n\n"
+      ".PRINT DC v(g) v(d)\n.PRINT AC vdb(g)\n.PRINT TRAN v(g)\n.END\n"));
+  ASSERT_EQ(netlist.dcSecondValues.size(), 2u);
+  std::vector<RawPlot> plots;
+  plots.push_back(Plot("Operating Point", {"v(d)", "v(g)", "@r1[i]"}, {1, 1, 0}));
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(g)", "v(d)", "@r1[i]"},
+                       {0, 1, 0, -1e-3, 1, 1, 1, 0, 0, 2, 0, -2e-3, 1, 2, 1, -1e-3}));
+  // A second DC sweep of the same names after it: the nested table takes none of it.
+  plots.push_back(Plot("DC transfer characteristic", {"v(v-sweep)", "v(g)", "v(d)", "@r1[i]"}, {5, 5, 5, 5}));
+  plots.push_back(Plot("AC Analysis", {"frequency", "v(g)", "v(d)"}, {1, 0.5, 1, 10, 0.25, 1}));
+  plots.back().complex = true;
+  plots.back().imag = {0, -0.5, 0, 0, -0.75, 0};
+  plots.push_back(Plot("Transient Analysis", {"time", "v(g)", "v(d)"}, {0, 1, 1, 1e-9, 1.5, 1, 2e-9, 2, 1}));
+  plots.push_back(Plot("Transfer Function", {"transfer_function", "output_impedance_at_v(g)"}, {0.5, 500}));
+  plots.push_back(Plot("Some Future Analysis", {"v-sweep", "v(g)"}, {0, 0, 1, 1, 2, 4}));
+  plots.push_back(Plot("Pole-Zero Analysis", {"pole(1)", "zero(1)"}, {-5000, 0}));
+  plots.back().complex = true;
+  plots.back().imag = {31225, 0};
+  plots.push_back(Plot("Transient Analysis", {"time", "v(g)"}, {}));  // no points: no block
+
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "floats" : "doubles");
+    std::vector<RawPlot> copy = plots;
+    Converted whole = ConvertPlots(copy, netlist);
+    const std::string expected = BuildProbeFile(whole.blocks, single, "12/18/26", "12:00:00", "t");
+
+    std::string streamed;
+    ProbeWriter writer(&streamed, single, "12/18/26", "12:00:00", "t");
+    PlotConverter converter(netlist, &writer, true);
+    for (const RawPlot& plot : plots) {
+      RawPlot header = plot;
+      header.values.clear();
+      header.imag.clear();
+      std::size_t point = 0;
+      // The point count is known beforehand only where the file tells it.
+      long long count = plot.name == "Some Future Analysis" ? -1 : static_cast<long long>(plot.Points());
+      converter.Take(header, count, [&](double* re, double* im) {
+        if (point >= plot.Points()) return false;
+        for (std::size_t v = 0; v < plot.names.size(); ++v) {
+          if (re) re[v] = plot.At(point, v);
+          if (im) im[v] = plot.complex ? plot.ImagAt(point, v) : 0;
+        }
+        ++point;
+        return true;
+      });
+    }
+    ASSERT_TRUE(writer.Finish(nullptr));
+    EXPECT_EQ(streamed, expected);
+    Converted& kept = converter.result();
+    EXPECT_EQ(kept.count, whole.blocks.size());
+    EXPECT_EQ(whole.blocks.size(), 8u);  // DC twice, DC, AC, TRAN, the future one, two roots
+    ASSERT_EQ(kept.tables.size(), whole.tables.size());
+    for (std::size_t t = 0; t < kept.tables.size(); ++t) {
+      EXPECT_EQ(kept.tables[t].heading, whole.tables[t].heading);
+      EXPECT_EQ(kept.tables[t].values, whole.tables[t].values);
+      EXPECT_EQ(kept.tables[t].imaginary, whole.tables[t].imaginary);
+    }
+    // Only the blocks the tables are made from are held: the nested sweep's two and the first AC
+    // and transient ones.
+    EXPECT_EQ(kept.blocks.size(), 4u);
+    std::vector<Notice> a, b;
+    std::vector<std::string> tables = BuildPrintTables(netlist, kept.blocks, {}, &a);
+    EXPECT_EQ(tables, BuildPrintTables(netlist, whole.blocks, {}, &b));
+    EXPECT_EQ(tables.size(), 27u);  // four rows of DC, two of AC, three of TRAN
+    EXPECT_EQ(a.size(), b.size());
+  }
+}
+
+// A binary raw file converted as the bridge converts it, where a block takes every variable of its
+// plot as it is (its points then copied as the file holds them, but for a block kept for a table):
+// the data file of the plots read and converted whole, in doubles and in floats.
+TEST(ConvertTest, PointsCopiedAsTheFileHoldsThemGiveTheDataFileOfWholePlots) {
+  PreparedNetlist netlist = PrepareNetlist(
+      SplitLines("t\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1n\n.TRAN 1n 3n\n.AC DEC 1 1 10\n.PRINT AC v(2)\n.END\n"));
+  auto header = [](const char* name, bool complex, std::size_t points, std::initializer_list<const char*> names) {
+    std::string h = std::string("Title: t\nPlotname: ") + name + "\nFlags: " + (complex ? "complex" : "real") +
+                    "\nNo. Variables: " + std::to_string(names.size()) + "\nNo. Points: " + std::to_string(points) +
+                    "\nVariables:\n";
+    int i = 0;
+    for (const char* n : names) h += "\t" + std::to_string(i++) + "\t" + n + "\tvoltage\n";
+    return h + "Binary:\n";
+  };
+  auto doubles = [](std::string* out, std::initializer_list<double> values) {
+    for (double v : values) out->append(reinterpret_cast<const char*>(&v), 8);
+  };
+  std::string raw = header("AC Analysis", true, 2, {"frequency", "v(1)", "v(2)"});
+  doubles(&raw, {1, 7, 1, 0, 0.5, -0.5, 10, 7, 1, 0, 0.25, -0.75});  // the scale's imaginary part is ngspice's noise
+  raw += header("AC Analysis", true, 1, {"frequency", "v(1)", "v(2)"});
+  doubles(&raw, {100, 0, 1, 0, 0.125, -1e300});
+  raw += header("Transient Analysis", false, 3, {"time", "v(1)", "v(2)"});
+  doubles(&raw, {0, 1, 0, 1e-9, 1, 0.5, 2e-9, 1, 1e40});
+  int fd = ::memfd_create("raw", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, raw.data(), raw.size()), static_cast<ssize_t>(raw.size()));
+  for (bool single : {false, true}) {
+    SCOPED_TRACE(single ? "floats" : "doubles");
+    std::string error;
+    std::vector<RawPlot> plots = ParseRawFile(raw, &error);
+    ASSERT_EQ(error, "");
+    Converted whole = ConvertPlots(plots, netlist);
+    ASSERT_EQ(whole.blocks.size(), 3u);
+    std::string streamed;
+    ProbeWriter writer(&streamed, single, "12/18/26", "12:00:00", "t");
+    PlotConverter converter(netlist, &writer, true);
+    RawReader reader(fd, raw.size(), 0, 13);
+    RawPlot plot;
+    while (reader.NextPlot(&plot)) converter.Take(plot, reader);
+    ASSERT_TRUE(writer.Finish(nullptr));
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_EQ(streamed, BuildProbeFile(whole.blocks, single, "12/18/26", "12:00:00", "t"));
+    // The first AC block is kept for its table, with its imaginary parts: its sweep and the one
+    // variable the table prints, nothing of the others.
+    ASSERT_EQ(converter.result().blocks.size(), 1u);
+    const DataBlock& kept = converter.result().blocks[0];
+    ASSERT_EQ(whole.blocks[0].names.size(), 3u);
+    EXPECT_EQ(kept.names, (std::vector<std::string>{whole.blocks[0].names[0], whole.blocks[0].names[2]}));
+    std::vector<double> values, imag;
+    for (std::size_t point = 0; point < 2; ++point)
+      for (std::size_t v : {0, 2}) {
+        values.push_back(whole.blocks[0].values[point * 3 + v]);
+        imag.push_back(whole.blocks[0].imag[point * 3 + v]);
+      }
+    EXPECT_EQ(kept.values, values);
+    EXPECT_EQ(kept.imag, imag);
+    std::vector<Notice> a, b;
+    EXPECT_EQ(BuildPrintTables(netlist, converter.result().blocks, {}, &a), BuildPrintTables(netlist, whole.blocks, {}, &b));
+  }
+  ::close(fd);
 }
 
 // A nested sweep is one table of every row, as ngspice prints it; what ngspice worked out for an

@@ -417,7 +417,12 @@ TEST_F(BridgeTest, ACancelStopsNgspiceAndKeepsNothing) {
 TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   fs::path netlist = work_ / "twice.CIR";
   WriteFile(netlist, "twice\nV1 1 0 DC 1\nR1 1 0 1k\n.OP\n.END\n");
-  WriteFile(dir / "fake-ngspice", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho start >> \"$d/order\"\nsleep 1\necho end >> \"$d/order\"\n", true);
+  // The stand-in notes the run of the analyses (the one that streams a raw file); the bias point's
+  // run beside it ends at once.
+  WriteFile(dir / "fake-ngspice",
+            "#!/bin/sh\nd=\"$(dirname \"$0\")\"\ncase \"$*\" in *' -r '*) echo start >> \"$d/order\"; sleep 1; "
+            "echo end >> \"$d/order\";; esac\n",
+            true);
   // The fake starts programs and writes beside itself, which a confined ngspice may not.
   Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
   Listen("2");
@@ -438,20 +443,21 @@ TEST_F(BridgeTest, TwoRunsOfOneNetlistTakeTurns) {
   EXPECT_EQ(Heard(), "QVM_SIMULATIONDONE -1 0\n");
 }
 
-// The operating point of the bias file comes after the user's results are written: when it takes
-// too long, ngspice is stopped there and the results stay, with the reason in the listing.
+// The operating point of the bias file is a run of its own beside the user's analyses: when it
+// takes too long, ngspice is stopped there and the results stay, with the reason in the listing.
 TEST_F(BridgeTest, ASlowBiasPointNeverCostsTheResults) {
   fs::path netlist = work_ / "slowbias.CIR";
   const char deck[] = "slow bias\nV1 1 0 PULSE(0 1 0 1u 1u)\nR1 1 2 1k\nC1 2 0 1n\n.TRAN 1u 5u\n.END\n";
   WriteFile(netlist, deck);
-  // The results a real ngspice writes for the transient, handed over by a stand-in that then hangs
-  // in the bias point, as a numerical device that fails every stepping does.
+  // The results a real ngspice writes for the transient, handed over by a stand-in whose bias
+  // point's run hangs, as a numerical device that fails every stepping does.
   WriteFile(dir / "deck.cir", deck);
   std::string make = "cd '" + dir.string() + "' && ngspice -n -b -r tran.raw deck.cir > deck.txt 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0) << ReadFile(dir / "deck.txt");
   WriteFile(dir / "fake-ngspice",
-            "#!/bin/sh\nrun=\"$(dirname \"$4\")\"\ncp \"$(dirname \"$0\")/tran.raw\" \"$run/plot-tran1.raw\"\n"
-            "printf 'Circuit: slow bias\\nvezeZu-results\\nvezeZu-plot tran1\\nvezeZu-bias\\n' > \"$4\"\nsleep 60\n",
+            "#!/bin/sh\nwhile [ $# -gt 1 ]; do case \"$1\" in -o) log=\"$2\";; -r) raw=\"$2\";; esac; shift; done\n"
+            "if [ -n \"$raw\" ]; then cp \"$(dirname \"$0\")/tran.raw\" \"$raw\"; printf 'Circuit: slow bias\\n' > \"$log\"; "
+            "exit 0; fi\nprintf 'Circuit: slow bias\\nvezeZu-bias\\n' > \"$log\"\nsleep 60\n",
             true);
   // The fake starts programs and writes beside itself, which a confined ngspice may not. The run's
   // limit comes before the bias point's own.
@@ -469,6 +475,62 @@ TEST_F(BridgeTest, ASlowBiasPointNeverCostsTheResults) {
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(LoadProbeVector(v, nullptr), 1);
   EXPECT_GT(Values(v).size(), 5u);
+}
+
+// ngspice's data file of a long run is read and converted a piece at a time: a raw file of 256 MB
+// becomes the data file with every point while the bridge takes no more memory than for a file of
+// one point (it held the file and its values whole before, twice the file's size).
+TEST_F(BridgeTest, ALargeDataFileIsConvertedInBoundedMemory) {
+  fs::path netlist = work_ / "big.CIR";
+  WriteFile(netlist, "big\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.TRAN 1u 1m UIC\n.END\n");
+  // The fake starts programs (head), which a confined ngspice may not.
+  Settings("NgspiceCommand=" + (dir / "fake-ngspice").string() + "\nNgspiceUnconfined=1\n");
+  // The bridge's peak memory in megabytes on a stand-in ngspice that writes what ngspice writes for
+  // a transient of the given points (a header and the values), and its exit status.
+  auto peak = [&](long long points, int* exit) {
+    WriteFile(dir / "fake-ngspice",
+              "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && log=\"$2\"; [ \"$1\" = -r ] && raw=\"$2\"; shift; done\n"
+              "{ printf 'Title: big\\nDate: Fri Dec 18 12:00:00  2026\\nPlotname: Transient Analysis\\nFlags: real\\n"
+              "No. Variables: 4\\nNo. Points: " + std::to_string(points) +
+                  "\\nVariables:\\n\\t0\\ttime\\ttime\\n\\t1\\tv(1)\\tvoltage\\n\\t2\\tv(2)\\tvoltage\\n"
+                  "\\t3\\ti(v1)\\tcurrent\\nBinary:\\n'; head -c " + std::to_string(points * 32) +
+                  " /dev/zero; } > \"$raw\"\n"
+                  "printf 'Circuit: big\\nNo. of Data Columns : 4\\n' > \"$log\"\n",
+              true);
+    pid_t pid = Spawn(bin_ + "/vezeZu", {netlist.string(), "-QVS"}, dir / "out.txt", dir / "err.txt");
+    int status = 0;
+    struct rusage usage {};
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+      ended = ::wait4(pid, &status, WNOHANG, &usage);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    *exit = ended != 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return usage.ru_maxrss / 1024;
+  };
+  int exit = -1;
+  const long small = peak(1, &exit);
+  EXPECT_EQ(exit, 0) << ReadFile(work_ / "big.OUT");
+  const long long points = (256LL << 20) / 32;  // four doubles a point
+  const long large = peak(points, &exit);
+  std::string listing = ReadFile(work_ / "big.OUT");
+  EXPECT_EQ(exit, 0) << listing;
+  EXPECT_LT(large, small + 32) << "the bridge took " << large << " MB, " << small << " MB for a file of one point";
+  // The heading, the block's heading with its four names, and each point's tag and values.
+  ASSERT_EQ(fs::file_size(work_ / "big.SAV"), static_cast<std::uintmax_t>(312 + 56 + 4 * 64 + points * 36)) << listing;
+  std::ifstream sav(work_ / "big.SAV", std::ios::binary);
+  std::string head(312 + 56 + 4 * 64 + 4, '\0');
+  sav.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head.substr(312, 8), "NEWDATA ");
+  EXPECT_EQ(Int32At(head, 312 + 40), 2);  // a transient
+  EXPECT_EQ(Int32At(head, 312 + 44), 3);
+  EXPECT_EQ(head.substr(312 + 56, 4), "TIME");
+  EXPECT_EQ(head.substr(head.size() - 4), std::string("X\0\0\0", 4));
+  fs::remove(work_ / "big.SAV");
 }
 
 // What ngspice lacks is said in the listing, next to the card; the suite's own lines pass quietly;
@@ -1048,6 +1110,66 @@ TEST_F(BridgeTest, AnOptionForTextRawFilesLosesNoResults) {
     }
     EXPECT_TRUE(fs::exists(work_ / "ascii.SAV"));
     EXPECT_TRUE(fs::exists(work_ / "ascii.OPB"));
+  }
+}
+
+// A long transient of a circuit with many devices, which plain "ngspice -b -r" runs in a few tens
+// of megabytes (it streams every point to its raw file), runs through the bridge under the same
+// memory limit: every node at every point, the devices' currents, the bias file and the measured
+// value, none of it held whole by a confined ngspice.
+TEST_F(BridgeTest, ARunPlainNgspiceFinishesUnderAMemoryLimitFinishesUnderIt) {
+  UsePrivateTmp();
+  std::string deck = "ladder\nV1 n0 0 PULSE(0 1 0 1n 1n 1m 2m)\n";
+  const int sections = 150;
+  for (int i = 1; i <= sections; ++i)
+    deck += "R" + std::to_string(i) + " n" + std::to_string(i - 1) + " n" + std::to_string(i) + " 1k\nC" + std::to_string(i) +
+            " n" + std::to_string(i) + " 0 1n\n";
+  deck += ".TRAN 400n 4m 0 400n\n";
+  const std::string measured = ".MEAS TRAN vend FIND V(n1) AT=3m\n";
+  // Plain ngspice under the limit, by hand: the waveforms, and the measurement in a run of its own.
+  WriteFile(dir / "plain.cir", deck + ".END\n");
+  std::string limited = "ulimit -v " + std::to_string(64 * 1024) + " && cd '" + dir.string() +
+                        "' && ngspice -b -r plain.raw plain.cir > plain.txt 2>&1";
+  ASSERT_EQ(std::system(("sh -c \"" + limited + "\"").c_str()), 0) << ReadFile(dir / "plain.txt");
+  double byHand = ByHand("measured.cir", deck + measured + ".END\n", "vend");
+
+  Settings("NgspiceMemoryLimit=64\n");
+  std::string listing = SimulatedListing("ladder", deck + measured + ".END\n", 0);
+  EXPECT_EQ(listing.find("ran out of the memory"), std::string::npos) << listing;
+  std::size_t at = listing.find("\n   vend ");
+  ASSERT_NE(at, std::string::npos) << listing;
+  EXPECT_DOUBLE_EQ(std::atof(listing.c_str() + listing.find('=', at) + 1), byHand);
+  EXPECT_TRUE(fs::exists(work_ / "ladder.OPB"));
+  ASSERT_EQ(ReadProbeFile((work_ / "ladder.SAV").c_str()), 1) << boxes.All();
+  for (const char* name : {"V(N150)", "I(R150)"}) {
+    DataVector* v = FindDataVector(name, 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(v, nullptr) << name;
+    ASSERT_EQ(LoadProbeVector(v, nullptr), 1);
+    EXPECT_GE(Values(v).size(), 10000u) << name;
+  }
+}
+
+// A numerical transistor has none of the currents the bridge saves for the probe: ngspice writes
+// them into its raw file without values, and they are left out of the data and named in the
+// listing; the rest of the run keeps its values.
+TEST_F(BridgeTest, DeviceCurrentsNgspiceCannotSaveAreLeftOut) {
+  fs::copy_file(fs::path(std::getenv("ORVANTIS_SOURCE_DIR")) / "simulator/tests/fixtures/nbjt-tran.cir", work_ / "nbjt.cir");
+  UsePrivateTmp();
+  Exit e = Simulate(work_ / "nbjt.cir");
+  ASSERT_TRUE(e.ended);
+  std::string listing = ReadFile(work_ / "nbjt.OUT");
+  EXPECT_EQ(e.status, 0) << listing;
+  EXPECT_NE(listing.find("0WARNING: ngspice has no @q1[ic] @q1[ib] @q1[ie] @q1[p] for Q1: left out of the waveform data"),
+            std::string::npos) << listing;
+  ASSERT_EQ(ReadProbeFile((work_ / "nbjt.SAV").c_str()), 1) << boxes.All();
+  for (const char* missing : {"IC(Q1)", "IB(Q1)", "IE(Q1)"})
+    EXPECT_EQ(FindDataVector(missing, 0, ANALYSIS_TRANSIENT, -1, -1, 0), nullptr) << missing;
+  for (const char* kept : {"V(3)", "I(RC)"}) {
+    DataVector* v = FindDataVector(kept, 0, ANALYSIS_TRANSIENT, -1, -1, 0);
+    ASSERT_NE(v, nullptr) << kept;
+    ASSERT_EQ(LoadProbeVector(v, nullptr), 1);
+    EXPECT_GT(Values(v).size(), 5u);
+    EXPECT_TRUE(std::any_of(Values(v).begin(), Values(v).end(), [](double x) { return x != 0; })) << kept;
   }
 }
 
@@ -1836,7 +1958,7 @@ TEST_F(GreedyBridgeTest, HugeOutputIsReadInPartAndTheListingSaysWhatWasCut) {
   EXPECT_EQ(e.status, 2) << listing.substr(0, 20000);
   EXPECT_LT(listing.size(), 16u << 20);
   EXPECT_LT(peak, 400L << 20);
-  for (const char* cut : {"0*ERROR*: ngspice's output came to 1536.", "0*ERROR*: ngspice's data file plot-",
+  for (const char* cut : {"0*ERROR*: ngspice's output came to 1536.", "0*ERROR*: ngspice's data file plots.raw came to 1536.0 MB",
                           "0*ERROR*: ngspice's data file bias.raw came to 1536.0 MB"}) {
     std::size_t at = listing.find(cut);
     ASSERT_NE(at, std::string::npos) << cut << "\n" << listing.substr(0, 20000);
