@@ -26,6 +26,9 @@ void AppendUtf8(char32_t character, std::string* out);
 std::string Utf8(std::string_view bytes);
 // Windows-1252 bytes as UTF-8, each byte its character.
 std::string Utf8FromWindows1252(std::string_view bytes);
+// The character a Windows-1252 byte stands for (the five bytes the code page leaves unused stand
+// for the control characters of their numbers).
+char32_t Windows1252Character(unsigned char byte);
 // The Windows-1252 byte of a character; -1 when the code page has none.
 int Windows1252Byte(char32_t character);
 // The text (read as Utf8 reads it) in Windows-1252; a character the code page lacks becomes '?',

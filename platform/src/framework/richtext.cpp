@@ -2,6 +2,7 @@
 // walks the bytes once with a stack of group states; every count it takes from the file (a
 // parameter, a \bin length, a font number) is bounded before use.
 #include "platform/richtext.h"
+#include "platform/wintext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,69 +44,10 @@ std::string Document::PlainText(const char* paragraphEnd) const {
 
 namespace {
 
-// The characters of Windows-1252 at 0x80 to 0x9F (0: none); the rest of the code page is Latin-1.
-constexpr unsigned short k1252High[32] = {0x20AC, 0, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x2C6, 0x2030, 0x160, 0x2039, 0x152, 0, 0x17D, 0,
-                                          0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0, 0x17E, 0x178};
-
-char32_t From1252(unsigned char b) {
-  if (b >= 0x80 && b < 0xA0) return k1252High[b - 0x80] != 0 ? k1252High[b - 0x80] : b;
-  return b;
-}
-
-// The Windows-1252 byte of a character; -1 when the code page has none.
-int To1252(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<int>(c);
-  for (int i = 0; i < 32; ++i)
-    if (k1252High[i] != 0 && k1252High[i] == c) return 0x80 + i;
-  return -1;
-}
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The character of UTF-8 text at *at, which moves past it; a byte that starts no well-formed
-// sequence stands for its Windows-1252 character.
-char32_t NextUtf8(const std::string& s, size_t* at) {
-  const auto b = static_cast<unsigned char>(s[*at]);
-  int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
-  if (b < 0x80 || more == 0 || b >= 0xF5) {
-    ++*at;
-    return b < 0x80 ? b : From1252(b);
-  }
-  char32_t c = b & (0x3F >> more);
-  for (int i = 1; i <= more; ++i) {
-    if (*at + i >= s.size() || (static_cast<unsigned char>(s[*at + i]) & 0xC0) != 0x80) {
-      ++*at;
-      return From1252(b);
-    }
-    c = c << 6 | (static_cast<unsigned char>(s[*at + i]) & 0x3F);
-  }
-  const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-    ++*at;
-    return From1252(b);
-  }
-  *at += static_cast<size_t>(more) + 1;
-  return c;
-}
+using plat::text::AppendUtf8;
+char32_t From1252(unsigned char b) { return plat::text::Windows1252Character(b); }
+int To1252(char32_t c) { return plat::text::Windows1252Byte(c); }
+char32_t NextUtf8(const std::string& s, size_t* at) { return plat::text::NextCharacter(s, at); }
 
 // The code page of a font's character set (\fcharset); 0: the document's own.
 int CodePageOfCharset(long charset) {

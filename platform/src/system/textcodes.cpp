@@ -39,6 +39,8 @@ size_t Utf8Length(std::string_view bytes, size_t at, char32_t* character) {
 
 }  // namespace
 
+char32_t Windows1252Character(unsigned char byte) { return From1252(byte); }
+
 bool IsUtf8(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     if (static_cast<unsigned char>(bytes[at]) < 0x80) {
