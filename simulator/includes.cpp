@@ -107,21 +107,11 @@ class Copier {
       *problem = {std::string("cannot be read: ") + std::strerror(lastError), name};
       return {};
     }
-    // What the file is, before a byte of it is read: a device would never end, a FIFO never begin.
-    std::string why;
     struct stat st;
-    if (!CheckUserFile(fd, budget_, &why, &st)) {
+    const std::string refused = Refusal(fd, &st);
+    if (!refused.empty()) {
       ::close(fd);
-      *problem = {why == "is no regular file" ? why : TooMuch(), name};
-      return {};
-    }
-    // A private file (a key, a password store) is nobody's model library: ngspice would quote its
-    // lines in its messages about them, into the listing. Inside the netlist's folder the user put
-    // it there for the netlist.
-    const std::string closed = Private(fd, st);
-    if (!closed.empty()) {
-      ::close(fd);
-      *problem = {closed, name};
+      *problem = {refused, name};
       return {};
     }
     std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
@@ -135,7 +125,7 @@ class Copier {
       *problem = {"includes itself", name};
       return {};
     }
-    std::string text;
+    std::string text, why;
     bool read = ReadUserFile(fd, budget_, &text, &why);
     ::close(fd);
     if (!read) {
@@ -289,14 +279,8 @@ class Copier {
       *problem = std::string("cannot be read: ") + std::strerror(errno);
       return {};
     }
-    std::string why;
     struct stat st;
-    if (!CheckUserFile(fd, budget_, &why, &st)) {
-      ::close(fd);
-      *problem = why == "is no regular file" ? why : TooMuch();
-      return {};
-    }
-    why = Private(fd, st);
+    std::string why = Refusal(fd, &st);
     if (!why.empty()) {
       ::close(fd);
       *problem = why;
@@ -323,6 +307,17 @@ class Copier {
     }
     dataCopies_[key] = copy;
     return copy;
+  }
+
+  // Why the open file may not reach ngspice, checked before a byte of it is read (st gets its
+  // status); empty when it may. A device would never end, a FIFO never begin; a private file (a
+  // key, a password store) is nobody's model library: ngspice would quote its lines in its
+  // messages about them, into the listing. Inside the netlist's folder the user put it there for
+  // the netlist.
+  std::string Refusal(int fd, struct stat* st) {
+    std::string why;
+    if (!CheckUserFile(fd, budget_, &why, st)) return why == "is no regular file" ? why : TooMuch();
+    return Private(fd, *st);
   }
 
   // Why the open file (st its status) is private, to be kept from ngspice, whose messages would
