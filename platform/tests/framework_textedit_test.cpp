@@ -235,6 +235,18 @@ TEST(TextEditComponentTest, TypedAndComposedCharactersOfEveryScriptArrive) {
   ASSERT_TRUE(view->Create(frame, ID_PANE_FIRST, nullptr));
   QsciScintillaBase* e = ViewEditor();
   ASSERT_NE(e, nullptr);
+  // The window on the screen with the keyboard in the view, which hands it on to its editor: there
+  // the window system's keys arrive, and the program's loop takes them.
+  frame->ShowWindow(SW_SHOW);
+  view->SetFocus();
+  EXPECT_EQ(e->window()->focusWidget(), e);
+  const auto runLoop = [] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  };
 
   const char32_t typed[] = U"e\U0001F600f\U0001F600g \u00E9\u4E2D\u03A9 \U00020BB7\u05E9";
   for (char32_t c : std::u32string(typed)) {
@@ -244,6 +256,7 @@ TEST(TextEditComponentTest, TypedAndComposedCharactersOfEveryScriptArrive) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
     QApplication::sendEvent(e, &release);
   }
+  runLoop();
   const std::string keys = "e\xf0\x9f\x98\x80" "f\xf0\x9f\x98\x80g \xc3\xa9\xe4\xb8\xad\xce\xa9 \xf0\xa0\xae\xb7\xd7\xa9";
   EXPECT_EQ(buffer.GetText(), keys);
 
@@ -253,6 +266,7 @@ TEST(TextEditComponentTest, TypedAndComposedCharactersOfEveryScriptArrive) {
   QInputMethodEvent commit;
   commit.setCommitString(QString::fromUtf8("\xe6\xbc\xa2\xf0\x9f\x98\x80"));  // 漢😀
   QApplication::sendEvent(e, &commit);
+  runLoop();
   EXPECT_EQ(buffer.GetText(), keys + "\xe6\xbc\xa2\xf0\x9f\x98\x80");
   frame->DestroyWindow();
 }

@@ -84,14 +84,20 @@ TEST(GuiDialogHelp, F1AndTheRightButtonNameTheControl) {
     HWND dialog = FindWindow("#32770", "Help test");
     EXPECT_NE(GetWindowLong(dialog, GWL_STYLE) & DS_CONTEXTHELP, 0);
     // F1 in the edit field: the key travels up to the dialog, which asks for help on the field.
+    // A person presses it in the dialog on the screen (answered through the hook, the dialog is not
+    // shown, and no key goes to a window that is not shown); the dialog's loop then takes it.
+    ShowWindow(dialog, SW_SHOW);
     HWND edit = GetDlgItem(dialog, 101);
     SetDlgItemText(dialog, 101, "typed");
     SetFocus(edit);
     QLineEdit* editWidget = WidgetWithText<QLineEdit>("typed");
     EXPECT_NE(editWidget, nullptr);
     if (editWidget != nullptr) {
+      EXPECT_EQ(editWidget->window()->focusWidget(), editWidget);
       QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
       QApplication::sendEvent(editWidget, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(editWidget, &release);
     }
     Pump(dialog);
     // A right click on the push button: the dialog hears which control it was on.
