@@ -217,8 +217,10 @@ QWidget* KeyboardWindow(QWidget* arrivedAt) {
     if (focus != nullptr && focus->frame != nullptr && focus->frame->window()->isVisible()) top = focus->frame->window();
   }
   while (top != nullptr && !top->isVisible() && top->parentWidget() != nullptr) top = top->parentWidget()->window();
-  if (top == nullptr || !top->isVisible()) return nullptr;
-  return top;
+  if (top != nullptr && top->isVisible()) return top;
+  // No window of the program's on the screen has the keyboard (windows made and not shown, as a
+  // dialog answered by a test's script): the input stays with the window it was put in.
+  return arrivedAt != nullptr ? arrivedAt->window() : nullptr;
 }
 
 // The widget that gets a key taken now: the focus of the window that has the keyboard.
