@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -189,6 +190,75 @@ TEST_F(KeyOrderTest, KeysForAControlThatTakesThemItselfWaitForTheKeysBeforeThem)
   gEditor->end(false);
   Deliver(gEditor, Char('y'));
   EXPECT_EQ(gEditor->text().toStdString(), "xy");
+  DestroyWindow(w);
+  RunLoop();
+}
+
+// An editing component that leaves the pointer's clicks to the window around it (which puts its
+// caret), as the rich view's editor does with a click beside its text.
+class ClickThroughEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->ignore(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->ignore(); }
+};
+
+QPointer<QLineEdit> gClickedEditor;
+LRESULT CaretByClickProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_LBUTTONDOWN && gClickedEditor != nullptr) {
+    gClickedEditor->home(false);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, w, l);
+}
+
+// Keyboard and pointer are one queue: keys typed after a click that waits in the queue act after
+// it, also keys that go straight to a control taking them itself while the window around it has
+// the click.
+TEST_F(KeyOrderTest, KeysTypedAfterAClickActAfterIt) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CaretByClickProc;
+  wc.lpszClassName = "KEYORDER_CLICK_HOST";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, wc.lpszClassName, "clicked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 100, nullptr,
+                          nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w);
+  SetFocus(w);
+  RunLoop();
+  QWidget* surface = FocusOf("clicked");
+  ASSERT_NE(surface, nullptr);
+  gClickedEditor = new ClickThroughEdit(surface);
+  gClickedEditor->setGeometry(0, 0, 200, 30);
+  gClickedEditor->show();
+  const Typed kShiftEnd{Qt::Key_End, Qt::ShiftModifier, QString()};
+  struct Case {
+    const char* name;
+    std::function<void()> click;
+    std::vector<Typed> keys;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"a click into the component, a letter", [&] { ASSERT_TRUE(plat::testkit::PointerClick(w, POINT{5, 5})); },
+       {Char('x')}, "xabc"},
+      {"a click into the component, Shift+End, a letter",
+       [&] { ASSERT_TRUE(plat::testkit::PointerClick(w, POINT{5, 5})); }, {kShiftEnd, Char('x')}, "x"},
+      {"a script's click on the window, a letter",
+       [&] { ASSERT_TRUE(plat::gui::RunDriveLine("click KEYORDER_CLICK_HOST 250 60")); }, {Char('x')}, "xabc"},
+  };
+  for (const Case& c : cases) {
+    gClickedEditor->setText("abc");
+    gClickedEditor->end(false);
+    gClickedEditor->setFocus();
+    RunLoop();
+    c.click();
+    for (const Typed& k : c.keys) Deliver(gClickedEditor, k);
+    RunLoop();
+    EXPECT_EQ(gClickedEditor->text().toStdString(), c.want) << c.name;
+  }
+  delete gClickedEditor.data();
   DestroyWindow(w);
   RunLoop();
 }

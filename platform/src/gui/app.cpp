@@ -187,11 +187,16 @@ class LockKeyWatch : public QObject {
 
 namespace {
 
-// Whether input from the keyboard waits in the queue: keys that have no window yet, or key
-// messages (and the characters made of them) not yet handled.
+// Whether input waits in the queue: keys that have no window yet, key messages (and the
+// characters made of them) not yet handled, or the pointer's messages (a click on a window's
+// surface, a move, the wheel). Keyboard and pointer share one queue, as a system's input queue
+// does: a key typed after a click acts after it (a click that puts the caret, then Ctrl+End), even
+// when the key goes straight to a control that takes keys itself.
 bool InputWaiting() {
-  for (const Posted& p : Q().posted)
+  for (const Posted& p : Q().posted) {
     if (p.key != nullptr || p.composed != nullptr || p.keyState) return true;
+    if (p.msg.message >= WM_MOUSEMOVE && p.msg.message <= WM_MOUSEWHEEL) return true;
+  }
   return false;
 }
 
@@ -212,8 +217,10 @@ QWidget* KeyboardWindow(QWidget* arrivedAt) {
     if (focus != nullptr && focus->frame != nullptr && focus->frame->window()->isVisible()) top = focus->frame->window();
   }
   while (top != nullptr && !top->isVisible() && top->parentWidget() != nullptr) top = top->parentWidget()->window();
-  if (top == nullptr || !top->isVisible()) return nullptr;
-  return top;
+  if (top != nullptr && top->isVisible()) return top;
+  // No window of the program's on the screen has the keyboard (windows made and not shown, as a
+  // dialog answered by a test's script): the input stays with the window it was put in.
+  return arrivedAt != nullptr ? arrivedAt->window() : nullptr;
 }
 
 // The widget that gets a key taken now: the focus of the window that has the keyboard.

@@ -528,8 +528,11 @@ std::vector<KeyMessage> SurfaceKeyMessages(HWND hwnd, const QKeyEvent* e, const 
   const bool down = e->type() == QEvent::KeyPress;
   UINT vk = VirtualKeyFromQt(e->key(), e->modifiers());
   // A key that types a character no key code names still types it (the character follows it).
+  // Its release makes no message: the press brought the character, and a release the window has
+  // no use for would hold back, in the queue, the keys typed after it into a control that takes
+  // them itself.
   const QString text = e->text();
-  if (vk == 0 && !text.isEmpty() && text.front() >= QChar(0x20) && text.front() != QChar(0x7F)) vk = VK_PACKET;
+  if (vk == 0 && down && !text.isEmpty() && text.front() >= QChar(0x20) && text.front() != QChar(0x7F)) vk = VK_PACKET;
   if (vk == 0) return out;
   const Qt::KeyboardModifiers mods = e->modifiers();
   bool alt = (mods & Qt::AltModifier) != 0 || vk == VK_F10;
