@@ -2,7 +2,7 @@
 # Installs the Debian packages the suite builds and tests with. Safe to run again.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqscintilla2-qt6-dev libgif-dev
+      qt6-base-dev qt6-multimedia-dev qt6-image-formats-plugins libqscintilla2-qt6-dev libgif-dev libxcb1-dev
       fonts-liberation ngspice clang lld libclang-rt-14-dev imagemagick poppler-utils
       libwmf-bin gsfonts libreoffice-draw-nogui libreoffice-writer-nogui graphicsmagick xvfb python3-numpy xclip vim)
 missing=()

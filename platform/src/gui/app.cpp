@@ -3,7 +3,11 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QKeyEvent>
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
+#include <QWindow>
+#include <deque>
+#include <xcb/xcb.h>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -355,6 +359,71 @@ void GiveInput(const Posted& input, QWidget* target) {
 
 }  // namespace
 
+namespace {
+
+// Whether a modal window of ours blocks the window: an application-modal one blocks every window
+// but itself and those it owns, a window-modal one the windows it belongs to.
+bool BlockedByModal(QWindow* window) {
+  QWindow* modal = QGuiApplication::modalWindow();
+  if (window == nullptr || modal == nullptr || modal == window) return false;
+  if (modal->isAncestorOf(window, QWindow::IncludeTransients)) return false;
+  if (modal->modality() == Qt::WindowModal) return window->isAncestorOf(modal, QWindow::IncludeTransients);
+  return true;
+}
+
+// The desktop (X11) sends keys to the window it last gave the keyboard until it hands the keyboard
+// to a dialog just shown, and Qt drops the keys of a window a modal one blocks before any filter of
+// ours sees them: a name typed right after Ctrl+O was lost. Such keys are held here, in the order
+// typed, and once the keyboard is with a window no modal one blocks they are sent back to the
+// program (to itself, through the server), so Qt gives them to the window that has the keyboard;
+// keys that come meanwhile wait behind them, so that the order typed holds.
+class BlockedKeyRelay : public QAbstractNativeEventFilter {
+ public:
+  explicit BlockedKeyRelay(xcb_connection_t* connection) : connection_(connection) {
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [this] { Release(); });
+    // A modal window the desktop never gives the keyboard: the keys go where Qt sends them.
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, qApp, [this] { Release(true); });
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const bool sentBack = (event->response_type & 0x80) != 0;
+    if (sentBack && inFlight_ > 0) {
+      --inFlight_;
+      if (inFlight_ == 0 && !held_.empty()) QTimer::singleShot(0, qApp, [this] { Release(); });
+      return false;
+    }
+    if (held_.empty() && inFlight_ == 0 && !BlockedByModal(QGuiApplication::focusWindow())) return false;
+    held_.push_back(*reinterpret_cast<xcb_key_press_event_t*>(event));
+    if (!timer_.isActive()) timer_.start(1000);
+    return true;
+  }
+
+ private:
+  void Release(bool anyway = false) {
+    if (held_.empty() || inFlight_ > 0) return;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (!anyway && (focus == nullptr || BlockedByModal(focus))) return;
+    timer_.stop();
+    for (xcb_key_press_event_t key : held_) {
+      if (focus != nullptr) key.event = static_cast<xcb_window_t>(focus->winId());
+      xcb_send_event(connection_, 0, key.event, 0, reinterpret_cast<const char*>(&key));
+      ++inFlight_;
+    }
+    held_.clear();
+    xcb_flush(connection_);
+  }
+  xcb_connection_t* connection_;
+  std::deque<xcb_key_press_event_t> held_;
+  int inFlight_ = 0;
+  QTimer timer_;
+};
+
+}  // namespace
+
 // Every program with windows has its message boxes on screen; this file is in each of them.
 const bool kBoxesOnScreen = (plat::sys::gScreenBox = &ShowBoxOnScreen, plat::sys::gScreenBoxStart = &EnsureApplication, true);
 
@@ -369,7 +438,11 @@ void EnsureApplication() {
   FailWritesPastTheFileSizeLimit();
   InstallFocusTracking();
   qApp->installEventFilter(new KeyOrder(qApp));
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) qApp->installEventFilter(new LockKeyWatch(qApp));
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    qApp->installEventFilter(new LockKeyWatch(qApp));
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+      qApp->installNativeEventFilter(new BlockedKeyRelay(x11->connection()));
+  }
   // Fonts added to or taken from the program's font database: every top-level window is told, as
   // the system tells them of installed fonts.
   QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, [] {
